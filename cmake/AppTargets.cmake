@@ -1,0 +1,54 @@
+# app_library(<target>
+#   [LABEL <ctest label>]            default: the top folder's name
+#   [DEPS <targets or imported libs>...]        linked PUBLIC
+#   [PRIVATE_DEPS <...>]                         linked PRIVATE
+#   [TEST_DEPS <...>])                           extra libraries of the tests
+#
+# Sources are the folder's *.cpp files (subfolders included) other than
+# *_test.cpp; the tests are every *_test.cpp, built into one test program
+# per folder whose cases ctest runs one by one, in parallel.
+function(app_library target)
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(sources)
+  set(tests)
+  foreach(f IN LISTS all_sources)
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND tests ${f})
+    elseif(NOT f MATCHES "/testdata/")
+      list(APPEND sources ${f})
+    endif()
+  endforeach()
+  if(NOT ARG_LABEL)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX REPLACE "/.*" "" ARG_LABEL "${rel}")
+  endif()
+
+  if(sources)
+    add_library(${target} STATIC ${sources})
+  else()
+    add_library(${target} INTERFACE)
+  endif()
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+  else()
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+
+  if(APP_BUILD_TESTS AND tests)
+    set(test_target ${target}_tests)
+    add_executable(${test_target} ${tests})
+    target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS}
+                          GTest::gmock GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${test_target} PRIVATE
+                               APP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                               APP_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+    gtest_discover_tests(${test_target}
+                         DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
+  endif()
+endfunction()

@@ -1,0 +1,43 @@
+#pragma once
+// The main run loop: the thread that runs it is the app's main thread, where
+// every screen and every notification to a screen runs. The desktop app calls
+// run(); tests call the run*() helpers from the test thread.
+
+#include <chrono>
+#include <functional>
+
+#include "platform/foundation/Clock.h"
+
+namespace foundation {
+
+class RunLoop {
+public:
+    static RunLoop& main();
+
+    // Makes the calling thread the main thread. The first call to main()
+    // binds the calling thread unless this was called before.
+    void bindToCurrentThread();
+    bool isMainThread() const;
+
+    void post(std::function<void()> block);
+
+    // Runs until stop() is called (the app's loop).
+    void run();
+    void stop();
+
+    // Runs posted blocks until none is left; returns how many ran.
+    std::size_t runUntilIdle();
+    // Runs posted blocks until `done` holds or `timeout` of real time passed;
+    // returns whether `done` holds. For tests that wait on real I/O.
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    std::size_t pendingCount() const;
+
+private:
+    RunLoop();
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace foundation
