@@ -1,0 +1,95 @@
+#pragma once
+// Internal: one HTTP exchange on one curl easy handle. It owns the request,
+// the body source and the reply sink; the TransferLoop drives it. Every
+// callback below runs on the thread that drives the handle.
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Result.h"
+#include "platform/http/CancelToken.h"
+#include "platform/http/Request.h"
+#include "platform/http/Response.h"
+
+namespace http {
+
+// curl_global_init, once per process, from whichever thread comes first.
+void ensureCurlInitialized();
+
+class CurlTransfer {
+public:
+    struct Settings {
+        bool trustAnyCertificate = false;
+        std::string userAgent;
+    };
+    using ProgressHandler = std::function<void(const Progress&)>;
+
+    // Checks the request (address, header fields, body files) and configures
+    // the handle; nothing is sent yet.
+    static foundation::Result<std::unique_ptr<CurlTransfer>> create(Request request,
+                                                                   const Settings& settings,
+                                                                   CancelToken token);
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    CURL* handle() const { return easy_; }
+    const CancelToken& token() const { return token_; }
+    const Request& request() const { return request_; }
+    // Called with each change of the byte counts.
+    void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
+
+    // Turns curl's outcome into the reply or the error, and closes the output
+    // file. Call once, after the handle left its multi handle.
+    foundation::Result<Response> finish(CURLcode code);
+
+private:
+    CurlTransfer(Request request, CancelToken token);
+    foundation::Status configure(const Settings& settings);
+    foundation::Status configureBody();
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* self);
+    static int onSeek(void* self, curl_off_t offset, int origin);
+    static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                          curl_off_t ulNow);
+
+    bool headerLine(std::string_view line);
+    bool write(const char* data, std::size_t size);
+    // Chooses memory or the output file once the final reply's status is known.
+    bool openSink();
+    bool openOutputFile();
+    void closeOutputFile();
+    void abortWith(foundation::Status status);
+    foundation::Status errorFor(CURLcode code) const;
+
+    Request request_;
+    CancelToken token_;
+    ProgressHandler progress_;
+    CURL* easy_ = nullptr;
+    curl_slist* headerList_ = nullptr;
+    curl_mime* mime_ = nullptr;
+    std::FILE* bodyFile_ = nullptr;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+
+    // The reply as it arrives.
+    int status_ = 0;
+    Headers replyHeaders_;
+    std::size_t headerBytes_ = 0;
+    enum class Sink { Undecided, Memory, File } sink_ = Sink::Undecided;
+    std::FILE* output_ = nullptr;
+    std::string body_;
+    std::uint64_t received_ = 0;
+    bool resumed_ = false;
+    // Set when our own callback stopped the transfer, and why.
+    std::optional<foundation::Status> abort_;
+    Progress lastProgress_;
+};
+
+}  // namespace http

@@ -1,0 +1,183 @@
+#include "platform/http/HttpClient.h"
+
+#include <atomic>
+#include <condition_variable>
+
+#include "platform/http/CurlTransfer.h"
+#include "platform/http/TransferLoop.h"
+
+namespace http {
+
+// Hands byte counts from the transfer thread to the caller's queue, coalesced:
+// at most one delivery waits on the queue, and it carries the latest counts.
+struct Task::ProgressRelay : std::enable_shared_from_this<ProgressRelay> {
+    ProgressHandler handler;
+    foundation::QueuePtr queue;
+    std::mutex mutex;
+    Progress latest;
+    bool posted = false;
+    std::atomic<bool> done{false};
+
+    void update(const Progress& p) {
+        {
+            std::lock_guard lock(mutex);
+            latest = p;
+            if (posted) return;
+            posted = true;
+        }
+        queue->async([self = shared_from_this()] {
+            Progress p;
+            {
+                std::lock_guard lock(self->mutex);
+                p = self->latest;
+                self->posted = false;
+            }
+            if (!self->done.load()) self->handler(p);
+        });
+    }
+};
+
+Task::Task(const Request& request, std::unique_ptr<CurlTransfer> transfer,
+           std::shared_ptr<TransferLoop> loop, Completion completion, foundation::QueuePtr queue,
+           ProgressHandler progress)
+    : request_(request),
+      transfer_(std::move(transfer)),
+      loop_(std::move(loop)),
+      completion_(std::move(completion)),
+      queue_(queue ? std::move(queue) : foundation::DispatchQueue::main()) {
+    if (transfer_) {
+        token_ = transfer_->token();
+        if (progress) {
+            progress_ = std::make_shared<ProgressRelay>();
+            progress_->handler = std::move(progress);
+            progress_->queue = queue_;
+            transfer_->setProgressHandler(
+                [relay = progress_](const Progress& p) { relay->update(p); });
+        }
+    }
+    // The queue runs this once the task is finished, also when it was
+    // cancelled before it could start.
+    setCompletionBlock([this] { deliver(); });
+}
+
+Task::~Task() = default;
+
+void Task::cancel() {
+    foundation::Operation::cancel();
+    token_.cancel();
+}
+
+void Task::main() {
+    if (!transfer_ || isCancelled()) {
+        finish();
+        return;
+    }
+    auto self = std::static_pointer_cast<Task>(shared_from_this());
+    loop_->start(std::move(transfer_), [self](foundation::Result<Response> result) {
+        {
+            std::lock_guard lock(self->mutex_);
+            self->result_.emplace(std::move(result));
+        }
+        self->finish();
+    });
+}
+
+void Task::deliver() {
+    std::optional<foundation::Result<Response>> result;
+    {
+        std::lock_guard lock(mutex_);
+        result.swap(result_);
+    }
+    if (!result) result.emplace(makeError(Error::Cancelled, "cancelled"));
+    if (!completion_) return;
+    queue_->async([completion = std::move(completion_), relay = progress_,
+                   result = std::move(*result)]() mutable {
+        if (relay) relay->done.store(true);
+        completion(std::move(result));
+    });
+    completion_ = nullptr;
+}
+
+HttpClient::HttpClient() : HttpClient(Options{}) {}
+
+HttpClient::HttpClient(Options options)
+    : options_(std::move(options)),
+      loop_(TransferLoop::create(options_.name)),
+      queue_(std::make_unique<foundation::OperationQueue>(options_.name,
+                                                          options_.maxConcurrentTransfers)) {}
+
+HttpClient::~HttpClient() {
+    queue_->cancelAllOperations();
+    queue_.reset();  // waits for the running tasks, which the cancel just ended
+    loop_->shutdown();
+}
+
+foundation::Result<Response> HttpClient::perform(Request request, const ProgressHandler& progress,
+                                                 CancelToken cancel) {
+    auto created = CurlTransfer::create(
+        std::move(request), {options_.trustAnyCertificate, options_.userAgent}, std::move(cancel));
+    if (!created) return created.status();
+
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<Progress> progress;
+        std::optional<foundation::Result<Response>> result;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    if (progress) {
+        created.value()->setProgressHandler([waiter](const Progress& p) {
+            std::lock_guard lock(waiter->mutex);
+            waiter->progress = p;
+            waiter->changed.notify_one();
+        });
+    }
+    loop_->start(std::move(created.value()), [waiter](foundation::Result<Response> result) {
+        std::lock_guard lock(waiter->mutex);
+        waiter->result.emplace(std::move(result));
+        waiter->changed.notify_one();
+    });
+
+    std::unique_lock lock(waiter->mutex);
+    for (;;) {
+        waiter->changed.wait(lock, [&] { return waiter->result || waiter->progress; });
+        if (waiter->progress) {
+            Progress p = *waiter->progress;
+            waiter->progress.reset();
+            lock.unlock();
+            progress(p);
+            lock.lock();
+            continue;
+        }
+        return std::move(*waiter->result);
+    }
+}
+
+std::shared_ptr<Task> HttpClient::send(Request request, Completion completion,
+                                       foundation::QueuePtr queue, ProgressHandler progress) {
+    // The task keeps the request for callers to look at, without the body.
+    Body body = std::move(request.body);
+    Request copy = request;
+    request.body = std::move(body);
+    auto created = CurlTransfer::create(
+        std::move(request), {options_.trustAnyCertificate, options_.userAgent}, CancelToken{});
+    std::unique_ptr<CurlTransfer> transfer;
+    if (created) transfer = std::move(created.value());
+    std::shared_ptr<Task> task(new Task(copy, std::move(transfer), loop_, std::move(completion),
+                                        std::move(queue), std::move(progress)));
+    if (!created) task->result_.emplace(created.status());
+    queue_->addOperation(task);
+    return task;
+}
+
+void HttpClient::cancelAll() { queue_->cancelAllOperations(); }
+
+void HttpClient::setMaxConcurrentTransfers(int count) {
+    queue_->setMaxConcurrentOperationCount(count);
+}
+
+int HttpClient::maxConcurrentTransfers() const { return queue_->maxConcurrentOperationCount(); }
+
+std::size_t HttpClient::transferCount() const { return queue_->operationCount(); }
+
+}  // namespace http

@@ -1,0 +1,110 @@
+#pragma once
+// The HTTP client the server client stands on.
+//
+// Threads: one transfer thread per client drives every transfer on a curl
+// multi handle (connections are reused; a cancel wakes it at once). Asynchronous
+// sends are operations of the client's OperationQueue: each holds one of the
+// queue's places from the moment its transfer starts until its reply came, so
+// the queue's width bounds how many run at once. perform() bypasses the queue:
+// it is for callers already on a background thread, which it blocks. No
+// caller's code runs on the transfer thread: completions and progress are
+// delivered on the queue the caller names, or on perform()'s calling thread.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/Result.h"
+#include "platform/http/CancelToken.h"
+#include "platform/http/HttpError.h"
+#include "platform/http/Request.h"
+#include "platform/http/Response.h"
+
+namespace http {
+
+class CurlTransfer;
+class TransferLoop;
+
+using Completion = std::function<void(foundation::Result<Response>)>;
+using ProgressHandler = std::function<void(const Progress&)>;
+
+// One asynchronous exchange, queued or running on a client's queue.
+class Task : public foundation::Operation {
+public:
+    ~Task() override;
+    // The request as sent, without its body.
+    const Request& request() const { return request_; }
+    // From any thread. The completion still comes, with Error::Cancelled,
+    // unless the reply was already complete.
+    void cancel() override;
+    bool isAsynchronous() const override { return true; }
+
+protected:
+    void main() override;
+
+private:
+    friend class HttpClient;
+    struct ProgressRelay;
+    Task(const Request& request, std::unique_ptr<CurlTransfer> transfer,
+         std::shared_ptr<TransferLoop> loop, Completion completion, foundation::QueuePtr queue,
+         ProgressHandler progress);
+    void deliver();
+
+    Request request_;
+    std::unique_ptr<CurlTransfer> transfer_;
+    std::shared_ptr<TransferLoop> loop_;
+    Completion completion_;
+    foundation::QueuePtr queue_;
+    std::shared_ptr<ProgressRelay> progress_;
+    CancelToken token_;
+    std::mutex mutex_;
+    std::optional<foundation::Result<Response>> result_;  // guarded by mutex_
+};
+
+class HttpClient {
+public:
+    struct Options {
+        std::string name = "http";
+        int maxConcurrentTransfers = 4;
+        // For the local stack's self-signed certificate only.
+        bool trustAnyCertificate = false;
+        // Sent when a request names none.
+        std::string userAgent;
+    };
+
+    HttpClient();
+    explicit HttpClient(Options options);
+    // Cancels every transfer; their completions still arrive, with Error::Cancelled.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Blocks the calling thread until the reply came; never call it on the main
+    // thread. `progress` runs on the calling thread.
+    foundation::Result<Response> perform(Request request, const ProgressHandler& progress = {},
+                                         CancelToken cancel = {});
+
+    // Queues the exchange; `completion` and `progress` run on `queue` (the main
+    // queue when null). The completion runs exactly once, also for a request
+    // that could not be started.
+    std::shared_ptr<Task> send(Request request, Completion completion,
+                               foundation::QueuePtr queue = nullptr,
+                               ProgressHandler progress = {});
+
+    void cancelAll();
+    void setMaxConcurrentTransfers(int count);
+    int maxConcurrentTransfers() const;
+    // Sent but not yet completed.
+    std::size_t transferCount() const;
+
+private:
+    Options options_;
+    std::shared_ptr<TransferLoop> loop_;
+    std::unique_ptr<foundation::OperationQueue> queue_;
+};
+
+}  // namespace http
