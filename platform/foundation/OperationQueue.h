@@ -5,6 +5,7 @@
 // (an HTTP request holding one of the queue's places until its reply came).
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,7 @@ namespace foundation {
 enum class OperationPriority { VeryLow = -8, Low = -4, Normal = 0, High = 4, VeryHigh = 8 };
 
 class Operation : public std::enable_shared_from_this<Operation> {
-public:
+  public:
     virtual ~Operation() = default;
 
     // Sets the cancelled flag; a queued operation is then finished without
@@ -38,40 +39,48 @@ public:
     // Blocks the calling thread until the operation is finished.
     void waitUntilFinished();
 
-protected:
+  protected:
     virtual void main() = 0;
 
-private:
+  private:
     friend class OperationQueue;
     void start();
 
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> executing_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> enqueued_{false};  // an operation joins one queue, once
     OperationPriority priority_ = OperationPriority::Normal;
     std::mutex mutex_;
+    std::condition_variable settledCv_;
+    bool settled_ = false;  // finished and its completion block has run
     std::function<void()> completion_;
     std::vector<std::function<void()>> onFinish_;  // used by the queue
 };
 
 class BlockOperation : public Operation {
-public:
+  public:
     explicit BlockOperation(std::function<void()> block) : block_(std::move(block)) {}
 
-protected:
-    void main() override { if (block_) block_(); }
+  protected:
+    void main() override {
+        if (block_)
+            block_();
+    }
 
-private:
+  private:
     std::function<void()> block_;
 };
 
 class OperationQueue {
-public:
+  public:
     explicit OperationQueue(std::string name = {}, int maxConcurrentOperationCount = 1);
     ~OperationQueue();  // cancels what is queued and waits for what runs
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
 
+    // A negative count picks a width from the number of processors; zero
+    // holds every operation back until the count is raised.
     void setMaxConcurrentOperationCount(int count);
     int maxConcurrentOperationCount() const;
 
@@ -84,7 +93,7 @@ public:
     std::size_t operationCount() const;
     const std::string& name() const;
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };

@@ -2,6 +2,10 @@
 // Timers on the current clock. A Timer fires its block on a queue (the main
 // queue by default); a repeating timer's next fire date is its previous fire
 // date plus the interval. Moving the fire date reschedules it.
+//
+// As on the phone, the clock keeps a scheduled Timer alive until it is
+// invalidated (a one-shot timer: until it fired), so a caller may drop the
+// pointer; a DispatchTimer is the caller's to keep and ends with its last owner.
 
 #include <functional>
 #include <memory>
@@ -13,7 +17,7 @@
 namespace foundation {
 
 class Timer : public std::enable_shared_from_this<Timer> {
-public:
+  public:
     using Block = std::function<void(Timer&)>;
 
     // Schedules at once; the first firing is `interval` from now.
@@ -29,10 +33,12 @@ public:
     void setFireDate(Clock::TimePoint date);
     Clock::Duration interval() const;
 
-private:
+  private:
     Timer() = default;
-    void arm();
+    void arm();     // mutex_ held
+    void disarm();  // mutex_ held
     void onDue(Clock::TimePoint due);
+    void deliver();
 
     mutable std::mutex mutex_;
     Clock::Duration interval_{};
@@ -42,13 +48,14 @@ private:
     QueuePtr queue_;
     Clock::TimePoint fireDate_{};
     Clock::Token token_ = 0;
-    std::shared_ptr<Clock> clock_;
+    // Weak: the clock holds the timer while it is scheduled.
+    std::weak_ptr<Clock> clock_;
 };
 
 // A dispatch timer source: created suspended; schedule() then resume(). Its
 // handler runs on the given queue; suspend() holds firings back, cancel() ends it.
 class DispatchTimer : public std::enable_shared_from_this<DispatchTimer> {
-public:
+  public:
     static std::shared_ptr<DispatchTimer> create(QueuePtr queue);
     ~DispatchTimer();
 
@@ -60,7 +67,7 @@ public:
     void cancel();
     bool isCancelled() const;
 
-private:
+  private:
     DispatchTimer() = default;
     struct Impl;
     std::shared_ptr<Impl> impl_;
