@@ -25,7 +25,7 @@ struct DateComponents {
 
 // Cheap to construct and copy; safe to use from any thread.
 class Calendar {
-public:
+  public:
     explicit Calendar(TimeZone zone = TimeZone::local());
 
     const TimeZone& timeZone() const { return zone_; }
@@ -52,7 +52,7 @@ public:
     // 1 = Sunday ... 7 = Saturday, as the phone's calendar numbers them.
     int weekday(Date date) const;
 
-private:
+  private:
     TimeZone zone_;
 };
 

@@ -22,7 +22,8 @@ enum class Base64Decoding {
     // first; what remains must then be valid.
     IgnoreUnknownCharacters,
 };
-Result<std::string> base64Decode(std::string_view text, Base64Decoding mode = Base64Decoding::Strict);
+Result<std::string> base64Decode(std::string_view text,
+                                 Base64Decoding mode = Base64Decoding::Strict);
 
 // --- Hexadecimal ---
 

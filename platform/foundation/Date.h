@@ -19,7 +19,7 @@
 namespace foundation {
 
 class Date {
-public:
+  public:
     constexpr Date() = default;  // 1970-01-01 00:00:00 UTC
 
     static constexpr Date fromSecondsSince1970(double seconds) { return Date(seconds * 1000.0); }
@@ -46,14 +46,14 @@ public:
     friend constexpr bool operator==(Date, Date) = default;
     friend constexpr auto operator<=>(Date, Date) = default;
 
-private:
+  private:
     constexpr explicit Date(double ms) : ms_(ms) {}
     double ms_ = 0;
 };
 
 // A time zone, shared and immutable; cheap to copy.
 class TimeZone {
-public:
+  public:
     struct Impl;
 
     // China time as the servers write it: a fixed +08:00 ("GMT+08:00"). This is
@@ -80,14 +80,14 @@ public:
 
     const Impl& impl() const { return *impl_; }
 
-private:
+  private:
     explicit TimeZone(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
     std::shared_ptr<const Impl> impl_;
 };
 
 // Sets the local zone for the life of a test and puts the previous one back.
 class ScopedLocalTimeZone {
-public:
+  public:
     explicit ScopedLocalTimeZone(TimeZone zone);
     // Test convenience; an unknown name throws, so that a typo is loud.
     explicit ScopedLocalTimeZone(std::string_view identifier);
@@ -95,7 +95,7 @@ public:
     ScopedLocalTimeZone(const ScopedLocalTimeZone&) = delete;
     ScopedLocalTimeZone& operator=(const ScopedLocalTimeZone&) = delete;
 
-private:
+  private:
     std::optional<TimeZone> previous_;  // the earlier override, if there was one
 };
 

@@ -20,11 +20,11 @@ namespace foundation {
 inline constexpr std::string_view kAppLocale = "zh_CN";
 
 class DateFormatter {
-public:
+  public:
     explicit DateFormatter(std::string pattern, TimeZone zone = TimeZone::local(),
                            std::string locale = std::string(kAppLocale));
 
-    // The empty text when the pattern itself is malformed.
+    // ICU takes any pattern; the empty text only when it cannot make a formatter.
     std::string format(Date date) const;
     // The whole text must match the pattern and name a real date: trailing text,
     // February 30 or hour 25 are errors. Fields the pattern lacks take their
@@ -40,7 +40,7 @@ public:
     // Formatters currently idle in the pool (for tests and benchmarks).
     static std::size_t pooledCount();
 
-private:
+  private:
     std::string pattern_;
     TimeZone zone_;
     std::string locale_;

@@ -30,7 +30,7 @@ struct RegexMatch {
 };
 
 class RegularExpression {
-public:
+  public:
     enum Option : unsigned {
         None = 0,
         CaseInsensitive = 1u << 0,
@@ -69,7 +69,7 @@ public:
 
     RegularExpression withStepLimit(std::int32_t steps) const;
 
-private:
+  private:
     struct Compiled;
     explicit RegularExpression(std::shared_ptr<const Compiled> compiled)
         : compiled_(std::move(compiled)) {}
