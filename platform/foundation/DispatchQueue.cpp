@@ -252,15 +252,19 @@ class SerialQueue final : public DispatchQueue {
             return;
         }
         group_.begin();
-        Waiter me;
         {
             std::unique_lock lock(mutex_);
-            items_.push_back({nullptr, &me});
-            if (!owned_) {
-                owned_ = true;
-                runItems(lock, &me);
+            if (!owned_ && items_.empty()) {
+                owned_ = true;  // idle: the common case of a store call
             } else {
-                me.cv.wait(lock, [&] { return me.granted; });
+                Waiter me;
+                items_.push_back({nullptr, &me});
+                if (!owned_) {
+                    owned_ = true;
+                    runItems(lock, &me);
+                } else {
+                    me.cv.wait(lock, [&] { return me.granted; });
+                }
             }
         }
         // The queue is ours now.

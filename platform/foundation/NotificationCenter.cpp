@@ -1,7 +1,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -20,43 +20,46 @@ struct Observer {
     QueuePtr queue;
 
     // Calls under way, so that removal can wait for those on other threads.
-    std::mutex mutex;
-    std::condition_variable idle;
-    int calls = 0;
-    bool removed = false;
+    // A call raises `calls` before it looks at `removed`, removal sets
+    // `removed` before it looks at `calls`: one of the two sees the other.
+    std::atomic<int> calls{0};
+    std::atomic<bool> removed{false};
 };
 
 // The observers whose callbacks the calling thread is inside.
 thread_local std::vector<const Observer*> tlCalling;
 
+void leave(Observer& o) {
+    o.calls.fetch_sub(1);
+    if (o.removed.load())
+        o.calls.notify_all();
+}
+
 void deliver(Observer& o, const Notification& n) {
-    {
-        std::lock_guard lock(o.mutex);
-        if (o.removed)
-            return;
-        ++o.calls;
+    o.calls.fetch_add(1);
+    if (o.removed.load()) {
+        leave(o);
+        return;
     }
     struct Leave {
         Observer& o;
         ~Leave() {
             tlCalling.pop_back();
-            std::lock_guard lock(o.mutex);
-            if (--o.calls == 0 && o.removed)
-                o.idle.notify_all();
+            leave(o);
         }
     };
     tlCalling.push_back(&o);
-    Leave leave{o};
+    Leave guard{o};
     o.callback(n);
 }
 
 // After this returns the observer is never called again, except by a call
 // the calling thread is itself inside (an observer removing itself).
 void retire(Observer& o) {
-    const auto own = std::count(tlCalling.begin(), tlCalling.end(), &o);
-    std::unique_lock lock(o.mutex);
-    o.removed = true;
-    o.idle.wait(lock, [&] { return o.calls <= own; });
+    const int own = static_cast<int>(std::count(tlCalling.begin(), tlCalling.end(), &o));
+    o.removed.store(true);
+    for (int calls = o.calls.load(); calls > own; calls = o.calls.load())
+        o.calls.wait(calls);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/foundation/DispatchQueue.h"
 
@@ -77,6 +78,16 @@ void Operation::waitUntilFinished() {
 struct OperationQueue::Impl : std::enable_shared_from_this<Impl> {
     using Key = std::pair<int, std::uint64_t>;  // (-priority, order added)
 
+    // What a pool thread running operations of a queue is doing.
+    struct Runner {
+        const Impl* impl;
+        const Operation* current;
+        std::shared_ptr<Operation> next;  // handed over by current's finish()
+        int ran;
+    };
+    static constexpr int kRunnerBatch = 64;
+    static thread_local Runner* tlRunner;
+
     std::string name;
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -108,14 +119,32 @@ struct OperationQueue::Impl : std::enable_shared_from_this<Impl> {
 
     void startAll(std::vector<std::shared_ptr<Operation>> ready) {
         for (auto& op : ready) {
-            detail::runOnPool([self = shared_from_this(), op = std::move(op)] {
-                {
-                    work_tracker::GroupScope scope(nullptr, &self->group);
-                    op->start();
-                }
-                self->group.end();
+            detail::runOnPool([self = shared_from_this(), op = std::move(op)]() mutable {
+                self->run(std::move(op));
             });
         }
+    }
+
+    // Runs `op` and, while each finishes within its own main(), the
+    // operation its slot goes to next: a hop through the pool per operation
+    // would cost more than most operations. After a batch the thread goes
+    // back to the pool so other queues get their turn.
+    void run(std::shared_ptr<Operation> op) {
+        Runner runner{this, nullptr, nullptr, 0};
+        Runner* outer = std::exchange(tlRunner, &runner);
+        while (op) {
+            runner.current = op.get();
+            {
+                work_tracker::GroupScope scope(nullptr, &group);
+                op->start();
+            }
+            runner.current = nullptr;
+            op = std::move(runner.next);
+            runner.next = nullptr;
+            ++runner.ran;
+            group.end();  // the next one, if any, was counted when it was taken
+        }
+        tlRunner = outer;
     }
 
     void finished(const std::shared_ptr<Operation>& op) {
@@ -127,6 +156,12 @@ struct OperationQueue::Impl : std::enable_shared_from_this<Impl> {
             ready = takeStartable();
         }
         changed.notify_all();
+        Runner* r = tlRunner;
+        if (!ready.empty() && r && r->impl == this && r->current == op.get() && !r->next &&
+            r->ran < kRunnerBatch) {
+            r->next = std::move(ready.front());
+            ready.erase(ready.begin());
+        }
         startAll(std::move(ready));
     }
 
@@ -137,6 +172,8 @@ struct OperationQueue::Impl : std::enable_shared_from_this<Impl> {
         changed.wait(lock, [&] { return count <= own; });
     }
 };
+
+thread_local OperationQueue::Impl::Runner* OperationQueue::Impl::tlRunner = nullptr;
 
 OperationQueue::OperationQueue(std::string name, int maxConcurrentOperationCount)
     : impl_(std::make_shared<Impl>()) {
