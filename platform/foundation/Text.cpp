@@ -118,9 +118,21 @@ FoldedText fold(std::string_view text, SearchOptions options) {
             out.sourceStart.push_back(start);
             out.sourceEnd.push_back(end);
         };
+        const auto c32 = static_cast<UChar32>(cp.value);
+        icu::UnicodeString decomposition;
         if (cp.value < 0x80) {
             const char c = static_cast<char>(cp.value);
             emit(static_cast<char16_t>(caseless && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        } else if ((!caseless || !u_hasBinaryProperty(c32, UCHAR_CHANGES_WHEN_CASEFOLDED)) &&
+                   (U_FAILURE(status) || !nfd->getDecomposition(c32, decomposition)) &&
+                   !(accentless && isCombiningMark(c32))) {
+            // Most text here (CJK, emoji) neither decomposes nor folds.
+            if (cp.units == 2) {
+                emit(U16_LEAD(c32));
+                emit(U16_TRAIL(c32));
+            } else {
+                emit(static_cast<char16_t>(c32));
+            }
         } else {
             icu::UnicodeString piece(static_cast<UChar32>(cp.value));
             if (U_SUCCESS(status)) {
