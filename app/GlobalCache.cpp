@@ -1,0 +1,322 @@
+#include "app/GlobalCache.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+#include "app/DebugTrace.h"
+#include "app/MySingleton.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SafeName.h"
+
+using foundation::Json;
+
+struct GlobalCache::Category {
+    struct Entry {
+        std::any value;  // empty: the key was only read
+        std::list<CacheKey>::iterator position;
+    };
+
+    std::mutex mutex;
+    std::optional<std::size_t> capacity;
+    std::list<CacheKey> order;  // oldest first; every key of `entries`
+    std::unordered_map<CacheKey, Entry> entries;
+
+    // The key's entry, made the newest; created empty when missing.
+    Entry& touch(const CacheKey& key) {
+        auto it = entries.find(key);
+        if (it == entries.end()) {
+            order.push_back(key);
+            return entries.emplace(key, Entry{{}, std::prev(order.end())}).first->second;
+        }
+        order.splice(order.end(), order, it->second.position);
+        return it->second;
+    }
+
+    void store(const CacheKey& key, std::any value) {
+        if (capacity && entries.size() >= *capacity) {
+            for (std::size_t n = 0; n < kEvictionBatch && !order.empty(); ++n) {
+                entries.erase(order.front());
+                order.pop_front();
+            }
+        }
+        auto it = entries.find(key);
+        if (it != entries.end()) {
+            it->second.value = std::move(value);  // keeps its place in the order
+            return;
+        }
+        order.push_back(key);
+        entries.emplace(key, Entry{std::move(value), std::prev(order.end())});
+    }
+
+    void erase(const CacheKey& key) {
+        auto it = entries.find(key);
+        if (it == entries.end())
+            return;
+        order.erase(it->second.position);
+        entries.erase(it);
+    }
+};
+
+struct GlobalCache::Impl {
+    mutable std::shared_mutex mutex;
+    // Categories are never removed, so a pointer handed out stays valid.
+    std::unordered_map<std::string, std::unique_ptr<Category>> categories;
+    foundation::QueuePtr fileQueue =
+        foundation::DispatchQueue::serial("com.kovara.GlobalCache.Queue");
+
+    Category* find(const std::string& name) const {
+        std::shared_lock lock(mutex);
+        auto it = categories.find(name);
+        return it == categories.end() ? nullptr : it->second.get();
+    }
+
+    // The category, made with `capacity` when it does not exist yet.
+    Category& findOrCreate(const std::string& name, std::optional<std::size_t> capacity) {
+        if (Category* found = find(name))
+            return *found;
+        std::unique_lock lock(mutex);
+        auto& slot = categories[name];
+        if (!slot) {
+            slot = std::make_unique<Category>();
+            slot->capacity = capacity;
+        }
+        return *slot;
+    }
+};
+
+namespace {
+
+std::optional<Json> plistValue(const std::any& object) {
+    if (const auto* v = std::any_cast<Json>(&object))
+        return *v;
+    if (const auto* v = std::any_cast<std::string>(&object))
+        return Json(*v);
+    if (const auto* v = std::any_cast<const char*>(&object))
+        return Json(*v);
+    if (const auto* v = std::any_cast<bool>(&object))
+        return Json(*v);
+    if (const auto* v = std::any_cast<int>(&object))
+        return Json(*v);
+    if (const auto* v = std::any_cast<std::int64_t>(&object))
+        return Json(*v);
+    if (const auto* v = std::any_cast<double>(&object))
+        return Json(*v);
+    if (const auto* v = std::any_cast<std::vector<std::string>>(&object))
+        return Json(*v);
+    if (const auto* v = std::any_cast<std::map<std::string, std::string>>(&object))
+        return Json(*v);
+    return std::nullopt;
+}
+
+bool isUsableName(const std::string& text) {
+    return !text.empty();
+}
+
+}  // namespace
+
+GlobalCache::GlobalCache() : impl_(std::make_unique<Impl>()) {}
+GlobalCache::~GlobalCache() = default;
+
+GlobalCache& GlobalCache::sharedCache() {
+    // Never destroyed: other objects may still use the cache while the
+    // process exits.
+    static GlobalCache* cache = new GlobalCache();
+    return *cache;
+}
+
+foundation::QueuePtr GlobalCache::syncQueue() {
+    return sharedCache().impl().fileQueue;
+}
+
+void GlobalCache::setCacheCapacity(std::size_t capacity, const std::string& category) {
+    if (!isUsableName(category))
+        return;
+    sharedCache().impl().findOrCreate(category, capacity);
+}
+
+void GlobalCache::cacheObject(std::any object, const std::string& key,
+                              const std::string& category) {
+    if (!isUsableName(key) || !isUsableName(category))
+        return;
+    Category& c = sharedCache().impl().findOrCreate(category, std::nullopt);
+    std::lock_guard lock(c.mutex);
+    if (object.has_value()) {
+        c.store(key, std::move(object));
+    } else {
+        c.erase(key);
+    }
+}
+
+void GlobalCache::cacheObjectForMobile(std::any object, const std::string& mobile,
+                                       const std::string& category) {
+    cacheObject(std::move(object), mobile, category);
+}
+
+void GlobalCache::cacheObjectForObject(std::any object, const CacheKey& key,
+                                       const std::string& category) {
+    if (!object.has_value() || !isUsableName(category))
+        return;
+    Category& c = sharedCache().impl().findOrCreate(category, std::nullopt);
+    std::lock_guard lock(c.mutex);
+    c.store(key, std::move(object));
+}
+
+std::any GlobalCache::getCachedObject(const std::string& key, const std::string& category) {
+    if (!isUsableName(key))
+        return {};
+    return getCachedObjectForObject(key, category);
+}
+
+std::any GlobalCache::getCachedObjectForObject(const CacheKey& key, const std::string& category) {
+    Category* c = sharedCache().impl().find(category);
+    if (c == nullptr)
+        return {};
+    std::lock_guard lock(c->mutex);
+    return c->touch(key).value;
+}
+
+std::optional<std::unordered_map<CacheKey, std::any>> GlobalCache::getCachedObjectInCategory(
+    const std::string& category) {
+    Category* c = sharedCache().impl().find(category);
+    if (c == nullptr)
+        return std::nullopt;
+    std::lock_guard lock(c->mutex);
+    std::unordered_map<CacheKey, std::any> data;
+    for (const auto& [key, entry] : c->entries) {
+        if (entry.value.has_value())
+            data.emplace(key, entry.value);
+    }
+    return data;
+}
+
+void GlobalCache::removeObjecByKey(const CacheKey& key, const std::string& category) {
+    Category* c = sharedCache().impl().find(category);
+    if (c == nullptr)
+        return;
+    std::lock_guard lock(c->mutex);
+    c->erase(key);
+}
+
+void GlobalCache::clearCachedObjects(const std::string& category) {
+    Category* c = sharedCache().impl().find(category);
+    if (c == nullptr)
+        return;
+    std::lock_guard lock(c->mutex);
+    c->entries.clear();
+    c->order.clear();
+}
+
+void GlobalCache::updateObject(const CacheKey& key, const std::string& category,
+                               const std::function<void(std::any&)>& update) {
+    if (!isUsableName(category))
+        return;
+    Category& c = sharedCache().impl().findOrCreate(category, std::nullopt);
+    std::lock_guard lock(c.mutex);
+    std::any value = c.touch(key).value;
+    update(value);
+    if (value.has_value()) {
+        c.store(key, std::move(value));
+    } else {
+        c.erase(key);
+    }
+}
+
+namespace {
+
+// Which folder of the layout keeps a category's file.
+std::string folderForCategory(const std::string& category) {
+    using C = GlobalCache;
+    MySingleton& app = MySingleton::instance();
+    if (category == C::kPublicAccountInfo || category == C::kMenuPublicAccount ||
+        category == C::kGeoPublicAccount || category == C::kModelPublicAccount) {
+        return app.getSynPubAccountInfoPath();
+    }
+    if (category == C::kUserInformation || category == C::kRoomJidForDept ||
+        category == C::kRoomJidAttribute) {
+        return app.getUserInfoPath();
+    }
+    if (category == C::kAttentionInfo)
+        return app.getAttentionInfoPath();
+    if (category == C::kVeskoSynEnterLog)
+        return app.getLogRootPath();
+    return app.getSynInfoPath();
+}
+
+}  // namespace
+
+std::string GlobalCache::localPathForCategory(const std::string& category) {
+    return (std::filesystem::path(folderForCategory(category)) / category).string();
+}
+
+void GlobalCache::writeToLocalForCategory(const std::string& category) {
+    if (!foundation::safeFileName(category).isOk())
+        return;
+    writeToLocalForCategory(category, folderForCategory(category));
+}
+
+void GlobalCache::writeToLocalForCategory(const std::string& category, const std::string& folder) {
+    if (folder.empty())
+        return;
+    auto path = foundation::safeJoin(folder, category);
+    if (!path.isOk())
+        return;
+    Impl& impl = sharedCache().impl();
+    Category* c = impl.find(category);
+    if (c == nullptr)
+        return;
+
+    std::lock_guard lock(c->mutex);
+    Json snapshot = Json::object();
+    for (const auto& [key, entry] : c->entries) {
+        if (!entry.value.has_value())
+            continue;
+        const auto* textKey = std::get_if<std::string>(&key);
+        std::optional<Json> value = plistValue(entry.value);
+        if (textKey == nullptr || !value) {
+            debugTrace("write to file category: %s error error ", category.c_str());
+            return;
+        }
+        snapshot[*textKey] = std::move(*value);
+    }
+    // Queued while the category is still locked, so snapshots reach the
+    // file queue in the order they were taken.
+    impl.fileQueue->async([file = *path, snapshot = std::move(snapshot), category] {
+        if (!foundation::PropertyList::writeFile(file, snapshot).isOk()) {
+            debugTrace("write to file category: %s error error ", category.c_str());
+        }
+    });
+}
+
+void GlobalCache::cacheObjectFromLocalToCategory(const std::string& category) {
+    if (!foundation::safeFileName(category).isOk())
+        return;
+    cacheObjectFromLocalToCategory(category, folderForCategory(category));
+}
+
+void GlobalCache::cacheObjectFromLocalToCategory(const std::string& category,
+                                                 const std::string& folder) {
+    if (folder.empty())
+        return;
+    auto path = foundation::safeJoin(folder, category);
+    if (!path.isOk())
+        return;
+    // Read on the file queue so that writes queued before this call land first.
+    std::optional<Json> content;
+    sharedCache().impl().fileQueue->sync([&] {
+        auto read = foundation::PropertyList::readFile(*path);
+        if (read.isOk() && read->is_object())
+            content = std::move(*read);
+    });
+    if (!content)
+        return;
+    Category& c = sharedCache().impl().findOrCreate(category, std::nullopt);
+    std::lock_guard lock(c.mutex);
+    for (const auto& item : content->items()) {
+        c.store(item.key(), std::any(Json(item.value())));
+    }
+}

@@ -1,0 +1,196 @@
+#include "app/MySingletonPath.h"
+
+#include <filesystem>
+
+#include "app/DebugTrace.h"
+#include "app/MySingleton.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/SafeName.h"
+
+namespace fs = std::filesystem;
+namespace files = foundation::files;
+
+namespace {
+
+std::string join(const std::string& folder, std::string_view name) {
+    return (fs::path(folder) / fs::path(std::string(name))).string();
+}
+
+// The last path component of an address ("http://h/a/b.jpg" gives "b.jpg").
+std::string_view lastPathComponent(std::string_view url) {
+    while (!url.empty() && url.back() == '/')
+        url.remove_suffix(1);
+    auto slash = url.rfind('/');
+    return slash == std::string_view::npos ? url : url.substr(slash + 1);
+}
+
+// A name from a message or an address names a file in `folder` only when it
+// is one safe path component and the file is there.
+std::optional<std::string> existingFileIn(const std::string& folder, std::string_view name) {
+    if (!MySingletonPath::isUsableFileText(name))
+        return std::nullopt;
+    auto path = foundation::safeJoin(folder, name);
+    if (!path.isOk() || !files::exists(*path))
+        return std::nullopt;
+    return path->string();
+}
+
+}  // namespace
+
+bool MySingletonPath::isUsableFileText(std::string_view text) {
+    return !text.empty() && text != kPlaceholderText;
+}
+
+std::string MySingletonPath::folderOnDemand(const std::string& path) {
+    if (!files::exists(path)) {
+        if (files::createDirectories(path).isOk()) {
+            debugTrace("create directory success path: %s", path.c_str());
+        } else {
+            debugTrace("create directory failure");
+        }
+    }
+    return path;
+}
+
+std::string MySingletonPath::getIphoneLocationDocumentPath() {
+    std::call_once(documentsOnce_,
+                   [this] { documentsPath_ = files::documentsDirectory().string(); });
+    return documentsPath_;
+}
+
+std::string MySingletonPath::perUserFolder(const std::string& parentName) {
+    std::string mobile = self().getUserMobile();
+    // The mobile comes from the server; a value that is no plain file name
+    // is stood in for by its digest so it can neither escape nor collide.
+    if (!foundation::safeFileName(mobile).isOk())
+        mobile = self().MD5Str(mobile);
+    return folderOnDemand(join(join(getIphoneLocationDocumentPath(), parentName), mobile));
+}
+
+std::string MySingletonPath::getSynInfoPath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-SynInfoPlist"));
+}
+std::string MySingletonPath::getSynPubAccountInfoPath() {
+    return perUserFolder("Vesko-PubicAccount");
+}
+std::string MySingletonPath::getAttentionInfoPath() {
+    return perUserFolder("Vesko-Attention");
+}
+std::string MySingletonPath::getUserInfoPath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-UserInfo"));
+}
+std::string MySingletonPath::getLogRootPath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-Log"));
+}
+std::string MySingletonPath::getEnterSynInfoPath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-EnterAddressSynInfoD"));
+}
+std::string MySingletonPath::getImageInfoPath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-ImageInfoPath"));
+}
+std::string MySingletonPath::getAvInfoPath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-AvInfoPath"));
+}
+std::string MySingletonPath::getFileInfoPath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-FileInfoPath"));
+}
+std::string MySingletonPath::getExprfilePath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-ExprFile"));
+}
+std::string MySingletonPath::getUserAvatarImagePath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-Avatar"));
+}
+std::string MySingletonPath::getSpecialImagePath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-Special"));
+}
+std::string MySingletonPath::getSynMessageZipPath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Temp-SynMessagePath"));
+}
+std::string MySingletonPath::getCustomInfoZipPath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Temp-CustomInfoPath"));
+}
+std::string MySingletonPath::getCustomInfoFilePath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "CustomInfoPath"));
+}
+std::string MySingletonPath::getVeskoCachePath() {
+    std::string path = join(files::cachesDirectory().string(), "Vesko-Cache");
+    if (!files::exists(path) && !files::createDirectories(path).isOk()) {
+        debugTrace("create directory failure path: %s", path.c_str());
+    }
+    return path;
+}
+
+std::string MySingletonPath::getTDDefaultDocument() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-TD"));
+}
+std::string MySingletonPath::getTDQuestionDetailDocument() {
+    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-QuestionDetail"));
+}
+std::string MySingletonPath::getTDTmpFileDocument() {
+    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-TmpFileDocument"));
+}
+std::string MySingletonPath::TDGetVideoFileDocument() {
+    return folderOnDemand(join(getTDDefaultDocument(), "TD-TmpVideo-Document"));
+}
+std::string MySingletonPath::getTDQueAudioLocalFileDocument() {
+    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-QueAudioDocument"));
+}
+std::string MySingletonPath::getTDNoticeLocalFileDocument() {
+    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-TDNoticeDocument"));
+}
+std::string MySingletonPath::getTDShortProDataListFileDocument() {
+    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-ShortProDataList"));
+}
+std::string MySingletonPath::getTDQuestionDataListFileDocument() {
+    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-QuestionDataList"));
+}
+std::string MySingletonPath::getTDShortProDetailFileDocument() {
+    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-ShortProDetail"));
+}
+std::string MySingletonPath::getKRAlbumPath() {
+    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-KRAlbum"));
+}
+std::string MySingletonPath::getKRTmpAlbumPath() {
+    return folderOnDemand(join(getKRAlbumPath(), "TmpAlbum"));
+}
+
+std::string MySingletonPath::filePathName(std::string_view name) {
+    if (name.empty())
+        return "no";
+    auto path = existingFileIn(getImageInfoPath(), name);
+    return path ? *path : "no";
+}
+
+bool MySingletonPath::isExistsAtPath(std::string_view path) const {
+    if (path.empty())
+        return false;
+    if (lastPathComponent(path) == kPlaceholderText)
+        return false;
+    return files::exists(fs::path(std::string(path)));
+}
+
+std::optional<std::string> MySingletonPath::getIMImagePathWithURL(std::string_view url,
+                                                                  std::string_view name) {
+    const std::string folder = getImageInfoPath();
+    if (isUsableFileText(url)) {
+        if (auto path = existingFileIn(folder, lastPathComponent(url)))
+            return path;
+    }
+    return existingFileIn(folder, name);
+}
+
+std::optional<std::string> MySingletonPath::getIMAVPathWithURL(std::string_view url,
+                                                               std::string_view name) {
+    const std::string folder = getAvInfoPath();
+    if (isUsableFileText(url)) {
+        if (auto path = existingFileIn(folder, lastPathComponent(url)))
+            return path;
+    }
+    return existingFileIn(folder, name);
+}
+
+std::optional<std::string> MySingletonPath::getDocFilePathWithUrl(std::string_view /*url*/,
+                                                                  std::string_view name) {
+    // Both tries of the original look the name up, so one try answers the same.
+    return existingFileIn(getFileInfoPath(), name);
+}
