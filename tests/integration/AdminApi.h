@@ -1,0 +1,48 @@
+#pragma once
+// Calls of the admin API that our Prosody module serves on the stack's
+// loopback HTTP port (users, injected messages, rooms, archive).
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Result.h"
+#include "tests/integration/StackFixture.h"
+
+namespace integration {
+
+struct HttpReply {
+    int status = 0;
+    std::string body;
+
+    // The body as JSON; a discarded value when it does not parse.
+    nlohmann::json json() const;
+};
+
+class AdminApi {
+public:
+    explicit AdminApi(const StackInfo& stack) : AdminApi(stack, stack.adminSecret) {}
+    // A client that presents another secret (nullopt: none at all).
+    AdminApi(const StackInfo& stack, std::optional<std::string> secret)
+        : base_(stack.prosodyAdmin), secret_(std::move(secret)) {}
+
+    foundation::Result<HttpReply> get(const std::string& path) const;
+    foundation::Result<HttpReply> post(const std::string& path, const std::string& body) const;
+    foundation::Result<HttpReply> post(const std::string& path, const nlohmann::json& body) const {
+        return post(path, body.dump());
+    }
+    foundation::Result<HttpReply> del(const std::string& path) const;
+
+    // The common calls; each fails the result unless the server said "0".
+    foundation::Status createUser(const std::string& username, const std::string& password) const;
+    foundation::Status send(const nlohmann::json& message) const;
+
+private:
+    foundation::Result<HttpReply> request(const std::string& method, const std::string& path,
+                                          const std::string& body) const;
+
+    std::string base_;
+    std::optional<std::string> secret_;
+};
+
+}  // namespace integration

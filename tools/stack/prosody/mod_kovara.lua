@@ -1,0 +1,425 @@
+-- mod_kovara: the operator server's share of the app's message body protocol,
+-- and the loopback admin API through which the devserver talks to Prosody.
+--
+-- Loaded on the VirtualHost (receipts, stamps, archive, admin API) and on the
+-- MUC component (stamps and archive of room messages).
+
+local st = require "util.stanza";
+local jid = require "util.jid";
+local json = require "util.json";
+local array = require "util.array";
+local uuid = require "util.uuid";
+local xml = require "util.xml";
+local http_util = require "util.http";
+local hashes = require "util.hashes";
+local usermanager = require "core.usermanager";
+local nodeprep = require "util.encodings".stringprep.nodeprep;
+
+local MARK = "@@@kovara-vesko@@@v1.0";
+local CLIENT_RECEIPT = "m1_feedback_msg" .. MARK;
+local READ_SUFFIX = "|||subtype=1";
+local SERVER_RECEIPT = "server_feedback_msg" .. MARK;
+local PEER_RECEIPT = "server_feedback_client_msg" .. MARK;
+local DELAY_NS = "urn:xmpp:delay";
+
+local domain = module:get_option_string("kovara_domain", module.host);
+local muc_domain = module:get_option_string("kovara_muc_domain", "conference." .. domain);
+
+-- Clients read the server's delay stamp as "yyyy-MM-dd HH:mm:ss" in China
+-- time (UTC+8), not in the XEP-0082 form.
+local function china_stamp(t)
+	return os.date("!%Y-%m-%d %H:%M:%S", (t or os.time()) + 8 * 3600);
+end
+
+local function is_receipt_body(body)
+	return body ~= nil and body:sub(1, #"server_feedback") == "server_feedback"
+		or body == CLIENT_RECEIPT or body == CLIENT_RECEIPT .. READ_SUFFIX;
+end
+
+-- The server's clock is the one the conversation order relies on, so any
+-- delay the writer put on the message gives way to the server's own.
+local function stamp(stanza, now)
+	local from_attr = domain;
+	stanza:maptags(function(tag)
+		if tag.name == "delay" and tag.attr.xmlns == DELAY_NS then
+			from_attr = tag.attr.from or from_attr;
+			return nil;
+		end
+		return tag;
+	end);
+	-- Offline storage and room history append XEP-0203 delays later; ours
+	-- stays the first, which is the one the app reads.
+	stanza:reset();
+	stanza:tag("delay", { xmlns = DELAY_NS, from = from_attr, stamp = china_stamp(now) }):up();
+end
+
+local function archive(record)
+	prosody.hosts[domain].events.fire_event("kovara-archive", record);
+end
+
+--------------------------------------------------------------------------------
+-- MUC component: live room messages carry the server stamp the app needs to
+-- accept them, and land in the archive.
+--------------------------------------------------------------------------------
+if module:get_host_type() == "component" then
+	module:hook("muc-broadcast-message", function(event)
+		local room, stanza = event.room, event.stanza;
+		local body = stanza:get_child_text("body");
+		if stanza.attr.type ~= "groupchat" or not body or is_receipt_body(body) then return; end
+		local now = os.time();
+		if not stanza:get_child("delay", DELAY_NS) then stamp(stanza, now); end
+		local occupant = room:get_occupant_by_nick(stanza.attr.from);
+		archive({
+			from = occupant and occupant.bare_jid or stanza.attr.from,
+			to = room.jid, type = "groupchat", id = stanza.attr.id, body = body, stamp = now,
+		});
+	end, 10);
+	return;
+end
+
+--------------------------------------------------------------------------------
+-- VirtualHost: receipts.
+--------------------------------------------------------------------------------
+local function muc_module()
+	local host = prosody.hosts[muc_domain];
+	return host and host.modules and host.modules.muc;
+end
+
+-- The writer of a room message, from the occupant address a reader's receipt
+-- was sent to; when the writer has left, from the "<mobile>_<resource>" nick.
+local function room_writer(occupant_jid)
+	local room_jid, nick = jid.bare(occupant_jid), select(3, jid.split(occupant_jid));
+	local muc = muc_module();
+	local room = muc and muc.get_room_from_jid(room_jid);
+	local occupant = room and room:get_occupant_by_nick(occupant_jid);
+	if occupant then return occupant.bare_jid; end
+	if not nick then return nil; end
+	local node = nodeprep(nick:match("^([^_]+)") or "");
+	if node and usermanager.user_exists(node, domain) then return node .. "@" .. domain; end
+	return nil;
+end
+
+local function set_body(stanza, text)
+	stanza:maptags(function(tag)
+		if tag.name == "body" and (tag.attr.xmlns == nil or tag.attr.xmlns == "jabber:client") then
+			return nil;
+		end
+		return tag;
+	end);
+	stanza:tag("body"):text(text):up();
+end
+
+local function on_outgoing_message(event)
+	local origin, stanza = event.origin, event.stanza;
+	if origin.type ~= "c2s" then return; end
+	local body = stanza:get_child_text("body");
+	if not body then return; end
+
+	-- A reader's receipt becomes the receipt its writer understands.
+	if body == CLIENT_RECEIPT or body == CLIENT_RECEIPT .. READ_SUFFIX then
+		local translated = PEER_RECEIPT .. (body == CLIENT_RECEIPT and "" or READ_SUFFIX);
+		local to_host = stanza.attr.to and jid.host(stanza.attr.to);
+		if to_host == muc_domain then
+			-- Readers answer a room message to the writer's occupant address;
+			-- the room itself would refuse a groupchat message sent there.
+			local writer = jid.resource(stanza.attr.to) and room_writer(stanza.attr.to);
+			if writer and writer ~= origin.username .. "@" .. origin.host then
+				module:send(st.message({ type = "chat", from = origin.full_jid, to = writer, id = stanza.attr.id })
+					:tag("body"):text(translated):up());
+			end
+			return true;
+		end
+		set_body(stanza, translated);
+		return;
+	end
+
+	if stanza.attr.type ~= "chat" or is_receipt_body(body) then return; end
+	local to_bare;
+	if event.to_self then
+		to_bare = origin.username .. "@" .. origin.host;
+	else
+		to_bare = jid.bare(stanza.attr.to);
+	end
+	local node, host = jid.split(to_bare);
+	if host ~= domain or not node or not usermanager.user_exists(node, domain) then
+		return; -- Prosody answers with an error; the writer's time-out marks it failed
+	end
+	local now = os.time();
+	stamp(stanza, now);
+	if stanza.attr.id then
+		origin.send(st.message({ type = "chat", from = to_bare, to = origin.full_jid, id = stanza.attr.id })
+			:tag("body"):text(SERVER_RECEIPT):up()
+			:tag("delay", { xmlns = DELAY_NS, from = domain, stamp = china_stamp(now) }):up());
+	end
+	archive({
+		from = origin.username .. "@" .. origin.host, to = to_bare, type = "chat",
+		id = stanza.attr.id, body = body, stamp = now,
+	});
+end
+
+module:hook("pre-message/bare", on_outgoing_message, 10);
+module:hook("pre-message/full", on_outgoing_message, 10);
+
+-- The app asks for a new room's configuration form at its own occupant
+-- address, where the room would pass the request on to the occupant; the room
+-- itself is meant.
+module:hook("pre-iq/full", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	if origin.type ~= "c2s" or (stanza.attr.type ~= "get" and stanza.attr.type ~= "set") then return; end
+	if jid.host(stanza.attr.to) ~= muc_domain then return; end
+	if not stanza:get_child("query", "http://jabber.org/protocol/muc#owner") then return; end
+	stanza.attr.to = jid.bare(stanza.attr.to);
+	module:send(stanza, origin);
+	return true;
+end, 10);
+
+--------------------------------------------------------------------------------
+-- Archive of carried messages: memory for queries, a JSON-lines file so it
+-- survives a restart; both bounded.
+--------------------------------------------------------------------------------
+local archive_path = module:get_option_string("kovara_archive_file");
+local archive_max = module:get_option_number("kovara_archive_max", 20000);
+local records = {};
+local lines_in_file = 0;
+local archive_handle;
+
+local function trim_records()
+	local excess = #records - archive_max;
+	if excess > archive_max // 4 then
+		table.move(records, excess + 1, #records, 1);
+		for i = #records, archive_max + 1, -1 do records[i] = nil; end
+	end
+end
+
+local function rewrite_archive_file()
+	if archive_handle then archive_handle:close(); archive_handle = nil; end
+	local tmp = archive_path .. ".tmp";
+	local out, err = io.open(tmp, "w");
+	if not out then
+		module:log("error", "Cannot rewrite archive %s: %s", tmp, err);
+		return;
+	end
+	local first = math.max(1, #records - archive_max + 1);
+	for i = first, #records do out:write(json.encode(records[i]), "\n"); end
+	out:close();
+	os.rename(tmp, archive_path);
+	lines_in_file = #records - first + 1;
+end
+
+local function load_archive()
+	if not archive_path then return; end
+	local input = io.open(archive_path, "r");
+	if not input then return; end
+	for line in input:lines() do
+		lines_in_file = lines_in_file + 1;
+		local ok, record = pcall(json.decode, line);
+		if ok and type(record) == "table" and type(record.stamp) == "number" then
+			records[#records + 1] = record;
+			trim_records();
+		end
+	end
+	input:close();
+end
+
+local function append_record(record)
+	records[#records + 1] = record;
+	trim_records();
+	if not archive_path then return; end
+	if lines_in_file >= 2 * archive_max then rewrite_archive_file(); end
+	if not archive_handle then
+		local err;
+		archive_handle, err = io.open(archive_path, "a");
+		if not archive_handle then
+			module:log("error", "Cannot open archive %s: %s", archive_path, err);
+			return;
+		end
+	end
+	archive_handle:write(json.encode(record), "\n");
+	archive_handle:flush();
+	lines_in_file = lines_in_file + 1;
+end
+
+load_archive();
+module:hook("kovara-archive", function(record)
+	append_record(record);
+	return true;
+end);
+
+function module.unload()
+	if archive_handle then archive_handle:close(); end
+end
+
+--------------------------------------------------------------------------------
+-- Admin API on the loopback HTTP port.
+--------------------------------------------------------------------------------
+local admin_secret = module:get_option_string("kovara_admin_secret", "");
+local MAX_BODY = 256 * 1024;
+local SEND_TYPES = { chat = true, groupchat = true, normal = true, headline = true };
+
+local function reply(event, code, object)
+	event.response.status_code = code;
+	event.response.headers.content_type = "application/json";
+	return json.encode(object);
+end
+
+local function fail(event, code, desc)
+	return reply(event, code, { status = "1", desc = desc });
+end
+
+-- Compares digests so the time taken says nothing about the secret.
+local function authorised(event)
+	local given = event.request.headers.x_kovara_secret;
+	if admin_secret == "" or type(given) ~= "string" then return false; end
+	return hashes.sha256(given, true) == hashes.sha256(admin_secret, true);
+end
+
+local function json_body(event)
+	local body = event.request.body;
+	if type(body) ~= "string" or body == "" then return nil, "empty body"; end
+	if #body > MAX_BODY then return nil, "body too large"; end
+	local ok, value = pcall(json.decode, body);
+	if not ok or type(value) ~= "table" then return nil, "body is not a JSON object"; end
+	return value;
+end
+
+local function guarded(handler)
+	return function(event, path)
+		if not authorised(event) then return fail(event, 403, "forbidden"); end
+		local ok, result = pcall(handler, event, path);
+		if not ok then
+			module:log("error", "Admin API %s failed: %s", event.request.path, result);
+			return fail(event, 500, "internal error");
+		end
+		return result;
+	end
+end
+
+local function local_address(address)
+	if type(address) ~= "string" or address == "" or #address > 1024 then return nil; end
+	local prepped = jid.prep(address);
+	if not prepped then return nil; end
+	local host = jid.host(prepped);
+	if host ~= domain and host ~= muc_domain then return nil; end
+	return prepped;
+end
+
+local function handle_send(event)
+	local req, err = json_body(event);
+	if not req then return fail(event, 400, err); end
+	local from, to = local_address(req.from), local_address(req.to);
+	if not from then return fail(event, 400, "from must be an address of " .. domain); end
+	if not to or not jid.node(to) then return fail(event, 400, "to must be a user or room address"); end
+	local kind = req.type == nil and "chat" or req.type;
+	if type(kind) ~= "string" or not SEND_TYPES[kind] then return fail(event, 400, "unknown type"); end
+	if req.id ~= nil and (type(req.id) ~= "string" or #req.id > 256) then
+		return fail(event, 400, "id must be a string");
+	end
+	if req.body ~= nil and type(req.body) ~= "string" then return fail(event, 400, "body must be a string"); end
+	if req.xml ~= nil and type(req.xml) ~= "string" then return fail(event, 400, "xml must be a string"); end
+	if req.body == nil and (req.xml == nil or req.xml == "") then
+		return fail(event, 400, "body or xml is required");
+	end
+
+	local id = (req.id ~= nil and req.id ~= "") and req.id or uuid.generate();
+	local message = st.message({ from = from, to = to, type = kind, id = id });
+	if req.body then message:tag("body"):text(req.body):up(); end
+	if req.xml and req.xml ~= "" then
+		local wrapper, perr = xml.parse("<x xmlns='jabber:client'>" .. req.xml .. "</x>");
+		if not wrapper then return fail(event, 400, "xml does not parse: " .. tostring(perr)); end
+		for _, child in ipairs(wrapper.tags) do
+			if child.attr.xmlns == "jabber:client" then child.attr.xmlns = nil; end
+			message:add_child(child);
+		end
+	end
+
+	local now = os.time();
+	if (kind == "chat" or kind == "groupchat") and not message:get_child("delay", DELAY_NS) then
+		stamp(message, now);
+	end
+	module:send(message);
+	if (kind == "chat" or kind == "groupchat") and req.body then
+		archive({ from = jid.bare(from), to = jid.bare(to), type = kind, id = id, body = req.body, stamp = now });
+	end
+	return reply(event, 200, { status = "0", id = id });
+end
+
+local function handle_rooms(event)
+	local list = array();
+	local muc = muc_module();
+	if muc then
+		for room in muc.each_room() do
+			local members = {};
+			for member, affiliation in room:each_affiliation() do members[member] = affiliation; end
+			local occupants = array();
+			for nick, occupant in room:each_occupant() do
+				occupants:push({ nick = nick, jid = occupant.bare_jid, role = occupant.role });
+			end
+			list:push({
+				jid = room.jid, name = room:get_name() or "", persistent = room:get_persistent() and true or false,
+				members = members, occupants = occupants,
+			});
+		end
+	end
+	return reply(event, 200, list);
+end
+
+local function handle_archive(event)
+	local query = http_util.formdecode(event.request.url.query or "") or {};
+	local user = type(query.user) == "string" and jid.prep(query.user);
+	if not user or jid.resource(user) then return fail(event, 400, "user must be a bare address"); end
+	local since = tonumber(query.since or "0");
+	if not since then return fail(event, 400, "since must be unix seconds"); end
+	local list = array();
+	for _, record in ipairs(records) do
+		if record.stamp >= since and (record.from == user or record.to == user) then list:push(record); end
+	end
+	return reply(event, 200, list);
+end
+
+local function valid_username(name)
+	if type(name) ~= "string" or name == "" or #name > 64 then return nil; end
+	local prepped = nodeprep(name);
+	return prepped == name and prepped or nil;
+end
+
+local function handle_create_user(event)
+	local req, err = json_body(event);
+	if not req then return fail(event, 400, err); end
+	local username = valid_username(req.username);
+	if not username then return fail(event, 400, "invalid username"); end
+	if type(req.password) ~= "string" or req.password == "" or #req.password > 256 then
+		return fail(event, 400, "invalid password");
+	end
+	local created = not usermanager.user_exists(username, domain);
+	local ok, uerr;
+	if created then
+		ok, uerr = usermanager.create_user(username, req.password, domain);
+	else
+		ok, uerr = usermanager.set_password(username, req.password, domain);
+	end
+	if not ok then return fail(event, 500, tostring(uerr)); end
+	return reply(event, 200, { status = "0", created = created });
+end
+
+local function handle_delete_user(event, path)
+	local username = valid_username(http_util.urldecode(path or ""));
+	if not username then return fail(event, 400, "invalid username"); end
+	if not usermanager.user_exists(username, domain) then return fail(event, 404, "no such user"); end
+	local ok, uerr = usermanager.delete_user(username, domain);
+	if not ok then return fail(event, 500, tostring(uerr)); end
+	return reply(event, 200, { status = "0" });
+end
+
+module:depends("http");
+module:provides("http", {
+	name = "kovara";
+	default_path = "/kovara";
+	cors = { enabled = false };
+	route = {
+		["POST /send"] = guarded(handle_send);
+		["GET /rooms"] = guarded(handle_rooms);
+		["GET /archive"] = guarded(handle_archive);
+		["POST /users"] = guarded(handle_create_user);
+		["DELETE /users/*"] = guarded(handle_delete_user);
+	};
+});
