@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -195,7 +196,7 @@ Result<std::unique_ptr<Stack>> Stack::start(StackOptions options) {
             "--xmpp-port", std::to_string((*ports)[0]),
             "--prosody-http-port", std::to_string((*ports)[1]),
             "--http-port", std::to_string((*ports)[2]),
-            "--owner-pid", std::to_string(::getpid()),
+            "--owner-pid", std::to_string(options.ownerPid != 0 ? options.ownerPid : ::getpid()),
             "--max-lifetime", std::to_string(options.maxLifetimeSeconds),
         };
         auto exitCode = runScript(argv, log);

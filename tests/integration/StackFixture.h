@@ -56,6 +56,7 @@ struct StackOptions {
     std::string sourceDir;  // default: this checkout
     std::string buildDir;   // default: this build tree
     int maxLifetimeSeconds = 1800;
+    int ownerPid = 0;  // the stack stops when this process ends; default: this process
 };
 
 class Stack {

@@ -4,12 +4,15 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +415,14 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     EXPECT_FALSE(member->hasReceived([](const Element& e) { return e.attr("type") == "error"; }));
     EXPECT_FALSE(owner->hasReceived(messageWith("room-1", kClientReceipt)));
 
+    // The room's history, replayed to a late joiner, keeps the server's stamp first.
+    auto late = signIn("ios");
+    const std::string lateNick = room + "/" + late->bareJid().substr(0, late->bareJid().find('@')) + "_ios";
+    late->send("<presence to='" + lateNick + "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    auto replayed = late->waitFor(messageWith("room-1", "hi room"));
+    ASSERT_TRUE(replayed) << "no room history for a late joiner";
+    expectServerStamp(*replayed);
+
     auto archive = admin_.get("/kovara/archive?user=" + room);
     ASSERT_TRUE(archive.isOk());
     ASSERT_EQ(archive->json().size(), 1u) << archive->body;
@@ -427,9 +438,45 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     ASSERT_TRUE(after.isOk());
     for (const auto& r : after->json()) {
         if (r.value("jid", "") == room) {
-            EXPECT_EQ(r["occupants"].size(), 1u) << after->body;
+            EXPECT_EQ(r["occupants"].size(), 2u) << "owner and late joiner stay: " << after->body;
         }
     }
+}
+
+// Waits for a process to end; the watchdog polls once a second.
+bool endsWithin(int pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        auto close = text.rfind(") ");
+        if (!stat || close == std::string::npos || text[close + 2] == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST(StackLifetimeTest, StackStopsWhenItsOwnerEnds) {
+    pid_t owner = ::fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    StackOptions options;
+    options.ownerPid = owner;
+    auto second = Stack::start(options);
+    ASSERT_TRUE(second.isOk()) << second.status().message();
+    const int prosody = (*second)->info().prosodyPid;
+    const int devserver = (*second)->info().devserverPid;
+
+    ::kill(owner, SIGKILL);
+    ::waitpid(owner, nullptr, 0);
+    EXPECT_TRUE(endsWithin(prosody, std::chrono::seconds(20))) << "Prosody outlived the stack's owner";
+    if (devserver != 0) {
+        EXPECT_TRUE(endsWithin(devserver, std::chrono::seconds(20))) << "devserver outlived the stack's owner";
+    }
+    EXPECT_TRUE((*second)->stop().isOk());
 }
 
 TEST_F(StackTest, ArchiveFiltersByUserAndTime) {

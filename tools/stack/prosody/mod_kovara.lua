@@ -225,7 +225,10 @@ local function append_record(record)
 	records[#records + 1] = record;
 	trim_records();
 	if not archive_path then return; end
-	if lines_in_file >= 2 * archive_max then rewrite_archive_file(); end
+	if lines_in_file >= 2 * archive_max then
+		rewrite_archive_file(); -- holds the new record already
+		return;
+	end
 	if not archive_handle then
 		local err;
 		archive_handle, err = io.open(archive_path, "a");
