@@ -342,6 +342,33 @@ TEST_F(StackTest, MessageToUnknownUserIsRefusedWithoutReceipt) {
     EXPECT_FALSE(writer->hasReceived(messageWith("msg-4", kServerReceipt)));
 }
 
+TEST_F(StackTest, AnotherTerminalSigningInIsAnnouncedToTheOnesOnline) {
+    const std::string user = newUsername();
+    ASSERT_TRUE(admin_.createUser(user, "p").isOk());
+    XmppTestClient first(stack());
+    ASSERT_TRUE(first.connect(user, "p", "ios_first").isOk());
+    XmppTestClient second(stack());
+    ASSERT_TRUE(second.connect(user, "p", "ios_second").isOk());
+
+    const std::string system = stack().jidOf("900");
+    const std::string prefix = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1004|||subtype=1|||bizid=ios_second"
+                               "|||userid=" + user + "|||optime=";
+    auto notice = first.waitFor([&](const Element& e) { return e.name == "message" && e.attr("from") == system; });
+    ASSERT_TRUE(notice) << "the first terminal was not told";
+    const std::string body = notice->childText("body");
+    ASSERT_EQ(body.rfind(prefix, 0), 0u) << body;
+    const long skew = chinaStampSkew(body.substr(prefix.size()));
+    EXPECT_TRUE(skew >= 0 && skew < 600) << body;
+
+    // The newcomer is not told about itself, and receipts to the system
+    // account are taken in without an error.
+    first.send(chat(system, notice->attr("id"), kClientReceipt));
+    ASSERT_TRUE(second.sync().isOk());
+    ASSERT_TRUE(first.sync().isOk());
+    EXPECT_FALSE(second.hasReceived([&](const Element& e) { return e.attr("from") == system; }));
+    EXPECT_FALSE(first.hasReceived([](const Element& e) { return e.attr("type") == "error"; }));
+}
+
 TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     auto owner = signIn("ios");
     auto member = signIn("ios");

@@ -24,6 +24,8 @@ local DELAY_NS = "urn:xmpp:delay";
 
 local domain = module:get_option_string("kovara_domain", module.host);
 local muc_domain = module:get_option_string("kovara_muc_domain", "conference." .. domain);
+-- The account the server speaks as; nobody signs in with it.
+local system_account = module:get_option_string("kovara_system_account", "900");
 
 -- Clients read the server's delay stamp as "yyyy-MM-dd HH:mm:ss" in China
 -- time (UTC+8), not in the XEP-0082 form.
@@ -129,6 +131,12 @@ local function on_outgoing_message(event)
 			end
 			return true;
 		end
+		-- The server and its system account never read receipts; kept, they
+		-- would only pile up in offline storage.
+		local to_node = stanza.attr.to and jid.node(stanza.attr.to);
+		if not event.to_self and (not to_node or (to_node == system_account and to_host == domain)) then
+			return true;
+		end
 		set_body(stanza, translated);
 		return;
 	end
@@ -172,6 +180,25 @@ module:hook("pre-iq/full", function(event)
 	module:send(stanza, origin);
 	return true;
 end, 10);
+
+-- A terminal signing in is announced to the user's terminals already online,
+-- as an account-control message of the system account: a phone that lost its
+-- place signs itself out.
+module:hook("resource-bind", function(event)
+	local session = event.session;
+	local user = prosody.bare_sessions[session.username .. "@" .. session.host];
+	if not user or not session.resource then return; end
+	local body = "m1_extend_msg" .. MARK .. "|||type=1004|||subtype=1|||bizid=" .. session.resource
+		.. "|||userid=" .. session.username .. "|||optime=" .. china_stamp();
+	for _, other in pairs(user.sessions) do
+		if other ~= session and other.full_jid then
+			other.send(st.message({ type = "chat", from = system_account .. "@" .. domain, to = other.full_jid,
+				id = uuid.generate() })
+				:tag("body"):text(body):up()
+				:tag("delay", { xmlns = DELAY_NS, from = domain, stamp = china_stamp() }):up());
+		end
+	end
+end);
 
 --------------------------------------------------------------------------------
 -- Archive of carried messages: memory for queries, a JSON-lines file so it
