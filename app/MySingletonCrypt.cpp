@@ -15,6 +15,7 @@
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/SafeName.h"
+#include "platform/foundation/Text.h"
 
 namespace fs = std::filesystem;
 

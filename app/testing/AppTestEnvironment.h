@@ -12,14 +12,14 @@
 
 class AppTestEnvironment {
   public:
-    AppTestEnvironment() {
+    AppTestEnvironment() : previousRoot_(foundation::files::rootDirectory()) {
         foundation::files::setRootDirectory(root_.path());
         defaults_ = std::make_shared<foundation::UserDefaults>(root_.path() / "defaults.plist");
         app_ = std::make_unique<MySingleton>(defaults_);
     }
     ~AppTestEnvironment() {
         app_.reset();
-        foundation::files::setRootDirectory({});
+        foundation::files::setRootDirectory(previousRoot_);
     }
 
     MySingleton& app() { return *app_; }
@@ -28,6 +28,7 @@ class AppTestEnvironment {
     std::string documents() const { return foundation::files::documentsDirectory().string(); }
 
   private:
+    std::filesystem::path previousRoot_;
     TempDirectory root_;
     std::shared_ptr<foundation::UserDefaults> defaults_;
     std::unique_ptr<MySingleton> app_;

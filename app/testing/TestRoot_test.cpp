@@ -1,0 +1,27 @@
+// Every test program of this folder runs on a private root folder, so no test
+// reads or writes the real documents, caches or defaults of this machine.
+// The shared services object takes its documents folder from here too.
+
+#include <gtest/gtest.h>
+
+#include "app/MySingleton.h"
+#include "app/testing/TempDirectory.h"
+#include "platform/foundation/FileManager.h"
+
+namespace {
+
+class PrivateRoot : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        foundation::files::setRootDirectory(root_.path());
+        MySingleton::instance().getIphoneLocationDocumentPath();
+    }
+
+  private:
+    TempDirectory root_;
+};
+
+[[maybe_unused]] const auto* const kPrivateRoot =
+    ::testing::AddGlobalTestEnvironment(new PrivateRoot);
+
+}  // namespace
