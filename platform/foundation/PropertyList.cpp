@@ -1,0 +1,517 @@
+#include "platform/foundation/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/Codecs.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Text.h"
+
+namespace foundation {
+
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+constexpr std::string_view kBinaryMagic = "bplist00";
+// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
+constexpr std::int64_t kPlistEpoch = 978307200;
+
+Status located(const Status& inner, const std::string& segment) {
+    return Status::error(inner.message() + " at " + segment, inner.code());
+}
+
+std::string keySegment(std::string_view key) {
+    return "key '" + std::string(key) + "'";
+}
+std::string indexSegment(std::size_t index) {
+    return "index " + std::to_string(index);
+}
+
+// ---- Guards run before libplist sees the bytes: its parsers recurse once per
+// nesting level and expand shared binary references, so a crafted file could
+// exhaust the stack or memory.
+
+// Counts the nesting of container elements of an XML list. Comments, CDATA
+// and declarations are skipped so they can neither add nor hide levels.
+Status checkXmlNesting(std::string_view xml) {
+    int depth = 0;
+    std::size_t i = 0;
+    const auto skipPast = [&](std::string_view terminator) {
+        const std::size_t end = xml.find(terminator, i);
+        i = end == std::string_view::npos ? xml.size() : end + terminator.size();
+    };
+    while ((i = xml.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = xml.substr(i);
+        if (rest.starts_with("<!--")) {
+            skipPast("-->");
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            skipPast("]]>");
+            continue;
+        }
+        if (rest.starts_with("<?") || rest.starts_with("<!")) {
+            skipPast(">");
+            continue;
+        }
+        const bool closing = rest.starts_with("</");
+        std::size_t nameStart = i + (closing ? 2 : 1);
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < xml.size() && std::strchr(" \t\r\n/>", xml[nameEnd]) == nullptr) {
+            ++nameEnd;
+        }
+        const std::string_view name = xml.substr(nameStart, nameEnd - nameStart);
+        const std::size_t close = xml.find('>', nameEnd);
+        if (close == std::string_view::npos) {
+            break;  // truncated; the parser reports it
+        }
+        const bool container = name == "dict" || name == "array" || name == "plist";
+        if (container && closing) {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (container && xml[close - 1] != '/') {
+            if (++depth > PropertyList::kMaxDepth + 1) {  // +1 for <plist>
+                return Status::error("property list is nested deeper than " +
+                                     std::to_string(PropertyList::kMaxDepth) + " levels");
+            }
+        }
+        i = close + 1;
+    }
+    return Status::ok();
+}
+
+std::uint64_t readBigEndian(const unsigned char* p, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t k = 0; k < size; ++k) {
+        value = (value << 8) | p[k];
+    }
+    return value;
+}
+
+// Walks the object graph of a binary list without building it: every
+// reference must point at an object, there must be no cycle, the nesting must
+// stay within kMaxDepth and the tree libplist would build within kMaxNodes.
+Status checkBinaryGraph(std::string_view bytes) {
+    const auto malformed = [](const std::string& why) {
+        return Status::error("malformed binary property list: " + why);
+    };
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    constexpr std::size_t kTrailer = 32;
+    if (size < kBinaryMagic.size() + kTrailer) {
+        return malformed("too short");
+    }
+    const unsigned char* trailer = data + size - kTrailer;
+    const std::size_t offsetSize = trailer[6];
+    const std::size_t refSize = trailer[7];
+    const std::uint64_t objectCount = readBigEndian(trailer + 8, 8);
+    const std::uint64_t top = readBigEndian(trailer + 16, 8);
+    const std::uint64_t tableOffset = readBigEndian(trailer + 24, 8);
+    const std::size_t objectsEnd = size - kTrailer;
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) {
+        return malformed("bad integer sizes");
+    }
+    if (objectCount == 0 || top >= objectCount || tableOffset < kBinaryMagic.size() ||
+        tableOffset > objectsEnd || objectCount > (objectsEnd - tableOffset) / offsetSize) {
+        return malformed("bad offset table");
+    }
+
+    struct Container {
+        std::size_t refsAt = 0;
+        std::size_t refCount = 0;
+    };
+    // Only containers matter; leaves have refCount 0.
+    std::vector<Container> objects(objectCount);
+    for (std::uint64_t index = 0; index < objectCount; ++index) {
+        const std::uint64_t offset =
+            readBigEndian(data + tableOffset + index * offsetSize, offsetSize);
+        if (offset < kBinaryMagic.size() || offset >= tableOffset) {
+            return malformed("object offset out of range");
+        }
+        const unsigned char marker = data[offset];
+        const int type = marker >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD) {
+            continue;
+        }
+        std::uint64_t count = marker & 0x0F;
+        std::size_t at = offset + 1;
+        if (count == 0x0F) {
+            if (at >= tableOffset || (data[at] >> 4) != 0x1 || (data[at] & 0x0F) > 3) {
+                return malformed("bad container length");
+            }
+            const std::size_t width = std::size_t{1} << (data[at] & 0x0F);
+            if (at + 1 + width > tableOffset) {
+                return malformed("bad container length");
+            }
+            count = readBigEndian(data + at + 1, width);
+            at += 1 + width;
+        }
+        const std::uint64_t room = (tableOffset - at) / refSize;
+        if (count > room || (type == 0xD && count > room / 2)) {
+            return malformed("container runs past its data");
+        }
+        const std::uint64_t refs = type == 0xD ? count * 2 : count;
+        for (std::uint64_t k = 0; k < refs; ++k) {
+            if (readBigEndian(data + at + k * refSize, refSize) >= objectCount) {
+                return malformed("reference to a missing object");
+            }
+        }
+        objects[index] = Container{at, static_cast<std::size_t>(refs)};
+    }
+
+    enum : std::uint8_t { kNew, kOpen, kDone };
+    std::vector<std::uint8_t> state(objectCount, kNew);
+    std::vector<int> depth(objectCount, 0);
+    std::vector<std::uint64_t> nodes(objectCount, 0);
+    struct Frame {
+        std::uint64_t object;
+        std::size_t next;
+    };
+    std::vector<Frame> stack{{top, 0}};
+    state[top] = kOpen;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const Container& container = objects[frame.object];
+        if (frame.next < container.refCount) {
+            const std::uint64_t child =
+                readBigEndian(data + container.refsAt + frame.next * refSize, refSize);
+            ++frame.next;
+            if (state[child] == kOpen) {
+                return malformed("reference cycle");
+            }
+            if (state[child] == kNew) {
+                if (stack.size() > static_cast<std::size_t>(PropertyList::kMaxDepth)) {
+                    return Status::error("property list is nested deeper than " +
+                                         std::to_string(PropertyList::kMaxDepth) + " levels");
+                }
+                state[child] = kOpen;
+                stack.push_back({child, 0});
+            }
+            continue;
+        }
+        int deepest = 0;
+        std::uint64_t total = 1;
+        for (std::size_t k = 0; k < container.refCount; ++k) {
+            const std::uint64_t child =
+                readBigEndian(data + container.refsAt + k * refSize, refSize);
+            deepest = std::max(deepest, depth[child]);
+            total += nodes[child];
+            if (total > PropertyList::kMaxNodes) {
+                return Status::error("property list expands to more than " +
+                                     std::to_string(PropertyList::kMaxNodes) + " values");
+            }
+        }
+        depth[frame.object] = deepest + 1;
+        if (depth[frame.object] > PropertyList::kMaxDepth) {
+            return Status::error("property list is nested deeper than " +
+                                 std::to_string(PropertyList::kMaxDepth) + " levels");
+        }
+        nodes[frame.object] = total;
+        state[frame.object] = kDone;
+        stack.pop_back();
+    }
+    return Status::ok();
+}
+
+// ---- plist -> Json
+
+std::string formatDate(std::int32_t secondsSince2001) {
+    const std::time_t since1970 = static_cast<std::time_t>(kPlistEpoch + secondsSince2001);
+    std::tm utc{};
+    gmtime_r(&since1970, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc);
+    return text;
+}
+
+Result<std::string> takeString(plist_t node) {
+    char* raw = nullptr;
+    plist_get_string_val(node, &raw);
+    std::unique_ptr<char, decltype(&std::free)> owned(raw, &std::free);
+    std::string text = raw != nullptr ? std::string(raw) : std::string();
+    if (!isValidUtf8(text)) {
+        return Status::error("string is not valid UTF-8");
+    }
+    return text;
+}
+
+Result<Json> toJson(plist_t node, int depth) {
+    if (depth > PropertyList::kMaxDepth) {
+        return Status::error("property list is nested deeper than " +
+                             std::to_string(PropertyList::kMaxDepth) + " levels");
+    }
+    switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            std::uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return Json(value != 0);
+        }
+        case PLIST_UINT: {
+            // libplist keeps every integer in 64 bits; ours are signed.
+            std::uint64_t value = 0;
+            plist_get_uint_val(node, &value);
+            return Json(static_cast<std::int64_t>(value));
+        }
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            return Json(value);
+        }
+        case PLIST_STRING: {
+            auto text = takeString(node);
+            if (!text) {
+                return text.status();
+            }
+            return Json(std::move(text).value());
+        }
+        case PLIST_DATE: {
+            std::int32_t seconds = 0;
+            std::int32_t micros = 0;
+            plist_get_date_val(node, &seconds, &micros);
+            return Json(formatDate(seconds));
+        }
+        case PLIST_DATA: {
+            std::uint64_t length = 0;
+            const char* data = plist_get_data_ptr(node, &length);
+            return Json(base64Encode(std::string_view(data, static_cast<std::size_t>(length))));
+        }
+        case PLIST_UID: {
+            std::uint64_t value = 0;
+            plist_get_uid_val(node, &value);
+            return Json(static_cast<std::int64_t>(value));
+        }
+        case PLIST_ARRAY: {
+            Json array = Json::array();
+            const std::uint32_t size = plist_array_get_size(node);
+            for (std::uint32_t i = 0; i < size; ++i) {
+                auto item = toJson(plist_array_get_item(node, i), depth + 1);
+                if (!item) {
+                    return located(item.status(), indexSegment(i));
+                }
+                array.push_back(std::move(item).value());
+            }
+            return array;
+        }
+        case PLIST_DICT: {
+            Json object = Json::object();
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            std::unique_ptr<void, decltype(&std::free)> iterOwner(it, &std::free);
+            while (true) {
+                char* rawKey = nullptr;
+                plist_t value = nullptr;
+                plist_dict_next_item(node, it, &rawKey, &value);
+                if (value == nullptr) {
+                    std::free(rawKey);
+                    break;
+                }
+                std::string key = rawKey != nullptr ? rawKey : "";
+                std::free(rawKey);
+                if (!isValidUtf8(key)) {
+                    return Status::error("key is not valid UTF-8");
+                }
+                auto item = toJson(value, depth + 1);
+                if (!item) {
+                    return located(item.status(), keySegment(key));
+                }
+                object[key] = std::move(item).value();
+            }
+            return object;
+        }
+        default:
+            return Status::error("property list holds a value of unknown type");
+    }
+}
+
+// ---- Json -> plist. With `out` null it only checks.
+
+bool xmlCarries(std::string_view text) {
+    if (!isValidUtf8(text)) {
+        return false;
+    }
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+Status fromJson(const Json& value, PlistPtr* out, int depth) {
+    if (depth > PropertyList::kMaxDepth) {
+        return Status::error("value is nested deeper than " +
+                             std::to_string(PropertyList::kMaxDepth) + " levels");
+    }
+    const auto emit = [&](plist_t node) {
+        if (out != nullptr) {
+            out->reset(node);
+        }
+    };
+    switch (value.type()) {
+        case Json::value_t::object: {
+            PlistPtr dict(out != nullptr ? plist_new_dict() : nullptr);
+            for (const auto& [key, item] : value.items()) {
+                if (!xmlCarries(key)) {
+                    return Status::error("key is not valid UTF-8 or holds a control character");
+                }
+                PlistPtr child;
+                if (Status status = fromJson(item, out != nullptr ? &child : nullptr, depth + 1);
+                    !status) {
+                    return located(status, keySegment(key));
+                }
+                if (out != nullptr) {
+                    plist_dict_set_item(dict.get(), key.c_str(), child.release());
+                }
+            }
+            emit(dict.release());
+            return Status::ok();
+        }
+        case Json::value_t::array: {
+            PlistPtr array(out != nullptr ? plist_new_array() : nullptr);
+            std::size_t index = 0;
+            for (const Json& item : value) {
+                PlistPtr child;
+                if (Status status = fromJson(item, out != nullptr ? &child : nullptr, depth + 1);
+                    !status) {
+                    return located(status, indexSegment(index));
+                }
+                if (out != nullptr) {
+                    plist_array_append_item(array.get(), child.release());
+                }
+                ++index;
+            }
+            emit(array.release());
+            return Status::ok();
+        }
+        case Json::value_t::string: {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (!xmlCarries(text)) {
+                return Status::error(
+                    "string is not valid UTF-8 or holds a control character XML cannot carry");
+            }
+            if (out != nullptr) {
+                emit(plist_new_string(text.c_str()));
+            }
+            return Status::ok();
+        }
+        case Json::value_t::boolean:
+            if (out != nullptr) {
+                emit(plist_new_bool(value.get<bool>() ? 1 : 0));
+            }
+            return Status::ok();
+        case Json::value_t::number_integer:
+            if (out != nullptr) {
+                emit(plist_new_uint(static_cast<std::uint64_t>(value.get<std::int64_t>())));
+            }
+            return Status::ok();
+        case Json::value_t::number_unsigned: {
+            const std::uint64_t number = value.get<std::uint64_t>();
+            if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                return Status::error("integer " + std::to_string(number) + " is out of range");
+            }
+            if (out != nullptr) {
+                emit(plist_new_uint(number));
+            }
+            return Status::ok();
+        }
+        case Json::value_t::number_float:
+            if (out != nullptr) {
+                emit(plist_new_real(value.get<double>()));
+            }
+            return Status::ok();
+        case Json::value_t::binary: {
+            const auto& bytes = value.get_binary();
+            if (out != nullptr) {
+                emit(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            }
+            return Status::ok();
+        }
+        case Json::value_t::null:
+            return Status::error("null has no property-list form");
+        default:
+            return Status::error("value has no property-list form");
+    }
+}
+
+}  // namespace
+
+Result<Json> PropertyList::parse(std::string_view bytes) {
+    if (bytes.empty()) {
+        return Status::error("property list is empty");
+    }
+    if (bytes.size() > kMaxBytes) {
+        return Status::error("property list is larger than " + std::to_string(kMaxBytes) +
+                             " bytes");
+    }
+    const bool binary = bytes.starts_with(kBinaryMagic);
+    if (Status guard = binary ? checkBinaryGraph(bytes) : checkXmlNesting(bytes); !guard) {
+        return guard;
+    }
+    plist_t raw = nullptr;
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    if (binary) {
+        plist_from_bin(bytes.data(), length, &raw);
+    } else {
+        plist_from_xml(bytes.data(), length, &raw);
+    }
+    PlistPtr root(raw);
+    if (!root) {
+        return Status::error(binary ? "malformed binary property list"
+                                    : "malformed XML property list");
+    }
+    return toJson(root.get(), 0);
+}
+
+Result<Json> PropertyList::readFile(const std::filesystem::path& file) {
+    auto bytes = files::readFile(file, kMaxBytes);
+    if (!bytes) {
+        return bytes.status();
+    }
+    auto parsed = parse(*bytes);
+    if (!parsed) {
+        return Status::error(file.string() + ": " + parsed.status().message());
+    }
+    return parsed;
+}
+
+Status PropertyList::validate(const Json& value) {
+    return fromJson(value, nullptr, 0);
+}
+
+Result<std::string> PropertyList::toXml(const Json& value) {
+    PlistPtr root;
+    if (Status status = fromJson(value, &root, 0); !status) {
+        return status;
+    }
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    if (xml == nullptr) {
+        return Status::error("property list could not be written as XML");
+    }
+    std::string text(xml, length);
+    plist_to_xml_free(xml);
+    return text;
+}
+
+Status PropertyList::writeFile(const std::filesystem::path& file, const Json& value) {
+    auto xml = toXml(value);
+    if (!xml) {
+        return xml.status();
+    }
+    return files::writeAtomically(file, *xml);
+}
+
+}  // namespace foundation
