@@ -124,6 +124,25 @@ TEST(VirtualClockTest, EachFiringSeesTheWorkOfTheEarlierOnesSettled) {
     EXPECT_EQ(seen, (std::vector<int>{1, 3}));
 }
 
+TEST(VirtualClockTest, AdvanceFromAQueueDoesNotWaitForThatQueuesOwnWork) {
+    ScopedVirtualClock clock;
+    auto queue = DispatchQueue::serial("driver");
+    auto other = DispatchQueue::serial("other");
+    std::vector<std::string> steps;
+    queue->asyncAfter(1s, [&] { steps.push_back("own queue"); });
+    other->asyncAfter(1s, [&] { steps.push_back("other queue"); });
+    std::promise<std::vector<std::string>> seen;
+    queue->async([&] {
+        clock->advance(1s);  // the first firing lands behind this very block
+        seen.set_value(steps);
+    });
+    auto f = seen.get_future();
+    ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(f.get(), (std::vector<std::string>{"other queue"}));
+    queue->sync([] {});
+    EXPECT_EQ(steps, (std::vector<std::string>{"other queue", "own queue"}));
+}
+
 TEST(ScopedVirtualClockTest, InstallsAndRestoresTheCurrentClock) {
     Clock* before = &Clock::current();
     {

@@ -1,7 +1,8 @@
 #pragma once
 // Queues in the manner of the phone's dispatch library.
 //
-// - The main queue runs on the main run loop's thread (RunLoop::main()).
+// - The main queue runs on the main run loop's thread (RunLoop::main()); it
+//   is current anywhere on that thread, so its sync() runs inline there.
 // - A serial queue runs one block at a time, in submission order. sync() runs
 //   the block on the calling thread once the queue is free; when the caller is
 //   already running on that queue it runs inline, so a store calling itself

@@ -53,7 +53,9 @@ class Timer : public std::enable_shared_from_this<Timer> {
 };
 
 // A dispatch timer source: created suspended; schedule() then resume(). Its
-// handler runs on the given queue; suspend() holds firings back, cancel() ends it.
+// handler runs on the given queue; suspend() holds firings back (those that
+// fell due meanwhile come as one on resume()), cancel() ends it. Suspending
+// does not nest: one resume() undoes any number of suspend() calls.
 class DispatchTimer : public std::enable_shared_from_this<DispatchTimer> {
   public:
     static std::shared_ptr<DispatchTimer> create(QueuePtr queue);
