@@ -20,25 +20,32 @@ Result<HttpReply> AdminApi::request(const std::string& method, const std::string
     client.set_connection_timeout(5, 0);
     client.set_read_timeout(10, 0);
     httplib::Headers headers;
-    if (secret_) headers.emplace("X-Kovara-Secret", *secret_);
+    if (secret_)
+        headers.emplace("X-Kovara-Secret", *secret_);
     httplib::Result res = method == "GET"    ? client.Get(path, headers)
                           : method == "POST" ? client.Post(path, headers, body, "application/json")
                                              : client.Delete(path, headers);
-    if (!res) return Status::error(method + " " + path + " failed: " + httplib::to_string(res.error()));
+    if (!res)
+        return Status::error(method + " " + path + " failed: " + httplib::to_string(res.error()));
     return HttpReply{res->status, res->body};
 }
 
-Result<HttpReply> AdminApi::get(const std::string& path) const { return request("GET", path, ""); }
+Result<HttpReply> AdminApi::get(const std::string& path) const {
+    return request("GET", path, "");
+}
 
 Result<HttpReply> AdminApi::post(const std::string& path, const std::string& body) const {
     return request("POST", path, body);
 }
 
-Result<HttpReply> AdminApi::del(const std::string& path) const { return request("DELETE", path, ""); }
+Result<HttpReply> AdminApi::del(const std::string& path) const {
+    return request("DELETE", path, "");
+}
 
 namespace {
 Status expectOk(const Result<HttpReply>& reply) {
-    if (!reply) return reply.status();
+    if (!reply)
+        return reply.status();
     auto json = reply->json();
     if (reply->status != 200 || !json.is_object() || json.value("status", "") != "0") {
         return Status::error("HTTP " + std::to_string(reply->status) + ": " + reply->body);
@@ -48,7 +55,8 @@ Status expectOk(const Result<HttpReply>& reply) {
 }  // namespace
 
 Status AdminApi::createUser(const std::string& username, const std::string& password) const {
-    return expectOk(post("/kovara/users", nlohmann::json{{"username", username}, {"password", password}}));
+    return expectOk(
+        post("/kovara/users", nlohmann::json{{"username", username}, {"password", password}}));
 }
 
 Status AdminApi::send(const nlohmann::json& message) const {

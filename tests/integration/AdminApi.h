@@ -20,7 +20,7 @@ struct HttpReply {
 };
 
 class AdminApi {
-public:
+  public:
     explicit AdminApi(const StackInfo& stack) : AdminApi(stack, stack.adminSecret) {}
     // A client that presents another secret (nullopt: none at all).
     AdminApi(const StackInfo& stack, std::optional<std::string> secret)
@@ -37,7 +37,7 @@ public:
     foundation::Status createUser(const std::string& username, const std::string& password) const;
     foundation::Status send(const nlohmann::json& message) const;
 
-private:
+  private:
     foundation::Result<HttpReply> request(const std::string& method, const std::string& path,
                                           const std::string& body) const;
 

@@ -63,14 +63,15 @@ TEST(StackEnvTest, RefusesBrokenFiles) {
 }
 
 TEST(StackEnvTest, ReadsAccountsAndRefusesMalformedOnes) {
-    auto accounts = parseAccounts(R"([{"username":"900","password":"p"},{"username":"1","password":""}])");
+    auto accounts =
+        parseAccounts(R"([{"username":"900","password":"p"},{"username":"1","password":""}])");
     ASSERT_TRUE(accounts.isOk()) << accounts.status().message();
     ASSERT_EQ(accounts->size(), 2u);
     EXPECT_EQ((*accounts)[0].username, "900");
     EXPECT_EQ((*accounts)[1].password, "");
 
-    for (const char* bad : {"", "{}", "[1]", R"([{"username":"a"}])", R"([{"username":1,"password":"p"}])",
-                            "[{"}) {
+    for (const char* bad :
+         {"", "{}", "[1]", R"([{"username":"a"}])", R"([{"username":1,"password":"p"}])", "[{"}) {
         EXPECT_FALSE(parseAccounts(bad).isOk()) << bad;
     }
 }

@@ -60,7 +60,7 @@ struct StackOptions {
 };
 
 class Stack {
-public:
+  public:
     // Starts a stack in a fresh temporary state folder on free ports.
     static foundation::Result<std::unique_ptr<Stack>> start(StackOptions options = {});
     ~Stack();
@@ -71,8 +71,9 @@ public:
     // Stops the processes; the state folder is removed unless keepState.
     foundation::Status stop(bool keepState = false);
 
-private:
-    Stack(StackOptions options, StackInfo info) : options_(std::move(options)), info_(std::move(info)) {}
+  private:
+    Stack(StackOptions options, StackInfo info)
+        : options_(std::move(options)), info_(std::move(info)) {}
 
     StackOptions options_;
     StackInfo info_;
@@ -80,18 +81,20 @@ private:
 };
 
 class StackEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override;
     void TearDown() override;
 
     // The running stack of this program; only valid between SetUp and TearDown.
     static const StackInfo& info();
 
-private:
+  private:
     std::unique_ptr<Stack> stack_;
 };
 
 // Shorthand for StackEnvironment::info().
-inline const StackInfo& stack() { return StackEnvironment::info(); }
+inline const StackInfo& stack() {
+    return StackEnvironment::info();
+}
 
 }  // namespace integration

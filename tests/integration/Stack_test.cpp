@@ -42,9 +42,11 @@ std::string newUsername() {
 // China time. Answers the seconds it is away from now, or -1 when malformed.
 long chinaStampSkew(const std::string& stamp) {
     static const std::regex shape(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
-    if (!std::regex_match(stamp, shape)) return -1;
+    if (!std::regex_match(stamp, shape))
+        return -1;
     std::tm tm{};
-    if (!strptime(stamp.c_str(), "%Y-%m-%d %H:%M:%S", &tm)) return -1;
+    if (!strptime(stamp.c_str(), "%Y-%m-%d %H:%M:%S", &tm))
+        return -1;
     const time_t asUtc = timegm(&tm) - 8 * 3600;
     return std::labs(static_cast<long>(asUtc - std::time(nullptr)));
 }
@@ -64,7 +66,7 @@ XmppTestClient::Match messageWith(const std::string& id, const std::string& body
 }
 
 class StackTest : public ::testing::Test {
-protected:
+  protected:
     // A new account, signed in.
     std::unique_ptr<XmppTestClient> signIn(const std::string& resource = "test") {
         const std::string user = newUsername();
@@ -119,15 +121,17 @@ TEST_F(StackTest, ClientPortRequiresStartTlsBeforeAnyMechanism) {
     ::inet_pton(AF_INET, info.xmppHost.c_str(), &addr.sin_addr);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
-    const std::string open = "<?xml version='1.0'?><stream:stream to='" + info.xmppDomain +
-                             "' xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' "
-                             "version='1.0'>";
+    const std::string open =
+        "<?xml version='1.0'?><stream:stream to='" + info.xmppDomain +
+        "' xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' "
+        "version='1.0'>";
     ASSERT_EQ(::write(fd, open.data(), open.size()), static_cast<ssize_t>(open.size()));
     std::string features;
     char buf[4096];
     while (features.find("</stream:features>") == std::string::npos && features.size() < 65536) {
         ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         features.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -135,7 +139,8 @@ TEST_F(StackTest, ClientPortRequiresStartTlsBeforeAnyMechanism) {
     EXPECT_NE(features.find("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/>"),
               std::string::npos)
         << features;
-    EXPECT_EQ(features.find("mechanism"), std::string::npos) << "SASL offered before TLS: " << features;
+    EXPECT_EQ(features.find("mechanism"), std::string::npos)
+        << "SASL offered before TLS: " << features;
 }
 
 TEST_F(StackTest, AdminApiRefusesMissingOrWrongSecret) {
@@ -145,9 +150,10 @@ TEST_F(StackTest, AdminApiRefusesMissingOrWrongSecret) {
     for (const auto& secret : {std::optional<std::string>{}, std::optional<std::string>{"wrong"},
                                std::optional<std::string>{""}}) {
         AdminApi api(stack(), secret);
-        for (const auto& reply : {api.get("/kovara/rooms"), api.get("/kovara/archive?user=" + stack().jidOf(user)),
-                                  api.post("/kovara/send", message), api.post("/kovara/users", newUser),
-                                  api.del("/kovara/users/" + user)}) {
+        for (const auto& reply :
+             {api.get("/kovara/rooms"), api.get("/kovara/archive?user=" + stack().jidOf(user)),
+              api.post("/kovara/send", message), api.post("/kovara/users", newUser),
+              api.del("/kovara/users/" + user)}) {
             ASSERT_TRUE(reply.isOk()) << reply.status().message();
             EXPECT_EQ(reply->status, 403) << reply->body;
         }
@@ -182,12 +188,14 @@ TEST_F(StackTest, AdminUsersCreateChangePasswordAndDelete) {
     ASSERT_TRUE(removedAgain.isOk());
     EXPECT_EQ(removedAgain->status, 404);
 
-    for (const std::string& bad : std::vector<std::string>{"", "has space", "a@b", "Upper", std::string(65, '1')}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"", "has space", "a@b", "Upper", std::string(65, '1')}) {
         auto reply = admin_.post("/kovara/users", json{{"username", bad}, {"password", "p"}});
         ASSERT_TRUE(reply.isOk());
         EXPECT_EQ(reply->status, 400) << "'" << bad << "': " << reply->body;
     }
-    auto noPassword = admin_.post("/kovara/users", json{{"username", newUsername()}, {"password", ""}});
+    auto noPassword =
+        admin_.post("/kovara/users", json{{"username", newUsername()}, {"password", ""}});
     ASSERT_TRUE(noPassword.isOk());
     EXPECT_EQ(noPassword->status, 400);
 }
@@ -205,7 +213,8 @@ TEST_F(StackTest, AdminSendInjectsMessagesAsUserOrServer) {
                            {"body", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=28"},
                            {"xml", "<x xmlns='jabber:x:vesko_devicetype' value='0'/>"}})
                     .isOk());
-    auto fromUser = reader->waitFor(messageWith("inj-1", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=28"));
+    auto fromUser =
+        reader->waitFor(messageWith("inj-1", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=28"));
     ASSERT_TRUE(fromUser) << "injected message did not arrive";
     EXPECT_EQ(fromUser->attr("from"), stack().jidOf(writer));
     EXPECT_EQ(fromUser->attr("type"), "chat");
@@ -215,8 +224,11 @@ TEST_F(StackTest, AdminSendInjectsMessagesAsUserOrServer) {
     expectServerStamp(*fromUser);
 
     // From the server itself; an empty id leaves the choice to the server.
-    auto reply = admin_.post("/kovara/send", json{{"from", stack().xmppDomain}, {"to", reader->bareJid()},
-                                                  {"type", "headline"}, {"id", ""}, {"body", "notice"}});
+    auto reply = admin_.post("/kovara/send", json{{"from", stack().xmppDomain},
+                                                  {"to", reader->bareJid()},
+                                                  {"type", "headline"},
+                                                  {"id", ""},
+                                                  {"body", "notice"}});
     ASSERT_TRUE(reply.isOk());
     ASSERT_EQ(reply->status, 200) << reply->body;
     const std::string id = reply->json().value("id", "");
@@ -238,7 +250,8 @@ TEST_F(StackTest, AdminSendRefusesBadRequests) {
         {"not JSON", "{"},
         {"not an object", "[]"},
         {"foreign sender", json{{"from", "example.com"}, {"to", to}, {"body", "x"}}.dump()},
-        {"recipient without user", json{{"from", from}, {"to", stack().xmppDomain}, {"body", "x"}}.dump()},
+        {"recipient without user",
+         json{{"from", from}, {"to", stack().xmppDomain}, {"body", "x"}}.dump()},
         {"foreign recipient", json{{"from", from}, {"to", "a@example.com"}, {"body", "x"}}.dump()},
         {"unknown type", json{{"from", from}, {"to", to}, {"type", "error"}, {"body", "x"}}.dump()},
         {"body not text", json{{"from", from}, {"to", to}, {"body", 5}}.dump()},
@@ -258,7 +271,8 @@ TEST_F(StackTest, WriterGetsServerReceiptWithIdAndServerStamp) {
     auto writer = signIn();
     auto reader = signIn();
     const std::string clientDelay =
-        "<delay xmlns='urn:xmpp:delay' from='kovara_delay_fromAttribute' stamp='2001-01-01 00:00:00'/>"
+        "<delay xmlns='urn:xmpp:delay' from='kovara_delay_fromAttribute' stamp='2001-01-01 "
+        "00:00:00'/>"
         "<x xmlns='jabber:x:vesko_devicetype' value='0'/>";
     writer->send(chat(reader->bareJid(), "msg-1", "hello", clientDelay));
 
@@ -351,9 +365,12 @@ TEST_F(StackTest, AnotherTerminalSigningInIsAnnouncedToTheOnesOnline) {
     ASSERT_TRUE(second.connect(user, "p", "ios_second").isOk());
 
     const std::string system = stack().jidOf("900");
-    const std::string prefix = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1004|||subtype=1|||bizid=ios_second"
-                               "|||userid=" + user + "|||optime=";
-    auto notice = first.waitFor([&](const Element& e) { return e.name == "message" && e.attr("from") == system; });
+    const std::string prefix =
+        "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1004|||subtype=1|||bizid=ios_second"
+        "|||userid=" +
+        user + "|||optime=";
+    auto notice = first.waitFor(
+        [&](const Element& e) { return e.name == "message" && e.attr("from") == system; });
     ASSERT_TRUE(notice) << "the first terminal was not told";
     const std::string body = notice->childText("body");
     ASSERT_EQ(body.rfind(prefix, 0), 0u) << body;
@@ -379,33 +396,39 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     const std::string memberNick = room + "/" + memberMobile + "_ios";
 
     // A join creates the room and asks its owner for a configuration first.
-    owner->send("<presence to='" + ownerNick + "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    owner->send("<presence to='" + ownerNick +
+                "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
     auto created = owner->waitFor([&](const Element& e) {
         return e.name == "presence" && e.attr("from") == ownerNick && e.child("x", kMucUserNs);
     });
     ASSERT_TRUE(created);
     const Element* status = created->child("x", kMucUserNs)->child("status");
     ASSERT_NE(status, nullptr) << created->xml;
-    EXPECT_EQ(status->attr("code"), "201") << "the first status must announce the new room: " << created->xml;
+    EXPECT_EQ(status->attr("code"), "201")
+        << "the first status must announce the new room: " << created->xml;
 
     owner->send("<iq type='get' id='ios-get-Configuration-room-kovara-VTX' to='" + ownerNick +
                 "'><query xmlns='http://jabber.org/protocol/muc#owner'/></iq>");
-    auto form = owner->waitFor(
-        [](const Element& e) { return e.name == "iq" && e.attr("id") == "ios-get-Configuration-room-kovara-VTX"; });
+    auto form = owner->waitFor([](const Element& e) {
+        return e.name == "iq" && e.attr("id") == "ios-get-Configuration-room-kovara-VTX";
+    });
     ASSERT_TRUE(form);
     EXPECT_EQ(form->attr("type"), "result") << form->xml;
     owner->send(
         "<iq type='set' id='ios-submit-Configuration-room-kovara-VTX' to='" + room +
-        "'><query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' type='submit'>"
+        "'><query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' "
+        "type='submit'>"
         "<field var='FORM_TYPE'><value>http://jabber.org/protocol/muc#roomconfig</value></field>"
         "<field var='muc#roomconfig_roomname'><value>一起来聊天</value></field>"
         "<field var='muc#roomconfig_persistentroom'><value>1</value></field></x></query></iq>");
-    auto submitted = owner->waitFor(
-        [](const Element& e) { return e.name == "iq" && e.attr("id") == "ios-submit-Configuration-room-kovara-VTX"; });
+    auto submitted = owner->waitFor([](const Element& e) {
+        return e.name == "iq" && e.attr("id") == "ios-submit-Configuration-room-kovara-VTX";
+    });
     ASSERT_TRUE(submitted);
     EXPECT_EQ(submitted->attr("type"), "result") << submitted->xml;
 
-    member->send("<presence to='" + memberNick + "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    member->send("<presence to='" + memberNick +
+                 "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
     ASSERT_TRUE(member->waitFor(
         [&](const Element& e) { return e.name == "presence" && e.attr("from") == memberNick; }));
 
@@ -413,7 +436,8 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     ASSERT_TRUE(rooms.isOk());
     json listed;
     for (const auto& r : rooms->json()) {
-        if (r.value("jid", "") == room) listed = r;
+        if (r.value("jid", "") == room)
+            listed = r;
     }
     ASSERT_TRUE(listed.is_object()) << rooms->body;
     EXPECT_EQ(listed["name"], "一起来聊天");
@@ -422,7 +446,8 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     EXPECT_EQ(listed["occupants"].size(), 2u);
 
     // Live room messages carry the server's stamp, which the app requires.
-    owner->send("<message type='groupchat' to='" + room + "' id='room-1'><body>hi room</body></message>");
+    owner->send("<message type='groupchat' to='" + room +
+                "' id='room-1'><body>hi room</body></message>");
     auto received = member->waitFor(messageWith("room-1", "hi room"));
     ASSERT_TRUE(received);
     EXPECT_EQ(received->attr("from"), ownerNick);
@@ -432,8 +457,8 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     expectServerStamp(*echo);
 
     // A reader's room receipt goes to the writer alone, never to the room.
-    member->send("<message type='groupchat' to='" + ownerNick + "' id='room-1'><body>" + kClientReceipt +
-                 "</body></message>");
+    member->send("<message type='groupchat' to='" + ownerNick + "' id='room-1'><body>" +
+                 kClientReceipt + "</body></message>");
     auto receipt = owner->waitFor(messageWith("room-1", kPeerReceipt));
     ASSERT_TRUE(receipt) << "room receipt did not reach the writer";
     EXPECT_EQ(receipt->attr("type"), "chat");
@@ -444,8 +469,10 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
 
     // The room's history, replayed to a late joiner, keeps the server's stamp first.
     auto late = signIn("ios");
-    const std::string lateNick = room + "/" + late->bareJid().substr(0, late->bareJid().find('@')) + "_ios";
-    late->send("<presence to='" + lateNick + "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    const std::string lateNick =
+        room + "/" + late->bareJid().substr(0, late->bareJid().find('@')) + "_ios";
+    late->send("<presence to='" + lateNick +
+               "'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
     auto replayed = late->waitFor(messageWith("room-1", "hi room"));
     ASSERT_TRUE(replayed) << "no room history for a late joiner";
     expectServerStamp(*replayed);
@@ -459,7 +486,8 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     // Leaving names the bare mobile, not the join nick; the room lets go all the same.
     member->send("<presence type='unavailable' to='" + room + "/" + memberMobile + "'/>");
     ASSERT_TRUE(member->waitFor([&](const Element& e) {
-        return e.name == "presence" && e.attr("from") == memberNick && e.attr("type") == "unavailable";
+        return e.name == "presence" && e.attr("from") == memberNick &&
+               e.attr("type") == "unavailable";
     }));
     auto after = admin_.get("/kovara/rooms");
     ASSERT_TRUE(after.isOk());
@@ -477,7 +505,8 @@ bool endsWithin(int pid, std::chrono::seconds limit) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         auto close = text.rfind(") ");
-        if (!stat || close == std::string::npos || text[close + 2] == 'Z') return true;
+        if (!stat || close == std::string::npos || text[close + 2] == 'Z')
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -499,9 +528,11 @@ TEST(StackLifetimeTest, StackStopsWhenItsOwnerEnds) {
 
     ::kill(owner, SIGKILL);
     ::waitpid(owner, nullptr, 0);
-    EXPECT_TRUE(endsWithin(prosody, std::chrono::seconds(20))) << "Prosody outlived the stack's owner";
+    EXPECT_TRUE(endsWithin(prosody, std::chrono::seconds(20)))
+        << "Prosody outlived the stack's owner";
     if (devserver != 0) {
-        EXPECT_TRUE(endsWithin(devserver, std::chrono::seconds(20))) << "devserver outlived the stack's owner";
+        EXPECT_TRUE(endsWithin(devserver, std::chrono::seconds(20)))
+            << "devserver outlived the stack's owner";
     }
     EXPECT_TRUE((*second)->stop().isOk());
 }
@@ -511,7 +542,11 @@ TEST_F(StackTest, ArchiveFiltersByUserAndTime) {
     const std::string b = newUsername();
     ASSERT_TRUE(admin_.createUser(a, "p").isOk());
     ASSERT_TRUE(admin_.createUser(b, "p").isOk());
-    ASSERT_TRUE(admin_.send({{"from", stack().jidOf(a)}, {"to", stack().jidOf(b)}, {"id", "arc-1"}, {"body", "one"}})
+    ASSERT_TRUE(admin_
+                    .send({{"from", stack().jidOf(a)},
+                           {"to", stack().jidOf(b)},
+                           {"id", "arc-1"},
+                           {"body", "one"}})
                     .isOk());
 
     auto forA = admin_.get("/kovara/archive?user=" + stack().jidOf(a) + "&since=0");
@@ -528,8 +563,9 @@ TEST_F(StackTest, ArchiveFiltersByUserAndTime) {
     ASSERT_TRUE(later.isOk());
     EXPECT_EQ(later->body, "[]");
 
-    for (const std::string& query : std::vector<std::string>{"", "?user=", "?user=" + stack().jidOf(a) + "/res",
-                                                             "?user=" + stack().jidOf(a) + "&since=soon"}) {
+    for (const std::string& query :
+         std::vector<std::string>{"", "?user=", "?user=" + stack().jidOf(a) + "/res",
+                                  "?user=" + stack().jidOf(a) + "&since=soon"}) {
         auto reply = admin_.get("/kovara/archive" + query);
         ASSERT_TRUE(reply.isOk());
         EXPECT_EQ(reply->status, 400) << query << ": " << reply->body;

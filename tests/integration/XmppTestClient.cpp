@@ -13,7 +13,8 @@ std::string Element::attr(const std::string& key) const {
 
 const Element* Element::child(const std::string& childName, const std::string& childNs) const {
     for (const auto& c : children) {
-        if (c.name == childName && (childNs.empty() || c.ns == childNs)) return &c;
+        if (c.name == childName && (childNs.empty() || c.ns == childNs))
+            return &c;
     }
     return nullptr;
 }
@@ -28,12 +29,23 @@ std::string xmlEscape(const std::string& text) {
     out.reserve(text.size());
     for (char ch : text) {
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += ch;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += ch;
         }
     }
     return out;
@@ -48,18 +60,22 @@ namespace {
 
 Element toElement(xmpp_ctx_t* ctx, xmpp_stanza_t* stanza) {
     Element e;
-    if (const char* name = xmpp_stanza_get_name(stanza)) e.name = name;
-    if (const char* ns = xmpp_stanza_get_ns(stanza)) e.ns = ns;
+    if (const char* name = xmpp_stanza_get_name(stanza))
+        e.name = name;
+    if (const char* ns = xmpp_stanza_get_ns(stanza))
+        e.ns = ns;
     int count = xmpp_stanza_get_attribute_count(stanza);
     std::vector<const char*> pairs(static_cast<size_t>(count) * 2);
     count = xmpp_stanza_get_attributes(stanza, pairs.data(), static_cast<int>(pairs.size()));
-    for (int i = 0; i + 1 < count; i += 2) e.attrs[pairs[i]] = pairs[i + 1] ? pairs[i + 1] : "";
+    for (int i = 0; i + 1 < count; i += 2)
+        e.attrs[pairs[i]] = pairs[i + 1] ? pairs[i + 1] : "";
     if (char* text = xmpp_stanza_get_text(stanza)) {
         e.text = text;
         xmpp_free(ctx, text);
     }
     for (xmpp_stanza_t* c = xmpp_stanza_get_children(stanza); c; c = xmpp_stanza_get_next(c)) {
-        if (xmpp_stanza_is_tag(c)) e.children.push_back(toElement(ctx, c));
+        if (xmpp_stanza_is_tag(c))
+            e.children.push_back(toElement(ctx, c));
     }
     return e;
 }
@@ -71,13 +87,16 @@ XmppTestClient::XmppTestClient(const StackInfo& stack) : stack_(stack), native_(
     std::call_once(once, [] { xmpp_initialize(); });
 }
 
-XmppTestClient::~XmppTestClient() { disconnect(); }
+XmppTestClient::~XmppTestClient() {
+    disconnect();
+}
 
 Status XmppTestClient::connect(const std::string& username, const std::string& password,
                                const std::string& resource, bool sendPresence) {
     {
         std::lock_guard lock(mutex_);
-        if (state_ != State::Idle) return Status::error("a test client connects only once");
+        if (state_ != State::Idle)
+            return Status::error("a test client connects only once");
         state_ = State::Connecting;
         sendPresence_ = sendPresence;
     }
@@ -94,9 +113,11 @@ Status XmppTestClient::connect(const std::string& username, const std::string& p
         [](xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) -> int {
             auto* client = static_cast<XmppTestClient*>(self);
             const char* name = xmpp_stanza_get_name(stanza);
-            if (!name) return 1;
+            if (!name)
+                return 1;
             std::string n = name;
-            if (n != "message" && n != "presence" && n != "iq") return 1;
+            if (n != "message" && n != "presence" && n != "iq")
+                return 1;
             Element e = toElement(client->native_->ctx, stanza);
             char* buf = nullptr;
             size_t len = 0;
@@ -118,11 +139,14 @@ Status XmppTestClient::connect(const std::string& username, const std::string& p
             std::lock_guard lock(client->mutex_);
             if (event == XMPP_CONN_CONNECT) {
                 client->secured_ = xmpp_conn_is_secured(conn) != 0;
-                if (const char* bound = xmpp_conn_get_bound_jid(conn)) client->boundJid_ = bound;
-                if (client->sendPresence_) client->outgoing_.insert(client->outgoing_.begin(), "<presence/>");
+                if (const char* bound = xmpp_conn_get_bound_jid(conn))
+                    client->boundJid_ = bound;
+                if (client->sendPresence_)
+                    client->outgoing_.insert(client->outgoing_.begin(), "<presence/>");
                 client->state_ = State::Connected;
             } else {
-                client->state_ = client->state_ == State::Connecting ? State::Failed : State::Closed;
+                client->state_ =
+                    client->state_ == State::Connecting ? State::Failed : State::Closed;
             }
             client->changed_.notify_all();
         },
@@ -135,8 +159,10 @@ Status XmppTestClient::connect(const std::string& username, const std::string& p
     }
 
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(15), [this] { return state_ != State::Connecting; });
-    if (state_ == State::Connected) return Status::ok();
+    changed_.wait_for(lock, std::chrono::seconds(15),
+                      [this] { return state_ != State::Connecting; });
+    if (state_ == State::Connected)
+        return Status::ok();
     const bool timedOut = state_ == State::Connecting;
     lock.unlock();
     disconnect();
@@ -149,10 +175,13 @@ void XmppTestClient::loop() {
         std::vector<std::string> batch;
         {
             std::lock_guard lock(mutex_);
-            if (stop_) break;
-            if (state_ == State::Connected) batch.swap(outgoing_);
+            if (stop_)
+                break;
+            if (state_ == State::Connected)
+                batch.swap(outgoing_);
         }
-        for (const auto& xml : batch) xmpp_send_raw(native_->conn, xml.data(), xml.size());
+        for (const auto& xml : batch)
+            xmpp_send_raw(native_->conn, xml.data(), xml.size());
         xmpp_run_once(native_->ctx, 20);
     }
     // A clean close lets the server deliver presence and end the session now.
@@ -160,7 +189,8 @@ void XmppTestClient::loop() {
     for (int i = 0; i < 50; ++i) {
         {
             std::lock_guard lock(mutex_);
-            if (state_ != State::Connected) break;
+            if (state_ != State::Connected)
+                break;
         }
         xmpp_run_once(native_->ctx, 20);
     }
@@ -171,7 +201,8 @@ void XmppTestClient::disconnect() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+        thread_.join();
     if (native_->conn) {
         xmpp_conn_release(native_->conn);
         native_->conn = nullptr;
@@ -187,7 +218,8 @@ void XmppTestClient::send(std::string xml) {
     outgoing_.push_back(std::move(xml));
 }
 
-std::optional<Element> XmppTestClient::waitFor(const Match& match, std::chrono::milliseconds timeout) {
+std::optional<Element> XmppTestClient::waitFor(const Match& match,
+                                               std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -221,15 +253,18 @@ Status XmppTestClient::sync() {
     send("<iq type='get' id='" + id + "' to='" + xmlEscape(stack_.xmppDomain) +
          "'><ping xmlns='urn:xmpp:ping'/></iq>");
     auto pong = waitFor([&](const Element& e) { return e.name == "iq" && e.attr("id") == id; });
-    if (!pong) return Status::error("no answer to " + id);
-    if (pong->attr("type") != "result") return Status::error(id + " answered: " + pong->xml);
+    if (!pong)
+        return Status::error("no answer to " + id);
+    if (pong->attr("type") != "result")
+        return Status::error(id + " answered: " + pong->xml);
     return Status::ok();
 }
 
 bool XmppTestClient::hasReceived(const Match& match) const {
     std::lock_guard lock(mutex_);
     for (const auto& e : received_) {
-        if (match(e)) return true;
+        if (match(e))
+            return true;
     }
     return false;
 }

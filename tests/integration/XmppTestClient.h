@@ -38,7 +38,7 @@ struct Element {
 std::string xmlEscape(const std::string& text);
 
 class XmppTestClient {
-public:
+  public:
     using Match = std::function<bool(const Element&)>;
 
     explicit XmppTestClient(const StackInfo& stack);
@@ -67,7 +67,7 @@ public:
     std::string boundJid() const;
     std::string bareJid() const;
 
-private:
+  private:
     struct Native;
     void loop();
 
