@@ -19,13 +19,17 @@ void CancelToken::cancel() const {
     std::map<std::uint64_t, std::function<void()>> handlers;
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->cancelled.exchange(true)) return;
+        if (state_->cancelled.exchange(true))
+            return;
         handlers.swap(state_->handlers);
     }
-    for (auto& [id, fn] : handlers) fn();
+    for (auto& [id, fn] : handlers)
+        fn();
 }
 
-bool CancelToken::isCancelled() const { return state_->cancelled.load(); }
+bool CancelToken::isCancelled() const {
+    return state_->cancelled.load();
+}
 
 std::uint64_t CancelToken::onCancel(std::function<void()> fn) const {
     {

@@ -9,7 +9,7 @@
 namespace http {
 
 class CancelToken {
-public:
+  public:
     CancelToken();
 
     void cancel() const;
@@ -20,7 +20,7 @@ public:
     std::uint64_t onCancel(std::function<void()> fn) const;
     void removeOnCancel(std::uint64_t id) const;
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -24,30 +24,35 @@ std::string systemError(const std::string& what, const std::filesystem::path& pa
 
 bool hasControlCharacter(std::string_view s) {
     for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7f) return true;
+        if (c < 0x20 || c == 0x7f)
+            return true;
     }
     return false;
 }
 
 bool isValidHeaderName(std::string_view name) {
-    if (name.empty()) return false;
+    if (name.empty())
+        return false;
     for (unsigned char c : name) {
-        if (c <= 0x20 || c >= 0x7f || c == ':') return false;
+        if (c <= 0x20 || c >= 0x7f || c == ':')
+            return false;
     }
     return true;
 }
 
 bool isValidHeaderValue(std::string_view value) {
     for (unsigned char c : value) {
-        if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+        if ((c < 0x20 && c != '\t') || c == 0x7f)
+            return false;
     }
     return true;
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n')) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
         s.remove_suffix(1);
     }
     return s;
@@ -57,7 +62,8 @@ std::optional<std::uint64_t> parseNumber(std::string_view s) {
     s = trim(s);
     std::uint64_t v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty())
+        return std::nullopt;
     return v;
 }
 
@@ -70,7 +76,8 @@ std::optional<std::uint64_t> contentRangeStart(std::string_view value) {
     }
     value.remove_prefix(unit.size());
     auto dash = value.find('-');
-    if (dash == std::string_view::npos) return std::nullopt;
+    if (dash == std::string_view::npos)
+        return std::nullopt;
     return parseNumber(value.substr(0, dash));
 }
 
@@ -93,10 +100,14 @@ CurlTransfer::CurlTransfer(Request request, CancelToken token)
 
 CurlTransfer::~CurlTransfer() {
     closeOutputFile();
-    if (bodyFile_) std::fclose(bodyFile_);
-    if (easy_) curl_easy_cleanup(easy_);
-    if (mime_) curl_mime_free(mime_);
-    if (headerList_) curl_slist_free_all(headerList_);
+    if (bodyFile_)
+        std::fclose(bodyFile_);
+    if (easy_)
+        curl_easy_cleanup(easy_);
+    if (mime_)
+        curl_mime_free(mime_);
+    if (headerList_)
+        curl_slist_free_all(headerList_);
 }
 
 foundation::Result<std::unique_ptr<CurlTransfer>> CurlTransfer::create(Request request,
@@ -104,7 +115,8 @@ foundation::Result<std::unique_ptr<CurlTransfer>> CurlTransfer::create(Request r
                                                                        CancelToken token) {
     ensureCurlInitialized();
     std::unique_ptr<CurlTransfer> t(new CurlTransfer(std::move(request), std::move(token)));
-    if (auto status = t->configure(settings); !status) return status;
+    if (auto status = t->configure(settings); !status)
+        return status;
     return t;
 }
 
@@ -114,7 +126,8 @@ foundation::Status CurlTransfer::configure(const Settings& settings) {
         return makeError(Error::InvalidRequest, "invalid address: \"" + r.url + "\"");
     }
     easy_ = curl_easy_init();
-    if (!easy_) return makeError(Error::Network, "cannot create a transfer");
+    if (!easy_)
+        return makeError(Error::Network, "cannot create a transfer");
 
     setopt(easy_, CURLOPT_PRIVATE, this);
     setopt(easy_, CURLOPT_NOSIGNAL, 1L);
@@ -132,7 +145,8 @@ foundation::Status CurlTransfer::configure(const Settings& settings) {
         setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(r.idleTimeout.count()));
     }
     const std::string& agent = r.userAgent.empty() ? settings.userAgent : r.userAgent;
-    if (!agent.empty()) setopt(easy_, CURLOPT_USERAGENT, agent.c_str());
+    if (!agent.empty())
+        setopt(easy_, CURLOPT_USERAGENT, agent.c_str());
     if (settings.trustAnyCertificate) {
         setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
         setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -158,9 +172,12 @@ foundation::Status CurlTransfer::configure(const Settings& settings) {
         headerList_ = curl_slist_append(headerList_, line.c_str());
     }
     // The 100-continue round trip only delays uploads to our servers.
-    if (!r.headers.contains("Expect")) headerList_ = curl_slist_append(headerList_, "Expect:");
+    if (!r.headers.contains("Expect"))
+        headerList_ = curl_slist_append(headerList_, "Expect:");
     // curl would label a raw body as a URL-encoded form.
-    if ((r.body.asBytes() || r.body.asFile()) && !r.headers.contains("Content-Type")) {
+    const bool rawBody = !r.body.asForm() &&
+                         (r.method == Method::Post || r.method == Method::Put || !r.body.isEmpty());
+    if (rawBody && !r.headers.contains("Content-Type")) {
         headerList_ = curl_slist_append(headerList_, "Content-Type:");
     }
     setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
@@ -179,7 +196,8 @@ foundation::Status CurlTransfer::configureBody() {
         }
         return {};
     }
-    if (r.method != Method::Post) setopt(easy_, CURLOPT_CUSTOMREQUEST, methodName(r.method));
+    if (r.method != Method::Post)
+        setopt(easy_, CURLOPT_CUSTOMREQUEST, methodName(r.method));
 
     if (const auto* form = r.body.asForm()) {
         mime_ = curl_mime_init(easy_);
@@ -187,15 +205,19 @@ foundation::Status CurlTransfer::configureBody() {
             curl_mimepart* part = curl_mime_addpart(mime_);
             curl_mime_name(part, p.name.c_str());
             if (p.isFile()) {
-                if (::access(p.file.c_str(), R_OK) != 0 || !std::filesystem::is_regular_file(p.file)) {
+                if (::access(p.file.c_str(), R_OK) != 0 ||
+                    !std::filesystem::is_regular_file(p.file)) {
                     return makeError(Error::File, systemError("cannot read form file", p.file));
                 }
                 curl_mime_filedata(part, p.file.c_str());
-                if (!p.filename.empty()) curl_mime_filename(part, p.filename.c_str());
-                if (!p.contentType.empty()) curl_mime_type(part, p.contentType.c_str());
+                if (!p.filename.empty())
+                    curl_mime_filename(part, p.filename.c_str());
+                if (!p.contentType.empty())
+                    curl_mime_type(part, p.contentType.c_str());
             } else {
                 curl_mime_data(part, p.value.data(), p.value.size());
-                if (!p.contentType.empty()) curl_mime_type(part, p.contentType.c_str());
+                if (!p.contentType.empty())
+                    curl_mime_type(part, p.contentType.c_str());
             }
         }
         setopt(easy_, CURLOPT_MIMEPOST, mime_);
@@ -219,8 +241,7 @@ foundation::Status CurlTransfer::configureBody() {
     // Without POSTFIELDS curl would read the body from standard input.
     static const char kNothing[] = "";
     const std::string* bytes = r.body.asBytes();
-    setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
-           static_cast<curl_off_t>(bytes ? bytes->size() : 0));
+    setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes ? bytes->size() : 0));
     setopt(easy_, CURLOPT_POSTFIELDS, bytes ? bytes->data() : kNothing);
     return {};
 }
@@ -254,12 +275,14 @@ bool CurlTransfer::headerLine(std::string_view line) {
             fields.back().second += " ";
             fields.back().second += trim(line);
             replyHeaders_.clear();
-            for (auto& [n, v] : fields) replyHeaders_.add(std::move(n), std::move(v));
+            for (auto& [n, v] : fields)
+                replyHeaders_.add(std::move(n), std::move(v));
         }
         return true;
     }
     auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return true;  // blank line or noise
+    if (colon == std::string_view::npos || colon == 0)
+        return true;  // blank line or noise
     replyHeaders_.add(std::string(trim(line.substr(0, colon))),
                       std::string(trim(line.substr(colon + 1))));
     return true;
@@ -271,7 +294,8 @@ std::size_t CurlTransfer::onWrite(char* data, std::size_t size, std::size_t coun
 }
 
 bool CurlTransfer::write(const char* data, std::size_t size) {
-    if (sink_ == Sink::Undecided && !openSink()) return false;
+    if (sink_ == Sink::Undecided && !openSink())
+        return false;
     if (sink_ == Sink::File) {
         if (std::fwrite(data, 1, size, output_) != size) {
             abortWith(makeError(Error::File, systemError("cannot write", request_.outputFile)));
@@ -279,9 +303,9 @@ bool CurlTransfer::write(const char* data, std::size_t size) {
         }
     } else {
         if (body_.size() + size > request_.maxBodyBytes) {
-            abortWith(makeError(Error::TooLarge, "reply body larger than " +
-                                                     std::to_string(request_.maxBodyBytes) +
-                                                     " bytes"));
+            abortWith(makeError(
+                Error::TooLarge,
+                "reply body larger than " + std::to_string(request_.maxBodyBytes) + " bytes"));
             return false;
         }
         body_.append(data, size);
@@ -301,7 +325,8 @@ bool CurlTransfer::openSink() {
                                                      std::to_string(request_.maxBodyBytes)));
             return false;
         }
-        if (length) body_.reserve(static_cast<std::size_t>(*length));
+        if (length)
+            body_.reserve(static_cast<std::size_t>(*length));
         return true;
     }
     sink_ = Sink::File;
@@ -314,8 +339,8 @@ bool CurlTransfer::openOutputFile() {
         const std::uint64_t start = *request_.rangeStart;
         auto from = contentRangeStart(replyHeaders_.valueOr("Content-Range"));
         if (from != start) {
-            abortWith(makeError(Error::BadResponse,
-                                "the server sent a different range than asked for"));
+            abortWith(
+                makeError(Error::BadResponse, "the server sent a different range than asked for"));
             return false;
         }
         output_ = std::fopen(path.c_str(), start == 0 ? "wb" : "r+b");
@@ -357,7 +382,8 @@ bool CurlTransfer::openOutputFile() {
 }
 
 void CurlTransfer::closeOutputFile() {
-    if (!output_) return;
+    if (!output_)
+        return;
     std::fclose(output_);
     output_ = nullptr;
 }
@@ -366,8 +392,8 @@ std::size_t CurlTransfer::onRead(char* data, std::size_t size, std::size_t count
     auto* t = static_cast<CurlTransfer*>(self);
     std::size_t n = std::fread(data, 1, size * count, t->bodyFile_);
     if (n == 0 && std::ferror(t->bodyFile_)) {
-        t->abortWith(makeError(Error::File,
-                               systemError("cannot read body file", t->request_.body.asFile()->path)));
+        t->abortWith(makeError(
+            Error::File, systemError("cannot read body file", t->request_.body.asFile()->path)));
         return CURL_READFUNC_ABORT;
     }
     return n;
@@ -376,24 +402,27 @@ std::size_t CurlTransfer::onRead(char* data, std::size_t size, std::size_t count
 int CurlTransfer::onSeek(void* self, curl_off_t offset, int origin) {
     auto* t = static_cast<CurlTransfer*>(self);
     return ::fseeko(t->bodyFile_, static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
-                                                                          : CURL_SEEKFUNC_FAIL;
+                                                                           : CURL_SEEKFUNC_FAIL;
 }
 
 int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                              curl_off_t ulNow) {
     auto* t = static_cast<CurlTransfer*>(self);
-    if (t->token_.isCancelled()) return 1;
+    if (t->token_.isCancelled())
+        return 1;
     Progress p{static_cast<std::uint64_t>(dlNow), static_cast<std::uint64_t>(dlTotal),
                static_cast<std::uint64_t>(ulNow), static_cast<std::uint64_t>(ulTotal)};
     if (p != t->lastProgress_) {
         t->lastProgress_ = p;
-        if (t->progress_) t->progress_(p);
+        if (t->progress_)
+            t->progress_(p);
     }
     return 0;
 }
 
 void CurlTransfer::abortWith(foundation::Status status) {
-    if (!abort_) abort_ = std::move(status);
+    if (!abort_)
+        abort_ = std::move(status);
 }
 
 foundation::Result<Response> CurlTransfer::finish(CURLcode code) {
@@ -402,7 +431,8 @@ foundation::Result<Response> CurlTransfer::finish(CURLcode code) {
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
         status_ = static_cast<int>(status);
         // An empty body still creates (or empties) the output file.
-        if (sink_ == Sink::Undecided) openSink();
+        if (sink_ == Sink::Undecided)
+            openSink();
     }
     const bool wroteFile = sink_ == Sink::File && output_;
     if (output_) {
@@ -412,14 +442,17 @@ foundation::Result<Response> CurlTransfer::finish(CURLcode code) {
         }
         closeOutputFile();
     }
-    if (abort_) return *abort_;
-    if (code != CURLE_OK) return errorFor(code);
+    if (abort_)
+        return *abort_;
+    if (code != CURLE_OK)
+        return errorFor(code);
 
     Response response;
     response.statusCode = status_;
     response.headers = std::move(replyHeaders_);
     response.body = std::move(body_);
-    if (wroteFile) response.file = request_.outputFile;
+    if (wroteFile)
+        response.file = request_.outputFile;
     response.bytesReceived = received_;
     response.resumed = resumed_;
     char* url = nullptr;

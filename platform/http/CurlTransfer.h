@@ -22,7 +22,7 @@ namespace http {
 void ensureCurlInitialized();
 
 class CurlTransfer {
-public:
+  public:
     struct Settings {
         bool trustAnyCertificate = false;
         std::string userAgent;
@@ -32,8 +32,8 @@ public:
     // Checks the request (address, header fields, body files) and configures
     // the handle; nothing is sent yet.
     static foundation::Result<std::unique_ptr<CurlTransfer>> create(Request request,
-                                                                   const Settings& settings,
-                                                                   CancelToken token);
+                                                                    const Settings& settings,
+                                                                    CancelToken token);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
@@ -48,7 +48,7 @@ public:
     // file. Call once, after the handle left its multi handle.
     foundation::Result<Response> finish(CURLcode code);
 
-private:
+  private:
     CurlTransfer(Request request, CancelToken token);
     foundation::Status configure(const Settings& settings);
     foundation::Status configureBody();

@@ -11,7 +11,7 @@
 namespace http {
 
 class Headers {
-public:
+  public:
     using Field = std::pair<std::string, std::string>;
 
     Headers() = default;
@@ -35,7 +35,7 @@ public:
     bool empty() const { return fields_.empty(); }
     void clear() { fields_.clear(); }
 
-private:
+  private:
     std::vector<Field> fields_;
 };
 

@@ -22,7 +22,8 @@ struct Task::ProgressRelay : std::enable_shared_from_this<ProgressRelay> {
         {
             std::lock_guard lock(mutex);
             latest = p;
-            if (posted) return;
+            if (posted)
+                return;
             posted = true;
         }
         queue->async([self = shared_from_this()] {
@@ -32,7 +33,8 @@ struct Task::ProgressRelay : std::enable_shared_from_this<ProgressRelay> {
                 p = self->latest;
                 self->posted = false;
             }
-            if (!self->done.load()) self->handler(p);
+            if (!self->done.load())
+                self->handler(p);
         });
     }
 };
@@ -64,11 +66,28 @@ Task::~Task() = default;
 
 void Task::cancel() {
     foundation::Operation::cancel();
+    bool neverStarts = false;
+    {
+        std::lock_guard lock(mutex_);
+        neverStarts = !started_;
+        started_ = true;
+    }
     token_.cancel();
+    // A queued task leaves its queue only when a place frees up; its caller
+    // hears now. A running one answers once its transfer has really stopped,
+    // so nobody touches its output file while it still writes.
+    if (neverStarts)
+        deliver();
 }
 
 void Task::main() {
-    if (!transfer_ || isCancelled()) {
+    bool starts = false;
+    {
+        std::lock_guard lock(mutex_);
+        starts = !started_;
+        started_ = true;
+    }
+    if (!starts || !transfer_ || isCancelled()) {
         finish();
         return;
     }
@@ -84,18 +103,25 @@ void Task::main() {
 
 void Task::deliver() {
     std::optional<foundation::Result<Response>> result;
+    Completion completion;
     {
         std::lock_guard lock(mutex_);
+        if (delivered_)
+            return;
+        delivered_ = true;
         result.swap(result_);
+        completion.swap(completion_);
     }
-    if (!result) result.emplace(makeError(Error::Cancelled, "cancelled"));
-    if (!completion_) return;
-    queue_->async([completion = std::move(completion_), relay = progress_,
+    if (!result)
+        result.emplace(makeError(Error::Cancelled, "cancelled"));
+    if (!completion)
+        return;
+    queue_->async([completion = std::move(completion), relay = progress_,
                    result = std::move(*result)]() mutable {
-        if (relay) relay->done.store(true);
+        if (relay)
+            relay->done.store(true);
         completion(std::move(result));
     });
-    completion_ = nullptr;
 }
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
@@ -116,7 +142,8 @@ foundation::Result<Response> HttpClient::perform(Request request, const Progress
                                                  CancelToken cancel) {
     auto created = CurlTransfer::create(
         std::move(request), {options_.trustAnyCertificate, options_.userAgent}, std::move(cancel));
-    if (!created) return created.status();
+    if (!created)
+        return created.status();
 
     struct Waiter {
         std::mutex mutex;
@@ -162,22 +189,30 @@ std::shared_ptr<Task> HttpClient::send(Request request, Completion completion,
     auto created = CurlTransfer::create(
         std::move(request), {options_.trustAnyCertificate, options_.userAgent}, CancelToken{});
     std::unique_ptr<CurlTransfer> transfer;
-    if (created) transfer = std::move(created.value());
+    if (created)
+        transfer = std::move(created.value());
     std::shared_ptr<Task> task(new Task(copy, std::move(transfer), loop_, std::move(completion),
                                         std::move(queue), std::move(progress)));
-    if (!created) task->result_.emplace(created.status());
+    if (!created)
+        task->result_.emplace(created.status());
     queue_->addOperation(task);
     return task;
 }
 
-void HttpClient::cancelAll() { queue_->cancelAllOperations(); }
+void HttpClient::cancelAll() {
+    queue_->cancelAllOperations();
+}
 
 void HttpClient::setMaxConcurrentTransfers(int count) {
     queue_->setMaxConcurrentOperationCount(count);
 }
 
-int HttpClient::maxConcurrentTransfers() const { return queue_->maxConcurrentOperationCount(); }
+int HttpClient::maxConcurrentTransfers() const {
+    return queue_->maxConcurrentOperationCount();
+}
 
-std::size_t HttpClient::transferCount() const { return queue_->operationCount(); }
+std::size_t HttpClient::transferCount() const {
+    return queue_->operationCount();
+}
 
 }  // namespace http

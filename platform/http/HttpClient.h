@@ -34,7 +34,7 @@ using ProgressHandler = std::function<void(const Progress&)>;
 
 // One asynchronous exchange, queued or running on a client's queue.
 class Task : public foundation::Operation {
-public:
+  public:
     ~Task() override;
     // The request as sent, without its body.
     const Request& request() const { return request_; }
@@ -43,10 +43,10 @@ public:
     void cancel() override;
     bool isAsynchronous() const override { return true; }
 
-protected:
+  protected:
     void main() override;
 
-private:
+  private:
     friend class HttpClient;
     struct ProgressRelay;
     Task(const Request& request, std::unique_ptr<CurlTransfer> transfer,
@@ -62,11 +62,13 @@ private:
     std::shared_ptr<ProgressRelay> progress_;
     CancelToken token_;
     std::mutex mutex_;
-    std::optional<foundation::Result<Response>> result_;  // guarded by mutex_
+    bool started_ = false;    // main() ran or a cancel kept it from running
+    bool delivered_ = false;  // the completion was handed to its queue
+    std::optional<foundation::Result<Response>> result_;
 };
 
 class HttpClient {
-public:
+  public:
     struct Options {
         std::string name = "http";
         int maxConcurrentTransfers = 4;
@@ -92,8 +94,7 @@ public:
     // queue when null). The completion runs exactly once, also for a request
     // that could not be started.
     std::shared_ptr<Task> send(Request request, Completion completion,
-                               foundation::QueuePtr queue = nullptr,
-                               ProgressHandler progress = {});
+                               foundation::QueuePtr queue = nullptr, ProgressHandler progress = {});
 
     void cancelAll();
     void setMaxConcurrentTransfers(int count);
@@ -101,7 +102,7 @@ public:
     // Sent but not yet completed.
     std::size_t transferCount() const;
 
-private:
+  private:
     Options options_;
     std::shared_ptr<TransferLoop> loop_;
     std::unique_ptr<foundation::OperationQueue> queue_;

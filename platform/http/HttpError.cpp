@@ -12,16 +12,26 @@ bool hasError(const foundation::Status& status, Error error) {
 
 const char* errorName(Error error) {
     switch (error) {
-        case Error::InvalidRequest: return "invalid request";
-        case Error::CannotConnect: return "cannot connect";
-        case Error::Network: return "network error";
-        case Error::TimedOut: return "timed out";
-        case Error::Cancelled: return "cancelled";
-        case Error::TooLarge: return "too large";
-        case Error::File: return "file error";
-        case Error::TooManyRedirects: return "too many redirects";
-        case Error::Tls: return "TLS error";
-        case Error::BadResponse: return "bad response";
+        case Error::InvalidRequest:
+            return "invalid request";
+        case Error::CannotConnect:
+            return "cannot connect";
+        case Error::Network:
+            return "network error";
+        case Error::TimedOut:
+            return "timed out";
+        case Error::Cancelled:
+            return "cancelled";
+        case Error::TooLarge:
+            return "too large";
+        case Error::File:
+            return "file error";
+        case Error::TooManyRedirects:
+            return "too many redirects";
+        case Error::Tls:
+            return "TLS error";
+        case Error::BadResponse:
+            return "bad response";
     }
     return "unknown error";
 }

@@ -4,10 +4,14 @@ namespace http {
 
 const char* methodName(Method method) {
     switch (method) {
-        case Method::Get: return "GET";
-        case Method::Post: return "POST";
-        case Method::Put: return "PUT";
-        case Method::Delete: return "DELETE";
+        case Method::Get:
+            return "GET";
+        case Method::Post:
+            return "POST";
+        case Method::Put:
+            return "PUT";
+        case Method::Delete:
+            return "DELETE";
     }
     return "GET";
 }
@@ -40,7 +44,8 @@ Request Request::post(std::string url, Body body, std::string contentType) {
     r.method = Method::Post;
     r.url = std::move(url);
     r.body = std::move(body);
-    if (!contentType.empty()) r.headers.set("Content-Type", std::move(contentType));
+    if (!contentType.empty())
+        r.headers.set("Content-Type", std::move(contentType));
     return r;
 }
 

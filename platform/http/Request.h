@@ -35,7 +35,7 @@ struct FormPart {
 // The request body: none, bytes held in memory, a file streamed from disk (never
 // loaded whole), or a multipart form.
 class Body {
-public:
+  public:
     struct File {
         std::filesystem::path path;
     };
@@ -51,7 +51,7 @@ public:
     const File* asFile() const { return std::get_if<File>(&v_); }
     const Form* asForm() const { return std::get_if<Form>(&v_); }
 
-private:
+  private:
     template <typename T>
     explicit Body(T v) : v_(std::move(v)) {}
     std::variant<std::monostate, std::string, File, Form> v_;

@@ -30,7 +30,8 @@ void TransferLoop::start(std::unique_ptr<CurlTransfer> transfer, Done done) {
     {
         std::unique_lock lock(mutex_);
         if (!stopping_) {
-            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+            if (!thread_.joinable())
+                thread_ = std::thread([this] { run(); });
             incoming_.push_back(std::move(entry));
         }
     }
@@ -45,18 +46,23 @@ void TransferLoop::start(std::unique_ptr<CurlTransfer> transfer, Done done) {
 void TransferLoop::shutdown() {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) return;
+        if (stopping_)
+            return;
         stopping_ = true;
     }
     wake();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
-void TransferLoop::wake() { curl_multi_wakeup(multi_); }
+void TransferLoop::wake() {
+    curl_multi_wakeup(multi_);
+}
 
 void TransferLoop::complete(Entry entry, CURLcode code) {
     CurlTransfer& t = *entry.transfer;
-    if (entry.cancelRegistration) t.token().removeOnCancel(entry.cancelRegistration);
+    if (entry.cancelRegistration)
+        t.token().removeOnCancel(entry.cancelRegistration);
     auto result = t.finish(code);
     entry.transfer.reset();
     entry.done(std::move(result));
@@ -80,7 +86,8 @@ void TransferLoop::run() {
             }
             CURL* easy = e.transfer->handle();
             e.cancelRegistration = e.transfer->token().onCancel([weak] {
-                if (auto self = weak.lock()) self->wake();
+                if (auto self = weak.lock())
+                    self->wake();
             });
             curl_multi_add_handle(multi_, easy);
             active_.emplace(easy, std::move(e));
@@ -96,18 +103,21 @@ void TransferLoop::run() {
                 ++it;
             }
         }
-        if (stop) break;
+        if (stop)
+            break;
 
         int running = 0;
         curl_multi_perform(multi_, &running);
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
-            if (msg->msg != CURLMSG_DONE) continue;
+            if (msg->msg != CURLMSG_DONE)
+                continue;
             CURL* easy = msg->easy_handle;
             CURLcode code = msg->data.result;
             auto it = active_.find(easy);
             curl_multi_remove_handle(multi_, easy);
-            if (it == active_.end()) continue;
+            if (it == active_.end())
+                continue;
             Entry e = std::move(it->second);
             active_.erase(it);
             complete(std::move(e), code);

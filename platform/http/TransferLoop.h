@@ -21,7 +21,7 @@
 namespace http {
 
 class TransferLoop : public std::enable_shared_from_this<TransferLoop> {
-public:
+  public:
     using Done = std::function<void(foundation::Result<Response>)>;
 
     static std::shared_ptr<TransferLoop> create(std::string name);
@@ -34,7 +34,7 @@ public:
     // Ends every transfer with Error::Cancelled and stops the thread.
     void shutdown();
 
-private:
+  private:
     struct Entry {
         std::unique_ptr<CurlTransfer> transfer;
         Done done;
@@ -49,9 +49,9 @@ private:
     std::string name_;
     CURLM* multi_ = nullptr;
     std::mutex mutex_;
-    std::vector<Entry> incoming_;  // guarded by mutex_
-    bool stopping_ = false;        // guarded by mutex_
-    std::thread thread_;           // started with the first transfer
+    std::vector<Entry> incoming_;    // guarded by mutex_
+    bool stopping_ = false;          // guarded by mutex_
+    std::thread thread_;             // started with the first transfer
     std::map<CURL*, Entry> active_;  // loop thread only
 };
 

@@ -1,0 +1,508 @@
+#include "platform/http/HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/http/testing/LocalServer.h"
+
+namespace http {
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::Result;
+using namespace std::chrono_literals;
+
+// Bytes that differ at nearby offsets, so a shifted or repeated span shows.
+std::string pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return s;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+Error errorOf(const Result<Response>& r) {
+    return r.isOk() ? Error{} : static_cast<Error>(r.status().code());
+}
+
+class HttpClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("http_client_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        addRoutes();
+        server_.start();
+        client_ = std::make_unique<HttpClient>();
+    }
+
+    void TearDown() override {
+        server_.release();
+        client_.reset();
+        fs::remove_all(dir_);
+    }
+
+    void addRoutes() {
+        auto& s = server_.server();
+        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("X-Test", "Yes");
+            res.set_content("hello world", "text/plain");
+        });
+        auto echo = [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("X-Echo-Method", req.method);
+            res.set_header("X-Echo-Content-Type", req.get_header_value("Content-Type"));
+            res.set_header("X-Echo-User-Agent", req.get_header_value("User-Agent"));
+            res.set_header("X-Echo-Custom", req.get_header_value("X-Custom"));
+            res.set_content(req.body, "application/octet-stream");
+        };
+        s.Post("/echo", echo);
+        s.Put("/echo", echo);
+        s.Delete("/echo", echo);
+        s.Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
+            std::string out;
+            for (const auto& [key, part] : req.files) {
+                out +=
+                    key + "|" + part.filename + "|" + part.content_type + "|" + part.content + "\n";
+            }
+            res.set_content(out, "text/plain");
+        });
+        auto file = [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(pattern(std::stoul(req.matches[1])), "application/octet-stream");
+        };
+        s.Get(R"(/file/(\d+))", file);
+        // The same bytes from a server that ignores Range and answers 200.
+        s.Get(R"(/norange/(\d+))", file);
+        s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+            if (req.path.rfind("/norange/", 0) == 0 || req.path.rfind("/status/", 0) == 0) {
+                const_cast<httplib::Request&>(req).ranges.clear();
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        s.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            auto data = std::make_shared<std::string>(pattern(std::stoul(req.matches[1])));
+            res.set_chunked_content_provider(
+                "application/octet-stream", [data](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= data->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    auto n = std::min<std::size_t>(1000, data->size() - offset);
+                    return sink.write(data->data() + offset, n);
+                });
+        });
+        s.Get(R"(/redirect/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            int n = std::stoi(req.matches[1]);
+            res.set_redirect(n == 0 ? "/hello" : "/redirect/" + std::to_string(n - 1));
+        });
+        s.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_content("status " + std::string(req.matches[1]), "text/plain");
+        });
+        s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            server_.holdUntilReleased();
+            res.set_content("late", "text/plain");
+        });
+        // Trickles bytes until the client goes away or the test ends.
+        s.Get("/stream", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](std::size_t offset, httplib::DataSink& sink) {
+                                                 if (server_.isReleased() || offset > (8u << 20)) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 std::string chunk(1024, 'x');
+                                                 if (!sink.write(chunk.data(), chunk.size()))
+                                                     return false;
+                                                 std::this_thread::sleep_for(10ms);
+                                                 return true;
+                                             });
+        });
+        // Each request waits until `width_` requests were inside at once, then
+        // stays a little longer so that a request beyond the width would be seen.
+        s.Get("/concurrent", [this](const httplib::Request&, httplib::Response& res) {
+            {
+                std::unique_lock lock(concurrentMutex_);
+                maxInside_ = std::max(maxInside_, ++inside_);
+                concurrentCv_.notify_all();
+                concurrentCv_.wait_for(lock, 2s, [&] { return maxInside_ >= width_; });
+            }
+            std::this_thread::sleep_for(50ms);
+            {
+                std::lock_guard lock(concurrentMutex_);
+                --inside_;
+            }
+            res.set_content("ok", "text/plain");
+        });
+    }
+
+    testing::LocalServer server_;
+    std::unique_ptr<HttpClient> client_;
+    fs::path dir_;
+
+    std::mutex concurrentMutex_;
+    std::condition_variable concurrentCv_;
+    int inside_ = 0;
+    int maxInside_ = 0;
+    int width_ = 0;
+};
+
+TEST_F(HttpClientTest, GetReturnsStatusBodyAndHeaders) {
+    auto r = client_->perform(Request::get(server_.url("/hello")));
+    ASSERT_TRUE(r.isOk()) << r.status().message();
+    EXPECT_EQ(r->statusCode, 200);
+    EXPECT_TRUE(r->isSuccess());
+    EXPECT_EQ(r->body, "hello world");
+    EXPECT_EQ(r->bytesReceived, 11u);
+    EXPECT_EQ(r->headers.valueOr("x-test"), "Yes");
+    EXPECT_EQ(r->contentType(), "text/plain");
+    EXPECT_EQ(r->effectiveUrl, server_.url("/hello"));
+    EXPECT_TRUE(r->file.empty());
+}
+
+TEST_F(HttpClientTest, PostsAJsonBodyWithItsHeaders) {
+    const std::string json = R"({"method":"get_expression_url","params":{"mobile":"13800000000"}})";
+    Request req = Request::post(server_.url("/echo"), Body::bytes(json), "application/json");
+    req.userAgent = "DSJSONRPC/1.0";
+    req.headers.add("X-Custom", "中文 value");
+    auto r = client_->perform(req);
+    ASSERT_TRUE(r.isOk()) << r.status().message();
+    EXPECT_EQ(r->statusCode, 200);
+    EXPECT_EQ(r->body, json);
+    EXPECT_EQ(r->headers.valueOr("X-Echo-Method"), "POST");
+    EXPECT_EQ(r->headers.valueOr("X-Echo-Content-Type"), "application/json");
+    EXPECT_EQ(r->headers.valueOr("X-Echo-User-Agent"), "DSJSONRPC/1.0");
+    EXPECT_EQ(r->headers.valueOr("X-Echo-Custom"), "中文 value");
+}
+
+TEST_F(HttpClientTest, SendsEachMethodWithItsBody) {
+    const std::string big = pattern(3 << 20);
+    writeFile(dir_ / "body.bin", big);
+    struct Case {
+        const char* name;
+        Method method;
+        Body body;
+        std::string expectedBody;
+        std::string expectedContentType;
+    } cases[] = {
+        {"put bytes", Method::Put, Body::bytes("put me"), "put me", ""},
+        {"delete without body", Method::Delete, Body{}, "", ""},
+        {"post empty", Method::Post, Body{}, "", ""},
+        {"post streamed file", Method::Post, Body::file(dir_ / "body.bin"), big, ""},
+        {"put streamed file", Method::Put, Body::file(dir_ / "body.bin"), big, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Request req;
+        req.method = c.method;
+        req.url = server_.url("/echo");
+        req.body = c.body;
+        auto r = client_->perform(req);
+        ASSERT_TRUE(r.isOk()) << r.status().message();
+        EXPECT_EQ(r->headers.valueOr("X-Echo-Method"), methodName(c.method));
+        EXPECT_EQ(r->body.size(), c.expectedBody.size());
+        EXPECT_TRUE(r->body == c.expectedBody);
+        // A raw body goes without curl's form content type.
+        EXPECT_EQ(r->headers.valueOr("X-Echo-Content-Type"), c.expectedContentType);
+    }
+}
+
+TEST_F(HttpClientTest, UploadsAMultipartFormWithAFile) {
+    const std::string image = pattern(200000);
+    writeFile(dir_ / "local name.jpg", image);
+    Request req = Request::post(server_.url("/upload"),
+                                Body::form({FormPart::field("type", "upload"),
+                                            FormPart::fromFile("file", dir_ / "local name.jpg",
+                                                               "照片.jpg", "image/jpeg")}));
+    auto r = client_->perform(req);
+    ASSERT_TRUE(r.isOk()) << r.status().message();
+    EXPECT_EQ(r->statusCode, 200);
+    EXPECT_EQ(r->body, "file|照片.jpg|image/jpeg|" + image + "\n" + "type|||upload\n");
+}
+
+TEST_F(HttpClientTest, WritesTheBodyToTheOutputFile) {
+    const fs::path out = dir_ / "download.bin";
+    writeFile(out, "old content that is longer than nothing");
+    Request req = Request::get(server_.url("/file/300000"));
+    req.outputFile = out;
+    auto r = client_->perform(req);
+    ASSERT_TRUE(r.isOk()) << r.status().message();
+    EXPECT_EQ(r->statusCode, 200);
+    EXPECT_EQ(r->file, out);
+    EXPECT_TRUE(r->body.empty());
+    EXPECT_EQ(r->bytesReceived, 300000u);
+    EXPECT_FALSE(r->resumed);
+    EXPECT_TRUE(readFile(out) == pattern(300000));
+}
+
+TEST_F(HttpClientTest, ResumesAPartialFileOnlyWhenTheServerSendsTheRange) {
+    const std::string full = pattern(50000);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string partial;  // the file before the request
+        std::uint64_t rangeStart;
+        int expectedStatus;
+        Error expectedError;  // {} when the request succeeds
+        std::string expectedFile;
+        bool expectedResumed;
+    } cases[] = {
+        {"206 continues the partial file",
+         "/file/50000",
+         full.substr(0, 12345),
+         12345,
+         206,
+         {},
+         full,
+         true},
+        {"200 to a range replaces the file",
+         "/norange/50000",
+         full.substr(0, 12345),
+         12345,
+         200,
+         {},
+         full,
+         false},
+        {"bytes past the range start are cut",
+         "/file/50000",
+         full.substr(0, 1000) + "junk!",
+         1000,
+         206,
+         {},
+         full,
+         true},
+        {"range from zero", "/file/50000", "", 0, 206, {}, full, false},
+        {"partial file shorter than the range", "/file/50000", full.substr(0, 500), 1000, 0,
+         Error::File, full.substr(0, 500), false},
+        {"error status leaves the file alone",
+         "/status/404",
+         full.substr(0, 700),
+         700,
+         404,
+         {},
+         full.substr(0, 700),
+         false},
+        {"complete file gets 416 and stays", "/file/50000", full, 50000, 416, {}, full, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir_ / "partial.bin";
+        writeFile(out, c.partial);
+        Request req = Request::get(server_.url(c.path));
+        req.outputFile = out;
+        req.rangeStart = c.rangeStart;
+        auto r = client_->perform(req);
+        if (c.expectedError != Error{}) {
+            EXPECT_EQ(errorOf(r), c.expectedError) << r.status().message();
+        } else {
+            ASSERT_TRUE(r.isOk()) << r.status().message();
+            EXPECT_EQ(r->statusCode, c.expectedStatus);
+            EXPECT_EQ(r->resumed, c.expectedResumed);
+            EXPECT_EQ(r->file.empty(), c.expectedStatus >= 300);
+        }
+        const std::string now = readFile(out);
+        EXPECT_EQ(now.size(), c.expectedFile.size());
+        EXPECT_TRUE(now == c.expectedFile);
+    }
+}
+
+TEST_F(HttpClientTest, ErrorStatusIsAResponseAndRedirectsAreBounded) {
+    auto notFound = client_->perform(Request::get(server_.url("/status/404")));
+    ASSERT_TRUE(notFound.isOk());
+    EXPECT_EQ(notFound->statusCode, 404);
+    EXPECT_FALSE(notFound->isSuccess());
+    EXPECT_EQ(notFound->body, "status 404");
+
+    auto followed = client_->perform(Request::get(server_.url("/redirect/2")));
+    ASSERT_TRUE(followed.isOk()) << followed.status().message();
+    EXPECT_EQ(followed->statusCode, 200);
+    EXPECT_EQ(followed->body, "hello world");
+    EXPECT_EQ(followed->effectiveUrl, server_.url("/hello"));
+    EXPECT_FALSE(followed->headers.contains("Location"));
+
+    Request notFollowed = Request::get(server_.url("/redirect/2"));
+    notFollowed.maxRedirects = 0;
+    auto redirect = client_->perform(notFollowed);
+    ASSERT_TRUE(redirect.isOk());
+    EXPECT_EQ(redirect->statusCode, 302);
+    EXPECT_EQ(redirect->headers.valueOr("Location"), "/redirect/1");
+}
+
+TEST_F(HttpClientTest, FailuresAreErrorsOfTheirKind) {
+    auto request = [&](std::string path) { return Request::get(server_.url(path)); };
+    struct Case {
+        const char* name;
+        Request request;
+        Error expected;
+    } cases[] = {
+        {"time-out", request("/slow"), Error::TimedOut},
+        {"connection refused",
+         Request::get("http://127.0.0.1:" + std::to_string(testing::closedPort()) + "/"),
+         Error::CannotConnect},
+        {"body beyond the limit", request("/file/5000"), Error::TooLarge},
+        {"chunked body beyond the limit", request("/chunked/5000"), Error::TooLarge},
+        {"too many redirects", request("/redirect/5"), Error::TooManyRedirects},
+        {"empty address", Request::get(""), Error::InvalidRequest},
+        {"other scheme", Request::get("file:///etc/passwd"), Error::InvalidRequest},
+        {"line break in a header", request("/hello"), Error::InvalidRequest},
+        {"missing body file", Request::post(server_.url("/echo"), Body::file(dir_ / "none")),
+         Error::File},
+        {"missing form file",
+         Request::post(server_.url("/upload"), Body::form({FormPart::fromFile("f", dir_ / "no")})),
+         Error::File},
+        {"output folder missing", request("/hello"), Error::File},
+    };
+    cases[0].request.timeout = 200ms;
+    cases[2].request.maxBodyBytes = 1000;
+    cases[3].request.maxBodyBytes = 1000;
+    cases[4].request.maxRedirects = 2;
+    cases[7].request.headers.add("X-Injected", "a\r\nHost: elsewhere");
+    cases[10].request.outputFile = dir_ / "no such folder" / "file";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = client_->perform(c.request);
+        ASSERT_FALSE(r.isOk());
+        EXPECT_EQ(errorOf(r), c.expected) << r.status().message();
+        EXPECT_FALSE(r.status().message().empty());
+    }
+}
+
+TEST_F(HttpClientTest, CancelStopsASynchronousTransferFromAnotherThread) {
+    CancelToken token;
+    std::atomic<bool> once{false};
+    std::thread canceller;
+    Progress last;
+    auto r = client_->perform(
+        Request::get(server_.url("/stream")),
+        [&](const Progress& p) {
+            last = p;
+            if (p.downloaded > 0 && !once.exchange(true)) {
+                canceller = std::thread([token] { token.cancel(); });
+            }
+        },
+        token);
+    if (canceller.joinable())
+        canceller.join();
+    EXPECT_EQ(errorOf(r), Error::Cancelled) << r.status().message();
+    EXPECT_GT(last.downloaded, 0u);
+    // The stream would have run until the end of the test.
+    EXPECT_FALSE(server_.isReleased());
+}
+
+TEST_F(HttpClientTest, CancelledTaskCompletesWithCancelledRunningOrQueued) {
+    client_->setMaxConcurrentTransfers(1);
+    std::optional<Result<Response>> running, queued;
+    bool streaming = false;
+    auto first = client_->send(
+        Request::get(server_.url("/stream")),
+        [&](Result<Response> r) { running.emplace(std::move(r)); }, nullptr,
+        [&](const Progress& p) { streaming = streaming || p.downloaded > 0; });
+    auto second = client_->send(Request::get(server_.url("/hello")),
+                                [&](Result<Response> r) { queued.emplace(std::move(r)); });
+    std::thread([second] { second->cancel(); }).join();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return queued.has_value(); }));
+    EXPECT_EQ(errorOf(*queued), Error::Cancelled);
+    EXPECT_FALSE(running.has_value());
+
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return streaming; }));
+    std::thread([first] { first->cancel(); }).join();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return running.has_value(); }));
+    EXPECT_EQ(errorOf(*running), Error::Cancelled);
+    // A running task answers only once its transfer has stopped.
+    EXPECT_TRUE(first->isFinished());
+    EXPECT_TRUE(
+        foundation::RunLoop::main().runUntil([&] { return client_->transferCount() == 0; }));
+}
+
+TEST_F(HttpClientTest, QueueWidthBoundsConcurrentTransfers) {
+    width_ = 2;
+    client_->setMaxConcurrentTransfers(width_);
+    int done = 0;
+    for (int i = 0; i < 6; ++i) {
+        client_->send(Request::get(server_.url("/concurrent")), [&](Result<Response> r) {
+            EXPECT_TRUE(r.isOk()) << r.status().message();
+            ++done;
+        });
+    }
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return done == 6; }));
+    std::lock_guard lock(concurrentMutex_);
+    EXPECT_EQ(maxInside_, 2);
+}
+
+TEST_F(HttpClientTest, CompletionAndProgressRunOnTheNamedQueue) {
+    auto serial = foundation::DispatchQueue::serial("http.test.completion");
+    struct Case {
+        const char* name;
+        foundation::QueuePtr queue;  // null: main
+    } cases[] = {{"main queue", nullptr}, {"serial queue", serial}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto onQueue = [&] {
+            return c.queue ? c.queue->isCurrent() : foundation::RunLoop::main().isMainThread();
+        };
+        std::atomic<bool> completed{false};
+        std::atomic<bool> progressOnQueue{true};
+        std::atomic<std::uint64_t> lastDownloaded{0};
+        bool completionOnQueue = false;
+        std::uint64_t downloadedAtCompletion = 0;
+        client_->send(
+            Request::get(server_.url("/file/400000")),
+            [&](Result<Response> r) {
+                EXPECT_TRUE(r.isOk()) << r.status().message();
+                completionOnQueue = onQueue();
+                downloadedAtCompletion = lastDownloaded.load();
+                completed = true;
+            },
+            c.queue,
+            [&](const Progress& p) {
+                if (!onQueue())
+                    progressOnQueue = false;
+                lastDownloaded = p.downloaded;
+            });
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return completed.load(); }));
+        EXPECT_TRUE(completionOnQueue);
+        EXPECT_TRUE(progressOnQueue);
+        EXPECT_EQ(downloadedAtCompletion, 400000u);
+    }
+}
+
+TEST_F(HttpClientTest, RequestThatCannotStartStillCompletes) {
+    std::optional<Result<Response>> result;
+    client_->send(Request::get("not a url"), [&](Result<Response> r) { result.emplace(r); });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(errorOf(*result), Error::InvalidRequest);
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientCancelsItsTransfers) {
+    auto serial = foundation::DispatchQueue::serial("http.test.shutdown");
+    std::promise<Result<Response>> outcome;
+    auto future = outcome.get_future();
+    auto task = client_->send(
+        Request::get(server_.url("/slow")),
+        [&](Result<Response> r) { outcome.set_value(std::move(r)); }, serial);
+    client_.reset();
+    ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(errorOf(future.get()), Error::Cancelled);
+    EXPECT_TRUE(task->isFinished());
+}
+
+}  // namespace
+}  // namespace http
