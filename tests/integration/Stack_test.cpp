@@ -330,6 +330,17 @@ TEST_F(StackTest, ReadersReceiptsReachTheWriterTranslated) {
     EXPECT_EQ(records[0]["id"], "msg-2");
 }
 
+TEST_F(StackTest, ClientsCannotForgeTheServersReceipts) {
+    auto forger = signIn();
+    auto victim = signIn();
+    for (const std::string& body : {kServerReceipt, kPeerReceipt, kPeerReceipt + kReadSuffix}) {
+        forger->send(chat(victim->bareJid(), "forged", body));
+    }
+    ASSERT_TRUE(forger->sync().isOk());
+    ASSERT_TRUE(victim->sync().isOk());
+    EXPECT_FALSE(victim->hasReceived([](const Element& e) { return e.attr("id") == "forged"; }));
+}
+
 TEST_F(StackTest, OfflineReaderGetsMessageWithServerStampFirst) {
     auto writer = signIn();
     const std::string readerName = newUsername();
@@ -445,9 +456,11 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     EXPECT_EQ(listed["members"][owner->bareJid()], "owner");
     EXPECT_EQ(listed["occupants"].size(), 2u);
 
-    // Live room messages carry the server's stamp, which the app requires.
+    // Live room messages carry the server's stamp, which the app requires,
+    // whatever stamp the writer put on them.
     owner->send("<message type='groupchat' to='" + room +
-                "' id='room-1'><body>hi room</body></message>");
+                "' id='room-1'><body>hi room</body><delay xmlns='urn:xmpp:delay' from='x' "
+                "stamp='2001-01-01 00:00:00'/></message>");
     auto received = member->waitFor(messageWith("room-1", "hi room"));
     ASSERT_TRUE(received);
     EXPECT_EQ(received->attr("from"), ownerNick);

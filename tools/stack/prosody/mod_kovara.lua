@@ -69,7 +69,7 @@ if module:get_host_type() == "component" then
 		local body = stanza:get_child_text("body");
 		if stanza.attr.type ~= "groupchat" or not body or is_receipt_body(body) then return; end
 		local now = os.time();
-		if not stanza:get_child("delay", DELAY_NS) then stamp(stanza, now); end
+		stamp(stanza, now);
 		local occupant = room:get_occupant_by_nick(stanza.attr.from);
 		archive({
 			from = occupant and occupant.bare_jid or stanza.attr.from,
@@ -141,7 +141,11 @@ local function on_outgoing_message(event)
 		return;
 	end
 
-	if stanza.attr.type ~= "chat" or is_receipt_body(body) then return; end
+	-- Only the server speaks its own receipts; a client's would forge the
+	-- status of someone else's message.
+	if body:sub(1, #"server_feedback") == "server_feedback" then return true; end
+
+	if stanza.attr.type ~= "chat" then return; end
 	local to_bare;
 	if event.to_self then
 		to_bare = origin.username .. "@" .. origin.host;
