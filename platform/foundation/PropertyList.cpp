@@ -39,13 +39,18 @@ std::string indexSegment(std::size_t index) {
     return "index " + std::to_string(index);
 }
 
-// ---- Guards run before libplist sees the bytes: its parsers recurse once per
-// nesting level and expand shared binary references, so a crafted file could
-// exhaust the stack or memory.
+// ---- Guards run before libplist sees the bytes. Its parsers and plist_free
+// recurse once per nesting level, its binary parser copies a shared object
+// once per reference, and it aborts on a string holding a NUL, so a crafted
+// file could otherwise exhaust the stack or memory, or stop the process.
 
 // Counts the nesting of container elements of an XML list. Comments, CDATA
 // and declarations are skipped so they can neither add nor hide levels.
-Status checkXmlNesting(std::string_view xml) {
+Status checkXml(std::string_view xml) {
+    // XML has no NUL character, and libplist aborts on a string holding one.
+    if (xml.find('\0') != std::string_view::npos) {
+        return Status::error("malformed XML property list: holds a NUL byte");
+    }
     int depth = 0;
     std::size_t i = 0;
     const auto skipPast = [&](std::string_view terminator) {
@@ -99,9 +104,20 @@ std::uint64_t readBigEndian(const unsigned char* p, std::size_t size) {
     return value;
 }
 
-// Walks the object graph of a binary list without building it: every
-// reference must point at an object, there must be no cycle, the nesting must
-// stay within kMaxDepth and the tree libplist would build within kMaxNodes.
+// libplist copies an object once for every reference to it; this bounds the
+// bytes such copies may add up to.
+constexpr std::uint64_t kMaxExpandedBytes = 4ull * PropertyList::kMaxBytes;
+
+Status tooDeep() {
+    return Status::error("property list is nested deeper than " +
+                         std::to_string(PropertyList::kMaxDepth) + " levels");
+}
+
+// Walks the object graph of a binary list without building it. Objects must
+// lie inside the object area without overlapping, every reference must point
+// at an object, strings may hold no NUL, there must be no cycle, and the tree
+// libplist would build must stay within kMaxDepth levels, kMaxNodes values
+// and kMaxExpandedBytes bytes. Every check is linear in the input.
 Status checkBinaryGraph(std::string_view bytes) {
     const auto malformed = [](const std::string& why) {
         return Status::error("malformed binary property list: " + why);
@@ -126,74 +142,154 @@ Status checkBinaryGraph(std::string_view bytes) {
         tableOffset > objectsEnd || objectCount > (objectsEnd - tableOffset) / offsetSize) {
         return malformed("bad offset table");
     }
+    if (objectCount > PropertyList::kMaxNodes) {
+        return Status::error("property list holds more than " +
+                             std::to_string(PropertyList::kMaxNodes) + " values");
+    }
 
-    struct Container {
-        std::size_t refsAt = 0;
-        std::size_t refCount = 0;
+    struct Object {
+        std::uint64_t offset = 0;
+        std::uint64_t end = 0;       // one past its last byte
+        std::uint64_t payload = 0;   // bytes libplist copies for it
+        std::uint64_t bodyAt = 0;    // first byte after the marker and length
+        std::uint64_t refCount = 0;  // children of a container
+        bool text = false;
+        unsigned unit = 1;  // bytes per character of a string
     };
-    // Only containers matter; leaves have refCount 0.
-    std::vector<Container> objects(objectCount);
+    std::vector<Object> objects(objectCount);
     for (std::uint64_t index = 0; index < objectCount; ++index) {
-        const std::uint64_t offset =
-            readBigEndian(data + tableOffset + index * offsetSize, offsetSize);
-        if (offset < kBinaryMagic.size() || offset >= tableOffset) {
+        Object& object = objects[index];
+        object.offset = readBigEndian(data + tableOffset + index * offsetSize, offsetSize);
+        if (object.offset < kBinaryMagic.size() || object.offset >= tableOffset) {
             return malformed("object offset out of range");
         }
-        const unsigned char marker = data[offset];
-        const int type = marker >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) {
-            continue;
-        }
-        std::uint64_t count = marker & 0x0F;
-        std::size_t at = offset + 1;
-        if (count == 0x0F) {
-            if (at >= tableOffset || (data[at] >> 4) != 0x1 || (data[at] & 0x0F) > 3) {
-                return malformed("bad container length");
+        const unsigned char marker = data[object.offset];
+        const unsigned type = marker >> 4;
+        const unsigned nibble = marker & 0x0F;
+        std::uint64_t at = object.offset + 1;
+        // Length in the marker, or in an integer object right after it.
+        std::uint64_t count = nibble;
+        if ((type >= 0x4 && type <= 0x7) || type == 0xA || type == 0xC || type == 0xD) {
+            if (nibble == 0x0F) {
+                if (at >= tableOffset || (data[at] >> 4) != 0x1 || (data[at] & 0x0F) > 3) {
+                    return malformed("bad length");
+                }
+                const std::uint64_t width = std::uint64_t{1} << (data[at] & 0x0F);
+                if (width > tableOffset - at - 1) {
+                    return malformed("bad length");
+                }
+                count = readBigEndian(data + at + 1, width);
+                at += 1 + width;
             }
-            const std::size_t width = std::size_t{1} << (data[at] & 0x0F);
-            if (at + 1 + width > tableOffset) {
-                return malformed("bad container length");
+        }
+        const std::uint64_t room = tableOffset - at;
+        std::uint64_t length = 0;  // bytes after `at`
+        switch (type) {
+            case 0x0:  // null, booleans, fill
+                break;
+            case 0x1:  // integer
+            case 0x2:  // real
+                if (nibble > 4) {
+                    return malformed("bad number width");
+                }
+                length = std::uint64_t{1} << nibble;
+                break;
+            case 0x3:  // date
+                length = 8;
+                break;
+            case 0x4:  // data
+            case 0x5:  // ASCII string
+            case 0x7:  // UTF-8 string
+                length = count;
+                object.text = type != 0x4;
+                break;
+            case 0x6:  // UTF-16 string
+                if (count > room / 2) {
+                    return malformed("object runs past its data");
+                }
+                length = count * 2;
+                object.text = true;
+                object.unit = 2;
+                break;
+            case 0x8:  // keyed-archive uid
+                length = nibble + 1;
+                break;
+            case 0xA:    // array
+            case 0xC:    // set
+            case 0xD: {  // dictionary: keys then values
+                const std::uint64_t refs = type == 0xD ? count * 2 : count;
+                if (count > room / refSize || (type == 0xD && count > room / refSize / 2)) {
+                    return malformed("object runs past its data");
+                }
+                object.refCount = refs;
+                length = refs * refSize;
+                break;
             }
-            count = readBigEndian(data + at + 1, width);
-            at += 1 + width;
+            default:
+                return malformed("unknown object type");
         }
-        const std::uint64_t room = (tableOffset - at) / refSize;
-        if (count > room || (type == 0xD && count > room / 2)) {
-            return malformed("container runs past its data");
+        if (length > room) {
+            return malformed("object runs past its data");
         }
-        const std::uint64_t refs = type == 0xD ? count * 2 : count;
-        for (std::uint64_t k = 0; k < refs; ++k) {
-            if (readBigEndian(data + at + k * refSize, refSize) >= objectCount) {
+        object.bodyAt = at;
+        object.end = at + length;
+        object.payload = object.end - object.offset;
+    }
+
+    // Objects may not share bytes; this keeps the scans below linear.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
+    extents.reserve(objectCount);
+    for (const Object& object : objects) {
+        extents.emplace_back(object.offset, object.end);
+    }
+    std::sort(extents.begin(), extents.end());
+    for (std::size_t k = 1; k < extents.size(); ++k) {
+        if (extents[k].first < extents[k - 1].second) {
+            return malformed("objects overlap");
+        }
+    }
+
+    const auto refAt = [&](const Object& object, std::uint64_t k) {
+        return readBigEndian(data + object.bodyAt + k * refSize, refSize);
+    };
+    for (const Object& object : objects) {
+        if (object.text) {
+            // libplist aborts on a string with a NUL inside; XML could not carry one.
+            for (std::uint64_t at = object.bodyAt; at < object.end; at += object.unit) {
+                if (data[at] == 0 && (object.unit == 1 || data[at + 1] == 0)) {
+                    return malformed("string holds a NUL character");
+                }
+            }
+        }
+        for (std::uint64_t k = 0; k < object.refCount; ++k) {
+            if (refAt(object, k) >= objectCount) {
                 return malformed("reference to a missing object");
             }
         }
-        objects[index] = Container{at, static_cast<std::size_t>(refs)};
     }
 
     enum : std::uint8_t { kNew, kOpen, kDone };
     std::vector<std::uint8_t> state(objectCount, kNew);
     std::vector<int> depth(objectCount, 0);
     std::vector<std::uint64_t> nodes(objectCount, 0);
+    std::vector<std::uint64_t> expanded(objectCount, 0);
     struct Frame {
         std::uint64_t object;
-        std::size_t next;
+        std::uint64_t next;
     };
     std::vector<Frame> stack{{top, 0}};
     state[top] = kOpen;
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        const Container& container = objects[frame.object];
-        if (frame.next < container.refCount) {
-            const std::uint64_t child =
-                readBigEndian(data + container.refsAt + frame.next * refSize, refSize);
-            ++frame.next;
+        const Object& object = objects[frame.object];
+        if (frame.next < object.refCount) {
+            const std::uint64_t child = refAt(object, frame.next++);
             if (state[child] == kOpen) {
                 return malformed("reference cycle");
             }
             if (state[child] == kNew) {
-                if (stack.size() > static_cast<std::size_t>(PropertyList::kMaxDepth)) {
-                    return Status::error("property list is nested deeper than " +
-                                         std::to_string(PropertyList::kMaxDepth) + " levels");
+                if (stack.size() >= static_cast<std::size_t>(PropertyList::kMaxDepth)) {
+                    return tooDeep();
                 }
                 state[child] = kOpen;
                 stack.push_back({child, 0});
@@ -201,23 +297,28 @@ Status checkBinaryGraph(std::string_view bytes) {
             continue;
         }
         int deepest = 0;
-        std::uint64_t total = 1;
-        for (std::size_t k = 0; k < container.refCount; ++k) {
-            const std::uint64_t child =
-                readBigEndian(data + container.refsAt + k * refSize, refSize);
+        std::uint64_t totalNodes = 1;
+        std::uint64_t totalBytes = object.payload;
+        for (std::uint64_t k = 0; k < object.refCount; ++k) {
+            const std::uint64_t child = refAt(object, k);
             deepest = std::max(deepest, depth[child]);
-            total += nodes[child];
-            if (total > PropertyList::kMaxNodes) {
+            totalNodes += nodes[child];
+            totalBytes += expanded[child];
+            if (totalNodes > PropertyList::kMaxNodes) {
                 return Status::error("property list expands to more than " +
                                      std::to_string(PropertyList::kMaxNodes) + " values");
+            }
+            if (totalBytes > kMaxExpandedBytes) {
+                return Status::error("property list expands to more than " +
+                                     std::to_string(kMaxExpandedBytes) + " bytes");
             }
         }
         depth[frame.object] = deepest + 1;
         if (depth[frame.object] > PropertyList::kMaxDepth) {
-            return Status::error("property list is nested deeper than " +
-                                 std::to_string(PropertyList::kMaxDepth) + " levels");
+            return tooDeep();
         }
-        nodes[frame.object] = total;
+        nodes[frame.object] = totalNodes;
+        expanded[frame.object] = totalBytes;
         state[frame.object] = kDone;
         stack.pop_back();
     }
@@ -236,10 +337,9 @@ std::string formatDate(std::int32_t secondsSince2001) {
 }
 
 Result<std::string> takeString(plist_t node) {
-    char* raw = nullptr;
-    plist_get_string_val(node, &raw);
-    std::unique_ptr<char, decltype(&std::free)> owned(raw, &std::free);
-    std::string text = raw != nullptr ? std::string(raw) : std::string();
+    std::uint64_t length = 0;
+    const char* raw = plist_get_string_ptr(node, &length);
+    std::string text = raw != nullptr ? std::string(raw, static_cast<std::size_t>(length)) : "";
     if (!isValidUtf8(text)) {
         return Status::error("string is not valid UTF-8");
     }
@@ -456,7 +556,7 @@ Result<Json> PropertyList::parse(std::string_view bytes) {
                              " bytes");
     }
     const bool binary = bytes.starts_with(kBinaryMagic);
-    if (Status guard = binary ? checkBinaryGraph(bytes) : checkXmlNesting(bytes); !guard) {
+    if (Status guard = binary ? checkBinaryGraph(bytes) : checkXml(bytes); !guard) {
         return guard;
     }
     plist_t raw = nullptr;

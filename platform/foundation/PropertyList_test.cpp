@@ -148,41 +148,72 @@ INSTANTIATE_TEST_SUITE_P(
         Unwritable{"tooDeep", nestedArrays(PropertyList::kMaxDepth + 5), "deeper"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// A binary list whose objects are all arrays: objects[i] lists the indexes of
-// its elements. Object 0 is the top.
-std::string binaryOfArrays(const std::vector<std::vector<uint32_t>>& objects) {
-    std::string out = "bplist00";
-    std::vector<uint32_t> offsets;
-    const auto put32 = [&](uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out += static_cast<char>((v >> shift) & 0xFF);
-    };
-    for (const auto& refs : objects) {
-        offsets.push_back(static_cast<uint32_t>(out.size()));
-        if (refs.size() < 15) {
-            out += static_cast<char>(0xA0 | refs.size());
-        } else {
-            out += static_cast<char>(0xAF);
-            out += static_cast<char>(0x12);
-            put32(static_cast<uint32_t>(refs.size()));
-        }
-        for (uint32_t ref : refs)
-            put32(ref);
+// Hand-made binary lists, for shapes libplist would never write: 4-byte
+// offsets and references, object 0 at the top.
+std::string bigEndian(uint64_t value, int bytes) {
+    std::string out;
+    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) {
+        out += static_cast<char>((value >> shift) & 0xFF);
     }
-    const auto tableOffset = static_cast<uint32_t>(out.size());
-    for (uint32_t offset : offsets)
-        put32(offset);
+    return out;
+}
+
+std::string marker(unsigned type, uint64_t length) {
+    if (length < 15) {
+        return std::string(1, static_cast<char>(type << 4 | length));
+    }
+    return std::string(1, static_cast<char>(type << 4 | 0x0F)) + '\x12' + bigEndian(length, 4);
+}
+
+std::string arrayObject(const std::vector<uint32_t>& refs) {
+    std::string out = marker(0xA, refs.size());
+    for (uint32_t ref : refs) {
+        out += bigEndian(ref, 4);
+    }
+    return out;
+}
+
+std::string asciiObject(std::string_view text) {
+    return marker(0x5, text.size()) + std::string(text);
+}
+
+std::string utf16Object(std::u16string_view text) {
+    std::string out = marker(0x6, text.size());
+    for (char16_t unit : text) {
+        out += bigEndian(unit, 2);
+    }
+    return out;
+}
+
+// `offsets` overrides where the objects are said to start.
+std::string binaryPlist(const std::vector<std::string>& objects,
+                        std::vector<uint32_t> offsets = {}) {
+    std::string out = "bplist00";
+    const bool given = !offsets.empty();
+    for (const auto& object : objects) {
+        if (!given) {
+            offsets.push_back(static_cast<uint32_t>(out.size()));
+        }
+        out += object;
+    }
+    const auto tableOffset = out.size();
+    for (uint32_t offset : offsets) {
+        out += bigEndian(offset, 4);
+    }
     out.append(6, '\0');
     out += '\x04';  // offset size
     out += '\x04';  // reference size
-    const auto put64 = [&](uint64_t v) {
-        for (int shift = 56; shift >= 0; shift -= 8)
-            out += static_cast<char>((v >> shift) & 0xFF);
-    };
-    put64(objects.size());
-    put64(0);
-    put64(tableOffset);
+    out += bigEndian(offsets.size(), 8) + bigEndian(0, 8) + bigEndian(tableOffset, 8);
     return out;
+}
+
+// objects[i] lists the indexes of the elements of array i.
+std::string binaryOfArrays(const std::vector<std::vector<uint32_t>>& arrays) {
+    std::vector<std::string> objects;
+    for (const auto& refs : arrays) {
+        objects.push_back(arrayObject(refs));
+    }
+    return binaryPlist(objects);
 }
 
 TEST(PropertyList, HandMadeBinaryReads) {
@@ -206,6 +237,13 @@ std::vector<std::vector<uint32_t>> chain(uint32_t length, uint32_t fanOut) {
     for (uint32_t i = 0; i + 1 < length; ++i)
         objects[i].assign(fanOut, i + 1);
     return objects;
+}
+
+TEST(PropertyList, HandMadeStringsRead) {
+    const auto parsed = PropertyList::parse(
+        binaryPlist({arrayObject({1, 2}), asciiObject("hi"), utf16Object(u"你好")}));
+    ASSERT_TRUE(parsed.isOk()) << parsed.status().message();
+    EXPECT_EQ(*parsed, Json::array({"hi", "你好"}));
 }
 
 struct Malformed {
@@ -269,6 +307,31 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"binarySelfReference", [] { return binaryOfArrays({{0}}); }, "cycle"},
         Malformed{"binaryDeep", [] { return binaryOfArrays(chain(200000, 1)); }, "deeper"},
         Malformed{"binaryExpansionBomb", [] { return binaryOfArrays(chain(40, 2)); }, "expands"},
+        Malformed{"nulInXmlString",
+                  [] { return std::string("<plist><string>a\0b</string></plist>", 36); }, "NUL"},
+        Malformed{"nulInAsciiString",
+                  [] { return binaryPlist({asciiObject(std::string("a\0b", 3))}); }, "NUL"},
+        Malformed{"nulInUtf16String",
+                  [] { return binaryPlist({utf16Object(std::u16string(u"a\0b", 3))}); }, "NUL"},
+        Malformed{"binaryOverlappingObjects",
+                  [] {
+                      return binaryPlist({arrayObject({1}), asciiObject("x")}, {8, 10});
+                  },
+                  "overlap"},
+        Malformed{"binaryByteBomb",
+                  [] {
+                      // One 1 MiB data object referenced a thousand times.
+                      const std::vector<uint32_t> refs(1000, 1);
+                      return binaryPlist(
+                          {arrayObject(refs), marker(0x4, 1 << 20) + std::string(1 << 20, 'x')});
+                  },
+                  "bytes"},
+        Malformed{"binaryTooManyObjects",
+                  [] {
+                      std::vector<std::string> objects(PropertyList::kMaxNodes + 1, "\x00");
+                      return binaryPlist(objects);
+                  },
+                  "more than"},
         Malformed{"tooLarge", [] { return std::string(PropertyList::kMaxBytes + 1, ' '); },
                   "larger than"}),
     [](const auto& info) { return std::string(info.param.label); });

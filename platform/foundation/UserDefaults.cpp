@@ -142,7 +142,8 @@ void UserDefaults::load() {
         }
     } else {
         auto parsed = PropertyList::parse(*bytes);
-        if (parsed && parsed->is_object()) {
+        // A store we could not write back would fail every synchronize.
+        if (parsed && parsed->is_object() && PropertyList::validate(*parsed).isOk()) {
             values_ = std::move(parsed).value();
             return;
         }

@@ -6,8 +6,9 @@
 // (atomically, so a crash leaves either the old or the new file); pending
 // changes are also written when the store is destroyed and, for standard(),
 // when the process exits normally. A file that cannot be read as a dictionary
-// is renamed to "<file>.corrupt-<UTC time>" and kept for inspection; the store
-// then starts empty. All operations are safe from any thread.
+// (or holds what a property list cannot be written with) is renamed to
+// "<file>.corrupt-<UTC time>" and kept for inspection; the store then starts
+// empty. All operations are safe from any thread.
 
 #include <cstdint>
 #include <filesystem>

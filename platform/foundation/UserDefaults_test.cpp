@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -228,14 +229,50 @@ const std::string kGoodXml = [] {
         .valueOr("");
 }();
 
+// Binary lists may hold strings that XML, and so this store, cannot write back.
+std::string binaryWithControlCharacter() {
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "User_Name", plist_new_string("a\x01z"));
+    char* raw = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(dict, &raw, &length);
+    std::string bytes(raw, length);
+    plist_to_bin_free(raw);
+    plist_free(dict);
+    return bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, CorruptDefaults,
     ::testing::Values(CorruptFile{"garbage", "\x13\x37 not a plist \xff\xfe"},
                       CorruptFile{"empty", ""},
                       CorruptFile{"truncatedXml", kGoodXml.substr(0, kGoodXml.size() - 30)},
                       CorruptFile{"rootIsArray", PropertyList::toXml(Json::array({1})).valueOr("")},
-                      CorruptFile{"truncatedBinary", "bplist00\xd1\x01\x02"}),
+                      CorruptFile{"truncatedBinary", "bplist00\xd1\x01\x02"},
+                      CorruptFile{"unwritableValue", binaryWithControlCharacter()}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(UserDefaults, ReadsABinaryFileAndWritesItBackAsXml) {
+    TemporaryDirectory temp;
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "User_Mobile", plist_new_string("13800000000"));
+    plist_dict_set_item(dict, "Count", plist_new_uint(3));
+    char* raw = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(dict, &raw, &length);
+    ASSERT_TRUE(files::writeAtomically(temp / "prefs.plist", std::string(raw, length)).isOk());
+    plist_to_bin_free(raw);
+    plist_free(dict);
+
+    UserDefaults defaults(temp / "prefs.plist");
+    EXPECT_EQ(defaults.setAsideFile(), std::nullopt);
+    EXPECT_EQ(defaults.string("User_Mobile"), "13800000000");
+    EXPECT_EQ(defaults.integer("Count"), 3);
+    ASSERT_TRUE(defaults.set("Count", 4).isOk());
+    ASSERT_TRUE(defaults.synchronize().isOk());
+    EXPECT_TRUE(files::readFile(temp / "prefs.plist").valueOr("").starts_with("<?xml"));
+    EXPECT_EQ(UserDefaults(temp / "prefs.plist").integer("Count"), 4);
+}
 
 TEST(UserDefaults, SecondCorruptFileAtTheSameSecondGetsItsOwnName) {
     ScopedVirtualClock clock;
