@@ -270,14 +270,7 @@ bool CurlTransfer::headerLine(std::string_view line) {
     }
     if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
         // A folded continuation of the previous field.
-        if (!replyHeaders_.empty()) {
-            auto fields = replyHeaders_.fields();
-            fields.back().second += " ";
-            fields.back().second += trim(line);
-            replyHeaders_.clear();
-            for (auto& [n, v] : fields)
-                replyHeaders_.add(std::move(n), std::move(v));
-        }
+        replyHeaders_.appendToLastValue(trim(line));
         return true;
     }
     auto colon = line.find(':');

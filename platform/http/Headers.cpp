@@ -43,6 +43,15 @@ void Headers::remove(std::string_view name) {
                   fields_.end());
 }
 
+void Headers::appendToLastValue(std::string_view more) {
+    if (fields_.empty())
+        return;
+    auto& value = fields_.back().second;
+    if (!value.empty() && !more.empty())
+        value += ' ';
+    value += more;
+}
+
 std::optional<std::string_view> Headers::get(std::string_view name) const {
     for (const auto& f : fields_) {
         if (equalsIgnoringCase(f.first, name))

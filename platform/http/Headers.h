@@ -22,6 +22,8 @@ class Headers {
     // Replaces every field of that name by one field at the first one's place.
     void set(std::string name, std::string value);
     void remove(std::string_view name);
+    // Continues the value of the last field (a folded header line).
+    void appendToLastValue(std::string_view more);
 
     // The value of the first field of that name.
     std::optional<std::string_view> get(std::string_view name) const;

@@ -49,6 +49,9 @@ TEST(Headers, SetReplacesEveryFieldOfTheNameInPlaceAndRemoveDropsThemAll) {
     EXPECT_FALSE(h.contains("b"));
     EXPECT_EQ(h.valueOr("b", "none"), "none");
     EXPECT_EQ(h.size(), 3u);
+
+    h.appendToLastValue("folded");
+    EXPECT_EQ(h.fields().back(), (Headers::Field{"D", "5 folded"}));
 }
 
 }  // namespace

@@ -232,10 +232,13 @@ TEST_F(HttpClientTest, UploadsAMultipartFormWithAFile) {
                                 Body::form({FormPart::field("type", "upload"),
                                             FormPart::fromFile("file", dir_ / "local name.jpg",
                                                                "照片.jpg", "image/jpeg")}));
-    auto r = client_->perform(req);
+    Progress last;
+    auto r = client_->perform(req, [&](const Progress& p) { last = p; });
     ASSERT_TRUE(r.isOk()) << r.status().message();
     EXPECT_EQ(r->statusCode, 200);
     EXPECT_EQ(r->body, "file|照片.jpg|image/jpeg|" + image + "\n" + "type|||upload\n");
+    EXPECT_GT(last.uploadTotal, image.size());
+    EXPECT_EQ(last.uploaded, last.uploadTotal);
 }
 
 TEST_F(HttpClientTest, WritesTheBodyToTheOutputFile) {
@@ -354,6 +357,7 @@ TEST_F(HttpClientTest, FailuresAreErrorsOfTheirKind) {
         Error expected;
     } cases[] = {
         {"time-out", request("/slow"), Error::TimedOut},
+        {"idle time-out", request("/slow"), Error::TimedOut},
         {"connection refused",
          Request::get("http://127.0.0.1:" + std::to_string(testing::closedPort()) + "/"),
          Error::CannotConnect},
@@ -371,11 +375,12 @@ TEST_F(HttpClientTest, FailuresAreErrorsOfTheirKind) {
         {"output folder missing", request("/hello"), Error::File},
     };
     cases[0].request.timeout = 200ms;
-    cases[2].request.maxBodyBytes = 1000;
+    cases[1].request.idleTimeout = 1s;
     cases[3].request.maxBodyBytes = 1000;
-    cases[4].request.maxRedirects = 2;
-    cases[7].request.headers.add("X-Injected", "a\r\nHost: elsewhere");
-    cases[10].request.outputFile = dir_ / "no such folder" / "file";
+    cases[4].request.maxBodyBytes = 1000;
+    cases[5].request.maxRedirects = 2;
+    cases[8].request.headers.add("X-Injected", "a\r\nHost: elsewhere");
+    cases[11].request.outputFile = dir_ / "no such folder" / "file";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto r = client_->perform(c.request);
@@ -502,6 +507,46 @@ TEST_F(HttpClientTest, DestroyingTheClientCancelsItsTransfers) {
     ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(errorOf(future.get()), Error::Cancelled);
     EXPECT_TRUE(task->isFinished());
+}
+
+TEST(HttpClientTls, VerifiesCertificatesUnlessToldToTrustAny) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("http_tls_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+        "-nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no openssl command to make a certificate";
+    {
+        testing::LocalServer server(cert, key);
+        ASSERT_TRUE(server.isValid());
+        server.server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("secure hello", "text/plain");
+        });
+        server.start();
+
+        struct Case {
+            bool trustAny;
+            Error expected;  // {}: success
+        } cases[] = {{false, Error::Tls}, {true, Error{}}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.trustAny);
+            HttpClient::Options options;
+            options.trustAnyCertificate = c.trustAny;
+            HttpClient client(options);
+            auto r = client.perform(Request::get(server.url("/hello")));
+            if (c.expected != Error{}) {
+                EXPECT_EQ(errorOf(r), c.expected) << r.status().message();
+            } else {
+                ASSERT_TRUE(r.isOk()) << r.status().message();
+                EXPECT_EQ(r->body, "secure hello");
+            }
+        }
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

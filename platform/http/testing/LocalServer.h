@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,27 +20,29 @@ namespace http::testing {
 
 class LocalServer {
   public:
-    LocalServer() {
-        server_.set_keep_alive_timeout(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-    }
+    LocalServer() : LocalServer(std::make_unique<httplib::Server>(), "http") {}
+    // An HTTPS server with the given certificate and key files (PEM).
+    LocalServer(const std::string& certFile, const std::string& keyFile)
+        : LocalServer(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str()),
+                      "https") {}
     ~LocalServer() {
         release();
-        server_.stop();
+        server_->stop();
         if (thread_.joinable())
             thread_.join();
     }
 
-    httplib::Server& server() { return server_; }
+    httplib::Server& server() { return *server_; }
+    bool isValid() const { return server_->is_valid() && port_ > 0; }
     int port() const { return port_; }
     std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
     }
 
     void start() {
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
         // stop() before the accept loop runs would be lost and the join would hang.
-        while (!server_.is_running())
+        while (!server_->is_running())
             std::this_thread::yield();
     }
 
@@ -59,7 +62,15 @@ class LocalServer {
     }
 
   private:
-    httplib::Server server_;
+    LocalServer(std::unique_ptr<httplib::Server> server, std::string scheme)
+        : server_(std::move(server)), scheme_(std::move(scheme)) {
+        server_->set_keep_alive_timeout(1);
+        if (server_->is_valid())
+            port_ = server_->bind_to_any_port("127.0.0.1");
+    }
+
+    std::unique_ptr<httplib::Server> server_;
+    std::string scheme_;
     int port_ = -1;
     std::thread thread_;
     std::mutex mutex_;
