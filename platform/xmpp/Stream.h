@@ -1,0 +1,122 @@
+#pragma once
+// The XMPP client stream: TCP to a configured host and port, StartTLS when the
+// server offers it, SASL, resource binding, stanzas in and out, XEP-0199
+// pings, and state callbacks from which the messaging engine builds its
+// reconnection. libstrophe does the protocol; this class owns its threading.
+//
+// Threads
+// - libstrophe is not thread-safe, so one private I/O thread owns its context
+//   and connection and is the only thread that ever calls into it. It sleeps
+//   in poll() on the socket and on an eventfd; other threads wake it through
+//   the eventfd after putting a command (connect, send, disconnect, ping) in
+//   its inbox. No thread ever waits for the I/O thread.
+// - Everything the owner hears runs on the engine queue given to the
+//   constructor: state changes, then each received message, presence and IQ
+//   as one block per stanza, in arrival order. Reception is therefore one
+//   stanza at a time on that queue, and a handler may call send() or
+//   disconnect() from inside it.
+// - connect(), disconnect(), send() and the state accessors may be called
+//   from any thread.
+// - Ping timers run on the current foundation::Clock (taken at connect()), so
+//   tests move them with a VirtualClock; libstrophe's own short protocol
+//   timers (connect and disconnect time-outs) run on the I/O thread.
+// - Server pings are answered on the I/O thread and never reach the owner;
+//   get and set IQs that no handler claims are answered with
+//   service-unavailable.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Result.h"
+#include "platform/xmpp/Element.h"
+#include "platform/xmpp/Jid.h"
+
+namespace xmpp {
+
+struct StreamConfig {
+    std::string host;  // connection host; no DNS SRV lookup is made
+    std::uint16_t port = 4222;
+    std::string domain;  // JID domain; the host when empty
+    std::string user;    // JID node
+    std::string password;
+    std::string resource;
+
+    // The app's default: any certificate passes (self-signed, other host
+    // name). When false the chain is verified against `caFile`, or the
+    // system's store when that is empty.
+    bool trustAnyCertificate = true;
+    std::string caFile;
+
+    // XEP-0199 keep-alive pings to the server; zero interval switches them off.
+    foundation::Clock::Duration pingInterval = std::chrono::seconds(60);
+    foundation::Clock::Duration pingTimeout = std::chrono::seconds(10);
+    // TCP keep-alive: idle time before the first probe; zero switches it off.
+    std::chrono::seconds tcpKeepAlive{120};
+};
+
+enum class StreamState { Disconnected, Connecting, Connected, Disconnecting };
+const char* toString(StreamState state);
+
+// Codes of the Status values this stream reports.
+enum StreamErrorCode : int {
+    kStreamInvalidConfig = 1001,
+    kStreamNotConnected = 1002,
+    kStreamBusy = 1003,            // connect() while connecting or connected
+    kStreamConnectFailed = 1004,   // TCP connect failed (refused, unreachable, time-out)
+    kStreamAuthFailed = 1005,      // the server refused the credentials
+    kStreamTlsFailed = 1006,       // TLS handshake or certificate refused
+    kStreamServerError = 1007,     // the server closed the stream with a stream error
+    kStreamConnectionLost = 1008,  // the connection broke while established
+    kStreamInvalidStanza = 1009,   // send() of an element that is no stanza
+};
+
+class Stream {
+  public:
+    using StateHandler = std::function<void(StreamState state, const foundation::Status& why)>;
+    using StanzaHandler = std::function<void(const Element& stanza)>;
+    // Returns true when the IQ was handled; an unhandled get or set IQ is
+    // answered with an error.
+    using IqHandler = std::function<bool(const Element& iq)>;
+    using PingTimeoutHandler = std::function<void()>;
+
+    explicit Stream(foundation::QueuePtr engineQueue);
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Handlers are read when an event is delivered; set them before connect().
+    void setStateHandler(StateHandler handler);
+    void setMessageHandler(StanzaHandler handler);
+    void setPresenceHandler(StanzaHandler handler);
+    void setIqHandler(IqHandler handler);
+    void setPingTimeoutHandler(PingTimeoutHandler handler);
+
+    // Starts connecting with `config`. An error means nothing was started
+    // (invalid configuration, or the stream is not disconnected); otherwise
+    // the state handler hears Connecting, then Connected or Disconnected.
+    foundation::Status connect(StreamConfig config);
+    // Closes the stream; the state handler hears Disconnected with an ok
+    // status. Harmless when already disconnected.
+    void disconnect();
+
+    // Queues a stanza for sending. An error when the stream is not connected
+    // (nothing is queued for later) or the element is no stanza.
+    foundation::Status send(Element stanza);
+
+    StreamState state() const;
+    bool isDisconnected() const { return state() == StreamState::Disconnected; }
+    // The full JID the server bound, or empty while not connected.
+    std::string boundJid() const;
+    bool isSecured() const;
+
+  private:
+    struct Core;
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace xmpp

@@ -1,0 +1,491 @@
+#include "platform/xmpp/Stream.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+
+namespace xmpp {
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::Status;
+
+constexpr auto kWait = 10s;
+
+// A scripted XMPP server on loopback, driven step by step from the test
+// thread: enough of the protocol (plain stream, SASL PLAIN, bind) to bring a
+// client online and then talk to it stanza by stanza.
+class FakeServer {
+  public:
+    FakeServer() {
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listenFd_, 4);
+        socklen_t len = sizeof addr;
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~FakeServer() {
+        closeClient();
+        ::close(listenFd_);
+    }
+
+    std::uint16_t port() const { return port_; }
+
+    bool accept() {
+        closeClient();
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) <= 0)
+            return false;
+        clientFd_ = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        buffer_.clear();
+        return clientFd_ >= 0;
+    }
+
+    // Brings the client online: stream, SASL PLAIN, stream restart, bind.
+    ::testing::AssertionResult signIn() {
+        if (!accept())
+            return ::testing::AssertionFailure() << "no client connected";
+        if (!expectStreamHeader())
+            return ::testing::AssertionFailure() << "no stream header";
+        send(header() +
+             "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+             "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");
+        if (!expect("</auth>"))
+            return ::testing::AssertionFailure() << "no auth";
+        send("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
+        if (!expectStreamHeader())
+            return ::testing::AssertionFailure() << "no restart";
+        send(header() +
+             "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>");
+        auto bind = expect("</iq>");
+        if (!bind)
+            return ::testing::AssertionFailure() << "no bind";
+        std::smatch m;
+        if (!std::regex_search(*bind, m, std::regex("id=[\"']([^\"']+)[\"']")))
+            return ::testing::AssertionFailure() << "bind without id: " << *bind;
+        send("<iq type='result' id='" + m[1].str() +
+             "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+             "<jid>13800000001@kovara.test/phone</jid></bind></iq>");
+        return ::testing::AssertionSuccess();
+    }
+
+    static std::string header() {
+        return "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+               "xmlns:stream='http://etherx.jabber.org/streams' id='s1' from='kovara.test' "
+               "version='1.0'>";
+    }
+
+    bool expectStreamHeader() { return expect("<stream:stream") && expect(">"); }
+
+    void send(std::string_view xml) {
+        while (!xml.empty() && clientFd_ >= 0) {
+            const ssize_t n = ::send(clientFd_, xml.data(), xml.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            xml.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // What the client sent up to and including `needle`, once it has.
+    std::optional<std::string> expect(std::string_view needle) {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        for (;;) {
+            if (auto at = buffer_.find(needle); at != std::string::npos) {
+                std::string got = buffer_.substr(0, at + needle.size());
+                buffer_.erase(0, at + needle.size());
+                return got;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || clientFd_ < 0)
+                return std::nullopt;
+            pollfd p{clientFd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return std::nullopt;
+            char chunk[8192];
+            const ssize_t n = ::recv(clientFd_, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return std::nullopt;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Everything the client sends until it closes the connection.
+    std::string readUntilClosed() {
+        while (expect("\x01never")) {
+        }
+        return std::exchange(buffer_, {});
+    }
+
+    void closeClient() {
+        if (clientFd_ >= 0)
+            ::close(clientFd_);
+        clientFd_ = -1;
+    }
+
+  private:
+    int listenFd_ = -1;
+    int clientFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::string buffer_;
+};
+
+// What the stream told its owner, recorded on the engine queue.
+struct Recorder {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<StreamState, Status>> states;
+    std::vector<Element> messages;
+    std::vector<Element> presences;
+    std::vector<Element> iqs;
+    int pingTimeouts = 0;
+    bool offQueue = false;
+
+    template <typename Pred>
+    bool waitFor(Pred pred) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, kWait, [&] { return pred(); });
+    }
+    bool waitForState(StreamState s) {
+        return waitFor([&] { return !states.empty() && states.back().first == s; });
+    }
+    Status lastStatus() {
+        std::lock_guard lock(mutex);
+        return states.empty() ? Status::ok() : states.back().second;
+    }
+};
+
+class StreamTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        stream = std::make_unique<Stream>(engine);
+        auto note = [this](auto&& change) {
+            std::lock_guard lock(rec.mutex);
+            if (!engine->isCurrent())
+                rec.offQueue = true;
+            change();
+            rec.changed.notify_all();
+        };
+        stream->setStateHandler([this, note](StreamState s, const Status& why) {
+            note([&] { rec.states.emplace_back(s, why); });
+        });
+        stream->setMessageHandler(
+            [this, note](const Element& e) { note([&] { rec.messages.push_back(e); }); });
+        stream->setPresenceHandler(
+            [this, note](const Element& e) { note([&] { rec.presences.push_back(e); }); });
+        stream->setIqHandler([this, note](const Element& e) {
+            note([&] { rec.iqs.push_back(e); });
+            return e.attr("id") == "claimed";
+        });
+        stream->setPingTimeoutHandler([this, note] { note([&] { ++rec.pingTimeouts; }); });
+    }
+
+    StreamConfig config(std::uint16_t port) const {
+        StreamConfig c;
+        c.host = "127.0.0.1";
+        c.port = port;
+        c.domain = "kovara.test";
+        c.user = "13800000001";
+        c.password = "123456";
+        c.resource = "phone";
+        return c;
+    }
+
+    void bringOnline() {
+        ASSERT_TRUE(stream->connect(config(server.port())).isOk());
+        ASSERT_TRUE(server.signIn());
+        ASSERT_TRUE(rec.waitForState(StreamState::Connected)) << rec.lastStatus().message();
+    }
+
+    foundation::QueuePtr engine = foundation::DispatchQueue::serial("test.xmpp.engine");
+    FakeServer server;
+    Recorder rec;
+    std::unique_ptr<Stream> stream;
+};
+
+std::uint16_t closedPort() {
+    FakeServer probe;  // bound and listening only for the life of this call
+    return probe.port();
+}
+
+TEST_F(StreamTest, RefusedConnectionEndsDisconnectedWithAnError) {
+    ASSERT_TRUE(stream->connect(config(closedPort())).isOk());
+    ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    std::lock_guard lock(rec.mutex);
+    ASSERT_EQ(rec.states.size(), 2u);
+    EXPECT_EQ(rec.states[0].first, StreamState::Connecting);
+    EXPECT_EQ(rec.states[1].second.code(), kStreamConnectFailed);
+    EXPECT_NE(rec.states[1].second.message().find("refused"), std::string::npos)
+        << rec.states[1].second.message();
+    EXPECT_TRUE(stream->isDisconnected());
+    EXPECT_FALSE(rec.offQueue);
+}
+
+TEST_F(StreamTest, SendingWhileDisconnectedIsAnErrorAndQueuesNothing) {
+    Element message("message");
+    message.setAttr("to", "a@kovara.test").addChild(Element("body").setText("x"));
+    EXPECT_EQ(stream->send(message).code(), kStreamNotConnected);
+    EXPECT_EQ(stream->send(Element("body")).code(), kStreamInvalidStanza);
+
+    // Nothing sent before sign-in comes out afterwards.
+    bringOnline();
+    stream->send(Element("presence"));
+    auto sent = server.expect("<presence/>");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->find("<message"), std::string::npos);
+}
+
+TEST_F(StreamTest, InvalidConfigurationStartsNothing) {
+    struct Case {
+        const char* what;
+        void (*spoil)(StreamConfig&);
+    };
+    const Case cases[] = {
+        {"no host", [](StreamConfig& c) { c.host.clear(); }},
+        {"no port", [](StreamConfig& c) { c.port = 0; }},
+        {"no user", [](StreamConfig& c) { c.user.clear(); }},
+        {"no password", [](StreamConfig& c) { c.password.clear(); }},
+        {"bad user", [](StreamConfig& c) { c.user = "a@b"; }},
+        {"bad domain", [](StreamConfig& c) { c.domain = "kovara test"; }},
+        {"ping without time-out", [](StreamConfig& c) { c.pingTimeout = {}; }},
+    };
+    for (const auto& c : cases) {
+        StreamConfig cfg = config(server.port());
+        c.spoil(cfg);
+        EXPECT_EQ(stream->connect(cfg).code(), kStreamInvalidConfig) << c.what;
+        EXPECT_TRUE(stream->isDisconnected()) << c.what;
+    }
+    engine->sync([] {});
+    std::lock_guard lock(rec.mutex);
+    EXPECT_TRUE(rec.states.empty());
+}
+
+TEST_F(StreamTest, SignsInThenDeliversStanzasInArrivalOrderOnTheEngineQueue) {
+    bringOnline();
+    EXPECT_EQ(stream->state(), StreamState::Connected);
+    EXPECT_EQ(stream->boundJid(), "13800000001@kovara.test/phone");
+    EXPECT_FALSE(stream->isSecured());
+    EXPECT_EQ(stream->connect(config(server.port())).code(), kStreamBusy);
+
+    std::string burst;
+    for (int i = 0; i < 200; ++i) {
+        burst += "<message type='chat' id='m" + std::to_string(i) +
+                 "' from='13800000002@kovara.test/pc'><body>第" + std::to_string(i) +
+                 "条 &amp; more</body></message>";
+        if (i == 100)
+            burst += "<presence from='13800000002@kovara.test/pc'/>";
+    }
+    server.send(burst);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.messages.size() == 200; }));
+    std::lock_guard lock(rec.mutex);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(rec.messages[i].attr("id"), "m" + std::to_string(i));
+        ASSERT_EQ(rec.messages[i].childText("body"), "第" + std::to_string(i) + "条 & more");
+    }
+    ASSERT_EQ(rec.presences.size(), 1u);
+    EXPECT_FALSE(rec.offQueue);
+}
+
+TEST_F(StreamTest, WritesStanzasAsBuiltAndAcceptsSendsFromManyThreads) {
+    bringOnline();
+    Element message("message");
+    message.setAttr("type", "chat")
+        .setAttr("to", "13800000002@kovara.test")
+        .setAttr("id", "first")
+        .addChild(Element("body").setText("a<b"))
+        .addChild(Element("x", "jabber:x:vesko_devicetype").setAttr("value", "99"));
+    ASSERT_TRUE(stream->send(message).isOk());
+    auto first = server.expect("</message>");
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->find(message.toString()), std::string::npos) << *first;
+
+    constexpr int kThreads = 4, kEach = 250;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                Element m("message");
+                m.setAttr("id", std::to_string(t) + "-" + std::to_string(i));
+                EXPECT_TRUE(stream->send(std::move(m)).isOk());
+            }
+        });
+    }
+    for (auto& w : writers)
+        w.join();
+    for (int n = 0; n < kThreads * kEach; ++n)
+        ASSERT_TRUE(server.expect("<message ")) << n;
+}
+
+TEST_F(StreamTest, AnswersServerPingsAndIqsNoHandlerClaimed) {
+    bringOnline();
+    server.send(
+        "<iq type='get' id='sp1' from='kovara.test'><ping xmlns='urn:xmpp:ping'/></iq>"
+        "<iq type='get' id='v1' from='13800000002@kovara.test/pc'>"
+        "<query xmlns='jabber:iq:version'/></iq>"
+        "<iq type='get' id='claimed' from='13800000002@kovara.test/pc'>"
+        "<query xmlns='jabber:iq:last'/></iq>"
+        "<iq type='result' id='r1' from='room@conference.kovara.test'/>"
+        "<iq type='set' id='v2'><query xmlns='jabber:iq:private'/></iq>");
+
+    auto pong = server.expect("/>");
+    ASSERT_TRUE(pong);
+    EXPECT_NE(pong->find("<iq type=\"result\" id=\"sp1\" to=\"kovara.test\"/>"), std::string::npos)
+        << *pong;
+    auto refused = server.expect("</iq>");
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("<iq type=\"error\" id=\"v1\" to=\"13800000002@kovara.test/pc\">"
+                            "<error type=\"cancel\"><service-unavailable "
+                            "xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"),
+              std::string::npos)
+        << *refused;
+    auto second = server.expect("</iq>");
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->find("id=\"v2\""), std::string::npos) << *second;
+    EXPECT_EQ(second->find("claimed"), std::string::npos) << "a claimed IQ got an error";
+    EXPECT_EQ(second->find("r1"), std::string::npos) << "a result IQ got an answer";
+
+    ASSERT_TRUE(rec.waitFor([&] { return rec.iqs.size() == 4; }));
+    std::lock_guard lock(rec.mutex);
+    EXPECT_EQ(rec.iqs[0].attr("id"), "v1");  // the server's ping never reached the owner
+    EXPECT_EQ(rec.iqs[2].attr("id"), "r1");
+}
+
+TEST_F(StreamTest, RefusedCredentialsAreReportedAsSuch) {
+    ASSERT_TRUE(stream->connect(config(server.port())).isOk());
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.expectStreamHeader());
+    server.send(FakeServer::header() +
+                "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+                "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");
+    ASSERT_TRUE(server.expect("</auth>"));
+    server.send("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>");
+    server.readUntilClosed();
+    ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    EXPECT_EQ(rec.lastStatus().code(), kStreamAuthFailed) << rec.lastStatus().message();
+}
+
+TEST_F(StreamTest, LosingTheConnectionOrAStreamErrorIsReportedWithItsCause) {
+    bringOnline();
+    server.closeClient();
+    ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    EXPECT_EQ(rec.lastStatus().code(), kStreamConnectionLost) << rec.lastStatus().message();
+    EXPECT_EQ(stream->boundJid(), "");
+
+    // The same stream connects again, and reports the server's stream error.
+    bringOnline();
+    server.send(
+        "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
+        "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>Replaced by new connection</text>"
+        "</stream:error></stream:stream>");
+    server.readUntilClosed();
+    ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    const Status why = rec.lastStatus();
+    EXPECT_EQ(why.code(), kStreamServerError);
+    EXPECT_NE(why.message().find("conflict"), std::string::npos) << why.message();
+    EXPECT_NE(why.message().find("Replaced"), std::string::npos) << why.message();
+}
+
+TEST_F(StreamTest, DisconnectSendsWhatWasQueuedThenClosesTheStream) {
+    bringOnline();
+    ASSERT_TRUE(stream->send(Element("presence").setAttr("type", "unavailable")).isOk());
+    stream->disconnect();
+    EXPECT_NE(stream->state(), StreamState::Connected);
+    EXPECT_EQ(stream->send(Element("presence")).code(), kStreamNotConnected);
+    auto tail = server.expect("</stream:stream>");
+    ASSERT_TRUE(tail);
+    EXPECT_NE(tail->find("<presence type=\"unavailable\"/>"), std::string::npos) << *tail;
+    server.send("</stream:stream>");
+    server.closeClient();
+    ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    EXPECT_TRUE(rec.lastStatus().isOk()) << rec.lastStatus().message();
+    stream->disconnect();  // harmless once disconnected
+    EXPECT_TRUE(stream->isDisconnected());
+}
+
+TEST_F(StreamTest, DropsStanzasNestedTooDeeplyAndGoesOn) {
+    bringOnline();
+    std::string deep = "<message id='deep'>";
+    for (int i = 0; i < 40; ++i)
+        deep += "<x>";
+    for (int i = 0; i < 40; ++i)
+        deep += "</x>";
+    deep += "</message><message id='after'/>";
+    server.send(deep);
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.messages.empty(); }));
+    std::lock_guard lock(rec.mutex);
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].attr("id"), "after");
+}
+
+TEST_F(StreamTest, KeepAlivePingsRunOnTheClockAndReportAMissingAnswer) {
+    foundation::ScopedVirtualClock clock;
+    bringOnline();
+    clock->advance(59s);
+    server.send("<message id='sync1'/>");
+    ASSERT_TRUE(rec.waitFor([&] { return rec.messages.size() == 1; }));
+
+    // First ping, answered: no time-out.
+    clock->advance(1s);
+    auto ping = server.expect("</iq>");
+    ASSERT_TRUE(ping);
+    EXPECT_NE(ping->find("<ping xmlns=\"urn:xmpp:ping\"/>"), std::string::npos) << *ping;
+    EXPECT_NE(ping->find("to=\"kovara.test\""), std::string::npos) << *ping;
+    std::smatch m;
+    const std::string pingText = *ping;
+    ASSERT_TRUE(std::regex_search(pingText, m, std::regex("id=\"([^\"]+)\"")));
+    server.send("<iq type='result' id='" + m[1].str() +
+                "' from='kovara.test'/>"
+                "<message id='sync2'/>");
+    ASSERT_TRUE(rec.waitFor([&] { return rec.messages.size() == 2; }));
+    clock->advance(10s);
+    server.send("<message id='sync3'/>");
+    ASSERT_TRUE(rec.waitFor([&] { return rec.messages.size() == 3; }));
+    {
+        std::lock_guard lock(rec.mutex);
+        EXPECT_EQ(rec.pingTimeouts, 0);
+        EXPECT_TRUE(rec.iqs.empty()) << "the pong reached the owner";
+    }
+
+    // Second ping, unanswered: reported once after the time-out.
+    clock->advance(50s);
+    ASSERT_TRUE(server.expect("urn:xmpp:ping"));
+    clock->advance(9s);
+    server.send("<message id='sync4'/>");
+    ASSERT_TRUE(rec.waitFor([&] { return rec.messages.size() == 4; }));
+    EXPECT_EQ(rec.pingTimeouts, 0);
+    clock->advance(1s);
+    ASSERT_TRUE(rec.waitFor([&] { return rec.pingTimeouts == 1; }));
+    EXPECT_EQ(stream->state(), StreamState::Connected);  // what to do is the owner's call
+}
+
+TEST_F(StreamTest, NoPingsAfterDisconnecting) {
+    foundation::ScopedVirtualClock clock;
+    bringOnline();
+    stream->disconnect();
+    ASSERT_TRUE(server.expect("</stream:stream>"));
+    server.closeClient();
+    ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    EXPECT_EQ(clock->pendingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace xmpp
