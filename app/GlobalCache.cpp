@@ -15,6 +15,59 @@
 
 using foundation::Json;
 
+namespace {
+
+// Lets a text key be looked up as a string_view, without making a CacheKey.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>()(text);
+    }
+    std::size_t operator()(std::int64_t number) const {
+        return std::hash<std::int64_t>()(number) ^ 0x9e3779b97f4a7c15ull;
+    }
+    std::size_t operator()(const CacheKey& key) const {
+        if (const auto* text = std::get_if<std::string>(&key))
+            return (*this)(std::string_view(*text));
+        return (*this)(std::get<std::int64_t>(key));
+    }
+};
+
+struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(const CacheKey& a, const CacheKey& b) const { return a == b; }
+    bool operator()(const CacheKey& a, std::string_view b) const {
+        const auto* text = std::get_if<std::string>(&a);
+        return text != nullptr && *text == b;
+    }
+    bool operator()(std::string_view a, const CacheKey& b) const { return (*this)(b, a); }
+    bool operator()(const CacheKey& a, std::int64_t b) const {
+        const auto* number = std::get_if<std::int64_t>(&a);
+        return number != nullptr && *number == b;
+    }
+    bool operator()(std::int64_t a, const CacheKey& b) const { return (*this)(b, a); }
+};
+
+CacheKey ownedKey(std::string_view text) {
+    return std::string(text);
+}
+CacheKey ownedKey(std::int64_t number) {
+    return number;
+}
+CacheKey ownedKey(const CacheKey& key) {
+    return key;
+}
+
+// A CacheKey as the lightest form the maps can look it up by.
+template <class Fn>
+decltype(auto) withLookupKey(const CacheKey& key, Fn&& fn) {
+    if (const auto* text = std::get_if<std::string>(&key))
+        return fn(std::string_view(*text));
+    return fn(std::get<std::int64_t>(key));
+}
+
+}  // namespace
+
 struct GlobalCache::Category {
     struct Entry {
         std::any value;  // empty: the key was only read
@@ -24,20 +77,22 @@ struct GlobalCache::Category {
     std::mutex mutex;
     std::optional<std::size_t> capacity;
     std::list<CacheKey> order;  // oldest first; every key of `entries`
-    std::unordered_map<CacheKey, Entry> entries;
+    std::unordered_map<CacheKey, Entry, KeyHash, KeyEqual> entries;
 
     // The key's entry, made the newest; created empty when missing.
-    Entry& touch(const CacheKey& key) {
+    template <class K>
+    Entry& touch(const K& key) {
         auto it = entries.find(key);
         if (it == entries.end()) {
-            order.push_back(key);
-            return entries.emplace(key, Entry{{}, std::prev(order.end())}).first->second;
+            order.push_back(ownedKey(key));
+            return entries.emplace(order.back(), Entry{{}, std::prev(order.end())}).first->second;
         }
         order.splice(order.end(), order, it->second.position);
         return it->second;
     }
 
-    void store(const CacheKey& key, std::any value) {
+    template <class K>
+    void store(const K& key, std::any value) {
         if (capacity && entries.size() >= *capacity) {
             for (std::size_t n = 0; n < kEvictionBatch && !order.empty(); ++n) {
                 entries.erase(order.front());
@@ -49,11 +104,12 @@ struct GlobalCache::Category {
             it->second.value = std::move(value);  // keeps its place in the order
             return;
         }
-        order.push_back(key);
-        entries.emplace(key, Entry{std::move(value), std::prev(order.end())});
+        order.push_back(ownedKey(key));
+        entries.emplace(order.back(), Entry{std::move(value), std::prev(order.end())});
     }
 
-    void erase(const CacheKey& key) {
+    template <class K>
+    void erase(const K& key) {
         auto it = entries.find(key);
         if (it == entries.end())
             return;
@@ -70,9 +126,17 @@ struct GlobalCache::Impl {
         foundation::DispatchQueue::serial("com.kovara.GlobalCache.Queue");
 
     Category* find(const std::string& name) const {
+        // Categories are few and live for ever: each thread remembers the
+        // ones it found, so the hot path takes no shared lock.
+        thread_local std::unordered_map<std::string, Category*> known;
+        if (auto it = known.find(name); it != known.end())
+            return it->second;
         std::shared_lock lock(mutex);
         auto it = categories.find(name);
-        return it == categories.end() ? nullptr : it->second.get();
+        if (it == categories.end())
+            return nullptr;
+        known.emplace(name, it->second.get());
+        return it->second.get();
     }
 
     // The category, made with `capacity` when it does not exist yet.
@@ -146,9 +210,9 @@ void GlobalCache::cacheObject(std::any object, const std::string& key,
     Category& c = sharedCache().impl().findOrCreate(category, std::nullopt);
     std::lock_guard lock(c.mutex);
     if (object.has_value()) {
-        c.store(key, std::move(object));
+        c.store(std::string_view(key), std::move(object));
     } else {
-        c.erase(key);
+        c.erase(std::string_view(key));
     }
 }
 
@@ -177,7 +241,18 @@ std::any GlobalCache::getCachedObjectForObject(const CacheKey& key, const std::s
     if (c == nullptr)
         return {};
     std::lock_guard lock(c->mutex);
-    return c->touch(key).value;
+    return withLookupKey(key, [&](auto k) { return c->touch(k).value; });
+}
+
+void GlobalCache::readObject(const std::string& key, const std::string& category,
+                             const std::function<void(const std::any&)>& read) {
+    Category* c = isUsableName(key) ? sharedCache().impl().find(category) : nullptr;
+    if (c == nullptr) {
+        read(std::any());
+        return;
+    }
+    std::lock_guard lock(c->mutex);
+    read(c->touch(std::string_view(key)).value);
 }
 
 std::optional<std::unordered_map<CacheKey, std::any>> GlobalCache::getCachedObjectInCategory(
@@ -199,7 +274,7 @@ void GlobalCache::removeObjecByKey(const CacheKey& key, const std::string& categ
     if (c == nullptr)
         return;
     std::lock_guard lock(c->mutex);
-    c->erase(key);
+    withLookupKey(key, [&](auto k) { c->erase(k); });
 }
 
 void GlobalCache::clearCachedObjects(const std::string& category) {
@@ -317,6 +392,6 @@ void GlobalCache::cacheObjectFromLocalToCategory(const std::string& category,
     Category& c = sharedCache().impl().findOrCreate(category, std::nullopt);
     std::lock_guard lock(c.mutex);
     for (const auto& item : content->items()) {
-        c.store(item.key(), std::any(Json(item.value())));
+        c.store(std::string_view(item.key()), std::any(Json(item.value())));
     }
 }

@@ -111,9 +111,12 @@ class GlobalCache {
     // that converts to T.
     template <class T>
     static std::optional<T> objectAs(const std::any& object);
+    // getCachedObject() and objectAs() in one step, without copying the object.
     template <class T>
     static std::optional<T> getCached(const std::string& key, const std::string& category) {
-        return objectAs<T>(getCachedObject(key, category));
+        std::optional<T> result;
+        readObject(key, category, [&](const std::any& object) { result = objectAs<T>(object); });
+        return result;
     }
 
     GlobalCache(const GlobalCache&) = delete;
@@ -122,6 +125,11 @@ class GlobalCache {
   private:
     struct Category;
     struct Impl;
+
+    // Runs `read` on the stored object (empty when none) under the
+    // category's lock, after making the key the newest.
+    static void readObject(const std::string& key, const std::string& category,
+                           const std::function<void(const std::any&)>& read);
 
     GlobalCache();
     ~GlobalCache();
