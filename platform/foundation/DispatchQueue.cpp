@@ -263,7 +263,7 @@ class SerialQueue final : public DispatchQueue {
                     owned_ = true;
                     runItems(lock, &me);
                 } else {
-                    me.cv.wait(lock, [&] { return me.granted; });
+                    me.wait(lock);
                 }
             }
         }
@@ -282,9 +282,20 @@ class SerialQueue final : public DispatchQueue {
     bool isCurrent() const override { return detail::threadRunsQueue(this); }
 
   private:
+    // Ownership passes straight to a waiter, under the queue's mutex. (A
+    // waiter that spins before sleeping was tried: with two threads calling
+    // one queue it turned every call into a hand-over and ran 30 times slower.)
     struct Waiter {
         std::condition_variable cv;
         bool granted = false;
+
+        void grant() {
+            granted = true;
+            cv.notify_one();
+        }
+        void wait(std::unique_lock<std::mutex>& lock) {
+            cv.wait(lock, [&] { return granted; });
+        }
     };
     struct Item {
         Block block;
@@ -324,10 +335,9 @@ class SerialQueue final : public DispatchQueue {
                 items_.pop_front();
                 if (w == mine)
                     return;
-                w->granted = true;
-                w->cv.notify_one();
+                w->grant();
                 if (mine)
-                    mine->cv.wait(lock, [&] { return mine->granted; });
+                    mine->wait(lock);
                 return;
             }
             if (!mine && ran >= kBatch) {
@@ -364,8 +374,7 @@ class SerialQueue final : public DispatchQueue {
             if (!items_.empty() && items_.front().waiter) {
                 Waiter* w = items_.front().waiter;
                 items_.pop_front();
-                w->granted = true;
-                w->cv.notify_one();
+                w->grant();
                 return;
             }
             owned_ = false;
