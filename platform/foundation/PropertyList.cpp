@@ -393,11 +393,20 @@ Result<Json> toJson(plist_t node, int depth) {
         }
         case PLIST_ARRAY: {
             Json array = Json::array();
-            const std::uint32_t size = plist_array_get_size(node);
-            for (std::uint32_t i = 0; i < size; ++i) {
-                auto item = toJson(plist_array_get_item(node, i), depth + 1);
+            // Walked with an iterator: lookup by index is linear in libplist
+            // for lists read from binary.
+            plist_array_iter it = nullptr;
+            plist_array_new_iter(node, &it);
+            std::unique_ptr<void, decltype(&std::free)> iterOwner(it, &std::free);
+            for (std::size_t index = 0;; ++index) {
+                plist_t element = nullptr;
+                plist_array_next_item(node, it, &element);
+                if (element == nullptr) {
+                    break;
+                }
+                auto item = toJson(element, depth + 1);
                 if (!item) {
-                    return located(item.status(), indexSegment(i));
+                    return located(item.status(), indexSegment(index));
                 }
                 array.push_back(std::move(item).value());
             }
