@@ -1,8 +1,8 @@
 #include "platform/http/HttpClient.h"
 
 #include <atomic>
-#include <condition_variable>
 
+#include "platform/http/BlockingRunner.h"
 #include "platform/http/CurlTransfer.h"
 #include "platform/http/TransferLoop.h"
 
@@ -129,6 +129,7 @@ HttpClient::HttpClient() : HttpClient(Options{}) {}
 HttpClient::HttpClient(Options options)
     : options_(std::move(options)),
       loop_(TransferLoop::create(options_.name)),
+      blocking_(std::make_unique<BlockingRunner>()),
       queue_(std::make_unique<foundation::OperationQueue>(options_.name,
                                                           options_.maxConcurrentTransfers)) {}
 
@@ -144,40 +145,9 @@ foundation::Result<Response> HttpClient::perform(Request request, const Progress
         std::move(request), {options_.trustAnyCertificate, options_.userAgent}, std::move(cancel));
     if (!created)
         return created.status();
-
-    struct Waiter {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::optional<Progress> progress;
-        std::optional<foundation::Result<Response>> result;
-    };
-    auto waiter = std::make_shared<Waiter>();
-    if (progress) {
-        created.value()->setProgressHandler([waiter](const Progress& p) {
-            std::lock_guard lock(waiter->mutex);
-            waiter->progress = p;
-            waiter->changed.notify_one();
-        });
-    }
-    loop_->start(std::move(created.value()), [waiter](foundation::Result<Response> result) {
-        std::lock_guard lock(waiter->mutex);
-        waiter->result.emplace(std::move(result));
-        waiter->changed.notify_one();
-    });
-
-    std::unique_lock lock(waiter->mutex);
-    for (;;) {
-        waiter->changed.wait(lock, [&] { return waiter->result || waiter->progress; });
-        if (waiter->progress) {
-            Progress p = *waiter->progress;
-            waiter->progress.reset();
-            lock.unlock();
-            progress(p);
-            lock.lock();
-            continue;
-        }
-        return std::move(*waiter->result);
-    }
+    if (progress)
+        created.value()->setProgressHandler(progress);
+    return blocking_->run(*created.value());
 }
 
 std::shared_ptr<Task> HttpClient::send(Request request, Completion completion,

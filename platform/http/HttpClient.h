@@ -1,14 +1,17 @@
 #pragma once
 // The HTTP client the server client stands on.
 //
-// Threads: one transfer thread per client drives every transfer on a curl
-// multi handle (connections are reused; a cancel wakes it at once). Asynchronous
-// sends are operations of the client's OperationQueue: each holds one of the
-// queue's places from the moment its transfer starts until its reply came, so
-// the queue's width bounds how many run at once. perform() bypasses the queue:
-// it is for callers already on a background thread, which it blocks. No
-// caller's code runs on the transfer thread: completions and progress are
-// delivered on the queue the caller names, or on perform()'s calling thread.
+// Threads: asynchronous sends are operations of the client's OperationQueue;
+// each holds one of the queue's places from the moment its transfer starts
+// until its reply came, so the queue's width bounds how many run at once. One
+// transfer thread per client drives all of them on a curl multi handle
+// (connections are reused; a cancel wakes it at once), so no pool thread
+// blocks on the network. No caller's code runs on that thread: completions
+// and progress are delivered on the queue the caller names.
+//
+// perform() bypasses the queue and the transfer thread: it drives its transfer
+// on the calling thread, which it blocks, for callers already on a background
+// thread. Its progress handler runs on that thread too.
 
 #include <functional>
 #include <memory>
@@ -26,6 +29,7 @@
 
 namespace http {
 
+class BlockingRunner;
 class CurlTransfer;
 class TransferLoop;
 
@@ -86,7 +90,7 @@ class HttpClient {
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Blocks the calling thread until the reply came; never call it on the main
-    // thread. `progress` runs on the calling thread.
+    // thread.
     foundation::Result<Response> perform(Request request, const ProgressHandler& progress = {},
                                          CancelToken cancel = {});
 
@@ -105,6 +109,7 @@ class HttpClient {
   private:
     Options options_;
     std::shared_ptr<TransferLoop> loop_;
+    std::unique_ptr<BlockingRunner> blocking_;
     std::unique_ptr<foundation::OperationQueue> queue_;
 };
 

@@ -65,6 +65,7 @@ class LocalServer {
     LocalServer(std::unique_ptr<httplib::Server> server, std::string scheme)
         : server_(std::move(server)), scheme_(std::move(scheme)) {
         server_->set_keep_alive_timeout(1);
+        server_->set_tcp_nodelay(true);
         if (server_->is_valid())
             port_ = server_->bind_to_any_port("127.0.0.1");
     }
