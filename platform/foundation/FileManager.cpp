@@ -192,7 +192,9 @@ Status writeAtomically(const Path& file, std::string_view bytes) {
 }
 
 Result<std::string> readFile(const Path& file, std::uintmax_t maxBytes) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking so that a FIFO in the way cannot hang the caller; only
+    // regular files are read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return errnoStatus(errno, "read", file);
     }
@@ -202,17 +204,17 @@ Result<std::string> readFile(const Path& file, std::uintmax_t maxBytes) {
         ::close(fd);
         return errnoStatus(error, "read", file);
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        return errnoStatus(EISDIR, "read", file);
+        return errnoStatus(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, "read", file);
     }
-    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
         ::close(fd);
         return Status(EFBIG, "read " + file.string() + ": larger than " + std::to_string(maxBytes) +
                                  " bytes");
     }
     std::string content;
-    content.reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
+    content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     while (true) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

@@ -45,6 +45,8 @@ Status createDirectories(const Path& dir);
 // failure the old content stays and no temporary file is left behind.
 Status writeAtomically(const Path& file, std::string_view bytes);
 
+// A regular file's whole content; EFBIG beyond maxBytes, EISDIR for a folder,
+// EINVAL for anything else (FIFOs, devices).
 Result<std::string> readFile(const Path& file, std::uintmax_t maxBytes = kDefaultMaxReadBytes);
 
 bool exists(const Path& path);

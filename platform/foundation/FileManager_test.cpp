@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -175,6 +176,8 @@ TEST(Files, ReadFileIsBounded) {
     EXPECT_EQ(files::readFile(temp.path()).status().code(), EISDIR);
     put(temp / "empty", "");
     EXPECT_EQ(files::readFile(temp / "empty").valueOr("?"), "");
+    ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0600), 0);  // would block a plain open
+    EXPECT_EQ(files::readFile(temp / "fifo").status().code(), EINVAL);
 }
 
 TEST(Files, ExistsAndIsDirectory) {
