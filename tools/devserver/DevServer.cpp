@@ -1,0 +1,342 @@
+#include "tools/devserver/DevServer.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/foundation/FileManager.h"
+#include "tools/devserver/FileProxy.h"
+#include "tools/devserver/Methods.h"
+#include "tools/devserver/Rest.h"
+#include "tools/devserver/Rpc.h"
+#include "tools/devserver/ServerContext.h"
+
+namespace devserver {
+
+using foundation::Json;
+using foundation::Status;
+
+namespace {
+
+constexpr std::size_t kMaxSeedBytes = 16 * 1024 * 1024;
+// Delayed requests each hold a worker, so there are more than httplib's default.
+constexpr std::size_t kWorkerThreads = 32;
+
+void replyJson(httplib::Response& response, int status, const Json& body) {
+    response.status = status;
+    response.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                         "application/json");
+}
+
+int intParam(const httplib::Request& request, const char* name, int fallback) {
+    if (!request.has_param(name))
+        return fallback;
+    std::string text = request.get_param_value(name);
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size())
+        return -1;
+    return value;
+}
+
+std::string queryOf(const std::string& target) {
+    auto mark = target.find('?');
+    return mark == std::string::npos ? std::string() : target.substr(mark + 1);
+}
+
+}  // namespace
+
+DevServer::DevServer(Config config)
+    : context_(std::make_unique<ServerContext>(std::move(config))),
+      rpc_(std::make_unique<RpcTable>()),
+      rest_(std::make_unique<RestTable>()),
+      http_(std::make_unique<httplib::Server>()) {
+    addAccountMethods(*rpc_, *context_);
+    addMessageMethods(*rpc_, *context_);
+    addRoomMethods(*rpc_, *context_);
+    addStaffRestMethods(*rest_, *context_);
+}
+
+DevServer::~DevServer() {
+    stop();
+    if (listener_.joinable())
+        listener_.join();
+}
+
+std::string DevServer::baseUrl() const {
+    return context_->baseUrl;
+}
+
+Status DevServer::loadAccounts(bool fromSeed) {
+    const auto statePath = context_->config.stateDir / "accounts.json";
+    const auto path = fromSeed || !foundation::files::exists(statePath)
+                          ? context_->config.seedDir / "accounts.json"
+                          : statePath;
+    auto text = foundation::files::readFile(path, kMaxSeedBytes);
+    if (!text)
+        return Status::error(path.string() + ": " + text.status().message());
+    auto json = parseJson(*text, JsonLimits{kMaxSeedBytes, 16});
+    if (!json)
+        return Status::error(path.string() + ": " + json.status().message());
+    auto accounts = Accounts::fromJson(*json);
+    if (!accounts)
+        return Status::error(path.string() + ": " + accounts.status().message());
+    context_->accounts.replace(std::move(accounts).value());
+    // The state keeps its own copy, so that later changes (passwords) stay.
+    if (path != statePath)
+        return foundation::files::writeAtomically(statePath, json->dump(2));
+    return Status::ok();
+}
+
+Status DevServer::loadState() {
+    const Config& config = context_->config;
+    if (auto made = foundation::files::createDirectories(config.stateDir / "files"); !made) {
+        return Status::error("cannot create the state folder " + config.stateDir.string() + ": " +
+                             made.message());
+    }
+    if (auto loaded = loadAccounts(false); !loaded)
+        return loaded;
+    return context_->tokens.load();
+}
+
+Status DevServer::reset() {
+    context_->hooks.clear();
+    if (auto cleared = context_->tokens.clear(); !cleared)
+        return cleared;
+    if (auto removed = context_->files.removeAll(); !removed)
+        return removed;
+    if (auto made = foundation::files::createDirectories(context_->config.stateDir / "files");
+        !made) {
+        return made;
+    }
+    return loadAccounts(true);
+}
+
+Status DevServer::start() {
+    if (auto loaded = loadState(); !loaded)
+        return loaded;
+    installRoutes();
+
+    const Config& config = context_->config;
+    std::string host = config.host == "localhost" ? "127.0.0.1" : config.host;
+    if (config.port == 0) {
+        port_ = http_->bind_to_any_port(host);
+    } else {
+        port_ = http_->bind_to_port(host, config.port) ? config.port : -1;
+    }
+    if (port_ <= 0) {
+        return Status::error("cannot listen on " + host + ":" + std::to_string(config.port));
+    }
+    std::string hostPart = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    context_->baseUrl = "http://" + hostPart + ":" + std::to_string(port_) + "/";
+
+    listener_ = std::thread([this] {
+        http_->listen_after_bind();
+        listenerDone_ = true;
+    });
+    // stop() only takes effect once the server runs; wait for that so that a
+    // stop right after start is never lost.
+    while (!http_->is_running() && !listenerDone_)
+        std::this_thread::yield();
+    return Status::ok();
+}
+
+void DevServer::stop() {
+    context_->hooks.shutdown();
+    http_->stop();
+}
+
+void DevServer::wait() {
+    if (listener_.joinable())
+        listener_.join();
+}
+
+void DevServer::installRoutes() {
+    ServerContext& ctx = *context_;
+    httplib::Server& http = *http_;
+
+    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    http.set_payload_max_length(ctx.config.maxUploadBytes);
+    http.set_keep_alive_timeout(2);
+
+    // Test hooks apply to every route but the control API's own.
+    auto guarded = [&ctx](auto handler) {
+        return [&ctx, handler](const httplib::Request& request, httplib::Response& response) {
+            ctx.hooks.delayIfAsked(request.path);
+            if (auto canned = ctx.hooks.takeFailure(request.path)) {
+                response.status = canned->status;
+                response.set_content(canned->body, canned->contentType);
+                return;
+            }
+            handler(request, response);
+        };
+    };
+    auto bodyTooLarge = [&ctx](const httplib::Request& request, httplib::Response& response) {
+        if (request.body.size() <= ctx.config.maxJsonBytes)
+            return false;
+        replyJson(response, 413, rpcReply(kStatusMalformed, "request body too large"));
+        return true;
+    };
+    auto rpcRoute = [this, &ctx, bodyTooLarge](Endpoint endpoint, bool methodInPath) {
+        return [this, &ctx, bodyTooLarge, endpoint, methodInPath](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+            if (bodyTooLarge(request, response))
+                return;
+            std::string pathMethod =
+                methodInPath ? request.matches[request.matches.size() - 1].str() : std::string();
+            auto outcome = rpc_->dispatch(endpoint, pathMethod, request.body, ctx.config.appKeys,
+                                          ctx.jsonLimits());
+            replyJson(response, outcome.httpStatus, outcome.reply);
+        };
+    };
+
+    // JSON-RPC modules: httpserver/<module>/apis/<method>/v1.0
+    http.Post(R"(/httpserver/auth/apis/([A-Za-z0-9_]+)/v1\.0)",
+              guarded(rpcRoute(Endpoint::kAuth, true)));
+    http.Post(R"(/httpserver/common/apis/([A-Za-z0-9_]+)/v1\.0)",
+              guarded(rpcRoute(Endpoint::kCommon, true)));
+    http.Post(R"(/httpserver/contact/apis/([A-Za-z0-9_]+)/v1\.0)",
+              guarded(rpcRoute(Endpoint::kContact, true)));
+    http.Post(R"(/apis/([A-Za-z0-9_]+)/v1\.0)", guarded(rpcRoute(Endpoint::kImServer, true)));
+    http.Post("/plugins/contacts/apis", guarded(rpcRoute(Endpoint::kContactsPlugin, false)));
+    http.Post("/plugins/controlchatroom/chatroomservlet",
+              guarded(rpcRoute(Endpoint::kRoomControl, false)));
+
+    http.Post("/plugins/conferenceService/conferenceservice",
+              guarded([](const httplib::Request& request, httplib::Response& response) {
+                  std::string xml = conferenceServiceReply(request.body);
+                  if (xml.empty()) {
+                      response.status = 400;
+                      response.set_content(
+                          "<?xml version=\"1.0\"?><message><status>1</status>"
+                          "</message>",
+                          "text/xml");
+                      return;
+                  }
+                  response.set_content(xml, "text/xml; charset=utf-8");
+              }));
+
+    http.Post(R"(/throwbill/CXF/rest/([A-Za-z0-9_]+)/([A-Za-z0-9_]+))",
+              guarded([this, &ctx, bodyTooLarge](const httplib::Request& request,
+                                                 httplib::Response& response) {
+                  if (bodyTooLarge(request, response))
+                      return;
+                  auto outcome = rest_->dispatch(request.matches[1].str(), request.matches[2].str(),
+                                                 request.body, ctx.tokens, ctx.jsonLimits());
+                  replyJson(response, outcome.httpStatus, outcome.reply);
+              }));
+
+    http.Post("/dfs/upload/plugins/fileproxy/fileproxy",
+              [&ctx](const httplib::Request& request, httplib::Response& response,
+                     const httplib::ContentReader& reader) {
+                  handleUpload(ctx, request, response, reader);
+              });
+    http.Get(R"(/dfs/download/M00/(.*))",
+             guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
+                 handleDownload(ctx, request, response, request.matches[1].str());
+             }));
+
+    // The control API of the tests (README.md).
+    http.Get("/_control/ping", [](const httplib::Request&, httplib::Response& response) {
+        replyJson(response, 200, rpcReply("0", "devserver"));
+    });
+    http.Post("/_control/reset", [this](const httplib::Request&, httplib::Response& response) {
+        auto done = reset();
+        replyJson(response, done ? 200 : 500, rpcReply(done ? "0" : "1", done.message()));
+    });
+    http.Post("/_control/expire-token",
+              [&ctx](const httplib::Request& request, httplib::Response& response) {
+                  std::optional<std::string> phone;
+                  if (request.has_param("phone"))
+                      phone = request.get_param_value("phone");
+                  auto expired = ctx.tokens.expire(phone);
+                  if (!expired) {
+                      replyJson(response, 500, rpcReply("1", expired.status().message()));
+                      return;
+                  }
+                  Json reply = rpcReply("0", "ok");
+                  reply["expired"] = *expired;
+                  replyJson(response, 200, reply);
+              });
+    http.Post("/_control/fail", [&ctx](const httplib::Request& request,
+                                       httplib::Response& response) {
+        int status = intParam(request, "status", 500);
+        int times = intParam(request, "times", 1);
+        std::string path = request.get_param_value("path");
+        if (!path.starts_with('/') || status < 100 || status > 599 || times < 0) {
+            replyJson(response, 400, rpcReply("1", "wants path=/..., status=100..599, times>=0"));
+            return;
+        }
+        CannedReply reply{status, "application/json", request.body};
+        if (request.has_param("content_type"))
+            reply.contentType = request.get_param_value("content_type");
+        if (!request.has_param("content_type") && reply.body.empty()) {
+            reply.body = rpcReply("-1", "failure injected by the test").dump();
+        }
+        ctx.hooks.addFailure(path, std::move(reply), times);
+        replyJson(response, 200, rpcReply("0", "ok"));
+    });
+    http.Post(
+        "/_control/delay", [&ctx](const httplib::Request& request, httplib::Response& response) {
+            int ms = intParam(request, "ms", -1);
+            int times = intParam(request, "times", 1);
+            std::string path = request.has_param("path") ? request.get_param_value("path") : "/";
+            if (!path.starts_with('/') || ms < 0 || times < 0) {
+                replyJson(response, 400, rpcReply("1", "wants ms>=0, path=/..., times>=0"));
+                return;
+            }
+            ctx.hooks.addDelay(path, std::chrono::milliseconds(ms), times);
+            replyJson(response, 200, rpcReply("0", "ok"));
+        });
+    http.Get("/_control/requests",
+             [&ctx](const httplib::Request& request, httplib::Response& response) {
+                 Json reply = rpcReply("0", "ok");
+                 reply["requests"] = ctx.hooks.journal(request.get_param_value("path"));
+                 replyJson(response, 200, reply);
+             });
+
+    // Anything unanswered gets a JSON reason rather than an empty page. A 416
+    // stays bodiless: httplib would cut a body by the refused range.
+    http.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request& request, httplib::Response& response) {
+            if (!response.body.empty() || response.status == 416) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            std::string desc = response.status == 404
+                                   ? "no endpoint " + request.method + " " + request.path
+                                   : "HTTP " + std::to_string(response.status);
+            replyJson(response, response.status,
+                      rpcReply(response.status == 404 ? kStatusUnknownMethod : "-1", desc));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    http.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+            std::string what = "internal error";
+            try {
+                if (error)
+                    std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what += std::string(": ") + e.what();
+            } catch (...) {
+            }
+            replyJson(response, 500, rpcReply("-1", what));
+        });
+    // The journal is written before the response leaves, so a client that
+    // reads it right after its answer finds its own request there.
+    http.set_post_routing_handler(
+        [&ctx](const httplib::Request& request, httplib::Response& response) {
+            if (request.path.starts_with("/_control/"))
+                return;
+            ctx.hooks.record(JournalEntry{0, request.method, request.path, queryOf(request.target),
+                                          response.status, request.body});
+        });
+    http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        if (logRequests_ && !request.path.starts_with("/_control/")) {
+            std::fprintf(stderr, "devserver: %s %s -> %d\n", request.method.c_str(),
+                         request.path.c_str(), response.status);
+        }
+    });
+}
+
+}  // namespace devserver

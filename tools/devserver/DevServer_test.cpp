@@ -1,0 +1,760 @@
+// The devserver in-process, on a free loopback port, against a fake of the
+// Prosody module's admin API, with httplib::Client as the phone.
+
+#include "tools/devserver/DevServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unzip.h>
+
+#include <algorithm>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Codecs.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "tools/devserver/Crypto.h"
+
+namespace devserver {
+namespace {
+
+using foundation::Json;
+using namespace std::chrono_literals;
+
+constexpr const char* kSecret = "s3cret";
+constexpr const char* kAlice = "13800000001";
+constexpr const char* kBob = "13800000002";
+constexpr const char* kCarol = "13800000003";
+
+// Stands in for the admin API of our Prosody module.
+class FakeProsody {
+  public:
+    FakeProsody() {
+        server_.Get("/kovara/rooms", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!authorised(req, res))
+                return;
+            std::lock_guard lock(mutex_);
+            res.set_content(rooms_.dump(), "application/json");
+        });
+        server_.Get("/kovara/archive", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!authorised(req, res))
+                return;
+            std::lock_guard lock(mutex_);
+            archiveQueries_.push_back(req.get_param_value("user") + "|" +
+                                      req.get_param_value("since"));
+            res.set_content(archive_.dump(), "application/json");
+        });
+        server_.Post("/kovara/send", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!authorised(req, res))
+                return;
+            Json message = Json::parse(req.body);
+            std::lock_guard lock(mutex_);
+            if (message["to"] == refuse_) {
+                res.status = 404;
+                res.set_content(R"({"status":"1","desc":"no such user"})", "application/json");
+                return;
+            }
+            sent_.push_back(message);
+            res.set_content(R"({"status":"0"})", "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::yield();
+    }
+    ~FakeProsody() {
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    void setRooms(Json rooms) {
+        std::lock_guard lock(mutex_);
+        rooms_ = std::move(rooms);
+    }
+    void setArchive(Json archive) {
+        std::lock_guard lock(mutex_);
+        archive_ = std::move(archive);
+    }
+    void refuseSendsTo(std::string jid) {
+        std::lock_guard lock(mutex_);
+        refuse_ = std::move(jid);
+    }
+    std::vector<Json> sent() {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+    std::vector<std::string> archiveQueries() {
+        std::lock_guard lock(mutex_);
+        return archiveQueries_;
+    }
+
+  private:
+    bool authorised(const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("X-Kovara-Secret") == kSecret)
+            return true;
+        res.status = 403;
+        return false;
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    Json rooms_ = Json::array();
+    Json archive_ = Json::array();
+    std::string refuse_;
+    std::vector<Json> sent_;
+    std::vector<std::string> archiveQueries_;
+};
+
+struct Reply {
+    int status = 0;
+    Json json;
+    std::string body;
+};
+
+std::string xmlResult(const std::string& xml) {
+    auto start = xml.find("<result>");
+    auto end = xml.find("</result>");
+    if (start == std::string::npos || end == std::string::npos)
+        return {};
+    return xml.substr(start + 8, end - start - 8);
+}
+
+std::map<std::string, std::string> unzipBytes(const std::string& bytes,
+                                              const std::filesystem::path& scratch) {
+    {
+        std::ofstream out(scratch, std::ios::binary);
+        out << bytes;
+    }
+    std::map<std::string, std::string> entries;
+    unzFile zip = unzOpen64(scratch.c_str());
+    if (!zip)
+        return entries;
+    for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
+        char name[256];
+        unz_file_info64 info;
+        unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        std::string content(info.uncompressed_size, '\0');
+        unzOpenCurrentFile(zip);
+        if (!content.empty())
+            unzReadCurrentFile(zip, content.data(), content.size());
+        unzCloseCurrentFile(zip);
+        entries[name] = content;
+    }
+    unzClose(zip);
+    return entries;
+}
+
+class DevServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { start(config()); }
+
+    Config config() {
+        Config c;
+        c.stateDir = dir_ / "state";
+        c.seedDir = APP_SOURCE_DIR "/tools/devserver/seed";
+        c.prosodyAdmin = prosody_.url();
+        c.adminSecret = kSecret;
+        c.appKeys = {"kovara-app-key"};
+        return c;
+    }
+
+    void start(Config c) {
+        client_.reset();
+        server_.reset();
+        server_ = std::make_unique<DevServer>(std::move(c));
+        auto started = server_->start();
+        ASSERT_TRUE(started.isOk()) << started.message();
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    }
+
+    static Reply toReply(const httplib::Result& result) {
+        Reply reply;
+        if (!result)
+            return reply;
+        reply.status = result->status;
+        reply.body = result->body;
+        reply.json = Json::parse(result->body, nullptr, false);
+        return reply;
+    }
+
+    Reply post(const std::string& path, const std::string& body,
+               const std::string& contentType = "application/json") {
+        return toReply(client_->Post(path.c_str(), body, contentType.c_str()));
+    }
+    Reply post(const std::string& path, const Json& body) { return post(path, body.dump()); }
+    Reply post(const std::string& path, const char* body) { return post(path, std::string(body)); }
+    Reply get(const std::string& path, httplib::Headers headers = {}) {
+        return toReply(client_->Get(path.c_str(), headers));
+    }
+
+    static Json envelope(const std::string& type, Json members = Json::object()) {
+        Json body = {{"version", "1.0"}, {"id", "123456"}, {"type", type}, {"action", "request"}};
+        body.update(members);
+        return body;
+    }
+
+    std::string token(const std::string& phone) {
+        Reply reply = post("/throwbill/CXF/rest/tokenservice/qrytoken",
+                           Json{{"phone_no", phone}, {"user_id", phone}, {"type", "3"}});
+        EXPECT_EQ(reply.json["status"], "0") << reply.body;
+        return reply.json.value("token", "");
+    }
+
+    Reply personCard(const std::string& token, const std::string& phone = kAlice) {
+        Json body = {{"phone_no", phone}, {"user_id", phone}, {"myphone", phone}};
+        if (!token.empty())
+            body["token"] = token;
+        return post("/throwbill/CXF/rest/staffservice/qrystaffroles", body);
+    }
+
+    Reply upload(const std::string& name, const std::string& bytes) {
+        std::string escaped =
+            foundation::percentEncode(name, foundation::PercentEncodingSet::Unreserved);
+        return post("/dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=" + escaped,
+                    bytes, "image/jpeg");
+    }
+
+    std::size_t storedFiles() {
+        std::size_t count = 0;
+        for (auto it = std::filesystem::recursive_directory_iterator(dir_ / "state" / "files");
+             it != std::filesystem::recursive_directory_iterator(); ++it) {
+            if (it->is_regular_file())
+                ++count;
+        }
+        return count;
+    }
+
+    foundation::testing::TemporaryDirectory dir_;
+    FakeProsody prosody_;
+    std::unique_ptr<DevServer> server_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+// --- JSON-RPC frame ---------------------------------------------------------
+
+TEST_F(DevServerTest, SignInAnswersTheAccount) {
+    Reply reply = post("/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
+                       envelope("m1_contact_voktlogin", {{"username", "0086" + std::string(kAlice)},
+                                                         {"password", "123456"},
+                                                         {"appid", "com.kovara"},
+                                                         {"timestamp", ""}})
+                           .dump(),
+                       "text/plain;charset=UTF-8");
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.json["status"], "0");
+    EXPECT_EQ(reply.json["username"], kAlice);
+    EXPECT_EQ(reply.json["im_username"], kAlice);
+    EXPECT_EQ(reply.json["mobile"], kAlice);
+    EXPECT_EQ(reply.json["nickname"], "张伟");
+    EXPECT_EQ(reply.json["id"], "123456");
+    // The messaging password comes encrypted under the shared key.
+    auto cipher = foundation::base64Decode(reply.json["im_pwd"].get<std::string>());
+    ASSERT_TRUE(cipher.isOk());
+    auto plain = aes128EcbDecrypt(*cipher, kDefaultImPasswordKey);
+    ASSERT_TRUE(plain.isOk());
+    EXPECT_EQ(*plain, "123456");
+}
+
+TEST_F(DevServerTest, SignInFailureCodes) {
+    struct Case {
+        std::string username;
+        std::string password;
+        const char* status;
+    };
+    const Case cases[] = {
+        {kAlice, "123456", "0"}, {"+86" + std::string(kAlice), "123456", "0"},
+        {kAlice, "wrong", "3"},  {"13999999999", "123456", "2"},
+        {"", "", "2"},
+    };
+    for (const Case& c : cases) {
+        Reply reply = post(
+            "/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
+            envelope("m1_contact_voktlogin", {{"username", c.username}, {"password", c.password}}));
+        EXPECT_EQ(reply.json["status"], c.status) << c.username << "/" << c.password;
+        EXPECT_EQ(reply.json.contains("im_pwd"), std::string(c.status) == "0");
+    }
+}
+
+TEST_F(DevServerTest, SessionAndServerList) {
+    Reply session =
+        post("/plugins/contacts/apis",
+             envelope("m1_contact_login",
+                      {{"username", kAlice}, {"password", "123456"}, {"timestamp", ""}}));
+    EXPECT_EQ(session.json["status"], "0");
+    EXPECT_FALSE(session.json.value("sessionId", "").empty());
+
+    Reply servers =
+        post("/plugins/contacts/apis", envelope("m1_contact_server_query", {{"username", kAlice}}));
+    ASSERT_EQ(servers.json["status"], "0") << servers.body;
+    const Json& first = servers.json["serverlist"][0];
+    EXPECT_EQ(first["contact_server"], server_->baseUrl());
+    EXPECT_EQ(first["im_server"], "kovara.local");
+    EXPECT_FALSE(first.value("sip_server", "").empty());
+}
+
+TEST_F(DevServerTest, FrameErrorsAreClear) {
+    struct Case {
+        std::string path;
+        std::string body;
+        int httpStatus;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"/plugins/contacts/apis", envelope("m1_no_such_method").dump(), 404, "-32601"},
+        {"/httpserver/common/apis/m1_contact_voktlogin/v1.0", "{}", 404, "-32601"},
+        {"/plugins/contacts/apis", "{\"type\": ", 400, "-32700"},
+        {"/plugins/contacts/apis", "[\"type\"]", 400, "-32700"},
+        {"/plugins/contacts/apis", std::string(5000, '[') + std::string(5000, ']'), 400, "-32700"},
+        {"/plugins/contacts/apis", std::string(2 * 1024 * 1024, ' '), 413, "-32700"},
+        {"/httpserver/auth/apis/m1_contact_voktlogin/v1.0", envelope("m1_other").dump(), 400,
+         "-32600"},
+        {"/no/such/endpoint", "{}", 404, "-32601"},
+        {"/throwbill/CXF/rest/noservice/nomethod", "{}", 404, "-32601"},
+    };
+    for (const Case& c : cases) {
+        Reply reply = post(c.path, c.body);
+        EXPECT_EQ(reply.status, c.httpStatus) << c.path << " " << c.body.substr(0, 30);
+        EXPECT_EQ(reply.json["status"], c.status) << reply.body.substr(0, 200);
+        EXPECT_FALSE(reply.json.value("desc", "").empty());
+    }
+    // The server is still there after all of that.
+    EXPECT_EQ(get("/_control/ping").json["status"], "0");
+}
+
+TEST_F(DevServerTest, FormEncodedRequestJson) {
+    const std::string json = envelope("m1_contact_server_query", {{"username", kAlice}}).dump();
+    auto cipher = aes128EcbEncrypt(json, "kovara-app-key");
+    ASSERT_TRUE(cipher.isOk());
+    const std::string bodies[] = {
+        "requestJson=" +
+            foundation::percentEncode(json, foundation::PercentEncodingSet::Unreserved),
+        "requestJson=" + foundation::hexEncode(*cipher, foundation::HexCase::Upper),
+    };
+    for (const std::string& body : bodies) {
+        Reply reply =
+            post("/plugins/contacts/apis", body, "application/x-www-form-urlencoded;charset=gbk");
+        EXPECT_EQ(reply.status, 200) << body;
+        EXPECT_EQ(reply.json["status"], "0") << reply.body;
+    }
+}
+
+// --- REST and the token ------------------------------------------------------
+
+TEST_F(DevServerTest, TokenRefusedExpiredAndRenewed) {
+    EXPECT_EQ(personCard("").json["status"], "0013");
+    EXPECT_EQ(personCard("not-a-token").json["status"], "0013");
+
+    std::string first = token(kAlice);
+    ASSERT_FALSE(first.empty());
+    Reply card = personCard(first);
+    ASSERT_EQ(card.json["status"], "0") << card.body;
+    EXPECT_EQ(card.json["name"], "张伟");
+    EXPECT_EQ(card.json["position"], "产品经理");
+    EXPECT_EQ(card.json["isAdmin"], "1");
+
+    // Another user's token is refused too.
+    EXPECT_EQ(personCard(token(kBob), kAlice).json["status"], "0013");
+
+    Reply expired = post("/_control/expire-token?phone=" + std::string(kAlice), "");
+    EXPECT_EQ(expired.json["expired"], 1);
+    EXPECT_EQ(personCard(first).json["status"], "0013");
+
+    std::string renewed = token(kAlice);
+    EXPECT_NE(renewed, first);
+    EXPECT_EQ(personCard(renewed).json["status"], "0");
+}
+
+TEST_F(DevServerTest, TokenOfAnUnknownNumberIsRefused) {
+    Reply reply = post("/throwbill/CXF/rest/tokenservice/qrytoken",
+                       Json{{"phone_no", "13999999999"}, {"user_id", "13999999999"}});
+    EXPECT_EQ(reply.json["status"], "1");
+    EXPECT_FALSE(reply.json.contains("token"));
+}
+
+TEST_F(DevServerTest, TokenExpiresWithTime) {
+    foundation::ScopedVirtualClock clock;
+    std::string t = token(kAlice);
+    clock->advance(2h - 1s);
+    EXPECT_EQ(personCard(t).json["status"], "0");
+    clock->advance(1s);
+    EXPECT_EQ(personCard(t).json["status"], "0013");
+}
+
+// --- file proxy ----------------------------------------------------------------
+
+TEST_F(DevServerTest, UploadThenDownloadWholeAndByRange) {
+    const std::string bytes = "0123456789abcdef";
+    Reply uploaded = upload("照片 1.jpg", bytes);
+    ASSERT_EQ(uploaded.status, 200) << uploaded.body;
+    const std::string fileId = xmlResult(uploaded.body);
+    ASSERT_EQ(fileId.rfind("group1/M00/", 0), 0u) << uploaded.body;
+    // Clients drop "group1/M00" and keep the "/" after it.
+    const std::string address = "/dfs/download/M00/" + fileId.substr(10);
+
+    Reply whole = get(address);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, bytes);
+
+    struct Case {
+        const char* range;
+        int status;
+        const char* contentRange;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"bytes=2-5", 206, "bytes 2-5/16", "2345"},
+        {"bytes=10-", 206, "bytes 10-15/16", "abcdef"},
+        {"bytes=-3", 206, "bytes 13-15/16", "def"},
+        {"bytes=12-1000", 206, "bytes 12-15/16", "cdef"},
+        {"bytes=0-", 206, "bytes 0-15/16", "0123456789abcdef"},
+        {"bytes=16-", 416, "bytes */16", ""},
+        {"bytes=100-200", 416, "bytes */16", ""},
+        {"bytes=x-y", 416, "", ""},
+    };
+    for (const Case& c : cases) {
+        auto result = client_->Get(address.c_str(), {{"Range", c.range}});
+        ASSERT_TRUE(result) << c.range;
+        EXPECT_EQ(result->status, c.status) << c.range;
+        if (*c.contentRange) {
+            EXPECT_EQ(result->get_header_value("Content-Range"), c.contentRange) << c.range;
+        }
+        EXPECT_EQ(result->body, c.body) << c.range;
+    }
+}
+
+TEST_F(DevServerTest, MultipartUploadKeepsTheFilePart) {
+    httplib::MultipartFormDataItems items = {
+        {"note", "not the file", "", ""},
+        {"file", "JPEGDATA", "pic.jpg", "image/jpeg"},
+    };
+    auto result = client_->Post("/dfs/upload/plugins/fileproxy/fileproxy?type=upload", items);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200) << result->body;
+    std::string fileId = xmlResult(result->body);
+    ASSERT_TRUE(fileId.ends_with(".jpg")) << result->body;
+    EXPECT_EQ(get("/dfs/download/M00" + fileId.substr(10)).body, "JPEGDATA");
+}
+
+TEST_F(DevServerTest, HostileUploadNamesAreRefusedAndNothingIsStored) {
+    const std::string paths[] = {
+        "/dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=..%2F..%2Fetc%2Fpasswd",
+        "/dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=a%2Fb.jpg",
+        "/dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=..",
+        "/dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=x%00.jpg",
+        "/dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=x%0A.jpg",
+        "/dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=",
+        "/dfs/upload/plugins/fileproxy/fileproxy?type=upload",
+        "/dfs/upload/plugins/fileproxy/fileproxy?type=delete&fileNameOrId=a.jpg",
+    };
+    for (const std::string& path : paths) {
+        Reply reply = post(path, "payload", "image/jpeg");
+        EXPECT_EQ(reply.status, 400) << path;
+        EXPECT_EQ(xmlResult(reply.body), "") << path;
+        EXPECT_NE(reply.body.find("<error>"), std::string::npos) << reply.body;
+    }
+    EXPECT_EQ(storedFiles(), 0u);
+    // The connection and the server stay usable.
+    EXPECT_EQ(upload("ok.jpg", "x").status, 200);
+}
+
+TEST_F(DevServerTest, HostileDownloadAddressesFindNothing) {
+    ASSERT_EQ(upload("a.jpg", "secret").status, 200);
+    for (const char* path : {
+             "/dfs/download/M00/../../tokens.json",
+             "/dfs/download/M00/..%2F..%2Faccounts.json",
+             "/dfs/download/M00/%2e%2e/%2e%2e/accounts.json",
+             "/dfs/download/M00//etc/passwd",
+             "/dfs/download/M00/00/00/",
+             "/dfs/download/M00/",
+             "/dfs/download/M00/aa/bb/aabb0000000000000000000000000000.jpg",
+         }) {
+        Reply reply = get(path);
+        EXPECT_EQ(reply.status, 404) << path;
+        EXPECT_EQ(reply.body.find("123456"), std::string::npos) << path;
+    }
+}
+
+TEST_F(DevServerTest, UploadOverTheLimitIs413AndStoresNothing) {
+    Config small = config();
+    small.maxUploadBytes = 1000;
+    start(small);
+    Reply reply = upload("big.jpg", std::string(5000, 'x'));
+    EXPECT_EQ(reply.status, 413);
+    EXPECT_EQ(storedFiles(), 0u);
+    EXPECT_EQ(upload("small.jpg", std::string(500, 'x')).status, 200);
+}
+
+// --- room control and group send ---------------------------------------------------
+
+TEST_F(DevServerTest, RoomMembersAndTheUsersRooms) {
+    prosody_.setRooms(Json::parse(R"([
+        {"jid": "r1@conference.kovara.local", "name": "One",
+         "members": {"13800000001@kovara.local": "owner", "13800000002@kovara.local": "member",
+                     "13800000009@kovara.local": "outcast"}},
+        {"jid": "r2@conference.kovara.local", "name": "Two",
+         "members": {"13800000002@kovara.local": "owner"}}
+    ])"));
+    Reply members =
+        post("/plugins/controlchatroom/chatroomservlet",
+             envelope("m1_chatroom_members_query", {{"roomJID", "r1@conference.kovara.local"}}));
+    ASSERT_EQ(members.json["status"], "0") << members.body;
+    EXPECT_EQ(members.json["memberlist"],
+              Json::parse(R"([{"userJID": "13800000001@kovara.local", "role": "owner"},
+                              {"userJID": "13800000002@kovara.local", "role": "member"}])"));
+
+    Reply missing =
+        post("/plugins/controlchatroom/chatroomservlet",
+             envelope("m1_chatroom_members_query", {{"roomJID", "r9@conference.kovara.local"}}));
+    EXPECT_EQ(missing.json["status"], "1");
+
+    Reply rooms =
+        post("/plugins/controlchatroom/chatroomservlet",
+             envelope("m1_chatroom_all_members", {{"userJID", "13800000001@kovara.local"}}));
+    ASSERT_EQ(rooms.json["status"], "0") << rooms.body;
+    ASSERT_EQ(rooms.json["roomlist"].size(), 1u);
+    const Json& room = rooms.json["roomlist"][0];
+    EXPECT_EQ(room["roomJID"], "r1@conference.kovara.local");
+    EXPECT_EQ(room["memberlist"].size(), 2u);
+    for (const char* key : {"thdappid", "thdroomid", "wspace_url", "mspace_url", "dep_id"}) {
+        EXPECT_TRUE(room[key].is_string()) << key;
+    }
+}
+
+TEST_F(DevServerTest, RoomQueriesFailClearlyWithoutTheMessagingServer) {
+    Config wrongSecret = config();
+    wrongSecret.adminSecret = "wrong";
+    start(wrongSecret);
+    Reply reply = post("/plugins/controlchatroom/chatroomservlet",
+                       envelope("m1_chatroom_all_members", {{"userJID", "a@kovara.local"}}));
+    EXPECT_EQ(reply.json["status"], "1");
+    EXPECT_NE(reply.json.value("desc", "").find("403"), std::string::npos) << reply.body;
+}
+
+TEST_F(DevServerTest, GroupSendDeliversOneChatMessagePerRecipient) {
+    const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=0|||text=你好";
+    Reply reply = post("/plugins/contacts/apis",
+                       Json{{"version", "2.0"},
+                            {"id", "654321"},
+                            {"type", "m1_contact_p2p_send"},
+                            {"action", "request"},
+                            {"from_user", kAlice},
+                            {"to_user", std::string(kBob) + "," + kCarol + "," + kBob},
+                            {"body", body},
+                            {"device_code", "0"}});
+    ASSERT_EQ(reply.json["status"], "0") << reply.body;
+    auto sent = prosody_.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["to"], std::string(kBob) + "@kovara.local");
+    EXPECT_EQ(sent[1]["to"], std::string(kCarol) + "@kovara.local");
+    for (const Json& m : sent) {
+        EXPECT_EQ(m["from"], std::string(kAlice) + "@kovara.local");
+        EXPECT_EQ(m["type"], "chat");
+        EXPECT_EQ(m["body"], body);
+        EXPECT_EQ(m["id"].get<std::string>().size(), 36u);
+        EXPECT_NE(m["xml"].get<std::string>().find("jabber:x:vesko_devicetype' value='0'"),
+                  std::string::npos);
+    }
+    EXPECT_NE(sent[0]["id"], sent[1]["id"]);
+}
+
+TEST_F(DevServerTest, GroupSendFailures) {
+    prosody_.refuseSendsTo(std::string(kCarol) + "@kovara.local");
+    struct Case {
+        const char* from;
+        std::string to;
+        const char* body;
+        const char* descPart;
+    };
+    const Case cases[] = {
+        {kAlice, std::string(kBob) + "," + kCarol, "hi", kCarol},
+        {kAlice, "x@evil", "hi", "bad user name"},
+        {kAlice, "", "hi", "no recipients"},
+        {"13999999999", kBob, "hi", "unknown sender"},
+        {kAlice, kBob, "", "empty body"},
+    };
+    for (const Case& c : cases) {
+        Reply reply = post("/plugins/contacts/apis",
+                           envelope("m1_contact_p2p_send",
+                                    {{"from_user", c.from}, {"to_user", c.to}, {"body", c.body}}));
+        EXPECT_EQ(reply.json["status"], "1") << c.to;
+        EXPECT_NE(reply.json.value("desc", "").find(c.descPart), std::string::npos) << reply.body;
+    }
+}
+
+// --- history ----------------------------------------------------------------------
+
+TEST_F(DevServerTest, HistoryDownloadsNameAnArchiveOfTheConversation) {
+    prosody_.setArchive(Json::parse(R"([
+        {"from": "13800000002@kovara.local/p", "to": "13800000001@kovara.local", "type": "chat",
+         "id": "m1", "body": "hello", "stamp": 1767605400},
+        {"from": "13800000001@kovara.local/p", "to": "13800000002@kovara.local", "type": "chat",
+         "id": "m1-receipt", "body": "m1_feedback_msg@@@kovara-vesko@@@v1.0", "stamp": 1767605401},
+        {"from": "13800000001@kovara.local/p", "to": "13800000003@kovara.local", "type": "chat",
+         "id": "m2", "body": "to carol", "stamp": 1767605402},
+        {"from": "r1@conference.kovara.local/13800000002", "to": "13800000001@kovara.local",
+         "type": "groupchat", "id": "g1", "body": "room hi", "stamp": "2026-01-05T09:31:00Z"}
+    ])"));
+
+    auto fetch = [&](const std::string& path, const Json& request) {
+        Reply reply = post(path, request);
+        EXPECT_EQ(reply.json["status"], "0") << reply.body;
+        std::string url = reply.json.value("file_url", "");
+        EXPECT_EQ(url.rfind(server_->baseUrl() + "dfs/download/M00/", 0), 0u) << url;
+        std::string name = url.substr(url.rfind('/') + 1);
+        std::string base = name.substr(0, name.find('.'));
+        Reply zip = get("/" + url.substr(server_->baseUrl().size()));
+        EXPECT_EQ(zip.status, 200);
+        return std::pair{base, unzipBytes(zip.body, dir_ / "scratch.zip")};
+    };
+
+    auto [chatBase, chat] =
+        fetch("/apis/download_p2p_msg/v1.0", envelope("download_p2p_msg", {{"username", kAlice},
+                                                                           {"relator", kBob},
+                                                                           {"start_time", ""},
+                                                                           {"end_time", ""},
+                                                                           {"filter_msgId", ""}}));
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[chatBase + ".txt"],
+              "2026-01-05 17:30:00###m1###13800000002###13800000001###aGVsbG8=\n");
+
+    auto [roomBase, room] = fetch("/httpserver/contact/apis/download_group_msg/v1.0",
+                                  envelope("download_group_msg", {{"username", kAlice},
+                                                                  {"groupId", "r1"},
+                                                                  {"startTime", "20150101000000"},
+                                                                  {"endTime", "20500101000000"}}));
+    EXPECT_EQ(room[roomBase + ".txt"], "2026-01-05 17:31:00###g1###13800000002###r1###" +
+                                           foundation::base64Encode("room hi") + "\n");
+
+    auto [allBase, all] = fetch(
+        "/apis/download_msg/v1.0",
+        envelope("download_msg", {{"username", kAlice}, {"start_time", ""}, {"end_time", ""}}));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(std::count(all["p2p_" + allBase + ".txt"].begin(),
+                         all["p2p_" + allBase + ".txt"].end(), '\n'),
+              2);
+    EXPECT_NE(all["group_" + allBase + ".txt"].find("###g1###"), std::string::npos);
+
+    auto queries = prosody_.archiveQueries();
+    ASSERT_EQ(queries.size(), 3u);
+    EXPECT_EQ(queries[0], std::string(kAlice) + "@kovara.local|0");
+}
+
+TEST_F(DevServerTest, HistoryRefusesBadArguments) {
+    const std::pair<std::string, Json> cases[] = {
+        {"/apis/download_p2p_msg/v1.0",
+         envelope("download_p2p_msg", {{"username", kAlice}, {"relator", "../x"}})},
+        {"/httpserver/contact/apis/download_group_msg/v1.0",
+         envelope("download_group_msg",
+                  {{"username", kAlice}, {"groupId", "r1"}, {"startTime", "2015"}})},
+    };
+    for (const auto& [path, request] : cases) {
+        EXPECT_EQ(post(path, request).json["status"], "1") << path;
+    }
+    EXPECT_TRUE(prosody_.archiveQueries().empty());
+}
+
+// --- conference service --------------------------------------------------------
+
+TEST_F(DevServerTest, ConferenceServiceAnswersReportsWithXml) {
+    Reply reply = post("/plugins/conferenceService/conferenceservice",
+                       "<message version='1.0.1'><id>123456</id><type>m2d_report_login_device"
+                       "</type><uptype>1</uptype><action>report</action><userid>13800000001"
+                       "</userid><device><dtype>ios_vokt</dtype><dversion>1.0</dversion></device>"
+                       "</message>",
+                       "text/plain; charset=utf-8");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.body.find("<id>123456</id>"), std::string::npos);
+    EXPECT_NE(reply.body.find("<versioninfo><version>0</version>"), std::string::npos);
+    EXPECT_EQ(post("/plugins/conferenceService/conferenceservice", "junk", "text/xml").status, 400);
+}
+
+// --- control hooks ----------------------------------------------------------------
+
+TEST_F(DevServerTest, FailHookAnswersTheCannedReplyTheAskedNumberOfTimes) {
+    const std::string path = "/plugins/contacts/apis";
+    const Json query = envelope("m1_contact_server_query", {{"username", kAlice}});
+    ASSERT_EQ(post("/_control/fail?path=" + path + "&status=200&times=2", "{\"desc\":\"x\"}")
+                  .json["status"],
+              "0");
+    for (int i = 0; i < 2; ++i) {
+        Reply canned = post(path, query);
+        EXPECT_EQ(canned.status, 200);
+        EXPECT_EQ(canned.json, Json::parse(R"({"desc":"x"})"));  // a reply without status
+    }
+    EXPECT_EQ(post(path, query).json["status"], "0");
+
+    ASSERT_EQ(post("/_control/fail?path=/dfs/&status=500&times=0", "").status, 200);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(upload("a.jpg", "x").status, 500);
+    EXPECT_EQ(storedFiles(), 0u);
+    ASSERT_EQ(post("/_control/reset", "").status, 200);
+    EXPECT_EQ(upload("a.jpg", "x").status, 200);
+
+    EXPECT_EQ(post("/_control/fail?path=nope", "").status, 400);
+}
+
+TEST_F(DevServerTest, DelayHookHoldsTheRequestUntilTheClockMoves) {
+    foundation::ScopedVirtualClock clock;
+    ASSERT_EQ(post("/_control/delay?ms=5000&path=/plugins/contacts/apis", "").status, 200);
+    const std::string body = envelope("m1_contact_server_query", {{"username", kAlice}}).dump();
+    const int port = server_->port();
+    auto pending = std::async(std::launch::async, [port, body] {
+        httplib::Client client("127.0.0.1", port);
+        auto result = client.Post("/plugins/contacts/apis", body, "application/json");
+        return result ? result->status : -1;
+    });
+    // The request is held once its delay is on the clock.
+    while (clock->pendingCount() == 0 && pending.wait_for(0s) != std::future_status::ready) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(clock->pendingCount(), 1u);
+    clock->advance(4999ms);
+    EXPECT_EQ(pending.wait_for(0s), std::future_status::timeout);
+    clock->advance(1ms);
+    EXPECT_EQ(pending.get(), 200);
+    // Used up: the next request is not held.
+    EXPECT_EQ(post("/plugins/contacts/apis", body).status, 200);
+}
+
+TEST_F(DevServerTest, JournalShowsWhatClientsSent) {
+    post("/plugins/contacts/apis", envelope("m1_contact_server_query", {{"username", kAlice}}));
+    upload("a.jpg", "bytes");
+    Reply journal = get("/_control/requests?path=/plugins/");
+    ASSERT_EQ(journal.json["requests"].size(), 1u);
+    const Json& entry = journal.json["requests"][0];
+    EXPECT_EQ(entry["method"], "POST");
+    EXPECT_EQ(entry["status"], 200);
+    EXPECT_EQ(Json::parse(entry["body"].get<std::string>())["username"], kAlice);
+    Reply all = get("/_control/requests");
+    EXPECT_EQ(all.json["requests"].size(), 2u);
+    EXPECT_EQ(all.json["requests"][1]["query"], "type=upload&fileNameOrId=a.jpg");
+}
+
+TEST_F(DevServerTest, ResetGoesBackToTheSeed) {
+    std::string t = token(kAlice);
+    ASSERT_EQ(upload("a.jpg", "x").status, 200);
+    ASSERT_EQ(post("/_control/reset", "").json["status"], "0");
+    EXPECT_EQ(get("/_control/requests").json["requests"].size(), 0u);
+    EXPECT_EQ(storedFiles(), 0u);
+    EXPECT_EQ(personCard(t).json["status"], "0013");
+}
+
+TEST_F(DevServerTest, StateOutlivesARestart) {
+    std::string t = token(kAlice);
+    Reply uploaded = upload("keep.jpg", "kept");
+    std::string fileId = xmlResult(uploaded.body);
+    start(config());
+    EXPECT_EQ(personCard(t).json["status"], "0");
+    EXPECT_EQ(get("/dfs/download/M00" + fileId.substr(10)).body, "kept");
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "state" / "accounts.json"));
+}
+
+}  // namespace
+}  // namespace devserver

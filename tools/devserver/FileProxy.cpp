@@ -1,0 +1,191 @@
+#include "tools/devserver/FileProxy.h"
+
+#include <array>
+#include <fstream>
+#include <memory>
+
+#include "tools/devserver/Rpc.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+void replyXml(httplib::Response& response, int status, std::string xml) {
+    response.status = status;
+    response.set_content(std::move(xml), "text/xml; charset=utf-8");
+}
+
+}  // namespace
+
+std::string uploadResultXml(std::string_view fileId) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><result>" + xmlEscape(fileId) +
+           "</result></root>";
+}
+
+std::string uploadErrorXml(std::string_view message) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><result></result><error>" +
+           xmlEscape(message) + "</error></root>";
+}
+
+std::optional<httplib::Ranges> satisfiableRanges(const httplib::Ranges& ranges,
+                                                 std::uint64_t size) {
+    httplib::Ranges out;
+    const auto fileSize = static_cast<ssize_t>(size);
+    for (auto [first, last] : ranges) {
+        if (first < 0 && last < 0)
+            return std::nullopt;
+        if (first < 0) {  // the last `last` bytes
+            if (last <= 0 || fileSize == 0)
+                return std::nullopt;
+            out.emplace_back(last >= fileSize ? 0 : fileSize - last, fileSize - 1);
+            continue;
+        }
+        if (first >= fileSize || (last >= 0 && last < first))
+            return std::nullopt;
+        out.emplace_back(first, last < 0 || last >= fileSize ? fileSize - 1 : last);
+    }
+    return out;
+}
+
+void handleUpload(ServerContext& context, const httplib::Request& request,
+                  httplib::Response& response, const httplib::ContentReader& reader) {
+    context.hooks.delayIfAsked(request.path);
+
+    // Why the file is not kept. The body is read to its end all the same, so
+    // the connection stays in step for the client's next request.
+    std::string refusal;
+    std::optional<FileStore::Writer> writer;
+    std::string fileId;
+    auto beginFile = [&](std::string_view fileName) {
+        if (!refusal.empty() || writer)
+            return;
+        auto id = context.files.newFileId(fileName);
+        if (!id) {
+            refusal = id.status().message();
+            return;
+        }
+        auto created = context.files.create(*id);
+        if (!created) {
+            refusal = created.status().message();
+            return;
+        }
+        fileId = *id;
+        writer.emplace(std::move(created).value());
+    };
+    auto keep = [&](const char* data, std::size_t length) {
+        if (writer && refusal.empty()) {
+            if (auto wrote = writer->write({data, length}); !wrote)
+                refusal = wrote.message();
+        }
+        return true;
+    };
+
+    const std::string name = request.get_param_value("fileNameOrId");
+    if (request.get_param_value("type") != "upload")
+        refusal = "type must be \"upload\"";
+
+    bool complete = false;
+    if (request.is_multipart_form_data()) {
+        bool inFilePart = false;
+        bool sawFile = false;
+        complete = reader(
+            [&](const httplib::MultipartFormData& part) {
+                inFilePart = !sawFile && (!part.filename.empty() || part.name == "file");
+                if (inFilePart) {
+                    sawFile = true;
+                    beginFile(name.empty() ? part.filename : name);
+                }
+                return true;
+            },
+            [&](const char* data, std::size_t length) {
+                return inFilePart ? keep(data, length) : true;
+            });
+        if (!sawFile && refusal.empty())
+            refusal = "the form holds no file part";
+    } else {
+        if (name.empty() && refusal.empty())
+            refusal = "fileNameOrId is missing";
+        beginFile(name);
+        complete = reader(keep);
+    }
+
+    if (!complete) {
+        int status = response.status == 413 ? 413 : 400;
+        replyXml(response, status,
+                 uploadErrorXml(status == 413 ? "the file is larger than this server takes"
+                                              : "the upload was cut short"));
+        return;
+    }
+    if (auto canned = context.hooks.takeFailure(request.path)) {
+        response.status = canned->status;
+        response.set_content(canned->body, canned->contentType);
+        return;
+    }
+    if (!refusal.empty()) {
+        replyXml(response, 400, uploadErrorXml(refusal));
+        return;
+    }
+    if (auto committed = writer->commit(); !committed) {
+        replyXml(response, 500, uploadErrorXml(committed.message()));
+        return;
+    }
+    replyXml(response, 200, uploadResultXml(fileId));
+}
+
+void handleDownload(ServerContext& context, const httplib::Request& request,
+                    httplib::Response& response, const std::string& downloadPath) {
+    // httplib slices the response by request.ranges after this handler, taking
+    // them as they came: without a check against the file's length. So the
+    // handler takes them over and hands back only ranges that fit the file.
+    // The Request object is httplib's own non-const local; the cast is sound.
+    auto& ranges = const_cast<httplib::Ranges&>(request.ranges);
+    const httplib::Ranges asked = std::move(ranges);
+    ranges.clear();
+
+    auto file = context.files.open(downloadPath);
+    if (!file) {
+        response.status = 404;
+        response.set_content(rpcReply("404", file.status().message()).dump(), "application/json");
+        return;
+    }
+    auto in = std::make_shared<std::ifstream>(file->path, std::ios::binary);
+    if (!*in) {
+        response.status = 500;
+        response.set_content(rpcReply("500", "cannot read the file").dump(), "application/json");
+        return;
+    }
+    if (!asked.empty()) {
+        auto fitting = satisfiableRanges(asked, file->size);
+        if (!fitting) {
+            response.status = 416;
+            response.set_header("Content-Range", "bytes */" + std::to_string(file->size));
+            return;
+        }
+        ranges = std::move(*fitting);
+    }
+    response.set_header("Accept-Ranges", "bytes");
+    if (file->size == 0) {
+        response.set_content("", file->contentType);
+        return;
+    }
+    response.set_content_provider(
+        file->size, file->contentType,
+        [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::array<char, kChunkBytes> buffer;
+            in->clear();
+            in->seekg(static_cast<std::streamoff>(offset));
+            in->read(buffer.data(), static_cast<std::streamsize>(std::min(length, buffer.size())));
+            std::streamsize got = in->gcount();
+            if (got <= 0)
+                return false;
+            sink.write(buffer.data(), static_cast<std::size_t>(got));
+            return true;
+        });
+}
+
+}  // namespace devserver

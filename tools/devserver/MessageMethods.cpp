@@ -1,0 +1,232 @@
+// Group send through the contacts plug-in and the history downloads. Both stand
+// on the messaging server: a group send becomes one chat message per recipient,
+// injected through the Prosody module, and a history download is an archive
+// built from the messages the module recorded.
+
+#include <set>
+
+#include "platform/foundation/Uuid.h"
+
+#include "tools/devserver/HistoryArchive.h"
+#include "tools/devserver/Methods.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+using foundation::Result;
+using foundation::Status;
+
+namespace {
+
+constexpr std::size_t kMaxGroupSendRecipients = 50;
+constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+
+std::vector<std::string> splitCommas(std::string_view text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view part = text.substr(start, end - start);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        if (!part.empty())
+            parts.emplace_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool isDeviceCode(std::string_view code) {
+    if (code.empty() || code.size() > 3)
+        return false;
+    for (char c : code) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+Json groupSend(const RpcCall& call, ServerContext& context) {
+    const std::string from = textField(call.params, "from_user");
+    const std::string body = textField(call.params, "body");
+    std::string device = textField(call.params, "device_code");
+    if (!isDeviceCode(device))
+        device = "99";
+
+    if (!isSafeNode(from))
+        return rpcReply("1", "from_user is not a user name");
+    if (!context.accounts.snapshot()->findByUsername(from)) {
+        return rpcReply("1", "unknown sender " + from);
+    }
+    if (body.empty())
+        return rpcReply("1", "empty body");
+    if (body.size() > kMaxBodyBytes)
+        return rpcReply("1", "body too long");
+
+    std::vector<std::string> recipients;
+    std::set<std::string> seen;
+    for (std::string& to : splitCommas(textField(call.params, "to_user"))) {
+        if (!isSafeNode(to))
+            return rpcReply("1", "to_user holds a bad user name");
+        if (seen.insert(to).second)
+            recipients.push_back(std::move(to));
+    }
+    if (recipients.empty())
+        return rpcReply("1", "no recipients");
+    if (recipients.size() > kMaxGroupSendRecipients)
+        return rpcReply("1", "too many recipients");
+    if (!context.prosody.configured())
+        return rpcReply("1", "no messaging server configured");
+
+    const std::string& domain = context.config.xmppDomain;
+    // The children a phone puts after the body of a chat message.
+    const std::string children =
+        "<delay xmlns='urn:xmpp:delay' from='kovara_delay_fromAttribute' "
+        "stamp='" +
+        chinaDateTime(ServerContext::nowSeconds()) +
+        "'/><x xmlns='jabber:x:vesko_devicetype' value='" + device + "'/>";
+    std::string failures;
+    for (const std::string& to : recipients) {
+        OutgoingMessage message{from + "@" + domain,
+                                to + "@" + domain,
+                                "chat",
+                                foundation::newUuidString(),
+                                body,
+                                children};
+        if (auto sent = context.prosody.send(message); !sent) {
+            failures += (failures.empty() ? "" : "; ") + to + ": " + sent.message();
+        }
+    }
+    if (!failures.empty())
+        return rpcReply("1", "not delivered to " + failures);
+    return rpcReply("0", "sent to " + std::to_string(recipients.size()));
+}
+
+// The user's messaging node from the mobile the phone sends.
+std::string userNode(const ServerContext& context, std::string_view mobile) {
+    auto accounts = context.accounts.snapshot();
+    if (const Account* account = accounts->findByMobile(mobile))
+        return account->username;
+    return std::string(mobile);
+}
+
+// Empty ends are open; otherwise "yyyyMMddHHmmss" in China time.
+Result<TimeWindow> windowOf(std::string_view start, std::string_view end) {
+    TimeWindow window;
+    if (!start.empty()) {
+        auto from = parseChinaCompactTime(start);
+        if (!from)
+            return Status::error("bad start time " + std::string(start));
+        window.from = *from;
+    }
+    if (!end.empty()) {
+        auto to = parseChinaCompactTime(end);
+        if (!to)
+            return Status::error("bad end time " + std::string(end));
+        window.to = *to;
+    }
+    return window;
+}
+
+enum class Scope { kChat, kRoom, kAll };
+
+// Builds the archive and answers its address. `entries` names each text file
+// by what precedes the base name ("" or "p2p_" / "group_").
+Json historyReply(ServerContext& context, Scope scope, const std::string& user,
+                  const std::string& peerOrRoom, const TimeWindow& window) {
+    if (!context.prosody.configured())
+        return rpcReply("1", "no messaging server configured");
+    const std::string& domain = context.config.xmppDomain;
+    auto messages = context.prosody.archive(user + "@" + domain, window.from);
+    if (!messages)
+        return rpcReply("1", messages.status().message());
+
+    auto fileId = context.files.newFileId("history.zip");
+    if (!fileId)
+        return rpcReply("1", fileId.status().message());
+    std::string name = fileId->substr(fileId->rfind('/') + 1);
+    std::string base = name.substr(0, name.find('.'));
+
+    auto text = [](const std::vector<ArchiveLine>& lines) {
+        std::string out;
+        for (const ArchiveLine& line : lines)
+            out += formatArchiveLine(line);
+        return out;
+    };
+    std::vector<std::pair<std::string, std::string>> entries;
+    const std::string conference = context.config.conferenceDomain();
+    switch (scope) {
+        case Scope::kChat:
+            entries.emplace_back(base + ".txt",
+                                 text(chatLines(*messages, user, peerOrRoom, domain, window)));
+            break;
+        case Scope::kRoom:
+            entries.emplace_back(base + ".txt",
+                                 text(roomLines(*messages, peerOrRoom, conference, window)));
+            break;
+        case Scope::kAll:
+            entries.emplace_back("p2p_" + base + ".txt",
+                                 text(chatLines(*messages, user, "", domain, window)));
+            entries.emplace_back("group_" + base + ".txt",
+                                 text(roomLines(*messages, "", conference, window)));
+            break;
+    }
+    auto scratch = context.files.scratchPath();
+    if (auto written = writeZip(scratch, entries); !written)
+        return rpcReply("1", written.message());
+    if (auto stored = context.files.adopt(scratch, *fileId); !stored) {
+        return rpcReply("1", stored.message());
+    }
+    Json reply = rpcReply("0", "ok");
+    reply["file_url"] = context.baseUrl + "dfs/download/M00" + FileStore::downloadPathOf(*fileId);
+    return reply;
+}
+
+}  // namespace
+
+void addMessageMethods(RpcTable& table, ServerContext& context) {
+    table.add("m1_contact_p2p_send", {Endpoint::kContactsPlugin},
+              [&context](const RpcCall& call) { return groupSend(call, context); });
+
+    table.add("download_p2p_msg", {Endpoint::kImServer}, [&context](const RpcCall& call) {
+        std::string user = userNode(context, textField(call.params, "username"));
+        std::string peer = textField(call.params, "relator");
+        if (!isSafeNode(user) || !isSafeNode(peer))
+            return rpcReply("1", "bad username or relator");
+        auto window =
+            windowOf(textField(call.params, "start_time"), textField(call.params, "end_time"));
+        if (!window)
+            return rpcReply("1", window.status().message());
+        return historyReply(context, Scope::kChat, user, peer, *window);
+    });
+
+    table.add("download_group_msg", {Endpoint::kContact}, [&context](const RpcCall& call) {
+        std::string user = userNode(context, textField(call.params, "username"));
+        std::string room(nodeOf(textField(call.params, "groupId")));
+        if (!isSafeNode(user) || !isSafeNode(room))
+            return rpcReply("1", "bad username or groupId");
+        auto window =
+            windowOf(textField(call.params, "startTime"), textField(call.params, "endTime"));
+        if (!window)
+            return rpcReply("1", window.status().message());
+        return historyReply(context, Scope::kRoom, user, room, *window);
+    });
+
+    table.add("download_msg", {Endpoint::kImServer}, [&context](const RpcCall& call) {
+        std::string user = userNode(context, textField(call.params, "username"));
+        if (!isSafeNode(user))
+            return rpcReply("1", "bad username");
+        auto window =
+            windowOf(textField(call.params, "start_time"), textField(call.params, "end_time"));
+        if (!window)
+            return rpcReply("1", window.status().message());
+        return historyReply(context, Scope::kAll, user, "", *window);
+    });
+}
+
+}  // namespace devserver

@@ -1,0 +1,26 @@
+#pragma once
+// The method tables, one function per family. Each adds its handlers to the
+// table; later families add theirs the same way.
+
+#include <string_view>
+
+#include "tools/devserver/Rest.h"
+#include "tools/devserver/Rpc.h"
+#include "tools/devserver/ServerContext.h"
+
+namespace devserver {
+
+// Sign-in, session and server list.
+void addAccountMethods(RpcTable& table, ServerContext& context);
+// Group send and the history downloads.
+void addMessageMethods(RpcTable& table, ServerContext& context);
+// Room members and the user's rooms, from the rooms the messaging server has.
+void addRoomMethods(RpcTable& table, ServerContext& context);
+// The token service and the person card.
+void addStaffRestMethods(RestTable& table, ServerContext& context);
+
+// The conference-service plug-in: XML device reports and the update check.
+// Answers an XML document, or an empty text for a body it cannot read.
+std::string conferenceServiceReply(std::string_view body);
+
+}  // namespace devserver

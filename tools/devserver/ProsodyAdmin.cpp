@@ -1,0 +1,165 @@
+#include "tools/devserver/ProsodyAdmin.h"
+
+#include <httplib.h>
+
+#include "tools/devserver/BoundedJson.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+using foundation::Result;
+using foundation::Status;
+
+namespace {
+
+constexpr std::size_t kMaxReplyBytes = 32 * 1024 * 1024;
+
+const Json* listIn(const Json& reply, std::string_view key) {
+    if (reply.is_array())
+        return &reply;
+    if (reply.is_object()) {
+        auto it = reply.find(key);
+        if (it != reply.end() && it->is_array())
+            return &*it;
+    }
+    return nullptr;
+}
+
+std::string bare(std::string_view jid) {
+    return std::string(jid.substr(0, jid.find('/')));
+}
+
+std::unique_ptr<httplib::Client> makeClient(const std::string& baseUrl) {
+    auto client = std::make_unique<httplib::Client>(baseUrl);
+    client->set_connection_timeout(std::chrono::seconds(2));
+    client->set_read_timeout(std::chrono::seconds(15));
+    client->set_write_timeout(std::chrono::seconds(15));
+    return client;
+}
+
+std::string describe(const httplib::Result& result) {
+    if (!result)
+        return "no answer from the messaging server (" + httplib::to_string(result.error()) + ")";
+    return "the messaging server answered HTTP " + std::to_string(result->status);
+}
+
+}  // namespace
+
+Result<std::vector<RoomInfo>> parseRooms(const Json& reply) {
+    const Json* list = listIn(reply, "rooms");
+    if (!list)
+        return Status::error("the room list is not a JSON array");
+    std::vector<RoomInfo> rooms;
+    for (const Json& item : *list) {
+        if (!item.is_object())
+            return Status::error("a room entry is not an object");
+        RoomInfo room;
+        room.jid = bare(textField(item, "jid"));
+        room.name = textField(item, "name");
+        if (room.jid.empty())
+            return Status::error("a room entry has no jid");
+        auto members = item.find("members");
+        if (members == item.end())
+            members = item.find("affiliations");
+        if (members != item.end() && members->is_object()) {
+            for (const auto& [jid, affiliation] : members->items()) {
+                if (affiliation.is_string()) {
+                    room.affiliations.emplace_back(bare(jid), affiliation.get<std::string>());
+                }
+            }
+        } else if (members != item.end() && members->is_array()) {
+            for (const Json& m : *members) {
+                std::string jid = bare(textField(m, "jid"));
+                if (!jid.empty())
+                    room.affiliations.emplace_back(jid, textField(m, "affiliation"));
+            }
+        }
+        rooms.push_back(std::move(room));
+    }
+    return rooms;
+}
+
+Result<std::vector<ArchivedMessage>> parseArchive(const Json& reply) {
+    const Json* list = listIn(reply, "messages");
+    if (!list)
+        return Status::error("the archive is not a JSON array");
+    std::vector<ArchivedMessage> messages;
+    for (const Json& item : *list) {
+        if (!item.is_object())
+            return Status::error("an archive entry is not an object");
+        ArchivedMessage m;
+        m.from = textField(item, "from");
+        m.to = textField(item, "to");
+        m.type = textField(item, "type");
+        m.id = textField(item, "id");
+        m.body = textField(item, "body");
+        auto stamp = parseStamp(textField(item, "stamp"));
+        if (!stamp)
+            return Status::error("an archive entry has no readable stamp");
+        m.stamp = *stamp;
+        messages.push_back(std::move(m));
+    }
+    return messages;
+}
+
+ProsodyAdmin::ProsodyAdmin(std::string baseUrl, std::string secret)
+    : baseUrl_(std::move(baseUrl)), secret_(std::move(secret)) {
+    while (!baseUrl_.empty() && baseUrl_.back() == '/')
+        baseUrl_.pop_back();
+}
+
+Result<Json> ProsodyAdmin::get(const std::string& pathAndQuery) const {
+    if (!configured())
+        return Status::error("no messaging server admin API configured");
+    auto client = makeClient(baseUrl_);
+    auto result = client->Get(pathAndQuery.c_str(), {{"X-Kovara-Secret", secret_}});
+    if (!result || result->status != 200)
+        return Status::error(describe(result));
+    auto json = parseJson(result->body, JsonLimits{kMaxReplyBytes, 32});
+    if (!json)
+        return Status::error("the messaging server's answer: " + json.status().message());
+    return json;
+}
+
+Result<std::vector<RoomInfo>> ProsodyAdmin::rooms() const {
+    auto reply = get("/kovara/rooms");
+    if (!reply)
+        return reply.status();
+    return parseRooms(*reply);
+}
+
+Result<std::vector<ArchivedMessage>> ProsodyAdmin::archive(std::string_view bareJid,
+                                                           std::int64_t since) const {
+    httplib::Params params{{"user", std::string(bareJid)}, {"since", std::to_string(since)}};
+    auto reply = get(httplib::append_query_params("/kovara/archive", params));
+    if (!reply)
+        return reply.status();
+    return parseArchive(*reply);
+}
+
+Status ProsodyAdmin::send(const OutgoingMessage& message) const {
+    if (!configured())
+        return Status::error("no messaging server admin API configured");
+    Json body = {{"from", message.from},
+                 {"to", message.to},
+                 {"type", message.type},
+                 {"id", message.id},
+                 {"body", message.body}};
+    if (!message.xml.empty())
+        body["xml"] = message.xml;
+    auto client = makeClient(baseUrl_);
+    auto result =
+        client->Post("/kovara/send", {{"X-Kovara-Secret", secret_}},
+                     body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+    if (!result || result->status != 200)
+        return Status::error(describe(result));
+    auto reply = parseJson(result->body, JsonLimits{});
+    if (reply && reply->is_object() && reply->contains("status") &&
+        textField(*reply, "status") != "0") {
+        return Status::error("the messaging server refused the message: " + result->body);
+    }
+    return Status::ok();
+}
+
+}  // namespace devserver

@@ -1,0 +1,43 @@
+#include "tools/devserver/Rest.h"
+
+#include "tools/devserver/Rpc.h"
+
+namespace devserver {
+
+using foundation::Json;
+
+void RestTable::add(std::string service, std::string method, Token token, RestHandler handler) {
+    entries_[{std::move(service), std::move(method)}] = Entry{token, std::move(handler)};
+}
+
+RestOutcome RestTable::dispatch(std::string_view service, std::string_view method,
+                                std::string_view body, const TokenService& tokens,
+                                const JsonLimits& limits) const {
+    auto it = entries_.find(std::pair{std::string(service), std::string(method)});
+    if (it == entries_.end()) {
+        return {404, rpcReply(kStatusUnknownMethod, "unknown REST method " + std::string(service) +
+                                                        "/" + std::string(method))};
+    }
+    auto request = parseJsonObject(body, limits);
+    if (!request)
+        return {400, rpcReply(kStatusMalformed, request.status().message())};
+
+    if (it->second.token == Token::kRequired) {
+        switch (tokens.check(textField(*request, "token"), textField(*request, "phone_no"))) {
+            case TokenService::Check::kValid:
+                break;
+            case TokenService::Check::kMissing:
+                return {200, rpcReply(kStatusTokenRefused, "token missing")};
+            case TokenService::Check::kUnknown:
+                return {200, rpcReply(kStatusTokenRefused, "token unknown")};
+            case TokenService::Check::kExpired:
+                return {200, rpcReply(kStatusTokenRefused, "token expired")};
+            case TokenService::Check::kOtherUser:
+                return {200, rpcReply(kStatusTokenRefused, "token belongs to another user")};
+        }
+    }
+    RestCall call{std::string(service), std::string(method), std::move(request).value()};
+    return {200, it->second.handler(call)};
+}
+
+}  // namespace devserver

@@ -1,0 +1,51 @@
+#pragma once
+// The REST frame of the business services: POST <base>throwbill/CXF/rest/<service>/<method>
+// with one flat JSON object carrying "token" and "phone_no". A call whose token
+// is missing, unknown, expired or another user's is answered status "0013",
+// which makes the client renew its token and repeat the call.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/foundation/Json.h"
+#include "tools/devserver/BoundedJson.h"
+#include "tools/devserver/TokenService.h"
+
+namespace devserver {
+
+inline constexpr std::string_view kStatusTokenRefused = "0013";
+
+struct RestCall {
+    std::string service;
+    std::string method;
+    foundation::Json body;
+};
+
+using RestHandler = std::function<foundation::Json(const RestCall&)>;
+
+struct RestOutcome {
+    int httpStatus = 200;
+    foundation::Json reply;
+};
+
+class RestTable {
+  public:
+    enum class Token { kRequired, kNone };
+
+    void add(std::string service, std::string method, Token token, RestHandler handler);
+
+    RestOutcome dispatch(std::string_view service, std::string_view method, std::string_view body,
+                         const TokenService& tokens, const JsonLimits& limits) const;
+
+  private:
+    struct Entry {
+        Token token = Token::kRequired;
+        RestHandler handler;
+    };
+    std::map<std::pair<std::string, std::string>, Entry, std::less<>> entries_;
+};
+
+}  // namespace devserver

@@ -1,0 +1,96 @@
+// The room-control servlet's queries, answered from the rooms Prosody has. A
+// room's members are its affiliated users; status "1" is the servlet's one
+// failure code.
+
+#include <algorithm>
+#include <cctype>
+
+#include "tools/devserver/Methods.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+
+namespace {
+
+bool isMemberAffiliation(std::string_view affiliation) {
+    return affiliation == "owner" || affiliation == "admin" || affiliation == "member";
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+Json memberList(const RoomInfo& room) {
+    Json list = Json::array();
+    for (const auto& [jid, affiliation] : room.affiliations) {
+        if (isMemberAffiliation(affiliation))
+            list.push_back({{"userJID", jid}, {"role", affiliation}});
+    }
+    return list;
+}
+
+Json membersQuery(const RpcCall& call, const ServerContext& context) {
+    std::string roomJid = textField(call.params, "roomJID");
+    roomJid = roomJid.substr(0, roomJid.find('/'));
+    if (!isSafeNode(nodeOf(roomJid)))
+        return rpcReply("1", "roomJID is not a room address");
+    if (roomJid.find('@') == std::string::npos)
+        roomJid += "@" + context.config.conferenceDomain();
+
+    auto rooms = context.prosody.rooms();
+    if (!rooms)
+        return rpcReply("1", rooms.status().message());
+    auto room = std::find_if(rooms->begin(), rooms->end(),
+                             [&](const RoomInfo& r) { return lower(r.jid) == lower(roomJid); });
+    if (room == rooms->end())
+        return rpcReply("1", "no such room " + roomJid);
+    Json reply = rpcReply("0", "ok");
+    reply["memberlist"] = memberList(*room);
+    return reply;
+}
+
+Json allMembers(const RpcCall& call, const ServerContext& context) {
+    std::string userJid = textField(call.params, "userJID");
+    userJid = lower(userJid.substr(0, userJid.find('/')));
+    if (!isSafeNode(nodeOf(userJid)) || domainOf(userJid).empty()) {
+        return rpcReply("1", "userJID is not a user address");
+    }
+    auto rooms = context.prosody.rooms();
+    if (!rooms)
+        return rpcReply("1", rooms.status().message());
+    Json list = Json::array();
+    for (const RoomInfo& room : *rooms) {
+        bool isMember =
+            std::any_of(room.affiliations.begin(), room.affiliations.end(), [&](const auto& entry) {
+                return lower(entry.first) == userJid && isMemberAffiliation(entry.second);
+            });
+        if (!isMember)
+            continue;
+        list.push_back({{"roomJID", room.jid},
+                        {"thdappid", ""},
+                        {"thdroomid", ""},
+                        {"wspace_url", ""},
+                        {"mspace_url", ""},
+                        {"dep_id", ""},
+                        {"memberlist", memberList(room)}});
+    }
+    Json reply = rpcReply("0", "ok");
+    reply["roomlist"] = std::move(list);
+    return reply;
+}
+
+}  // namespace
+
+void addRoomMethods(RpcTable& table, ServerContext& context) {
+    table.add("m1_chatroom_members_query", {Endpoint::kRoomControl},
+              [&context](const RpcCall& call) { return membersQuery(call, context); });
+    table.add("m1_chatroom_all_members", {Endpoint::kRoomControl},
+              [&context](const RpcCall& call) { return allMembers(call, context); });
+}
+
+}  // namespace devserver

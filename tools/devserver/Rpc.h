@@ -1,0 +1,69 @@
+#pragma once
+// The JSON-RPC frame of the operator's application server. A call is one flat
+// JSON object, {"version", "id", "type": <method>, "action": "request", ...};
+// the reply is one flat object with "status" ("0" success), "desc" and the
+// method's own members. A call reaches the server on one of several endpoints
+// and each method answers only on the endpoints it lives on:
+//   httpserver/<auth|common|contact>/apis/<method>/v1.0   the JSON-RPC modules
+//   plugins/contacts/apis                                 the contacts plug-in
+//   plugins/controlchatroom/chatroomservlet               the room-control servlet
+//   apis/<method>/v1.0                                    the IM server's history service
+// The body is the JSON text, or the form "requestJson=<escaped JSON>" or
+// "requestJson=<hex of the JSON encrypted under an app key>".
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Result.h"
+#include "tools/devserver/BoundedJson.h"
+
+namespace devserver {
+
+enum class Endpoint { kAuth, kCommon, kContact, kContactsPlugin, kRoomControl, kImServer };
+
+std::string_view endpointName(Endpoint endpoint);
+
+// Status texts of the frame itself, apart from every method's own codes.
+inline constexpr std::string_view kStatusMalformed = "-32700";
+inline constexpr std::string_view kStatusInvalidRequest = "-32600";
+inline constexpr std::string_view kStatusUnknownMethod = "-32601";
+
+struct RpcCall {
+    Endpoint endpoint = Endpoint::kContactsPlugin;
+    std::string method;
+    foundation::Json params;  // the whole request object
+};
+
+using RpcHandler = std::function<foundation::Json(const RpcCall&)>;
+
+struct RpcOutcome {
+    int httpStatus = 200;
+    foundation::Json reply;
+};
+
+// The request object from a body in any of its three forms.
+foundation::Result<foundation::Json> decodeRpcBody(std::string_view body,
+                                                   const std::vector<std::string>& appKeys,
+                                                   const JsonLimits& limits);
+
+foundation::Json rpcReply(std::string_view status, std::string_view desc);
+
+class RpcTable {
+  public:
+    void add(std::string method, std::vector<Endpoint> endpoints, RpcHandler handler);
+
+    // Decodes, checks the envelope and dispatches. `pathMethod` is the method
+    // named by the address (module endpoints); it must agree with "type".
+    RpcOutcome dispatch(Endpoint endpoint, std::string_view pathMethod, std::string_view body,
+                        const std::vector<std::string>& appKeys, const JsonLimits& limits) const;
+
+  private:
+    std::map<std::pair<Endpoint, std::string>, RpcHandler, std::less<>> handlers_;
+};
+
+}  // namespace devserver

@@ -1,0 +1,45 @@
+#pragma once
+// Everything the handlers share. Each member guards itself; the context is
+// made before the server listens and outlives every request.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/foundation/Clock.h"
+#include "tools/devserver/Accounts.h"
+#include "tools/devserver/BoundedJson.h"
+#include "tools/devserver/Config.h"
+#include "tools/devserver/FileStore.h"
+#include "tools/devserver/ProsodyAdmin.h"
+#include "tools/devserver/TestHooks.h"
+#include "tools/devserver/TokenService.h"
+
+namespace devserver {
+
+struct ServerContext {
+    explicit ServerContext(Config c)
+        : config(std::move(c)),
+          tokens(config.stateDir / "tokens.json", config.tokenLifetime),
+          files(config.stateDir / "files"),
+          prosody(config.prosodyAdmin, config.adminSecret) {}
+
+    Config config;
+    // "http://127.0.0.1:<port>/": the base address clients are told about
+    // (file and archive addresses). Set once the port is bound.
+    std::string baseUrl;
+    AccountRegistry accounts;
+    TokenService tokens;
+    FileStore files;
+    ProsodyAdmin prosody;
+    TestHooks hooks;
+
+    JsonLimits jsonLimits() const { return {config.maxJsonBytes, config.maxJsonDepth}; }
+
+    static std::int64_t nowSeconds() {
+        auto wall = foundation::Clock::current().wallNow();
+        return std::chrono::duration_cast<std::chrono::seconds>(wall.time_since_epoch()).count();
+    }
+};
+
+}  // namespace devserver

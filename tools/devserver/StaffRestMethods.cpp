@@ -1,0 +1,44 @@
+// The token service and the person card of the staff service.
+
+#include "tools/devserver/Methods.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+
+void addStaffRestMethods(RestTable& table, ServerContext& context) {
+    // Asked right after sign-in and whenever a call met "0013". Any other
+    // status leaves the client's token as it was.
+    table.add("tokenservice", "qrytoken", RestTable::Token::kNone,
+              [&context](const RestCall& call) {
+                  std::string phone = textField(call.body, "phone_no");
+                  if (!context.accounts.snapshot()->findByMobile(phone)) {
+                      return rpcReply("1", "no account for this number");
+                  }
+                  auto token = context.tokens.issue(phone);
+                  if (!token)
+                      return rpcReply("1", token.status().message());
+                  Json reply = rpcReply("0", "ok");
+                  reply["token"] = *token;
+                  return reply;
+              });
+
+    // The person card of `user_id`; the start path asks for the user's own.
+    table.add("staffservice", "qrystaffroles", RestTable::Token::kRequired,
+              [&context](const RestCall& call) {
+                  auto accounts = context.accounts.snapshot();
+                  const Account* person = accounts->findByMobile(textField(call.body, "user_id"));
+                  if (!person)
+                      return rpcReply("1", "no such person");
+                  Json reply = rpcReply("0", "ok");
+                  reply["name"] = person->nickname;
+                  reply["isContact"] = "0";
+                  reply["current_date"] = chinaDateTime(ServerContext::nowSeconds());
+                  for (const auto& [key, value] : person->profile.items())
+                      reply[key] = value;
+                  return reply;
+              });
+}
+
+}  // namespace devserver

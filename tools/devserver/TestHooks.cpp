@@ -1,0 +1,116 @@
+#include "tools/devserver/TestHooks.h"
+
+#include "platform/foundation/Clock.h"
+
+namespace devserver {
+
+using foundation::Json;
+
+std::optional<TestHooks::Rule> TestHooks::takeRule(std::vector<Rule>& rules,
+                                                   std::string_view path) {
+    for (auto it = rules.begin(); it != rules.end(); ++it) {
+        if (!path.starts_with(it->prefix))
+            continue;
+        Rule taken = *it;
+        if (it->remaining > 0 && --it->remaining == 0)
+            rules.erase(it);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+void TestHooks::addFailure(std::string pathPrefix, CannedReply reply, int times) {
+    std::lock_guard lock(mutex_);
+    failures_.push_back(Rule{std::move(pathPrefix), times, std::move(reply), {}});
+}
+
+void TestHooks::addDelay(std::string pathPrefix, std::chrono::milliseconds delay, int times) {
+    std::lock_guard lock(mutex_);
+    delays_.push_back(Rule{std::move(pathPrefix), times, {}, delay});
+}
+
+std::optional<CannedReply> TestHooks::takeFailure(std::string_view path) {
+    std::lock_guard lock(mutex_);
+    auto rule = takeRule(failures_, path);
+    if (!rule)
+        return std::nullopt;
+    return rule->reply;
+}
+
+void TestHooks::delayIfAsked(std::string_view path) {
+    auto waiter = std::make_shared<Waiter>();
+    std::optional<Rule> rule;
+    {
+        std::lock_guard lock(mutex_);
+        if (shutDown_)
+            return;
+        rule = takeRule(delays_, path);
+        if (!rule || rule->delay.count() <= 0)
+            return;
+        waiters_.push_back(waiter);
+    }
+    auto& clock = foundation::Clock::current();
+    auto token = clock.schedule(clock.now() + rule->delay, [waiter] {
+        std::lock_guard lock(waiter->mutex);
+        waiter->released = true;
+        waiter->wakeUp.notify_all();
+    });
+    {
+        std::unique_lock lock(waiter->mutex);
+        waiter->wakeUp.wait(lock, [&] { return waiter->released; });
+    }
+    clock.cancel(token);
+    std::lock_guard lock(mutex_);
+    std::erase(waiters_, waiter);
+}
+
+void TestHooks::releaseWaitersLocked() {
+    for (auto& waiter : waiters_) {
+        std::lock_guard lock(waiter->mutex);
+        waiter->released = true;
+        waiter->wakeUp.notify_all();
+    }
+    waiters_.clear();
+}
+
+void TestHooks::record(JournalEntry entry) {
+    if (entry.body.size() > kJournalBodyBytes)
+        entry.body.resize(kJournalBodyBytes);
+    std::lock_guard lock(mutex_);
+    entry.sequence = nextSequence_++;
+    journal_.push_back(std::move(entry));
+    while (journal_.size() > kJournalEntries)
+        journal_.pop_front();
+}
+
+Json TestHooks::journal(std::string_view pathPrefix) const {
+    std::lock_guard lock(mutex_);
+    Json list = Json::array();
+    for (const JournalEntry& e : journal_) {
+        if (!e.path.starts_with(pathPrefix))
+            continue;
+        list.push_back({{"sequence", e.sequence},
+                        {"method", e.method},
+                        {"path", e.path},
+                        {"query", e.query},
+                        {"status", e.status},
+                        {"body", e.body}});
+    }
+    return list;
+}
+
+void TestHooks::clear() {
+    std::lock_guard lock(mutex_);
+    failures_.clear();
+    delays_.clear();
+    journal_.clear();
+    releaseWaitersLocked();
+}
+
+void TestHooks::shutdown() {
+    std::lock_guard lock(mutex_);
+    shutDown_ = true;
+    releaseWaitersLocked();
+}
+
+}  // namespace devserver
