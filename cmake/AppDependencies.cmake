@@ -25,6 +25,7 @@ app_pkg(pango pangocairo)
 app_pkg(sdl2 sdl2)
 app_pkg(jpeg libjpeg)
 app_pkg(png libpng)
+app_pkg(gif libgif)
 app_pkg(uuid uuid)
 
 find_package(nlohmann_json 3 REQUIRED)
