@@ -44,9 +44,15 @@ class FakeProsody {
             if (!authorised(req, res))
                 return;
             std::lock_guard lock(mutex_);
-            archiveQueries_.push_back(req.get_param_value("user") + "|" +
-                                      req.get_param_value("since"));
-            res.set_content(archive_.dump(), "application/json");
+            const std::string user = req.get_param_value("user");
+            archiveQueries_.push_back(user + "|" + req.get_param_value("since"));
+            // As the module does: what the user (or room) wrote or was sent.
+            Json list = Json::array();
+            for (const Json& record : archive_) {
+                if (record["from"] == user || record["to"] == user)
+                    list.push_back(record);
+            }
+            res.set_content(list.dump(), "application/json");
         });
         server_.Post("/kovara/send", [this](const httplib::Request& req, httplib::Response& res) {
             if (!authorised(req, res))
@@ -592,14 +598,20 @@ TEST_F(DevServerTest, GroupSendFailures) {
 
 TEST_F(DevServerTest, HistoryDownloadsNameAnArchiveOfTheConversation) {
     prosody_.setArchive(Json::parse(R"([
-        {"from": "13800000002@kovara.local/p", "to": "13800000001@kovara.local", "type": "chat",
+        {"from": "13800000002@kovara.local", "to": "13800000001@kovara.local", "type": "chat",
          "id": "m1", "body": "hello", "stamp": 1767605400},
-        {"from": "13800000001@kovara.local/p", "to": "13800000002@kovara.local", "type": "chat",
+        {"from": "13800000001@kovara.local", "to": "13800000002@kovara.local", "type": "chat",
          "id": "m1-receipt", "body": "m1_feedback_msg@@@kovara-vesko@@@v1.0", "stamp": 1767605401},
-        {"from": "13800000001@kovara.local/p", "to": "13800000003@kovara.local", "type": "chat",
+        {"from": "13800000001@kovara.local", "to": "13800000003@kovara.local", "type": "chat",
          "id": "m2", "body": "to carol", "stamp": 1767605402},
-        {"from": "r1@conference.kovara.local/13800000002", "to": "13800000001@kovara.local",
-         "type": "groupchat", "id": "g1", "body": "room hi", "stamp": "2026-01-05T09:31:00Z"}
+        {"from": "13800000002@kovara.local", "to": "r1@conference.kovara.local",
+         "type": "groupchat", "id": "g1", "body": "room hi", "stamp": "2026-01-05T09:31:00Z"},
+        {"from": "13800000002@kovara.local", "to": "r2@conference.kovara.local",
+         "type": "groupchat", "id": "g2", "body": "not alice's room", "stamp": 1767605500}
+    ])"));
+    prosody_.setRooms(Json::parse(R"([
+        {"jid": "r1@conference.kovara.local", "members": {"13800000001@kovara.local": "member"}},
+        {"jid": "r2@conference.kovara.local", "members": {"13800000002@kovara.local": "owner"}}
     ])"));
 
     auto fetch = [&](const std::string& path, const Json& request) {
@@ -640,10 +652,12 @@ TEST_F(DevServerTest, HistoryDownloadsNameAnArchiveOfTheConversation) {
                          all["p2p_" + allBase + ".txt"].end(), '\n'),
               2);
     EXPECT_NE(all["group_" + allBase + ".txt"].find("###g1###"), std::string::npos);
+    EXPECT_EQ(all["group_" + allBase + ".txt"].find("###g2###"), std::string::npos);
 
-    auto queries = prosody_.archiveQueries();
-    ASSERT_EQ(queries.size(), 3u);
-    EXPECT_EQ(queries[0], std::string(kAlice) + "@kovara.local|0");
+    EXPECT_EQ(prosody_.archiveQueries(),
+              (std::vector<std::string>{
+                  std::string(kAlice) + "@kovara.local|0", "r1@conference.kovara.local|1420041600",
+                  std::string(kAlice) + "@kovara.local|0", "r1@conference.kovara.local|0"}));
 }
 
 TEST_F(DevServerTest, HistoryRefusesBadArguments) {

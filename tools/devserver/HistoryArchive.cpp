@@ -79,9 +79,10 @@ std::vector<ArchiveLine> roomLines(const std::vector<ArchivedMessage>& messages,
         std::string_view roomName;
         std::string_view sender;
         if (domainOf(m.from) == conferenceDomain) {
-            // The room's copy to an occupant: from room@conference/nick.
+            // A copy from the room: room@conference/<user name>_<resource>.
             roomName = nodeOf(m.from);
             sender = resourceOf(m.from);
+            sender = sender.substr(0, sender.find('_'));
         } else if (domainOf(m.to) == conferenceDomain) {
             roomName = nodeOf(m.to);
             sender = nodeOf(m.from);

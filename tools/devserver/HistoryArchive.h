@@ -44,8 +44,9 @@ std::vector<ArchiveLine> chatLines(const std::vector<ArchivedMessage>& messages,
                                    std::string_view domain, const TimeWindow& window);
 
 // Room messages of `room` (a room name), or of every room when `room` is
-// empty, oldest first, each id once. The sender is the occupant's nickname,
-// which the app sets to the user name.
+// empty, oldest first, each id once. The messaging server records a room
+// message from its writer to the room; a copy from the room itself names the
+// writer by nickname, "<user name>_<resource>".
 std::vector<ArchiveLine> roomLines(const std::vector<ArchivedMessage>& messages,
                                    std::string_view room, std::string_view conferenceDomain,
                                    const TimeWindow& window);

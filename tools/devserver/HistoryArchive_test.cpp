@@ -77,12 +77,13 @@ TEST(HistoryArchiveTest, ChatLinesKeepOnlyTheConversation) {
 
 TEST(HistoryArchiveTest, RoomLinesTakeTheSenderFromEitherCopy) {
     const std::vector<ArchivedMessage> messages = {
-        // The room's copy to the user: from room/nick.
-        {"r1@conference.kovara.local/b", "a@kovara.local/phone", "groupchat", "g1", "hi", 100},
-        // The user's own message to the room, and its reflection: one line.
-        {"a@kovara.local/phone", "r1@conference.kovara.local", "groupchat", "g2", "yo", 200},
-        {"r1@conference.kovara.local/a", "a@kovara.local/phone", "groupchat", "g2", "yo", 201},
-        {"r2@conference.kovara.local/b", "a@kovara.local", "groupchat", "g3", "other room", 150},
+        // A copy from the room names the writer by nick, "<user>_<resource>".
+        {"r1@conference.kovara.local/b_phone", "a@kovara.local/phone", "groupchat", "g1", "hi",
+         100},
+        // The writer's message to the room, and a copy of it: one line.
+        {"a@kovara.local", "r1@conference.kovara.local", "groupchat", "g2", "yo", 200},
+        {"r1@conference.kovara.local/a_x", "a@kovara.local/phone", "groupchat", "g2", "yo", 201},
+        {"b@kovara.local", "r2@conference.kovara.local", "groupchat", "g3", "other room", 150},
         {"r1@conference.kovara.local/名字", "a@kovara.local", "groupchat", "g4", "odd nick", 160},
         {"r1@conference.kovara.local", "a@kovara.local", "groupchat", "subject", "s", 170},
         {"b@kovara.local", "a@kovara.local", "chat", "c1", "chat", 180},

@@ -3,6 +3,7 @@
 // injected through the Prosody module, and a history download is an archive
 // built from the messages the module recorded.
 
+#include <algorithm>
 #include <set>
 
 #include "platform/foundation/Uuid.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr std::size_t kMaxGroupSendRecipients = 50;
 constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+constexpr std::size_t kMaxRoomsInHistory = 200;
 
 std::vector<std::string> splitCommas(std::string_view text) {
     std::vector<std::string> parts;
@@ -135,14 +137,45 @@ Result<TimeWindow> windowOf(std::string_view start, std::string_view end) {
 
 enum class Scope { kChat, kRoom, kAll };
 
-// Builds the archive and answers its address. `entries` names each text file
-// by what precedes the base name ("" or "p2p_" / "group_").
+// The messaging server files a chat message under its two users and a room
+// message under its writer and the room, so a room's history is asked of the
+// room, and the whole history of every room the user belongs to.
+Result<std::vector<ArchivedMessage>> messagesFor(const ServerContext& context, Scope scope,
+                                                 const std::string& user, const std::string& room,
+                                                 std::int64_t since) {
+    const std::string conference = context.config.conferenceDomain();
+    if (scope == Scope::kRoom)
+        return context.prosody.archive(room + "@" + conference, since);
+    auto messages = context.prosody.archive(user + "@" + context.config.xmppDomain, since);
+    if (!messages || scope == Scope::kChat)
+        return messages;
+
+    auto rooms = context.prosody.rooms();
+    if (!rooms)
+        return rooms.status();
+    const std::string userJid = user + "@" + context.config.xmppDomain;
+    std::size_t asked = 0;
+    for (const RoomInfo& info : *rooms) {
+        bool member = std::any_of(info.affiliations.begin(), info.affiliations.end(),
+                                  [&](const auto& a) { return a.first == userJid; });
+        if (!member || domainOf(info.jid) != conference)
+            continue;
+        if (++asked > kMaxRoomsInHistory)
+            break;
+        auto roomMessages = context.prosody.archive(info.jid, since);
+        if (!roomMessages)
+            return roomMessages.status();
+        messages->insert(messages->end(), roomMessages->begin(), roomMessages->end());
+    }
+    return messages;
+}
+
+// Builds the archive and answers its address.
 Json historyReply(ServerContext& context, Scope scope, const std::string& user,
                   const std::string& peerOrRoom, const TimeWindow& window) {
     if (!context.prosody.configured())
         return rpcReply("1", "no messaging server configured");
-    const std::string& domain = context.config.xmppDomain;
-    auto messages = context.prosody.archive(user + "@" + domain, window.from);
+    auto messages = messagesFor(context, scope, user, peerOrRoom, window.from);
     if (!messages)
         return rpcReply("1", messages.status().message());
 
@@ -158,8 +191,9 @@ Json historyReply(ServerContext& context, Scope scope, const std::string& user,
             out += formatArchiveLine(line);
         return out;
     };
-    std::vector<std::pair<std::string, std::string>> entries;
+    const std::string& domain = context.config.xmppDomain;
     const std::string conference = context.config.conferenceDomain();
+    std::vector<std::pair<std::string, std::string>> entries;
     switch (scope) {
         case Scope::kChat:
             entries.emplace_back(base + ".txt",
