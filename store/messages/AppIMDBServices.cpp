@@ -1,0 +1,102 @@
+#include "store/messages/AppIMDBServices.h"
+
+#include "app/MySingleton.h"
+#include "platform/foundation/UserDefaults.h"
+#include "store/messages/MessageInfo.h"
+
+std::string AppIMDBServices::userName() {
+    return app_.userDefaults().string(kUserNameKey);
+}
+
+std::string AppIMDBServices::documentsFolder() {
+    return app_.getIphoneLocationDocumentPath();
+}
+
+std::string AppIMDBServices::userMobile() {
+    return app_.getUserMobile();
+}
+
+std::string AppIMDBServices::userRoleType() {
+    return "0";
+}
+
+foundation::UserDefaults& AppIMDBServices::userDefaults() {
+    return app_.userDefaults();
+}
+
+std::string AppIMDBServices::getJIDWithCountryCode(const std::string& number) {
+    const auto signIn = app_.signIn();
+    return signIn ? signIn->getJIDWithCountryCode(number) : number;
+}
+
+bool AppIMDBServices::isVeskoUserForMobile(const std::string& number) {
+    const auto contacts = app_.contactsStore();
+    return contacts && contacts->isVeskoUserForMobile(number);
+}
+
+void AppIMDBServices::JsonContactIsOnlineASynArray(const std::vector<std::string>& numbers) {
+    if (const auto server = app_.serverClient())
+        server->JsonContactIsOnlineASynArray(numbers);
+}
+
+// Until the name look-ups of the services singleton land, the directory's
+// name stands for both.
+std::string AppIMDBServices::nameFromDBMobile(const std::string& mobile) {
+    if (const auto contacts = app_.contactsStore()) {
+        if (auto name = contacts->getTDNameByMobile(mobile); name && !name->empty())
+            return *name;
+    }
+    return mobile;
+}
+
+std::string AppIMDBServices::getNameByMobile(const std::string& mobile) {
+    return nameFromDBMobile(mobile);
+}
+
+std::optional<std::string> AppIMDBServices::getUserCountryCode() {
+    const auto signIn = app_.signIn();
+    return signIn ? signIn->getUserCountryCode() : std::nullopt;
+}
+
+void AppIMDBServices::setUserCountryCode(const std::string& code) {
+    if (const auto signIn = app_.signIn())
+        signIn->setUserCountryCode(code);
+}
+
+void AppIMDBServices::downLoadExprfileFrist() {
+    // The expression set asks the server itself once it is installed.
+}
+
+void AppIMDBServices::deleteMessageFiles(const MessageInfo&) {
+    // The file deletion by style belongs to the services singleton's report
+    // and file theme; old notices keep their files until it is wired.
+}
+
+std::string AppIMDBServices::getDescStringByIMStatus(const std::string& status,
+                                                     const std::string& mode,
+                                                     const std::string& from) {
+    const auto engine = app_.messagingEngine();
+    return engine ? engine->getDescStringByIMStatus(status, mode, from) : std::string();
+}
+
+double AppIMDBServices::getAndCacheIMCellHeightForMessage(const std::string&,
+                                                          const std::string&,
+                                                          const std::string&,
+                                                          const std::string&) {
+    // Row heights are measured by the chat display rules; 0 lets the chat
+    // screen measure the row itself when it first draws it.
+    return 0;
+}
+
+std::string AppIMDBServices::getStringFromBody(const std::string& body, const std::string& key) {
+    return app_.getStringFromBody(body, key);
+}
+
+std::map<std::string, std::string> AppIMDBServices::parseExtenedMessage(const std::string& body) {
+    return app_.parseExtenedMessage(body);
+}
+
+std::string AppIMDBServices::getStringWithBase64Decoded(const std::string& base64,
+                                                        const std::string& fallback) {
+    return app_.getStringWithBase64Decoded(base64, fallback);
+}

@@ -1,0 +1,241 @@
+#include "store/messages/Database.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace store {
+
+namespace {
+
+// How long a statement waits for a lock another connection holds (a tool
+// reading the file, a checkpoint) before it reports the database busy.
+constexpr int kBusyTimeoutMs = 5000;
+
+std::string_view stripSpace(std::string_view sql) {
+    while (!sql.empty() && (sql.back() == ' ' || sql.back() == '\n'))
+        sql.remove_suffix(1);
+    return sql;
+}
+
+}  // namespace
+
+// A prepared statement lent out for one call: a cached one goes back reset
+// into the cache, a one-off (the cached one was busy further up the stack) is
+// finalised.
+class Database::Lease {
+  public:
+    Lease(sqlite3_stmt* statement, Cached* cached) : statement_(statement), cached_(cached) {}
+    Lease(Lease&& other) noexcept
+        : statement_(std::exchange(other.statement_, nullptr)),
+          cached_(std::exchange(other.cached_, nullptr)) {}
+    Lease& operator=(Lease&&) = delete;
+    ~Lease() {
+        if (!statement_)
+            return;
+        if (cached_) {
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+            cached_->inUse = false;
+        } else {
+            sqlite3_finalize(statement_);
+        }
+    }
+    sqlite3_stmt* get() const { return statement_; }
+
+  private:
+    sqlite3_stmt* statement_;
+    Cached* cached_;
+};
+
+int Row::columnCount() const {
+    return sqlite3_column_count(statement_);
+}
+
+bool Row::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+Text Row::text(int column) const {
+    const auto* bytes = sqlite3_column_text(statement_, column);
+    if (!bytes)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(bytes),
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+std::string Row::string(int column) const {
+    return text(column).value_or(std::string());
+}
+
+std::int64_t Row::int64(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+foundation::Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        return foundation::Status::error("cannot open " + file.string() + ": " + message, rc);
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    return std::unique_ptr<Database>(new Database(db, file));
+}
+
+Database::Database(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
+
+Database::~Database() {
+    for (auto& [sql, cached] : cache_)
+        sqlite3_finalize(cached.statement);
+    cache_.clear();
+    sqlite3_close(db_);
+}
+
+foundation::Status Database::failure(std::string_view what) {
+    const int code = sqlite3_extended_errcode(db_);
+    lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_);
+    return foundation::Status::error(lastError_, code == SQLITE_OK ? SQLITE_ERROR : code);
+}
+
+foundation::Result<Database::Lease> Database::prepare(std::string_view sql, SqlArgs args) {
+    sql = stripSpace(sql);
+    auto it = cache_.find(sql);
+    sqlite3_stmt* statement = nullptr;
+    Cached* cached = nullptr;
+    if (it != cache_.end() && !it->second.inUse) {
+        statement = it->second.statement;
+        cached = &it->second;
+    } else {
+        const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()),
+                                          &statement, nullptr);
+        if (rc != SQLITE_OK || !statement) {
+            sqlite3_finalize(statement);
+            return failure("prepare \"" + std::string(sql) + "\"");
+        }
+        if (it == cache_.end()) {
+            cached = &cache_.emplace(std::string(sql), Cached{statement, false}).first->second;
+        }
+    }
+    if (cached)
+        cached->inUse = true;
+    Lease lease(statement, cached);
+
+    if (static_cast<int>(args.size()) != sqlite3_bind_parameter_count(statement)) {
+        lastError_ = "wrong number of arguments for \"" + std::string(sql) + "\"";
+        return foundation::Status::error(lastError_, SQLITE_RANGE);
+    }
+    int index = 1;
+    for (const SqlArg& arg : args) {
+        int rc = SQLITE_OK;
+        switch (arg.kind()) {
+            case SqlArg::Kind::kNull:
+                rc = sqlite3_bind_null(statement, index);
+                break;
+            case SqlArg::Kind::kText:
+                rc = sqlite3_bind_text(statement, index, arg.text().data(),
+                                       static_cast<int>(arg.text().size()), SQLITE_STATIC);
+                break;
+            case SqlArg::Kind::kInteger:
+                rc = sqlite3_bind_int64(statement, index, arg.integer());
+                break;
+        }
+        if (rc != SQLITE_OK)
+            return failure("bind");
+        ++index;
+    }
+    return lease;
+}
+
+foundation::Status Database::exec(std::string_view sql) {
+    char* error = nullptr;
+    const std::string text(sql);
+    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        lastError_ = error ? error : "exec failed";
+        sqlite3_free(error);
+        return foundation::Status::error(lastError_, sqlite3_extended_errcode(db_));
+    }
+    return foundation::Status::ok();
+}
+
+foundation::Status Database::execute(std::string_view sql, SqlArgs args) {
+    auto lease = prepare(sql, args);
+    if (!lease)
+        return lease.status();
+    int rc;
+    while ((rc = sqlite3_step(lease->get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        return failure("step");
+    return foundation::Status::ok();
+}
+
+foundation::Status Database::query(std::string_view sql, SqlArgs args, const RowCallback& onRow) {
+    auto lease = prepare(sql, args);
+    if (!lease)
+        return lease.status();
+    const Row row(lease->get());
+    int rc;
+    while ((rc = sqlite3_step(lease->get())) == SQLITE_ROW) {
+        if (!onRow(row))
+            return foundation::Status::ok();
+    }
+    if (rc != SQLITE_DONE)
+        return failure("step");
+    return foundation::Status::ok();
+}
+
+foundation::Status Database::forEachRow(std::string_view sql, SqlArgs args,
+                                        const std::function<void(const Row&)>& onRow) {
+    return query(sql, args, [&](const Row& row) {
+        onRow(row);
+        return true;
+    });
+}
+
+std::optional<std::int64_t> Database::queryInt(std::string_view sql, SqlArgs args) {
+    std::optional<std::int64_t> value;
+    query(sql, args, [&](const Row& row) {
+        value = row.int64(0);
+        return false;
+    });
+    return value;
+}
+
+Text Database::queryText(std::string_view sql, SqlArgs args) {
+    Text value;
+    query(sql, args, [&](const Row& row) {
+        value = row.text(0);
+        return false;
+    });
+    return value;
+}
+
+int Database::changes() const {
+    return sqlite3_changes(db_);
+}
+
+std::int64_t Database::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
+
+bool Database::inTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+foundation::Status Database::beginExclusive() {
+    return execute("begin exclusive transaction");
+}
+
+foundation::Status Database::commit() {
+    return execute("commit transaction");
+}
+
+foundation::Status Database::rollback() {
+    return execute("rollback transaction");
+}
+
+}  // namespace store

@@ -1,0 +1,137 @@
+#pragma once
+// A thin layer over one SQLite connection (SQLCipher without a key): bound
+// arguments only, prepared statements kept for reuse by their text, rows read
+// through a callback so no statement is ever left running.
+//
+// A Database is not thread-safe; the message store only touches it from its
+// DatabaseQueue.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/foundation/Result.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+// A text that may be absent: absent binds as SQL NULL.
+using Text = std::optional<std::string>;
+
+// One value bound to a "?" of a statement. Views point into the caller's
+// strings, which outlive the call that binds them.
+class SqlArg {
+  public:
+    enum class Kind { kNull, kText, kInteger };
+
+    SqlArg(std::nullptr_t) {}
+    SqlArg(std::nullopt_t) {}
+    SqlArg(const char* text) : kind_(text ? Kind::kText : Kind::kNull), text_(text ? text : "") {}
+    SqlArg(std::string_view text) : kind_(Kind::kText), text_(text) {}
+    SqlArg(const std::string& text) : kind_(Kind::kText), text_(text) {}
+    SqlArg(const Text& text)
+        : kind_(text ? Kind::kText : Kind::kNull), text_(text ? std::string_view(*text) : "") {}
+    SqlArg(int value) : kind_(Kind::kInteger), integer_(value) {}
+    SqlArg(std::int64_t value) : kind_(Kind::kInteger), integer_(value) {}
+
+    Kind kind() const { return kind_; }
+    std::string_view text() const { return text_; }
+    std::int64_t integer() const { return integer_; }
+
+  private:
+    Kind kind_ = Kind::kNull;
+    std::string_view text_;
+    std::int64_t integer_ = 0;
+};
+
+using SqlArgs = std::initializer_list<SqlArg>;
+
+// The current row of a running query; valid only inside the row callback.
+class Row {
+  public:
+    explicit Row(sqlite3_stmt* statement) : statement_(statement) {}
+
+    int columnCount() const;
+    bool isNull(int column) const;
+    // The column as text; absent for NULL.
+    Text text(int column) const;
+    // The column as text; NULL reads as "".
+    std::string string(int column) const;
+    std::int64_t int64(int column) const;
+
+  private:
+    sqlite3_stmt* statement_;
+};
+
+class Database {
+  public:
+    // Opens (and creates when missing) the file for reading and writing.
+    static foundation::Result<std::unique_ptr<Database>> open(const std::filesystem::path& file);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Runs one or more statements without arguments (schema, pragmas).
+    foundation::Status exec(std::string_view sql);
+    // Runs one statement with bound arguments, reading no rows.
+    foundation::Status execute(std::string_view sql, SqlArgs args = {});
+    // Runs a query and hands each row to `onRow`; returning false from it
+    // stops early.
+    using RowCallback = std::function<bool(const Row&)>;
+    foundation::Status query(std::string_view sql, SqlArgs args, const RowCallback& onRow);
+    // Convenience for every-row callbacks.
+    foundation::Status forEachRow(std::string_view sql, SqlArgs args,
+                                  const std::function<void(const Row&)>& onRow);
+
+    // The first column of the first row, if the query yields one.
+    std::optional<std::int64_t> queryInt(std::string_view sql, SqlArgs args = {});
+    Text queryText(std::string_view sql, SqlArgs args = {});
+
+    int changes() const;
+    std::int64_t lastInsertRowId() const;
+    bool inTransaction() const;
+
+    // "begin exclusive transaction" / "commit transaction" / "rollback transaction".
+    foundation::Status beginExclusive();
+    foundation::Status commit();
+    foundation::Status rollback();
+
+    const std::string& lastError() const { return lastError_; }
+    const std::filesystem::path& file() const { return file_; }
+    // Statements currently kept for reuse.
+    std::size_t cachedStatementCount() const { return cache_.size(); }
+
+  private:
+    struct Cached {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+    class Lease;
+
+    Database(sqlite3* db, std::filesystem::path file);
+    foundation::Result<Lease> prepare(std::string_view sql, SqlArgs args);
+    foundation::Status failure(std::string_view what);
+
+    sqlite3* db_;
+    std::filesystem::path file_;
+    // Looked up by the statement text without copying it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache_;
+    std::string lastError_;
+};
+
+}  // namespace store

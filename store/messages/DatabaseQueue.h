@@ -1,0 +1,47 @@
+#pragma once
+// One open connection plus the serial queue on which every statement of the
+// message store runs. A block handed in runs synchronously; a call made from
+// inside a running block runs inline (the queue allows re-entry), and a
+// transaction opened inside another becomes a savepoint of it, so a failed
+// inner part rolls back only itself.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Result.h"
+#include "store/messages/Database.h"
+
+namespace store {
+
+enum class TransactionEnd { kCommit, kRollback };
+
+class DatabaseQueue {
+  public:
+    static foundation::Result<std::shared_ptr<DatabaseQueue>> open(
+        const std::filesystem::path& file);
+    ~DatabaseQueue();
+    DatabaseQueue(const DatabaseQueue&) = delete;
+    DatabaseQueue& operator=(const DatabaseQueue&) = delete;
+
+    void inDatabase(const std::function<void(Database&)>& block);
+    // Runs `block` inside one exclusive transaction, committed or rolled back
+    // as the block answers. True only when the block's work was committed:
+    // false after a rollback, when the transaction could not be begun (the
+    // block then did not run) or when the commit failed (rolled back).
+    bool inTransaction(const std::function<TransactionEnd(Database&)>& block);
+
+    const std::filesystem::path& file() const { return file_; }
+    bool isCurrent() const { return queue_->isCurrent(); }
+
+  private:
+    DatabaseQueue(std::unique_ptr<Database> db, std::filesystem::path file);
+
+    std::unique_ptr<Database> db_;
+    std::filesystem::path file_;
+    foundation::QueuePtr queue_;
+    int savepointDepth_ = 0;  // touched only on the queue
+};
+
+}  // namespace store

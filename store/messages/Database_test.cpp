@@ -1,0 +1,99 @@
+#include "store/messages/Database.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/TemporaryDirectory.h"
+#include "store/messages/DatabaseQueue.h"
+
+namespace {
+
+using store::Database;
+using store::DatabaseQueue;
+using store::Row;
+using store::TransactionEnd;
+
+class DatabaseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto opened = DatabaseQueue::open(dir / "t.db");
+        ASSERT_TRUE(opened.isOk()) << opened.status().message();
+        queue = *opened;
+        queue->inDatabase([](Database& db) {
+            ASSERT_TRUE(db.exec("create table T(id integer primary key, v text)").isOk());
+        });
+    }
+    std::int64_t rows() {
+        std::int64_t n = -1;
+        queue->inDatabase([&](Database& db) { n = *db.queryInt("select count(*) from T"); });
+        return n;
+    }
+
+    foundation::testing::TemporaryDirectory dir;
+    std::shared_ptr<DatabaseQueue> queue;
+};
+
+TEST_F(DatabaseTest, BoundTextIsStoredAsItIsNotAsSql) {
+    const std::string hostile = "x'); drop table T; --";
+    queue->inDatabase([&](Database& db) {
+        ASSERT_TRUE(db.execute("insert into T(v) values(?)", {hostile}).isOk());
+        ASSERT_TRUE(db.execute("insert into T(v) values(?)", {store::Text()}).isOk());
+        EXPECT_EQ(db.queryText("select v from T where id = 1"), hostile);
+        EXPECT_EQ(db.queryText("select v from T where id = 2"), std::nullopt);
+    });
+}
+
+TEST_F(DatabaseTest, StatementsAreKeptAndReusedEvenWhenNested) {
+    queue->inDatabase([&](Database& db) {
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(db.execute("insert into T(v) values(?)", {std::to_string(i)}).isOk());
+        const std::size_t cached = db.cachedStatementCount();
+        // The same statement inside its own row callback gets a fresh one.
+        int outer = 0, inner = 0;
+        db.forEachRow("select v from T where id > ?", {0}, [&](const Row&) {
+            ++outer;
+            db.forEachRow("select v from T where id > ?", {3}, [&](const Row&) { ++inner; });
+        });
+        EXPECT_EQ(outer, 5);
+        EXPECT_EQ(inner, 10);
+        EXPECT_EQ(db.cachedStatementCount(), cached + 1);
+    });
+}
+
+TEST_F(DatabaseTest, WrongArgumentCountIsAnError) {
+    queue->inDatabase([&](Database& db) {
+        EXPECT_FALSE(db.execute("insert into T(v) values(?)", {}).isOk());
+        EXPECT_FALSE(db.execute("insert into T(v) values(?)", {"a", "b"}).isOk());
+        EXPECT_FALSE(db.execute("insert into Missing(v) values(?)", {"a"}).isOk());
+    });
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(DatabaseTest, TransactionCommitsOrRollsBackAsTheBlockSays) {
+    EXPECT_TRUE(queue->inTransaction([](Database& db) {
+        db.execute("insert into T(v) values('kept')");
+        return TransactionEnd::kCommit;
+    }));
+    EXPECT_FALSE(queue->inTransaction([](Database& db) {
+        db.execute("insert into T(v) values('dropped')");
+        return TransactionEnd::kRollback;
+    }));
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(DatabaseTest, NestedTransactionRollsBackOnlyItself) {
+    EXPECT_TRUE(queue->inTransaction([&](Database& db) {
+        db.execute("insert into T(v) values('outer')");
+        EXPECT_FALSE(queue->inTransaction([](Database& inner) {
+            inner.execute("insert into T(v) values('inner')");
+            return TransactionEnd::kRollback;
+        }));
+        return TransactionEnd::kCommit;
+    }));
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(DatabaseTest, OpeningAFolderFails) {
+    EXPECT_FALSE(DatabaseQueue::open(dir.path()).isOk());
+}
+
+}  // namespace

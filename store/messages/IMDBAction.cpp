@@ -1,0 +1,263 @@
+// The store itself: the shared instance, opening a file, the schema and the
+// helpers every theme uses.
+
+#include "store/messages/IMDBAction.h"
+
+#include <array>
+#include <mutex>
+#include <set>
+
+#include "app/MySingleton.h"
+#include "platform/foundation/SafeName.h"
+#include "store/messages/AppIMDBServices.h"
+
+namespace {
+
+// The shared store and the services it is made with. Recursive, because the
+// upgrade chain runs while the lock is held and may reach instance() again
+// through the services.
+std::recursive_mutex gSharedMutex;
+std::shared_ptr<IMDBAction> gShared;            // guarded by gSharedMutex
+std::shared_ptr<IMDBServices> gSharedServices;  // guarded by gSharedMutex
+
+// The tables, created when the file lacks them; a table that exists keeps its
+// columns (older files get the missing business columns below).
+constexpr std::array<const char*, 10> kCreateTables = {
+    "create table if not exists Message_List_Table(id integer primary key autoincrement,Mode "
+    "text,JID text,Title text,Subtitle text,Date text,Look text,Style text,Num text,TDbizid "
+    "text,TDsubtype text, TDqno text,TDqcname text,TDstate text,TDsid text,TDsname text,TDstype "
+    "text,TDoperator text,TDoptime text,TDmessageBG text,TDscene text,TDloction text,TDtest1 "
+    "text,TDtest2 text)",
+    "create table if not exists Message_Info_Table(id integer primary key autoincrement,Mode "
+    "text,RoomJID text,PhoneJID text,MessageID text,Message text,MessageStatus text,Date "
+    "text,Style text,FromSide text,Num text,BigImageOrRecordURL text,SmallImageURL "
+    "text,BigImaggOrRecordName text,SmallImageNameOrRecordTime text,TDbizid text,TDsubtype text, "
+    "TDqno text,TDqcname text,TDstate text,TDsid text,TDsname text,TDstype text,TDoperator "
+    "text,TDoptime text,TDmessageBG text,TDscene text,TDloction text,TDtest1 text,TDtest2 text)",
+    "create table if not exists Room_Att_Info_Table(id integer primary key autoincrement,RoomJID "
+    "text,Attribute text,AttributeValues text,Role text)",
+    "create table if not exists JID_Att_Table(id integer primary key autoincrement,Mode text,JID "
+    "text,Save text,Push text,Tone text,Top text,Spare_1 text,Spare_2 text,Spare_3 text)",
+    "create table if not exists Message_ID_Table(id integer primary key autoincrement,Mode "
+    "text,RoomJID text,PhoneJID text,MegID text,Spare_1 text,Spare_2 text,Spare_3 text)",
+    "create table if not exists Message_Collect_Info_Table(id integer primary key "
+    "autoincrement,Mode text,RoomJID text,PhoneJID text,MessageID text,Message "
+    "text,MessageStatus text,Date text,Style text,FromSide text,Num text,BigImageOrRecordURL "
+    "text,SmallImageURL text,BigImaggOrRecordName text,SmallImageNameOrRecordTime text,Spare_1 "
+    "text,Spare_2 text,Spare_3 text)",
+    "create table if not exists Message_Business_Table(id integer primary key autoincrement,Mode "
+    "text,JID text,Title text,Subtitle text,Date text,Style text,TDbizid text,TDsubtype text, "
+    "TDqno text,TDqcname text,TDstate text,TDsid text,TDsname text,TDstype text,TDoperator "
+    "text,TDoptime text,TDmessageBG text,TDscene text,TDloction text,TDtest1 text,TDtest2 text)",
+    "create table if not exists Message_LoadedAll_Table(JID text primary key,TDType text,TDSpe1 "
+    "text,TDSpe2 text,TDSpe3 text)",
+    "create table if not exists Message_Type900Msg_Table(ID text primary key,MsgID text,MsgType "
+    "text,RoomJID text,TDBizid text,TDContent text,TDTime text,TDFlag text,TDSpe1 text,TDSpe2 "
+    "text,TDSpe3 text)",
+    "create table if not exists Message_MentionSelf_Info_Table(id integer primary key,Mode "
+    "text,RoomJID text,PhoneJID text,MessageID text,Message text,Date text,Spare_1 text,Spare_2 "
+    "text,Spare_3 text)",
+};
+
+// The fifteen business columns that files made before them lack.
+constexpr std::array<const char*, 15> kBusinessColumns = {
+    "TDbizid",  "TDsubtype",  "TDqno",       "TDqcname", "TDstate",
+    "TDsid",    "TDsname",    "TDstype",     "TDoperator", "TDoptime",
+    "TDmessageBG", "TDscene", "TDloction", "TDtest1",  "TDtest2",
+};
+constexpr std::array<const char*, 3> kTablesWithBusinessColumns = {
+    "Message_List_Table", "Message_Info_Table", "Message_Business_Table"};
+
+// What the reads and writes look rows up by. An index entry ends with the
+// row id, so (PhoneJID, Date) also serves "order by Date, id".
+constexpr std::array<const char*, 9> kCreateIndexes = {
+    "create index if not exists IMDB_Info_MessageID on Message_Info_Table(MessageID)",
+    "create index if not exists IMDB_Info_PhoneJID_Date on Message_Info_Table(PhoneJID, Date)",
+    "create index if not exists IMDB_Info_RoomJID_Date on Message_Info_Table(RoomJID, Date)",
+    "create index if not exists IMDB_List_JID on Message_List_Table(JID)",
+    "create index if not exists IMDB_RoomAtt_RoomJID on Room_Att_Info_Table(RoomJID, Attribute)",
+    "create index if not exists IMDB_JIDAtt_JID on JID_Att_Table(JID)",
+    "create index if not exists IMDB_MessageID_MegID on Message_ID_Table(MegID)",
+    "create index if not exists IMDB_Business_JID on Message_Business_Table(JID)",
+    "create index if not exists IMDB_Type900_MsgID on Message_Type900Msg_Table(MsgID)",
+};
+
+}  // namespace
+
+IMDBAction::IMDBAction(std::shared_ptr<store::DatabaseQueue> queue,
+                       std::shared_ptr<IMDBServices> services)
+    : dbQueue_(std::move(queue)), services_(std::move(services)) {}
+
+std::shared_ptr<IMDBAction> IMDBAction::instance() {
+    std::lock_guard lock(gSharedMutex);
+    if (gShared)
+        return gShared;
+    std::shared_ptr<IMDBServices> services = gSharedServices;
+    if (!services)
+        services = std::make_shared<AppIMDBServices>(MySingleton::instance());
+    const std::string userName = services->userName();
+    if (userName.empty())
+        return nullptr;
+    auto path = databasePath(services->documentsFolder(), userName);
+    if (!path)
+        return nullptr;
+    auto opened = openWithoutUpgrade(*path, services);
+    if (!opened)
+        return nullptr;
+    // Published before the chain runs, so a step that asks for the store
+    // through instance() gets the one being upgraded.
+    gShared = *opened;
+    std::shared_ptr<IMDBAction> store = gShared;
+    store->IMDBUpdate();
+    return store;
+}
+
+void IMDBAction::setSharedServices(std::shared_ptr<IMDBServices> services) {
+    std::lock_guard lock(gSharedMutex);
+    gSharedServices = std::move(services);
+}
+
+void IMDBAction::resetDb() {
+    std::lock_guard lock(gSharedMutex);
+    gShared.reset();
+}
+
+foundation::Result<std::filesystem::path> IMDBAction::databasePath(const std::string& folder,
+                                                                   const std::string& userName) {
+    if (userName.empty())
+        return foundation::Status::error("no user name");
+    return foundation::safeJoin(folder, "IM_" + userName + ".db");
+}
+
+foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openFile(
+    const std::filesystem::path& file, std::shared_ptr<IMDBServices> services) {
+    auto store = openWithoutUpgrade(file, std::move(services));
+    if (store)
+        (*store)->IMDBUpdate();
+    return store;
+}
+
+foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openWithoutUpgrade(
+    const std::filesystem::path& file, std::shared_ptr<IMDBServices> services) {
+    auto queue = store::DatabaseQueue::open(file);
+    if (!queue)
+        return queue.status();
+    foundation::Status status;
+    (*queue)->inDatabase([&](Database& db) {
+        bool createdNow = false;
+        status = initializeDb(db, createdNow);
+        if (status && createdNow)
+            status = db.exec("pragma user_version = " + std::to_string(kIMDBCurrentVersion));
+    });
+    if (!status)
+        return status;
+    return std::shared_ptr<IMDBAction>(new IMDBAction(std::move(*queue), std::move(services)));
+}
+
+foundation::Status IMDBAction::initializeDb(Database& db, bool& createdNow) {
+    // Committed transactions go to the write-ahead log before a call returns,
+    // so they survive the app's crash; only a crash of the machine may lose
+    // the last ones (the log is synced at checkpoints).
+    if (auto status = db.exec("pragma journal_mode = wal"); !status)
+        return status;
+    if (auto status = db.exec("pragma synchronous = normal"); !status)
+        return status;
+
+    if (auto status = db.beginExclusive(); !status)
+        return status;
+    createdNow =
+        db.queryInt("select count(*) from sqlite_master where type = 'table' and name = "
+                    "'Message_Info_Table'")
+            .value_or(0) == 0;
+    foundation::Status status;
+    for (const char* sql : kCreateTables) {
+        if (status = db.exec(sql); !status)
+            break;
+    }
+    for (const char* table : kTablesWithBusinessColumns) {
+        if (!status)
+            break;
+        std::set<std::string> columns;
+        db.forEachRow(std::string("pragma table_info(") + table + ")", {},
+                      [&](const store::Row& row) { columns.insert(row.string(1)); });
+        for (const char* column : kBusinessColumns) {
+            if (columns.count(column))
+                continue;
+            status = db.exec(std::string("alter table ") + table + " add column " + column +
+                             " text");
+            if (!status)
+                break;
+        }
+    }
+    for (const char* sql : kCreateIndexes) {
+        if (!status)
+            break;
+        status = db.exec(sql);
+    }
+    if (!status) {
+        db.rollback();
+        return status;
+    }
+    return db.commit();
+}
+
+int IMDBAction::currentSchemaVersion() {
+    int version = 0;
+    dbQueue_->inDatabase(
+        [&](Database& db) { version = static_cast<int>(db.queryInt("pragma user_version").value_or(0)); });
+    return version;
+}
+
+void IMDBAction::setSchemaVersion(int version) {
+    dbQueue_->inDatabase(
+        [&](Database& db) { db.exec("pragma user_version = " + std::to_string(version)); });
+}
+
+int IMDBAction::write(std::string_view sql, store::SqlArgs args) {
+    int result = 1;
+    dbQueue_->inDatabase([&](Database& db) { result = write(db, sql, args); });
+    return result;
+}
+
+int IMDBAction::write(Database& db, std::string_view sql, store::SqlArgs args) {
+    return db.execute(sql, args) ? 0 : 1;
+}
+
+IMDBAction::Records IMDBAction::readRecords(std::string_view sql, store::SqlArgs args) {
+    Records records;
+    dbQueue_->inDatabase([&](Database& db) { records = readRecords(db, sql, args); });
+    return records;
+}
+
+IMDBAction::Records IMDBAction::readRecords(Database& db, std::string_view sql,
+                                            store::SqlArgs args) {
+    Records records;
+    db.forEachRow(sql, args, [&](const store::Row& row) {
+        MessageInfo& info = records.emplace_back();
+        info.dataBase2Mode(row.string(1), row.string(2), row.string(3), row.string(4),
+                           row.string(5), row.string(6), row.string(7), row.string(8),
+                           row.string(9), row.string(10), row.string(11), row.string(12),
+                           row.string(13), row.string(14));
+    });
+    return records;
+}
+
+std::vector<std::string> IMDBAction::readTexts(std::string_view sql, store::SqlArgs args) {
+    std::vector<std::string> texts;
+    dbQueue_->inDatabase([&](Database& db) { texts = readTexts(db, sql, args); });
+    return texts;
+}
+
+std::vector<std::string> IMDBAction::readTexts(Database& db, std::string_view sql,
+                                               store::SqlArgs args) {
+    std::vector<std::string> texts;
+    db.forEachRow(sql, args, [&](const store::Row& row) {
+        if (auto text = row.text(0))
+            texts.push_back(std::move(*text));
+    });
+    return texts;
+}
+
+std::string IMDBAction::normalised(const std::string& jid) {
+    return services_->getJIDWithCountryCode(jid);
+}

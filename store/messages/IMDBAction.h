@@ -1,0 +1,564 @@
+#pragma once
+// IMDBAction: the signed-in user's message database, "IM_<user name>.db" in
+// the documents folder (plain SQLite through SQLCipher, no key), behind one
+// serial database queue.
+//
+// Conventions of every operation:
+// - The plain form runs synchronously on the store's queue. The overload that
+//   takes a store::Database& (the `inDatabase:` twin) does the same work on
+//   the connection of a block already running there; storing a message uses
+//   these to do everything in one transaction.
+// - Writers answer 0 on success and 1 on failure. Writers of several rows run
+//   in one exclusive transaction and keep all of their rows or none.
+// - Readers answer new records and containers; nothing found is an empty
+//   container, nullopt, 0 or false, as each operation says.
+// - Every value is bound to a "?"; nothing is put into statement text.
+//
+// The operations are grouped by theme, one source file per theme
+// (IMDBActionConversations.cpp, IMDBActionMessages.cpp, ...).
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Result.h"
+#include "store/messages/Database.h"
+#include "store/messages/DatabaseQueue.h"
+#include "store/messages/IMDBServices.h"
+#include "store/messages/MessageInfo.h"
+
+// Room-id fields of one-to-one and group-send message rows.
+inline constexpr std::string_view kRoomJidOfChat = "XMPP_MODE_IS_CHAT";
+inline constexpr std::string_view kRoomJidOfGroupSend = "XMPP_MODE_IS_GS";
+// Room-id prefixes and ids that choose the unread sums (owned by the
+// question, short-process and project subsystems).
+inline constexpr std::string_view kQueRoomIDPreStr = "dorva_1";
+inline constexpr std::string_view kTDNoticeRoomIDPreStr = "dorva_t1_900";
+inline constexpr std::string_view kShortProRoomIDPreStr = "dorva_0";
+inline constexpr std::string_view kBusinessItemRoomIDStr = "dorva_7_";
+inline constexpr std::string_view kICTRoomIDPreStr = "dorva_5_";
+// The user-defaults key of the installation's upgrade mark.
+inline constexpr std::string_view kIMDBCurrentVersionKey = "IM_DB_Current_Version";
+// The mark the upgrade chain brings every file to.
+inline constexpr int kIMDBCurrentVersion = 10;
+
+class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
+  public:
+    using Text = store::Text;
+    using Database = store::Database;
+    using Json = foundation::Json;
+    using Records = std::vector<MessageInfo>;
+    using IdSet = std::unordered_set<std::string>;
+    using StringMap = std::map<std::string, std::string>;
+
+    // ===== The store itself =====
+
+    // The shared store of the user that "User_Name" names, opened (and
+    // upgraded) on first use; null when there is no user or the file cannot be
+    // opened, in which case a later call tries again.
+    static std::shared_ptr<IMDBAction> instance();
+    // The services the shared store is created with; the default takes them
+    // from the services singleton. Tests install their own.
+    static void setSharedServices(std::shared_ptr<IMDBServices> services);
+    // Forgets the shared store; the next instance() opens the file of whoever
+    // "User_Name" then names. Holders of the old store keep a working object.
+    void resetDb();
+
+    // A store over one file, outside the shared instance: the tables and
+    // indexes are made and the upgrade chain runs.
+    static foundation::Result<std::shared_ptr<IMDBAction>> openFile(
+        const std::filesystem::path& file, std::shared_ptr<IMDBServices> services);
+    // "IM_<user name>.db" in `folder`; refused for a name that is not one
+    // plain file-name component (it comes from the sign-in reply).
+    static foundation::Result<std::filesystem::path> databasePath(const std::string& folder,
+                                                                  const std::string& userName);
+
+    store::DatabaseQueue& dbQueue() { return *dbQueue_; }
+    IMDBServices& services() { return *services_; }
+    // This file's upgrade mark (0 to 10).
+    int currentSchemaVersion();
+
+    // ===== Conversations =====
+
+    // Stores one message with its conversation row, unread count, one-to-one
+    // settings row and mention row, all in one transaction.
+    int receivedIMToDBandMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
+                              const Text& messageID, const Text& message,
+                              const Text& messageStatus, const Text& date, const Text& style,
+                              const Text& from, const Text& look, const Text& num,
+                              const Text& bigImageOrRecordURL, const Text& smallImageURL,
+                              const Text& bigImageOrRecordName,
+                              const Text& smallImageNameOrRecordTime);
+    int deleteContentByMode(const std::string& mode, const std::string& jid);
+    int deleteOnlyListTableByJID(const std::string& jid);
+    int deleteOnlyTable2ByMode(const std::string& mode, const std::string& jid);
+    bool isHaveJIDInListTable(const std::string& jid);
+    bool isHaveJIDInListTable(const std::string& jid, Database& db);
+    std::int64_t lookInListTableByJID(const std::string& jid);
+    std::int64_t lookInListTableByJID(const std::string& jid, Database& db);
+    int updateMEssageListForPhoneIdLook(const std::string& jid, const Text& look);
+    int updateMEssageListForPhoneIdNum(const std::string& jid, const Text& num);
+    int updateMEssageListForPhoneIdDate(const std::string& jid, const Text& date);
+    int getTotalLookValues();
+    int updateMessageListandMode(const Text& mode, const Text& jid, const Text& title,
+                                 const Text& subtitle, const Text& date, const Text& look,
+                                 const Text& style, const Text& num);
+    int updateMessageListandMode(const Text& mode, const Text& jid, const Text& title,
+                                 const Text& subtitle, const Text& date, const Text& look,
+                                 const Text& style, const Text& num, Database& db);
+    int insertMessageListandMode(const Text& mode, const Text& jid, const Text& title,
+                                 const Text& subtitle, const Text& date, const Text& look,
+                                 const Text& style, const Text& num);
+    int insertMessageListandMode(const Text& mode, const Text& jid, const Text& title,
+                                 const Text& subtitle, const Text& date, const Text& look,
+                                 const Text& style, const Text& num, Database& db);
+    // Newest first; rows with an empty column are left out.
+    Records getMessageList();
+    int updateMessageListMessage(const Text& message, const Text& style, const Text& jid);
+    int updateMessageListMessage(const Text& message, const Text& style, const Text& jid,
+                                 Database& db);
+    // Never empty-handed: without a row, a "chat" record of the JID with
+    // Look, Style and Num "0".
+    MessageInfo GetOneListInfoByJID(const std::string& jid);
+    std::vector<std::string> getallRoomJidForTable1();
+    std::vector<std::string> getallChatJidForTable1();
+    std::vector<std::string> getallChatJidForTable1(Database& db);
+    Records getAllMessageWithStyle10InTable1();
+    Records getAllMessageWithStyle10InTable1(Database& db);
+    int clearTable1();
+    // JID -> {"JID", "Date"}.
+    Json getAllJidForTable1();
+    // JID -> {"k_subtitle", "k_date", "k_style"}.
+    int updateAllMessageToTable1(const Json& rows);
+    // key -> {"l_mode", "l_jid", "l_subtitle", "l_date", "l_look", "l_style", "l_num"}.
+    int insertAllMessageToTable1(const Json& rows);
+
+    // ===== Message rows =====
+
+    // Never empty-handed: without a row, a new record (mStyle "0").
+    MessageInfo GetOneMessageInfoByID(const std::string& messageId);
+    int insertMessageInfoAndMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
+                                 const Text& messageID, const Text& message,
+                                 const Text& messageStatus, const Text& date, const Text& style,
+                                 const Text& from, const Text& num,
+                                 const Text& bigImageOrRecordURL, const Text& smallImageURL,
+                                 const Text& bigImageOrRecordName,
+                                 const Text& smallImageNameOrRecordTime);
+    int insertMessageInfoAndMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
+                                 const Text& messageID, const Text& message,
+                                 const Text& messageStatus, const Text& date, const Text& style,
+                                 const Text& from, const Text& num,
+                                 const Text& bigImageOrRecordURL, const Text& smallImageURL,
+                                 const Text& bigImageOrRecordName,
+                                 const Text& smallImageNameOrRecordTime, Database& db);
+    // At most `count` messages after skipping `from` of the oldest, oldest
+    // first. Counts and pages use one filter per mode, so a screen paging from
+    // the newest end with getMessageCountByPhoneId neither skips nor repeats.
+    Records getTopMessageInfo(int count, int from, const std::string& jid,
+                              const std::string& mode);
+    Records getTopMessageInfo(int count, int from, const std::string& jid,
+                              const std::string& mode, Database& db);
+    std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid,
+                                                    const std::string& mode);
+    std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid,
+                                                    const std::string& mode, Database& db);
+    // The newest `number` messages, oldest first.
+    Records getTopMessagePhoneId(const std::string& jid, const std::string& mode, int number);
+    int changeStatus(int status, const Text& messageId);
+    int changeDate(const Text& date, const Text& messageId);
+    int deleteAllMessageByRoomJid(const std::string& roomJid);
+    int deleteAllMessageByRoomJid(const std::string& roomJid, Database& db);
+    int deleteMessage(const std::string& messageId);
+    int deleteMessage(const std::string& messageId, Database& db);
+    int getMessageCountByPhoneId(const std::string& jid, const std::string& mode);
+    int queryMessageCountWithJID(const std::string& jid, const std::string& mode,
+                                 const std::string& date);
+    int changeSmallPicName(const Text& name, const Text& messageId);
+    int changeBigPicName(const Text& name, const Text& messageId);
+    int changeBigPicURL(const Text& url, const Text& messageId);
+    int changeSmallPicURL(const Text& url, const Text& messageId);
+    int updateMessage(const Text& message, const Text& messageId);
+    Records getAllInfoByMode(const std::string& mode, const std::string& jid);
+    Records getAllInfoByMode(const std::string& mode, const std::string& jid, Database& db);
+    std::vector<std::string> queryMessageWithSendStatusByJid(const std::string& jid,
+                                                             const std::string& date);
+    int updateMessageStatusIs3(const std::vector<std::string>& messageIds);
+    Records getAllUnsendMessages();
+    Records getAllImageMessagesByMode(const std::string& mode, const std::string& jid);
+    Records getAllFailAndWaitingMessages();
+    // The 20 most recently inserted messages of a room, as
+    // {"kMode", "kRoomJid", "kPhoneJid", "kMegID"}.
+    Json getAllMessageIDByRoomJid(const std::string& roomJid);
+    Json getAllMessageIDByRoomJid(const std::string& roomJid, Database& db);
+    Records getAllStyle11InfoByMode(const std::string& mode, const std::string& jid);
+    Records getAllMessageWithStyle10InTable2();
+    Records getAllMessageWithStyle10InTable2(Database& db);
+    int updateMessageByID(const Text& messageId, const Text& style, const Text& bigPicUrl);
+    int updateMessageByID(const Text& messageId, const Text& style, const Text& bigPicUrl,
+                          Database& db);
+    int updateMessageByID(const Text& messageId, const Text& style, const Text& bigPicUrl,
+                          const Text& cellHeight);
+    int updateMessageByID(const Text& messageId, const Text& style, const Text& bigPicUrl,
+                          const Text& cellHeight, Database& db);
+    int updateMessageByID(const Text& messageId, const Text& style, const Text& bigPicUrl,
+                          const Text& smallPicUrl, const Text& bigName, const Text& smallName);
+    int updateMessageByID(const Text& messageId, const Text& style, const Text& bigPicUrl,
+                          const Text& smallPicUrl, const Text& bigName, const Text& smallName,
+                          Database& db);
+    int updateMessageByIDAndSongName(const Text& messageId, const Text& style,
+                                     const Text& songName, const Text& singerName,
+                                     const Text& songPath, const Text& smallImgPath);
+    int updateMessageByIDAndSongName(const Text& messageId, const Text& style,
+                                     const Text& songName, const Text& singerName,
+                                     const Text& songPath, const Text& smallImgPath,
+                                     Database& db);
+    int clearTable2();
+    // Array of {"m_mode", "m_roomjid", "m_phonejid", "m_id", "m_body", "m_status",
+    // "m_time", "m_style", "m_from", "m_num", "m_big_url", "m_small_url",
+    // "m_big_name", "m_small_name"}.
+    int insertAllMessageToTable2(const Json& messages);
+    IdSet getAllChatIDInTable2ByJid(const std::string& jid);
+    IdSet getAllRoomIDInTable2ByJid(const std::string& roomJid);
+    IdSet getAllIDInTable2ByMode(const std::string& mode);
+
+    // ===== Room attributes =====
+
+    // "kovara" when the room has no subject row.
+    std::string getroomsubject(const std::string& roomJid);
+    std::string getroomsubject(const std::string& roomJid, Database& db);
+    // "NO_Subject" when the room has no subject row.
+    std::string getRoomSubjectType(const std::string& roomJid);
+    int updateRoomSubject(const std::string& roomJid, const Text& subject, const Text& role);
+    int insertNewRoomSubject(const std::string& roomJid, const Text& subject);
+    // Writes nothing (and answers 1) without a value or a role.
+    int insertNewMember(const Text& roomJid, const Text& attribute, const Text& value,
+                        const Text& role);
+    // Members as {"userJID", "role"}.
+    int insertAllMemberForThisRoom(const std::string& roomJid, const Json& members);
+    int deleteAllMemberForThisRoom(const std::string& roomJid);
+    int deleteOneMemberFormRoom(const std::string& roomJid, const std::string& member);
+    // Changes the role of the member rows only.
+    int updateMemberRole(const Text& role, const std::string& roomJid,
+                         const std::string& member);
+    // "role_Error" when the member has no row.
+    std::string getRoleForMember(const std::string& roomJid, const std::string& member);
+    std::vector<std::string> getOwnerRoleByRoomJid(const std::string& roomJid);
+    // The member count as text; "ee" when the count could not be read.
+    std::string countRoomMember(const std::string& roomJid);
+    std::string countRoomMember(const std::string& roomJid, Database& db);
+    std::vector<std::string> getRoomMember(const std::string& roomJid);
+    // [{"memberJid"}].
+    Json getGSAllMember(const std::string& listId);
+    // [{"memberJid", "memberRole"}].
+    Json getRoomMemberAndRole(const std::string& roomJid);
+    bool isHaveRoomJidInTable3(const std::string& roomJid, const std::string& value);
+    // Rooms with a row holding `value` (group-send lists left out).
+    std::vector<std::string> getAllRoomJid(const std::string& value);
+    std::vector<std::string> getAllRoomJid(const std::string& value, Database& db);
+    IdSet getAllRoomInfoJid(const std::string& value, Database& db);
+    // [{"groupId", "groupName"}].
+    Json getAllRoomSubject();
+    // room -> {"imdb_member_array", "imdb_member_string", "imdb_subject",
+    // "imdb_subject_type"}; the member string is the sorted ids, each followed
+    // by "$", as the engine builds it from a server list.
+    Json getAllInTable3();
+    // room -> [{"memberJid", "memberRole"}] for rooms and lists with a
+    // conversation row.
+    Json getRoomMemberAndRoleForIMListVC();
+    Json getRoomMemberAndRoleForMyGroupsVC();
+    Json getGroupMemberInfoForEnterABVC();
+    IdSet getAllRoomInfoJidForIMListVCInDatabase(Database& db);
+    int deleteRoomJid(const std::string& roomJid);
+    int deleteTHDIDForThisRoom(const std::string& roomJid);
+    int deleteAllTHDIDByRoomArray(const std::vector<std::string>& rooms);
+    int deleteAllTHDIDByRoomArray(const std::vector<std::string>& rooms, Database& db);
+    // room -> {"thdappid", "thdroomid"}; replaces each room's earlier pair.
+    int insertAllTHDIDByRoomDic(const Json& rooms);
+    // {"thdappid", "thdroomid"}, "" where none is stored.
+    Json getRoomTHDID(const std::string& roomJid);
+
+    // ===== Per-conversation settings =====
+
+    bool isHaveJIDInTable4(const std::string& jid);
+    bool isHaveJIDInTable4(const std::string& jid, Database& db);
+    int insertTable4NewMode(const Text& mode, const Text& jid, const Text& save, const Text& push,
+                            const Text& tone, const Text& top, const Text& spare1,
+                            const Text& spare2, const Text& spare3);
+    int insertTable4NewMode(const Text& mode, const Text& jid, const Text& save, const Text& push,
+                            const Text& tone, const Text& top, const Text& spare1,
+                            const Text& spare2, const Text& spare3, Database& db);
+    // The flag of the last row; the default without a row ("no" for Save and
+    // Top, "yes" for Push and Tone); nullopt when that row holds no value.
+    Text getAttSaveByJid(const std::string& jid);
+    Text getAttPushByJid(const std::string& jid);
+    Text getAttToneByJid(const std::string& jid);
+    Text getAttTopByJid(const std::string& jid);
+    int setAttSaveByJid(const std::string& jid, const Text& save);
+    int setAttSaveByJid(const std::string& jid, const Text& save, Database& db);
+    int setAttPushByJid(const std::string& jid, const Text& push);
+    int setAttToneByJid(const std::string& jid, const Text& tone);
+    int setAttTopByJid(const std::string& jid, const Text& top);
+    int setAttSpare2ByJid(const std::string& jid, const Text& spare2);
+    int setAttSpare2ByJid(const std::string& jid, const Text& spare2, Database& db);
+    std::vector<std::string> getJidForAttTopIsYes();
+    std::vector<std::string> getJidForAttSpare2Is4();
+    // Saved rooms that are rooms of the user.
+    std::vector<std::string> getJidForAttSaveIsYes();
+    int getRoomNum();
+    std::vector<std::string> getAllJidInTable4();
+    // {"kMode", "kSave", "kPush", "kTone", "kTop", "kSpare1", "kSpare2", "kSpare3"}.
+    Json getAllAttByJid(const std::string& jid);
+    int deleteAttByRoomJid(const std::string& jid);
+    int clearTable4();
+    int clearTable4(Database& db);
+
+    // ===== Received room message ids and mentions =====
+
+    int insertnewMode(const Text& mode, const Text& roomJid, const Text& phoneJid,
+                      const Text& megId, const Text& spare1, const Text& spare2,
+                      const Text& spare3);
+    bool isHaveIDInTable5(const std::string& messageId);
+    // Array of {"kMode", "kRoomJid", "kPhoneJid", "kMegID"}.
+    int insertAllIDByarray(const Json& records);
+    int insertAllIDByarray(const Json& records, Database& db);
+    int deleteAllIDByRoomJid(const std::string& roomJid);
+    std::vector<std::string> getAllMessageIDByJidInTable5(const std::string& roomJid);
+    // Records a mention row when the body holds "@" and the user's name.
+    void mentionSelfInsertMessageandMode(const Text& mode, const Text& roomJid,
+                                         const Text& phoneJid, const Text& messageId,
+                                         const Text& message, const Text& date, Database& db);
+    int insertMessageMentionSelfandMode(const Text& mode, const Text& roomJid,
+                                        const Text& phoneJid, const Text& messageId,
+                                        const Text& message, const Text& date, Database& db);
+    int deleteMentionMessageByRoomJID(const std::string& roomJid);
+    // [{"Mode", "RoomJID", "PhoneJID", "MessageID", "Message", "Date"}].
+    Json getAllMentionSelfByRoomJID(const std::string& roomJid);
+
+    // ===== Upgrade chain =====
+
+    // Brings this file (and, once per installation, the account defaults)
+    // to the current layout. Always 0.
+    int IMDBUpdate();
+
+    // ===== Favourites and cleaning =====
+
+    int insertMessageCollectInfoAndMode(
+        const Text& mode, const Text& roomJID, const Text& phoneJID, const Text& messageID,
+        const Text& message, const Text& messageStatus, const Text& date, const Text& style,
+        const Text& from, const Text& num, const Text& bigImageOrRecordURL,
+        const Text& smallImageURL, const Text& bigImageOrRecordName,
+        const Text& smallImageNameOrRecordTime, const Text& spare1, const Text& spare2,
+        const Text& spare3);
+    Records getMessageCollectInfoList();
+    bool isHaveMessageIDInTable6(const std::string& messageId);
+    int changeBigPicName6(const Text& name, const Text& messageId);
+    int deleteOnlyMessageCollectInfoTableByMessageID(const std::string& messageId);
+    int countMessageInfoTable();
+    // Deletes the messages dated before `date`.
+    int delMsgByDate(const Text& date);
+    Records getAllMessagesInfoForCleanCache();
+
+    // ===== Question and business messages =====
+    // The business dictionary: "bizid", "subtype", "qno", "qcname", "state",
+    // "sid", "sname", "stype", "operator", "optime", "TDmessageBG", "TDscene",
+    // "TDloction", "TDtest1", "TDtest2"; a missing key stores NULL. A question
+    // conversation row is keyed by its JID and business id together.
+
+    int TDReceivedIMToDBandMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
+                                const Text& messageID, const Text& message,
+                                const Text& messageStatus, const Text& date, const Text& style,
+                                const Text& from, const Text& look, const Text& num,
+                                const Text& bigImageOrRecordURL, const Text& smallImageURL,
+                                const Text& bigImageOrRecordName,
+                                const Text& smallImageNameOrRecordTime, const Json& tdInfo);
+    int TDInsertMessageListandMode(const Text& mode, const Text& jid, const Text& title,
+                                   const Text& subtitle, const Text& date, const Text& look,
+                                   const Text& style, const Text& num, const Json& tdInfo,
+                                   Database& db);
+    int TDUpdateMessageListandMode(const Text& mode, const Text& jid, const Text& title,
+                                   const Text& subtitle, const Text& date, const Text& look,
+                                   const Text& style, const Text& num, const Json& tdInfo,
+                                   Database& db);
+    int TDInsertMessageInfoAndMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
+                                   const Text& messageID, const Text& message,
+                                   const Text& messageStatus, const Text& date,
+                                   const Text& style, const Text& from, const Text& num,
+                                   const Text& bigImageOrRecordURL, const Text& smallImageURL,
+                                   const Text& bigImageOrRecordName,
+                                   const Text& smallImageNameOrRecordTime, const Json& tdInfo,
+                                   Database& db);
+    bool TDIsHaveJIDInListTable(const std::string& jid, const Text& questId, Database& db);
+    std::int64_t TDLookInListTableByJID(const std::string& jid, const Text& questId,
+                                        Database& db);
+    // Keeps the business item of a type-100x message: one row per JID and
+    // business id, rewritten only by a newer operation time.
+    void saveTDExpand100xMessageAndMode(
+        const Text& mode, const Text& roomJid, const Text& title, const Text& subTitle,
+        const Text& date, const Text& style, const Text& tdBizid, const Text& tdSubtype,
+        const Text& tdQno, const Text& tdQcname, const Text& tdState, const Text& tdSid,
+        const Text& tdSname, const Text& tdStype, const Text& tdOperator, const Text& tdOptime,
+        const Text& tdMessageBG, const Text& tdScene, const Text& tdLoction, const Text& tdTest1,
+        const Text& tdTest2);
+    int TDUpdateMEssageListForPhoneId(const std::string& jid, const Text& questId,
+                                      const Text& look);
+    int TDDeleteContentByMode(const std::string& mode, const std::string& jid,
+                              const Text& questId);
+    int TDDeleteOnlyListTableByJID(const std::string& jid, const Text& questId);
+    int TDChangeSmallPicName(const Text& name, const Text& messageId, const Text& questId);
+    MessageInfo GetOneListInfoByJID(const std::string& jid, const Text& questId);
+    // true: the question conversations; false: every other conversation
+    // outside the "dorva_" families.
+    Records getMessageListByIsDorva(bool isDorva);
+
+    // ===== Unread sums =====
+
+    int getAllMsgTotalLookValues();
+    int getMsgListTotalLookValues();
+    int getQueMsgTotalLookValues();
+    std::int64_t getShortProMsgTotalLookValues();
+    std::int64_t getBusinessItemAllUnLookCount();
+    int getTDNoticeTotalLookValues();
+    int getTDQueMsgTotalLookValues();
+    std::int64_t getAllICTMessageLookValues();
+    std::int64_t getAllBusinessItemLookValues();
+
+    // ===== Question state, own rooms and question lists =====
+
+    Text TDGetQuestionsHandleStatusByJID(const std::string& jid, const Text& questId);
+    int TDUpdateHandleStatusForQuestions(const Text& questId, const Text& state,
+                                         const std::string& jid);
+    // Question conversations with state 3, 4 or 5 / any other state.
+    Records TDGetDidEndCaseMessageList();
+    Records TDGetNoEndCaseMessageList();
+    // [open, closed].
+    std::array<Records, 2> TDGetQuestMessageList();
+    int TDUpdateMessageListMessage(const Text& message, const Text& style, const std::string& jid,
+                                   const Text& questId);
+    Text TDGetFirstExpertByBizid(const Text& questId, const std::string& roomJid);
+    int TDSetFirstExpertByRoomJID(const Text& roomJid, const Text& expert);
+    bool TDCheckIMListTableByBizid(const Text& questId, const std::string& roomJid);
+    // room -> unread count text of the short-process / question rooms.
+    StringMap getShortProMessageList();
+    StringMap getQueMessageList();
+    MessageInfo GetOneQueListInfoByJID(const std::string& jid);
+    Text GetOneQueIdInfoByJID(const std::string& jid);
+    // The newest message by insertion, with (true) or without question fields.
+    std::optional<MessageInfo> getTopMessageOrderByIdPhoneId(const std::string& jid,
+                                                             const std::string& mode,
+                                                             const Text& questId,
+                                                             bool isDorva);
+    std::optional<MessageInfo> getTopMessageOrderByIdPhoneId(const std::string& jid,
+                                                             const std::string& mode,
+                                                             const Text& questId,
+                                                             Database& db);
+    std::optional<MessageInfo> getTopMessageOrderByIdPhoneId(const std::string& jid,
+                                                             const std::string& mode,
+                                                             Database& db);
+    // The newest message by date.
+    std::optional<MessageInfo> getTopMessageJID(const std::string& jid, const std::string& mode);
+    // The rooms in which `member` is the owner.
+    IdSet getMyOwnerRoomJID(const std::string& member);
+    IdSet getMyOwnerRoomJID(const std::string& member, const Text& roomJid);
+    // A room the user created, told from its JID alone.
+    bool isMyOwnerRoom(const std::string& roomJid);
+    // {"state", "handler"}; empty without a row.
+    Json TDGetQuestionDicInfoByJID(const std::string& jid, const Text& questId);
+    Json TDGetShortProDicInfoByJID(const std::string& jid, const Text& style);
+
+    // ===== Loaded-history marks and red packets =====
+
+    int TDCountOfLoadedAllRoom(const std::string& jid, const Text& type);
+    int TDInsertIntoLoadAllTableJID(const Text& jid, const Text& type);
+    int TDDeleteLoadAllTableJID(const Text& jid, const Text& type);
+    // Unread notices of a type; the prefix takes no part.
+    int get900ChatTotalLookValues(const Text& prefix, const Text& msgType);
+    // True when no notice with that message id is stored yet.
+    bool chooseSaveRedPacketsInfo(const Text& messageId);
+    int saveRedPacketsInfo(const Text& messageId, const Text& msgType, const Text& jid,
+                           const Text& bizid, const Text& content, const Text& time,
+                           const Text& flag);
+    int deleteRedPacketsInfo(const Text& messageId, const Text& msgType);
+    int updateRedPacketsInfo(const Text& msgType, const Text& flag);
+
+    // ===== Question and project message reads =====
+
+    Records getTopMessageInfo(int count, int from, const std::string& jid,
+                              const std::string& mode, const Text& questId, bool isDorva);
+    Records getTopMessageInfo(int count, int from, const std::string& jid,
+                              const std::string& mode, Database& db, const Text& questId,
+                              bool isDorva);
+    std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid,
+                                                    const std::string& mode,
+                                                    const Text& questId, bool isDorva);
+    std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid,
+                                                    const std::string& mode,
+                                                    const Text& questId, Database& db);
+    Records getTopMessagePhoneId(const std::string& jid, const std::string& mode, int number,
+                                 const Text& questId, bool isDorva);
+    Records getTopMessagePhoneIdAndModeAndQueIdAndNumber(const std::string& jid,
+                                                         const std::string& mode,
+                                                         const Text& questId, int number);
+    MessageInfo TDGetOneMessageInfoByID(const std::string& messageId, const Text& questId);
+    int TDGetMessageCountByPhoneId(const std::string& jid, const std::string& mode,
+                                   const Text& questId);
+    Records TDGetAllImageMessagesByMode(const std::string& mode, const std::string& jid,
+                                        const Text& questId);
+    // The newest unread messages of every conversation, merged by date; only
+    // for the select type "new_msg".
+    std::optional<Json> TDGetUnreadMessageInfoListSelectType(const std::string& selectType);
+    MessageInfo GetOneICTMessageInfoByID(const std::string& messageId);
+    std::optional<MessageInfo> getTopICTMessageOrderByIdPhoneId(const std::string& roomJid,
+                                                                const std::string& mode);
+    Records getICTTopMessageInfo(int count, int from, const std::string& roomJid,
+                                 const std::string& mode);
+    Records getTopICTMessagePhoneId(const std::string& roomJid, const std::string& mode,
+                                    int number);
+
+  private:
+    IMDBAction(std::shared_ptr<store::DatabaseQueue> queue,
+               std::shared_ptr<IMDBServices> services);
+    static foundation::Result<std::shared_ptr<IMDBAction>> openWithoutUpgrade(
+        const std::filesystem::path& file, std::shared_ptr<IMDBServices> services);
+
+    // Tables, columns added to files made before the business columns, and
+    // the indexes; records whether the file was new.
+    static foundation::Status initializeDb(Database& db, bool& createdNow);
+    // Runs `sql` with `args` on the queue: 0 when it executed, else 1.
+    int write(std::string_view sql, store::SqlArgs args);
+    static int write(Database& db, std::string_view sql, store::SqlArgs args);
+    // Message records of a select whose columns 1 to 14 are the message columns.
+    Records readRecords(std::string_view sql, store::SqlArgs args);
+    static Records readRecords(Database& db, std::string_view sql, store::SqlArgs args);
+    std::vector<std::string> readTexts(std::string_view sql, store::SqlArgs args);
+    static std::vector<std::string> readTexts(Database& db, std::string_view sql,
+                                              store::SqlArgs args);
+    std::string normalised(const std::string& jid);
+
+    // Upgrade steps.
+    int upgradeFileStep(int step);
+    void upgradeDefaultsStep(int step);
+    int V0UpdateToV1Step1();
+    int V0UpdateToV1Step2();
+    int V1UpdateToV2Step2();
+    int V2UpdateToV3Step1();
+    int V4UpdateToV5Step1();
+    int V6UpdateToV7Step1();
+    int V7UpdateToV8Step1();
+    int V8UpdateToV9Step1();
+    int V8UpdateToV9Step2();
+    int updateListInfoStyle(const std::string& targetStyle);
+    int updateListInfoStyleAuto();
+    void setSchemaVersion(int version);
+
+    std::shared_ptr<store::DatabaseQueue> dbQueue_;
+    std::shared_ptr<IMDBServices> services_;
+};

@@ -1,0 +1,352 @@
+// Reads of question messages (paged per question, with their "td_" fields)
+// and of project-room messages (with operator, time, deadline and processor).
+
+#include <algorithm>
+
+#include "store/messages/IMDBAction.h"
+#include "store/messages/IMDBActionInternal.h"
+
+using imdb::intValue;
+using store::Row;
+
+namespace {
+
+// A question-message record; the question columns 15 to 21 are read when the
+// select has them, "td_id" is the question id asked for.
+MessageInfo questionRecord(const Row& row, const store::Text& questId, bool hasQuestionColumns) {
+    auto column = [&](int i) { return hasQuestionColumns ? row.string(i) : std::string(); };
+    const foundation::Json dict = {
+        {"td_subtype", column(15)}, {"td_state", column(16)}, {"td_qno", column(17)},
+        {"td_sid", column(18)},     {"td_qcname", column(19)}, {"td_sname", column(20)},
+        {"td_stype", column(21)},   {"td_id", questId.value_or("")}};
+    MessageInfo info;
+    info.dataBase2Mode(row.string(1), row.string(2), row.string(3), row.string(4), row.string(5),
+                       row.string(6), row.string(7), row.string(8), row.string(9),
+                       row.string(10), row.string(11), row.string(12), row.string(13),
+                       row.string(14), dict);
+    return info;
+}
+
+// A project-room record from the project select (columns 15 to 26).
+void fillProjectRecord(MessageInfo& info, const Row& row) {
+    const foundation::Json dict = {
+        {"td_subtype", row.string(15)}, {"td_state", row.string(16)},
+        {"td_qno", row.string(17)},     {"td_sid", row.string(18)},
+        {"td_qcname", row.string(19)},  {"td_sname", row.string(20)},
+        {"td_stype", row.string(21)},   {"td_id", row.string(22)},
+        {"td_operator", row.string(23)}, {"td_optime", row.string(24)},
+        {"td_deadline", row.string(25)}, {"td_processor", row.string(26)}};
+    info.dataBaseTCIMeeeageMode(row.string(1), row.string(2), row.string(3), row.string(4),
+                                row.string(5), row.string(6), row.string(7), row.string(8),
+                                row.string(9), row.string(10), row.string(11), row.string(12),
+                                row.string(13), row.string(14), dict);
+}
+
+}  // namespace
+
+IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std::string& jid,
+                                                  const std::string& mode, const Text& questId,
+                                                  bool isDorva) {
+    Records records;
+    dbQueue_->inDatabase([&](Database& db) {
+        records = isDorva ? getTopMessageInfo(count, from, jid, mode, db, questId, true)
+                          : getTopMessageInfo(count, from, jid, mode, db);
+    });
+    return records;
+}
+
+IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std::string& jid,
+                                                  const std::string& mode, Database& db,
+                                                  const Text& questId, bool isDorva) {
+    std::string_view condition;
+    if (mode == "chat") {
+        condition = isDorva ? "where PhoneJID=? and Style = 1001 and TDbizid =? and "
+                              "RoomJID='XMPP_MODE_IS_CHAT' and Style != 13 order by Date, id "
+                              "limit ?, ?;"
+                            : "where PhoneJID=? and Style != 1001 and RoomJID='XMPP_MODE_IS_CHAT' "
+                              "and Style != 13 order by Date, id limit ?, ?;";
+    } else if (mode == "room") {
+        condition = isDorva ? "where RoomJID=? and Style = 1001 and TDbizid = ? order by Date, id "
+                              "limit ?, ?;"
+                            : "where RoomJID=? and Style != 1001 order by Date, id limit ?, ?;";
+    } else if (mode == "gs") {
+        condition = isDorva ? "where PhoneJID=? and Style = 1001 and TDbizid = ? order by Date, "
+                              "id limit ?, ?;"
+                            : "where PhoneJID=? and Style != 1001 order by Date, id limit ?, ?;";
+    } else {
+        return {};
+    }
+    if (count <= 0)
+        return {};
+    const std::string key = normalised(jid);
+    const bool withQuestion = isDorva && mode != "gs";
+    const std::string sql =
+        imdb::sql(withQuestion ? imdb::kQuestionRecordSelect : imdb::kRecordSelect, condition);
+    Records records;
+    auto onRow = [&](const Row& row) {
+        records.push_back(questionRecord(row, questId, withQuestion));
+    };
+    if (isDorva)
+        db.forEachRow(sql, {key, questId, std::max(from, 0), count}, onRow);
+    else
+        db.forEachRow(sql, {key, std::max(from, 0), count}, onRow);
+    return records;
+}
+
+std::optional<MessageInfo> IMDBAction::getTopMessagePhoneId(const std::string& jid,
+                                                            const std::string& mode,
+                                                            const Text& questId, bool isDorva) {
+    std::optional<MessageInfo> newest;
+    dbQueue_->inDatabase([&](Database& db) {
+        newest = isDorva ? getTopMessagePhoneId(jid, mode, questId, db)
+                         : getTopMessagePhoneId(jid, mode, db);
+    });
+    return newest;
+}
+
+std::optional<MessageInfo> IMDBAction::getTopMessagePhoneId(const std::string& jid,
+                                                            const std::string& mode,
+                                                            const Text& questId, Database& db) {
+    std::optional<MessageInfo> newest;
+    auto onRow = [&](bool withQuestion) {
+        return [&, withQuestion](const Row& row) {
+            newest = questionRecord(row, questId, withQuestion);
+        };
+    };
+    if (mode == "chat") {
+        db.forEachRow(imdb::sql(imdb::kQuestionRecordSelect,
+                                "where PhoneJID=? and Style = 1001 and TDbizid =? and "
+                                "RoomJID='XMPP_MODE_IS_CHAT' and Style != 13 order by Date desc, "
+                                "id desc limit 1;"),
+                      {normalised(jid), questId}, onRow(true));
+    } else if (mode == "room") {
+        db.forEachRow(imdb::sql(imdb::kQuestionRecordSelect,
+                                "where RoomJID=? and Style = 1001 and TDbizid =? order by Date "
+                                "desc, id desc limit 1;"),
+                      {jid, questId}, onRow(true));
+    } else if (mode == "gs") {
+        db.forEachRow(imdb::sql(imdb::kRecordSelect,
+                                "where PhoneJID=?  and RoomJID='XMPP_MODE_IS_GS' order by Date "
+                                "desc, id desc limit 1;"),
+                      {normalised(jid)}, onRow(false));
+    }
+    return newest;
+}
+
+IMDBAction::Records IMDBAction::getTopMessagePhoneId(const std::string& jid,
+                                                     const std::string& mode, int number,
+                                                     const Text& questId, bool isDorva) {
+    return isDorva ? getTopMessagePhoneIdAndModeAndQueIdAndNumber(jid, mode, questId, number)
+                   : getTopMessagePhoneId(jid, mode, number);
+}
+
+IMDBAction::Records IMDBAction::getTopMessagePhoneIdAndModeAndQueIdAndNumber(
+    const std::string& jid, const std::string& mode, const Text& questId, int number) {
+    if (number <= 0)
+        return {};
+    Records records;
+    dbQueue_->inDatabase([&](Database& db) {
+        auto onRow = [&](bool withQuestion) {
+            return [&, withQuestion](const Row& row) {
+                records.push_back(questionRecord(row, questId, withQuestion));
+            };
+        };
+        if (mode == "chat") {
+            db.forEachRow(imdb::sql(imdb::kQuestionRecordSelect,
+                                    "where PhoneJID=? and Style = 1001 and TDbizid =? and "
+                                    "RoomJID='XMPP_MODE_IS_CHAT' and Style != 13 order by Date "
+                                    "DESC, id DESC limit ?, ?;"),
+                          {jid, questId, 0, number}, onRow(true));
+        } else if (mode == "room") {
+            db.forEachRow(imdb::sql(imdb::kQuestionRecordSelect,
+                                    "where RoomJID=? and Style = 1001 and TDbizid =? order by "
+                                    "Date DESC, id DESC limit ?, ?;"),
+                          {jid, questId, 0, number}, onRow(true));
+        } else if (mode == "gs") {
+            db.forEachRow(imdb::sql(imdb::kRecordSelect,
+                                    "where PhoneJID=? order by Date DESC, id DESC limit ?, ?;"),
+                          {jid, 0, number}, onRow(false));
+        }
+    });
+    std::reverse(records.begin(), records.end());
+    return records;
+}
+
+MessageInfo IMDBAction::TDGetOneMessageInfoByID(const std::string& messageId,
+                                                const Text& questId) {
+    MessageInfo info;
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow(
+            "select ID, Mode, RoomJID, PhoneJID, MessageID, Message, MessageStatus, Date, Style, "
+            "FromSide, Num, BigImageOrRecordURL, SmallImageURL, BigImaggOrRecordName, "
+            "SmallImageNameOrRecordTime, TDsubtype, TDstate, TDqno, TDsid, TDqcname, TDsname, "
+            "TDstype from Message_Info_Table where MessageID=? and Style = 1001 and TDbizid =?;",
+            {messageId, questId},
+            [&](const Row& row) { info = questionRecord(row, questId, true); });
+    });
+    return info;
+}
+
+int IMDBAction::TDGetMessageCountByPhoneId(const std::string& jid, const std::string& mode,
+                                           const Text& questId) {
+    std::string_view sql;
+    if (mode == "chat" || mode == "gs")
+        sql = "select\tCOUNT(id) from Message_Info_Table where PhoneJID=? and Mode = ? and "
+              "TDbizid = ?;";
+    else if (mode == "room")
+        sql = "select\tCOUNT(id) from Message_Info_Table where RoomJID=? and Mode = ? and TDbizid "
+              "= ?;";
+    else
+        return 0;
+    std::int64_t count = 0;
+    dbQueue_->inDatabase(
+        [&](Database& db) { count = db.queryInt(sql, {jid, mode, questId}).value_or(0); });
+    return static_cast<int>(count);
+}
+
+IMDBAction::Records IMDBAction::TDGetAllImageMessagesByMode(const std::string& mode,
+                                                            const std::string& jid,
+                                                            const Text& questId) {
+    if (mode == "chat" || mode == "gs")
+        return readRecords(imdb::sql(imdb::kRecordSelect,
+                                     "where PhoneJID=? and Mode=? and Style=1001 and TDbizid=?;"),
+                           {jid, mode, questId});
+    if (mode == "room" && questId)
+        return readRecords(imdb::sql(imdb::kRecordSelect,
+                                     "where RoomJID=? and Mode=? and Style=1001 and TDbizid=? "
+                                     "and TDsubtype=3;"),
+                           {jid, mode, questId});
+    if (mode == "room")
+        return readRecords(imdb::sql(imdb::kRecordSelect, "where RoomJID=? and Mode=? and Style=2;"),
+                           {jid, mode});
+    return {};
+}
+
+std::optional<foundation::Json> IMDBAction::TDGetUnreadMessageInfoListSelectType(
+    const std::string& selectType) {
+    if (selectType != "new_msg")
+        return std::nullopt;
+    static const char* const kMessageKeys[] = {
+        "Mode",          "RoomJID",       "PhoneJID",      "MessageID",
+        "Message",       "MessageStatus", "Date",          "Style",
+        "From",          "Num",           "bigImageOrRecordURL", "smallImageURL",
+        "bigImageOrRecordName", "smallImageNameOrRecordTime"};
+    static const char* const kQuestionKeys[] = {"TDbizid", "TDsubtype", "TDqno",   "TDqcname",
+                                                "TDstate", "TDsid",     "TDsname", "TDstype"};
+    Json messages = Json::array();
+    dbQueue_->inDatabase([&](Database& db) {
+        struct Entry {
+            std::string look, jid, bizid, mode, style;
+        };
+        std::vector<Entry> entries;
+        db.forEachRow("select JID, Mode, Look, TDbizid, Date, Style from Message_List_Table", {},
+                      [&](const Row& row) {
+                          const auto look = row.text(2);
+                          if (!look || intValue(*look) <= 0)
+                              return;
+                          entries.push_back({*look, row.string(0), row.string(3), row.string(1),
+                                             row.string(5)});
+                      });
+        for (const Entry& entry : entries) {
+            const std::string jid = normalised(entry.jid);
+            const std::int64_t n = intValue(entry.look);
+            const bool question = !entry.bizid.empty() && entry.style == "1001";
+            auto collect = [&](const Row& row) {
+                Json message = Json::object();
+                for (int i = 0; i < 14; ++i)
+                    message[kMessageKeys[i]] = row.string(i + 1);
+                if (question) {
+                    message["Look"] = entry.look;
+                    message["JID"] = entry.jid;
+                    for (int i = 0; i < 8; ++i)
+                        message[kQuestionKeys[i]] = row.string(15 + i);
+                } else {
+                    message["JID"] = jid;
+                }
+                messages.push_back(std::move(message));
+            };
+            const std::string_view questionColumns =
+                "select ID, Mode, RoomJID,PhoneJID, MessageID, Message, MessageStatus,Date, "
+                "Style, FromSide, Num, BigImageOrRecordURL, SmallImageURL, BigImaggOrRecordName, "
+                "SmallImageNameOrRecordTime,TDbizid, TDsubtype, TDqno, TDqcname, TDstate, TDsid, "
+                "TDsname, TDstype from Message_Info_Table ";
+            if (entry.mode == "chat" && question) {
+                db.forEachRow(imdb::sql(questionColumns,
+                                        "where PhoneJID=? and TDbizid=? and "
+                                        "RoomJID='XMPP_MODE_IS_CHAT' order by Date DESC limit ?,?;"),
+                              {jid, entry.bizid, 0, n}, collect);
+            } else if (entry.mode == "room" && question) {
+                db.forEachRow(imdb::sql(questionColumns,
+                                        "where RoomJID=? and TDbizid=? order by Date DESC limit "
+                                        "?,?;"),
+                              {jid, entry.bizid, 0, n}, collect);
+            } else if (entry.mode == "chat") {
+                db.forEachRow(imdb::sql(imdb::kRecordSelect,
+                                        "where PhoneJID=? and Style != 1001 and "
+                                        "RoomJID='XMPP_MODE_IS_CHAT' order by Date DESC limit ?,?;"),
+                              {jid, 0, n}, collect);
+            } else if (entry.mode == "room") {
+                db.forEachRow(imdb::sql(imdb::kRecordSelect,
+                                        "where RoomJID=? and Style != 1001 order by Date DESC "
+                                        "limit ?,?;"),
+                              {jid, 0, n}, collect);
+            }
+        }
+    });
+    std::stable_sort(messages.begin(), messages.end(), [](const Json& a, const Json& b) {
+        return a.value("Date", std::string()) < b.value("Date", std::string());
+    });
+    return messages;
+}
+
+MessageInfo IMDBAction::GetOneICTMessageInfoByID(const std::string& messageId) {
+    MessageInfo info;
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect, "where MessageID=?;"), {messageId},
+                      [&](const Row& row) { fillProjectRecord(info, row); });
+    });
+    return info;
+}
+
+std::optional<MessageInfo> IMDBAction::getTopICTMessageOrderByIdPhoneId(
+    const std::string& roomJid, const std::string& mode) {
+    if (mode != "room")
+        return std::nullopt;
+    MessageInfo info;
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect, "where RoomJID=?  order by id desc limit 1;"),
+                      {roomJid}, [&](const Row& row) { fillProjectRecord(info, row); });
+    });
+    return info;
+}
+
+IMDBAction::Records IMDBAction::getICTTopMessageInfo(int count, int from,
+                                                     const std::string& roomJid,
+                                                     const std::string&) {
+    if (count <= 0)
+        return {};
+    Records records;
+    const std::string key = normalised(roomJid);
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect,
+                                "where RoomJID=? order by Date, id limit ?, ?;"),
+                      {key, std::max(from, 0), count},
+                      [&](const Row& row) { fillProjectRecord(records.emplace_back(), row); });
+    });
+    return records;
+}
+
+IMDBAction::Records IMDBAction::getTopICTMessagePhoneId(const std::string& roomJid,
+                                                        const std::string&, int number) {
+    if (number <= 0)
+        return {};
+    Records records;
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect,
+                                "where RoomJID=? order by Date DESC,id DESC limit ?, ?;"),
+                      {roomJid, 0, number},
+                      [&](const Row& row) { fillProjectRecord(records.emplace_back(), row); });
+    });
+    std::reverse(records.begin(), records.end());
+    return records;
+}

@@ -1,0 +1,400 @@
+// Storing a message and the conversation-list rows (Message_List_Table).
+
+#include "app/MySingletonPath.h"
+#include "store/messages/IMDBAction.h"
+#include "store/messages/IMDBActionInternal.h"
+
+using imdb::intValue;
+using imdb::startsWith;
+using store::Row;
+
+namespace {
+
+// A text of a room-invitation link: the link's room id follows the marker.
+constexpr std::string_view kRoomLinkMarker = "/e0c9a7f3d2b84615?";
+
+constexpr std::string_view kUpdateListRow =
+    "update Message_List_Table set Mode=?, Title=?, Subtitle=?, Date=?, Look=?, Style=?, Num=? "
+    "where JID=?;";
+constexpr std::string_view kInsertListRow =
+    "insert into Message_List_Table(Mode, JID, Title, Subtitle, Date, Look, Style, Num) "
+    "values(?, ?, ?, ?, ?, ?, ?, ?);";
+
+// The unread count after adding `look` to a row that holds `stored`: a row at
+// 0 takes the given text as it is.
+store::Text addedLook(std::int64_t stored, const store::Text& look) {
+    if (stored == 0)
+        return look;
+    return std::to_string(stored + intValue(look));
+}
+
+}  // namespace
+
+int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
+                                      const Text& messageID, const Text& message,
+                                      const Text& messageStatus, const Text& date,
+                                      const Text& style, const Text& from, const Text& look,
+                                      const Text&, const Text& bigImageOrRecordURL,
+                                      const Text& smallImageURL,
+                                      const Text& bigImageOrRecordName,
+                                      const Text& smallImageNameOrRecordTime) {
+    const Text peer = phoneJID ? Text(normalised(*phoneJID)) : std::nullopt;
+
+    // A room-invitation link is kept as style "101" with its room id.
+    Text storedStyle = style;
+    Text linkRoomId;
+    if (style == "1" && startsWith(message, "http")) {
+        const auto marker = message->find(kRoomLinkMarker);
+        if (marker != std::string::npos) {
+            auto fields = services_->parseExtenedMessage(
+                message->substr(marker + kRoomLinkMarker.size()));
+            if (auto it = fields.find("roomid"); it != fields.end() && !it->second.empty()) {
+                linkRoomId = it->second;
+                storedStyle = "101";
+            }
+        }
+    }
+
+    int result = 1;
+    const bool committed = dbQueue_->inTransaction([&](Database& db) {
+        Text key, title, number;
+        if (mode == "chat") {
+            key = peer;
+            title = std::string(kPlaceholderText);
+            number = "0";
+        } else if (mode == "room" || mode == "gs") {
+            key = mode == "room" ? roomJID : peer;
+            title = getroomsubject(key.value_or(""), db);
+            number = countRoomMember(key.value_or(""), db);
+        }
+
+        int step = 0;
+        // An own shake to a "gz" peer leaves the conversation list alone; a
+        // message of an unknown mode has no conversation row.
+        const bool ownShakeToGz = mode == "chat" && startsWith(phoneJID, "gz") && style == "13" &&
+                                  from == "1";
+        if (key && !ownShakeToGz) {
+            // One look-up answers both whether the row exists and its count.
+            std::optional<std::int64_t> storedLook;
+            db.forEachRow("select id, Look from Message_List_Table where JID=?;", {key},
+                          [&](const Row& row) { storedLook = intValue(row.text(1)); });
+            if (storedLook) {
+                step = write(db, kUpdateListRow,
+                             {mode, title, message, date, addedLook(*storedLook, look),
+                              storedStyle, number, key});
+            } else {
+                step = insertMessageListandMode(mode, key, title, message, date, look,
+                                                storedStyle, number, db);
+                if (step == 0 && mode == "chat" && !services_->isVeskoUserForMobile(*key))
+                    services_->JsonContactIsOnlineASynArray({*key});
+            }
+            if (mode == "chat") {
+                // The settings row keeps the newest message's status; an
+                // unchanged status is not rewritten.
+                bool haveSettings = false;
+                bool sameStatus = false;
+                db.forEachRow("select Spare_2 from JID_Att_Table where JID=?;", {key},
+                              [&](const Row& row) {
+                                  haveSettings = true;
+                                  sameStatus = row.text(0) == messageStatus;
+                              });
+                if (!haveSettings) {
+                    insertTable4NewMode("chat", key, "no", "yes", "yes", "no", "insert",
+                                        messageStatus, std::string(kPlaceholderText), db);
+                } else if (!sameStatus) {
+                    setAttSpare2ByJid(*key, messageStatus, db);
+                }
+            }
+        }
+
+        if (step == 0) {
+            const Text placeholder = std::string(kPlaceholderText);
+            step = linkRoomId
+                       ? insertMessageInfoAndMode(mode, roomJID, peer, messageID, message,
+                                                  messageStatus, date, storedStyle, from, number,
+                                                  linkRoomId, placeholder, placeholder,
+                                                  placeholder, db)
+                       : insertMessageInfoAndMode(
+                             mode, roomJID, peer, messageID, message, messageStatus, date,
+                             storedStyle, from, number, bigImageOrRecordURL, smallImageURL,
+                             bigImageOrRecordName, smallImageNameOrRecordTime, db);
+        }
+        if (mode == "room")
+            mentionSelfInsertMessageandMode(mode, roomJID, peer, messageID, message, date, db);
+        result = step;
+        return step == 0 ? store::TransactionEnd::kCommit : store::TransactionEnd::kRollback;
+    });
+    return committed ? result : 1;
+}
+
+int IMDBAction::deleteContentByMode(const std::string& mode, const std::string& jid) {
+    const bool committed = dbQueue_->inTransaction([&](Database& db) {
+        const bool listDeleted =
+            db.execute("delete from Message_List_Table where JID = ?;", {jid}).isOk();
+        bool messagesDeleted = false;
+        if (mode == "chat" || mode == "gs") {
+            messagesDeleted =
+                db.execute("delete from Message_Info_Table where Mode = ? and PhoneJID = ? and "
+                           "TDbizid is null;",
+                           {mode, jid})
+                    .isOk();
+        } else if (mode == "room") {
+            messagesDeleted =
+                db.execute("delete from Message_Info_Table where Mode = ? and RoomJID = ?;",
+                           {mode, jid})
+                    .isOk();
+        }
+        return listDeleted && messagesDeleted ? store::TransactionEnd::kCommit
+                                              : store::TransactionEnd::kRollback;
+    });
+    return committed ? 0 : 1;
+}
+
+int IMDBAction::deleteOnlyListTableByJID(const std::string& jid) {
+    return write("delete from Message_List_Table where JID = ?;", {jid});
+}
+
+int IMDBAction::deleteOnlyTable2ByMode(const std::string& mode, const std::string& jid) {
+    if (mode == "chat" || mode == "gs")
+        return write("delete from Message_Info_Table where Mode = ? and PhoneJID = ? ;",
+                     {mode, jid});
+    if (mode == "room")
+        return write("delete from Message_Info_Table where Mode = ? and RoomJID = ? ;",
+                     {mode, jid});
+    return 1;
+}
+
+bool IMDBAction::isHaveJIDInListTable(const std::string& jid) {
+    bool found = false;
+    dbQueue_->inDatabase([&](Database& db) { found = isHaveJIDInListTable(jid, db); });
+    return found;
+}
+
+bool IMDBAction::isHaveJIDInListTable(const std::string& jid, Database& db) {
+    bool found = false;
+    db.query("select id, Subtitle from Message_List_Table where JID=?;", {jid},
+             [&](const Row&) {
+                 found = true;
+                 return false;
+             });
+    return found;
+}
+
+std::int64_t IMDBAction::lookInListTableByJID(const std::string& jid) {
+    std::int64_t look = 0;
+    dbQueue_->inDatabase([&](Database& db) { look = lookInListTableByJID(jid, db); });
+    return look;
+}
+
+std::int64_t IMDBAction::lookInListTableByJID(const std::string& jid, Database& db) {
+    std::int64_t look = 0;
+    db.forEachRow("select id, Look from Message_List_Table where JID=?;", {jid},
+                  [&](const Row& row) { look = intValue(row.text(1)); });
+    return look;
+}
+
+int IMDBAction::updateMEssageListForPhoneIdLook(const std::string& jid, const Text& look) {
+    return write("update Message_List_Table set Look=? where JID=?;", {look, jid});
+}
+
+int IMDBAction::updateMEssageListForPhoneIdNum(const std::string& jid, const Text& num) {
+    return write("update Message_List_Table set Num=? where JID=?;", {num, jid});
+}
+
+int IMDBAction::updateMEssageListForPhoneIdDate(const std::string& jid, const Text& date) {
+    return write("update Message_List_Table set Date=? where JID=?;", {date, jid});
+}
+
+int IMDBAction::getTotalLookValues() {
+    std::int64_t sum = 0;
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow("select id, Look from Message_List_Table;", {},
+                      [&](const Row& row) { sum += intValue(row.text(1)); });
+    });
+    return static_cast<int>(sum);
+}
+
+int IMDBAction::updateMessageListandMode(const Text& mode, const Text& jid, const Text& title,
+                                         const Text& subtitle, const Text& date, const Text& look,
+                                         const Text& style, const Text& num) {
+    int result = 1;
+    dbQueue_->inDatabase([&](Database& db) {
+        result = updateMessageListandMode(mode, jid, title, subtitle, date, look, style, num, db);
+    });
+    return result;
+}
+
+int IMDBAction::updateMessageListandMode(const Text& mode, const Text& jid, const Text& title,
+                                         const Text& subtitle, const Text& date, const Text& look,
+                                         const Text& style, const Text& num, Database& db) {
+    const std::int64_t stored = lookInListTableByJID(jid.value_or(""), db);
+    return write(db, kUpdateListRow,
+                 {mode, title, subtitle, date, addedLook(stored, look), style, num, jid});
+}
+
+int IMDBAction::insertMessageListandMode(const Text& mode, const Text& jid, const Text& title,
+                                         const Text& subtitle, const Text& date, const Text& look,
+                                         const Text& style, const Text& num) {
+    return write(kInsertListRow, {mode, jid, title, subtitle, date, look, style, num});
+}
+
+int IMDBAction::insertMessageListandMode(const Text& mode, const Text& jid, const Text& title,
+                                         const Text& subtitle, const Text& date, const Text& look,
+                                         const Text& style, const Text& num, Database& db) {
+    return write(db, kInsertListRow, {mode, jid, title, subtitle, date, look, style, num});
+}
+
+IMDBAction::Records IMDBAction::getMessageList() {
+    Records records;
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {},
+                      [&](const Row& row) {
+                          for (int column = 1; column <= 8; ++column) {
+                              if (row.isNull(column))
+                                  return;
+                          }
+                          records.emplace_back().dataBase1Mode(
+                              row.string(1), normalised(row.string(2)), row.string(3),
+                              row.string(4), row.string(5), row.string(6), row.string(7),
+                              row.string(8));
+                      });
+    });
+    return records;
+}
+
+int IMDBAction::updateMessageListMessage(const Text& message, const Text& style,
+                                         const Text& jid) {
+    int result = 1;
+    dbQueue_->inDatabase(
+        [&](Database& db) { result = updateMessageListMessage(message, style, jid, db); });
+    return result;
+}
+
+int IMDBAction::updateMessageListMessage(const Text& message, const Text& style, const Text& jid,
+                                         Database& db) {
+    return write(db, "update Message_List_Table set Subtitle=?, Style=? where JID=?;",
+                 {message, style, jid});
+}
+
+MessageInfo IMDBAction::GetOneListInfoByJID(const std::string& jid) {
+    MessageInfo info;
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow(imdb::sql(imdb::kListSelect, "where JID=?;"), {jid}, [&](const Row& row) {
+            info.dataBase1Mode(row.string(1), row.string(2), row.string(3), row.string(4),
+                               row.string(5), row.string(6), row.string(7), row.string(8));
+        });
+    });
+    if (info.mStyle == "0")
+        info.dataBase1Mode("chat", jid, "", "", "", "0", "0", "0");
+    return info;
+}
+
+std::vector<std::string> IMDBAction::getallRoomJidForTable1() {
+    std::vector<std::string> jids;
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow(imdb::sql(imdb::kListSelect, "where Mode = 'room';"), {},
+                      [&](const Row& row) {
+                          if (auto jid = row.text(2))
+                              jids.push_back(std::move(*jid));
+                      });
+    });
+    return jids;
+}
+
+std::vector<std::string> IMDBAction::getallChatJidForTable1() {
+    return readTexts("select JID from Message_List_Table where Mode = 'chat';", {});
+}
+
+std::vector<std::string> IMDBAction::getallChatJidForTable1(Database& db) {
+    return readTexts(db, "select JID from Message_List_Table where Mode = 'chat';", {});
+}
+
+IMDBAction::Records IMDBAction::getAllMessageWithStyle10InTable1() {
+    Records records;
+    dbQueue_->inDatabase([&](Database& db) { records = getAllMessageWithStyle10InTable1(db); });
+    return records;
+}
+
+IMDBAction::Records IMDBAction::getAllMessageWithStyle10InTable1(Database& db) {
+    Records records;
+    db.forEachRow(imdb::sql(imdb::kListSelect, "where Style=10;"), {}, [&](const Row& row) {
+        records.emplace_back().dataBase1Mode(row.string(1), row.string(2), row.string(3),
+                                             row.string(4), row.string(5), row.string(6),
+                                             row.string(7), row.string(8));
+    });
+    return records;
+}
+
+int IMDBAction::clearTable1() {
+    return write("delete from Message_List_Table;", {});
+}
+
+foundation::Json IMDBAction::getAllJidForTable1() {
+    Json result = Json::object();
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow("select JID,Date from Message_List_Table;", {}, [&](const Row& row) {
+            const auto jid = row.text(0);
+            if (!jid)
+                return;
+            Json entry = {{"JID", *jid}};
+            if (auto date = row.text(1))
+                entry["Date"] = *date;
+            result[*jid] = std::move(entry);
+        });
+    });
+    return result;
+}
+
+int IMDBAction::updateAllMessageToTable1(const Json& rows) {
+    if (!rows.is_object() || rows.empty())
+        return 0;
+    const bool committed = dbQueue_->inTransaction([&](Database& db) {
+        for (const auto& [jid, value] : rows.items()) {
+            if (!value.is_object())
+                continue;
+            const int step = write(db,
+                                   "update Message_List_Table set Subtitle=?, Date=?, Style=? "
+                                   "where JID=?;",
+                                   {imdb::dictText(value, "k_subtitle"),
+                                    imdb::dictText(value, "k_date"),
+                                    imdb::dictText(value, "k_style"), jid});
+            if (step != 0)
+                return store::TransactionEnd::kRollback;
+        }
+        return store::TransactionEnd::kCommit;
+    });
+    return committed ? 0 : 1;
+}
+
+int IMDBAction::insertAllMessageToTable1(const Json& rows) {
+    if (!rows.is_object() || rows.empty())
+        return 0;
+    const bool committed = dbQueue_->inTransaction([&](Database& db) {
+        for (const auto& [key, value] : rows.items()) {
+            if (!value.is_object())
+                continue;
+            const Text mode = imdb::dictText(value, "l_mode");
+            const Text rowJid = imdb::dictText(value, "l_jid");
+            const Text jid = rowJid ? Text(normalised(*rowJid)) : std::nullopt;
+            Text title, num;
+            if (mode == "chat") {
+                title = std::string(kPlaceholderText);
+                num = imdb::dictText(value, "l_num");
+            } else if (mode == "room") {
+                title = getroomsubject(jid.value_or(""), db);
+                num = countRoomMember(jid.value_or(""), db);
+            }
+            const int step =
+                write(db,
+                      "insert into Message_List_Table(Mode,JID,Title,Subtitle,Date,Look,Style,Num) "
+                      "values(?,?,?,?,?,?,?,?);",
+                      {mode, jid, title, imdb::dictText(value, "l_subtitle"),
+                       imdb::dictText(value, "l_date"), imdb::dictText(value, "l_look"),
+                       imdb::dictText(value, "l_style"), num});
+            if (step != 0)
+                return store::TransactionEnd::kRollback;
+        }
+        return store::TransactionEnd::kCommit;
+    });
+    return committed ? 0 : 1;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// Pieces the theme files of IMDBAction share: the column list of message
+// records, the business-dictionary columns and the number reading of stored
+// texts.
+
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Json.h"
+#include "store/messages/Database.h"
+
+namespace imdb {
+
+// The message-record select: columns 1 to 14 are Mode to
+// SmallImageNameOrRecordTime; a condition follows.
+inline constexpr std::string_view kRecordSelect =
+    "select ID, Mode, RoomJID, PhoneJID, MessageID, Message, MessageStatus,Date, Style, "
+    "FromSide, Num, BigImageOrRecordURL, SmallImageURL, BigImaggOrRecordName, "
+    "SmallImageNameOrRecordTime from Message_Info_Table ";
+// The same with the question columns 15 to 21: TDsubtype, TDstate, TDqno,
+// TDsid, TDqcname, TDsname, TDstype.
+inline constexpr std::string_view kQuestionRecordSelect =
+    "select ID, Mode, RoomJID, PhoneJID, MessageID, Message, MessageStatus,Date, Style, "
+    "FromSide, Num, BigImageOrRecordURL, SmallImageURL, BigImaggOrRecordName, "
+    "SmallImageNameOrRecordTime, TDsubtype, TDstate, TDqno, TDsid, TDqcname, TDsname, TDstype "
+    "from Message_Info_Table ";
+// The same with the project columns 22 to 26: TDbizid, TDoperator, TDoptime,
+// TDmessageBG, TDscene.
+inline constexpr std::string_view kProjectRecordSelect =
+    "select ID, Mode, RoomJID, PhoneJID, MessageID, Message, MessageStatus,Date, Style, "
+    "FromSide, Num, BigImageOrRecordURL, SmallImageURL, BigImaggOrRecordName, "
+    "SmallImageNameOrRecordTime, TDsubtype, TDstate, TDqno, TDsid, TDqcname, TDsname, TDstype, "
+    "TDbizid, TDoperator, TDoptime, TDmessageBG, TDscene from Message_Info_Table ";
+
+// The conversation-row select: id, Mode, JID, Title, Subtitle, Date, Look,
+// Style, Num.
+inline constexpr std::string_view kListSelect =
+    "select id, Mode, JID, Title, Subtitle, Date, Look, Style, Num from Message_List_Table ";
+
+inline std::string sql(std::string_view head, std::string_view tail) {
+    std::string text;
+    text.reserve(head.size() + tail.size());
+    text.append(head).append(tail);
+    return text;
+}
+
+// Business-dictionary keys in the order of the columns TDbizid to TDtest2.
+inline constexpr std::array<const char*, 15> kBusinessKeys = {
+    "bizid", "subtype",  "qno",      "qcname",      "state",   "sid",       "sname",   "stype",
+    "operator", "optime", "TDmessageBG", "TDscene", "TDloction", "TDtest1", "TDtest2"};
+
+// A text value of the dictionary; absent for a missing key or a non-text.
+inline store::Text dictText(const foundation::Json& dict, const char* key) {
+    if (!dict.is_object())
+        return std::nullopt;
+    const auto it = dict.find(key);
+    if (it == dict.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+// The leading decimal number of a stored text (after blanks, with a sign);
+// 0 when there is none, as the app has always read counts.
+inline std::int64_t intValue(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        if (value > (INT64_MAX - 9) / 10)
+            break;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+inline std::int64_t intValue(const std::string& text) {
+    return intValue(std::string_view(text));
+}
+
+inline std::int64_t intValue(const store::Text& text) {
+    return text ? intValue(std::string_view(*text)) : 0;
+}
+
+// The leading floating-point number of a text; 0 when there is none.
+inline double doubleValue(const store::Text& text) {
+    if (!text)
+        return 0;
+    const char* begin = text->c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    return end == begin ? 0 : value;
+}
+
+inline bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+inline bool startsWith(const std::string& text, std::string_view prefix) {
+    return startsWith(std::string_view(text), prefix);
+}
+
+inline bool startsWith(const store::Text& text, std::string_view prefix) {
+    return text && startsWith(std::string_view(*text), prefix);
+}
+
+// A room the user created, told from its JID alone: four or more parts
+// split at "_", the third the user's mobile and the fourth "0". For role
+// types other than "0" the answer flips. JIDs of fewer parts are looked up in
+// the application's owner-room list, which nothing fills, so only the role
+// decides them.
+bool isOwnRoom(std::string_view roomJid, std::string_view userMobile, std::string_view roleType);
+
+}  // namespace imdb

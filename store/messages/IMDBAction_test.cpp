@@ -1,0 +1,117 @@
+#include "store/messages/IMDBAction.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "store/messages/testing/MessageStoreTest.h"
+
+namespace {
+
+using Store = MessageStoreTest;
+
+std::set<std::string> namesOf(IMDBAction& store, const std::string& type) {
+    std::set<std::string> names;
+    store.dbQueue().inDatabase([&](store::Database& db) {
+        db.forEachRow("select name from sqlite_master where type = ?", {type},
+                      [&](const store::Row& row) { names.insert(row.string(0)); });
+    });
+    return names;
+}
+
+TEST_F(Store, NewFileHasTheTenTablesTheIndexesAndTheCurrentMark) {
+    const std::set<std::string> tables = namesOf(*store, "table");
+    for (const char* table :
+         {"Message_List_Table", "Message_Info_Table", "Room_Att_Info_Table", "JID_Att_Table",
+          "Message_ID_Table", "Message_Collect_Info_Table", "Message_Business_Table",
+          "Message_LoadedAll_Table", "Message_Type900Msg_Table",
+          "Message_MentionSelf_Info_Table"})
+        EXPECT_TRUE(tables.count(table)) << table;
+    EXPECT_TRUE(namesOf(*store, "index").count("IMDB_Info_PhoneJID_Date"));
+    EXPECT_EQ(store->currentSchemaVersion(), kIMDBCurrentVersion);
+    EXPECT_EQ(text("pragma journal_mode"), "wal");
+}
+
+TEST_F(Store, FileNameIsOneSafeComponent) {
+    struct Case {
+        const char* name;
+        bool accepted;
+    };
+    const Case cases[] = {{"13800000001", true}, {"zhang.san", true}, {"", false},
+                          {"../other", false},   {"a/b", false}};
+    for (const Case& c : cases) {
+        auto path = IMDBAction::databasePath("/docs", c.name);
+        EXPECT_EQ(path.isOk(), c.accepted) << c.name;
+        if (path) {
+            EXPECT_EQ(path->filename().string(), std::string("IM_") + c.name + ".db");
+        }
+    }
+}
+
+TEST_F(Store, ExistingFileGetsOnlyTheMissingTables) {
+    store.reset();
+    {
+        auto raw = store::Database::open(pathOf("IM_old.db"));
+        ASSERT_TRUE(raw.isOk());
+        ASSERT_TRUE((*raw)->exec("create table Room_Att_Info_Table(id integer primary key "
+                                 "autoincrement,RoomJID text,Attribute text,AttributeValues "
+                                 "text,Role text);"
+                                 "insert into Room_Att_Info_Table(RoomJID,Attribute,"
+                                 "AttributeValues,Role) values('r1','subject','Old','title');")
+                        .isOk());
+    }
+    store = open("IM_old.db");
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->getroomsubject("r1"), "Old");
+    EXPECT_EQ(namesOf(*store, "table").count("Message_Info_Table"), 1u);
+}
+
+TEST_F(Store, SharedStoreFollowsTheUserName) {
+    IMDBAction::setSharedServices(services);
+    auto first = IMDBAction::instance();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(IMDBAction::instance(), first);
+    EXPECT_EQ(first->dbQueue().file().filename(), "IM_tester.db");
+
+    env.defaults().set(kUserNameKey, "other");
+    EXPECT_EQ(IMDBAction::instance(), first);
+    first->resetDb();
+    auto second = IMDBAction::instance();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->dbQueue().file().filename(), "IM_other.db");
+    // The old holder still has a working store.
+    EXPECT_EQ(first->countMessageInfoTable(), 0);
+
+    second->resetDb();
+    env.defaults().set(kUserNameKey, "");
+    EXPECT_FALSE(IMDBAction::instance());
+    env.defaults().set(kUserNameKey, "../escape");
+    EXPECT_FALSE(IMDBAction::instance());
+    IMDBAction::setSharedServices(nullptr);
+}
+
+TEST_F(Store, UnopenableFileGivesNoStoreUntilItCanBeOpened) {
+    IMDBAction::setSharedServices(services);
+    env.defaults().set(kUserNameKey, "blocked");
+    std::filesystem::create_directories(pathOf("IM_blocked.db"));
+    EXPECT_FALSE(IMDBAction::instance());
+    std::filesystem::remove(pathOf("IM_blocked.db"));
+    auto opened = IMDBAction::instance();
+    ASSERT_TRUE(opened);
+    opened->resetDb();
+    IMDBAction::setSharedServices(nullptr);
+}
+
+TEST_F(Store, TwinsRunInsideOneQueueBlock) {
+    store->dbQueue().inDatabase([&](store::Database& db) {
+        EXPECT_EQ(store->insertMessageListandMode("chat", "p1", "kovara", "x", dateAt(1), "0", "1",
+                                                  "0", db),
+                  0);
+        EXPECT_TRUE(store->isHaveJIDInListTable("p1", db));
+        // A plain form from inside a block runs inline instead of waiting.
+        EXPECT_TRUE(store->isHaveJIDInListTable("p1"));
+    });
+}
+
+}  // namespace
