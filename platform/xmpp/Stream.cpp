@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <strophe.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -37,6 +38,25 @@ constexpr int kTickConnectedMs = 1000;
 constexpr int kMaxStanzaDepth = 32;
 // At shutdown, how long the closing handshake may take.
 constexpr auto kShutdownGrace = std::chrono::milliseconds(250);
+
+// A write to a socket the server has closed raises SIGPIPE, whose default
+// action ends the process. The I/O thread keeps it blocked, so the write
+// fails with EPIPE instead, and takes back what became pending.
+void blockSigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void consumePendingSigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    const timespec none{0, 0};
+    while (sigtimedwait(&set, nullptr, &none) == SIGPIPE) {
+    }
+}
 
 void initStrophe() {
     static std::once_flag once;
@@ -313,6 +333,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     static thread_local Core* ioCore;
 
     void run() {
+        blockSigpipe();
         ioCore = this;
         initStrophe();
         ctx = xmpp_ctx_new(nullptr, &log);
@@ -414,8 +435,10 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     void shutdownConnection() {
         stopPing();
         if (conn && !xmpp_conn_is_disconnected(conn)) {
-            userClosing = true;
-            xmpp_disconnect(conn);
+            // A close already under way is only waited for: a second stream
+            // end would go to a server that may have hung up by then.
+            if (!std::exchange(userClosing, true))
+                xmpp_disconnect(conn);
             const auto deadline = std::chrono::steady_clock::now() + kShutdownGrace;
             while (conn && !xmpp_conn_is_disconnected(conn) &&
                    std::chrono::steady_clock::now() < deadline) {
@@ -423,6 +446,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
             }
         }
         releaseConnection();
+        consumePendingSigpipe();
     }
 
     void open(StreamConfig cfg, std::string fullJid, std::shared_ptr<foundation::Clock> clk,
@@ -676,6 +700,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
                 break;
             case XMPP_CONN_DISCONNECT:
             case XMPP_CONN_FAIL:
+                consumePendingSigpipe();
                 core->sock = -1;
                 core->tcpPending = false;
                 core->finish(core->connGen, core->classifyDisconnect(error, streamError));

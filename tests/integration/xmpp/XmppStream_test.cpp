@@ -369,6 +369,17 @@ TEST_F(XmppStreamTest, ReplacedByAnotherTerminalThenConnectsAgain) {
     EXPECT_EQ(first.stream().state(), StreamState::Connected);
 }
 
+TEST_F(XmppStreamTest, DisconnectAndDestroyAtOnce) {
+    // The closing handshake must not be started twice: the second stream end
+    // would be written after the server hung up.
+    const std::string user = newAccount();
+    for (int round = 0; round < 5; ++round) {
+        Terminal t;
+        t.signIn(user, password(user));
+        t.stream().disconnect();
+    }
+}
+
 TEST_F(XmppStreamTest, KeepAlivePingIsAnsweredByTheServer) {
     foundation::ScopedVirtualClock clock;
     const std::string alice = newAccount(), bob = newAccount();
