@@ -152,9 +152,10 @@ std::optional<std::string> MySingletonString::TDLocationMsgStrFromDic(
 std::string MySingletonString::HandlePrivacyByMobile(std::string_view mobile) const {
     std::string text;
     if (mobile.substr(0, 2) == "00") {
-        text = "+" + std::string(mobile.substr(2));
+        text.reserve(mobile.size() - 1);
+        text.append("+").append(mobile.substr(2));
     } else {
-        text = std::string(mobile);
+        text.assign(mobile);
     }
     // Lengths count UTF-16 units, as the phone counts them.
     const std::size_t units = foundation::utf16Length(text);
