@@ -1,0 +1,54 @@
+#pragma once
+// What views draw on. The render layer implements it with cairo (into a PNG
+// or a window); tests can record calls. Coordinates are points in the current
+// user space, which starts at the top left of the target with y downwards;
+// translate() and concatTransform() move it, save()/restore() bracket such
+// changes together with the clip.
+
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+
+namespace ui {
+
+enum class LineCap { Butt, Round, Square };
+
+class GraphicsContext {
+  public:
+    virtual ~GraphicsContext() = default;
+
+    // --- State ---
+    virtual void save() = 0;
+    virtual void restore() = 0;
+    virtual void translate(double dx, double dy) = 0;
+    virtual void concatTransform(const AffineTransform& transform) = 0;
+    // Narrows the clip (rounded when radius > 0).
+    virtual void clipToRect(const Rect& rect, double cornerRadius = 0) = 0;
+    // Everything drawn until the matching endTransparencyLayer() is composited
+    // as one picture with `alpha` (how a view's alpha covers its subviews).
+    virtual void beginTransparencyLayer(double alpha) = 0;
+    virtual void endTransparencyLayer() = 0;
+
+    // --- Shapes ---
+    virtual void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) = 0;
+    // The line is centred on the rectangle's edge.
+    virtual void strokeRect(const Rect& rect, const Color& color, double lineWidth,
+                            double cornerRadius = 0) = 0;
+    virtual void fillEllipse(const Rect& rect, const Color& color) = 0;
+    virtual void strokeEllipse(const Rect& rect, const Color& color, double lineWidth) = 0;
+    virtual void strokeLine(Point from, Point to, const Color& color, double lineWidth,
+                            LineCap cap = LineCap::Butt) = 0;
+
+    // --- Pictures ---
+    // Scales the whole picture into `rect` (a stretchable picture keeps its
+    // caps and stretches its middle).
+    virtual void drawImage(const Image& image, const Rect& rect, double alpha = 1) = 0;
+
+    // --- Text ---
+    // Lays the text out as TextMeasurer::layout() does within rect's width and
+    // `maxLines`, draws it from rect's top left and clips nothing.
+    virtual void drawText(const AttributedString& text, const Rect& rect, int maxLines = 0) = 0;
+};
+
+}  // namespace ui

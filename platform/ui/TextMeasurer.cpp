@@ -1,0 +1,56 @@
+#include "platform/ui/TextMeasurer.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/ui/FixedMetricsTextMeasurer.h"
+
+namespace ui {
+
+namespace {
+
+std::mutex gMutex;
+
+std::shared_ptr<TextMeasurer>& slot() {
+    static std::shared_ptr<TextMeasurer> current = std::make_shared<FixedMetricsTextMeasurer>();
+    return current;
+}
+
+}  // namespace
+
+Size TextMeasurer::size(std::string_view text, const Font& font, double maxWidth,
+                        int maxLines) const {
+    TextAttributes a;
+    a.font = font;
+    return layout(AttributedString(text, a), maxWidth, maxLines).size;
+}
+
+TextMeasurer& TextMeasurer::current() {
+    // The measurer is swapped only at start-up and between tests; the
+    // reference stays valid while the shared pointer in the slot holds it.
+    std::lock_guard lock(gMutex);
+    return *slot();
+}
+
+std::shared_ptr<TextMeasurer> TextMeasurer::currentShared() {
+    std::lock_guard lock(gMutex);
+    return slot();
+}
+
+void TextMeasurer::setCurrent(std::shared_ptr<TextMeasurer> measurer) {
+    if (!measurer)
+        measurer = std::make_shared<FixedMetricsTextMeasurer>();
+    std::lock_guard lock(gMutex);
+    slot() = std::move(measurer);
+}
+
+ScopedTextMeasurer::ScopedTextMeasurer(std::shared_ptr<TextMeasurer> measurer)
+    : previous_(TextMeasurer::currentShared()) {
+    TextMeasurer::setCurrent(std::move(measurer));
+}
+
+ScopedTextMeasurer::~ScopedTextMeasurer() {
+    TextMeasurer::setCurrent(std::move(previous_));
+}
+
+}  // namespace ui
