@@ -15,7 +15,7 @@ namespace devserver {
 
 // The sign-in reply carries the messaging and voice-call passwords encrypted
 // with a fixed key that the app shares; the app's constant must match.
-inline constexpr std::string_view kDefaultImPasswordKey = "kovara-im-pwd-16";
+inline constexpr std::string_view kDefaultImPasswordKey = "hy3ktenw7mqo2xcb";
 
 struct Config {
     std::string host = "127.0.0.1";

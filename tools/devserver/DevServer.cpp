@@ -68,11 +68,10 @@ std::string DevServer::baseUrl() const {
     return context_->baseUrl;
 }
 
-Status DevServer::loadAccounts(bool fromSeed) {
-    const auto statePath = context_->config.stateDir / "accounts.json";
-    const auto path = fromSeed || !foundation::files::exists(statePath)
-                          ? context_->config.seedDir / "accounts.json"
-                          : statePath;
+// The seed is read at every start: the stack creates the messaging accounts
+// from the same file, so the two never disagree.
+Status DevServer::loadAccounts() {
+    const auto path = context_->config.seedDir / "accounts.json";
     auto text = foundation::files::readFile(path, kMaxSeedBytes);
     if (!text)
         return Status::error(path.string() + ": " + text.status().message());
@@ -83,9 +82,6 @@ Status DevServer::loadAccounts(bool fromSeed) {
     if (!accounts)
         return Status::error(path.string() + ": " + accounts.status().message());
     context_->accounts.replace(std::move(accounts).value());
-    // The state keeps its own copy, so that later changes (passwords) stay.
-    if (path != statePath)
-        return foundation::files::writeAtomically(statePath, json->dump(2));
     return Status::ok();
 }
 
@@ -95,7 +91,7 @@ Status DevServer::loadState() {
         return Status::error("cannot create the state folder " + config.stateDir.string() + ": " +
                              made.message());
     }
-    if (auto loaded = loadAccounts(false); !loaded)
+    if (auto loaded = loadAccounts(); !loaded)
         return loaded;
     return context_->tokens.load();
 }
@@ -110,7 +106,7 @@ Status DevServer::reset() {
         !made) {
         return made;
     }
-    return loadAccounts(true);
+    return loadAccounts();
 }
 
 Status DevServer::start() {
@@ -332,10 +328,16 @@ void DevServer::installRoutes() {
                                           response.status, request.body});
         });
     http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        if (logRequests_ && !request.path.starts_with("/_control/")) {
-            std::fprintf(stderr, "devserver: %s %s -> %d\n", request.method.c_str(),
-                         request.path.c_str(), response.status);
+        if (!logRequests_ || request.path.starts_with("/_control/"))
+            return;
+        // The path is the network's text: no control characters reach the log.
+        std::string path = request.path.substr(0, 300);
+        for (char& c : path) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = '?';
         }
+        std::fprintf(stderr, "devserver: %s %s -> %d\n", request.method.c_str(), path.c_str(),
+                     response.status);
     });
 }
 

@@ -49,7 +49,7 @@ class DevServer {
 
   private:
     foundation::Status loadState();
-    foundation::Status loadAccounts(bool fromSeed);
+    foundation::Status loadAccounts();
     void installRoutes();
 
     std::unique_ptr<ServerContext> context_;

@@ -767,7 +767,6 @@ TEST_F(DevServerTest, StateOutlivesARestart) {
     start(config());
     EXPECT_EQ(personCard(t).json["status"], "0");
     EXPECT_EQ(get("/dfs/download/M00" + fileId.substr(10)).body, "kept");
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "state" / "accounts.json"));
 }
 
 }  // namespace
