@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "store/messages/testing/MessageStoreTest.h"
+
+namespace {
+
+using Conversations = MessageStoreTest;
+
+TEST_F(Conversations, FirstChatMessageWritesListSettingsAndMessageRows) {
+    ASSERT_EQ(storeChat("13900000002", "m1", dateAt(1), "1"), 0);
+
+    const MessageInfo row = store->GetOneListInfoByJID("13900000002");
+    EXPECT_EQ(row.mMode, "chat");
+    EXPECT_EQ(row.mMessage, "hello");
+    EXPECT_EQ(row.mLook, "1");
+    EXPECT_EQ(row.mNum, "0");
+    EXPECT_EQ(text("select Title from Message_List_Table"), "kovara");
+    EXPECT_EQ(store->getAllAttByJid("13900000002"),
+              (foundation::Json{{"kMode", "chat"},
+                                {"kSave", "no"},
+                                {"kPush", "yes"},
+                                {"kTone", "yes"},
+                                {"kTop", "no"},
+                                {"kSpare1", "insert"},
+                                {"kSpare2", "kovara"},
+                                {"kSpare3", "kovara"}}));
+    EXPECT_EQ(store->GetOneMessageInfoByID("m1").mNum, "0");
+    // An unregistered peer is asked about once, when its row is made.
+    EXPECT_EQ(server->calls, std::vector<std::string>{"m1_contact_imregstatus"});
+    contacts->registered.insert("13900000003");
+    ASSERT_EQ(storeChat("13900000003", "m2", dateAt(2)), 0);
+    ASSERT_EQ(storeChat("13900000002", "m3", dateAt(3)), 0);
+    EXPECT_EQ(server->calls.size(), 1u);
+}
+
+TEST_F(Conversations, UnreadCountAddsUpOnlyFromANonZeroRow) {
+    struct Case {
+        const char* stored;
+        const char* given;
+        const char* expected;
+    };
+    const Case cases[] = {{"2", "1", "3"}, {"0", "1", "1"}, {"2", "0", "2"}, {"abc", "1", "1"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string peer = "1390000010" + std::to_string(n);
+        ASSERT_EQ(storeChat(peer, "a" + std::to_string(n), dateAt(n), "0"), 0);
+        ASSERT_EQ(store->updateMEssageListForPhoneIdLook(peer, std::string(c.stored)), 0);
+        ASSERT_EQ(storeChat(peer, "b" + std::to_string(n), dateAt(n + 1), c.given), 0);
+        EXPECT_EQ(store->GetOneListInfoByJID(peer).mLook, c.expected) << c.stored << "+" << c.given;
+        ++n;
+    }
+    EXPECT_EQ(store->getTotalLookValues(), 3 + 1 + 2 + 1);
+}
+
+TEST_F(Conversations, PeerIsStoredUnderItsKnownForm) {
+    signIn->knownForms["13900000002"] = "008613900000002";
+    ASSERT_EQ(storeChat("13900000002", "m1", dateAt(1)), 0);
+    EXPECT_TRUE(store->isHaveJIDInListTable("008613900000002"));
+    EXPECT_EQ(store->GetOneMessageInfoByID("m1").mPhoneJID, "008613900000002");
+}
+
+TEST_F(Conversations, RoomMessageTakesSubjectAndMemberCountAndRecordsMentions) {
+    ASSERT_EQ(storeRoom("r1", "13900000002", "m1", dateAt(1)), 0);
+    EXPECT_EQ(store->GetOneListInfoByJID("r1").mPhoneJID, "kovara");  // no subject yet
+
+    store->insertNewRoomSubject("r1", "Team");
+    store->insertNewMember("r1", "member", "13900000002", "member");
+    store->insertNewMember("r1", "member", kMobile, "owner");
+    services->names[kMobile] = "Wang";
+    ASSERT_EQ(storeRoom("r1", "13900000002", "m2", dateAt(2), "1", "ping @Wang please"), 0);
+
+    const MessageInfo row = store->GetOneListInfoByJID("r1");
+    EXPECT_EQ(row.mPhoneJID, "Team");
+    EXPECT_EQ(row.mNum, "2");
+    EXPECT_EQ(row.mLook, "2");
+    EXPECT_EQ(store->GetOneMessageInfoByID("m2").mNum, "2");
+    const auto mentions = store->getAllMentionSelfByRoomJID("r1");
+    ASSERT_EQ(mentions.size(), 1u);
+    EXPECT_EQ(mentions[0]["MessageID"], "m2");
+}
+
+TEST_F(Conversations, RoomLinkTextIsStoredAsStyle101WithItsRoomId) {
+    const std::string link = "http://host/e0c9a7f3d2b84615?|||roomid=R9|||x=1";
+    ASSERT_EQ(store->receivedIMToDBandMode("chat", std::string(kRoomJidOfChat), "p1", "m1", link,
+                                           "1", dateAt(1), "1", "1", "0", "0", "a", "b", "c", "d"),
+              0);
+    const MessageInfo message = store->GetOneMessageInfoByID("m1");
+    EXPECT_EQ(message.mStyle, "101");
+    EXPECT_EQ(message.mBigImageOrRecordURL, "R9");
+    EXPECT_EQ(message.mSmallImageURL, "kovara");
+    EXPECT_EQ(store->GetOneListInfoByJID("p1").mStyle, "101");
+
+    // The same text with another style keeps its style and its file fields.
+    ASSERT_EQ(store->receivedIMToDBandMode("chat", std::string(kRoomJidOfChat), "p1", "m2", link,
+                                           "1", dateAt(2), "10", "1", "0", "0", "a", "b", "c", "d"),
+              0);
+    EXPECT_EQ(store->GetOneMessageInfoByID("m2").mBigImageOrRecordURL, "a");
+}
+
+TEST_F(Conversations, OwnShakeToGzPeerLeavesTheListAlone) {
+    ASSERT_EQ(store->receivedIMToDBandMode("chat", std::string(kRoomJidOfChat), "gz_42", "m1",
+                                           "shake", "0", dateAt(1), "13", "1", "0", "0", "kovara",
+                                           "kovara", "kovara", "kovara"),
+              0);
+    EXPECT_FALSE(store->isHaveJIDInListTable("gz_42"));
+    EXPECT_FALSE(store->isHaveJIDInTable4("gz_42"));
+    EXPECT_EQ(store->GetOneMessageInfoByID("m1").mStyle, "13");
+}
+
+TEST_F(Conversations, FailedMessageInsertRollsBackTheWholeStore) {
+    ASSERT_EQ(storeRoom("r1", "13900000002", "m1", dateAt(1)), 0);
+    services->names[kMobile] = "Wang";
+    exec("create temp trigger refuse before insert on Message_Info_Table when new.MessageID = "
+         "'bad' begin select raise(abort, 'refused'); end;");
+
+    EXPECT_EQ(storeRoom("r1", "13900000002", "bad", dateAt(2), "5", "@Wang look"), 1);
+    EXPECT_EQ(storeChat("13900000009", "bad", dateAt(3)), 1);
+
+    EXPECT_EQ(store->GetOneListInfoByJID("r1").mLook, "1");
+    EXPECT_EQ(store->GetOneListInfoByJID("r1").mMessage, "hi all");
+    EXPECT_FALSE(store->isHaveJIDInListTable("13900000009"));
+    EXPECT_FALSE(store->isHaveJIDInTable4("13900000009"));
+    EXPECT_EQ(store->getAllMentionSelfByRoomJID("r1").size(), 0u);
+    EXPECT_EQ(store->countMessageInfoTable(), 1);
+}
+
+TEST_F(Conversations, MissingRowReadsAsAnEmptyChat) {
+    const MessageInfo row = store->GetOneListInfoByJID("nobody");
+    EXPECT_EQ(row.mMode, "chat");
+    EXPECT_EQ(row.mPhoneJID, "nobody");
+    EXPECT_EQ(row.mLook, "0");
+    EXPECT_EQ(row.mStyle, "0");
+    EXPECT_EQ(row.mNum, "0");
+    EXPECT_EQ(row.mMessage, "");
+}
+
+TEST_F(Conversations, ListIsNewestFirstAndLeavesOutIncompleteRows) {
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
+    ASSERT_EQ(storeChat("p2", "m2", dateAt(2)), 0);
+    ASSERT_EQ(store->insertAllMessageToTable1(
+                  {{"k1", {{"l_mode", "gs"}, {"l_jid", "g1"}, {"l_subtitle", "s"},
+                           {"l_date", dateAt(3)}, {"l_look", "0"}, {"l_style", "1"},
+                           {"l_num", "2"}}}}),
+              0);
+    const auto list = store->getMessageList();
+    ASSERT_EQ(list.size(), 2u);  // the "gs" row has no title
+    EXPECT_EQ(list[0].mPhoneJID, "p2");
+    EXPECT_EQ(list[1].mPhoneJID, "p1");
+}
+
+TEST_F(Conversations, DeletingAChatKeepsItsQuestionMessagesDeletingARoomDoesNot) {
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
+    ASSERT_EQ(store->TDReceivedIMToDBandMode("chat", std::string(kRoomJidOfChat), "p1", "q1", "?",
+                                             "0", dateAt(2), "1001", "1", "0", "0", "k", "k", "k",
+                                             "k", {{"bizid", "B1"}, {"state", "1"}}),
+              0);
+    ASSERT_EQ(storeRoom("r1", "p1", "m2", dateAt(3)), 0);
+    exec("update Message_Info_Table set TDbizid = 'B2' where MessageID = 'm2'");
+    ASSERT_EQ(storeRoom("r1", "p1", "m3", dateAt(4)), 0);
+
+    EXPECT_EQ(store->deleteContentByMode("chat", "p1"), 0);
+    EXPECT_EQ(store->GetOneMessageInfoByID("m1").mStyle, "0");
+    EXPECT_EQ(store->GetOneMessageInfoByID("q1").mStyle, "1001");
+    EXPECT_EQ(store->deleteContentByMode("room", "r1"), 0);
+    EXPECT_EQ(store->countMessageInfoTable(), 1);
+    EXPECT_FALSE(store->isHaveJIDInListTable("r1"));
+    EXPECT_EQ(store->deleteContentByMode("other", "p1"), 1);
+}
+
+TEST_F(Conversations, BulkListWritersKeepAllRowsOrNone) {
+    EXPECT_EQ(store->insertAllMessageToTable1(foundation::Json::object()), 0);
+    EXPECT_EQ(store->updateAllMessageToTable1(foundation::Json::object()), 0);
+    exec("create temp trigger refuse before insert on Message_List_Table when new.JID = 'bad' "
+         "begin select raise(abort, 'refused'); end;");
+    const foundation::Json rows = {
+        {"a", {{"l_mode", "chat"}, {"l_jid", "good"}, {"l_look", "0"}, {"l_num", "0"}}},
+        {"b", {{"l_mode", "chat"}, {"l_jid", "bad"}, {"l_look", "0"}, {"l_num", "0"}}}};
+    EXPECT_EQ(store->insertAllMessageToTable1(rows), 1);
+    EXPECT_EQ(count("select count(*) from Message_List_Table"), 0);
+
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
+    EXPECT_EQ(store->updateAllMessageToTable1(
+                  {{"p1", {{"k_subtitle", "new"}, {"k_date", dateAt(9)}, {"k_style", "2"}}}}),
+              0);
+    const MessageInfo row = store->GetOneListInfoByJID("p1");
+    EXPECT_EQ(row.mMessage, "new");
+    EXPECT_EQ(row.mStyle, "2");
+}
+
+}  // namespace

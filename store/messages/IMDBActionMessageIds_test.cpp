@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "store/messages/testing/MessageStoreTest.h"
+
+namespace {
+
+using MessageIds = MessageStoreTest;
+
+TEST_F(MessageIds, KnownRoomIdsUntilTheRoomGoes) {
+    ASSERT_EQ(store->insertnewMode("room", "r1", kMobile, "m1", "kovara", "kovara", "kovara"), 0);
+    EXPECT_TRUE(store->isHaveIDInTable5("m1"));
+    EXPECT_EQ(store->getAllMessageIDByJidInTable5("r1"), std::vector<std::string>{"m1"});
+    EXPECT_EQ(store->deleteAllIDByRoomJid("r1"), 0);
+    EXPECT_FALSE(store->isHaveIDInTable5("m1"));
+}
+
+TEST_F(MessageIds, BulkIdsCopyTheRecentRoomIds) {
+    EXPECT_EQ(store->insertAllIDByarray(foundation::Json::array()), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(storeRoom("r1", "139", "m" + std::to_string(i), dateAt(i)), 0);
+    EXPECT_EQ(store->insertAllIDByarray(store->getAllMessageIDByRoomJid("r1")), 0);
+    EXPECT_EQ(store->getAllMessageIDByJidInTable5("r1").size(), 3u);
+    EXPECT_EQ(text("select Spare_3 from Message_ID_Table limit 1"), "kovara");
+}
+
+TEST_F(MessageIds, MentionNeedsTheAtSignAndTheUsersName) {
+    struct Case {
+        const char* name;  // display name of the user; null: none known
+        const char* body;
+        bool mention;
+    };
+    const Case cases[] = {
+        {"Wang", "hello @Wang", true},
+        {"Wang", "hello Wang", false},
+        {"Wang", "hello @wang", false},
+        {nullptr, "call @13800000001 now", true},
+        {nullptr, "hello @Wang", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        services->names.clear();
+        if (c.name)
+            services->names[kMobile] = c.name;
+        const std::string room = "r" + std::to_string(n++);
+        ASSERT_EQ(storeRoom(room, "139", "m" + room, dateAt(n), "1", c.body), 0);
+        EXPECT_EQ(store->getAllMentionSelfByRoomJID(room).size(), c.mention ? 1u : 0u) << c.body;
+    }
+}
+
+TEST_F(MessageIds, OwnMessageCanMentionTheUserAndMentionsGoByRoom) {
+    services->names[kMobile] = "Wang";
+    ASSERT_EQ(storeRoom("r1", kMobile, "m1", dateAt(1), "0", "note to @Wang"), 0);
+    const auto mentions = store->getAllMentionSelfByRoomJID("r1");
+    ASSERT_EQ(mentions.size(), 1u);
+    EXPECT_EQ(mentions[0]["PhoneJID"], kMobile);
+    EXPECT_EQ(mentions[0]["Date"], dateAt(1));
+    EXPECT_EQ(store->deleteMentionMessageByRoomJID("r1"), 0);
+    EXPECT_EQ(store->deleteMentionMessageByRoomJID("r1"), 0);
+    EXPECT_TRUE(store->getAllMentionSelfByRoomJID("r1").empty());
+}
+
+}  // namespace
