@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "store/messages/testing/MessageStoreTest.h"
+
+namespace {
+
+class Unread : public MessageStoreTest {
+  protected:
+    void row(const std::string& mode, const std::string& jid, const std::string& look,
+             const store::Text& bizid = std::nullopt) {
+        ASSERT_EQ(store->insertMessageListandMode(mode, jid, "t", "s", dateAt(1), look, "1", "0"),
+                  0);
+        if (bizid) {
+            store->dbQueue().inDatabase([&](store::Database& db) {
+                db.execute("update Message_List_Table set TDbizid = ? where JID = ?",
+                           {bizid, jid});
+            });
+        }
+    }
+    struct Sums {
+        std::int64_t all, list, question, shortPro, notice, tdQuestion, ict, item, itemAll;
+        bool operator==(const Sums&) const = default;
+    };
+    Sums sums() {
+        return {store->getAllMsgTotalLookValues(),      store->getMsgListTotalLookValues(),
+                store->getQueMsgTotalLookValues(),      store->getShortProMsgTotalLookValues(),
+                store->getTDNoticeTotalLookValues(),    store->getTDQueMsgTotalLookValues(),
+                store->getAllICTMessageLookValues(),    store->getAllBusinessItemLookValues(),
+                store->getBusinessItemAllUnLookCount()};
+    }
+};
+
+
+TEST_F(Unread, EmptyTableSumsToZero) {
+    EXPECT_TRUE(sums() == (Sums{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(Unread, EachSumCountsItsKindOfConversation) {
+    const std::string own = std::string("_") + kMobile + "_0";
+    row("chat", "p1", "5");                             // one-to-one: in no owner sum
+    row("room", "grp_a" + own, "4");                    // own plain room
+    row("room", "grp_b_13999999999_0", "7");            // someone else's room
+    row("room", "dorva_1" + own, "2", "Q1");            // own question room
+    row("room", "dorva_1_13999999999_0", "6", "Q2");    // another user's question room
+    row("room", "dorva_0" + own, "3");                  // own short-process room
+    row("room", "dorva_t1_900", "3");                   // the notice room
+    row("room", "dorva_5_p", "8");                      // project room
+    row("room", "dorva_7_i", "9");                      // business-item room
+    row("gs", "dorva_7_g", "1");                        // business-item JID of another mode
+    row("room", "short_room", "11");                    // fewer than four parts
+    row("room", "dorva_x_y" + own, "0");                // read
+
+    const Sums s = sums();
+    EXPECT_EQ(s.all, 4 + 2 + 3 + 3);
+    EXPECT_EQ(s.list, 4);
+    EXPECT_EQ(s.question, 2);
+    EXPECT_EQ(s.shortPro, 3);
+    EXPECT_EQ(s.notice, 3);
+    EXPECT_EQ(s.tdQuestion, 2 + 6);
+    EXPECT_EQ(s.ict, 8);
+    EXPECT_EQ(s.item, 9);
+    EXPECT_EQ(s.itemAll, 9 + 1);
+}
+
+TEST_F(Unread, NonNumericLookAddsNothing) {
+    row("room", std::string("grp_a_") + kMobile + "_0", "many");
+    row("room", std::string("grp_b_") + kMobile + "_0", "");
+    EXPECT_EQ(store->getAllMsgTotalLookValues(), 0);
+    EXPECT_EQ(store->getTotalLookValues(), 0);
+}
+
+TEST_F(Unread, OtherRoleTypesCountRoomsOfOthers) {
+    services->roleType = "1";
+    row("room", "grp_b_13999999999_0", "7");
+    row("room", std::string("grp_a_") + kMobile + "_0", "4");
+    row("room", "dorva_1_short", "2");
+    EXPECT_EQ(store->getAllMsgTotalLookValues(), 7 + 2);
+}
+
+}  // namespace
