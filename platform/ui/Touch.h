@@ -34,7 +34,7 @@ class Touch {
 
   private:
     friend class Application;
-    friend class Window;
+    friend class GestureRecognizer;
     TouchPhase phase_ = TouchPhase::Began;
     int tapCount_ = 1;
     foundation::Clock::TimePoint timestamp_{};
@@ -43,9 +43,12 @@ class Touch {
     Point location_;
     Point previous_;
     std::vector<std::weak_ptr<GestureRecognizer>> recognizers_;
-    // Touches of this finger go to recognizers only (one of them cancelled
-    // the view's touches).
-    bool deliveredToView_ = true;
+    // The view has had touchesBegan and not yet its end.
+    bool viewTracking_ = false;
+    // A recognizer took this finger's gesture: the view gets no more.
+    bool takenByRecognizer_ = false;
+    // Phases held back from the view while a recognizer delays them.
+    std::vector<TouchPhase> held_;
 };
 
 using Touches = std::vector<Touch*>;

@@ -204,6 +204,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     virtual void willRemoveSubview(View* subview) { (void)subview; }
     // The bounds size changed (after autoresizing of the subviews).
     virtual void boundsSizeDidChange(Size oldSize) { (void)oldSize; }
+    // setHidden() changed the flag.
+    virtual void hiddenDidChange() {}
     // Marks the window for redrawing.
     void invalidate();
 
@@ -211,6 +213,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     friend class ViewController;
     friend class Animator;
     friend class Window;
+    friend class Application;
 
     // Local point to the superview's bounds coordinates.
     Point toSuperview(Point p) const;

@@ -58,8 +58,7 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
 
     // --- Title and bar items ---
     const std::string& title() const { return title_; }
-    // Also the navigation item's title, and the tab bar item's while that
-    // has none of its own.
+    // Also the navigation item's and the tab bar item's title.
     void setTitle(std::string title);
     NavigationItem& navigationItem() { return navigationItem_; }
     TabBarItem& tabBarItem() { return tabBarItem_; }

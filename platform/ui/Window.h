@@ -53,6 +53,7 @@ class Window : public View {
   protected:
     virtual void becomeKeyWindow() {}
     virtual void resignKeyWindow() {}
+    void hiddenDidChange() override;
 
   private:
     friend class View;
@@ -61,7 +62,6 @@ class Window : public View {
         needsRedraw_ = true;
         ++changeCount_;
     }
-    void setVisibleState(bool visible);
 
     double level_ = WindowLevel::Normal;
     std::shared_ptr<ViewController> root_;
