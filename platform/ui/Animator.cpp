@@ -275,8 +275,16 @@ std::size_t Animator::runningCount() {
     return state().groups;
 }
 
+bool Animator::isCapturing() {
+    State& s = state();
+    return !s.captures.empty() && s.captures.back()->animated;
+}
+
 double Animator::curveValue(Curve curve, double t) {
-    t = std::clamp(t, 0.0, 1.0);
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
     switch (curve) {
         case Curve::Linear:
             return t;

@@ -60,6 +60,8 @@ class Animator {
     static double curveValue(Curve curve, double t);
 
     // --- For View ---
+    // Inside an animations block (not inside performWithoutAnimation).
+    static bool isCapturing();
     enum class Property { Center, Bounds, Transform, Alpha, BackgroundColor };
     using Value = std::variant<Point, Rect, AffineTransform, double, Color>;
     static void willChange(View& view, Property property, const Value& to);

@@ -79,14 +79,14 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
-    if (frame == this->frame())
+    if (frame == this->frame() && !Animator::isCapturing())
         return;
     Size old = bounds_.size;
     Rect newBounds = bounds_;
     newBounds.size = frame.size;
     Animator::willChange(*this, Animator::Property::Center, frame.center());
     center_ = frame.center();
-    if (!(newBounds == bounds_)) {
+    if (!(newBounds == bounds_) || Animator::isCapturing()) {
         Animator::willChange(*this, Animator::Property::Bounds, newBounds);
         bounds_ = newBounds;
     }
@@ -100,7 +100,7 @@ void View::setFrame(const Rect& frame) {
 }
 
 void View::setBounds(const Rect& bounds) {
-    if (bounds == bounds_)
+    if (bounds == bounds_ && !Animator::isCapturing())
         return;
     Size old = bounds_.size;
     Animator::willChange(*this, Animator::Property::Bounds, bounds);
@@ -116,7 +116,7 @@ void View::setBounds(const Rect& bounds) {
 }
 
 void View::setCenter(Point center) {
-    if (center == center_)
+    if (center == center_ && !Animator::isCapturing())
         return;
     Animator::willChange(*this, Animator::Property::Center, center);
     center_ = center;
@@ -124,7 +124,7 @@ void View::setCenter(Point center) {
 }
 
 void View::setTransform(const AffineTransform& transform) {
-    if (transform == transform_)
+    if (transform == transform_ && !Animator::isCapturing())
         return;
     Animator::willChange(*this, Animator::Property::Transform, transform);
     transform_ = transform;
@@ -339,7 +339,7 @@ void View::setHidden(bool hidden) {
 
 void View::setAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
-    if (alpha == alpha_)
+    if (alpha == alpha_ && !Animator::isCapturing())
         return;
     Animator::willChange(*this, Animator::Property::Alpha, alpha);
     alpha_ = alpha;
@@ -347,7 +347,7 @@ void View::setAlpha(double alpha) {
 }
 
 void View::setBackgroundColor(const Color& color) {
-    if (color == backgroundColor_)
+    if (color == backgroundColor_ && !Animator::isCapturing())
         return;
     Animator::willChange(*this, Animator::Property::BackgroundColor, color);
     backgroundColor_ = color;
