@@ -1,0 +1,268 @@
+#include "platform/render/CairoGraphicsContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <mutex>
+
+#include <cairo.h>
+
+#include "platform/media/ImageTransform.h"
+#include "platform/render/PangoText.h"
+
+namespace render {
+namespace {
+
+void setColor(cairo_t* cr, const ui::Color& c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+void rectPath(cairo_t* cr, const ui::Rect& r, double radius) {
+    const ui::Rect s = r.standardized();
+    radius = std::clamp(radius, 0.0, std::min(s.width(), s.height()) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, s.x(), s.y(), s.width(), s.height());
+        return;
+    }
+    const double x0 = s.minX(), y0 = s.minY(), x1 = s.maxX(), y1 = s.maxY();
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void ellipsePath(cairo_t* cr, const ui::Rect& r) {
+    const ui::Rect s = r.standardized();
+    if (s.width() <= 0 || s.height() <= 0) {
+        return;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, s.midX(), s.midY());
+    cairo_scale(cr, s.width() / 2, s.height() / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+}
+
+// Stretchable pictures drawn at a size are made once per size: a table of
+// chat bubbles draws the same few sizes again and again.
+class ResizedImages {
+  public:
+    media::Image get(const media::Image& image, int w, int h, double scale) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->source.sharesPixelsWith(image) && it->w == w && it->h == h &&
+                it->scale == scale && it->source.capInsets() == image.capInsets() &&
+                it->source.resizingMode() == image.resizingMode() &&
+                it->source.scale() == image.scale()) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return entries_.front().result;
+            }
+        }
+        // The entry holds the source, so its pixels (the key) cannot be
+        // freed and their address reused while the entry lives.
+        entries_.push_front({image, w, h, scale, media::resizedImage(image, w, h, scale)});
+        if (entries_.size() > kCapacity) {
+            entries_.pop_back();
+        }
+        return entries_.front().result;
+    }
+
+  private:
+    static constexpr std::size_t kCapacity = 64;
+    struct Entry {
+        media::Image source;
+        int w, h;
+        double scale;
+        media::Image result;
+    };
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+};
+
+ResizedImages& resizedImages() {
+    static ResizedImages cache;
+    return cache;
+}
+
+}  // namespace
+
+CairoGraphicsContext::CairoGraphicsContext(cairo_t* cr, std::shared_ptr<PangoFonts> fonts)
+    : cr_(cairo_reference(cr)), fonts_(std::move(fonts)) {}
+
+CairoGraphicsContext::~CairoGraphicsContext() {
+    // Unbalanced layers are closed so nothing drawn is lost.
+    while (!layerAlphas_.empty()) {
+        endTransparencyLayer();
+    }
+    cairo_destroy(cr_);
+}
+
+void CairoGraphicsContext::save() {
+    cairo_save(cr_);
+}
+
+void CairoGraphicsContext::restore() {
+    cairo_restore(cr_);
+}
+
+void CairoGraphicsContext::translate(double dx, double dy) {
+    cairo_translate(cr_, dx, dy);
+}
+
+void CairoGraphicsContext::concatTransform(const ui::AffineTransform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    // A singular transform (a view scaled to zero) shows nothing; cairo
+    // would put itself in an error state.
+    if (std::abs(t.a * t.d - t.b * t.c) < 1e-12) {
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, 0, 0, 0, 0);
+        cairo_clip(cr_);
+        return;
+    }
+    cairo_transform(cr_, &m);
+}
+
+void CairoGraphicsContext::clipToRect(const ui::Rect& rect, double cornerRadius) {
+    cairo_new_path(cr_);
+    rectPath(cr_, rect, cornerRadius);
+    cairo_clip(cr_);
+}
+
+void CairoGraphicsContext::beginTransparencyLayer(double alpha) {
+    cairo_push_group(cr_);
+    layerAlphas_.push_back(std::clamp(alpha, 0.0, 1.0));
+}
+
+void CairoGraphicsContext::endTransparencyLayer() {
+    if (layerAlphas_.empty()) {
+        return;
+    }
+    const double alpha = layerAlphas_.back();
+    layerAlphas_.pop_back();
+    cairo_pop_group_to_source(cr_);
+    cairo_paint_with_alpha(cr_, alpha);
+}
+
+void CairoGraphicsContext::fillRect(const ui::Rect& rect, const ui::Color& color,
+                                    double cornerRadius) {
+    if (color.isClear()) {
+        return;
+    }
+    cairo_new_path(cr_);
+    rectPath(cr_, rect, cornerRadius);
+    setColor(cr_, color);
+    cairo_fill(cr_);
+}
+
+void CairoGraphicsContext::strokeRect(const ui::Rect& rect, const ui::Color& color,
+                                      double lineWidth, double cornerRadius) {
+    if (color.isClear() || lineWidth <= 0) {
+        return;
+    }
+    cairo_new_path(cr_);
+    rectPath(cr_, rect, cornerRadius);
+    setColor(cr_, color);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_stroke(cr_);
+}
+
+void CairoGraphicsContext::fillEllipse(const ui::Rect& rect, const ui::Color& color) {
+    if (color.isClear()) {
+        return;
+    }
+    cairo_new_path(cr_);
+    ellipsePath(cr_, rect);
+    setColor(cr_, color);
+    cairo_fill(cr_);
+}
+
+void CairoGraphicsContext::strokeEllipse(const ui::Rect& rect, const ui::Color& color,
+                                         double lineWidth) {
+    if (color.isClear() || lineWidth <= 0) {
+        return;
+    }
+    cairo_new_path(cr_);
+    ellipsePath(cr_, rect);
+    setColor(cr_, color);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_stroke(cr_);
+}
+
+void CairoGraphicsContext::strokeLine(ui::Point from, ui::Point to, const ui::Color& color,
+                                      double lineWidth, ui::LineCap cap) {
+    if (color.isClear() || lineWidth <= 0) {
+        return;
+    }
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, from.x, from.y);
+    cairo_line_to(cr_, to.x, to.y);
+    setColor(cr_, color);
+    cairo_set_line_width(cr_, lineWidth);
+    cairo_set_line_cap(cr_, cap == ui::LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                            : cap == ui::LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                         : CAIRO_LINE_CAP_BUTT);
+    cairo_stroke(cr_);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+}
+
+void CairoGraphicsContext::drawImage(const ui::Image& image, const ui::Rect& rect, double alpha) {
+    const ui::Rect r = rect.standardized();
+    if (image.isNull() || r.width() <= 0 || r.height() <= 0 || alpha <= 0) {
+        return;
+    }
+    media::Image source = image;
+    if (image.isResizable()) {
+        // Caps are kept at device resolution: draw them 1:1.
+        double dw = r.width(), dh = r.height();
+        cairo_user_to_device_distance(cr_, &dw, &dh);
+        double sx = 1, sy = 0;
+        cairo_user_to_device_distance(cr_, &sx, &sy);
+        const double deviceScale = std::hypot(sx, sy);
+        const int pw = std::max(1, static_cast<int>(std::lround(r.width() * deviceScale)));
+        const int ph = std::max(1, static_cast<int>(std::lround(r.height() * deviceScale)));
+        source = resizedImages().get(image, pw, ph, deviceScale);
+    }
+    const media::Bitmap& bitmap = source.bitmap();
+    // cairo only reads a surface used as a source.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels.data())),
+        CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, bitmap.width * 4);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_matrix_t m;
+    // Pattern space is the picture's pixels; map the rectangle onto them.
+    cairo_matrix_init_scale(&m, bitmap.width / r.width(), bitmap.height / r.height());
+    cairo_matrix_translate(&m, -r.x(), -r.y());
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(cr_);
+    cairo_set_source(cr_, pattern);
+    cairo_paint_with_alpha(cr_, std::min(alpha, 1.0));
+    cairo_restore(cr_);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+void CairoGraphicsContext::drawText(const ui::AttributedString& text, const ui::Rect& rect,
+                                    int maxLines) {
+    if (text.empty() || !fonts_) {
+        return;
+    }
+    auto lock = fonts_->lock();
+    const double width = rect.width() > 0 ? rect.width() : ui::kUnboundedWidth;
+    PangoText laidOut(fonts_->context(), text, width, maxLines);
+    cairo_save(cr_);
+    laidOut.draw(cr_, rect.x(), rect.y(), width);
+    cairo_restore(cr_);
+}
+
+}  // namespace render

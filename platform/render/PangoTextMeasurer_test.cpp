@@ -1,0 +1,164 @@
+#include "platform/render/PangoTextMeasurer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace render {
+namespace {
+
+using ui::AttributedString;
+using ui::Font;
+using ui::LineBreakMode;
+using ui::ParagraphStyle;
+using ui::TextAttributes;
+
+class PangoTextMeasurerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto made = PangoTextMeasurer::create();
+        ASSERT_TRUE(made.isOk()) << made.status().message();
+        measurer_ = *made;
+    }
+    static AttributedString text(std::string_view s, Font font = Font::system(16),
+                                 std::optional<ParagraphStyle> style = std::nullopt) {
+        TextAttributes a;
+        a.font = font;
+        a.paragraphStyle = style;
+        return AttributedString(s, a);
+    }
+    std::shared_ptr<PangoTextMeasurer> measurer_;
+};
+
+// The app's one font at fixed sizes: these numbers are what row heights
+// stored with messages are made of, so they must never drift.
+TEST_F(PangoTextMeasurerTest, FontMetricsAreFixed) {
+    const ui::FontMetrics m16 = measurer_->metrics(Font::system(16));
+    EXPECT_EQ(m16.ascender, 14.984375);
+    EXPECT_EQ(m16.descender, 3.7734375);
+    EXPECT_EQ(m16.leading, 0);
+    const ui::FontMetrics m17 = measurer_->metrics(Font::named("Helvetica-Bold", 17));
+    EXPECT_EQ(m17.lineHeight(), 19.9296875);
+}
+
+TEST_F(PangoTextMeasurerTest, SingleLineSizesAreFixed) {
+    struct Case {
+        const char* text;
+        Font font;
+        double width;
+        double height;
+    } cases[] = {
+        {"Hello", Font::system(16), 37.296875, 18.7578125},
+        {"Hello", Font::system(17), 39.6279296875, 19.9296875},
+        {"你好世界", Font::system(16), 64, 18.7578125},  // an ideograph is one em
+        {"你好 Hello，世界!", Font::system(16), 125.7578125, 18.7578125},
+        {"ab   \ncd", Font::system(16), 17.8671875, 37.515625},  // trailing spaces hang
+        {"a\n", Font::system(16), 8.4921875, 18.7578125},        // no empty line after
+        {"", Font::system(16), 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ui::Size size = measurer_->size(text(c.text, c.font));
+        EXPECT_EQ(size.width, c.width) << c.text;
+        EXPECT_EQ(size.height, c.height) << c.text;
+    }
+}
+
+TEST_F(PangoTextMeasurerTest, WrapsAtWordsAndAtAnyIdeograph) {
+    const auto latin =
+        measurer_->layout(text("Hello world this is long text that wraps around"), 100);
+    ASSERT_EQ(latin.lineCount(), 4u);
+    const std::pair<std::size_t, std::size_t> ranges[] = {{0, 12}, {12, 13}, {25, 10}, {35, 12}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(latin.lines[i].range.location, ranges[i].first);
+        EXPECT_EQ(latin.lines[i].range.length, ranges[i].second);
+        EXPECT_EQ(latin.lines[i].y, 18.7578125 * static_cast<double>(i));
+        EXPECT_LE(latin.lines[i].width, 100);
+    }
+    EXPECT_EQ(latin.lines[0].width, 82.5234375);  // "Hello world", its space hanging
+    EXPECT_EQ(latin.size.height, 75.03125);
+
+    const auto cjk = measurer_->layout(text("企业即时通讯专家问答短流程商机项目"), 100);
+    ASSERT_EQ(cjk.lineCount(), 3u);
+    EXPECT_EQ(cjk.lines[0].range.length, 6u);
+    EXPECT_EQ(cjk.lines[0].width, 96);
+    EXPECT_EQ(cjk.lines[2].width, 80);
+}
+
+TEST_F(PangoTextMeasurerTest, LineLimitTruncatesOrCuts) {
+    const std::string_view long_text = "Hello world this is long text that wraps around";
+    ParagraphStyle tail;
+    tail.lineBreakMode = LineBreakMode::TruncateTail;
+    const auto ellipsized = measurer_->layout(text(long_text, Font::system(16), tail), 100, 2);
+    ASSERT_EQ(ellipsized.lineCount(), 2u);
+    EXPECT_TRUE(ellipsized.truncated);
+    EXPECT_TRUE(ellipsized.lines[1].truncated);
+    EXPECT_LE(ellipsized.lines[1].width, 100);
+    EXPECT_EQ(ellipsized.lines[1].range.end(), long_text.size());
+    EXPECT_EQ(ellipsized.size.height, 37.515625);
+
+    const auto cut = measurer_->layout(text(long_text), 100, 2);
+    ASSERT_EQ(cut.lineCount(), 2u);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.lines[1].range.end(), long_text.size());
+
+    const auto fits = measurer_->layout(text("Hello"), 100, 2);
+    EXPECT_FALSE(fits.truncated);
+}
+
+TEST_F(PangoTextMeasurerTest, LineAndParagraphSpacing) {
+    ParagraphStyle style;
+    style.lineSpacing = 4;
+    style.paragraphSpacing = 10;
+    const auto layout =
+        measurer_->layout(text("one\ntwo three four five six", Font::system(16), style), 80);
+    ASSERT_EQ(layout.lineCount(), 4u);
+    EXPECT_EQ(layout.lines[1].y, 18.7578125 + 4 + 10);  // after a paragraph
+    EXPECT_EQ(layout.lines[2].y, layout.lines[1].y + 18.7578125 + 4);
+    EXPECT_EQ(layout.size.height, 4 * 18.7578125 + 3 * 4 + 10);
+}
+
+TEST_F(PangoTextMeasurerTest, SlotsTakeTheirBox) {
+    AttributedString slotted = text(
+        "a\xef\xbf\xbc"
+        "b");
+    slotted.setSlot({1, 1}, {30, 20, 4});
+    const auto layout = measurer_->layout(slotted, ui::kUnboundedWidth);
+    const double plain = measurer_->size(text("ab")).width;
+    EXPECT_EQ(layout.size.width, plain + 30);
+    EXPECT_EQ(layout.lines[0].baseline, 20);
+    EXPECT_EQ(layout.size.height, 24);
+}
+
+TEST_F(PangoTextMeasurerTest, BrokenUtf16IsMeasuredNotRejected) {
+    std::u16string units = u"ab";
+    units.insert(units.begin() + 1, char16_t(0xD800));  // a lone surrogate
+    units.push_back(u'\0');
+    const auto layout = measurer_->layout(AttributedString::fromUtf16(units), ui::kUnboundedWidth);
+    ASSERT_EQ(layout.lineCount(), 1u);
+    EXPECT_EQ(layout.lines[0].range.length, units.size());
+    EXPECT_GT(layout.size.width, 0);
+}
+
+TEST_F(PangoTextMeasurerTest, SameNumbersFromEveryThread) {
+    const auto sample = text("企业即时通讯 messages wrap onto a second line", Font::system(13));
+    const ui::Size expected = measurer_->size(sample, 150);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                if (measurer_->size(sample, 150) != expected) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
+}  // namespace render

@@ -1,0 +1,101 @@
+#include "platform/render/ViewRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/media/ImageCodec.h"
+#include "platform/media/ImageTransform.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/Snapshot.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+
+namespace render {
+namespace {
+
+const std::filesystem::path kSnapshots = std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots";
+
+class ViewRendererTest : public ::testing::Test {
+  protected:
+    ui::testing::UiTestEnvironment env_;
+    ui::ScopedTextMeasurer measurer_{PangoTextMeasurer::create().value()};
+};
+
+// A 24 x 24 point picture at 2x: a blue square with a white diagonal.
+media::Image sampleIcon() {
+    media::Bitmap b(48, 48, media::argb(255, 30, 110, 220));
+    for (int i = 0; i < 48; ++i) {
+        for (int k = -2; k <= 2; ++k) {
+            if (i + k >= 0 && i + k < 48) {
+                b.at(i, i + k) = media::argb(255, 255, 255, 255);
+            }
+        }
+    }
+    return media::Image(std::move(b), 2);
+}
+
+// A 20 x 20 point bubble: grey with a darker 6-point rim, stretchable.
+media::Image sampleBubble() {
+    media::Bitmap b(40, 40, media::argb(255, 120, 120, 120));
+    for (int y = 12; y < 28; ++y) {
+        for (int x = 12; x < 28; ++x) {
+            b.at(x, y) = media::argb(255, 230, 230, 230);
+        }
+    }
+    return media::withRoundedCorners(media::Image(std::move(b), 2), 6).stretchableImage(9, 9);
+}
+
+std::shared_ptr<ui::View> sampleTree() {
+    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 240, 180});
+    root->setBackgroundColor(ui::Color::white());
+
+    auto title = std::make_shared<ui::Label>(ui::Rect{10, 8, 220, 24});
+    title->setText("你好，世界 Hello");
+    title->setFont(ui::Font::boldSystem(17));
+    root->addSubview(title);
+
+    auto body = std::make_shared<ui::Label>(ui::Rect{10, 34, 150, 40});
+    body->setText("企业即时通讯 messages wrap onto a second line");
+    body->setFont(ui::Font::system(13));
+    body->setTextColor(ui::Color::rgb255(90, 90, 90));
+    body->setNumberOfLines(2);
+    root->addSubview(body);
+
+    auto icon = std::make_shared<ui::ImageView>(sampleIcon());
+    icon->setFrame({180, 40, 48, 48});
+    root->addSubview(icon);
+
+    auto bubble = std::make_shared<ui::ImageView>(ui::Rect{10, 80, 150, 40});
+    bubble->setImage(sampleBubble());
+    root->addSubview(bubble);
+
+    auto button = std::make_shared<ui::Button>(ui::Rect{10, 130, 100, 36});
+    button->setTitle("发送");
+    button->setTitleColor(ui::Color::white());
+    button->setBackgroundColor(ui::Color::rgb255(27, 168, 242));
+    button->setCornerRadius(6);
+    root->addSubview(button);
+
+    auto card = std::make_shared<ui::View>(ui::Rect{130, 120, 90, 50});
+    card->setBackgroundColor(ui::Color::rgb255(255, 240, 200));
+    card->setCornerRadius(12);
+    card->setBorderWidth(2);
+    card->setBorderColor(ui::Color::rgb255(220, 120, 0));
+    card->setClipsToBounds(true);
+    auto inner = std::make_shared<ui::View>(ui::Rect{-10, -10, 40, 40});
+    inner->setBackgroundColor(ui::Color::red().withAlpha(0.5));
+    card->addSubview(inner);
+    root->addSubview(card);
+    return root;
+}
+
+TEST_F(ViewRendererTest, SmallTreeMatchesItsSnapshot) {
+    auto tree = sampleTree();
+    auto status = testing::matchesSnapshot(*tree, kSnapshots / "small_tree.png", 2);
+    EXPECT_TRUE(status.isOk()) << status.message();
+}
+
+}  // namespace
+}  // namespace render

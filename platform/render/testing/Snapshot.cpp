@@ -1,0 +1,108 @@
+#include "platform/render/testing/Snapshot.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/render/ViewRenderer.h"
+
+namespace render::testing {
+namespace {
+
+bool updating() {
+    const char* value = std::getenv("UPDATE_SNAPSHOTS");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+int channelDifference(std::uint32_t a, std::uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff);
+        worst = std::max(worst, std::abs(d));
+    }
+    return worst;
+}
+
+foundation::Status failWith(const media::Image& actual, const std::filesystem::path& reference,
+                            const std::string& why) {
+    const auto actualPath = actualPathFor(reference);
+    auto written = writePng(actual, actualPath);
+    std::string message = reference.filename().string() + ": " + why;
+    message += written ? "; drawn picture: " + actualPath.string()
+                       : "; could not write the drawn picture: " + written.message();
+    return foundation::Status::error(message);
+}
+
+}  // namespace
+
+std::filesystem::path actualPathFor(const std::filesystem::path& reference) {
+    auto path = reference;
+    path.replace_extension(".actual.png");
+    return path;
+}
+
+foundation::Status compareWithReference(const media::Image& actual,
+                                        const std::filesystem::path& reference,
+                                        const SnapshotTolerance& tolerance) {
+    if (actual.isNull()) {
+        return foundation::Status::error("nothing was drawn");
+    }
+    if (updating()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(reference.parent_path(), ignored);
+        std::filesystem::remove(actualPathFor(reference), ignored);
+        return writePng(actual, reference);
+    }
+    auto bytes = foundation::files::readFile(reference);
+    if (!bytes) {
+        return failWith(actual, reference,
+                        "no reference picture (run with UPDATE_SNAPSHOTS=1 to make it)");
+    }
+    auto expected = media::decodePng(*bytes);
+    if (!expected) {
+        return failWith(actual, reference, "unreadable reference: " + expected.status().message());
+    }
+    if (expected->pixelWidth() != actual.pixelWidth() ||
+        expected->pixelHeight() != actual.pixelHeight()) {
+        std::ostringstream why;
+        why << "size " << actual.pixelWidth() << "x" << actual.pixelHeight() << " instead of "
+            << expected->pixelWidth() << "x" << expected->pixelHeight();
+        return failWith(actual, reference, why.str());
+    }
+    std::size_t differing = 0;
+    int worst = 0;
+    const auto& a = actual.bitmap().pixels;
+    const auto& e = expected->bitmap().pixels;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const int d = channelDifference(a[i], e[i]);
+        worst = std::max(worst, d);
+        if (d > tolerance.channel) {
+            ++differing;
+        }
+    }
+    const double allowed = tolerance.pixelFraction * static_cast<double>(a.size());
+    if (static_cast<double>(differing) > allowed) {
+        std::ostringstream why;
+        why << differing << " of " << a.size() << " pixels differ (up to " << worst
+            << " per channel; " << static_cast<std::size_t>(allowed) << " allowed)";
+        return failWith(actual, reference, why.str());
+    }
+    std::error_code ignored;
+    std::filesystem::remove(actualPathFor(reference), ignored);
+    return foundation::Status::ok();
+}
+
+foundation::Status matchesSnapshot(ui::View& view, const std::filesystem::path& reference,
+                                   double scale, const SnapshotTolerance& tolerance) {
+    RenderOptions options;
+    options.scale = scale;
+    auto image = renderView(view, options);
+    if (!image) {
+        return image.status();
+    }
+    return compareWithReference(*image, reference, tolerance);
+}
+
+}  // namespace render::testing
