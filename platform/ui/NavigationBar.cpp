@@ -26,6 +26,9 @@ void NavigationBar::setBarStyle(Style style) {
 void NavigationBar::setTranslucent(bool translucent) {
     translucent_ = translucent;
     setNeedsDisplay();
+    // The screens below move under or below the bar.
+    if (superview())
+        superview()->setNeedsLayout();
 }
 
 void NavigationBar::setBarTintColor(std::optional<Color> color) {

@@ -11,8 +11,12 @@ namespace ui {
 NavigationController::NavigationController() = default;
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
-    if (root)
-        setViewControllers({std::move(root)}, false);
+    // Nothing is on screen yet, so the root just joins.
+    if (!root || root->parentViewController() || root->presentingViewController())
+        return;
+    addChildViewController(root);
+    stack_.push_back(root);
+    root->didMoveToParentViewController(this);
 }
 
 NavigationController::~NavigationController() {

@@ -112,6 +112,8 @@ void TabBar::setSelectedIndex(int index) {
 void TabBar::setTranslucent(bool translucent) {
     translucent_ = translucent;
     setNeedsDisplay();
+    if (superview())
+        superview()->setNeedsLayout();
 }
 
 void TabBar::setBarTintColor(std::optional<Color> color) {

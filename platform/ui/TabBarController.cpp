@@ -126,6 +126,8 @@ void TabBarController::show(int index) {
     ViewController* old = selectedViewController();
     ViewController* next = tabs_[static_cast<std::size_t>(index)].get();
     bool visible = isViewLoaded() && isVisible();
+    if (isViewLoaded())
+        next->view();
     if (visible) {
         if (old)
             old->beginAppearanceTransition(false, false);

@@ -1,0 +1,251 @@
+#include "platform/ui/ViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+
+namespace ui {
+namespace {
+
+using testing::UiTestEnvironment;
+
+// Writes each callback as "<name>:<event>" into a shared log.
+class Screen : public ViewController {
+  public:
+    Screen(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {
+        setTitle(name_);
+    }
+    void viewDidLoad() override { add("load"); }
+    void viewWillAppear(bool) override { add("willAppear"); }
+    void viewDidAppear(bool) override { add("didAppear"); }
+    void viewWillDisappear(bool) override { add("willDisappear"); }
+    void viewDidDisappear(bool) override {
+        add(isMovingFromParentViewController() ? "didDisappear(removed)" : "didDisappear");
+    }
+    void didMoveToParentViewController(ViewController* p) override {
+        add(p ? "didMove" : "didMove(null)");
+    }
+
+  private:
+    void add(const char* e) { log_->push_back(name_ + ":" + e); }
+    std::string name_;
+    std::vector<std::string>* log_;
+};
+
+using Log = std::vector<std::string>;
+
+TEST(ViewControllerTest, RootOfAWindowLoadsAndAppearsOnce) {
+    UiTestEnvironment env;
+    Log log;
+    auto root = std::make_shared<Screen>("A", &log);
+    auto window = env.showWindow(root);
+    EXPECT_EQ(log, (Log{"A:load", "A:willAppear", "A:didAppear"}));
+    EXPECT_EQ(root->view()->frame(), (Rect{0, 0, 320, 568}));
+    log.clear();
+    window->setHidden(true);
+    EXPECT_EQ(log, (Log{"A:willDisappear", "A:didDisappear"}));
+    log.clear();
+    auto other = std::make_shared<Screen>("B", &log);
+    window->setHidden(false);
+    window->setRootViewController(other);
+    EXPECT_EQ(log, (Log{"A:willAppear", "A:didAppear", "A:willDisappear", "A:didDisappear",
+                        "B:load", "B:willAppear", "B:didAppear"}));
+    EXPECT_EQ(root->view()->superview(), nullptr);
+}
+
+TEST(ViewControllerTest, NavigationPushAndPopAnimateOnTheClock) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = env.showWindow(nav);
+    log.clear();
+
+    auto b = std::make_shared<Screen>("B", &log);
+    nav->pushViewController(b, true);
+    EXPECT_EQ(b->navigationController(), nav.get());
+    EXPECT_EQ(nav->topViewController(), b.get());
+    EXPECT_EQ(log, (Log{"B:load", "A:willDisappear", "B:willAppear"}));
+    env.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(log, (Log{"B:load", "A:willDisappear", "B:willAppear", "A:didDisappear",
+                        "B:didAppear", "B:didMove"}));
+    EXPECT_EQ(a->view()->superview(), nullptr);
+    EXPECT_EQ(b->view()->frame(), (Rect{0, 0, 320, 568}));  // under the translucent bar
+    ASSERT_NE(nav->navigationBar()->backButton(), nullptr);
+    EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "B");
+
+    // The back button pops.
+    log.clear();
+    testing::tap(*nav->navigationBar()->backButton());
+    env.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(log, (Log{"B:willDisappear", "A:willAppear", "B:didDisappear(removed)", "A:didAppear",
+                        "B:didMove(null)"}));
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(b->parentViewController(), nullptr);
+    EXPECT_EQ(nav->popViewController(false), nullptr);  // never the root
+}
+
+TEST(ViewControllerTest, PopToRootAndReplacingTheStack) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = env.showWindow(nav);
+    auto b = std::make_shared<Screen>("B", &log);
+    auto c = std::make_shared<Screen>("C", &log);
+    nav->pushViewController(b, false);
+    nav->pushViewController(c, false);
+    nav->pushViewController(c, false);  // already there
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
+    log.clear();
+    auto popped = nav->popToRootViewController(false);
+    EXPECT_EQ(popped.size(), 2u);
+    EXPECT_EQ(log, (Log{"C:willDisappear", "A:willAppear", "C:didDisappear(removed)", "A:didAppear",
+                        "B:didMove(null)", "C:didMove(null)"}));
+    nav->setViewControllers({b, c}, false);
+    EXPECT_EQ(nav->topViewController(), c.get());
+    EXPECT_EQ(a->parentViewController(), nullptr);
+    EXPECT_TRUE(c->isVisible());
+}
+
+TEST(ViewControllerTest, OpaqueBarsAndHiddenBarsDecideTheContentFrame) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = env.showWindow(nav);
+    nav->navigationBar()->setTranslucent(false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(a->view()->frame(), (Rect{0, 64, 320, 504}));
+    nav->setNavigationBarHidden(true);
+    window->layoutIfNeeded();
+    EXPECT_EQ(a->view()->frame(), (Rect{0, 0, 320, 568}));
+    EXPECT_TRUE(nav->navigationBar()->isHidden());
+}
+
+TEST(ViewControllerTest, BarButtonsTitleViewAndHiddenBackButton) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto b = std::make_shared<Screen>("B", &log);
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = env.showWindow(nav);
+    nav->pushViewController(b, false);
+    int taps = 0;
+    auto done = std::make_shared<BarButtonItem>("完成", BarButtonItem::Style::Done,
+                                                [&](BarButtonItem&) { ++taps; });
+    b->navigationItem().setRightBarButtonItem(done);
+    b->navigationItem().setHidesBackButton(true);
+    window->layoutIfNeeded();
+    NavigationBar* bar = nav->navigationBar();
+    EXPECT_EQ(bar->backButton(), nullptr);
+    View* button = bar->viewForItem(done.get());
+    ASSERT_NE(button, nullptr);
+    EXPECT_NEAR(button->frame().maxX(), 320 - NavigationBar::kEdgeMargin, 1e-9);
+    testing::tap(*button);
+    EXPECT_EQ(taps, 1);
+    done->setEnabled(false);
+    done->trigger();
+    EXPECT_EQ(taps, 1);
+
+    auto title = std::make_shared<View>(Rect{0, 0, 100, 30});
+    b->navigationItem().setTitleView(title);
+    window->layoutIfNeeded();
+    EXPECT_EQ(title->superview(), bar);
+    EXPECT_EQ(title->frame(), (Rect{110, 7, 100, 30}));
+    EXPECT_EQ(bar->titleLabel(), nullptr);
+}
+
+class TabDelegate : public TabBarControllerDelegate {
+  public:
+    bool allow = true;
+    std::vector<int> selected;
+    bool shouldSelectViewController(TabBarController&, ViewController&) override { return allow; }
+    void didSelectViewController(TabBarController& t, ViewController&) override {
+        selected.push_back(t.selectedIndex());
+    }
+};
+
+TEST(ViewControllerTest, TabsSwitchAskTheDelegateAndReselectPopsToRoot) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto b = std::make_shared<Screen>("B", &log);
+    auto nav = std::make_shared<NavigationController>(b);
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({a, nav});
+    TabDelegate delegate;
+    tabs->setDelegate(&delegate);
+    auto window = env.showWindow(tabs);
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    log.clear();
+
+    testing::tap(*tabs->tabBar()->buttonAt(1));
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    EXPECT_EQ(log,
+              (Log{"B:load", "A:willDisappear", "B:willAppear", "A:didDisappear", "B:didAppear"}));
+    EXPECT_EQ(delegate.selected, std::vector<int>{1});
+
+    // A pushed screen that hides the bottom bar hides the tab bar.
+    auto c = std::make_shared<Screen>("C", &log);
+    c->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(c, false);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+
+    // Tapping the selected tab again pops its stack and tells the delegate.
+    tabs->tapTab(1);
+    env.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(delegate.selected, (std::vector<int>{1, 1}));
+
+    delegate.allow = false;
+    tabs->tapTab(0);
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    tabs->setSelectedIndex(0);  // programmatic: no delegate
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    EXPECT_EQ(delegate.selected.size(), 2u);
+
+    a->tabBarItem().setBadgeValue("3");
+    EXPECT_EQ(tabs->tabBar()->items()[0]->badgeValue(), "3");
+}
+
+TEST(ViewControllerTest, ModalPresentationCoversAndDismissalRestores) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = env.showWindow(nav);
+    log.clear();
+    auto m = std::make_shared<Screen>("M", &log);
+    bool presented = false;
+    a->presentViewController(m, true, [&] { presented = true; });
+    EXPECT_EQ(nav->presentedViewController(), m.get());  // the container presents
+    EXPECT_EQ(m->presentingViewController(), nav.get());
+    EXPECT_EQ(m->view()->presentation().frame().y(), 568);
+    env.advance(0.35);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(m->view()->frame(), (Rect{0, 0, 320, 568}));
+    EXPECT_EQ(nav->view()->superview(), nullptr);
+    EXPECT_EQ(nav->visibleViewController(), a.get());
+
+    // A second presentation from the same host is refused.
+    auto other = std::make_shared<Screen>("X", &log);
+    a->presentViewController(other, false);
+    EXPECT_EQ(other->presentingViewController(), nullptr);
+
+    log.clear();
+    bool dismissed = false;
+    m->dismissViewController(false, [&] { dismissed = true; });
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(nav->view()->superview(), window.get());
+    EXPECT_EQ(log, (Log{"M:willDisappear", "A:willAppear", "M:didDisappear", "A:didAppear"}));
+}
+
+}  // namespace
+}  // namespace ui
