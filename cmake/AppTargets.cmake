@@ -1,3 +1,20 @@
+# A test program runs as this many ctest tests, each a GoogleTest shard, so
+# the cases of one folder run in parallel without a process per case (a
+# sanitizer build pays a start-up cost for every process).
+set(APP_TEST_SHARDS 4 CACHE STRING "GoogleTest shards per test program")
+
+function(app_add_sharded_test test_target label)
+  math(EXPR last "${APP_TEST_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    set(name ${test_target}.${i})
+    add_test(NAME ${name} COMMAND ${test_target} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES
+      LABELS ${label}
+      TIMEOUT 600
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${APP_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
+endfunction()
+
 # app_library(<target>
 #   [LABEL <ctest label>]            default: the top folder's name
 #   [DEPS <targets or imported libs>...]        linked PUBLIC
@@ -6,7 +23,7 @@
 #
 # Sources are the folder's *.cpp files (subfolders included) other than
 # *_test.cpp; the tests are every *_test.cpp, built into one test program
-# per folder whose cases ctest runs one by one, in parallel.
+# per folder that ctest runs as APP_TEST_SHARDS shards in parallel.
 function(app_library target)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
@@ -47,8 +64,6 @@ function(app_library target)
     target_compile_definitions(${test_target} PRIVATE
                                APP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                APP_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
-    gtest_discover_tests(${test_target}
-                         DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300)
+    app_add_sharded_test(${test_target} ${ARG_LABEL})
   endif()
 endfunction()
