@@ -321,30 +321,47 @@ void DBAction::initialUserDBArray() {
 }
 
 void DBAction::trimUserList(Json& list, const std::string& currentUser, bool removeCurrentOnly) {
-    if (list.size() <= kMaxUserDatabases)
-        return;
     contacts::MySingletonDBUpdate fileSteps(*services_);
-    const std::size_t visits = list.size() - kMaxUserDatabases;
-    Json kept = Json::array();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Json& record = list[i];
-        if (i >= visits) {
-            kept.push_back(record);
-            continue;
-        }
-        const auto name = recordName(record);
-        if (removeCurrentOnly) {
-            if (name && *name == currentUser)
+    if (removeCurrentOnly) {
+        if (list.size() <= kMaxUserDatabases)
+            return;
+        const std::size_t visits = list.size() - kMaxUserDatabases;
+        Json kept = Json::array();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto name = recordName(list[i]);
+            if (i < visits && name && *name == currentUser)
                 fileSteps.removeLocalDataForUserName(*name);
             else
-                kept.push_back(record);
-            continue;
+                kept.push_back(list[i]);
         }
-        // The signed-in user's file is never an old user's file.
-        if (!name || *name == currentUser) {
+        list = std::move(kept);
+        return;
+    }
+    // A user listed twice counts once; the first record is the one whose
+    // sync time and sign-in status are read, so it is the one kept.
+    Json unique = Json::array();
+    std::set<std::string> seen;
+    for (const auto& record : list) {
+        const auto name = recordName(record);
+        if (name && !seen.insert(*name).second)
+            continue;
+        unique.push_back(record);
+    }
+    if (unique.size() <= kMaxUserDatabases) {
+        list = std::move(unique);
+        return;
+    }
+    std::size_t visits = unique.size() - kMaxUserDatabases;
+    Json kept = Json::array();
+    for (const auto& record : unique) {
+        const auto name = recordName(record);
+        // The signed-in user's file is never an old user's file, and its
+        // record is no visit.
+        if (visits == 0 || !name || *name == currentUser) {
             kept.push_back(record);
             continue;
         }
+        --visits;
         auto path = fileSteps.databasePathForUser(*name);
         if (!path || !files::remove(*path).isOk()) {
             kept.push_back(record);

@@ -352,6 +352,12 @@ class DBAction : public DBActionUpdate,
     int prepare(std::string_view sql, Statement& out);
     int exec(std::string_view sql);
     contacts::SqlConnection* connection() { return db_.get(); }
+    // The first column of the first row; nothing without a row or a statement.
+    std::optional<std::string> firstText(std::string_view sql,
+                                         std::initializer_list<std::string_view> args);
+    // The first column's non-NULL values; nothing without a statement.
+    std::optional<Strings> texts(std::string_view sql,
+                                 std::initializer_list<std::string_view> args);
 
   private:
     friend class DBActionUpdate;
@@ -363,10 +369,6 @@ class DBAction : public DBActionUpdate,
                   const Records& rows,
                   const std::function<bool(const Record&, Statement&)>& bindRow = nullptr);
     int runKeyed(std::string_view sql, std::initializer_list<std::optional<std::string>> args);
-    std::optional<std::string> firstText(std::string_view sql,
-                                         std::initializer_list<std::string_view> args);
-    std::optional<Strings> texts(std::string_view sql,
-                                 std::initializer_list<std::string_view> args);
 
     std::optional<std::filesystem::path> currentFilePath();
     void closeConnection();
