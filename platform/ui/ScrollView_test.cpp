@@ -1,0 +1,159 @@
+#include "platform/ui/ScrollView.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+
+namespace ui {
+namespace {
+
+using testing::UiTestEnvironment;
+
+class Log : public ScrollViewDelegate {
+  public:
+    std::vector<std::string> events;
+    int scrolls = 0;
+    std::shared_ptr<View> zoomView;
+    void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+    void scrollViewWillBeginDragging(ScrollView&) override {
+        events.push_back("willBeginDragging");
+    }
+    void scrollViewDidEndDragging(ScrollView&, bool d) override {
+        events.push_back(d ? "didEndDragging(decelerate)" : "didEndDragging");
+    }
+    void scrollViewWillBeginDecelerating(ScrollView&) override {
+        events.push_back("willBeginDecelerating");
+    }
+    void scrollViewDidEndDecelerating(ScrollView&) override {
+        events.push_back("didEndDecelerating");
+    }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override {
+        events.push_back("didEndScrollingAnimation");
+    }
+    View* viewForZooming(ScrollView&) override { return zoomView.get(); }
+    void scrollViewDidEndZooming(ScrollView&, View*, double) override {
+        events.push_back("didEndZooming");
+    }
+};
+
+struct Fixture {
+    UiTestEnvironment env;
+    std::shared_ptr<Window> window = env.showWindow();
+    std::shared_ptr<ScrollView> scroll = std::make_shared<ScrollView>(Rect{0, 0, 320, 400});
+    Log log;
+    Fixture() {
+        scroll->setDelegate(&log);
+        scroll->setContentSize({320, 1000});
+        window->addSubview(scroll);
+    }
+};
+
+TEST(ScrollViewTest, OffsetsAreBoundedByContentAndInsets) {
+    Fixture f;
+    EXPECT_EQ(f.scroll->maximumContentOffset(), (Point{0, 600}));
+    f.scroll->setContentInset({64, 0, 49, 0});
+    EXPECT_EQ(f.scroll->minimumContentOffset(), (Point{0, -64}));
+    EXPECT_EQ(f.scroll->maximumContentOffset(), (Point{0, 649}));
+    f.scroll->setContentOffset({0, 100});
+    EXPECT_EQ(f.scroll->contentOffset(), (Point{0, 100}));
+    EXPECT_EQ(f.log.scrolls, 1);
+    // Programmatic offsets are not bounded, as on the phone.
+    f.scroll->setContentOffset({0, 5000});
+    EXPECT_EQ(f.scroll->bounds().y(), 5000);
+}
+
+TEST(ScrollViewTest, DraggingMovesTheContentAndAThrowDecelerates) {
+    Fixture f;
+    testing::drag(*f.scroll, {160, 300}, {160, 100}, 10, 0.2);
+    EXPECT_EQ(f.log.events[0], "willBeginDragging");
+    EXPECT_EQ(f.log.events[1], "didEndDragging(decelerate)");
+    EXPECT_EQ(f.log.events[2], "willBeginDecelerating");
+    double afterDrag = f.scroll->contentOffset().y;
+    EXPECT_GE(afterDrag, 180);  // the finger's 200 points, less the hysteresis
+    f.env.advance(ScrollView::kDecelerationMaxDuration + 0.1);
+    EXPECT_EQ(f.log.events.back(), "didEndDecelerating");
+    EXPECT_GT(f.scroll->contentOffset().y, afterDrag);
+    EXPECT_LE(f.scroll->contentOffset().y, 600);
+    EXPECT_FALSE(f.scroll->isDecelerating());
+}
+
+TEST(ScrollViewTest, PullingPastTheTopBouncesBack) {
+    Fixture f;
+    testing::drag(*f.scroll, {160, 100}, {160, 300}, 10, 2.0, false);
+    EXPECT_LT(f.scroll->contentOffset().y, -50);  // rubber band: half the pull
+    EXPECT_GT(f.scroll->contentOffset().y, -200);
+    Application::shared().touchEnded(0, {160, 300});
+    f.env.advance(ScrollView::kDecelerationMaxDuration + 0.1);
+    EXPECT_EQ(f.scroll->contentOffset().y, 0);
+
+    f.scroll->setBounces(false);
+    testing::drag(*f.scroll, {160, 100}, {160, 300}, 10, 2.0, false);
+    EXPECT_EQ(f.scroll->contentOffset().y, 0);
+    Application::shared().touchEnded(0, {160, 300});
+}
+
+TEST(ScrollViewTest, PagingSnapsToWholePages) {
+    Fixture f;
+    f.scroll->setContentSize({960, 400});
+    f.scroll->setPagingEnabled(true);
+    // A slow drag of less than half a page falls back.
+    testing::drag(*f.scroll, {300, 200}, {200, 200}, 10, 2.0);
+    f.env.advance(1);
+    EXPECT_EQ(f.scroll->contentOffset().x, 0);
+    // A flick turns the page.
+    testing::drag(*f.scroll, {300, 200}, {200, 200}, 5, 0.05);
+    f.env.advance(1);
+    EXPECT_EQ(f.scroll->contentOffset().x, 320);
+}
+
+TEST(ScrollViewTest, AnimatedOffsetsTickOnTheClock) {
+    Fixture f;
+    f.scroll->setContentOffset({0, 300}, true);
+    EXPECT_EQ(f.scroll->contentOffset().y, 0);
+    f.env.advance(0.15);
+    double mid = f.scroll->contentOffset().y;
+    EXPECT_GT(mid, 0);
+    EXPECT_LT(mid, 300);
+    f.env.advance(0.2);
+    EXPECT_EQ(f.scroll->contentOffset().y, 300);
+    EXPECT_EQ(f.log.events, std::vector<std::string>{"didEndScrollingAnimation"});
+    EXPECT_GT(f.log.scrolls, 3);
+
+    f.scroll->scrollRectToVisible({0, 900, 320, 50}, false);
+    EXPECT_EQ(f.scroll->contentOffset().y, 550);
+}
+
+TEST(ScrollViewTest, HorizontalScrollersLeaveVerticalDragsToTheirParent) {
+    Fixture f;
+    auto inner = std::make_shared<ScrollView>(Rect{0, 0, 320, 100});
+    inner->setContentSize({640, 100});
+    f.scroll->addSubview(inner);
+    testing::drag(*inner, {160, 90}, {160, 10}, 10, 0.5);
+    EXPECT_EQ(inner->contentOffset(), (Point{0, 0}));
+    EXPECT_GT(f.scroll->contentOffset().y, 0);
+    f.scroll->setContentOffset({0, 0});
+    testing::drag(*inner, {200, 50}, {100, 50}, 10, 0.5);
+    EXPECT_GT(inner->contentOffset().x, 0);
+}
+
+TEST(ScrollViewTest, PinchZoomsTheZoomingView) {
+    Fixture f;
+    f.log.zoomView = std::make_shared<View>(Rect{0, 0, 320, 400});
+    f.scroll->addSubview(f.log.zoomView);
+    f.scroll->setContentSize({320, 400});
+    f.scroll->setMaximumZoomScale(4);
+    testing::pinch(*f.scroll, {160, 200}, 100, 200);
+    EXPECT_NEAR(f.scroll->zoomScale(), 2, 0.05);
+    EXPECT_NEAR(f.scroll->contentSize().width, 640, 20);
+    EXPECT_EQ(f.log.events.back(), "didEndZooming");
+    f.scroll->setZoomScale(10);
+    EXPECT_EQ(f.scroll->zoomScale(), 4);
+    f.scroll->zoomToRect({0, 0, 160, 200}, false);
+    EXPECT_EQ(f.scroll->zoomScale(), 2);
+}
+
+}  // namespace
+}  // namespace ui
