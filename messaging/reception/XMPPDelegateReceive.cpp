@@ -1,0 +1,279 @@
+#include "messaging/reception/XMPPDelegateReceive.h"
+
+#include <cstdio>
+
+#include "messaging/body/MessageBody.h"
+#include "messaging/body/MessageKinds.h"
+#include "messaging/session/XMPPDelegate.h"
+#include "platform/foundation/Digest.h"
+#include "platform/xmpp/Jid.h"
+#include "store/messages/IMDBAction.h"
+
+namespace messaging {
+
+using body::BodyForm;
+using foundation::Json;
+
+namespace {
+
+constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
+constexpr const char* kReadNs = "jabber:x:vesko_read";
+
+const std::string kChat(kinds::kModeChat);
+const std::string kChatRoomJid(kinds::kRoomJidOfChat);
+
+}  // namespace
+
+XMPPDelegateReceive::~XMPPDelegateReceive() {
+    stopBatching();
+}
+
+void XMPPDelegateReceive::stopBatching() {
+    if (gcd_)
+        gcd_->shutdown();
+}
+
+// ---- Routing ----
+
+void XMPPDelegateReceive::didReceiveMessage(const Stanza& message) {
+    const std::string_view type = message.attr("type");
+    if (type == "chat") {
+        receiveChatMessage(message);
+        return;
+    }
+    if (type != "groupchat")
+        return;
+    auto& extensions = self().extensions();
+    if (message.child("subject")) {
+        extensions.receiveRoomSubject(message);
+    } else if (message.child("x", kMucUserNs)) {
+        // Room status messages: nothing to store.
+    } else if (message.child("x", "jabber:x:delay") || message.child("delay", "urn:xmpp:delay")) {
+        // Only the server's stamp proves a live room message went through it.
+        extensions.receiveGroupChatMessage(message);
+    }
+}
+
+std::string XMPPDelegateReceive::messageIdOf(const Stanza& message) {
+    if (const std::string_view id = message.attr("id"); !id.empty())
+        return std::string(id);
+    // No id: one derived from what identifies this message, so a repeated
+    // copy (offline storage, a replay) is recognised as the same message.
+    std::string identity;
+    identity.append(message.attr("from")).append("\n");
+    identity.append(message.attr("type")).append("\n");
+    identity.append(message.childText("body")).append("\n");
+    if (const auto* delay = message.child("delay", "urn:xmpp:delay"))
+        identity.append(delay->attr("stamp"));
+    const std::string hex = foundation::md5Hex(identity, foundation::HexCase::Upper);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
+           hex.substr(16, 4) + "-" + hex.substr(20, 12);
+}
+
+bool XMPPDelegateReceive::checkMessageIsArrived(const Stanza& message) {
+    const auto* x = message.child("x", kReadNs);
+    return x && x->attr("value") == "1";
+}
+
+bool XMPPDelegateReceive::isStored(const std::string& messageId) {
+    const auto store = self().store();
+    return store && store->GetOneMessageInfoByID(messageId).mStyle.value_or("0") != "0";
+}
+
+void XMPPDelegateReceive::sendChatReceipt(const Stanza& message, const std::string& sender,
+                                          const std::string& messageId) {
+    auto& engine = self();
+    if (engine.isActiveJIDByKey(sender)) {
+        engine.sendFeedbackWithType1Message(message, kChat, messageId);
+    } else {
+        engine.sendFeedbackMessage(message, kChat, messageId);
+    }
+}
+
+// The open chat hears of its new rows; a message the user wrote on another
+// terminal refreshes the chat of its peer.
+void XMPPDelegateReceive::announceChat(const Stanza& message, const std::string& sender,
+                                       const std::string& openKey,
+                                       const std::string& notificationKey) {
+    auto& engine = self();
+    postNotificationListNewMessageByObject(Json::array({kChat, sender}));
+    const std::string to(xmpp::nodeOf(message.attr("to")));
+    if (engine.isActiveJIDByKey(openKey)) {
+        postNotificationIMInfoNewMessageByObject(notificationKey);
+    } else if (engine.isActiveJIDByKey(to) &&
+               notificationKey == engine.services().getUserMobile()) {
+        postNotificationIMInfoNewMessageByObject(to);
+    }
+}
+
+// ---- One-to-one messages ----
+
+void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
+    auto& engine = self();
+    const std::string_view from = message.attr("from");
+    if (from.empty())
+        return;
+    const std::string sender(xmpp::nodeOf(from));
+    foundation::DispatchQueue::main()->async(
+        [weak = engine.weak_from_this(), sender] {
+            if (auto e = weak.lock())
+                e->services().optVeskoUserForMobile(sender);
+        });
+    const std::string messageId = messageIdOf(message);
+
+    // Public service accounts are only acknowledged.
+    if (sender.starts_with(kinds::kPublicAccountPrefix)) {
+        engine.sendFeedbackMessage(message, kChat, messageId);
+        return;
+    }
+    if (!message.child("body"))
+        return;
+    const std::string body(message.childText("body"));
+    const BodyForm form = body::formOf(body);
+
+    switch (form) {
+        case BodyForm::kServerReceipt:
+            engine.deleteIDInWaitSendArray(messageId);
+            engine.changeImStatus(kinds::kStatusSent, messageId);
+            engine.changeImDate(message, kChat, sender, messageId);
+            return;
+        case BodyForm::kPeerReceived:
+            engine.deleteIDInWaitSendArray(messageId);
+            engine.changeImStatus(kinds::kStatusDelivered, messageId);
+            return;
+        case BodyForm::kPeerRead:
+            engine.deleteIDInWaitSendArray(messageId);
+            engine.changeImStatus(kinds::kStatusRead, messageId);
+            return;
+        case BodyForm::kClientReceipt:
+            return;
+        case BodyForm::kRoomMemberNotice:
+            // A repeat gets nothing, not even a receipt.
+            if (!isStored(messageId)) {
+                engine.sendFeedbackMessage(message, kChat, messageId);
+                if (body::fieldOf(body, "biztype=").empty())
+                    engine.extensions().roomMemberChange(message, messageId);
+            }
+            return;
+        case BodyForm::kExtension:
+            break;
+        case BodyForm::kFile:
+        case BodyForm::kText: {
+            const bool link = form == BodyForm::kText && body::isRoomLink(body);
+            if (!isStored(messageId) && !link) {
+                if (form == BodyForm::kFile) {
+                    const std::string_view fileType = body::fieldOf(body, "filetype=");
+                    if (fileType == "pic") {
+                        receivePicMessage(message, kChat, kChatRoomJid, sender, messageId, body);
+                    } else if (fileType == "call") {
+                        receiveCellMessage(message, kChat, kChatRoomJid, sender, messageId, body);
+                    } else if (fileType == "video") {
+                        receiveVideoMessage(message, kChat, kChatRoomJid, sender, messageId,
+                                            body);
+                    }
+                } else {
+                    receiveTextMessage(message, kChat, kChatRoomJid, sender, messageId, body);
+                }
+                postNotificationListNewMessageByObject(Json::array({kChat, sender}));
+                const std::string to(xmpp::nodeOf(message.attr("to")));
+                if (engine.isActiveJIDByKey(sender)) {
+                    postNotificationIMInfoNewMessageByObject(sender);
+                } else if (engine.isActiveJIDByKey(to) &&
+                           sender == engine.services().getUserMobile()) {
+                    postNotificationIMInfoNewMessageByObject(to);
+                } else {
+                    engine.postNotificationName("TDmessageNoReadNotice");
+                }
+            }
+            // Last, also for repeats and room links.
+            sendChatReceipt(message, sender, messageId);
+            return;
+        }
+    }
+
+    // Extension messages: the receipt goes back at once.
+    sendChatReceipt(message, sender, messageId);
+    const std::string type(body::fieldOf(body, "type="));
+    const bool fromSystem = sender == kinds::kSystemAccount;
+    auto& extensions = engine.extensions();
+    if ((type == "11" && engine.services().isVeskoHD()) || type == "12")
+        return;
+    if (type == "0") {
+        extensions.receiveAvatarUpdateMessage(body);
+        return;
+    }
+    if (type == "23") {
+        if (fromSystem)
+            extensions.receiveConversationReadState(message, body);
+        return;
+    }
+    // The system account's notices keep their own record of repeats.
+    if (fromSystem && (type == "1001" || type == "1005" || type == "1006")) {
+        if (type == "1001")
+            extensions.receive900ChatType1001Msg(message, messageId);
+        else if (type == "1005")
+            extensions.receive900ChatType1005Msg(message, messageId);
+        else
+            extensions.receive900ChatType1006Msg(message, messageId);
+        return;
+    }
+    if (isStored(messageId))
+        return;
+
+    if (type == "2") {
+        receiveLocationMessage(message, kChat, kChatRoomJid, sender, messageId, body);
+    } else if (type == "3") {
+        receiveExpressionMessage(message, kChat, kChatRoomJid, sender, messageId, body);
+    } else if (type == "28") {
+        receiveShakeMessage(message, kChat, kChatRoomJid, sender, messageId, body);
+    } else if (type == "15") {
+        if (body::fieldOf(body, "biztype=") == "1")
+            return;
+        extensions.receiveGroupOperationMessage(message, body);
+    } else if (type == "1001") {
+        extensions.receiveTDExpand1001Message(message, kChat, kChatRoomJid, sender, messageId,
+                                              body);
+    } else if (fromSystem) {
+        if (type != "1004")
+            return;
+        extensions.receiveAccountControl(message, body);
+    } else {
+        receiveHighVersionMessage(message, kChat, kChatRoomJid, sender, messageId, body, type);
+    }
+
+    if (type == "1001") {
+        const std::string bizid(body::fieldOf(body, "bizid="));
+        announceChat(message, sender, sender + bizid,
+                     sender + std::string(body::kFieldSeparator) + bizid);
+    } else {
+        announceChat(message, sender, sender, sender);
+    }
+}
+
+// ---- Batched notifications ----
+
+ReceiveMsgCGDObj& XMPPDelegateReceive::msgGCDObj() {
+    std::call_once(gcdOnce_, [this] {
+        std::weak_ptr<XMPPDelegate> weak = self().weak_from_this();
+        gcd_ = ReceiveMsgCGDObj::create(
+            [weak](const std::string& name, Json object) {
+                if (auto engine = weak.lock())
+                    engine->postNotificationName(name, std::move(object));
+            },
+            [weak](const std::string& key) {
+                auto engine = weak.lock();
+                return engine && engine->isActiveJIDByKey(key);
+            });
+    });
+    return *gcd_;
+}
+
+void XMPPDelegateReceive::postNotificationListNewMessageByObject(Json object) {
+    msgGCDObj().postNotificationListNewMessageByObject(std::move(object));
+}
+
+void XMPPDelegateReceive::postNotificationIMInfoNewMessageByObject(std::string object) {
+    msgGCDObj().postNotificationIMInfoNewMessageByObject(std::move(object));
+}
+
+}  // namespace messaging

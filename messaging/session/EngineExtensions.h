@@ -1,0 +1,60 @@
+#pragma once
+// The engine's duties that live beside the session, sending and one-to-one
+// reception: rooms (room reception, the room-creation handshake), system and
+// control messages of the system account, question messages, room-member
+// notices and group send. The engine hands them what its routing decides
+// belongs to them; each entry runs on the engine's queue unless it says
+// otherwise. Every entry does nothing here, so an engine without them
+// still receives, acknowledges and announces one-to-one messages.
+
+#include <map>
+#include <string>
+
+#include "platform/xmpp/Element.h"
+
+namespace messaging {
+
+class EngineExtensions {
+  public:
+    using Stanza = xmpp::Element;
+
+    virtual ~EngineExtensions() = default;
+
+    // --- Rooms ---
+    // A delayed room message, and a room stanza with a subject.
+    virtual void receiveGroupChatMessage(const Stanza&) {}
+    virtual void receiveRoomSubject(const Stanza&) {}
+    // A room was created (presence status 201) and waits for its configuration.
+    virtual void ConfigurationRoom(const std::string& /*from*/, const std::string& /*to*/) {}
+    // The configuration form of a new room arrived (user parts of from and to).
+    virtual void submitConfigurationInfo(const std::string& /*room*/, const std::string& /*user*/) {
+    }
+    // A room-member notice of a one-to-one stanza, not stored before.
+    virtual void roomMemberChange(const Stanza&, const std::string& /*messageId*/) {}
+
+    // --- Control messages of one-to-one chats ---
+    virtual void receiveAvatarUpdateMessage(const std::string& /*body*/) {}
+    // Type "23" from the system account.
+    virtual void receiveConversationReadState(const Stanza&, const std::string& /*body*/) {}
+    // One read-state record of the sync after sign-in (fields by rule 2).
+    virtual void receiveReduceBadgeMessage(const std::map<std::string, std::string>&) {}
+    virtual void receiveGroupOperationMessage(const Stanza&, const std::string& /*body*/) {}
+    // Type "1004" from the system account.
+    virtual void receiveAccountControl(const Stanza&, const std::string& /*body*/) {}
+    virtual void receive900ChatType1001Msg(const Stanza&, const std::string& /*messageId*/) {}
+    virtual void receive900ChatType1005Msg(const Stanza&, const std::string& /*messageId*/) {}
+    virtual void receive900ChatType1006Msg(const Stanza&, const std::string& /*messageId*/) {}
+
+    // --- Question messages (type 1001), in chats and rooms ---
+    virtual void receiveTDExpand1001Message(const Stanza&, const std::string& /*mode*/,
+                                            const std::string& /*roomJid*/,
+                                            const std::string& /*phoneJid*/,
+                                            const std::string& /*messageId*/,
+                                            const std::string& /*body*/) {}
+
+    // --- Group send: one request to the contacts service (any thread) ---
+    virtual void sendGSMessageByJID(const std::string& /*jid*/, const std::string& /*messageId*/,
+                                    const std::string& /*body*/) {}
+};
+
+}  // namespace messaging

@@ -1,0 +1,368 @@
+#include "messaging/session/XMPPDelegate.h"
+
+#include <filesystem>
+
+#include "app/DebugTrace.h"
+#include "app/MySingleton.h"
+#include "messaging/session/AppEngineServices.h"
+#include "platform/xmpp/Jid.h"
+#include "store/messages/IMDBAction.h"
+
+namespace messaging {
+
+using foundation::Json;
+using foundation::Status;
+using xmpp::Element;
+using xmpp::StreamState;
+
+namespace {
+
+constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
+constexpr const char* kRosterFileName = "XMPPRoster.json";
+
+std::mutex& sharedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<XMPPDelegate::Dependencies>& sharedDependencies() {
+    static std::optional<XMPPDelegate::Dependencies> dependencies;
+    return dependencies;
+}
+
+}  // namespace
+
+// ---- Creation ----
+
+std::shared_ptr<XMPPDelegate> XMPPDelegate::instance() {
+    static std::shared_ptr<XMPPDelegate> shared = [] {
+        std::lock_guard lock(sharedMutex());
+        auto& configured = sharedDependencies();
+        Dependencies dependencies = configured ? *configured : Dependencies{};
+        if (!dependencies.services)
+            dependencies.services = std::make_shared<AppEngineServices>(MySingleton::instance());
+        return create(std::move(dependencies));
+    }();
+    return shared;
+}
+
+void XMPPDelegate::configureShared(Dependencies dependencies) {
+    std::lock_guard lock(sharedMutex());
+    sharedDependencies() = std::move(dependencies);
+}
+
+std::shared_ptr<XMPPDelegate> XMPPDelegate::create(Dependencies dependencies) {
+    return std::shared_ptr<XMPPDelegate>(new XMPPDelegate(std::move(dependencies)));
+}
+
+XMPPDelegate::XMPPDelegate(Dependencies dependencies)
+    : services_(std::move(dependencies.services)),
+      storeProvider_(std::move(dependencies.store)),
+      soundPlayer_(std::move(dependencies.soundPlayer)),
+      localNotifications_(std::move(dependencies.localNotifications)),
+      extensions_(std::move(dependencies.extensions)),
+      center_(dependencies.notificationCenter ? dependencies.notificationCenter
+                                              : &foundation::NotificationCenter::defaultCenter()),
+      queue_(foundation::DispatchQueue::serial(kQueueLabel)),
+      stream_(std::make_unique<xmpp::Stream>(queue_)) {
+    if (!storeProvider_)
+        storeProvider_ = [] { return IMDBAction::instance(); };
+    if (!soundPlayer_)
+        soundPlayer_ = std::make_shared<SilentSoundPlayer>();
+    if (!localNotifications_)
+        localNotifications_ = std::make_shared<NoLocalNotificationCenter>();
+    if (!extensions_)
+        extensions_ = std::make_shared<EngineExtensions>();
+}
+
+XMPPDelegate::~XMPPDelegate() {
+    {
+        std::lock_guard lock(sessionMutex_);
+        cancelReconnect();
+    }
+    stopBatching();
+    stream_.reset();
+}
+
+std::shared_ptr<IMDBAction> XMPPDelegate::store() const {
+    return storeProvider_();
+}
+
+std::string XMPPDelegate::conferenceHost() const {
+    const auto settings = services_->connectionSettings();
+    return settings.conferenceHost.empty() ? "conference." + services_->getIMServer()
+                                           : settings.conferenceHost;
+}
+
+std::string XMPPDelegate::ownBareJid() const {
+    std::lock_guard lock(sessionMutex_);
+    return ownBareJid_;
+}
+
+void XMPPDelegate::postNotificationName(const std::string& name, Json object) {
+    center_->postOnMain(foundation::Notification{name, this, std::move(object), nullptr});
+}
+
+// ---- Set-up and connection ----
+
+void XMPPDelegate::xmppInit() {
+    setupStream();
+    connect();
+}
+
+void XMPPDelegate::setupStream() {
+    std::call_once(setupOnce_, [this] {
+        const std::weak_ptr<XMPPDelegate> weak = weak_from_this();
+        stream_->setStateHandler([weak](StreamState state, const Status& why) {
+            if (auto self = weak.lock())
+                self->onStreamState(state, why);
+        });
+        stream_->setMessageHandler([weak](const Element& message) {
+            if (auto self = weak.lock())
+                self->didReceiveMessage(message);
+        });
+        stream_->setPresenceHandler([weak](const Element& presence) {
+            if (auto self = weak.lock())
+                self->onPresence(presence);
+        });
+        stream_->setIqHandler([weak](const Element& iq) {
+            auto self = weak.lock();
+            return self && self->onIq(iq);
+        });
+        stream_->setPingTimeoutHandler([weak] {
+            if (auto self = weak.lock())
+                self->onPingTimeout();
+        });
+        roster_.load(std::filesystem::path(services_->userDataFolder()) / kRosterFileName);
+    });
+}
+
+bool XMPPDelegate::connect() {
+    std::lock_guard lock(sessionMutex_);
+    switch (stream_->state()) {
+        case StreamState::Connected:
+            status_ = kXmppStatusConnected;
+            return true;
+        case StreamState::Connecting:
+            // Still signing in: online only once authentication succeeds.
+            status_ = kXmppStatusConnecting;
+            return true;
+        case StreamState::Disconnecting:
+            connectWhenClosed_ = true;
+            status_ = kXmppStatusConnecting;
+            return true;
+        case StreamState::Disconnected:
+            break;
+    }
+
+    const std::string account = services_->getIMAccount();
+    const std::string host = services_->getIMServer();
+    const auto password = services_->getIMPassword();
+    if (!password || password->empty())
+        return false;
+    const auto settings = services_->connectionSettings();
+
+    xmpp::StreamConfig config;
+    config.host = host;
+    config.port = settings.port;
+    config.domain = host;
+    config.user = account;
+    config.password = *password;
+    config.resource = services_->getIMResourceName();
+    config.trustAnyCertificate = settings.trustAnyCertificate;
+    config.caFile = settings.caFile;
+    config.pingInterval = kPingInterval;
+    config.pingTimeout = kPingTimeout;
+    config.tcpKeepAlive = kKeepAlive;
+
+    xmppPassword_ = *password;
+    if (auto jid = xmpp::Jid::make(account, host); jid.isOk())
+        ownBareJid_ = jid->bareString();
+    // Set before the stream can answer, so its outcome always lands after it.
+    status_ = kXmppStatusConnecting;
+    const Status started = stream_->connect(std::move(config));
+    if (!started) {
+        debugTrace("xmpp connect refused: %s", started.message().c_str());
+        status_ = kXmppStatusDisconnected;
+        return false;
+    }
+    return true;
+}
+
+void XMPPDelegate::disconnectXMPP() {
+    {
+        std::lock_guard lock(sessionMutex_);
+        // Asked for: an open stream is not restored. A stream that is already
+        // down (the engine's own call after a loss) keeps its reconnection.
+        if (!stream_->isDisconnected()) {
+            reconnecting_ = false;
+            reconnectAttempts_ = 0;
+            connectWhenClosed_ = false;
+            cancelReconnect();
+        }
+    }
+    goOffline();
+    stream_->disconnect();
+    if (stream_->isDisconnected())
+        status_ = kXmppStatusDisconnected;
+}
+
+bool XMPPDelegate::isXmppDisconnect() const {
+    return stream_->isDisconnected();
+}
+
+void XMPPDelegate::goOnline() {
+    (void)stream_->send(Element("presence"));
+}
+
+void XMPPDelegate::goOffline() {
+    (void)stream_->send(Element("presence").setAttr("type", "unavailable"));
+}
+
+// ---- Stream callbacks (engine queue) ----
+
+void XMPPDelegate::onStreamState(StreamState state, const Status& why) {
+    if (state == StreamState::Connected) {
+        didAuthenticate();
+    } else if (state == StreamState::Disconnected) {
+        didDisconnect(why);
+    }
+}
+
+void XMPPDelegate::didAuthenticate() {
+    {
+        std::lock_guard lock(sessionMutex_);
+        reconnecting_ = false;
+        reconnectAttempts_ = 0;
+        cancelReconnect();
+    }
+    resetToneState();
+    (void)stream_->send(XMPPRoster::fetchRequest());
+    gotoQueryAllMessageStatus();
+    goOnline();
+    status_ = kXmppStatusConnected;
+    postNotificationName("ListXMPPStatus", "1");
+}
+
+void XMPPDelegate::didDisconnect(const Status& why) {
+    bool connectAgain = false;
+    {
+        std::lock_guard lock(sessionMutex_);
+        connectAgain = std::exchange(connectWhenClosed_, false);
+        // A refused password does not get better by trying again; a loss,
+        // a refused connection or a server error may.
+        const bool unexpected = !why.isOk() && why.code() != xmpp::kStreamAuthFailed &&
+                                why.code() != xmpp::kStreamInvalidConfig;
+        if (unexpected && !connectAgain) {
+            reconnecting_ = true;
+            if (!reconnectTimer_)
+                scheduleReconnect(reconnectAttempts_ == 0 ? kFirstReconnectDelay
+                                                          : kReconnectInterval);
+        }
+    }
+    debugTrace("xmpp disconnected: %s", why.message().c_str());
+    status_ = kXmppStatusDisconnected;
+    disconnectXMPP();
+    postNotificationName("ListXMPPStatus", "0");
+    if (connectAgain)
+        connect();
+}
+
+void XMPPDelegate::onPingTimeout() {
+    // The server stopped answering: close and connect again at once.
+    {
+        std::lock_guard lock(sessionMutex_);
+        connectWhenClosed_ = true;
+        status_ = kXmppStatusConnecting;
+    }
+    stream_->disconnect();
+}
+
+void XMPPDelegate::scheduleReconnect(std::chrono::seconds delay) {
+    auto timer = foundation::DispatchTimer::create(queue_);
+    timer->setEventHandler([weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->reconnectNow();
+    });
+    timer->schedule(delay, foundation::Clock::Duration::zero());
+    timer->resume();
+    reconnectTimer_ = std::move(timer);
+}
+
+void XMPPDelegate::cancelReconnect() {
+    if (reconnectTimer_) {
+        reconnectTimer_->cancel();
+        reconnectTimer_.reset();
+    }
+}
+
+void XMPPDelegate::reconnectNow() {
+    {
+        std::lock_guard lock(sessionMutex_);
+        reconnectTimer_.reset();
+        if (!reconnecting_)
+            return;
+        ++reconnectAttempts_;
+        // The next attempt is due whatever this one brings; a sign-in cancels it.
+        scheduleReconnect(kReconnectInterval);
+    }
+    connect();
+}
+
+void XMPPDelegate::onPresence(const Element& presence) {
+    const std::string_view type = presence.attr("type");
+    if (type == "subscribe") {
+        subscriptionRequest(std::string(presence.attr("from")));
+        return;
+    }
+    if (const auto* x = presence.child("x", kMucUserNs)) {
+        if (const auto* status = x->child("status"); status && status->attr("code") == "201") {
+            extensions_->ConfigurationRoom(std::string(presence.attr("from")),
+                                           std::string(presence.attr("to")));
+        }
+    }
+}
+
+void XMPPDelegate::subscriptionRequest(const std::string& from) {
+    auto jid = xmpp::Jid::parse(from);
+    if (!jid.isOk())
+        return;
+    const std::string bare = jid->bareString();
+    if (roster_.isKnown(bare)) {
+        (void)stream_->send(Element("presence").setAttr("to", bare).setAttr("type", "subscribed"));
+        return;
+    }
+    // An unknown requester waits: the user is told, the server gets no answer.
+    const std::string name = roster_.displayName(bare);
+    const std::string text = name == bare ? "Buddy request from " + name
+                                          : "Buddy request from " + name + " <" + bare + ">";
+    if (!services_->isApplicationActive()) {
+        localNotifications_->presentLocalNotificationNow(
+            LocalNotification{"Not implemented", text, "", Json::object()});
+    } else {
+        foundation::DispatchQueue::main()->async(
+            [services = services_, name, text] { services->showAlert(name, text, "Not implemented"); });
+    }
+}
+
+bool XMPPDelegate::onIq(const Element& iq) {
+    std::optional<Element> reply;
+    if (roster_.handleIq(iq, ownBareJid(), reply)) {
+        if (reply)
+            (void)stream_->send(std::move(*reply));
+        return reply.has_value();
+    }
+    if (iq.attr("type") != "result")
+        return false;
+    const std::string_view id = iq.attr("id");
+    const std::string from(xmpp::nodeOf(iq.attr("from")));
+    const std::string to(xmpp::nodeOf(iq.attr("to")));
+    if (id == kGetRoomConfigurationId) {
+        extensions_->submitConfigurationInfo(from, to);
+    } else if (id == kSubmitRoomConfigurationId) {
+        postNotificationName("createRoomComplete", Json::array({from, to}));
+    }
+    return false;
+}
+
+}  // namespace messaging

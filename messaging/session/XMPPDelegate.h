@@ -1,0 +1,208 @@
+#pragma once
+// XMPPDelegate: the process-wide messaging engine. It owns the XMPP session
+// with the messaging server (the stream, its roster, the session status the
+// screens read, reconnection), the serial queue on which every stream
+// callback and therefore all reception runs, the waiting list of sent
+// messages, and the routine that posts every screen notification on the main
+// queue. Its other duties are themes of their own (see XMPPDelegateCategory):
+// Method (status and conversation keys), Send, Wait, Receive and Tone.
+//
+// Session status (isXmppStatus): 0 just created, 1 not started (set by the
+// application core at launch), 7 connecting, 3 online, 5 failed or offline.
+// Only a signed-in stream is online: a connect that finds the stream still
+// signing in leaves 7 until authentication succeeds.
+//
+// Reconnection: after an unexpected loss the engine connects again after 2 s
+// and then every 20 s until it is online; a refused password or a
+// disconnectXMPP ends that. Keep-alive: XEP-0199 pings every 60 s (10 s
+// time-out; a lost ping closes the stream and connects again at once) and TCP
+// keep-alive after 120 s idle. All of it runs on foundation::Clock.
+//
+// Threads: stream, roster and ping callbacks and the reconnect timer run on
+// xmppQueue(); connect, disconnect, send and the status may be called from
+// any thread; screen notifications leave only through postNotificationName,
+// asynchronously on the main queue.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/neighbours/MessagingEngine.h"
+#include "messaging/platform/LocalNotificationCenter.h"
+#include "messaging/platform/SoundPlayer.h"
+#include "messaging/reception/XMPPDelegateReceive.h"
+#include "messaging/reception/XMPPDelegateTone.h"
+#include "messaging/session/EngineExtensions.h"
+#include "messaging/session/EngineServices.h"
+#include "messaging/session/XMPPDelegateMethod.h"
+#include "messaging/session/XMPPDelegateSend.h"
+#include "messaging/session/XMPPDelegateWait.h"
+#include "messaging/session/XMPPRoster.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
+#include "platform/xmpp/Stream.h"
+
+class IMDBAction;
+
+namespace messaging {
+
+inline constexpr int kXmppStatusCreated = 0;
+
+class XMPPDelegate final : public MessagingEngine,
+                           public XMPPDelegateMethod,
+                           public XMPPDelegateSend,
+                           public XMPPDelegateWait,
+                           public XMPPDelegateReceive,
+                           public XMPPDelegateTone,
+                           public std::enable_shared_from_this<XMPPDelegate> {
+  public:
+    static constexpr const char* kQueueLabel = "com.kovara.XMPPDelegate.Queue";
+    static constexpr auto kFirstReconnectDelay = std::chrono::seconds(2);
+    static constexpr auto kReconnectInterval = std::chrono::seconds(20);
+    static constexpr auto kPingInterval = std::chrono::seconds(60);
+    static constexpr auto kPingTimeout = std::chrono::seconds(10);
+    static constexpr auto kKeepAlive = std::chrono::seconds(120);
+
+    // Id of the room-configuration handshake's IQs (Part of the room operations).
+    static constexpr const char* kGetRoomConfigurationId = "ios-get-Configuration-room-kovara-VTX";
+    static constexpr const char* kSubmitRoomConfigurationId =
+        "ios-submit-Configuration-room-kovara-VTX";
+
+    using StoreProvider = std::function<std::shared_ptr<IMDBAction>()>;
+
+    struct Dependencies {
+        std::shared_ptr<EngineServices> services;
+        // The signed-in user's message store; default IMDBAction::instance.
+        StoreProvider store;
+        std::shared_ptr<SoundPlayer> soundPlayer;                  // default: silent
+        std::shared_ptr<LocalNotificationCenter> localNotifications;  // default: none
+        std::shared_ptr<EngineExtensions> extensions;              // default: nothing more
+        // Where screen notifications go; default: the default center.
+        foundation::NotificationCenter* notificationCenter = nullptr;
+    };
+
+    // The process's engine, made once from the dependencies configured with
+    // configureShared (by default: the services singleton and its neighbours).
+    static std::shared_ptr<XMPPDelegate> instance();
+    // Before the first instance(): what the process's engine is made with.
+    static void configureShared(Dependencies dependencies);
+
+    // An engine of its own (tests, tools).
+    static std::shared_ptr<XMPPDelegate> create(Dependencies dependencies);
+    ~XMPPDelegate() override;
+    XMPPDelegate(const XMPPDelegate&) = delete;
+    XMPPDelegate& operator=(const XMPPDelegate&) = delete;
+
+    // --- Session ---
+    // setupStream, then connect. Called at start-up and whenever a caller
+    // finds the session down.
+    void xmppInit() override;
+    // Sets the stream's handlers and loads the roster once; later calls do nothing.
+    void setupStream();
+    // True when the stream is connecting or live, false when nothing started
+    // (no password: the status does not change; refused: status 5).
+    bool connect();
+    // Signs off and closes the stream; no reconnection follows.
+    void disconnectXMPP() override;
+    bool isXmppDisconnect() const override;
+    void goOnline();
+    void goOffline();
+    int isXmppStatus() const override { return status_.load(); }
+    void setIsXmppStatus(int status) override { status_.store(status); }
+
+    // Posts the notification asynchronously on the main queue.
+    void postNotificationName(const std::string& name, foundation::Json object = nullptr);
+
+    // --- What the application core asks (MessagingEngine) ---
+    void changeImStatus(int status, const std::string& messageId) override {
+        XMPPDelegateMethod::changeImStatus(status, messageId);
+    }
+    bool ishaveMessageIDInWaitingSendArray(const std::string& messageId) const override {
+        return XMPPDelegateWait::ishaveMessageIDInWaitingSendArray(messageId);
+    }
+    std::optional<std::string> JIDByMode(const std::string& mode, const std::string& roomJid,
+                                         const std::string& phoneJid) const override {
+        return XMPPDelegateMethod::JIDByMode(mode, roomJid, phoneJid);
+    }
+    std::string getDescStringByIMStatus(const std::string& status, const std::string& mode,
+                                        const std::string& from) const override {
+        return XMPPDelegateMethod::getDescStringByIMStatus(status, mode, from);
+    }
+    void alertNew900MessageNotice(const std::string& action, const std::string& body,
+                                  int tag) override {
+        XMPPDelegateTone::alertNew900MessageNotice(action, foundation::Json(body), tag);
+    }
+    using XMPPDelegateTone::alertNew900MessageNotice;
+
+    // --- Parts ---
+    xmpp::Stream& xmppStream() { return *stream_; }
+    const foundation::QueuePtr& xmppQueue() const { return queue_; }
+    XMPPRoster& xmppRoster() { return roster_; }
+    EngineServices& services() const { return *services_; }
+    EngineExtensions& extensions() const { return *extensions_; }
+    SoundPlayer& soundPlayer() const { return *soundPlayer_; }
+    LocalNotificationCenter& localNotifications() const { return *localNotifications_; }
+    // The signed-in user's store, or null while there is none.
+    std::shared_ptr<IMDBAction> store() const;
+    // The conference host of the current configuration.
+    std::string conferenceHost() const;
+    // The bare JID of the signed-in account.
+    std::string ownBareJid() const;
+
+  private:
+    explicit XMPPDelegate(Dependencies dependencies);
+
+    void onStreamState(xmpp::StreamState state, const foundation::Status& why);
+    void didAuthenticate();
+    void didDisconnect(const foundation::Status& why);
+    void onPresence(const xmpp::Element& presence);
+    bool onIq(const xmpp::Element& iq);
+    void onPingTimeout();
+    void subscriptionRequest(const std::string& from);
+
+    void scheduleReconnect(std::chrono::seconds delay);  // sessionMutex_ held
+    void cancelReconnect();                              // sessionMutex_ held
+    void reconnectNow();
+
+    std::shared_ptr<EngineServices> services_;
+    StoreProvider storeProvider_;
+    std::shared_ptr<SoundPlayer> soundPlayer_;
+    std::shared_ptr<LocalNotificationCenter> localNotifications_;
+    std::shared_ptr<EngineExtensions> extensions_;
+    foundation::NotificationCenter* center_;
+
+    foundation::QueuePtr queue_;
+    std::atomic<int> status_{kXmppStatusCreated};
+    XMPPRoster roster_;
+    std::once_flag setupOnce_;
+
+    mutable std::mutex sessionMutex_;
+    std::string xmppPassword_;                                  // guarded by sessionMutex_
+    std::string ownBareJid_;                                    // guarded by sessionMutex_
+    // An unexpected loss asks for reconnection until the next sign-in.
+    bool reconnecting_ = false;                                 // guarded by sessionMutex_
+    int reconnectAttempts_ = 0;                                 // guarded by sessionMutex_
+    std::shared_ptr<foundation::DispatchTimer> reconnectTimer_;  // guarded by sessionMutex_
+    // A connect that found the stream closing: connect once it has closed.
+    bool connectWhenClosed_ = false;                            // guarded by sessionMutex_
+
+    // Last: destroyed first, so no stream callback outlives the members above.
+    std::unique_ptr<xmpp::Stream> stream_;
+};
+
+template <class Theme>
+XMPPDelegate& XMPPDelegateCategory<Theme>::self() {
+    return static_cast<XMPPDelegate&>(static_cast<Theme&>(*this));
+}
+
+template <class Theme>
+const XMPPDelegate& XMPPDelegateCategory<Theme>::self() const {
+    return static_cast<const XMPPDelegate&>(static_cast<const Theme&>(*this));
+}
+
+}  // namespace messaging

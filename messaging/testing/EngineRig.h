@@ -1,0 +1,135 @@
+#pragma once
+// One messaging engine with everything around it for a test: a message store
+// on a real database file in a private folder, fake services, a recording
+// sound player and notification center, and a notification center of its
+// own whose posts the rig collects. Stanzas are fed on the engine's queue,
+// as the stream feeds them.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "messaging/session/XMPPDelegate.h"
+#include "messaging/testing/FakeEngineServices.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "store/messages/IMDBAction.h"
+
+namespace messaging::testing {
+
+inline const std::vector<std::string>& engineNotificationNames() {
+    static const std::vector<std::string> names = {
+        "ListXMPPStatus",   "IMchangeMessageStatus",           "ListNewMessage",
+        "IMInfoNewMessage", "IMListTableViewReloadDataNotice", "TDmessageNoReadNotice",
+        "createRoomComplete"};
+    return names;
+}
+
+class EngineRig {
+  public:
+    struct Posted {
+        std::string name;
+        foundation::Json object;
+    };
+
+    explicit EngineRig(const std::string& mobile = "13800000001",
+                       std::shared_ptr<EngineExtensions> extensions = nullptr)
+        : services_(std::make_shared<FakeEngineServices>()),
+          sounds_(std::make_shared<RecordingSoundPlayer>()),
+          notices_(std::make_shared<RecordingLocalNotificationCenter>()) {
+        services_->mobile = mobile;
+        services_->dataFolder = dir_.path().string();
+        services_->settings.fileServerBase = "http://files.test/";
+        imdbServices_ = std::make_shared<FakeIMDBServices>("user" + mobile, mobile,
+                                                          dir_.path().string());
+        auto opened = IMDBAction::openFile(dir_ / ("IM_user" + mobile + ".db"), imdbServices_);
+        if (opened.isOk())
+            store_ = *opened;
+        XMPPDelegate::Dependencies deps;
+        deps.services = services_;
+        deps.store = [store = store_] { return store; };
+        deps.soundPlayer = sounds_;
+        deps.localNotifications = notices_;
+        deps.extensions = std::move(extensions);
+        deps.notificationCenter = &center_;
+        engine_ = XMPPDelegate::create(std::move(deps));
+        for (const auto& name : engineNotificationNames()) {
+            center_.addObserver(this, name, [this](const foundation::Notification& n) {
+                std::lock_guard lock(mutex_);
+                posted_.push_back({n.name, n.object});
+            });
+        }
+    }
+    ~EngineRig() {
+        center_.removeObserver(this);
+        engine_.reset();
+    }
+
+    XMPPDelegate& engine() { return *engine_; }
+    std::shared_ptr<XMPPDelegate> enginePtr() { return engine_; }
+    IMDBAction& store() { return *store_; }
+    bool hasStore() const { return store_ != nullptr; }
+    FakeEngineServices& services() { return *services_; }
+    RecordingSoundPlayer& sounds() { return *sounds_; }
+    RecordingLocalNotificationCenter& notices() { return *notices_; }
+    foundation::NotificationCenter& center() { return center_; }
+    const foundation::testing::TemporaryDirectory& folder() const { return dir_; }
+
+    // Hands a stanza to the engine on its queue and waits until it was handled.
+    void receive(const xmpp::Element& stanza) {
+        engine_->xmppQueue()->sync([&] { engine_->didReceiveMessage(stanza); });
+    }
+    void receiveXml(const std::string& xml) {
+        auto parsed = xmpp::Element::parse(xml);
+        if (parsed.isOk())
+            receive(*parsed);
+    }
+
+    // Everything posted on the main queue so far (runs the main queue first).
+    std::vector<Posted> posted(const std::string& name = {}) {
+        foundation::work_tracker::waitIdle();
+        foundation::RunLoop::main().runUntilIdle();
+        std::lock_guard lock(mutex_);
+        std::vector<Posted> result;
+        for (const auto& p : posted_) {
+            if (name.empty() || p.name == name)
+                result.push_back(p);
+        }
+        return result;
+    }
+    void clearPosted() {
+        posted();
+        std::lock_guard lock(mutex_);
+        posted_.clear();
+    }
+
+    // An own message as the chat screen stores it before sending: status "0".
+    int storeOwnMessage(const std::string& id, const std::string& peer,
+                        const std::string& body = "hello", const std::string& mode = "chat",
+                        const std::string& date = "2026-01-05 17:30:00") {
+        const std::string roomJid = mode == "room" ? peer : "XMPP_MODE_IS_CHAT";
+        const std::string phoneJid = mode == "room" ? services_->mobile : peer;
+        return store_->receivedIMToDBandMode(mode, roomJid, phoneJid, id, body, "0", date, "1",
+                                             "1", "0", "kovara", "kovara", "0", "kovara",
+                                             "kovara");
+    }
+    std::string statusOf(const std::string& id) {
+        return store_->GetOneMessageInfoByID(id).mMessageStatus.value_or("<none>");
+    }
+
+  private:
+    foundation::testing::TemporaryDirectory dir_;
+    std::shared_ptr<FakeEngineServices> services_;
+    std::shared_ptr<RecordingSoundPlayer> sounds_;
+    std::shared_ptr<RecordingLocalNotificationCenter> notices_;
+    std::shared_ptr<FakeIMDBServices> imdbServices_;
+    std::shared_ptr<IMDBAction> store_;
+    foundation::NotificationCenter center_;
+    std::shared_ptr<XMPPDelegate> engine_;
+    std::mutex mutex_;
+    std::vector<Posted> posted_;
+};
+
+}  // namespace messaging::testing
