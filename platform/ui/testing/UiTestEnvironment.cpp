@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FixedMetricsTextMeasurer.h"
 #include "platform/ui/Keyboard.h"
@@ -22,6 +23,7 @@ UiTestEnvironment::UiTestEnvironment(Size screen)
 
 UiTestEnvironment::~UiTestEnvironment() {
     foundation::RunLoop::main().runUntilIdle();
+    AlertWindow::shared().reset();
     Application::shared().reset();
     Keyboard::shared().reset();
     MenuController::shared().reset();

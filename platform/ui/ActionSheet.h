@@ -1,0 +1,103 @@
+#pragma once
+// A sheet of choices sliding up from the bottom of the screen over a dimmed
+// background, in the alert window. Button indexes: the destructive button
+// first (when there is one), then the others in order, the cancel button
+// last. A tap on a button tells the delegate clickedButtonAtIndex, then
+// willDismiss at once and didDismiss when the sheet has slid away (0.3 s on
+// the clock). The delegate is held weakly; while shown, the sheet keeps
+// itself alive.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class ActionSheet;
+
+class ActionSheetDelegate {
+  public:
+    virtual ~ActionSheetDelegate() = default;
+    virtual void clickedButtonAtIndex(ActionSheet& sheet, int index) {
+        (void)sheet;
+        (void)index;
+    }
+    virtual void willPresentActionSheet(ActionSheet& sheet) { (void)sheet; }
+    virtual void didPresentActionSheet(ActionSheet& sheet) { (void)sheet; }
+    virtual void willDismissWithButtonIndex(ActionSheet& sheet, int index) {
+        (void)sheet;
+        (void)index;
+    }
+    virtual void didDismissWithButtonIndex(ActionSheet& sheet, int index) {
+        (void)sheet;
+        (void)index;
+    }
+};
+
+enum class ActionSheetStyle { Automatic, Default, BlackTranslucent, BlackOpaque };
+
+class ActionSheet : public View {
+  public:
+    static constexpr double kButtonHeight = 44;
+    static constexpr double kAnimationDuration = 0.3;
+
+    ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> delegate = {},
+                std::string cancelButtonTitle = {}, std::string destructiveButtonTitle = {},
+                std::vector<std::string> otherButtonTitles = {});
+    ~ActionSheet() override;
+
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title);
+    void setDelegate(std::weak_ptr<ActionSheetDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    std::shared_ptr<ActionSheetDelegate> delegate() const { return delegate_.lock(); }
+
+    // Added at the end; a cancel button keeps its index and still shows at
+    // the bottom.
+    int addButtonWithTitle(std::string title);
+    int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
+    std::string buttonTitleAtIndex(int index) const;
+    int cancelButtonIndex() const { return cancelIndex_; }
+    void setCancelButtonIndex(int index);
+    int destructiveButtonIndex() const { return destructiveIndex_; }
+    void setDestructiveButtonIndex(int index);
+    int firstOtherButtonIndex() const;
+    ActionSheetStyle actionSheetStyle() const { return style_; }
+    void setActionSheetStyle(ActionSheetStyle style) { style_ = style; }
+
+    // Shows over `view`'s screen (the key window's when null).
+    void showInView(View* view);
+    void show() { showInView(nullptr); }
+    bool isVisible() const { return visible_; }
+    void clickButton(int index);
+    void dismissWithClickedButtonIndex(int index, bool animated);
+
+    Button* buttonAt(int index) const;
+    Rect panelFrame() const;
+
+    void layoutSubviews() override;
+
+  private:
+    void rebuild();
+
+    std::string title_;
+    std::weak_ptr<ActionSheetDelegate> delegate_;
+    std::vector<std::string> buttons_;
+    int cancelIndex_ = -1;
+    int destructiveIndex_ = -1;
+    ActionSheetStyle style_ = ActionSheetStyle::Automatic;
+    bool visible_ = false;
+    bool dismissing_ = false;
+    std::shared_ptr<View> panel_;
+    std::shared_ptr<Label> titleLabel_;
+    std::vector<std::shared_ptr<Button>> buttonViews_;
+};
+
+using ActionSheetPtr = std::shared_ptr<ActionSheet>;
+
+}  // namespace ui
