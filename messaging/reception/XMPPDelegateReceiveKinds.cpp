@@ -59,7 +59,8 @@ std::optional<std::string> XMPPDelegateReceive::downloadURLForFileId(std::string
     if (path.starts_with('/'))
         path.remove_prefix(1);
     // Ids are the file server's own; anything else must not shape the address.
-    if (path.empty() || base.empty() || path.find("..") != std::string_view::npos ||
+    if (path.empty() || base.empty() || path.starts_with('/') ||
+        path.find("..") != std::string_view::npos ||
         path.find("//") != std::string_view::npos)
         return std::nullopt;
     for (char c : path) {

@@ -21,6 +21,8 @@ foundation::Result<Element> XMPPDelegateSend::chatStanza(const std::string& to,
                                                          const std::string& body,
                                                          const std::string& messageId) const {
     const auto& engine = self();
+    if (to.empty())
+        return foundation::Status::error("no peer");
     auto address = xmpp::Jid::make(to, engine.services().getIMServer());
     if (!address.isOk())
         return address.status();
@@ -40,6 +42,8 @@ foundation::Result<Element> XMPPDelegateSend::roomStanza(const std::string& room
                                                          const std::string& body,
                                                          const std::string& messageId) const {
     const auto& engine = self();
+    if (room.empty())
+        return foundation::Status::error("no room");
     auto address = xmpp::Jid::make(room, engine.conferenceHost());
     if (!address.isOk())
         return address.status();

@@ -1,0 +1,447 @@
+#include "messaging/reception/XMPPDelegateReceive.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "messaging/testing/EngineRig.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
+
+namespace messaging {
+namespace {
+
+using foundation::Json;
+using testing::EngineRig;
+using xmpp::Element;
+
+const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
+const std::string kFile = "m1_file_msg@@@kovara-vesko@@@v1.0";
+const std::string kMe = "13800000001";
+const std::string kPeer = "13900000002";
+
+// A one-to-one stanza as the server relays it: stamped, with a device type.
+Element chat(const std::string& from, const std::string& id, const std::string& body,
+             const std::string& to = kMe) {
+    Element m("message");
+    m.setAttr("type", "chat").setAttr("from", from + "@kovara.local/android");
+    m.setAttr("to", to + "@kovara.local/ios");
+    if (!id.empty())
+        m.setAttr("id", id);
+    m.addChild(Element("body").setText(body));
+    m.addChild(Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00"));
+    m.addChild(Element("x", "jabber:x:vesko_devicetype").setAttr("value", "1"));
+    return m;
+}
+
+struct Row {
+    std::string style, status, big, small, bigName, smallName;
+    bool operator==(const Row&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+    return out << r.style << "|" << r.status << "|" << r.big << "|" << r.small << "|"
+               << r.bigName << "|" << r.smallName;
+}
+
+class ReceiveTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(rig.hasStore()); }
+
+    Row row(const std::string& id) {
+        const MessageInfo m = rig.store().GetOneMessageInfoByID(id);
+        return {m.mStyle.value_or("-"),
+                m.mMessageStatus.value_or("-"),
+                m.mBigImageOrRecordURL.value_or("-"),
+                m.mSmallImageURL.value_or("-"),
+                m.mBigImaggOrRecordName.value_or("-"),
+                m.mSmallImageNameOrRecordTime.value_or("-")};
+    }
+    bool stored(const std::string& id) {
+        return rig.store().GetOneMessageInfoByID(id).mStyle.value_or("0") != "0";
+    }
+    std::size_t rowsOf(const std::string& peer) {
+        return rig.store().getAllInfoByMode("chat", peer).size();
+    }
+
+    foundation::ScopedVirtualClock clock;
+    foundation::ScopedLocalTimeZone zone{"Asia/Shanghai"};
+    EngineRig rig{kMe};
+};
+
+TEST_F(ReceiveTest, EveryKindOfAChatBecomesItsRow) {
+    struct Case {
+        std::string body;
+        Row row;
+    };
+    const Case cases[] = {
+        {"你好 <b>", {"1", "kovara", "model_1", "61.500000", "kovara", "kovara"}},
+        {kExt + "|||type=28", {"22", "kovara", "model_1", "", "kovara", "kovara"}},
+        {kFile + "|||fileid=group1/M00/00/01/big.jpg|||smallfileid=group1/M00/00/01/small.jpg"
+                 "|||filename=iphone_image_file|||filesize=9|||filetype=pic",
+         {"2", "model_1", "/00/01/big.jpg", "/00/01/small.jpg", "kovara", "kovara"}},
+        {kFile + "|||fileid=group1/M00/00/02/v.mp4|||smallfileid=group1/M00/00/02/t.jpg"
+                 "|||filename=v.mp4|||filesize=4096|||filetype=video",
+         {"0005", "model_1", "/00/02/v.mp4", "/00/02/t.jpg", "4096", ""}},
+        {kFile + "|||fileid=|||filename=a|||filesize=1|||filetype=video",
+         {"0005", "model_1", "url_error_20130206", "url_error_20130206", "1", ""}},
+        {kFile + "|||fileid=group1/M00/00/03/a.caf|||filename=iphone_recorder_file"
+                 "|||filesize=2012|||filetype=call",
+         {"3", "model_1", "/00/03/a.caf", "NO", "kovara", "kovara"}},
+        {kFile + "|||filename=x|||filetype=call",
+         {"3", "model_1", "url_error_20130206", "NO", "kovara", "kovara"}},
+        {kExt + "|||type=2|||coor=bd09ll|||long=116.3|||lat=39.9|||loc=北京",
+         {"7", "model_1", "bd09ll", "116.3", "39.9", "北京"}},
+        {kExt + "|||type=2|||coor=bd09ll|||long=1|||lat=2",
+         {"7", "model_1", "bd09ll", "1", "2", ""}},
+        {kExt + "|||type=3|||name=e01.gif|||desc=[笑]",
+         {"6", "model_1", "e01.gif", "YES", "[笑]", "kovara"}},
+        // Kinds this client cannot show keep their body as style "10".
+        {kExt + "|||type=4|||m_url=a|||b_url=b|||v_url=c",
+         {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
+        {kExt + "|||type=8|||url=group1/M00/d.pdf|||name=d.pdf|||size=3",
+         {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
+        {kExt + "|||type=1004|||subtype=1", {"10", "model_1", "kovara", "kovara", "kovara",
+                                             "kovara"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string id = "k" + std::to_string(n++);
+        rig.receive(chat(kPeer, id, c.body));
+        EXPECT_EQ(row(id), c.row) << c.body;
+        const MessageInfo m = rig.store().GetOneMessageInfoByID(id);
+        EXPECT_EQ(m.mMessage, c.body);
+        EXPECT_EQ(m.mFrom, "2");
+        EXPECT_EQ(m.mPhoneJID, kPeer);
+        EXPECT_EQ(m.mRoomJID, "XMPP_MODE_IS_CHAT");
+        EXPECT_EQ(m.mDate, "2026-01-05 17:30:00");
+    }
+    EXPECT_EQ(rig.sounds().vibrations(), 1);
+}
+
+TEST_F(ReceiveTest, FilesAreFetchedFromTheFileServerUnderSafeNames) {
+    rig.receive(chat(kPeer, "p1",
+                     kFile + "|||fileid=group1/M00/00/01/big.jpg|||smallfileid=group1/M00/00/01/"
+                             "small.jpg|||filetype=pic"));
+    // A file id that would climb out of the download path fetches nothing.
+    rig.receive(chat(kPeer, "p2",
+                     kFile + "|||fileid=group1/M00/00/01/big.jpg|||smallfileid=group1/M00/../../"
+                             "tokens.json|||filetype=pic"));
+    rig.receive(chat(kPeer, "v1",
+                     kFile + "|||fileid=group1/M00/00/03/a.caf|||filetype=call"));
+    const auto downloads = rig.services().downloads();
+    ASSERT_EQ(downloads.size(), 2u);
+    EXPECT_EQ(downloads[0].url, "http://files.test/dfs/download/M00/00/01/small.jpg");
+    EXPECT_EQ(downloads[0].folder, rig.services().getImageInfoPath());
+    EXPECT_EQ(downloads[0].fileName, "small.jpg");
+    EXPECT_EQ(downloads[1].url, "http://files.test/dfs/download/M00/00/03/a.caf");
+    EXPECT_EQ(downloads[1].folder, rig.services().getAvInfoPath());
+    EXPECT_TRUE(stored("p2"));
+
+    // Documents keep the name the body gives only when it is a plain file name.
+    auto& engine = rig.engine();
+    const Element room = Element("message").setAttr("from", "r@conference.kovara.local/x");
+    rig.engine().xmppQueue()->sync([&] {
+        engine.receiveFileMessage(room, "room", "r_1", kPeer, "f1",
+                                  kExt + "|||type=8|||url=group1/M00/00/04/d.pdf|||name=plan.pdf"
+                                         "|||size=3");
+        engine.receiveFileMessage(room, "room", "r_1", kPeer, "f2",
+                                  kExt + "|||type=8|||url=group1/M00/00/04/e.pdf|||name=../plan"
+                                         "|||size=3");
+        engine.receiveFileMessage(room, "room", "r_1", kPeer, "f3",
+                                  kExt + "|||type=8|||url=short|||name=s.txt|||size=1");
+    });
+    EXPECT_EQ(row("f1"), (Row{"8", "kovara", "/00/04/d.pdf", "kovara", "3", "kovara"}));
+    EXPECT_EQ(row("f2").big, "/00/04/e.pdf");
+    EXPECT_EQ(row("f3").big, "short");
+    const auto all = rig.services().downloads();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[2].url, "http://files.test/dfs/download/M00/00/04/d.pdf");
+    EXPECT_EQ(all[2].fileName, "plan.pdf");
+    EXPECT_EQ(all[3].url, "http://files.test/dfs/download/M00/short");
+}
+
+TEST(DownloadAddressTest, OnlyTheFileServersOwnIdsShapeTheAddress) {
+    struct Case {
+        const char* id;
+        std::optional<std::string> url;
+    };
+    const Case cases[] = {
+        {"group1/M00/00/01/a.jpg", "http://f/dfs/download/M00/00/01/a.jpg"},
+        {"/00/01/a.jpg", "http://f/dfs/download/M00/00/01/a.jpg"},
+        {"00/01/a_b-c~d=e+f.jpg", "http://f/dfs/download/M00/00/01/a_b-c~d=e+f.jpg"},
+        {"/00/../../etc/passwd", std::nullopt},
+        {"/00/01/a.jpg?x=1", std::nullopt},
+        {"/00/01/a b.jpg", std::nullopt},
+        {"//etc/passwd", std::nullopt},
+        {"group1/M00", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XMPPDelegateReceive::downloadURLForFileId("http://f", c.id), c.url) << c.id;
+}
+
+std::string wav(double seconds) {
+    const std::uint32_t rate = 8000, bytes = static_cast<std::uint32_t>(seconds * rate * 2);
+    std::string out = "RIFF";
+    auto le = [&](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    le(36 + bytes, 4);
+    out += "WAVEfmt ";
+    le(16, 4), le(1, 2), le(1, 2), le(rate, 4), le(rate * 2, 4), le(2, 2), le(16, 2);
+    out += "data";
+    le(bytes, 4);
+    out.append(bytes, '\0');
+    return out;
+}
+
+TEST_F(ReceiveTest, AFetchedRecordingGetsItsLengthInWholeSeconds) {
+    rig.services().downloadHandler = [](const testing::FakeEngineServices::Download& d) {
+        std::filesystem::create_directories(d.folder);
+        std::ofstream(std::filesystem::path(d.folder) / d.fileName, std::ios::binary)
+            << wav(7.9);
+        return foundation::Status::ok();
+    };
+    rig.receive(chat(kPeer, "v1", kFile + "|||fileid=group1/M00/00/03/a.wav|||filetype=call"));
+    EXPECT_EQ(row("v1").smallName, "07");
+
+    // A video's preview is linked once it has arrived.
+    rig.receive(chat(kPeer, "vid",
+                     kFile + "|||fileid=group1/M00/00/02/v.mp4|||smallfileid=group1/M00/00/02/"
+                             "t.jpg|||filesize=1|||filetype=video"));
+    const std::string preview = row("vid").smallName;
+    EXPECT_TRUE(preview.starts_with("previewImage_20260105173000_")) << preview;
+    EXPECT_TRUE(std::filesystem::exists(
+        std::filesystem::path(rig.services().getImageInfoPath()) / preview));
+}
+
+TEST_F(ReceiveTest, AnOpenChatFetchesNothingAndHearsOfItsRows) {
+    rig.engine().setActiveJIDByValue(kPeer);
+    rig.receive(chat(kPeer, "v1", kFile + "|||fileid=group1/M00/00/03/a.caf|||filetype=call"));
+    rig.receive(chat(kPeer, "t1", "hi"));
+    EXPECT_TRUE(rig.services().downloads().empty());
+    const auto info = rig.posted("IMInfoNewMessage");
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(info[0].object, (Json{{"RefreshMsgCount", "1"}, {"RefreshMsgJID", kPeer}}));
+    EXPECT_TRUE(rig.posted("TDmessageNoReadNotice").empty());
+}
+
+TEST_F(ReceiveTest, AClosedChatGetsTheListAndTheUnreadNotice) {
+    rig.receive(chat(kPeer, "t1", "hi"));
+    EXPECT_EQ(rig.posted("ListNewMessage").at(0).object, Json::array({"chat", kPeer}));
+    EXPECT_EQ(rig.posted("TDmessageNoReadNotice").size(), 1u);
+    EXPECT_TRUE(rig.posted("IMInfoNewMessage").empty());
+    EXPECT_EQ(rig.services().recheckedNumbers(), std::vector<std::string>{kPeer});
+}
+
+TEST_F(ReceiveTest, RepeatsAreStoredOnce) {
+    rig.receive(chat(kPeer, "t1", "hi"));
+    rig.receive(chat(kPeer, "t1", "hi"));
+    rig.receive(chat(kPeer, "e1", kExt + "|||type=3|||name=a.gif|||desc=x"));
+    rig.receive(chat(kPeer, "e1", kExt + "|||type=3|||name=a.gif|||desc=x"));
+    EXPECT_EQ(rowsOf(kPeer), 2u);
+    // A repeat is not announced again.
+    EXPECT_EQ(rig.posted("TDmessageNoReadNotice").size(), 1u);
+}
+
+TEST_F(ReceiveTest, AStanzaWithoutIdIsStillRecognisedWhenItComesAgain) {
+    const Element copy = chat(kPeer, "", "no id here");
+    rig.receive(copy);
+    rig.receive(copy);
+    ASSERT_EQ(rowsOf(kPeer), 1u);
+    const std::string id = XMPPDelegateReceive::messageIdOf(copy);
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_TRUE(stored(id));
+    // Another message of the same text at another time is another message.
+    Element later = chat(kPeer, "", "no id here");
+    later.child("delay", "urn:xmpp:delay")->setAttr("stamp", "2026-01-05 17:31:00");
+    EXPECT_NE(XMPPDelegateReceive::messageIdOf(later), id);
+}
+
+TEST_F(ReceiveTest, RoomLinksAreAcknowledgedButNeitherStoredNorAnnounced) {
+    rig.receive(chat(kPeer, "l1", "http://x.test/e0c9a7f3d2b84615?roomid=dorva_5_r"));
+    EXPECT_FALSE(stored("l1"));
+    EXPECT_TRUE(rig.posted().empty());
+}
+
+TEST_F(ReceiveTest, UnknownFileTypesStoreNothingButAreAnnounced) {
+    rig.receive(chat(kPeer, "x1", kFile + "|||fileid=group1/M00/a|||filetype=doc"));
+    EXPECT_FALSE(stored("x1"));
+    EXPECT_EQ(rig.posted("ListNewMessage").size(), 1u);
+    EXPECT_EQ(rig.posted("TDmessageNoReadNotice").size(), 1u);
+}
+
+TEST_F(ReceiveTest, AMessageFromAnotherTerminalOfTheUserBelongsToThePeer) {
+    rig.engine().setActiveJIDByValue(kPeer);
+    rig.receive(chat(kMe, "o1", "sent from my PC", kPeer));
+    rig.receive(chat(kMe, "o2", kFile + "|||fileid=group1/M00/00/03/a.caf|||filetype=call",
+                     kPeer));
+    rig.receive(chat(kMe, "o3", kExt + "|||type=4|||m_url=a", kPeer));
+    const MessageInfo text = rig.store().GetOneMessageInfoByID("o1");
+    EXPECT_EQ(text.mFrom, "1");
+    EXPECT_EQ(text.mPhoneJID, kPeer);
+    EXPECT_EQ(row("o2").small, "YES");
+    // A newer kind stays under the user's own number.
+    EXPECT_EQ(rig.store().GetOneMessageInfoByID("o3").mPhoneJID, kMe);
+    const auto info = rig.posted("IMInfoNewMessage");
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(info[0].object["RefreshMsgJID"], kPeer);
+}
+
+TEST_F(ReceiveTest, ReceiptsMoveOwnMessagesForward) {
+    foundation::ScopedLocalTimeZone berlin("Europe/Berlin");
+    rig.storeOwnMessage("m1", kPeer);
+    rig.engine().addIDInWaitSendArray("m1");
+    rig.receive(chat(kPeer, "m1", "server_feedback_msg@@@kovara-vesko@@@v1.0"));
+    EXPECT_EQ(rig.statusOf("m1"), "1");
+    EXPECT_EQ(rig.store().GetOneMessageInfoByID("m1").mDate, "2026-01-05 10:30:00");
+    EXPECT_FALSE(rig.engine().ishaveMessageIDInWaitingSendArray("m1"));
+    rig.receive(chat(kPeer, "m1", "server_feedback_client_msg@@@kovara-vesko@@@v1.0|||subtype=1"));
+    EXPECT_EQ(rig.statusOf("m1"), "3");
+    // A late delivered receipt and a repeated server receipt change nothing.
+    rig.receive(chat(kPeer, "m1", "server_feedback_client_msg@@@kovara-vesko@@@v1.0"));
+    rig.receive(chat(kPeer, "m1", "server_feedback_msg@@@kovara-vesko@@@v1.0"));
+    EXPECT_EQ(rig.statusOf("m1"), "3");
+    // A client's own delivered receipt means nothing to a reader.
+    rig.receive(chat(kPeer, "m2", "m1_feedback_msg@@@kovara-vesko@@@v1.0"));
+    EXPECT_FALSE(stored("m2"));
+}
+
+class RecordingExtensions : public EngineExtensions {
+  public:
+    void receiveConversationReadState(const Stanza&, const std::string&) override {
+        calls.push_back("23");
+    }
+    void receiveAccountControl(const Stanza&, const std::string&) override {
+        calls.push_back("1004");
+    }
+    void receive900ChatType1005Msg(const Stanza&, const std::string& id) override {
+        calls.push_back("1005 " + id);
+    }
+    void receiveGroupOperationMessage(const Stanza&, const std::string&) override {
+        calls.push_back("15");
+    }
+    void receiveTDExpand1001Message(const Stanza&, const std::string& mode, const std::string&,
+                                    const std::string& phone, const std::string& id,
+                                    const std::string&) override {
+        calls.push_back("1001 " + mode + " " + phone + " " + id);
+    }
+    void roomMemberChange(const Stanza&, const std::string& id) override {
+        calls.push_back("member " + id);
+    }
+    void receiveAvatarUpdateMessage(const std::string&) override { calls.push_back("0"); }
+    std::vector<std::string> calls;
+};
+
+TEST(ReceiveRoutingTest, ControlMessagesGoWhereTheyBelong) {
+    foundation::ScopedVirtualClock clock;
+    auto ext = std::make_shared<RecordingExtensions>();
+    EngineRig rig(kMe, ext);
+    rig.receive(chat("900", "s1", kExt + "|||type=23|||relation_id=chat#x"));
+    rig.receive(chat(kPeer, "s2", kExt + "|||type=23|||relation_id=chat#x"));
+    rig.receive(chat("900", "s3", kExt + "|||type=1004|||subtype=1"));
+    rig.receive(chat("900", "s4", kExt + "|||type=1005|||subtype=4"));
+    rig.receive(chat("900", "s4", kExt + "|||type=1005|||subtype=4"));
+    rig.receive(chat("900", "s5", kExt + "|||type=77"));
+    rig.receive(chat(kPeer, "s6", kExt + "|||type=15|||groupId=g|||biztype=1"));
+    rig.receive(chat(kPeer, "s7", kExt + "|||type=15|||groupId=g"));
+    rig.receive(chat(kPeer, "s8", kExt + "|||type=1001|||subtype=1|||bizid=7"));
+    rig.receive(chat(kPeer, "s9", kExt + "|||type=0|||mobile=1#2"));
+    rig.receive(chat(kPeer, "s10", "m1_chatroom_msg@@@kovara-vesko@@@v1.0|||opertype=1"));
+    rig.receive(chat(kPeer, "s11", "m1_chatroom_msg@@@kovara-vesko@@@v1.0|||biztype=2"));
+    rig.receive(chat(kPeer, "s12", kExt + "|||type=12"));
+    EXPECT_EQ(ext->calls, (std::vector<std::string>{"23", "1004", "1005 s4", "1005 s4", "15",
+                                                    "1001 chat " + kPeer + " s8", "0",
+                                                    "member s10"}));
+    for (const char* id : {"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s12"})
+        EXPECT_EQ(rig.store().GetOneMessageInfoByID(id).mStyle, "0") << id;
+}
+
+TEST_F(ReceiveTest, PublicAccountsAndStanzasWithoutBodyOrSenderStoreNothing) {
+    rig.receive(chat("gz_news", "g1", "hello"));
+    Element noBody("message");
+    noBody.setAttr("type", "chat").setAttr("from", kPeer + "@kovara.local").setAttr("id", "n1");
+    rig.receive(noBody);
+    Element noFrom = chat(kPeer, "n2", "hi");
+    noFrom.removeAttr("from");
+    rig.receive(noFrom);
+    rig.receive(Element("message").setAttr("type", "headline").setAttr("from", "x@y"));
+    EXPECT_FALSE(stored("g1"));
+    EXPECT_FALSE(stored("n1"));
+    EXPECT_FALSE(stored("n2"));
+    EXPECT_TRUE(rig.posted().empty());
+}
+
+TEST_F(ReceiveTest, PicturesWithoutUsableIdsLeaveNoTraceNotEvenInTheBadges) {
+    auto& engine = rig.engine();
+    const Element room = chat(kPeer, "r", "");
+    engine.xmppQueue()->sync([&] {
+        engine.receivePicMessage(room, "room", "r_1", kPeer, "bad",
+                                 kFile + "|||fileid=group1/M00/00/01/b.jpg|||filetype=pic");
+        engine.receivePicMessage(room, "room", "r_1", kPeer, "good",
+                                 kFile + "|||fileid=group1/M00/00/01/b.jpg|||smallfileid=group1/"
+                                         "M00/00/01/s.jpg|||filetype=pic");
+    });
+    EXPECT_FALSE(stored("bad"));
+    EXPECT_TRUE(stored("good"));
+    EXPECT_EQ(rig.services().badges(),
+              (std::vector<testing::FakeEngineServices::Badge>{{"add", 1, "r_1"}}));
+}
+
+TEST_F(ReceiveTest, ReadMarkedMessagesCountAsRead) {
+    auto& engine = rig.engine();
+    Element read = chat(kPeer, "r", "");
+    read.addChild(Element("x", "jabber:x:vesko_read").setAttr("value", "1"));
+    engine.xmppQueue()->sync([&] {
+        engine.receiveTextMessage(read, "room", "r_1", kPeer, "t1", "hello");
+        // The newer kind applies no read mark.
+        engine.receiveHighVersionMessage(read, "room", "r_1", kPeer, "t2", "x", "99");
+    });
+    EXPECT_EQ(rig.services().badges(),
+              (std::vector<testing::FakeEngineServices::Badge>{{"add", 1, "r_1"}}));
+    EXPECT_EQ(rig.store().GetOneListInfoByJID("r_1").mLook, "1");
+}
+
+TEST_F(ReceiveTest, MissingExpressionsAreAskedForOnce) {
+    rig.services().expressions = {"have.gif"};
+    rig.receive(chat(kPeer, "e1", kExt + "|||type=3|||name=have.gif|||desc=a"));
+    rig.receive(chat(kPeer, "e2", kExt + "|||type=3|||name=new.gif|||desc=b"));
+    rig.receive(chat(kPeer, "e3", kExt + "|||type=3|||name=../../x|||desc=c"));
+    EXPECT_EQ(rig.services().expressionRequests(),
+              (std::vector<std::pair<std::string, std::string>>{{"e2", "new.gif"}}));
+}
+
+TEST_F(ReceiveTest, GroupchatStanzasAreRoutedByTheirShape) {
+    struct RoomRecorder : EngineExtensions {
+        void receiveGroupChatMessage(const Stanza& s) override {
+            seen.push_back("message " + std::string(s.attr("id")));
+        }
+        void receiveRoomSubject(const Stanza& s) override {
+            seen.push_back("subject " + std::string(s.attr("id")));
+        }
+        std::vector<std::string> seen;
+    };
+    auto rooms = std::make_shared<RoomRecorder>();
+    EngineRig roomRig(kMe, rooms);
+    auto groupchat = [](const std::string& id) {
+        return Element("message")
+            .setAttr("type", "groupchat")
+            .setAttr("from", "r_1@conference.kovara.local/13900000002_x")
+            .setAttr("id", id)
+            .addChild(Element("body").setText("hi"));
+    };
+    roomRig.receive(groupchat("live").addChild(
+        Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00")));
+    roomRig.receive(groupchat("legacy").addChild(
+        Element("x", "jabber:x:delay").setAttr("stamp", "20260105T09:30:00")));
+    roomRig.receive(groupchat("unstamped"));
+    roomRig.receive(groupchat("status").addChild(
+        Element("x", "http://jabber.org/protocol/muc#user")));
+    roomRig.receive(groupchat("topic").addChild(Element("subject").setText("new")));
+    EXPECT_EQ(rooms->seen, (std::vector<std::string>{"message live", "message legacy",
+                                                     "subject topic"}));
+}
+
+}  // namespace
+}  // namespace messaging

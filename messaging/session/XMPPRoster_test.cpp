@@ -1,0 +1,97 @@
+#include "messaging/session/XMPPRoster.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/foundation/TemporaryDirectory.h"
+
+namespace messaging {
+namespace {
+
+using xmpp::Element;
+
+Element parse(const std::string& xml) {
+    auto e = Element::parse(xml);
+    EXPECT_TRUE(e.isOk()) << xml;
+    return e.isOk() ? *e : Element();
+}
+
+class RosterTest : public ::testing::Test {
+  protected:
+    void SetUp() override { roster.load(file()); }
+    std::filesystem::path file() const { return dir / "roster.json"; }
+
+    foundation::testing::TemporaryDirectory dir;
+    XMPPRoster roster;
+    std::optional<Element> reply;
+    const std::string own = "13800000001@kovara.local";
+};
+
+TEST_F(RosterTest, TheFetchReplacesTheItemsAndSurvivesARestart) {
+    EXPECT_EQ(XMPPRoster::fetchRequest().toString(),
+              "<iq type=\"get\" id=\"roster_fetch\"><query xmlns=\"jabber:iq:roster\"/></iq>");
+    ASSERT_TRUE(roster.handleIq(
+        parse("<iq type='result' id='roster_fetch'><query xmlns='jabber:iq:roster'>"
+              "<item jid='13900000002@kovara.local' name='Li' subscription='both'>"
+              "<group>Team</group></item>"
+              "<item jid='Bad@@jid'/>"
+              "<item jid='13900000003@Kovara.Local/phone' ask='subscribe'/>"
+              "</query></iq>"),
+        own, reply));
+    EXPECT_FALSE(reply);
+    EXPECT_EQ(roster.items().size(), 2u);
+    EXPECT_TRUE(roster.isKnown("13900000002@kovara.local"));
+    EXPECT_TRUE(roster.isKnown("13900000003@kovara.local"));
+    EXPECT_EQ(roster.displayName("13900000002@kovara.local"), "Li");
+    EXPECT_EQ(roster.displayName("13900000009@kovara.local"), "13900000009@kovara.local");
+
+    XMPPRoster again;
+    again.load(file());
+    EXPECT_EQ(again.items(), roster.items());
+    EXPECT_EQ(again.item("13900000002@kovara.local")->groups, std::vector<std::string>{"Team"});
+}
+
+TEST_F(RosterTest, PushesChangeOneItemAndAreAnswered) {
+    ASSERT_TRUE(roster.handleIq(
+        parse("<iq type='set' id='p1'><query xmlns='jabber:iq:roster'>"
+              "<item jid='13900000002@kovara.local' subscription='to'/></query></iq>"),
+        own, reply));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->toString(), "<iq type=\"result\" id=\"p1\"/>");
+    EXPECT_TRUE(roster.isKnown("13900000002@kovara.local"));
+
+    ASSERT_TRUE(roster.handleIq(
+        parse("<iq type='set' id='p2' from='13800000001@kovara.local/pc'>"
+              "<query xmlns='jabber:iq:roster'>"
+              "<item jid='13900000002@kovara.local' subscription='remove'/></query></iq>"),
+        own, reply));
+    EXPECT_TRUE(roster.items().empty());
+}
+
+TEST_F(RosterTest, PushesFromAnyoneElseAreNotRosterPushes) {
+    reply.reset();
+    EXPECT_FALSE(roster.handleIq(
+        parse("<iq type='set' id='p1' from='13900000002@kovara.local/x'>"
+              "<query xmlns='jabber:iq:roster'>"
+              "<item jid='evil@kovara.local' subscription='both'/></query></iq>"),
+        own, reply));
+    EXPECT_FALSE(reply);
+    EXPECT_TRUE(roster.items().empty());
+    EXPECT_FALSE(roster.handleIq(parse("<iq type='get' id='x'><ping xmlns='urn:xmpp:ping'/></iq>"),
+                                 own, reply));
+}
+
+TEST_F(RosterTest, ABrokenFileIsAnEmptyRoster) {
+    std::ofstream(file()) << "[{\"jid\": 5}, \"x\", {\"name\": \"no jid\"}";
+    XMPPRoster broken;
+    broken.load(file());
+    EXPECT_TRUE(broken.items().empty());
+    std::ofstream(file()) << "[{\"jid\": \"a@b\", \"groups\": [1, \"g\"]}, 7]";
+    broken.load(file());
+    ASSERT_EQ(broken.items().size(), 1u);
+    EXPECT_EQ(broken.items()[0].groups, std::vector<std::string>{"g"});
+}
+
+}  // namespace
+}  // namespace messaging
