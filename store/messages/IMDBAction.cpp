@@ -69,10 +69,13 @@ constexpr std::array<const char*, 3> kTablesWithBusinessColumns = {
     "Message_List_Table", "Message_Info_Table", "Message_Business_Table"};
 
 // What the reads and writes look rows up by. An index entry ends with the
-// row id, so (PhoneJID, Date) also serves "order by Date, id".
+// row id, so (..., Date) also serves "order by Date, id". One-to-one and
+// group-send reads name both the peer and the room marker; with both in one
+// index the planner never walks the marker's hundreds of thousands of rows.
 constexpr std::array<const char*, 9> kCreateIndexes = {
     "create index if not exists IMDB_Info_MessageID on Message_Info_Table(MessageID)",
-    "create index if not exists IMDB_Info_PhoneJID_Date on Message_Info_Table(PhoneJID, Date)",
+    "create index if not exists IMDB_Info_PhoneJID_RoomJID_Date on Message_Info_Table(PhoneJID, "
+    "RoomJID, Date)",
     "create index if not exists IMDB_Info_RoomJID_Date on Message_Info_Table(RoomJID, Date)",
     "create index if not exists IMDB_List_JID on Message_List_Table(JID)",
     "create index if not exists IMDB_RoomAtt_RoomJID on Room_Att_Info_Table(RoomJID, Attribute)",

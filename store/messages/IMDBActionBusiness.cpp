@@ -48,7 +48,7 @@ int IMDBAction::TDReceivedIMToDBandMode(const Text& mode, const Text& roomJID,
         if (mode == "chat") {
             rowJid = peer;
             title = std::string(kPlaceholderText);
-            number = "0";
+            number = std::string("0");
         } else if (mode == "room") {
             rowJid = roomJID;
             title = getroomsubject(roomJID.value_or(""), db);

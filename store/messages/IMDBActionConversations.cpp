@@ -61,7 +61,7 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
         if (mode == "chat") {
             key = peer;
             title = std::string(kPlaceholderText);
-            number = "0";
+            number = std::string("0");
         } else if (mode == "room" || mode == "gs") {
             key = mode == "room" ? roomJID : peer;
             title = getroomsubject(key.value_or(""), db);
@@ -247,6 +247,10 @@ int IMDBAction::insertMessageListandMode(const Text& mode, const Text& jid, cons
 IMDBAction::Records IMDBAction::getMessageList() {
     Records records;
     dbQueue_->inDatabase([&](Database& db) {
+        // Records are large; growing the array row by row would move each
+        // of them several times over.
+        records.reserve(static_cast<std::size_t>(
+            db.queryInt("select count(*) from Message_List_Table").value_or(0)));
         db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {},
                       [&](const Row& row) {
                           for (int column = 1; column <= 8; ++column) {

@@ -80,7 +80,8 @@ void IMDBAction::mentionSelfInsertMessageandMode(const Text& mode, const Text& r
     const std::string mobile = services_->userMobile();
     if (mobile.empty() || !message)
         return;
-    const std::string needle = "@" + services_->nameFromDBMobile(mobile);
+    std::string needle = "@";
+    needle += services_->nameFromDBMobile(mobile);
     if (message->find(needle) == std::string::npos)
         return;
     insertMessageMentionSelfandMode(mode, roomJid, phoneJid, messageId, message, date, db);

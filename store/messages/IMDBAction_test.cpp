@@ -27,7 +27,7 @@ TEST_F(Store, NewFileHasTheTenTablesTheIndexesAndTheCurrentMark) {
           "Message_LoadedAll_Table", "Message_Type900Msg_Table",
           "Message_MentionSelf_Info_Table"})
         EXPECT_TRUE(tables.count(table)) << table;
-    EXPECT_TRUE(namesOf(*store, "index").count("IMDB_Info_PhoneJID_Date"));
+    EXPECT_TRUE(namesOf(*store, "index").count("IMDB_Info_PhoneJID_RoomJID_Date"));
     EXPECT_EQ(store->currentSchemaVersion(), kIMDBCurrentVersion);
     EXPECT_EQ(text("pragma journal_mode"), "wal");
 }
