@@ -262,7 +262,7 @@ void DirectoryFirstImport::initDB(std::vector<std::string> urls,
     const auto outcome = importFirstDirectory(*store, services_->enterSynInfoPath(),
                                               services_->userName().value_or(""), urls);
     switch (outcome.result) {
-        case FirstImportResult::kReadError:
+        case ImportResult::kReadError:
             // Nothing half-imported may stay: the store goes, made anew later.
             store->removeCurrentDB();
             onMain([this] {
@@ -271,7 +271,7 @@ void DirectoryFirstImport::initDB(std::vector<std::string> urls,
                 onContactInfoReadFileError();
             });
             return;
-        case FirstImportResult::kNotRecords:
+        case ImportResult::kNotRecords:
             log("SynDesInfo", "fileName: " + outcome.file.string() + "的内容不是标准JSON数据格式");
             log("IsComplete", "YES");
             store->removeCurrentDB();
@@ -281,7 +281,7 @@ void DirectoryFirstImport::initDB(std::vector<std::string> urls,
                 onContactInfoError(std::nullopt);
             });
             return;
-        case FirstImportResult::kWriteFailed:
+        case ImportResult::kWriteFailed:
             log("SynDesInfo", "插入数据库失败...");
             log("IsComplete", "YES");
             store->removeCurrentDB();
@@ -291,7 +291,7 @@ void DirectoryFirstImport::initDB(std::vector<std::string> urls,
                 onContactInfoError(std::nullopt);
             });
             return;
-        case FirstImportResult::kImported:
+        case ImportResult::kImported:
             break;
     }
     log("SynDesInfo", "通讯录同步完成，数据库初始化完成!!!!");

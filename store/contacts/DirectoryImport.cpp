@@ -154,30 +154,60 @@ IncrementalFileResult applyIncrementalFile(DBAction& store, const std::filesyste
     return applied ? IncrementalFileResult::kApplied : IncrementalFileResult::kFailed;
 }
 
-FirstImportOutcome importFirstDirectory(DBAction& store, const std::filesystem::path& folder,
-                                        const std::string& userName,
-                                        const std::vector<std::string>& urls) {
+namespace {
+
+// Reads one listed file; the outcome's result is kImported when it gave records.
+ImportOutcome readListedFile(const std::filesystem::path& folder, const std::string& userName,
+                             const std::string& url, bool unzip, Records& records) {
+    auto local = unzip ? prepareDirectoryFile(folder, userName, url)
+                       : localFileForUrl(folder, userName, url);
+    if (!local.isOk())
+        return {ImportResult::kReadError, {}, local.status().message()};
+    RecordFile read = readRecordFile(*local);
+    switch (read.status) {
+        case RecordFileStatus::kMissing:
+        case RecordFileStatus::kUnreadable:
+            return {ImportResult::kReadError, *local, read.error};
+        case RecordFileStatus::kNoText:
+            return {ImportResult::kNotRecords, *local, {}};
+        case RecordFileStatus::kOk:
+            break;
+    }
+    records = std::move(read.records);
+    return {ImportResult::kImported, *local, {}};
+}
+
+}  // namespace
+
+ImportOutcome importFirstDirectory(DBAction& store, const std::filesystem::path& folder,
+                                   const std::string& userName,
+                                   const std::vector<std::string>& urls) {
     for (const auto& url : urls) {
-        auto local = localFileForUrl(folder, userName, url);
-        if (!local.isOk())
-            return {FirstImportResult::kReadError, {}};
-        RecordFile read = readRecordFile(*local);
-        switch (read.status) {
-            case RecordFileStatus::kMissing:
-            case RecordFileStatus::kUnreadable:
-                return {FirstImportResult::kReadError, *local};
-            case RecordFileStatus::kNoText:
-                return {FirstImportResult::kNotRecords, *local};
-            case RecordFileStatus::kOk:
-                break;
-        }
-        const auto selection = selectForFullImport(std::move(read.records), 3);
+        Records records;
+        auto outcome = readListedFile(folder, userName, url, false, records);
+        if (outcome.result != ImportResult::kImported)
+            return outcome;
+        const auto selection = selectForFullImport(std::move(records), 3);
         if (writeFirstImport(store, selection) != 0)
-            return {FirstImportResult::kWriteFailed, *local};
+            return {ImportResult::kWriteFailed, outcome.file, {}};
     }
     if (!urls.empty())
         store.loadOrgTree();
-    return {FirstImportResult::kImported, {}};
+    return {};
+}
+
+ImportOutcome importFullDirectory(DBAction& store, const std::filesystem::path& folder,
+                                  const std::string& userName,
+                                  const std::vector<std::string>& urls) {
+    for (const auto& url : urls) {
+        Records records;
+        auto outcome = readListedFile(folder, userName, url, true, records);
+        if (outcome.result != ImportResult::kImported)
+            return outcome;
+        if (writeFullImport(store, selectForFullImport(std::move(records))) != 0)
+            return {ImportResult::kWriteFailed, outcome.file, {}};
+    }
+    return {};
 }
 
 }  // namespace contacts

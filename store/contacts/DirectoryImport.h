@@ -48,20 +48,29 @@ enum class IncrementalFileResult : int { kApplied = 0, kFailed = 1, kUnreadable 
 // its records fails: kFailed also for a missing file or a file without text.
 IncrementalFileResult applyIncrementalFile(DBAction& store, const std::filesystem::path& file);
 
-enum class FirstImportResult {
+enum class ImportResult {
     kImported,
-    kReadError,    // a listed file could not be read
+    kReadError,    // a listed file could not be read (or unpacked)
     kNotRecords,   // a listed file held no text
     kWriteFailed,  // the store refused the records of a file
 };
-struct FirstImportOutcome {
-    FirstImportResult result = FirstImportResult::kImported;
+struct ImportOutcome {
+    ImportResult result = ImportResult::kImported;
     std::filesystem::path file;  // the file that failed
+    std::string error;
 };
-// The first import after sign-in over the listed files, already downloaded
-// into `folder`; rebuilds the organisation tree when a file was listed.
-FirstImportOutcome importFirstDirectory(DBAction& store, const std::filesystem::path& folder,
-                                        const std::string& userName,
-                                        const std::vector<std::string>& urls);
+// The first import after sign-in over the listed plain files, already
+// downloaded into `folder`; rebuilds the organisation tree when a file was
+// listed.
+ImportOutcome importFirstDirectory(DBAction& store, const std::filesystem::path& folder,
+                                   const std::string& userName,
+                                   const std::vector<std::string>& urls);
+// The writing part of the sync's full import over the listed files (zipped
+// ones unpacked first), already downloaded into `folder`, onto a store whose
+// directory was emptied; stops at the first file that fails. Backing up and
+// restoring the store around it is the sync's work.
+ImportOutcome importFullDirectory(DBAction& store, const std::filesystem::path& folder,
+                                  const std::string& userName,
+                                  const std::vector<std::string>& urls);
 
 }  // namespace contacts
