@@ -105,11 +105,8 @@ void ActionSheet::rebuild() {
         b->titleLabel()->setFont(i == cancelIndex_ ? Font::boldSystem(20) : Font::system(20));
         b->setBorderColor(Color::white(0.8, 1));
         b->setBorderWidth(0.5);
-        std::weak_ptr<View> weak = weak_from_this();
-        b->addAction(ControlEvent::TouchUpInside, [this, weak, i](Control&) {
-            if (weak.lock())
-                clickButton(i);
-        });
+        // The panel that holds the button is this view's own.
+        b->addAction(ControlEvent::TouchUpInside, [this, i](Control&) { clickButton(i); });
         panel_->addSubview(b);
         buttonViews_.push_back(b);
     }

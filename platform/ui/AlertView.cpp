@@ -142,11 +142,8 @@ void AlertView::rebuild() {
         b->titleLabel()->setFont(i == cancelIndex_ ? Font::boldSystem(17) : Font::system(17));
         b->setBorderColor(kLine);
         b->setBorderWidth(0.5);
-        std::weak_ptr<View> weak = weak_from_this();
-        b->addAction(ControlEvent::TouchUpInside, [this, weak, i](Control&) {
-            if (weak.lock())
-                clickButton(i);
-        });
+        // The panel that holds the button is this view's own.
+        b->addAction(ControlEvent::TouchUpInside, [this, i](Control&) { clickButton(i); });
         panel_->addSubview(b);
         buttonViews_[static_cast<std::size_t>(i)] = b;
     }

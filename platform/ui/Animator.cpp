@@ -275,6 +275,17 @@ std::size_t Animator::runningCount() {
     return state().groups;
 }
 
+void Animator::reset() {
+    State& s = state();
+    for (auto& [view, list] : s.running) {
+        for (PropertyAnimation& a : list)
+            a.group->completed = true;
+        const_cast<View*>(view)->runningAnimations_ = 0;
+    }
+    s.running.clear();
+    s.groups = 0;
+}
+
 bool Animator::isCapturing() {
     State& s = state();
     return !s.captures.empty() && s.captures.back()->animated;

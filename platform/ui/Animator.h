@@ -55,6 +55,9 @@ class Animator {
     static bool isAnimating(const View& view);
     // Animations that have not completed yet.
     static std::size_t runningCount();
+    // Forgets every animation without completing any (between tests, whose
+    // clocks go away with their pending completions).
+    static void reset();
 
     // The eased progress (0...1) at time fraction t (0...1).
     static double curveValue(Curve curve, double t);

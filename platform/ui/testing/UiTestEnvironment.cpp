@@ -4,6 +4,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertWindow.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FixedMetricsTextMeasurer.h"
 #include "platform/ui/Keyboard.h"
@@ -17,6 +18,7 @@ namespace ui::testing {
 UiTestEnvironment::UiTestEnvironment(Size screen)
     : measurer_(std::make_shared<FixedMetricsTextMeasurer>()), screen_(screen) {
     foundation::RunLoop::main();
+    Animator::reset();
     Application::shared().reset();
     Keyboard::shared().reset();
 }
@@ -24,6 +26,7 @@ UiTestEnvironment::UiTestEnvironment(Size screen)
 UiTestEnvironment::~UiTestEnvironment() {
     foundation::RunLoop::main().runUntilIdle();
     AlertWindow::shared().reset();
+    Animator::reset();
     Application::shared().reset();
     Keyboard::shared().reset();
     MenuController::shared().reset();
