@@ -43,10 +43,12 @@ class ServerClient {
     virtual void TDJsonSignInandCallBack(Completion completion) = 0;
     virtual void TDJsonCheckUserisAllowUpdateByMobile(const std::string& mobile,
                                                       Completion completion) = 0;
-    virtual void TDSaveLoginIofo(const std::string& version, const std::string& staffProp,
-                                 const std::string& staffRole, const std::string& terminalType,
-                                 const std::string& phoneType, const std::string& phoneOs,
-                                 Completion completion) = 0;
+    // An absent staff property or role is left out of the request.
+    virtual void TDSaveLoginIofo(const std::string& version,
+                                 const std::optional<std::string>& staffProp,
+                                 const std::optional<std::string>& staffRole,
+                                 const std::string& terminalType, const std::string& phoneType,
+                                 const std::string& phoneOs, Completion completion) = 0;
     virtual void TDJsonPersonDetailByPhoneNo(const std::string& userId, Completion completion) = 0;
     virtual void TDJsonGetABIDsInfoByUserId(const std::string& userId,
                                             const std::string& localGroup,

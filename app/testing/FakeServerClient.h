@@ -60,9 +60,9 @@ class FakeServerClient : public ServerClient {
     void TDJsonCheckUserisAllowUpdateByMobile(const std::string&, Completion c) override {
         answer("getclientupdate", c);
     }
-    void TDSaveLoginIofo(const std::string&, const std::string&, const std::string&,
-                         const std::string&, const std::string&, const std::string&,
-                         Completion c) override {
+    void TDSaveLoginIofo(const std::string&, const std::optional<std::string>&,
+                         const std::optional<std::string>&, const std::string&,
+                         const std::string&, const std::string&, Completion c) override {
         answer("loginlog", c);
     }
     void TDJsonPersonDetailByPhoneNo(const std::string&, Completion c) override {

@@ -1,0 +1,241 @@
+#include "net/DirectorySyncServices.h"
+
+#include <set>
+
+#include "app/GlobalCache.h"
+#include "app/MySingleton.h"
+#include "app/neighbours/SignIn.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SafeName.h"
+#include "platform/foundation/UserDefaults.h"
+#include "store/contacts/DBAction.h"
+
+namespace net {
+
+using foundation::Json;
+namespace files = foundation::files;
+
+namespace {
+
+constexpr std::string_view kUserEnterSynTimeKey = "User_Enter_Syn_Time";
+constexpr const char* kSynEnterAddressStart = "SynEnterAddressStart";
+constexpr const char* kSynEnterAddressEnd = "SynEnterAddressEnd";
+
+// Copies `from` over `to` as a whole or not at all.
+bool replaceByCopy(const files::Path& from, const files::Path& to) {
+    files::Path staging = to;
+    staging += ".partial";
+    files::remove(staging);
+    if (!files::copy(from, staging).isOk())
+        return false;
+    std::error_code ec;
+    std::filesystem::rename(staging, to, ec);
+    if (ec) {
+        files::remove(staging);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+AppDirectorySyncServices::AppDirectorySyncServices(MySingleton& app, JsonRpcMethods& client,
+                                                   StoreProvider store)
+    : app_(app), client_(client), store_(std::move(store)) {}
+
+std::string AppDirectorySyncServices::userMobile() {
+    std::string mobile = app_.getUserMobile();
+    return mobile == kNoMobileText ? std::string() : mobile;
+}
+
+std::optional<std::string> AppDirectorySyncServices::userName() {
+    auto value = app_.userDefaults().object(kUserNameKey);
+    if (value && value->is_string() && !value->get<std::string>().empty())
+        return value->get<std::string>();
+    return std::nullopt;
+}
+
+std::string AppDirectorySyncServices::getLastTime() {
+    return app_.getLastTime();
+}
+
+void AppDirectorySyncServices::setLastTime(const std::string& time) {
+    app_.setLastTime(time);
+}
+
+void AppDirectorySyncServices::setSysEnterDate() {
+    app_.userDefaults().set(kUserEnterSynTimeKey, app_.getCurrentTimeFormatYYYYMMdd());
+    app_.userDefaults().synchronize();
+}
+
+void AppDirectorySyncServices::setUserDBIsInit() {
+    app_.setUserDBIsInit();
+}
+
+std::string AppDirectorySyncServices::getUserDBIsInit() {
+    return app_.getUserDBIsInit();
+}
+
+void AppDirectorySyncServices::setUserSigninStatus(const std::string& status) {
+    app_.setUserSigninStatus(status);
+}
+
+std::optional<std::string> AppDirectorySyncServices::getUserSigninStatus() {
+    return app_.getUserSigninStatus();
+}
+
+std::string AppDirectorySyncServices::enterSynInfoPath() {
+    return app_.getEnterSynInfoPath();
+}
+
+void AppDirectorySyncServices::synUpdateInfo() {
+    const std::string now = app_.getTimesForImageSyn();
+    GlobalCache::updateObject(kEnterAddressSynKey, GlobalCache::kEnterAddressSynInfo,
+                              [&now](std::any& object) {
+                                  auto info = GlobalCache::objectAs<Json>(object).value_or(Json());
+                                  std::string count = "0";
+                                  if (info.is_object()) {
+                                      const std::string last = info.value("lastSynTime", "");
+                                      const std::string previous = info.value("synCount", "");
+                                      if (!previous.empty() && last.substr(0, 2) == now.substr(0, 2))
+                                          count = std::to_string(std::atoll(previous.c_str()) + 1);
+                                  }
+                                  object = Json{{"synCount", count}, {"lastSynTime", now}};
+                              });
+    GlobalCache::writeToLocalForCategory(GlobalCache::kEnterAddressSynInfo);
+}
+
+void AppDirectorySyncServices::addALogByLastTime(const std::string& logKey) {
+    const std::string mobile = userMobile();
+    if (mobile.empty())
+        return;
+    const std::string now = app_.xmppCurrentTime(foundation::Date::now());
+    GlobalCache::updateObject(mobile, kSynEnterLogCategory, [&](std::any& object) {
+        Json log = GlobalCache::objectAs<Json>(object).value_or(Json::array());
+        if (!log.is_array())
+            log = Json::array();
+        if (!log.empty() && log.front().value("LastTime", "") == logKey)
+            log.erase(log.begin());
+        log.insert(log.begin(), Json{{"LastTime", logKey}, {"LocalTime", now}, {"IsComplete", "NO"}});
+        while (log.size() > kMaxSynLogEntries)
+            log.erase(log.end() - 1);
+        object = std::move(log);
+    });
+    GlobalCache::writeToLocalForCategory(kSynEnterLogCategory);
+}
+
+void AppDirectorySyncServices::updateSynEnterInfoByLast(const std::string& logKey,
+                                                        const std::string& field,
+                                                        const std::string& value) {
+    const std::string mobile = userMobile();
+    if (mobile.empty() || field.empty())
+        return;
+    const std::string now = app_.xmppCurrentTime(foundation::Date::now());
+    GlobalCache::updateObject(mobile, kSynEnterLogCategory, [&](std::any& object) {
+        Json log = GlobalCache::objectAs<Json>(object).value_or(Json::array());
+        if (!log.is_array() || log.empty()) {
+            log = Json::array(
+                {Json{{"LastTime", logKey}, {"LocalTime", now}, {"IsComplete", "NO"}}});
+        }
+        if (log.front().is_object() && log.front().value("LastTime", "") == logKey)
+            log.front()[field] = value;
+        object = std::move(log);
+    });
+    GlobalCache::writeToLocalForCategory(kSynEnterLogCategory);
+}
+
+std::optional<std::string> AppDirectorySyncServices::databaseName(const std::string& prefix) {
+    auto name = userName();
+    if (!name)
+        return std::nullopt;
+    auto safe = foundation::safeFileName(prefix + *name + ".db");
+    if (!safe)
+        return std::nullopt;
+    return *safe;
+}
+
+bool AppDirectorySyncServices::backupEnterDbFile() {
+    auto name = databaseName("");
+    auto backup = databaseName("temp_");
+    if (!name || !backup)
+        return false;
+    const files::Path folder = app_.getIphoneLocationDocumentPath();
+    if (!files::exists(folder / *name))
+        return false;
+    return replaceByCopy(folder / *name, folder / *backup);
+}
+
+bool AppDirectorySyncServices::undoEnterDbFile() {
+    auto name = databaseName("");
+    auto backup = databaseName("temp_");
+    if (!name || !backup)
+        return false;
+    const files::Path folder = app_.getIphoneLocationDocumentPath();
+    if (!files::exists(folder / *backup))
+        return false;
+    // The connection is closed first, so nothing writes into the file that
+    // the copy replaces; the next use of the store opens the copy.
+    if (auto store = store_ ? store_() : nullptr)
+        store->resetDb();
+    const bool restored = replaceByCopy(folder / *backup, folder / *name);
+    if (auto store = store_ ? store_() : nullptr)
+        store->resetDb();
+    return restored;
+}
+
+void AppDirectorySyncServices::removeBackupEnterDbFile() {
+    if (auto backup = databaseName("temp_"))
+        files::remove(files::Path(app_.getIphoneLocationDocumentPath()) / *backup);
+}
+
+void AppDirectorySyncServices::synEnterListDbLocal(
+    std::optional<std::vector<std::string>> phoneBook,
+    std::optional<std::vector<std::string>> /*directory*/) {
+    if (!app_.isHaveNetwork())
+        return;
+    auto& center = client_.notificationCenter();
+    center.post(kSynEnterAddressStart);
+    auto signIn = app_.signIn();
+    auto mark = [&](const std::vector<std::string>& numbers) {
+        if (numbers.empty())
+            return;
+        if (signIn) {
+            signIn->updateRegistStatusForArray(numbers, "0");
+        } else if (auto store = store_ ? store_() : nullptr) {
+            store->updateRegistSatusForArray(numbers, std::string("0"));
+        }
+    };
+
+    const std::vector<std::string> numbers = phoneBook.value_or(std::vector<std::string>{});
+    std::vector<std::string> registered;
+    for (std::size_t start = 0; start < numbers.size(); start += kRegistrationBatch) {
+        const std::size_t end = std::min(numbers.size(), start + kRegistrationBatch);
+        std::set<std::string> forms;
+        for (std::size_t i = start; i < end; ++i) {
+            if (signIn) {
+                for (auto& form : signIn->dealWithRegStatusCountryCodeForArray({numbers[i]}))
+                    forms.insert(std::move(form));
+            } else {
+                forms.insert(numbers[i]);
+            }
+        }
+        Json request = {{"flag", "0"},
+                        {"OnlineArray", std::vector<std::string>(forms.begin(), forms.end())}};
+        auto reply = client_.JsonContactIsOnlineSynDic(request);
+        if (!reply || (signIn && signIn->getSwitchAccountStatus())) {
+            mark(registered);
+            center.post(kSynEnterAddressEnd);
+            return;
+        }
+        registered.insert(registered.end(), reply->begin(), reply->end());
+    }
+    mark(registered);
+    foundation::DispatchQueue::main()->asyncAfter(std::chrono::seconds(3), [&center] {
+        center.post(kSynEnterAddressEnd);
+    });
+}
+
+}  // namespace net
