@@ -1,0 +1,112 @@
+#include "platform/ui/ActivityIndicatorView.h"
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+#include "platform/ui/GraphicsContext.h"
+
+namespace ui {
+
+namespace {
+
+double side(ActivityIndicatorView::Style s) {
+    return s == ActivityIndicatorView::Style::WhiteLarge ? 37 : 20;
+}
+
+}  // namespace
+
+ActivityIndicatorView::ActivityIndicatorView(Style style)
+    : View(Rect{0, 0, side(style), side(style)}), style_(style) {
+    setUserInteractionEnabled(false);
+    setHidden(true);
+}
+
+ActivityIndicatorView::~ActivityIndicatorView() {
+    if (ticker_)
+        ticker_->invalidate();
+}
+
+void ActivityIndicatorView::setStyle(Style style) {
+    style_ = style;
+    setNeedsDisplay();
+}
+
+void ActivityIndicatorView::setColor(const Color& color) {
+    color_ = color;
+    setNeedsDisplay();
+}
+
+Color ActivityIndicatorView::color() const {
+    if (color_)
+        return *color_;
+    return style_ == Style::Gray ? Color::gray() : Color::white();
+}
+
+void ActivityIndicatorView::setHidesWhenStopped(bool hides) {
+    hidesWhenStopped_ = hides;
+    if (!animating_)
+        setHidden(hides);
+}
+
+void ActivityIndicatorView::startAnimating() {
+    if (animating_)
+        return;
+    animating_ = true;
+    started_ = foundation::Clock::current().now();
+    setHidden(false);
+    // A frame per spoke: the render layer redraws when told.
+    std::weak_ptr<View> weak = weak_from_this();
+    ticker_ = foundation::Timer::scheduled(std::chrono::milliseconds(1000 / kSpokes), true,
+                                           [weak](foundation::Timer& t) {
+                                               auto v = weak.lock();
+                                               if (!v) {
+                                                   t.invalidate();
+                                                   return;
+                                               }
+                                               v->setNeedsDisplay();
+                                           });
+}
+
+void ActivityIndicatorView::stopAnimating() {
+    if (!animating_)
+        return;
+    animating_ = false;
+    if (ticker_) {
+        ticker_->invalidate();
+        ticker_.reset();
+    }
+    if (hidesWhenStopped_)
+        setHidden(true);
+    setNeedsDisplay();
+}
+
+int ActivityIndicatorView::currentSpoke() const {
+    if (!animating_)
+        return 0;
+    double s = std::chrono::duration<double>(foundation::Clock::current().now() - started_).count();
+    return static_cast<int>(std::fmod(s, 1.0) * kSpokes) % kSpokes;
+}
+
+Size ActivityIndicatorView::sizeThatFits(Size) const {
+    return {side(style_), side(style_)};
+}
+
+void ActivityIndicatorView::draw(GraphicsContext& context, const Rect&) {
+    Rect b = bounds();
+    double r = std::min(b.width(), b.height()) / 2;
+    Point c{b.midX(), b.midY()};
+    Color base = color();
+    int lead = currentSpoke();
+    double width = std::max(1.5, r * 0.2);
+    for (int i = 0; i < kSpokes; ++i) {
+        double angle = 2 * std::numbers::pi * i / kSpokes - std::numbers::pi / 2;
+        int age = (lead - i + kSpokes) % kSpokes;
+        double alpha = 1.0 - 0.7 * age / (kSpokes - 1);
+        Point from{c.x + std::cos(angle) * r * 0.45, c.y + std::sin(angle) * r * 0.45};
+        Point to{c.x + std::cos(angle) * (r - width / 2), c.y + std::sin(angle) * (r - width / 2)};
+        context.strokeLine(from, to, base.withAlpha(base.a * alpha), width, LineCap::Round);
+    }
+}
+
+}  // namespace ui
