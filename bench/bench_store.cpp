@@ -74,8 +74,7 @@ std::string chatPeer(long c) {
 }
 // Rooms of every family the unread sums tell apart, a third of them the user's own.
 std::string roomOf(long c) {
-    static const char* const kFamilies[] = {"dorva_1_", "dorva_0_", "dorva_5_", "dorva_7_",
-                                            "grp_"};
+    static const char* const kFamilies[] = {"dorva_1_", "dorva_0_", "dorva_5_", "dorva_7_", "grp_"};
     return kFamilies[c / 5 % 5] + std::to_string(c) +
            (c % 3 == 0 ? std::string("_") + kUserMobile : "_139") + "_0";
 }
@@ -127,9 +126,9 @@ constexpr const char* kBareInsert =
     "?, ?, ?);";
 
 void insertBare(sqlite3_stmt* insert, const Message& m, const char* num) {
-    const std::string fields[] = {m.mode,   m.roomJid, m.phoneJid, m.id,     m.body,
-                                  "kovara", m.date,    "1",        "2",      num,
-                                  "model_1", "kovara", "kovara",   "kovara"};
+    const std::string fields[] = {m.mode,    m.roomJid, m.phoneJid, m.id,    m.body,
+                                  "kovara",  m.date,    "1",        "2",     num,
+                                  "model_1", "kovara",  "kovara",   "kovara"};
     for (int i = 0; i < 14; ++i)
         bindText(insert, i + 1, fields[i]);
     sqlite3_step(insert);
@@ -230,15 +229,14 @@ struct BigDatabase {
                            "Look, Style, Num) values(?, ?, ?, ?, ?, ?, ?, ?)",
                            -1, &list, nullptr);
         for (long c = 0; c < kBigConversations; ++c) {
-            const Message newest = messageAt(kBigMessages - kBigConversations + c,
-                                             kBigConversations);
+            const Message newest =
+                messageAt(kBigMessages - kBigConversations + c, kBigConversations);
             const bool room = newest.mode == "room";
             const std::string jid = room ? newest.roomJid : newest.phoneJid;
             (room ? roomJids : chatJids).push_back(jid);
-            const std::string fields[] = {newest.mode,  jid,
-                                          room ? "Room" : "kovara", newest.body,
-                                          newest.date,  std::to_string(c % 4),
-                                          "1",          room ? "5" : "0"};
+            const std::string fields[] = {
+                newest.mode,           jid, room ? "Room" : "kovara", newest.body, newest.date,
+                std::to_string(c % 4), "1", room ? "5" : "0"};
             for (int i = 0; i < 8; ++i)
                 bindText(list, i + 1, fields[i]);
             sqlite3_step(list);
@@ -354,13 +352,11 @@ void BM_UnreadSums(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         IMDBAction& s = *data.store;
-        const std::int64_t total = s.getAllMsgTotalLookValues() + s.getMsgListTotalLookValues() +
-                                   s.getQueMsgTotalLookValues() +
-                                   s.getShortProMsgTotalLookValues() +
-                                   s.getTDNoticeTotalLookValues() +
-                                   s.getTDQueMsgTotalLookValues() +
-                                   s.getAllICTMessageLookValues() +
-                                   s.getAllBusinessItemLookValues();
+        const std::int64_t total =
+            s.getAllMsgTotalLookValues() + s.getMsgListTotalLookValues() +
+            s.getQueMsgTotalLookValues() + s.getShortProMsgTotalLookValues() +
+            s.getTDNoticeTotalLookValues() + s.getTDQueMsgTotalLookValues() +
+            s.getAllICTMessageLookValues() + s.getAllBusinessItemLookValues();
         benchmark::DoNotOptimize(total);
     }
     const double appSeconds = secondsSince(start);

@@ -79,10 +79,8 @@ std::string AppIMDBServices::getDescStringByIMStatus(const std::string& status,
     return engine ? engine->getDescStringByIMStatus(status, mode, from) : std::string();
 }
 
-double AppIMDBServices::getAndCacheIMCellHeightForMessage(const std::string&,
-                                                          const std::string&,
-                                                          const std::string&,
-                                                          const std::string&) {
+double AppIMDBServices::getAndCacheIMCellHeightForMessage(const std::string&, const std::string&,
+                                                          const std::string&, const std::string&) {
     // Row heights are measured by the chat display rules; 0 lets the chat
     // screen measure the row itself when it first draws it.
     return 0;

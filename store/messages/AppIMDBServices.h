@@ -31,8 +31,7 @@ class AppIMDBServices : public IMDBServices {
     std::string getDescStringByIMStatus(const std::string& status, const std::string& mode,
                                         const std::string& from) override;
     double getAndCacheIMCellHeightForMessage(const std::string& message,
-                                             const std::string& messageId,
-                                             const std::string& style,
+                                             const std::string& messageId, const std::string& style,
                                              const std::string& desc) override;
     std::string getStringFromBody(const std::string& body, const std::string& key) override;
     std::map<std::string, std::string> parseExtenedMessage(const std::string& body) override;

@@ -110,8 +110,8 @@ foundation::Result<Database::Lease> Database::prepare(std::string_view sql, SqlA
         statement = it->second.statement;
         cached = &it->second;
     } else {
-        const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()),
-                                          &statement, nullptr);
+        const int rc =
+            sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
         if (rc != SQLITE_OK || !statement) {
             sqlite3_finalize(statement);
             return failure("prepare \"" + std::string(sql) + "\"");

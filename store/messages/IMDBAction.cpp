@@ -61,9 +61,9 @@ constexpr std::array<const char*, 10> kCreateTables = {
 
 // The fifteen business columns that files made before them lack.
 constexpr std::array<const char*, 15> kBusinessColumns = {
-    "TDbizid",  "TDsubtype",  "TDqno",       "TDqcname", "TDstate",
-    "TDsid",    "TDsname",    "TDstype",     "TDoperator", "TDoptime",
-    "TDmessageBG", "TDscene", "TDloction", "TDtest1",  "TDtest2",
+    "TDbizid",     "TDsubtype", "TDqno",     "TDqcname",   "TDstate",
+    "TDsid",       "TDsname",   "TDstype",   "TDoperator", "TDoptime",
+    "TDmessageBG", "TDscene",   "TDloction", "TDtest1",    "TDtest2",
 };
 constexpr std::array<const char*, 3> kTablesWithBusinessColumns = {
     "Message_List_Table", "Message_Info_Table", "Message_Business_Table"};
@@ -168,10 +168,10 @@ foundation::Status IMDBAction::initializeDb(Database& db, bool& createdNow) {
 
     if (auto status = db.beginExclusive(); !status)
         return status;
-    createdNow =
-        db.queryInt("select count(*) from sqlite_master where type = 'table' and name = "
-                    "'Message_Info_Table'")
-            .value_or(0) == 0;
+    createdNow = db.queryInt(
+                       "select count(*) from sqlite_master where type = 'table' and name = "
+                       "'Message_Info_Table'")
+                     .value_or(0) == 0;
     foundation::Status status;
     for (const char* sql : kCreateTables) {
         if (status = db.exec(sql); !status)
@@ -186,8 +186,8 @@ foundation::Status IMDBAction::initializeDb(Database& db, bool& createdNow) {
         for (const char* column : kBusinessColumns) {
             if (columns.count(column))
                 continue;
-            status = db.exec(std::string("alter table ") + table + " add column " + column +
-                             " text");
+            status =
+                db.exec(std::string("alter table ") + table + " add column " + column + " text");
             if (!status)
                 break;
         }
@@ -206,8 +206,9 @@ foundation::Status IMDBAction::initializeDb(Database& db, bool& createdNow) {
 
 int IMDBAction::currentSchemaVersion() {
     int version = 0;
-    dbQueue_->inDatabase(
-        [&](Database& db) { version = static_cast<int>(db.queryInt("pragma user_version").value_or(0)); });
+    dbQueue_->inDatabase([&](Database& db) {
+        version = static_cast<int>(db.queryInt("pragma user_version").value_or(0));
+    });
     return version;
 }
 

@@ -92,11 +92,10 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // Stores one message with its conversation row, unread count, one-to-one
     // settings row and mention row, all in one transaction.
     int receivedIMToDBandMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
-                              const Text& messageID, const Text& message,
-                              const Text& messageStatus, const Text& date, const Text& style,
-                              const Text& from, const Text& look, const Text& num,
-                              const Text& bigImageOrRecordURL, const Text& smallImageURL,
-                              const Text& bigImageOrRecordName,
+                              const Text& messageID, const Text& message, const Text& messageStatus,
+                              const Text& date, const Text& style, const Text& from,
+                              const Text& look, const Text& num, const Text& bigImageOrRecordURL,
+                              const Text& smallImageURL, const Text& bigImageOrRecordName,
                               const Text& smallImageNameOrRecordTime);
     int deleteContentByMode(const std::string& mode, const std::string& jid);
     int deleteOnlyListTableByJID(const std::string& jid);
@@ -149,28 +148,25 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     int insertMessageInfoAndMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
                                  const Text& messageID, const Text& message,
                                  const Text& messageStatus, const Text& date, const Text& style,
-                                 const Text& from, const Text& num,
-                                 const Text& bigImageOrRecordURL, const Text& smallImageURL,
-                                 const Text& bigImageOrRecordName,
+                                 const Text& from, const Text& num, const Text& bigImageOrRecordURL,
+                                 const Text& smallImageURL, const Text& bigImageOrRecordName,
                                  const Text& smallImageNameOrRecordTime);
     int insertMessageInfoAndMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
                                  const Text& messageID, const Text& message,
                                  const Text& messageStatus, const Text& date, const Text& style,
-                                 const Text& from, const Text& num,
-                                 const Text& bigImageOrRecordURL, const Text& smallImageURL,
-                                 const Text& bigImageOrRecordName,
+                                 const Text& from, const Text& num, const Text& bigImageOrRecordURL,
+                                 const Text& smallImageURL, const Text& bigImageOrRecordName,
                                  const Text& smallImageNameOrRecordTime, Database& db);
     // At most `count` messages after skipping `from` of the oldest, oldest
     // first. Counts and pages use one filter per mode, so a screen paging from
     // the newest end with getMessageCountByPhoneId neither skips nor repeats.
-    Records getTopMessageInfo(int count, int from, const std::string& jid,
-                              const std::string& mode);
-    Records getTopMessageInfo(int count, int from, const std::string& jid,
-                              const std::string& mode, Database& db);
+    Records getTopMessageInfo(int count, int from, const std::string& jid, const std::string& mode);
+    Records getTopMessageInfo(int count, int from, const std::string& jid, const std::string& mode,
+                              Database& db);
     std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid,
                                                     const std::string& mode);
-    std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid,
-                                                    const std::string& mode, Database& db);
+    std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid, const std::string& mode,
+                                                    Database& db);
     // The newest `number` messages, oldest first.
     Records getTopMessagePhoneId(const std::string& jid, const std::string& mode, int number);
     int changeStatus(int status, const Text& messageId);
@@ -214,13 +210,12 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     int updateMessageByID(const Text& messageId, const Text& style, const Text& bigPicUrl,
                           const Text& smallPicUrl, const Text& bigName, const Text& smallName,
                           Database& db);
-    int updateMessageByIDAndSongName(const Text& messageId, const Text& style,
-                                     const Text& songName, const Text& singerName,
-                                     const Text& songPath, const Text& smallImgPath);
-    int updateMessageByIDAndSongName(const Text& messageId, const Text& style,
-                                     const Text& songName, const Text& singerName,
-                                     const Text& songPath, const Text& smallImgPath,
-                                     Database& db);
+    int updateMessageByIDAndSongName(const Text& messageId, const Text& style, const Text& songName,
+                                     const Text& singerName, const Text& songPath,
+                                     const Text& smallImgPath);
+    int updateMessageByIDAndSongName(const Text& messageId, const Text& style, const Text& songName,
+                                     const Text& singerName, const Text& songPath,
+                                     const Text& smallImgPath, Database& db);
     int clearTable2();
     // Array of {"m_mode", "m_roomjid", "m_phonejid", "m_id", "m_body", "m_status",
     // "m_time", "m_style", "m_from", "m_num", "m_big_url", "m_small_url",
@@ -247,8 +242,7 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     int deleteAllMemberForThisRoom(const std::string& roomJid);
     int deleteOneMemberFormRoom(const std::string& roomJid, const std::string& member);
     // Changes the role of the member rows only.
-    int updateMemberRole(const Text& role, const std::string& roomJid,
-                         const std::string& member);
+    int updateMemberRole(const Text& role, const std::string& roomJid, const std::string& member);
     // "role_Error" when the member has no row.
     std::string getRoleForMember(const std::string& roomJid, const std::string& member);
     std::vector<std::string> getOwnerRoleByRoomJid(const std::string& roomJid);
@@ -336,9 +330,9 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     void mentionSelfInsertMessageandMode(const Text& mode, const Text& roomJid,
                                          const Text& phoneJid, const Text& messageId,
                                          const Text& message, const Text& date, Database& db);
-    int insertMessageMentionSelfandMode(const Text& mode, const Text& roomJid,
-                                        const Text& phoneJid, const Text& messageId,
-                                        const Text& message, const Text& date, Database& db);
+    int insertMessageMentionSelfandMode(const Text& mode, const Text& roomJid, const Text& phoneJid,
+                                        const Text& messageId, const Text& message,
+                                        const Text& date, Database& db);
     int deleteMentionMessageByRoomJID(const std::string& roomJid);
     // [{"Mode", "RoomJID", "PhoneJID", "MessageID", "Message", "Date"}].
     Json getAllMentionSelfByRoomJID(const std::string& roomJid);
@@ -351,13 +345,14 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
 
     // ===== Favourites and cleaning =====
 
-    int insertMessageCollectInfoAndMode(
-        const Text& mode, const Text& roomJID, const Text& phoneJID, const Text& messageID,
-        const Text& message, const Text& messageStatus, const Text& date, const Text& style,
-        const Text& from, const Text& num, const Text& bigImageOrRecordURL,
-        const Text& smallImageURL, const Text& bigImageOrRecordName,
-        const Text& smallImageNameOrRecordTime, const Text& spare1, const Text& spare2,
-        const Text& spare3);
+    int insertMessageCollectInfoAndMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
+                                        const Text& messageID, const Text& message,
+                                        const Text& messageStatus, const Text& date,
+                                        const Text& style, const Text& from, const Text& num,
+                                        const Text& bigImageOrRecordURL, const Text& smallImageURL,
+                                        const Text& bigImageOrRecordName,
+                                        const Text& smallImageNameOrRecordTime, const Text& spare1,
+                                        const Text& spare2, const Text& spare3);
     Records getMessageCollectInfoList();
     bool isHaveMessageIDInTable6(const std::string& messageId);
     int changeBigPicName6(const Text& name, const Text& messageId);
@@ -390,28 +385,28 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
                                    Database& db);
     int TDInsertMessageInfoAndMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
                                    const Text& messageID, const Text& message,
-                                   const Text& messageStatus, const Text& date,
-                                   const Text& style, const Text& from, const Text& num,
+                                   const Text& messageStatus, const Text& date, const Text& style,
+                                   const Text& from, const Text& num,
                                    const Text& bigImageOrRecordURL, const Text& smallImageURL,
                                    const Text& bigImageOrRecordName,
                                    const Text& smallImageNameOrRecordTime, const Json& tdInfo,
                                    Database& db);
     bool TDIsHaveJIDInListTable(const std::string& jid, const Text& questId, Database& db);
-    std::int64_t TDLookInListTableByJID(const std::string& jid, const Text& questId,
-                                        Database& db);
+    std::int64_t TDLookInListTableByJID(const std::string& jid, const Text& questId, Database& db);
     // Keeps the business item of a type-100x message: one row per JID and
     // business id, rewritten only by a newer operation time.
-    void saveTDExpand100xMessageAndMode(
-        const Text& mode, const Text& roomJid, const Text& title, const Text& subTitle,
-        const Text& date, const Text& style, const Text& tdBizid, const Text& tdSubtype,
-        const Text& tdQno, const Text& tdQcname, const Text& tdState, const Text& tdSid,
-        const Text& tdSname, const Text& tdStype, const Text& tdOperator, const Text& tdOptime,
-        const Text& tdMessageBG, const Text& tdScene, const Text& tdLoction, const Text& tdTest1,
-        const Text& tdTest2);
+    void saveTDExpand100xMessageAndMode(const Text& mode, const Text& roomJid, const Text& title,
+                                        const Text& subTitle, const Text& date, const Text& style,
+                                        const Text& tdBizid, const Text& tdSubtype,
+                                        const Text& tdQno, const Text& tdQcname,
+                                        const Text& tdState, const Text& tdSid, const Text& tdSname,
+                                        const Text& tdStype, const Text& tdOperator,
+                                        const Text& tdOptime, const Text& tdMessageBG,
+                                        const Text& tdScene, const Text& tdLoction,
+                                        const Text& tdTest1, const Text& tdTest2);
     int TDUpdateMEssageListForPhoneId(const std::string& jid, const Text& questId,
                                       const Text& look);
-    int TDDeleteContentByMode(const std::string& mode, const std::string& jid,
-                              const Text& questId);
+    int TDDeleteContentByMode(const std::string& mode, const std::string& jid, const Text& questId);
     int TDDeleteOnlyListTableByJID(const std::string& jid, const Text& questId);
     int TDChangeSmallPicName(const Text& name, const Text& messageId, const Text& questId);
     MessageInfo GetOneListInfoByJID(const std::string& jid, const Text& questId);
@@ -454,15 +449,12 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // The newest message by insertion, with (true) or without question fields.
     std::optional<MessageInfo> getTopMessageOrderByIdPhoneId(const std::string& jid,
                                                              const std::string& mode,
-                                                             const Text& questId,
-                                                             bool isDorva);
+                                                             const Text& questId, bool isDorva);
     std::optional<MessageInfo> getTopMessageOrderByIdPhoneId(const std::string& jid,
                                                              const std::string& mode,
-                                                             const Text& questId,
-                                                             Database& db);
+                                                             const Text& questId, Database& db);
     std::optional<MessageInfo> getTopMessageOrderByIdPhoneId(const std::string& jid,
-                                                             const std::string& mode,
-                                                             Database& db);
+                                                             const std::string& mode, Database& db);
     // The newest message by date.
     std::optional<MessageInfo> getTopMessageJID(const std::string& jid, const std::string& mode);
     // The rooms in which `member` is the owner.
@@ -491,16 +483,13 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
 
     // ===== Question and project message reads =====
 
-    Records getTopMessageInfo(int count, int from, const std::string& jid,
-                              const std::string& mode, const Text& questId, bool isDorva);
-    Records getTopMessageInfo(int count, int from, const std::string& jid,
-                              const std::string& mode, Database& db, const Text& questId,
-                              bool isDorva);
-    std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid,
-                                                    const std::string& mode,
+    Records getTopMessageInfo(int count, int from, const std::string& jid, const std::string& mode,
+                              const Text& questId, bool isDorva);
+    Records getTopMessageInfo(int count, int from, const std::string& jid, const std::string& mode,
+                              Database& db, const Text& questId, bool isDorva);
+    std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid, const std::string& mode,
                                                     const Text& questId, bool isDorva);
-    std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid,
-                                                    const std::string& mode,
+    std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid, const std::string& mode,
                                                     const Text& questId, Database& db);
     Records getTopMessagePhoneId(const std::string& jid, const std::string& mode, int number,
                                  const Text& questId, bool isDorva);
@@ -524,8 +513,7 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
                                     int number);
 
   private:
-    IMDBAction(std::shared_ptr<store::DatabaseQueue> queue,
-               std::shared_ptr<IMDBServices> services);
+    IMDBAction(std::shared_ptr<store::DatabaseQueue> queue, std::shared_ptr<IMDBServices> services);
     static foundation::Result<std::shared_ptr<IMDBAction>> openWithoutUpgrade(
         const std::filesystem::path& file, std::shared_ptr<IMDBServices> services);
 

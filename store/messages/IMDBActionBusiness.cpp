@@ -30,13 +30,12 @@ bool hasState(const foundation::Json& tdInfo) {
 
 }  // namespace
 
-int IMDBAction::TDReceivedIMToDBandMode(const Text& mode, const Text& roomJID,
-                                        const Text& phoneJID, const Text& messageID,
-                                        const Text& message, const Text& messageStatus,
-                                        const Text& date, const Text& style, const Text& from,
-                                        const Text& look, const Text&,
-                                        const Text& bigImageOrRecordURL, const Text& smallImageURL,
-                                        const Text& bigImageOrRecordName,
+int IMDBAction::TDReceivedIMToDBandMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
+                                        const Text& messageID, const Text& message,
+                                        const Text& messageStatus, const Text& date,
+                                        const Text& style, const Text& from, const Text& look,
+                                        const Text&, const Text& bigImageOrRecordURL,
+                                        const Text& smallImageURL, const Text& bigImageOrRecordName,
                                         const Text& smallImageNameOrRecordTime,
                                         const Json& tdInfo) {
     const Text peer = phoneJID ? Text(normalised(*phoneJID)) : std::nullopt;
@@ -56,8 +55,8 @@ int IMDBAction::TDReceivedIMToDBandMode(const Text& mode, const Text& roomJID,
         }
 
         int step = 0;
-        const bool ownShakeToGz = mode == "chat" && startsWith(phoneJID, "gz") && style == "13" &&
-                                  from == "1";
+        const bool ownShakeToGz =
+            mode == "chat" && startsWith(phoneJID, "gz") && style == "13" && from == "1";
         if (rowJid && !ownShakeToGz) {
             if (TDIsHaveJIDInListTable(*rowJid, bizid, db)) {
                 step = TDUpdateMessageListandMode(mode, rowJid, title, message, date, look, style,
@@ -79,11 +78,10 @@ int IMDBAction::TDReceivedIMToDBandMode(const Text& mode, const Text& roomJID,
         }
 
         if (step == 0) {
-            step = TDInsertMessageInfoAndMode(mode, roomJID, peer, messageID, message,
-                                              messageStatus, date, style, from, number,
-                                              bigImageOrRecordURL, smallImageURL,
-                                              bigImageOrRecordName, smallImageNameOrRecordTime,
-                                              tdInfo, db);
+            step = TDInsertMessageInfoAndMode(
+                mode, roomJID, peer, messageID, message, messageStatus, date, style, from, number,
+                bigImageOrRecordURL, smallImageURL, bigImageOrRecordName,
+                smallImageNameOrRecordTime, tdInfo, db);
         }
         if (mode == "room")
             mentionSelfInsertMessageandMode(mode, roomJID, peer, messageID, message, date, db);
@@ -94,9 +92,9 @@ int IMDBAction::TDReceivedIMToDBandMode(const Text& mode, const Text& roomJID,
 }
 
 int IMDBAction::TDInsertMessageListandMode(const Text& mode, const Text& jid, const Text& title,
-                                           const Text& subtitle, const Text& date,
-                                           const Text& look, const Text& style, const Text& num,
-                                           const Json& tdInfo, Database& db) {
+                                           const Text& subtitle, const Text& date, const Text& look,
+                                           const Text& style, const Text& num, const Json& tdInfo,
+                                           Database& db) {
     if (mode != "room" || !dictText(tdInfo, "qno") || !dictText(tdInfo, "state") ||
         !dictText(tdInfo, "bizid"))
         return 1;
@@ -106,14 +104,14 @@ int IMDBAction::TDInsertMessageListandMode(const Text& mode, const Text& jid, co
                  "Num, TDbizid, TDsubtype, TDqno, TDqcname, TDstate, TDsid, TDsname, TDstype, "
                  "TDoperator, TDoptime, TDmessageBG, TDscene, TDloction, TDtest1, TDtest2) "
                  "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
-                 {mode, jid, title, subtitle, date, look, style, num, v[0], v[1], v[2], v[3], v[4],
-                  v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14]});
+                 {mode, jid,  title, subtitle, date, look, style, num,   v[0],  v[1],  v[2], v[3],
+                  v[4], v[5], v[6],  v[7],     v[8], v[9], v[10], v[11], v[12], v[13], v[14]});
 }
 
 int IMDBAction::TDUpdateMessageListandMode(const Text& mode, const Text& jid, const Text& title,
-                                           const Text& subtitle, const Text& date,
-                                           const Text& look, const Text& style, const Text& num,
-                                           const Json& tdInfo, Database& db) {
+                                           const Text& subtitle, const Text& date, const Text& look,
+                                           const Text& style, const Text& num, const Json& tdInfo,
+                                           Database& db) {
     const Text bizid = dictText(tdInfo, "bizid");
     const std::string key = jid.value_or("");
     const std::int64_t previous = style == "1006" || !bizid || bizid->empty()
@@ -131,16 +129,16 @@ int IMDBAction::TDUpdateMessageListandMode(const Text& mode, const Text& jid, co
                      "Style=?, Num=?, TDsubtype=?, TDqcname=?, TDsid=?, TDsname=?, TDstype=?, "
                      "TDoperator=?, TDoptime=?, TDscene=?, TDloction=?, TDtest1=?, TDtest2=? "
                      "where JID=? and TDbizid=?;",
-                     {mode, title, subtitle, date, newLook, style, num, v[1], v[3], v[5], v[6],
-                      v[7], v[8], v[9], v[11], v[12], v[13], v[14], jid, v[0]});
+                     {mode, title, subtitle, date, newLook, style, num,   v[1],  v[3], v[5],
+                      v[6], v[7],  v[8],     v[9], v[11],   v[12], v[13], v[14], jid,  v[0]});
     }
     return write(db,
                  "update Message_List_Table set Mode=?, Title=?, Subtitle=?, Date=?, Look=?, "
                  "Style=?, Num=?, TDsubtype=?, TDqno=?, TDqcname=?, TDsid=?, TDsname=?, "
                  "TDstype=?, TDoperator=?, TDoptime=?, TDscene=?, TDloction=?, TDtest1=?, "
                  "TDtest2=? where JID=? and TDbizid=?;",
-                 {mode, title, subtitle, date, newLook, style, num, v[1], v[2], v[3], v[5], v[6],
-                  v[7], v[8], v[9], v[11], v[12], v[13], v[14], jid, v[0]});
+                 {mode, title, subtitle, date, newLook, style, num,   v[1],  v[2], v[3], v[5],
+                  v[6], v[7],  v[8],     v[9], v[11],   v[12], v[13], v[14], jid,  v[0]});
 }
 
 int IMDBAction::TDInsertMessageInfoAndMode(
@@ -158,14 +156,38 @@ int IMDBAction::TDInsertMessageInfoAndMode(
         "TDstate, TDsid, TDsname, TDstype, TDoperator, TDoptime, TDmessageBG, TDscene, "
         "TDloction, TDtest1, TDtest2) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
-        {mode, roomJID, phoneJID, messageID, message, messageStatus, date, style, from, num,
-         bigImageOrRecordURL, smallImageURL, bigImageOrRecordName, smallImageNameOrRecordTime,
-         v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
+        {mode,
+         roomJID,
+         phoneJID,
+         messageID,
+         message,
+         messageStatus,
+         date,
+         style,
+         from,
+         num,
+         bigImageOrRecordURL,
+         smallImageURL,
+         bigImageOrRecordName,
+         smallImageNameOrRecordTime,
+         v[0],
+         v[1],
+         v[2],
+         v[3],
+         v[4],
+         v[5],
+         v[6],
+         v[7],
+         v[8],
+         v[9],
+         v[10],
+         v[11],
+         v[12],
+         v[13],
          v[14]});
 }
 
-bool IMDBAction::TDIsHaveJIDInListTable(const std::string& jid, const Text& questId,
-                                        Database& db) {
+bool IMDBAction::TDIsHaveJIDInListTable(const std::string& jid, const Text& questId, Database& db) {
     // Keyed on the business id too: a second question in a room gets its own
     // row and its own unread count.
     bool found = false;
@@ -210,26 +232,26 @@ void IMDBAction::saveTDExpand100xMessageAndMode(
             return store::TransactionEnd::kRollback;
         int step = 0;
         if (!found) {
-            step = write(db,
-                         "insert into Message_Business_Table(Mode, JID, Title, Subtitle, Date,  "
-                         "Style, TDbizid, TDsubtype, TDqno, TDqcname, TDstate, TDsid, TDsname, "
-                         "TDstype, TDoperator, TDoptime, TDmessageBG, TDscene, TDloction, "
-                         "TDtest1, TDtest2) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                         "?, ?, ?, ?, ?, ?);",
-                         {mode, roomJid, title, subTitle, date, style, tdBizid, tdSubtype, tdQno,
-                          tdQcname, tdState, tdSid, tdSname, tdStype, tdOperator, tdOptime,
-                          tdMessageBG, tdScene, tdLoction, tdTest1, tdTest2});
-        } else if (!storedOptime ||
-                   imdb::doubleValue(storedOptime) < imdb::doubleValue(tdOptime)) {
+            step =
+                write(db,
+                      "insert into Message_Business_Table(Mode, JID, Title, Subtitle, Date,  "
+                      "Style, TDbizid, TDsubtype, TDqno, TDqcname, TDstate, TDsid, TDsname, "
+                      "TDstype, TDoperator, TDoptime, TDmessageBG, TDscene, TDloction, "
+                      "TDtest1, TDtest2) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                      "?, ?, ?, ?, ?, ?);",
+                      {mode,       roomJid,  title,       subTitle, date,      style,   tdBizid,
+                       tdSubtype,  tdQno,    tdQcname,    tdState,  tdSid,     tdSname, tdStype,
+                       tdOperator, tdOptime, tdMessageBG, tdScene,  tdLoction, tdTest1, tdTest2});
+        } else if (!storedOptime || imdb::doubleValue(storedOptime) < imdb::doubleValue(tdOptime)) {
             step = write(db,
                          "update Message_Business_Table set Mode=?, Title=?, Subtitle=?, Date=?, "
                          "Style=?,  TDsubtype=?, TDqno=?, TDqcname=?, TDstate=?,TDsid=?, "
                          "TDsname=?, TDstype=?, TDoperator=?, TDoptime=?,TDmessageBG=?, "
                          "TDscene=?, TDloction=?, TDtest1=?, TDtest2=? where JID=? and "
                          "TDbizid=?;",
-                         {mode, title, subTitle, date, style, tdSubtype, tdQno, tdQcname,
-                          tdState, tdSid, tdSname, tdStype, tdOperator, tdOptime, tdMessageBG,
-                          tdScene, tdLoction, tdTest1, tdTest2, roomJid, tdBizid});
+                         {mode,        title,   subTitle,  date,    style,   tdSubtype,  tdQno,
+                          tdQcname,    tdState, tdSid,     tdSname, tdStype, tdOperator, tdOptime,
+                          tdMessageBG, tdScene, tdLoction, tdTest1, tdTest2, roomJid,    tdBizid});
         }
         return step == 0 ? store::TransactionEnd::kCommit : store::TransactionEnd::kRollback;
     });
@@ -272,8 +294,7 @@ int IMDBAction::TDDeleteOnlyListTableByJID(const std::string& jid, const Text& q
     return write("delete from Message_List_Table where JID = ? and TDbizid = ?;", {jid, questId});
 }
 
-int IMDBAction::TDChangeSmallPicName(const Text& name, const Text& messageId,
-                                     const Text& questId) {
+int IMDBAction::TDChangeSmallPicName(const Text& name, const Text& messageId, const Text& questId) {
     if (!name || !messageId)
         return 1;
     return write(
@@ -285,8 +306,8 @@ int IMDBAction::TDChangeSmallPicName(const Text& name, const Text& messageId,
 MessageInfo IMDBAction::GetOneListInfoByJID(const std::string& jid, const Text& questId) {
     MessageInfo info;
     dbQueue_->inDatabase([&](Database& db) {
-        db.forEachRow(imdb::sql(imdb::kListSelect, "where JID=? and TDbizid = ?;"),
-                      {jid, questId}, [&](const Row& row) {
+        db.forEachRow(imdb::sql(imdb::kListSelect, "where JID=? and TDbizid = ?;"), {jid, questId},
+                      [&](const Row& row) {
                           info.dataBase1Mode(row.string(1), row.string(2), row.string(3),
                                              row.string(4), row.string(5), row.string(6),
                                              row.string(7), row.string(8));
@@ -314,15 +335,14 @@ IMDBAction::Records IMDBAction::getMessageListByIsDorva(bool isDorva) {
                 });
             return;
         }
-        db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {},
-                      [&](const Row& row) {
-                          const auto jid = row.text(2);
-                          if (row.isNull(1) || !jid || startsWith(*jid, "dorva_"))
-                              return;
-                          records.emplace_back().dataBase1Mode(
-                              row.string(1), normalised(*jid), row.string(3), row.string(4),
-                              row.string(5), row.string(6), row.string(7), row.string(8));
-                      });
+        db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {}, [&](const Row& row) {
+            const auto jid = row.text(2);
+            if (row.isNull(1) || !jid || startsWith(*jid, "dorva_"))
+                return;
+            records.emplace_back().dataBase1Mode(row.string(1), normalised(*jid), row.string(3),
+                                                 row.string(4), row.string(5), row.string(6),
+                                                 row.string(7), row.string(8));
+        });
     });
     return records;
 }

@@ -15,25 +15,24 @@ namespace {
 // select has them, "td_id" is the question id asked for.
 MessageInfo questionRecord(const Row& row, const store::Text& questId, bool hasQuestionColumns) {
     auto column = [&](int i) { return hasQuestionColumns ? row.string(i) : std::string(); };
-    const foundation::Json dict = {
-        {"td_subtype", column(15)}, {"td_state", column(16)}, {"td_qno", column(17)},
-        {"td_sid", column(18)},     {"td_qcname", column(19)}, {"td_sname", column(20)},
-        {"td_stype", column(21)},   {"td_id", questId.value_or("")}};
+    const foundation::Json dict = {{"td_subtype", column(15)}, {"td_state", column(16)},
+                                   {"td_qno", column(17)},     {"td_sid", column(18)},
+                                   {"td_qcname", column(19)},  {"td_sname", column(20)},
+                                   {"td_stype", column(21)},   {"td_id", questId.value_or("")}};
     MessageInfo info;
     info.dataBase2Mode(row.string(1), row.string(2), row.string(3), row.string(4), row.string(5),
-                       row.string(6), row.string(7), row.string(8), row.string(9),
-                       row.string(10), row.string(11), row.string(12), row.string(13),
-                       row.string(14), dict);
+                       row.string(6), row.string(7), row.string(8), row.string(9), row.string(10),
+                       row.string(11), row.string(12), row.string(13), row.string(14), dict);
     return info;
 }
 
 // A project-room record from the project select (columns 15 to 26).
 void fillProjectRecord(MessageInfo& info, const Row& row) {
     const foundation::Json dict = {
-        {"td_subtype", row.string(15)}, {"td_state", row.string(16)},
-        {"td_qno", row.string(17)},     {"td_sid", row.string(18)},
-        {"td_qcname", row.string(19)},  {"td_sname", row.string(20)},
-        {"td_stype", row.string(21)},   {"td_id", row.string(22)},
+        {"td_subtype", row.string(15)},  {"td_state", row.string(16)},
+        {"td_qno", row.string(17)},      {"td_sid", row.string(18)},
+        {"td_qcname", row.string(19)},   {"td_sname", row.string(20)},
+        {"td_stype", row.string(21)},    {"td_id", row.string(22)},
         {"td_operator", row.string(23)}, {"td_optime", row.string(24)},
         {"td_deadline", row.string(25)}, {"td_processor", row.string(26)}};
     info.dataBaseTCIMeeeageMode(row.string(1), row.string(2), row.string(3), row.string(4),
@@ -172,8 +171,7 @@ IMDBAction::Records IMDBAction::getTopMessagePhoneIdAndModeAndQueIdAndNumber(
     return records;
 }
 
-MessageInfo IMDBAction::TDGetOneMessageInfoByID(const std::string& messageId,
-                                                const Text& questId) {
+MessageInfo IMDBAction::TDGetOneMessageInfoByID(const std::string& messageId, const Text& questId) {
     MessageInfo info;
     dbQueue_->inDatabase([&](Database& db) {
         db.forEachRow(
@@ -191,16 +189,19 @@ int IMDBAction::TDGetMessageCountByPhoneId(const std::string& jid, const std::st
                                            const Text& questId) {
     std::string_view sql;
     if (mode == "chat" || mode == "gs")
-        sql = "select\tCOUNT(id) from Message_Info_Table where PhoneJID=? and Mode = ? and "
-              "TDbizid = ?;";
+        sql =
+            "select\tCOUNT(id) from Message_Info_Table where PhoneJID=? and Mode = ? and "
+            "TDbizid = ?;";
     else if (mode == "room")
-        sql = "select\tCOUNT(id) from Message_Info_Table where RoomJID=? and Mode = ? and TDbizid "
-              "= ?;";
+        sql =
+            "select\tCOUNT(id) from Message_Info_Table where RoomJID=? and Mode = ? and TDbizid "
+            "= ?;";
     else
         return 0;
     std::int64_t count = 0;
-    dbQueue_->inDatabase(
-        [&](Database& db) { count = db.queryInt(sql, {jid, mode, questId}).value_or(0); });
+    dbQueue_->inDatabase([&](Database& db) {
+        count = db.queryInt(sql, {jid, mode, questId}).value_or(0);
+    });
     return static_cast<int>(count);
 }
 
@@ -217,8 +218,8 @@ IMDBAction::Records IMDBAction::TDGetAllImageMessagesByMode(const std::string& m
                                      "and TDsubtype=3;"),
                            {jid, mode, questId});
     if (mode == "room")
-        return readRecords(imdb::sql(imdb::kRecordSelect, "where RoomJID=? and Mode=? and Style=2;"),
-                           {jid, mode});
+        return readRecords(
+            imdb::sql(imdb::kRecordSelect, "where RoomJID=? and Mode=? and Style=2;"), {jid, mode});
     return {};
 }
 
@@ -226,11 +227,20 @@ std::optional<foundation::Json> IMDBAction::TDGetUnreadMessageInfoListSelectType
     const std::string& selectType) {
     if (selectType != "new_msg")
         return std::nullopt;
-    static const char* const kMessageKeys[] = {
-        "Mode",          "RoomJID",       "PhoneJID",      "MessageID",
-        "Message",       "MessageStatus", "Date",          "Style",
-        "From",          "Num",           "bigImageOrRecordURL", "smallImageURL",
-        "bigImageOrRecordName", "smallImageNameOrRecordTime"};
+    static const char* const kMessageKeys[] = {"Mode",
+                                               "RoomJID",
+                                               "PhoneJID",
+                                               "MessageID",
+                                               "Message",
+                                               "MessageStatus",
+                                               "Date",
+                                               "Style",
+                                               "From",
+                                               "Num",
+                                               "bigImageOrRecordURL",
+                                               "smallImageURL",
+                                               "bigImageOrRecordName",
+                                               "smallImageNameOrRecordTime"};
     static const char* const kQuestionKeys[] = {"TDbizid", "TDsubtype", "TDqno",   "TDqcname",
                                                 "TDstate", "TDsid",     "TDsname", "TDstype"};
     Json messages = Json::array();
@@ -244,8 +254,8 @@ std::optional<foundation::Json> IMDBAction::TDGetUnreadMessageInfoListSelectType
                           const auto look = row.text(2);
                           if (!look || intValue(*look) <= 0)
                               return;
-                          entries.push_back({*look, row.string(0), row.string(3), row.string(1),
-                                             row.string(5)});
+                          entries.push_back(
+                              {*look, row.string(0), row.string(3), row.string(1), row.string(5)});
                       });
         for (const Entry& entry : entries) {
             const std::string jid = normalised(entry.jid);
@@ -271,20 +281,22 @@ std::optional<foundation::Json> IMDBAction::TDGetUnreadMessageInfoListSelectType
                 "SmallImageNameOrRecordTime,TDbizid, TDsubtype, TDqno, TDqcname, TDstate, TDsid, "
                 "TDsname, TDstype from Message_Info_Table ";
             if (entry.mode == "chat" && question) {
-                db.forEachRow(imdb::sql(questionColumns,
-                                        "where PhoneJID=? and TDbizid=? and "
-                                        "RoomJID='XMPP_MODE_IS_CHAT' order by Date DESC limit ?,?;"),
-                              {jid, entry.bizid, 0, n}, collect);
+                db.forEachRow(
+                    imdb::sql(questionColumns,
+                              "where PhoneJID=? and TDbizid=? and "
+                              "RoomJID='XMPP_MODE_IS_CHAT' order by Date DESC limit ?,?;"),
+                    {jid, entry.bizid, 0, n}, collect);
             } else if (entry.mode == "room" && question) {
                 db.forEachRow(imdb::sql(questionColumns,
                                         "where RoomJID=? and TDbizid=? order by Date DESC limit "
                                         "?,?;"),
                               {jid, entry.bizid, 0, n}, collect);
             } else if (entry.mode == "chat") {
-                db.forEachRow(imdb::sql(imdb::kRecordSelect,
-                                        "where PhoneJID=? and Style != 1001 and "
-                                        "RoomJID='XMPP_MODE_IS_CHAT' order by Date DESC limit ?,?;"),
-                              {jid, 0, n}, collect);
+                db.forEachRow(
+                    imdb::sql(imdb::kRecordSelect,
+                              "where PhoneJID=? and Style != 1001 and "
+                              "RoomJID='XMPP_MODE_IS_CHAT' order by Date DESC limit ?,?;"),
+                    {jid, 0, n}, collect);
             } else if (entry.mode == "room") {
                 db.forEachRow(imdb::sql(imdb::kRecordSelect,
                                         "where RoomJID=? and Style != 1001 order by Date DESC "
@@ -308,14 +320,15 @@ MessageInfo IMDBAction::GetOneICTMessageInfoByID(const std::string& messageId) {
     return info;
 }
 
-std::optional<MessageInfo> IMDBAction::getTopICTMessageOrderByIdPhoneId(
-    const std::string& roomJid, const std::string& mode) {
+std::optional<MessageInfo> IMDBAction::getTopICTMessageOrderByIdPhoneId(const std::string& roomJid,
+                                                                        const std::string& mode) {
     if (mode != "room")
         return std::nullopt;
     MessageInfo info;
     dbQueue_->inDatabase([&](Database& db) {
-        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect, "where RoomJID=?  order by id desc limit 1;"),
-                      {roomJid}, [&](const Row& row) { fillProjectRecord(info, row); });
+        db.forEachRow(
+            imdb::sql(imdb::kProjectRecordSelect, "where RoomJID=?  order by id desc limit 1;"),
+            {roomJid}, [&](const Row& row) { fillProjectRecord(info, row); });
     });
     return info;
 }
@@ -328,10 +341,10 @@ IMDBAction::Records IMDBAction::getICTTopMessageInfo(int count, int from,
     Records records;
     const std::string key = normalised(roomJid);
     dbQueue_->inDatabase([&](Database& db) {
-        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect,
-                                "where RoomJID=? order by Date, id limit ?, ?;"),
-                      {key, std::max(from, 0), count},
-                      [&](const Row& row) { fillProjectRecord(records.emplace_back(), row); });
+        db.forEachRow(
+            imdb::sql(imdb::kProjectRecordSelect, "where RoomJID=? order by Date, id limit ?, ?;"),
+            {key, std::max(from, 0), count},
+            [&](const Row& row) { fillProjectRecord(records.emplace_back(), row); });
     });
     return records;
 }

@@ -10,12 +10,16 @@ class BusinessReads : public MessageStoreTest {
   protected:
     int question(const std::string& room, const std::string& id, const std::string& bizid,
                  int second, const std::string& subtype = "1") {
-        return store->TDReceivedIMToDBandMode(
-            "room", room, "139", id, "?", "0", dateAt(second), "1001", "2", "1", "0", "k", "k",
-            "k", "k",
-            {{"bizid", bizid}, {"qno", "N"}, {"state", "1"}, {"subtype", subtype},
-             {"operator", "op"}, {"optime", "9"}, {"TDmessageBG", "deadline"},
-             {"TDscene", "processor"}});
+        return store->TDReceivedIMToDBandMode("room", room, "139", id, "?", "0", dateAt(second),
+                                              "1001", "2", "1", "0", "k", "k", "k", "k",
+                                              {{"bizid", bizid},
+                                               {"qno", "N"},
+                                               {"state", "1"},
+                                               {"subtype", subtype},
+                                               {"operator", "op"},
+                                               {"optime", "9"},
+                                               {"TDmessageBG", "deadline"},
+                                               {"TDscene", "processor"}});
     }
 };
 
@@ -27,7 +31,8 @@ TEST_F(BusinessReads, QuestionPagesInDateOrder) {
     const int total = store->TDGetMessageCountByPhoneId("dorva_1_a", "room", std::string("Q1"));
     EXPECT_EQ(total, 40);
 
-    const auto first = store->getTopMessageInfo(20, 0, "dorva_1_a", "room", std::string("Q1"), true);
+    const auto first =
+        store->getTopMessageInfo(20, 0, "dorva_1_a", "room", std::string("Q1"), true);
     const auto second =
         store->getTopMessageInfo(20, 20, "dorva_1_a", "room", std::string("Q1"), true);
     ASSERT_EQ(first.size(), 20u);
@@ -58,10 +63,10 @@ TEST_F(BusinessReads, NewestQuestionMessages) {
     EXPECT_EQ(store->TDGetOneMessageInfoByID("q2", std::string("Q1")).mQueId, "Q1");
     EXPECT_EQ(store->TDGetOneMessageInfoByID("q2", std::string("Q9")).mStyle, "0");
 
-    ASSERT_EQ(store->receivedIMToDBandMode("gs", std::string(kRoomJidOfGroupSend), "gs1", "g1",
-                                           "hi", "1", dateAt(1), "1", "1", "0", "2", "k", "k",
-                                           "k", "k"),
-              0);
+    ASSERT_EQ(
+        store->receivedIMToDBandMode("gs", std::string(kRoomJidOfGroupSend), "gs1", "g1", "hi", "1",
+                                     dateAt(1), "1", "1", "0", "2", "k", "k", "k", "k"),
+        0);
     EXPECT_EQ(store->getTopMessagePhoneId("gs1", "gs", std::string("any"), true)->mMessageID, "g1");
 }
 
@@ -71,7 +76,8 @@ TEST_F(BusinessReads, PicturesOfAQuestionOrOfTheRoom) {
     ASSERT_EQ(store->receivedIMToDBandMode("room", "r1", "139", "plainpic", "", "model_1",
                                            dateAt(3), "2", "2", "0", "0", "u", "s", "b", "n"),
               0);
-    const auto questionPictures = store->TDGetAllImageMessagesByMode("room", "r1", std::string("Q1"));
+    const auto questionPictures =
+        store->TDGetAllImageMessagesByMode("room", "r1", std::string("Q1"));
     ASSERT_EQ(questionPictures.size(), 1u);
     EXPECT_EQ(questionPictures[0].mMessageID, "pic");
     const auto roomPictures = store->TDGetAllImageMessagesByMode("room", "r1", std::nullopt);

@@ -12,9 +12,9 @@ class Business : public MessageStoreTest {
                       const Json& tdInfo, const std::string& look = "1",
                       const std::string& date = dateAt(1)) {
         const bool room = mode == "room";
-        return store->TDReceivedIMToDBandMode(
-            mode, room ? jid : std::string(kRoomJidOfChat), room ? "139" : jid, id, "question?",
-            "0", date, "1001", "2", look, "0", "k", "k", "k", "k", tdInfo);
+        return store->TDReceivedIMToDBandMode(mode, room ? jid : std::string(kRoomJidOfChat),
+                                              room ? "139" : jid, id, "question?", "0", date,
+                                              "1001", "2", look, "0", "k", "k", "k", "k", tdInfo);
     }
     static Json question(const std::string& bizid) {
         return {{"bizid", bizid}, {"qno", "N-" + bizid}, {"state", "1"}, {"subtype", "3"}};
@@ -62,8 +62,7 @@ TEST_F(Business, NewRoomRowNeedsNumberStateAndIdOrNothingIsStored) {
 
 TEST_F(Business, EmptyQuestionNumberKeepsTheStoredOne) {
     ASSERT_EQ(storeQuestion("room", "r1", "a1", question("Q1")), 0);
-    ASSERT_EQ(storeQuestion("room", "r1", "a2", {{"bizid", "Q1"}, {"qno", ""}, {"state", "4"}}),
-              0);
+    ASSERT_EQ(storeQuestion("room", "r1", "a2", {{"bizid", "Q1"}, {"qno", ""}, {"state", "4"}}), 0);
     EXPECT_EQ(text("select TDqno from Message_List_Table"), "N-Q1");
     EXPECT_EQ(text("select TDstate from Message_List_Table"), "1");  // kept by its own writer
 }
@@ -102,9 +101,9 @@ TEST_F(Business, DeletingAQuestionKeepsThePlainChat) {
 TEST_F(Business, ListReadsSplitQuestionRowsFromTheRest) {
     ASSERT_EQ(storeQuestion("room", "dorva_1_x", "a1", question("Q1")), 0);
     ASSERT_EQ(storeChat("p1", "m1", dateAt(2)), 0);
-    ASSERT_EQ(store->insertMessageListandMode("room", "dorva_0_y", "t", "s", dateAt(3), "0", "1",
-                                              "2"),
-              0);
+    ASSERT_EQ(
+        store->insertMessageListandMode("room", "dorva_0_y", "t", "s", dateAt(3), "0", "1", "2"),
+        0);
     const auto questions = store->getMessageListByIsDorva(true);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].mQueId, "Q1");

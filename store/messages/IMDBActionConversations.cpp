@@ -35,8 +35,7 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
                                       const Text& messageStatus, const Text& date,
                                       const Text& style, const Text& from, const Text& look,
                                       const Text&, const Text& bigImageOrRecordURL,
-                                      const Text& smallImageURL,
-                                      const Text& bigImageOrRecordName,
+                                      const Text& smallImageURL, const Text& bigImageOrRecordName,
                                       const Text& smallImageNameOrRecordTime) {
     const Text peer = phoneJID ? Text(normalised(*phoneJID)) : std::nullopt;
 
@@ -46,8 +45,8 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
     if (style == "1" && startsWith(message, "http")) {
         const auto marker = message->find(kRoomLinkMarker);
         if (marker != std::string::npos) {
-            auto fields = services_->parseExtenedMessage(
-                message->substr(marker + kRoomLinkMarker.size()));
+            auto fields =
+                services_->parseExtenedMessage(message->substr(marker + kRoomLinkMarker.size()));
             if (auto it = fields.find("roomid"); it != fields.end() && !it->second.empty()) {
                 linkRoomId = it->second;
                 storedStyle = "101";
@@ -71,8 +70,8 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
         int step = 0;
         // An own shake to a "gz" peer leaves the conversation list alone; a
         // message of an unknown mode has no conversation row.
-        const bool ownShakeToGz = mode == "chat" && startsWith(phoneJID, "gz") && style == "13" &&
-                                  from == "1";
+        const bool ownShakeToGz =
+            mode == "chat" && startsWith(phoneJID, "gz") && style == "13" && from == "1";
         if (key && !ownShakeToGz) {
             // One look-up answers both whether the row exists and its count.
             std::optional<std::int64_t> storedLook;
@@ -80,11 +79,11 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
                           [&](const Row& row) { storedLook = intValue(row.text(1)); });
             if (storedLook) {
                 step = write(db, kUpdateListRow,
-                             {mode, title, message, date, addedLook(*storedLook, look),
-                              storedStyle, number, key});
+                             {mode, title, message, date, addedLook(*storedLook, look), storedStyle,
+                              number, key});
             } else {
-                step = insertMessageListandMode(mode, key, title, message, date, look,
-                                                storedStyle, number, db);
+                step = insertMessageListandMode(mode, key, title, message, date, look, storedStyle,
+                                                number, db);
                 if (step == 0 && mode == "chat" && !services_->isVeskoUserForMobile(*key))
                     services_->JsonContactIsOnlineASynArray({*key});
             }
@@ -109,15 +108,14 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
 
         if (step == 0) {
             const Text placeholder = std::string(kPlaceholderText);
-            step = linkRoomId
-                       ? insertMessageInfoAndMode(mode, roomJID, peer, messageID, message,
-                                                  messageStatus, date, storedStyle, from, number,
-                                                  linkRoomId, placeholder, placeholder,
-                                                  placeholder, db)
-                       : insertMessageInfoAndMode(
-                             mode, roomJID, peer, messageID, message, messageStatus, date,
-                             storedStyle, from, number, bigImageOrRecordURL, smallImageURL,
-                             bigImageOrRecordName, smallImageNameOrRecordTime, db);
+            step = linkRoomId ? insertMessageInfoAndMode(mode, roomJID, peer, messageID, message,
+                                                         messageStatus, date, storedStyle, from,
+                                                         number, linkRoomId, placeholder,
+                                                         placeholder, placeholder, db)
+                              : insertMessageInfoAndMode(
+                                    mode, roomJID, peer, messageID, message, messageStatus, date,
+                                    storedStyle, from, number, bigImageOrRecordURL, smallImageURL,
+                                    bigImageOrRecordName, smallImageNameOrRecordTime, db);
         }
         if (mode == "room")
             mentionSelfInsertMessageandMode(mode, roomJID, peer, messageID, message, date, db);
@@ -134,9 +132,10 @@ int IMDBAction::deleteContentByMode(const std::string& mode, const std::string& 
         bool messagesDeleted = false;
         if (mode == "chat" || mode == "gs") {
             messagesDeleted =
-                db.execute("delete from Message_Info_Table where Mode = ? and PhoneJID = ? and "
-                           "TDbizid is null;",
-                           {mode, jid})
+                db.execute(
+                      "delete from Message_Info_Table where Mode = ? and PhoneJID = ? and "
+                      "TDbizid is null;",
+                      {mode, jid})
                     .isOk();
         } else if (mode == "room") {
             messagesDeleted =
@@ -172,11 +171,10 @@ bool IMDBAction::isHaveJIDInListTable(const std::string& jid) {
 
 bool IMDBAction::isHaveJIDInListTable(const std::string& jid, Database& db) {
     bool found = false;
-    db.query("select id, Subtitle from Message_List_Table where JID=?;", {jid},
-             [&](const Row&) {
-                 found = true;
-                 return false;
-             });
+    db.query("select id, Subtitle from Message_List_Table where JID=?;", {jid}, [&](const Row&) {
+        found = true;
+        return false;
+    });
     return found;
 }
 
@@ -251,23 +249,20 @@ IMDBAction::Records IMDBAction::getMessageList() {
         // of them several times over.
         records.reserve(static_cast<std::size_t>(
             db.queryInt("select count(*) from Message_List_Table").value_or(0)));
-        db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {},
-                      [&](const Row& row) {
-                          for (int column = 1; column <= 8; ++column) {
-                              if (row.isNull(column))
-                                  return;
-                          }
-                          records.emplace_back().dataBase1Mode(
-                              row.string(1), normalised(row.string(2)), row.string(3),
-                              row.string(4), row.string(5), row.string(6), row.string(7),
-                              row.string(8));
-                      });
+        db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {}, [&](const Row& row) {
+            for (int column = 1; column <= 8; ++column) {
+                if (row.isNull(column))
+                    return;
+            }
+            records.emplace_back().dataBase1Mode(row.string(1), normalised(row.string(2)),
+                                                 row.string(3), row.string(4), row.string(5),
+                                                 row.string(6), row.string(7), row.string(8));
+        });
     });
     return records;
 }
 
-int IMDBAction::updateMessageListMessage(const Text& message, const Text& style,
-                                         const Text& jid) {
+int IMDBAction::updateMessageListMessage(const Text& message, const Text& style, const Text& jid) {
     int result = 1;
     dbQueue_->inDatabase(
         [&](Database& db) { result = updateMessageListMessage(message, style, jid, db); });
@@ -356,12 +351,12 @@ int IMDBAction::updateAllMessageToTable1(const Json& rows) {
         for (const auto& [jid, value] : rows.items()) {
             if (!value.is_object())
                 continue;
-            const int step = write(db,
-                                   "update Message_List_Table set Subtitle=?, Date=?, Style=? "
-                                   "where JID=?;",
-                                   {imdb::dictText(value, "k_subtitle"),
-                                    imdb::dictText(value, "k_date"),
-                                    imdb::dictText(value, "k_style"), jid});
+            const int step =
+                write(db,
+                      "update Message_List_Table set Subtitle=?, Date=?, Style=? "
+                      "where JID=?;",
+                      {imdb::dictText(value, "k_subtitle"), imdb::dictText(value, "k_date"),
+                       imdb::dictText(value, "k_style"), jid});
             if (step != 0)
                 return store::TransactionEnd::kRollback;
         }

@@ -15,15 +15,14 @@ TEST_F(Conversations, FirstChatMessageWritesListSettingsAndMessageRows) {
     EXPECT_EQ(row.mLook, "1");
     EXPECT_EQ(row.mNum, "0");
     EXPECT_EQ(text("select Title from Message_List_Table"), "kovara");
-    EXPECT_EQ(store->getAllAttByJid("13900000002"),
-              (foundation::Json{{"kMode", "chat"},
-                                {"kSave", "no"},
-                                {"kPush", "yes"},
-                                {"kTone", "yes"},
-                                {"kTop", "no"},
-                                {"kSpare1", "insert"},
-                                {"kSpare2", "kovara"},
-                                {"kSpare3", "kovara"}}));
+    EXPECT_EQ(store->getAllAttByJid("13900000002"), (foundation::Json{{"kMode", "chat"},
+                                                                      {"kSave", "no"},
+                                                                      {"kPush", "yes"},
+                                                                      {"kTone", "yes"},
+                                                                      {"kTop", "no"},
+                                                                      {"kSpare1", "insert"},
+                                                                      {"kSpare2", "kovara"},
+                                                                      {"kSpare3", "kovara"}}));
     EXPECT_EQ(store->GetOneMessageInfoByID("m1").mNum, "0");
     // An unregistered peer is asked about once, when its row is made.
     EXPECT_EQ(server->calls, std::vector<std::string>{"m1_contact_imregstatus"});
@@ -110,8 +109,9 @@ TEST_F(Conversations, OwnShakeToGzPeerLeavesTheListAlone) {
 TEST_F(Conversations, FailedMessageInsertRollsBackTheWholeStore) {
     ASSERT_EQ(storeRoom("r1", "13900000002", "m1", dateAt(1)), 0);
     services->names[kMobile] = "Wang";
-    exec("create temp trigger refuse before insert on Message_Info_Table when new.MessageID = "
-         "'bad' begin select raise(abort, 'refused'); end;");
+    exec(
+        "create temp trigger refuse before insert on Message_Info_Table when new.MessageID = "
+        "'bad' begin select raise(abort, 'refused'); end;");
 
     EXPECT_EQ(storeRoom("r1", "13900000002", "bad", dateAt(2), "5", "@Wang look"), 1);
     EXPECT_EQ(storeChat("13900000009", "bad", dateAt(3)), 1);
@@ -137,10 +137,14 @@ TEST_F(Conversations, MissingRowReadsAsAnEmptyChat) {
 TEST_F(Conversations, ListIsNewestFirstAndLeavesOutIncompleteRows) {
     ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
     ASSERT_EQ(storeChat("p2", "m2", dateAt(2)), 0);
-    ASSERT_EQ(store->insertAllMessageToTable1(
-                  {{"k1", {{"l_mode", "gs"}, {"l_jid", "g1"}, {"l_subtitle", "s"},
-                           {"l_date", dateAt(3)}, {"l_look", "0"}, {"l_style", "1"},
-                           {"l_num", "2"}}}}),
+    ASSERT_EQ(store->insertAllMessageToTable1({{"k1",
+                                                {{"l_mode", "gs"},
+                                                 {"l_jid", "g1"},
+                                                 {"l_subtitle", "s"},
+                                                 {"l_date", dateAt(3)},
+                                                 {"l_look", "0"},
+                                                 {"l_style", "1"},
+                                                 {"l_num", "2"}}}}),
               0);
     const auto list = store->getMessageList();
     ASSERT_EQ(list.size(), 2u);  // the "gs" row has no title
@@ -170,8 +174,9 @@ TEST_F(Conversations, DeletingAChatKeepsItsQuestionMessagesDeletingARoomDoesNot)
 TEST_F(Conversations, BulkListWritersKeepAllRowsOrNone) {
     EXPECT_EQ(store->insertAllMessageToTable1(foundation::Json::object()), 0);
     EXPECT_EQ(store->updateAllMessageToTable1(foundation::Json::object()), 0);
-    exec("create temp trigger refuse before insert on Message_List_Table when new.JID = 'bad' "
-         "begin select raise(abort, 'refused'); end;");
+    exec(
+        "create temp trigger refuse before insert on Message_List_Table when new.JID = 'bad' "
+        "begin select raise(abort, 'refused'); end;");
     const foundation::Json rows = {
         {"a", {{"l_mode", "chat"}, {"l_jid", "good"}, {"l_look", "0"}, {"l_num", "0"}}},
         {"b", {{"l_mode", "chat"}, {"l_jid", "bad"}, {"l_look", "0"}, {"l_num", "0"}}}};

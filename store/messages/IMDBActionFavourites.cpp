@@ -55,9 +55,8 @@ bool IMDBAction::isHaveMessageIDInTable6(const std::string& messageId) {
 int IMDBAction::changeBigPicName6(const Text& name, const Text& messageId) {
     if (!name || !messageId)
         return 1;
-    return write(
-        "update Message_Collect_Info_Table set BigImaggOrRecordName=? where MessageID=?;",
-        {name, messageId});
+    return write("update Message_Collect_Info_Table set BigImaggOrRecordName=? where MessageID=?;",
+                 {name, messageId});
 }
 
 int IMDBAction::deleteOnlyMessageCollectInfoTableByMessageID(const std::string& messageId) {

@@ -35,8 +35,8 @@ TEST_F(Favourites, PruningByDayKeepsThatDayAndTheFavourites) {
     ASSERT_EQ(storeChat("901", "notice", "2016-04-01 08:00:00"), 0);
     ASSERT_EQ(storeChat("p1", "new", "2016-05-01 00:00:00"), 0);
     ASSERT_EQ(store->insertMessageCollectInfoAndMode("chat", "X", "p1", "old", "b", "1",
-                                                     "2016-04-30 23:59:59", "1", "2", "0", "k",
-                                                     "k", "k", "k", "", "", ""),
+                                                     "2016-04-30 23:59:59", "1", "2", "0", "k", "k",
+                                                     "k", "k", "", "", ""),
               0);
     EXPECT_EQ(store->delMsgByDate(std::nullopt), 1);
     EXPECT_EQ(store->delMsgByDate(""), 1);

@@ -50,8 +50,8 @@ inline std::string sql(std::string_view head, std::string_view tail) {
 
 // Business-dictionary keys in the order of the columns TDbizid to TDtest2.
 inline constexpr std::array<const char*, 15> kBusinessKeys = {
-    "bizid", "subtype",  "qno",      "qcname",      "state",   "sid",       "sname",   "stype",
-    "operator", "optime", "TDmessageBG", "TDscene", "TDloction", "TDtest1", "TDtest2"};
+    "bizid",    "subtype", "qno",         "qcname",  "state",     "sid",     "sname",  "stype",
+    "operator", "optime",  "TDmessageBG", "TDscene", "TDloction", "TDtest1", "TDtest2"};
 
 // A text value of the dictionary; absent for a missing key or a non-text.
 inline store::Text dictText(const foundation::Json& dict, const char* key) {

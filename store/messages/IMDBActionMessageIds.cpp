@@ -51,11 +51,11 @@ int IMDBAction::insertAllIDByarray(const Json& records, Database& db) {
     for (const Json& record : records) {
         if (!record.is_object())
             continue;
-        const int step = write(db, kInsertId,
-                               {imdb::dictText(record, "kMode"), imdb::dictText(record, "kRoomJid"),
-                                imdb::dictText(record, "kPhoneJid"),
-                                imdb::dictText(record, "kMegID"), placeholder, placeholder,
-                                placeholder});
+        const int step =
+            write(db, kInsertId,
+                  {imdb::dictText(record, "kMode"), imdb::dictText(record, "kRoomJid"),
+                   imdb::dictText(record, "kPhoneJid"), imdb::dictText(record, "kMegID"),
+                   placeholder, placeholder, placeholder});
         if (step != 0)
             return 1;
     }
@@ -100,8 +100,8 @@ int IMDBAction::insertMessageMentionSelfandMode(const Text& mode, const Text& ro
 int IMDBAction::deleteMentionMessageByRoomJID(const std::string& roomJid) {
     int result = 1;
     dbQueue_->inTransaction([&](Database& db) {
-        result = write(db, "delete from Message_MentionSelf_Info_Table where RoomJID = ?;",
-                       {roomJid});
+        result =
+            write(db, "delete from Message_MentionSelf_Info_Table where RoomJID = ?;", {roomJid});
         return store::TransactionEnd::kCommit;
     });
     return result;

@@ -30,10 +30,8 @@ TEST_F(MessageIds, MentionNeedsTheAtSignAndTheUsersName) {
         bool mention;
     };
     const Case cases[] = {
-        {"Wang", "hello @Wang", true},
-        {"Wang", "hello Wang", false},
-        {"Wang", "hello @wang", false},
-        {nullptr, "call @13800000001 now", true},
+        {"Wang", "hello @Wang", true},   {"Wang", "hello Wang", false},
+        {"Wang", "hello @wang", false},  {nullptr, "call @13800000001 now", true},
         {nullptr, "hello @Wang", false},
     };
     int n = 0;

@@ -70,36 +70,30 @@ MessageInfo IMDBAction::GetOneMessageInfoByID(const std::string& messageId) {
     return info;
 }
 
-int IMDBAction::insertMessageInfoAndMode(const Text& mode, const Text& roomJID,
-                                         const Text& phoneJID, const Text& messageID,
-                                         const Text& message, const Text& messageStatus,
-                                         const Text& date, const Text& style, const Text& from,
-                                         const Text& num, const Text& bigImageOrRecordURL,
-                                         const Text& smallImageURL,
-                                         const Text& bigImageOrRecordName,
-                                         const Text& smallImageNameOrRecordTime) {
+int IMDBAction::insertMessageInfoAndMode(
+    const Text& mode, const Text& roomJID, const Text& phoneJID, const Text& messageID,
+    const Text& message, const Text& messageStatus, const Text& date, const Text& style,
+    const Text& from, const Text& num, const Text& bigImageOrRecordURL, const Text& smallImageURL,
+    const Text& bigImageOrRecordName, const Text& smallImageNameOrRecordTime) {
     int result = 1;
     dbQueue_->inDatabase([&](Database& db) {
-        result = insertMessageInfoAndMode(mode, roomJID, phoneJID, messageID, message,
-                                          messageStatus, date, style, from, num,
-                                          bigImageOrRecordURL, smallImageURL,
-                                          bigImageOrRecordName, smallImageNameOrRecordTime, db);
+        result =
+            insertMessageInfoAndMode(mode, roomJID, phoneJID, messageID, message, messageStatus,
+                                     date, style, from, num, bigImageOrRecordURL, smallImageURL,
+                                     bigImageOrRecordName, smallImageNameOrRecordTime, db);
     });
     return result;
 }
 
-int IMDBAction::insertMessageInfoAndMode(const Text& mode, const Text& roomJID,
-                                         const Text& phoneJID, const Text& messageID,
-                                         const Text& message, const Text& messageStatus,
-                                         const Text& date, const Text& style, const Text& from,
-                                         const Text& num, const Text& bigImageOrRecordURL,
-                                         const Text& smallImageURL,
-                                         const Text& bigImageOrRecordName,
-                                         const Text& smallImageNameOrRecordTime, Database& db) {
-    return write(db, kInsertMessage,
-                 {mode, roomJID, phoneJID, messageID, message, messageStatus, date, style, from,
-                  num, bigImageOrRecordURL, smallImageURL, bigImageOrRecordName,
-                  smallImageNameOrRecordTime});
+int IMDBAction::insertMessageInfoAndMode(
+    const Text& mode, const Text& roomJID, const Text& phoneJID, const Text& messageID,
+    const Text& message, const Text& messageStatus, const Text& date, const Text& style,
+    const Text& from, const Text& num, const Text& bigImageOrRecordURL, const Text& smallImageURL,
+    const Text& bigImageOrRecordName, const Text& smallImageNameOrRecordTime, Database& db) {
+    return write(
+        db, kInsertMessage,
+        {mode, roomJID, phoneJID, messageID, message, messageStatus, date, style, from, num,
+         bigImageOrRecordURL, smallImageURL, bigImageOrRecordName, smallImageNameOrRecordTime});
 }
 
 IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std::string& jid,
@@ -115,8 +109,9 @@ IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std
     const auto condition = historyCondition(mode);
     if (!condition || count <= 0)
         return {};
-    return readRecords(db, imdb::sql(kRecordSelect, imdb::sql(*condition, "order by Date, id limit ?, ?;")),
-                       {normalised(jid), std::max(from, 0), count});
+    return readRecords(
+        db, imdb::sql(kRecordSelect, imdb::sql(*condition, "order by Date, id limit ?, ?;")),
+        {normalised(jid), std::max(from, 0), count});
 }
 
 std::optional<MessageInfo> IMDBAction::getTopMessagePhoneId(const std::string& jid,
@@ -127,17 +122,18 @@ std::optional<MessageInfo> IMDBAction::getTopMessagePhoneId(const std::string& j
 }
 
 std::optional<MessageInfo> IMDBAction::getTopMessagePhoneId(const std::string& jid,
-                                                            const std::string& mode,
-                                                            Database& db) {
+                                                            const std::string& mode, Database& db) {
     std::string_view condition;
     if (mode == "chat")
-        condition = "where PhoneJID=? and TDbizid is null and RoomJID='XMPP_MODE_IS_CHAT' "
-                    "order by Date desc, id desc limit 1;";
+        condition =
+            "where PhoneJID=? and TDbizid is null and RoomJID='XMPP_MODE_IS_CHAT' "
+            "order by Date desc, id desc limit 1;";
     else if (mode == "room")
         condition = "where RoomJID=? and TDbizid is null order by Date desc, id desc limit 1;";
     else if (mode == "gs")
-        condition = "where PhoneJID=? and RoomJID='XMPP_MODE_IS_GS' order by Date desc, id desc "
-                    "limit 1;";
+        condition =
+            "where PhoneJID=? and RoomJID='XMPP_MODE_IS_GS' order by Date desc, id desc "
+            "limit 1;";
     else
         return std::nullopt;
     Records records = readRecords(db, imdb::sql(kRecordSelect, condition), {normalised(jid)});
@@ -190,9 +186,9 @@ int IMDBAction::getMessageCountByPhoneId(const std::string& jid, const std::stri
     std::int64_t count = 0;
     const std::string key = normalised(jid);
     dbQueue_->inDatabase([&](Database& db) {
-        count = db.queryInt(imdb::sql("select\tCOUNT(id) from Message_Info_Table ", *condition),
-                            {key})
-                    .value_or(0);
+        count =
+            db.queryInt(imdb::sql("select\tCOUNT(id) from Message_Info_Table ", *condition), {key})
+                .value_or(0);
     });
     return static_cast<int>(count);
 }
@@ -207,8 +203,9 @@ int IMDBAction::queryMessageCountWithJID(const std::string& jid, const std::stri
     else
         return 0;
     std::int64_t count = 0;
-    dbQueue_->inDatabase(
-        [&](Database& db) { count = db.queryInt(sql, {jid, mode, date}).value_or(0); });
+    dbQueue_->inDatabase([&](Database& db) {
+        count = db.queryInt(sql, {jid, mode, date}).value_or(0);
+    });
     return static_cast<int>(count);
 }
 
@@ -245,8 +242,7 @@ int IMDBAction::updateMessage(const Text& message, const Text& messageId) {
                  {message, messageId});
 }
 
-IMDBAction::Records IMDBAction::getAllInfoByMode(const std::string& mode,
-                                                 const std::string& jid) {
+IMDBAction::Records IMDBAction::getAllInfoByMode(const std::string& mode, const std::string& jid) {
     Records records;
     dbQueue_->inDatabase([&](Database& db) { records = getAllInfoByMode(mode, jid, db); });
     return records;
@@ -346,8 +342,7 @@ IMDBAction::Records IMDBAction::getAllMessageWithStyle10InTable2(Database& db) {
     return readRecords(db, imdb::sql(kRecordSelect, "where Style=10;"), {});
 }
 
-int IMDBAction::updateMessageByID(const Text& messageId, const Text& style,
-                                  const Text& bigPicUrl) {
+int IMDBAction::updateMessageByID(const Text& messageId, const Text& style, const Text& bigPicUrl) {
     int result = 1;
     dbQueue_->inDatabase(
         [&](Database& db) { result = updateMessageByID(messageId, style, bigPicUrl, db); });
@@ -383,8 +378,8 @@ int IMDBAction::updateMessageByID(const Text& messageId, const Text& style, cons
                                   const Text& smallName) {
     int result = 1;
     dbQueue_->inDatabase([&](Database& db) {
-        result = updateMessageByID(messageId, style, bigPicUrl, smallPicUrl, bigName, smallName,
-                                   db);
+        result =
+            updateMessageByID(messageId, style, bigPicUrl, smallPicUrl, bigName, smallName, db);
     });
     return result;
 }

@@ -39,10 +39,10 @@ TEST_F(Messages, PagingAThirtyMessageChatNeitherSkipsNorRepeats) {
         expected.push_back(id);
         if (i % 7 == 0) {
             ASSERT_EQ(storeChat("p1", "shake" + std::to_string(i), dateAt(i / 3), "0", "13"), 0);
-            ASSERT_EQ(store->TDReceivedIMToDBandMode(
-                          "chat", std::string(kRoomJidOfChat), "p1", "q" + std::to_string(i), "?",
-                          "0", dateAt(i / 3), "1001", "2", "0", "0", "k", "k", "k", "k",
-                          {{"bizid", "B"}, {"state", "1"}}),
+            ASSERT_EQ(store->TDReceivedIMToDBandMode("chat", std::string(kRoomJidOfChat), "p1",
+                                                     "q" + std::to_string(i), "?", "0",
+                                                     dateAt(i / 3), "1001", "2", "0", "0", "k", "k",
+                                                     "k", "k", {{"bizid", "B"}, {"state", "1"}}),
                       0);
         }
     }
@@ -59,7 +59,8 @@ TEST_F(Messages, RoomAndGroupSendPagesAgreeWithTheirCounts) {
     std::vector<std::string> roomIds, gsIds;
     for (int i = 1; i <= 20; ++i) {
         roomIds.push_back("r" + std::to_string(i));
-        ASSERT_EQ(storeRoom("room1", "p" + std::to_string(i % 3), roomIds.back(), dateAt(i / 4)), 0);
+        ASSERT_EQ(storeRoom("room1", "p" + std::to_string(i % 3), roomIds.back(), dateAt(i / 4)),
+                  0);
         gsIds.push_back("g" + std::to_string(i));
         ASSERT_EQ(store->receivedIMToDBandMode("gs", std::string(kRoomJidOfGroupSend), "gs1",
                                                gsIds.back(), "hi", "1", dateAt(i / 4), "1", "1",
@@ -140,9 +141,8 @@ TEST_F(Messages, SyncIdSetsAndReadMarks) {
     EXPECT_EQ(store->getAllRoomIDInTable2ByJid("r1"), IMDBAction::IdSet{"r-1"});
     EXPECT_EQ(store->getAllIDInTable2ByMode("room").size(), 1u);
 
-    ASSERT_EQ(store->insertMessageInfoAndMode("chat", std::string(kRoomJidOfChat), "p1", "own",
-                                              "x", "2", dateAt(3), "1", "1", "0", "k", "k", "k",
-                                              "k"),
+    ASSERT_EQ(store->insertMessageInfoAndMode("chat", std::string(kRoomJidOfChat), "p1", "own", "x",
+                                              "2", dateAt(3), "1", "1", "0", "k", "k", "k", "k"),
               0);
     EXPECT_EQ(store->queryMessageWithSendStatusByJid("p1", dateAt(3)),
               std::vector<std::string>{"own"});
@@ -154,16 +154,17 @@ TEST_F(Messages, SyncIdSetsAndReadMarks) {
 
 TEST_F(Messages, BulkMessageWritersKeepAllRowsOrNone) {
     EXPECT_EQ(store->insertAllMessageToTable2(foundation::Json::array()), 0);
-    exec("create temp trigger refuse before insert on Message_Info_Table when new.MessageID = "
-         "'bad' begin select raise(abort, 'refused'); end;");
+    exec(
+        "create temp trigger refuse before insert on Message_Info_Table when new.MessageID = "
+        "'bad' begin select raise(abort, 'refused'); end;");
     auto message = [](const char* id) {
-        return foundation::Json{{"m_mode", "chat"},      {"m_roomjid", "XMPP_MODE_IS_CHAT"},
-                                {"m_phonejid", "p1"},    {"m_id", id},
-                                {"m_body", "b"},         {"m_status", "2"},
-                                {"m_time", dateAt(1)},   {"m_style", "1"},
-                                {"m_from", "2"},         {"m_num", "0"},
-                                {"m_big_url", "k"},      {"m_small_url", "k"},
-                                {"m_big_name", "k"},     {"m_small_name", "k"}};
+        return foundation::Json{{"m_mode", "chat"},    {"m_roomjid", "XMPP_MODE_IS_CHAT"},
+                                {"m_phonejid", "p1"},  {"m_id", id},
+                                {"m_body", "b"},       {"m_status", "2"},
+                                {"m_time", dateAt(1)}, {"m_style", "1"},
+                                {"m_from", "2"},       {"m_num", "0"},
+                                {"m_big_url", "k"},    {"m_small_url", "k"},
+                                {"m_big_name", "k"},   {"m_small_name", "k"}};
     };
     EXPECT_EQ(store->insertAllMessageToTable2({message("ok"), message("bad")}), 1);
     EXPECT_EQ(store->countMessageInfoTable(), 0);
@@ -171,8 +172,9 @@ TEST_F(Messages, BulkMessageWritersKeepAllRowsOrNone) {
     EXPECT_EQ(store->insertAllMessageToTable2({message("ok"), message("ok2")}), 0);
     EXPECT_EQ(store->getMessageCountByPhoneId("0086p1", "chat"), 2);
 
-    exec("create temp trigger refuse3 before update on Message_Info_Table when new.MessageID = "
-         "'ok2' begin select raise(abort, 'refused'); end;");
+    exec(
+        "create temp trigger refuse3 before update on Message_Info_Table when new.MessageID = "
+        "'ok2' begin select raise(abort, 'refused'); end;");
     EXPECT_EQ(store->updateMessageStatusIs3({"ok", "ok2"}), 1);
     EXPECT_EQ(store->GetOneMessageInfoByID("ok").mMessageStatus, "2");
 }

@@ -51,17 +51,16 @@ MessageInfo questionRow(const Row& row, const std::string& jid) {
 foundation::Json questionMessageDict(const Row& row, const store::Text& questId,
                                      bool hasQuestionColumns) {
     auto column = [&](int i) { return hasQuestionColumns ? row.string(i) : std::string(); };
-    return {{"td_subtype", column(15)}, {"td_state", column(16)}, {"td_qno", column(17)},
-            {"td_sid", column(18)},     {"td_qcname", column(19)}, {"td_sname", column(20)},
+    return {{"td_subtype", column(15)}, {"td_state", column(16)},       {"td_qno", column(17)},
+            {"td_sid", column(18)},     {"td_qcname", column(19)},      {"td_sname", column(20)},
             {"td_stype", column(21)},   {"td_id", questId.value_or("")}};
 }
 
 MessageInfo messageRecord(const Row& row) {
     MessageInfo info;
     info.dataBase2Mode(row.string(1), row.string(2), row.string(3), row.string(4), row.string(5),
-                       row.string(6), row.string(7), row.string(8), row.string(9),
-                       row.string(10), row.string(11), row.string(12), row.string(13),
-                       row.string(14));
+                       row.string(6), row.string(7), row.string(8), row.string(9), row.string(10),
+                       row.string(11), row.string(12), row.string(13), row.string(14));
     return info;
 }
 
@@ -129,8 +128,9 @@ IMDBAction::Text IMDBAction::TDGetFirstExpertByBizid(const Text& questId,
                                                      const std::string& roomJid) {
     Text expert;
     dbQueue_->inDatabase([&](Database& db) {
-        db.forEachRow("select id,JID,TDmessageBG from Message_List_Table where JID=? and TDbizid=?;",
-                      {roomJid, questId}, [&](const Row& row) { expert = row.text(2); });
+        db.forEachRow(
+            "select id,JID,TDmessageBG from Message_List_Table where JID=? and TDbizid=?;",
+            {roomJid, questId}, [&](const Row& row) { expert = row.text(2); });
     });
     return expert;
 }
@@ -162,12 +162,11 @@ namespace {
 IMDBAction::StringMap unreadMap(store::DatabaseQueue& queue, std::string_view prefix) {
     IMDBAction::StringMap map;
     queue.inDatabase([&](store::Database& db) {
-        db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {},
-                      [&](const Row& row) {
-                          const auto jid = row.text(2);
-                          if (row.text(1) == "room" && startsWith(jid, prefix))
-                              map[*jid] = row.string(6);
-                      });
+        db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {}, [&](const Row& row) {
+            const auto jid = row.text(2);
+            if (row.text(1) == "room" && startsWith(jid, prefix))
+                map[*jid] = row.string(6);
+        });
     });
     return map;
 }
@@ -285,13 +284,15 @@ std::optional<MessageInfo> IMDBAction::getTopMessageJID(const std::string& jid,
                                                         const std::string& mode) {
     std::string_view condition;
     if (mode == "chat")
-        condition = "where PhoneJID=?  and RoomJID='XMPP_MODE_IS_CHAT' order by Date desc, id "
-                    "desc limit 1;";
+        condition =
+            "where PhoneJID=?  and RoomJID='XMPP_MODE_IS_CHAT' order by Date desc, id "
+            "desc limit 1;";
     else if (mode == "room")
         condition = "where RoomJID=?  order by Date desc, id desc limit 1;";
     else if (mode == "gs")
-        condition = "where PhoneJID=? and RoomJID='XMPP_MODE_IS_GS' order by Date desc, id desc "
-                    "limit 1;";
+        condition =
+            "where PhoneJID=? and RoomJID='XMPP_MODE_IS_GS' order by Date desc, id desc "
+            "limit 1;";
     else
         return std::nullopt;
     std::optional<MessageInfo> newest;
@@ -359,8 +360,7 @@ foundation::Json IMDBAction::TDGetQuestionDicInfoByJID(const std::string& jid,
                      {questId, jid}, 1);
 }
 
-foundation::Json IMDBAction::TDGetShortProDicInfoByJID(const std::string& jid,
-                                                       const Text& style) {
+foundation::Json IMDBAction::TDGetShortProDicInfoByJID(const std::string& jid, const Text& style) {
     return stateDict(*dbQueue_,
                      "select TDstate,TDmessageBG from Message_Business_Table where JID=? and "
                      "Style=?;",

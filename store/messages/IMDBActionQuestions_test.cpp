@@ -63,9 +63,9 @@ TEST_F(Questions, StateAndHandlerOfAQuestion) {
 TEST_F(Questions, UnreadMapTakesTheOlderRowOfARoom) {
     questionRow("dorva_1_a", "Q1", "1", dateAt(1), "7");
     questionRow("dorva_1_a", "Q2", "1", dateAt(2), "2");
-    ASSERT_EQ(store->insertMessageListandMode("room", "dorva_0_s", "t", "s", dateAt(3), "4", "1",
-                                              "1"),
-              0);
+    ASSERT_EQ(
+        store->insertMessageListandMode("room", "dorva_0_s", "t", "s", dateAt(3), "4", "1", "1"),
+        0);
     EXPECT_EQ(store->getQueMessageList(), (IMDBAction::StringMap{{"dorva_1_a", "7"}}));
     EXPECT_EQ(store->getShortProMessageList(), (IMDBAction::StringMap{{"dorva_0_s", "4"}}));
     EXPECT_EQ(store->GetOneQueListInfoByJID("nobody").mLook, "0");
@@ -78,9 +78,12 @@ TEST_F(Questions, OwnRoomIsToldFromTheJidAlone) {
     };
     const std::string mine = kMobile;
     const Case cases[] = {
-        {"dorva_1_" + mine + "_0", true},      {"x_42_" + mine + "_0_extra", true},
-        {"dorva_1_" + mine + "_1", false},     {"dorva_1_13999999999_0", false},
-        {"dorva_1", false},                    {"a_b_c", false},
+        {"dorva_1_" + mine + "_0", true},
+        {"x_42_" + mine + "_0_extra", true},
+        {"dorva_1_" + mine + "_1", false},
+        {"dorva_1_13999999999_0", false},
+        {"dorva_1", false},
+        {"a_b_c", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(store->isMyOwnerRoom(c.jid), c.own) << c.jid;
@@ -106,22 +109,22 @@ TEST_F(Questions, LastMessageByInsertionOrDate) {
     }
     ASSERT_EQ(storeRoom("dorva_1_a", "139", "plain", dateAt(3)), 0);
 
-    auto question = store->getTopMessageOrderByIdPhoneId("dorva_1_a", "room", std::string("Q1"),
-                                                         true);
+    auto question =
+        store->getTopMessageOrderByIdPhoneId("dorva_1_a", "room", std::string("Q1"), true);
     ASSERT_TRUE(question);
     EXPECT_EQ(question->mMessageID, "b");
     EXPECT_EQ(question->mQueSid, "S");
-    EXPECT_EQ(store->getTopMessageOrderByIdPhoneId("dorva_1_a", "room", std::nullopt, false)
-                  ->mMessageID,
-              "plain");
+    EXPECT_EQ(
+        store->getTopMessageOrderByIdPhoneId("dorva_1_a", "room", std::nullopt, false)->mMessageID,
+        "plain");
     EXPECT_EQ(store->getTopMessageJID("dorva_1_a", "room")->mMessageID, "a");
     EXPECT_FALSE(store->getTopMessageOrderByIdPhoneId("dorva_1_a", "x", std::nullopt, true));
     EXPECT_FALSE(store->getTopMessageJID("dorva_1_a", "x"));
 
-    ASSERT_EQ(store->receivedIMToDBandMode("gs", std::string(kRoomJidOfGroupSend), "gs1", "g1",
-                                           "hi", "1", dateAt(1), "1", "1", "0", "2", "k", "k",
-                                           "k", "k"),
-              0);
+    ASSERT_EQ(
+        store->receivedIMToDBandMode("gs", std::string(kRoomJidOfGroupSend), "gs1", "g1", "hi", "1",
+                                     dateAt(1), "1", "1", "0", "2", "k", "k", "k", "k"),
+        0);
     auto gs = store->getTopMessageOrderByIdPhoneId("gs1", "gs", std::string("Q1"), true);
     ASSERT_TRUE(gs);
     EXPECT_EQ(gs->mQueId, "Q1");

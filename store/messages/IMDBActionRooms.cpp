@@ -68,7 +68,8 @@ int IMDBAction::updateRoomSubject(const std::string& roomJid, const Text& subjec
               {subject, roomJid});
         write(db, "update Room_Att_Info_Table set Role=? where RoomJID=? and Attribute='subject';",
               {role, roomJid});
-        result = write(db, "update Message_List_Table set Title=? where JID=?;", {subject, roomJid});
+        result =
+            write(db, "update Message_List_Table set Title=? where JID=?;", {subject, roomJid});
     });
     return result;
 }
@@ -149,12 +150,11 @@ std::string IMDBAction::countRoomMember(const std::string& roomJid) {
 
 std::string IMDBAction::countRoomMember(const std::string& roomJid, Database& db) {
     std::optional<Text> count;
-    db.query(
-        "select count(*) from Room_Att_Info_Table where RoomJID = ? and Attribute = 'member';",
-        {roomJid}, [&](const Row& row) {
-            count = row.text(0);
-            return false;
-        });
+    db.query("select count(*) from Room_Att_Info_Table where RoomJID = ? and Attribute = 'member';",
+             {roomJid}, [&](const Row& row) {
+                 count = row.text(0);
+                 return false;
+             });
     if (!count)
         return "ee";
     return count->value_or("e");
@@ -173,7 +173,9 @@ foundation::Json IMDBAction::getGSAllMember(const std::string& listId) {
         db.forEachRow(
             "select AttributeValues from Room_Att_Info_Table where RoomJID = ? and Attribute = "
             "'member';",
-            {listId}, [&](const Row& row) { members.push_back({{"memberJid", row.string(0)}}); });
+            {listId}, [&](const Row& row) {
+                members.push_back({{"memberJid", row.string(0)}});
+            });
     });
     return members;
 }
@@ -246,8 +248,8 @@ foundation::Json IMDBAction::getAllRoomSubject() {
 foundation::Json IMDBAction::getAllInTable3() {
     Json rooms = Json::object();
     dbQueue_->inDatabase([&](Database& db) {
-        db.forEachRow("select RoomJID,Attribute,AttributeValues,Role from Room_Att_Info_Table",
-                      {}, [&](const Row& row) {
+        db.forEachRow("select RoomJID,Attribute,AttributeValues,Role from Room_Att_Info_Table", {},
+                      [&](const Row& row) {
                           const auto room = row.text(0);
                           if (!room)
                               return;

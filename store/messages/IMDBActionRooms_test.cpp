@@ -29,11 +29,11 @@ TEST_F(Rooms, SubjectUpdateRewritesTheConversationTitle) {
 
 TEST_F(Rooms, SyncedMembersGetFallbackIdAndRole) {
     EXPECT_EQ(store->insertAllMemberForThisRoom("r1", Json::array()), 0);
-    ASSERT_EQ(store->insertAllMemberForThisRoom(
-                  "r1", {{{"userJID", "139@host/res"}, {"role", "owner"}},
-                         {{"role", "member"}},
-                         {{"userJID", "137@host"}}}),
-              0);
+    ASSERT_EQ(
+        store->insertAllMemberForThisRoom("r1", {{{"userJID", "139@host/res"}, {"role", "owner"}},
+                                                 {{"role", "member"}},
+                                                 {{"userJID", "137@host"}}}),
+        0);
     EXPECT_EQ(store->getRoomMember("r1"), (std::vector<std::string>{"139", "11223344", "137"}));
     EXPECT_EQ(store->getRoleForMember("r1", "137"), "Error");
     EXPECT_EQ(store->getOwnerRoleByRoomJid("r1"), std::vector<std::string>{"139"});
@@ -77,9 +77,9 @@ TEST_F(Rooms, GroupSendListsAreNoRoomsOfAPerson) {
     EXPECT_EQ(store->getAllRoomJid(kMobile), std::vector<std::string>{"r1"});
     EXPECT_EQ(store->getAllRoomSubject().size(), 0u);
 
-    ASSERT_EQ(store->insertMessageListandMode("gs", "Ios_GS_77_V1", "a,b", "", dateAt(1), "0",
-                                              "1", "2"),
-              0);
+    ASSERT_EQ(
+        store->insertMessageListandMode("gs", "Ios_GS_77_V1", "a,b", "", dateAt(1), "0", "1", "2"),
+        0);
     const Json listed = store->getRoomMemberAndRoleForIMListVC();
     ASSERT_TRUE(listed.contains("Ios_GS_77_V1"));
     EXPECT_EQ(listed["Ios_GS_77_V1"][0]["memberRole"], "vesko");
@@ -92,8 +92,8 @@ TEST_F(Rooms, SavedRoomsOfTheUserForTheAddressBook) {
     ASSERT_EQ(store->insertNewMember("r1", "subject", "Team", "title"), 0);
     ASSERT_EQ(store->insertNewMember("r2", "member", "139", "member"), 0);
     for (const char* room : {"r1", "r2"})
-        ASSERT_EQ(store->insertTable4NewMode("room", room, "yes", "yes", "yes", "no", "x", "k", "k"),
-                  0);
+        ASSERT_EQ(
+            store->insertTable4NewMode("room", room, "yes", "yes", "yes", "no", "x", "k", "k"), 0);
 
     const Json mine = store->getRoomMemberAndRoleForMyGroupsVC();
     EXPECT_EQ(mine.size(), 1u);
@@ -113,6 +113,32 @@ TEST_F(Rooms, OutsideIdsAreReplacedPerRoom) {
     EXPECT_EQ(count("select count(*) from Room_Att_Info_Table where Attribute = 'thdid'"), 1);
     EXPECT_EQ(store->deleteAllTHDIDByRoomArray({"", "r1"}), 0);
     EXPECT_EQ(store->getRoomTHDID("r1")["thdappid"], "");
+}
+
+TEST_F(Rooms, BulkRoomWritersKeepAllRowsOrNone) {
+    exec(
+        "create temp trigger refuse before insert on Room_Att_Info_Table when "
+        "new.AttributeValues = 'bad' begin select raise(abort, 'refused'); end;");
+    EXPECT_EQ(store->insertAllMemberForThisRoom(
+                  "r1", {{{"userJID", "139@h"}, {"role", "member"}}, {{"userJID", "bad@h"}}}),
+              1);
+    EXPECT_EQ(store->countRoomMember("r1"), "0");
+
+    ASSERT_EQ(store->insertAllTHDIDByRoomDic({{"r1", {{"thdappid", "A1"}, {"thdroomid", "R1"}}}}),
+              0);
+    EXPECT_EQ(store->insertAllTHDIDByRoomDic(
+                  {{"r1", {{"thdappid", "A2"}}}, {"r2", {{"thdappid", "bad"}}}}),
+              1);
+    EXPECT_EQ(store->getRoomTHDID("r1")["thdappid"], "A1");  // the earlier pair stays
+
+    exec(
+        "create temp trigger refuse_id before insert on Message_ID_Table when new.MegID = "
+        "'bad' begin select raise(abort, 'refused'); end;");
+    EXPECT_EQ(
+        store->insertAllIDByarray({{{"kMode", "room"}, {"kRoomJid", "r1"}, {"kMegID", "ok"}},
+                                   {{"kMode", "room"}, {"kRoomJid", "r1"}, {"kMegID", "bad"}}}),
+        1);
+    EXPECT_FALSE(store->isHaveIDInTable5("ok"));
 }
 
 TEST_F(Rooms, MembershipTestsAndDeletes) {

@@ -112,7 +112,8 @@ std::vector<std::string> IMDBAction::getJidForAttSaveIsYes() {
     std::vector<std::string> saved;
     dbQueue_->inDatabase([&](Database& db) {
         const IdSet mine = getAllRoomInfoJid(services_->userMobile(), db);
-        for (std::string& jid : readTexts(db, "select JID from JID_Att_Table where Save = 'yes';", {})) {
+        for (std::string& jid :
+             readTexts(db, "select JID from JID_Att_Table where Save = 'yes';", {})) {
             if (mine.count(jid))
                 saved.push_back(std::move(jid));
         }

@@ -25,17 +25,16 @@ TEST_F(Settings, FlagsReadTheLastRowAndAnEmptyValueAsNone) {
     EXPECT_EQ(store->setAttSpare2ByJid("p1", "2"), 0);
     EXPECT_TRUE(store->getJidForAttSpare2Is4().empty());
 
-    ASSERT_EQ(store->insertTable4NewMode("chat", "p1", "no", std::nullopt, "no", "no", "x", "k",
-                                         "k"),
-              0);
+    ASSERT_EQ(
+        store->insertTable4NewMode("chat", "p1", "no", std::nullopt, "no", "no", "x", "k", "k"), 0);
     EXPECT_EQ(store->getAttPushByJid("p1"), std::nullopt);
 }
 
 TEST_F(Settings, SavedRoomsMustBeRoomsOfTheUser) {
     ASSERT_EQ(store->insertNewMember("r1", "member", kMobile, "owner"), 0);
     for (const char* room : {"r1", "r2"})
-        ASSERT_EQ(store->insertTable4NewMode("room", room, "yes", "yes", "yes", "no", "x", "k", "k"),
-                  0);
+        ASSERT_EQ(
+            store->insertTable4NewMode("room", room, "yes", "yes", "yes", "no", "x", "k", "k"), 0);
     ASSERT_EQ(store->insertTable4NewMode("chat", "p1", "no", "yes", "yes", "no", "x", "k", "k"), 0);
     EXPECT_EQ(store->getJidForAttSaveIsYes(), std::vector<std::string>{"r1"});
     EXPECT_EQ(store->getRoomNum(), 2);

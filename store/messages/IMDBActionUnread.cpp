@@ -43,14 +43,14 @@ class OwnRoomTest {
 }  // namespace
 
 int IMDBAction::getAllMsgTotalLookValues() {
-    return static_cast<int>(sumLooks(
-        *dbQueue_, "select id, Look,Mode,JID from Message_List_Table where Look <> '0';", {},
-        [own = OwnRoomTest(*services_)](const Row& row) {
-            if (row.text(2) == "chat")
-                return false;
-            const std::string jid = row.string(3);
-            return jid == kTDNoticeRoomIDPreStr || own(jid);
-        }));
+    return static_cast<int>(
+        sumLooks(*dbQueue_, "select id, Look,Mode,JID from Message_List_Table where Look <> '0';",
+                 {}, [own = OwnRoomTest(*services_)](const Row& row) {
+                     if (row.text(2) == "chat")
+                         return false;
+                     const std::string jid = row.string(3);
+                     return jid == kTDNoticeRoomIDPreStr || own(jid);
+                 }));
 }
 
 int IMDBAction::getMsgListTotalLookValues() {
@@ -70,7 +70,8 @@ int IMDBAction::getMsgListTotalLookValues() {
 int IMDBAction::getQueMsgTotalLookValues() {
     const std::string pattern = std::string(kQueRoomIDPreStr) + "%";
     return static_cast<int>(sumLooks(
-        *dbQueue_, "select id, Look,Mode,JID from Message_List_Table where Look <> '0' and jid like ?;",
+        *dbQueue_,
+        "select id, Look,Mode,JID from Message_List_Table where Look <> '0' and jid like ?;",
         {pattern}, [own = OwnRoomTest(*services_)](const Row& row) {
             const auto jid = row.text(3);
             return row.text(2) == "room" && startsWith(jid, kQueRoomIDPreStr) && own(*jid);
@@ -80,7 +81,8 @@ int IMDBAction::getQueMsgTotalLookValues() {
 std::int64_t IMDBAction::getShortProMsgTotalLookValues() {
     const std::string pattern = std::string(kShortProRoomIDPreStr) + "%";
     return sumLooks(
-        *dbQueue_, "select id, Look,Mode,JID from Message_List_Table where Look <> '0' and JID like ?;",
+        *dbQueue_,
+        "select id, Look,Mode,JID from Message_List_Table where Look <> '0' and JID like ?;",
         {pattern}, [own = OwnRoomTest(*services_)](const Row& row) {
             const auto jid = row.text(3);
             return row.text(2) == "room" && startsWith(jid, kShortProRoomIDPreStr) && own(*jid);
@@ -90,21 +92,22 @@ std::int64_t IMDBAction::getShortProMsgTotalLookValues() {
 std::int64_t IMDBAction::getBusinessItemAllUnLookCount() {
     const std::string pattern = std::string(kBusinessItemRoomIDStr) + "%";
     return sumLooks(
-        *dbQueue_, "select id, Look,Mode,JID from Message_List_Table where Look <> '0' and JID like ?;",
+        *dbQueue_,
+        "select id, Look,Mode,JID from Message_List_Table where Look <> '0' and JID like ?;",
         {pattern}, everyRow);
 }
 
 int IMDBAction::getTDNoticeTotalLookValues() {
     return static_cast<int>(sumLooks(
-        *dbQueue_, "select id, Look,Mode,JID from Message_List_Table where Mode='room' and  JID=? ;",
-        {kTDNoticeRoomIDPreStr},
-        [](const Row& row) { return !row.isNull(2) && !row.isNull(3); }));
+        *dbQueue_,
+        "select id, Look,Mode,JID from Message_List_Table where Mode='room' and  JID=? ;",
+        {kTDNoticeRoomIDPreStr}, [](const Row& row) { return !row.isNull(2) && !row.isNull(3); }));
 }
 
 int IMDBAction::getTDQueMsgTotalLookValues() {
-    return static_cast<int>(sumLooks(
-        *dbQueue_, "select id, Look from Message_List_Table where TDbizid is not null;", {},
-        everyRow));
+    return static_cast<int>(
+        sumLooks(*dbQueue_, "select id, Look from Message_List_Table where TDbizid is not null;",
+                 {}, everyRow));
 }
 
 std::int64_t IMDBAction::getAllICTMessageLookValues() {

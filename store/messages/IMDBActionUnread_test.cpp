@@ -12,8 +12,7 @@ class Unread : public MessageStoreTest {
                   0);
         if (bizid) {
             store->dbQueue().inDatabase([&](store::Database& db) {
-                db.execute("update Message_List_Table set TDbizid = ? where JID = ?",
-                           {bizid, jid});
+                db.execute("update Message_List_Table set TDbizid = ? where JID = ?", {bizid, jid});
             });
         }
     }
@@ -22,14 +21,13 @@ class Unread : public MessageStoreTest {
         bool operator==(const Sums&) const = default;
     };
     Sums sums() {
-        return {store->getAllMsgTotalLookValues(),      store->getMsgListTotalLookValues(),
-                store->getQueMsgTotalLookValues(),      store->getShortProMsgTotalLookValues(),
-                store->getTDNoticeTotalLookValues(),    store->getTDQueMsgTotalLookValues(),
-                store->getAllICTMessageLookValues(),    store->getAllBusinessItemLookValues(),
+        return {store->getAllMsgTotalLookValues(),     store->getMsgListTotalLookValues(),
+                store->getQueMsgTotalLookValues(),     store->getShortProMsgTotalLookValues(),
+                store->getTDNoticeTotalLookValues(),   store->getTDQueMsgTotalLookValues(),
+                store->getAllICTMessageLookValues(),   store->getAllBusinessItemLookValues(),
                 store->getBusinessItemAllUnLookCount()};
     }
 };
-
 
 TEST_F(Unread, EmptyTableSumsToZero) {
     EXPECT_TRUE(sums() == (Sums{0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -37,18 +35,18 @@ TEST_F(Unread, EmptyTableSumsToZero) {
 
 TEST_F(Unread, EachSumCountsItsKindOfConversation) {
     const std::string own = std::string("_") + kMobile + "_0";
-    row("chat", "p1", "5");                             // one-to-one: in no owner sum
-    row("room", "grp_a" + own, "4");                    // own plain room
-    row("room", "grp_b_13999999999_0", "7");            // someone else's room
-    row("room", "dorva_1" + own, "2", "Q1");            // own question room
-    row("room", "dorva_1_13999999999_0", "6", "Q2");    // another user's question room
-    row("room", "dorva_0" + own, "3");                  // own short-process room
-    row("room", "dorva_t1_900", "3");                   // the notice room
-    row("room", "dorva_5_p", "8");                      // project room
-    row("room", "dorva_7_i", "9");                      // business-item room
-    row("gs", "dorva_7_g", "1");                        // business-item JID of another mode
-    row("room", "short_room", "11");                    // fewer than four parts
-    row("room", "dorva_x_y" + own, "0");                // read
+    row("chat", "p1", "5");                           // one-to-one: in no owner sum
+    row("room", "grp_a" + own, "4");                  // own plain room
+    row("room", "grp_b_13999999999_0", "7");          // someone else's room
+    row("room", "dorva_1" + own, "2", "Q1");          // own question room
+    row("room", "dorva_1_13999999999_0", "6", "Q2");  // another user's question room
+    row("room", "dorva_0" + own, "3");                // own short-process room
+    row("room", "dorva_t1_900", "3");                 // the notice room
+    row("room", "dorva_5_p", "8");                    // project room
+    row("room", "dorva_7_i", "9");                    // business-item room
+    row("gs", "dorva_7_g", "1");                      // business-item JID of another mode
+    row("room", "short_room", "11");                  // fewer than four parts
+    row("room", "dorva_x_y" + own, "0");              // read
 
     const Sums s = sums();
     EXPECT_EQ(s.all, 4 + 2 + 3 + 3);

@@ -51,8 +51,8 @@ int IMDBAction::IMDBUpdate() {
     foundation::UserDefaults& defaults = services_->userDefaults();
     const std::string installed = defaults.string(kIMDBCurrentVersionKey);
     if (installed != std::to_string(kIMDBCurrentVersion)) {
-        for (auto i = std::max<std::int64_t>(imdb::intValue(installed), 0);
-             i < kIMDBCurrentVersion; ++i) {
+        for (auto i = std::max<std::int64_t>(imdb::intValue(installed), 0); i < kIMDBCurrentVersion;
+             ++i) {
             upgradeDefaultsStep(static_cast<int>(i));
             defaults.set(kIMDBCurrentVersionKey, std::to_string(i + 1));
             defaults.synchronize();

@@ -86,10 +86,9 @@ TEST_F(Upgrade, SecondUsersOlderFileIsUpgradedStepByStep) {
     EXPECT_EQ(store->GetOneListInfoByJID("p_empty").mMessage, "");
 
     // The business columns exist now, so question messages can be stored.
-    EXPECT_EQ(store->TDReceivedIMToDBandMode("room", "room_a", "139", "q1", "?", "0",
-                                             "2016-01-01 00:00:00", "1001", "2", "1", "0", "k",
-                                             "k", "k", "k",
-                                             {{"bizid", "Q1"}, {"qno", "N"}, {"state", "1"}}),
+    EXPECT_EQ(store->TDReceivedIMToDBandMode(
+                  "room", "room_a", "139", "q1", "?", "0", "2016-01-01 00:00:00", "1001", "2", "1",
+                  "0", "k", "k", "k", "k", {{"bizid", "Q1"}, {"qno", "N"}, {"state", "1"}}),
               0);
     // The installation's account defaults were done before and stay as they are.
     EXPECT_EQ(env.defaults().string("CloudSync_Switch"), "CloudSync_No");

@@ -24,8 +24,7 @@ TEST_F(Store, NewFileHasTheTenTablesTheIndexesAndTheCurrentMark) {
     for (const char* table :
          {"Message_List_Table", "Message_Info_Table", "Room_Att_Info_Table", "JID_Att_Table",
           "Message_ID_Table", "Message_Collect_Info_Table", "Message_Business_Table",
-          "Message_LoadedAll_Table", "Message_Type900Msg_Table",
-          "Message_MentionSelf_Info_Table"})
+          "Message_LoadedAll_Table", "Message_Type900Msg_Table", "Message_MentionSelf_Info_Table"})
         EXPECT_TRUE(tables.count(table)) << table;
     EXPECT_TRUE(namesOf(*store, "index").count("IMDB_Info_PhoneJID_RoomJID_Date"));
     EXPECT_EQ(store->currentSchemaVersion(), kIMDBCurrentVersion);
@@ -37,8 +36,11 @@ TEST_F(Store, FileNameIsOneSafeComponent) {
         const char* name;
         bool accepted;
     };
-    const Case cases[] = {{"13800000001", true}, {"zhang.san", true}, {"", false},
-                          {"../other", false},   {"a/b", false}};
+    const Case cases[] = {{"13800000001", true},
+                          {"zhang.san", true},
+                          {"", false},
+                          {"../other", false},
+                          {"a/b", false}};
     for (const Case& c : cases) {
         auto path = IMDBAction::databasePath("/docs", c.name);
         EXPECT_EQ(path.isOk(), c.accepted) << c.name;
@@ -53,11 +55,12 @@ TEST_F(Store, ExistingFileGetsOnlyTheMissingTables) {
     {
         auto raw = store::Database::open(pathOf("IM_old.db"));
         ASSERT_TRUE(raw.isOk());
-        ASSERT_TRUE((*raw)->exec("create table Room_Att_Info_Table(id integer primary key "
-                                 "autoincrement,RoomJID text,Attribute text,AttributeValues "
-                                 "text,Role text);"
-                                 "insert into Room_Att_Info_Table(RoomJID,Attribute,"
-                                 "AttributeValues,Role) values('r1','subject','Old','title');")
+        ASSERT_TRUE((*raw)
+                        ->exec("create table Room_Att_Info_Table(id integer primary key "
+                               "autoincrement,RoomJID text,Attribute text,AttributeValues "
+                               "text,Role text);"
+                               "insert into Room_Att_Info_Table(RoomJID,Attribute,"
+                               "AttributeValues,Role) values('r1','subject','Old','title');")
                         .isOk());
     }
     store = open("IM_old.db");

@@ -59,9 +59,8 @@ void MessageInfo::TDDataBase1Mode(std::string mode, std::string jid, std::string
 void MessageInfo::dataBase2Mode(std::string mode, std::string roomJid, std::string phoneJid,
                                 std::string messageId, std::string message,
                                 std::string messageStatus, std::string date, std::string style,
-                                std::string from, std::string num,
-                                std::string bigImageOrRecordURL, std::string smallImageURL,
-                                std::string bigImageOrRecordName,
+                                std::string from, std::string num, std::string bigImageOrRecordURL,
+                                std::string smallImageURL, std::string bigImageOrRecordName,
                                 std::string smallImageNameOrRecordTime) {
     mMode = std::move(mode);
     mRoomJID = std::move(roomJid);
@@ -82,16 +81,15 @@ void MessageInfo::dataBase2Mode(std::string mode, std::string roomJid, std::stri
 void MessageInfo::dataBase2Mode(std::string mode, std::string roomJid, std::string phoneJid,
                                 std::string messageId, std::string message,
                                 std::string messageStatus, std::string date, std::string style,
-                                std::string from, std::string num,
-                                std::string bigImageOrRecordURL, std::string smallImageURL,
-                                std::string bigImageOrRecordName,
+                                std::string from, std::string num, std::string bigImageOrRecordURL,
+                                std::string smallImageURL, std::string bigImageOrRecordName,
                                 std::string smallImageNameOrRecordTime,
                                 const foundation::Json& messageDict) {
     dataBase2Mode(std::move(mode), std::move(roomJid), std::move(phoneJid), std::move(messageId),
-                  std::move(message), std::move(messageStatus), std::move(date),
-                  std::move(style), std::move(from), std::move(num),
-                  std::move(bigImageOrRecordURL), std::move(smallImageURL),
-                  std::move(bigImageOrRecordName), std::move(smallImageNameOrRecordTime));
+                  std::move(message), std::move(messageStatus), std::move(date), std::move(style),
+                  std::move(from), std::move(num), std::move(bigImageOrRecordURL),
+                  std::move(smallImageURL), std::move(bigImageOrRecordName),
+                  std::move(smallImageNameOrRecordTime));
     takeFrom(messageDict, "td_id", mQueId);
     takeFrom(messageDict, "td_state", mQueState);
     takeFrom(messageDict, "td_qno", mQueQno);
@@ -109,11 +107,10 @@ void MessageInfo::dataBaseTCIMeeeageMode(
     std::string bigImageOrRecordName, std::string smallImageNameOrRecordTime,
     const foundation::Json& messageDict) {
     dataBase2Mode(std::move(mode), std::move(roomJid), std::move(phoneJid), std::move(messageId),
-                  std::move(message), std::move(messageStatus), std::move(date),
-                  std::move(style), std::move(from), std::move(num),
-                  std::move(bigImageOrRecordURL), std::move(smallImageURL),
-                  std::move(bigImageOrRecordName), std::move(smallImageNameOrRecordTime),
-                  messageDict);
+                  std::move(message), std::move(messageStatus), std::move(date), std::move(style),
+                  std::move(from), std::move(num), std::move(bigImageOrRecordURL),
+                  std::move(smallImageURL), std::move(bigImageOrRecordName),
+                  std::move(smallImageNameOrRecordTime), messageDict);
     takeFrom(messageDict, "td_operator", mICTOperator);
     takeFrom(messageDict, "td_optime", mICTOptime);
     takeFrom(messageDict, "td_deadline", mICTDeadline);

@@ -59,9 +59,9 @@ class MessageInfo {
                        std::string date, std::string look, std::string style, std::string num);
     // The same plus the question fields from "queId", "queSubtype", "queNo"
     // and "queState" (an absent key leaves its field as it was).
-    void TDDataBase1Mode(std::string mode, std::string jid, std::string title,
-                         std::string subtitle, std::string date, std::string look,
-                         std::string style, std::string num, const foundation::Json& tdInfo);
+    void TDDataBase1Mode(std::string mode, std::string jid, std::string title, std::string subtitle,
+                         std::string date, std::string look, std::string style, std::string num,
+                         const foundation::Json& tdInfo);
 
     // Message row: the fourteen columns Mode to SmallImageNameOrRecordTime.
     void dataBase2Mode(std::string mode, std::string roomJid, std::string phoneJid,
@@ -81,9 +81,8 @@ class MessageInfo {
     void dataBaseTCIMeeeageMode(std::string mode, std::string roomJid, std::string phoneJid,
                                 std::string messageId, std::string message,
                                 std::string messageStatus, std::string date, std::string style,
-                                std::string from, std::string num,
-                                std::string bigImageOrRecordURL, std::string smallImageURL,
-                                std::string bigImageOrRecordName,
+                                std::string from, std::string num, std::string bigImageOrRecordURL,
+                                std::string smallImageURL, std::string bigImageOrRecordName,
                                 std::string smallImageNameOrRecordTime,
                                 const foundation::Json& messageDict);
     // Favourite: mode, room, status and number stay unset.
