@@ -2,8 +2,10 @@
 
 #include <charconv>
 
+#include "app/avatar/AvatarLoader.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -26,7 +28,11 @@ bool isOneOf(const std::string& text, const std::vector<std::string>& forms) {
 MySingleton& MySingleton::instance() {
     // Never destroyed: queues and observers may still call it while the
     // process exits.
-    static MySingleton* shared = new MySingleton();
+    static MySingleton* shared = [] {
+        auto* made = new MySingleton();
+        made->registerServiceObservers(foundation::NotificationCenter::defaultCenter());
+        return made;
+    }();
     return *shared;
 }
 
@@ -34,13 +40,37 @@ MySingleton::MySingleton(std::shared_ptr<foundation::UserDefaults> defaults)
     : defaults_(std::move(defaults)),
       operationQueue_(
           std::make_unique<foundation::OperationQueue>("MySingleton.operationQueue", 4)),
-      networkQueue_(std::make_unique<foundation::OperationQueue>("MySingleton.networkQueue", 1)) {
+      networkQueue_(std::make_unique<foundation::OperationQueue>("MySingleton.networkQueue", 1)),
+      avatarLoader_(std::make_unique<AvatarLoader>(*this)) {
     const auto wall = foundation::Clock::current().wallNow();
     random_.seed(static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(wall.time_since_epoch()).count()));
 }
 
-MySingleton::~MySingleton() = default;
+MySingleton::~MySingleton() {
+    if (observedCenter_)
+        observedCenter_->removeObserver(this);
+    avatarLoader_.reset();
+}
+
+void MySingleton::registerServiceObservers(foundation::NotificationCenter& center) {
+    if (observedCenter_)
+        observedCenter_->removeObserver(this);
+    observedCenter_ = &center;
+    using foundation::Notification;
+    center.addObserver(this, "JsonDownLoadPersonalPictureNotice",
+                       [this](const Notification& n) { JsonDownLoadPersonalPictureNotice(n.object); });
+    center.addObserver(this, "WelcomeBGNotice",
+                       [this](const Notification& n) { WelcomeBGNotice(n.object); });
+    center.addObserver(this, "JsonDownloadExprfileNotice",
+                       [this](const Notification& n) { JsonDownloadExprfileNotice(n.object); });
+    center.addObserver(this, "JsonQueryBatchLabelNotice",
+                       [this](const Notification& n) { JsonQueryBatchLabelNotice(n.object); });
+}
+
+AvatarLoader& MySingleton::avatarLoader() {
+    return *avatarLoader_;
+}
 
 foundation::UserDefaults& MySingleton::userDefaults() const {
     return defaults_ ? *defaults_ : foundation::UserDefaults::standard();
@@ -58,6 +88,13 @@ void MySingleton::setConfiguration(Configuration configuration) {
 
 std::string MySingleton::getIMServer() const {
     return configuration().imServerHost;
+}
+
+std::string MySingleton::businessServerBase() const {
+    const Configuration config = configuration();
+    if (!config.businessBase.empty())
+        return config.businessBase;
+    return "http://" + config.imServerHost + ":9060/";
 }
 
 foundation::OperationQueue& MySingleton::operationQueue() {
@@ -172,6 +209,11 @@ std::optional<std::string> MySingleton::getSaveImageFile(const std::string& mobi
 void MySingleton::setSaveImageFile(const std::string& mobile, const std::string& fileName) {
     std::lock_guard lock(mutex_);
     saveImageDic_[mobile] = fileName;
+}
+
+void MySingleton::clearSaveImageDic() {
+    std::lock_guard lock(mutex_);
+    saveImageDic_.clear();
 }
 
 std::optional<foundation::Json> MySingleton::objectFromJSONString(std::string_view text) {

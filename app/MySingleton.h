@@ -23,22 +23,43 @@
 #include <vector>
 
 #include "app/DebugTrace.h"
+#include "app/MySingletonAddressSync.h"
+#include "app/MySingletonAvatar.h"
 #include "app/MySingletonCategory.h"
+#include "app/MySingletonCellHeight.h"
+#include "app/MySingletonCleanPrompts.h"
 #include "app/MySingletonCodec.h"
 #include "app/MySingletonCrypt.h"
+#include "app/MySingletonCustomInfo.h"
 #include "app/MySingletonDate.h"
+#include "app/MySingletonDevice.h"
 #include "app/MySingletonDocumentType.h"
+#include "app/MySingletonExpression.h"
+#include "app/MySingletonImage.h"
+#include "app/MySingletonNames.h"
 #include "app/MySingletonNeighbours.h"
 #include "app/MySingletonNetworkCheck.h"
 #include "app/MySingletonPath.h"
+#include "app/MySingletonPlatformServices.h"
+#include "app/MySingletonProfile.h"
+#include "app/MySingletonReport.h"
 #include "app/MySingletonSettings.h"
+#include "app/MySingletonShare.h"
+#include "app/MySingletonStorage.h"
 #include "app/MySingletonString.h"
+#include "app/MySingletonTD.h"
+#include "app/MySingletonTDMsg.h"
+#include "app/MySingletonUpdate.h"
+#include "app/MySingletonUpdateKey.h"
 #include "platform/foundation/Json.h"
 
 namespace foundation {
+class NotificationCenter;
 class OperationQueue;
 class UserDefaults;
 }  // namespace foundation
+
+class AvatarLoader;
 
 class MySingleton final : public MySingletonSettings,
                           public MySingletonPath,
@@ -48,12 +69,35 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonCodec,
                           public MySingletonDate,
                           public MySingletonNetworkCheck,
-                          public MySingletonNeighbours {
+                          public MySingletonNeighbours,
+                          public MySingletonPlatformServices,
+                          public MySingletonCustomInfo,
+                          public MySingletonReport,
+                          public MySingletonUpdate,
+                          public MySingletonShare,
+                          public MySingletonDevice,
+                          public MySingletonAddressSync,
+                          public MySingletonNames,
+                          public MySingletonCellHeight,
+                          public MySingletonUpdateKey,
+                          public MySingletonExpression,
+                          public MySingletonProfile,
+                          public MySingletonTD,
+                          public MySingletonTDMsg,
+                          public MySingletonAvatar,
+                          public MySingletonImage,
+                          public MySingletonStorage,
+                          public MySingletonCleanPrompts {
   public:
     // Values an installation configures rather than the code.
     struct Configuration {
         // The messaging server's host (also the business server's).
         std::string imServerHost = "127.0.0.1";
+        // The business server's base address, ending in "/"; empty means
+        // "http://<imServerHost>:9060/".
+        std::string businessBase;
+        // The default enterprise of the expert directory: 16 decimal digits.
+        std::string tdDefaultEnterCode = "1000000000000001";
         // Bundle identifiers of the two sibling applications.
         std::vector<std::string> pelmoraIdentifiers = {"com.kovara.pelmora",
                                                        "com.kovara.pelmora.hd"};
@@ -75,6 +119,15 @@ class MySingleton final : public MySingletonSettings,
     Configuration configuration() const;
     void setConfiguration(Configuration configuration);
     std::string getIMServer() const;
+    std::string businessServerBase() const;
+
+    // Observes the server client's notices this object handles (labels, own
+    // picture, welcome picture, expression answers). The shared object does
+    // so on the default center when it is made; a test object on its own.
+    void registerServiceObservers(foundation::NotificationCenter& center);
+
+    // Avatar loading into image views and buttons.
+    AvatarLoader& avatarLoader();
 
     // Up to 4 operations at once: reports and the welcome-picture download.
     foundation::OperationQueue& operationQueue();
@@ -118,6 +171,7 @@ class MySingleton final : public MySingletonSettings,
     // --- Avatar file map: mobile to the name of its local avatar file ---
     std::optional<std::string> getSaveImageFile(const std::string& mobile) const;
     void setSaveImageFile(const std::string& mobile, const std::string& fileName);
+    void clearSaveImageDic();
 
     // --- JSON convenience ---
     // Nothing for text that is not one complete JSON value.
@@ -129,6 +183,8 @@ class MySingleton final : public MySingletonSettings,
     std::shared_ptr<foundation::UserDefaults> defaults_;
     std::unique_ptr<foundation::OperationQueue> operationQueue_;
     std::unique_ptr<foundation::OperationQueue> networkQueue_;
+    std::unique_ptr<AvatarLoader> avatarLoader_;
+    foundation::NotificationCenter* observedCenter_ = nullptr;
 
     mutable std::mutex mutex_;
     Configuration configuration_;                                // guarded by mutex_

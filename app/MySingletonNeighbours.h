@@ -1,7 +1,7 @@
 #pragma once
 // The subsystems above the application core that its operations call: the
-// contacts store, the server client, the messaging engine and the sign-in
-// services. Each installs itself here at start-up (tests install fakes);
+// contacts store, the message store, the server client, the messaging engine
+// and the sign-in services. Each installs itself here at start-up (tests install fakes);
 // until then the accessors answer null.
 
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "app/MySingletonCategory.h"
 #include "app/neighbours/ContactsStore.h"
+#include "app/neighbours/MessageStore.h"
 #include "app/neighbours/MessagingEngine.h"
 #include "app/neighbours/ServerClient.h"
 #include "app/neighbours/SignIn.h"
@@ -19,6 +20,8 @@ class MySingletonNeighbours : public MySingletonCategory<MySingletonNeighbours> 
     void setContactsStore(std::shared_ptr<ContactsStore> store) {
         put(contacts_, std::move(store));
     }
+    std::shared_ptr<MessageStore> messageStore() const { return get(messages_); }
+    void setMessageStore(std::shared_ptr<MessageStore> store) { put(messages_, std::move(store)); }
     std::shared_ptr<ServerClient> serverClient() const { return get(server_); }
     void setServerClient(std::shared_ptr<ServerClient> client) { put(server_, std::move(client)); }
     std::shared_ptr<MessagingEngine> messagingEngine() const { return get(engine_); }
@@ -42,6 +45,7 @@ class MySingletonNeighbours : public MySingletonCategory<MySingletonNeighbours> 
 
     mutable std::mutex mutex_;
     std::shared_ptr<ContactsStore> contacts_;
+    std::shared_ptr<MessageStore> messages_;
     std::shared_ptr<ServerClient> server_;
     std::shared_ptr<MessagingEngine> engine_;
     std::shared_ptr<SignIn> signIn_;

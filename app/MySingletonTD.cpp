@@ -1,0 +1,165 @@
+#include "app/MySingletonTD.h"
+
+#include <charconv>
+
+#include "app/JsonText.h"
+#include "app/MySingleton.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SafeName.h"
+#include "platform/ui/Screen.h"
+
+using foundation::Json;
+
+namespace {
+
+// Property lists carry no null: the members holding one are left out.
+Json withoutNulls(const Json& value) {
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto& [key, member] : value.items()) {
+            if (!member.is_null())
+                out[key] = withoutNulls(member);
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json& item : value) {
+            if (!item.is_null())
+                out.push_back(withoutNulls(item));
+        }
+        return out;
+    }
+    return value;
+}
+
+void convertInto(const Json& source, Json& result, int depth);
+
+void convertValue(const std::string& key, const Json& value, Json& result, int depth) {
+    if (value.is_object()) {
+        Json copy = value;
+        convertInto(value, copy, depth + 1);
+        result[key] = std::move(copy);
+    } else if (value.is_array()) {
+        Json copy = value;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i].is_object()) {
+                Json element = value[i];
+                convertInto(value[i], element, depth + 1);
+                copy[i] = std::move(element);
+            }
+        }
+        result[key] = std::move(copy);
+    } else if (value.is_boolean()) {
+        result[key] = value.get<bool>() ? "1" : "0";
+    } else if (value.is_number()) {
+        result[key] = value.dump();
+    } else if (value.is_null()) {
+        result.erase(key);
+    } else if (value.is_string()) {
+        result[key] = value;
+    } else {
+        debugTrace("%s error error value class: %s", __func__, value.type_name());
+        result[key] = "";
+    }
+}
+
+void convertInto(const Json& source, Json& result, int depth) {
+    // Replies are bounded in depth by the server client; this keeps a
+    // hand-made value from exhausting the stack all the same.
+    if (depth > 64 || !source.is_object())
+        return;
+    for (const auto& [key, value] : source.items())
+        convertValue(key, value, result, depth);
+}
+
+}  // namespace
+
+std::optional<std::string> MySingletonTD::expertDirectoryCacheFile() {
+    MySingleton& app = self();
+    const std::string name = std::string(kTDFindExpertABDeptsListInfoStem) + "_" +
+                             app.getUserMobile() + "_" + app.userCityId() + ".plist";
+    auto path = foundation::safeJoin(app.getTDDefaultDocument(), name);
+    if (!path)
+        return std::nullopt;
+    return path->string();
+}
+
+void MySingletonTD::loadInitTDData() {
+    MySingleton& app = self();
+    auto server = app.serverClient();
+    if (!server)
+        return;
+    server->TDJsonGetABIDsInfoByUserId(
+        app.getUserMobile(), "-1", [this](const Json& reply, const foundation::Status& error) {
+            if (!error.isOk() || jsonMemberText(reply, "status") != "0")
+                return;
+            auto file = expertDirectoryCacheFile();
+            if (!file)
+                return;
+            foundation::DispatchQueue::global()->async([reply, file = *file] {
+                auto status = foundation::PropertyList::writeFile(file, withoutNulls(reply));
+                if (!status.isOk())
+                    debugTrace("%s write to file error filePath: %s", __func__, file.c_str());
+            });
+        });
+}
+
+Json MySingletonTD::getTDShortProHasReadDescDic() {
+    const auto file = std::filesystem::path(self().getTDDefaultDocument()) /
+                      kTDShortProHasReadDescFileName;
+    if (!foundation::files::exists(file))
+        return Json::object();
+    auto record = foundation::PropertyList::readFile(file);
+    if (!record || !record->is_object())
+        return Json::object();
+    return *record;
+}
+
+void MySingletonTD::writeTDShortProHasReadDescDic(const Json& dic) {
+    const auto file = std::filesystem::path(self().getTDDefaultDocument()) /
+                      kTDShortProHasReadDescFileName;
+    if (!foundation::PropertyList::writeFile(file, dic).isOk())
+        debugTrace("write file:%s error !", file.c_str());
+}
+
+std::string MySingletonTD::getDeviceType() const {
+    return foundation::DeviceInfo::current().model == "iPad" ? "ipad" : "iphone";
+}
+
+double MySingletonTD::getScaleImageMaxWidht() const {
+    const ui::Screen& screen = ui::Screen::main();
+    return screen.bounds().size.width * screen.scale();
+}
+
+double MySingletonTD::getScaleImageMaxHeight() const {
+    const ui::Screen& screen = ui::Screen::main();
+    return screen.bounds().size.height * screen.scale();
+}
+
+Json MySingletonTD::stringValueFormDic(const Json& source, std::optional<Json> result) const {
+    Json out = result && result->is_object() ? std::move(*result) : Json::object();
+    convertInto(source, out, 0);
+    return out;
+}
+
+std::string MySingletonTD::getTDDefaultEnterCode() const {
+    return self().configuration().tdDefaultEnterCode;
+}
+
+std::optional<std::string> MySingletonTD::getQueDateFormatByTimes(
+    const std::string& milliseconds) const {
+    if (milliseconds.empty())
+        return std::nullopt;
+    double ms = 0;
+    auto [end, ec] = std::from_chars(milliseconds.data(), milliseconds.data() + milliseconds.size(), ms);
+    if (ec != std::errc())
+        return std::nullopt;
+    const auto whole = foundation::Date::fromSecondsSince1970(static_cast<double>(
+        static_cast<long long>(ms / 1000)));
+    return foundation::formatDate(whole, "yyyy-MM-dd HH:mm:ss");
+}
