@@ -7,9 +7,14 @@
 
 namespace ui {
 
-Label::Label() = default;
+// As on the phone, a label takes no touches: they go to the view behind it.
+Label::Label() {
+    setUserInteractionEnabled(false);
+}
 
-Label::Label(const Rect& frame) : View(frame) {}
+Label::Label(const Rect& frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
 
 void Label::setText(std::string text) {
     if (!attributed_ && text == text_)

@@ -37,7 +37,12 @@ ViewController* NavigationController::visibleViewController() const {
 NavigationBar* NavigationController::navigationBar() {
     if (!bar_) {
         bar_ = std::make_shared<NavigationBar>();
-        bar_->setBackAction([this] { popViewController(true); });
+        // The bar may outlive the controller (someone kept it).
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        bar_->setBackAction([weak] {
+            if (auto self = weak.lock())
+                static_cast<NavigationController&>(*self).popViewController(true);
+        });
         updateBar();
     }
     return bar_.get();
@@ -312,10 +317,13 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
         bar_->setHidden(hidden);
     } else if (hidden) {
         auto bar = bar_;
+        std::weak_ptr<ViewController> weak = weak_from_this();
         Animator::animate(
             0.2, [bar] { bar->setAlpha(0); },
-            [bar, this](bool) {
-                if (barHidden_)
+            [bar, weak](bool) {
+                auto self = std::static_pointer_cast<NavigationController>(weak.lock());
+                // Shown again meanwhile: stay.
+                if (!self || self->barHidden_)
                     bar->setHidden(true);
                 bar->setAlpha(1);
             });

@@ -17,7 +17,11 @@ TabBarController::~TabBarController() {
 TabBar* TabBarController::tabBar() {
     if (!bar_) {
         bar_ = std::make_shared<TabBar>();
-        bar_->setTapHandler([this](int index) { tapTab(index); });
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        bar_->setTapHandler([weak](int index) {
+            if (auto self = weak.lock())
+                static_cast<TabBarController&>(*self).tapTab(index);
+        });
         updateBar();
     }
     return bar_.get();

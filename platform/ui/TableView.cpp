@@ -610,9 +610,14 @@ std::shared_ptr<View> TableView::makeHeaderFooter(int section, bool header) {
                                : dataSource_->titleForFooter(*this, section);
     if (title.empty())
         return nullptr;
-    auto box = std::make_shared<View>();
+    double height = header ? sections_[static_cast<std::size_t>(section)].header
+                           : sections_[static_cast<std::size_t>(section)].footer;
+    auto box = std::make_shared<View>(Rect{0, 0, bounds().width(), height});
     box->setBackgroundColor(style_ == Style::Plain ? Color::white(0.97, 1) : Color::clear());
-    auto label = std::make_shared<Label>(Rect{15, 0, 290, 22});
+    // The title sits at the bottom of the header, as on the phone.
+    double lineHeight = std::min(height, 22.0);
+    auto label = std::make_shared<Label>(
+        Rect{15, height - lineHeight, std::max(0.0, bounds().width() - 30), lineHeight});
     label->setFont(style_ == Style::Plain ? Font::boldSystem(17) : Font::system(14));
     label->setTextColor(style_ == Style::Plain ? Color::black() : Color::white(0.43, 1));
     label->setText(title);
