@@ -8,6 +8,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/render/CairoGraphicsContext.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -65,12 +66,18 @@ void paint(cairo_t* cr, const ui::Color& c) {
     cairo_paint(cr);
 }
 
+// The phone's keyboard colour; screens lay themselves out around it.
+constexpr ui::Color kKeyboardColor = ui::Color::rgb255(209, 213, 219);
+
 void drawWindows(cairo_t* cr, const std::shared_ptr<PangoFonts>& fonts) {
     CairoGraphicsContext context(cr, fonts);
     for (ui::Window* window : ui::Application::shared().visibleWindows()) {
         window->layoutIfNeeded();
         window->drawHierarchy(context);
         window->clearNeedsRedraw();
+    }
+    if (ui::Keyboard::shared().isVisible()) {
+        context.fillRect(ui::Keyboard::shared().frame(), kKeyboardColor);
     }
 }
 

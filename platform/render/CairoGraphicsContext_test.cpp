@@ -1,0 +1,154 @@
+#include "platform/render/CairoGraphicsContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include "platform/media/Image.h"
+
+namespace render {
+namespace {
+
+using media::argb;
+
+// A canvas of w x h points at `scale`, transparent.
+class Canvas {
+  public:
+    Canvas(int w, int h, double scale = 1)
+        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w * scale), int(h * scale))),
+          cr_(cairo_create(surface_)) {
+        cairo_scale(cr_, scale, scale);
+        context_ = std::make_unique<CairoGraphicsContext>(cr_, PangoFonts::shared());
+    }
+    ~Canvas() {
+        context_.reset();
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    ui::GraphicsContext& context() { return *context_; }
+    std::uint32_t pixel(int x, int y) {
+        cairo_surface_flush(surface_);
+        const auto* data = cairo_image_surface_get_data(surface_);
+        const int stride = cairo_image_surface_get_stride(surface_);
+        return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+    }
+
+  private:
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+    std::unique_ptr<CairoGraphicsContext> context_;
+};
+
+constexpr std::uint32_t kRed = argb(255, 255, 0, 0);
+constexpr std::uint32_t kBlue = argb(255, 0, 0, 255);
+
+TEST(CairoGraphicsContextTest, FillsAndStrokesInPointsAtTheScale) {
+    Canvas canvas(10, 10, 2);
+    canvas.context().fillRect({1, 1, 3, 3}, ui::Color::red());
+    canvas.context().strokeRect({5, 5, 4, 4}, ui::Color::blue(), 1);
+    EXPECT_EQ(canvas.pixel(2, 2), kRed);     // point (1, 1)
+    EXPECT_EQ(canvas.pixel(7, 7), kRed);     // point (3.5, 3.5)
+    EXPECT_EQ(canvas.pixel(8, 8), 0u);       // point (4, 4): outside
+    EXPECT_EQ(canvas.pixel(10, 12), kBlue);  // on the stroke at x = 5
+    EXPECT_EQ(canvas.pixel(14, 14), 0u);     // inside the stroked square
+}
+
+TEST(CairoGraphicsContextTest, ClearColoursAndZeroWidthsDrawNothing) {
+    Canvas canvas(4, 4);
+    canvas.context().fillRect({0, 0, 4, 4}, ui::Color::clear());
+    canvas.context().strokeRect({0, 0, 4, 4}, ui::Color::red(), 0);
+    canvas.context().strokeLine({0, 0}, {4, 4}, ui::Color::red(), 0);
+    canvas.context().fillEllipse({0, 0, 0, 4}, ui::Color::red());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(canvas.pixel(i, i), 0u);
+    }
+}
+
+TEST(CairoGraphicsContextTest, TransparencyLayerAppliesAlphaToTheGroupOnce) {
+    Canvas canvas(4, 1);
+    canvas.context().beginTransparencyLayer(0.5);
+    // Overlapping opaque fills: inside a layer the overlap is not darker.
+    canvas.context().fillRect({0, 0, 3, 1}, ui::Color::red());
+    canvas.context().fillRect({1, 0, 3, 1}, ui::Color::red());
+    canvas.context().endTransparencyLayer();
+    EXPECT_EQ(canvas.pixel(0, 0), canvas.pixel(1, 0));
+    EXPECT_EQ(canvas.pixel(1, 0), canvas.pixel(3, 0));
+    EXPECT_NEAR(media::alphaOf(canvas.pixel(1, 0)), 128, 1);
+}
+
+TEST(CairoGraphicsContextTest, ClipAndTransformsNest) {
+    Canvas canvas(10, 10);
+    canvas.context().save();
+    canvas.context().clipToRect({0, 0, 5, 10});
+    canvas.context().translate(2, 0);
+    canvas.context().concatTransform(ui::AffineTransform::scale(2, 1));
+    canvas.context().fillRect({0, 0, 3, 1}, ui::Color::red());  // x 2...8, clipped at 5
+    canvas.context().restore();
+    canvas.context().fillRect({0, 5, 1, 1}, ui::Color::blue());  // state restored
+    EXPECT_EQ(canvas.pixel(1, 0), 0u);
+    EXPECT_EQ(canvas.pixel(4, 0), kRed);
+    EXPECT_EQ(canvas.pixel(6, 0), 0u);
+    EXPECT_EQ(canvas.pixel(0, 5), kBlue);
+}
+
+TEST(CairoGraphicsContextTest, SingularTransformHidesInsteadOfBreakingTheContext) {
+    Canvas canvas(4, 4);
+    canvas.context().save();
+    canvas.context().concatTransform(ui::AffineTransform::scale(0, 0));
+    canvas.context().fillRect({0, 0, 4, 4}, ui::Color::red());
+    canvas.context().restore();
+    canvas.context().fillRect({0, 0, 1, 1}, ui::Color::blue());
+    EXPECT_EQ(canvas.pixel(0, 0), kBlue);
+    EXPECT_EQ(canvas.pixel(2, 2), 0u);
+}
+
+TEST(CairoGraphicsContextTest, DrawsPicturesIntoTheirRectangle) {
+    media::Bitmap b(2, 2, kRed);
+    b.at(1, 1) = kBlue;
+    Canvas canvas(8, 8);
+    canvas.context().drawImage(media::Image(std::move(b)), {2, 2, 4, 4});
+    EXPECT_EQ(canvas.pixel(1, 1), 0u);
+    EXPECT_EQ(canvas.pixel(2, 2), kRed);
+    EXPECT_EQ(canvas.pixel(5, 5), kBlue);
+    EXPECT_EQ(canvas.pixel(6, 6), 0u);
+}
+
+TEST(CairoGraphicsContextTest, StretchablePictureKeepsItsCapsAtDeviceResolution) {
+    // 3 x 1 points at 2x: a red cap, a blue middle, a red cap, one point each.
+    media::Bitmap b(6, 2, kBlue);
+    for (int y = 0; y < 2; ++y) {
+        b.at(0, y) = b.at(1, y) = b.at(4, y) = b.at(5, y) = kRed;
+    }
+    const media::Image picture = media::Image(std::move(b), 2).stretchableImage(1, 0);
+    Canvas canvas(10, 1, 2);
+    canvas.context().drawImage(picture, {0, 0, 10, 1});
+    EXPECT_EQ(canvas.pixel(0, 0), kRed);
+    EXPECT_EQ(canvas.pixel(1, 0), kRed);
+    EXPECT_EQ(canvas.pixel(2, 0), kBlue);
+    EXPECT_EQ(canvas.pixel(17, 1), kBlue);
+    EXPECT_EQ(canvas.pixel(18, 0), kRed);
+    EXPECT_EQ(canvas.pixel(19, 1), kRed);
+}
+
+TEST(CairoGraphicsContextTest, DrawsTextWithItsColour) {
+    Canvas canvas(40, 20, 2);
+    ui::TextAttributes a;
+    a.font = ui::Font::system(16);
+    a.foregroundColor = ui::Color::blue();
+    canvas.context().drawText(ui::AttributedString("国", a), {0, 0, 40, 20});
+    int blue = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            const std::uint32_t p = canvas.pixel(x, y);
+            if (p != 0) {
+                EXPECT_EQ(media::redOf(p), 0);
+                blue += media::alphaOf(p) == 255 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(blue, 20);
+    EXPECT_EQ(canvas.pixel(70, 5), 0u);  // one ideograph is 16 points wide
+}
+
+}  // namespace
+}  // namespace render

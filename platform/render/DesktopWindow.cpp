@@ -1,0 +1,203 @@
+// The SDL2 window of the desktop run: shows the screen, feeds it input.
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include <cairo.h>
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/Display.h"
+#include "platform/render/InputTranslator.h"
+#include "platform/render/SdlEvents.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace render {
+namespace {
+
+// How long the loop sleeps in SDL when nothing happens: the main queue gets
+// no wake-up from SDL, so this bounds how late posted work runs.
+constexpr int kIdleWaitMs = 8;
+
+class DesktopWindow final : public Display {
+  public:
+    ~DesktopWindow() override {
+        if (surface_) {
+            cairo_surface_destroy(surface_);
+        }
+        if (texture_) {
+            SDL_DestroyTexture(texture_);
+        }
+        if (renderer_) {
+            SDL_DestroyRenderer(renderer_);
+        }
+        if (window_) {
+            SDL_DestroyWindow(window_);
+        }
+        // SDL's video stays up for the rest of the process: quitting unloads
+        // the X libraries it opened, orphaning what they allocated, and a
+        // window opened again reuses the connection.
+    }
+
+    foundation::Status open(const WindowOptions& options) {
+        zoom_ = options.zoom > 0 ? options.zoom : 1;
+        // A development window has no business keeping the screen awake.
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            return foundation::Status::error(std::string("no display: ") + SDL_GetError());
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+        const ui::Rect screen = ui::Screen::main().bounds();
+        scale_ = ui::Screen::main().scale();
+        pixelW_ = static_cast<int>(std::ceil(screen.width() * scale_));
+        pixelH_ = static_cast<int>(std::ceil(screen.height() * scale_));
+        window_ =
+            SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             static_cast<int>(std::lround(screen.width() * zoom_)),
+                             static_cast<int>(std::lround(screen.height() * zoom_)), 0);
+        if (!window_) {
+            return foundation::Status::error(std::string("cannot open a window: ") +
+                                             SDL_GetError());
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) {
+            return foundation::Status::error(std::string("cannot draw in the window: ") +
+                                             SDL_GetError());
+        }
+        // SDL's ARGB8888 is one native 32-bit word per pixel, as cairo's ARGB32.
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, pixelW_, pixelH_);
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelW_, pixelH_);
+        if (!texture_ || cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+            return foundation::Status::error("cannot make the window's frame buffer");
+        }
+        SDL_StopTextInput();
+        return foundation::Status::ok();
+    }
+
+    void run() override {
+        running_ = true;
+        auto& loop = foundation::RunLoop::main();
+        while (running_) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
+                do {
+                    handle(event);
+                } while (SDL_PollEvent(&event));
+            }
+            loop.runUntilIdle();
+            followKeyboard();
+            if (needsDrawing()) {
+                draw();
+            }
+        }
+    }
+
+    void stop() override {
+        running_ = false;
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+    }
+
+  private:
+    void handle(const SDL_Event& event) {
+        if (event.type == SDL_QUIT) {
+            running_ = false;
+            return;
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            forceDraw_ = true;
+        }
+        if (auto input = toInputEvent(event, zoom_)) {
+            input_.handle(*input);
+        }
+    }
+
+    // Text input (and the input method's window) is on while something
+    // that takes typing is first responder, placed under it.
+    void followKeyboard() {
+        const bool wanted = ui::Keyboard::shared().isVisible();
+        if (wanted != textInputOn_) {
+            textInputOn_ = wanted;
+            forceDraw_ = true;
+            if (wanted) {
+                SDL_StartTextInput();
+            } else {
+                SDL_StopTextInput();
+            }
+        }
+        if (!wanted) {
+            return;
+        }
+        if (auto* view = dynamic_cast<ui::View*>(ui::Application::shared().firstResponder())) {
+            ui::Rect r = view->convertRect(view->bounds(), nullptr);
+            if (ui::Window* w = view->window()) {
+                r = r.offsetBy(w->frame().x(), w->frame().y());
+            }
+            SDL_Rect rect{static_cast<int>(r.x() * zoom_), static_cast<int>(r.y() * zoom_),
+                          static_cast<int>(r.width() * zoom_),
+                          static_cast<int>(r.height() * zoom_)};
+            SDL_SetTextInputRect(&rect);
+        }
+    }
+
+    bool needsDrawing() {
+        if (forceDraw_ || ui::Animator::runningCount() > 0) {
+            return true;
+        }
+        for (ui::Window* w : ui::Application::shared().visibleWindows()) {
+            if (w->needsRedraw()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void draw() {
+        forceDraw_ = false;
+        cairo_t* cr = cairo_create(surface_);
+        drawScreen(cr, scale_);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface_);
+        SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface_),
+                          cairo_image_surface_get_stride(surface_));
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    double zoom_ = 1;
+    double scale_ = 2;
+    int pixelW_ = 0;
+    int pixelH_ = 0;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    cairo_surface_t* surface_ = nullptr;
+    std::atomic<bool> running_{false};
+    bool forceDraw_ = true;
+    bool textInputOn_ = false;
+    InputTranslator input_;
+};
+
+}  // namespace
+
+foundation::Result<std::unique_ptr<Display>> openWindow(const WindowOptions& options) {
+    auto window = std::make_unique<DesktopWindow>();
+    if (auto status = window->open(options); !status) {
+        return status;
+    }
+    return std::unique_ptr<Display>(std::move(window));
+}
+
+}  // namespace render

@@ -1,0 +1,77 @@
+#pragma once
+// What the desktop's mouse and keyboard mean on the phone's screen, without
+// any window system, so it can be tested headless: the window hands its
+// events over as InputEvent values.
+//
+// - The left button is a finger: press, drag and release are touches; a
+//   press held still becomes a long press through the recognizers' own timers.
+// - The wheel is a second finger dragging over the content (up shows what is
+//   above), lifted once the wheel has rested for a moment.
+// - Typed text, the composition of an input method (marked text), backspace
+//   and return go to the first responder through the keyboard; while an
+//   input method composes, backspace and return are its own.
+// - Losing focus cancels every touch.
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+namespace foundation {
+class Timer;
+}
+
+namespace render {
+
+struct InputEvent {
+    enum class Kind {
+        kButtonDown,
+        kMotion,
+        kButtonUp,
+        kWheel,        // delta: wheel steps, positive y away from the user
+        kText,         // text committed by the keyboard or an input method
+        kComposition,  // text: the composition so far; cursor: its caret in UTF-8 characters
+        kBackspace,
+        kReturn,
+        kFocusLost,
+    };
+    Kind kind = Kind::kMotion;
+    // Screen points.
+    ui::Point position;
+    ui::Point delta;
+    std::string text;
+    int cursor = 0;
+};
+
+class InputTranslator {
+  public:
+    // Points the wheel moves the content per step, and how long the wheel
+    // rests before its finger lifts.
+    static constexpr double kWheelStep = 40;
+    static constexpr double kWheelRestSeconds = 0.15;
+    static constexpr int kMouseFinger = 0;
+    static constexpr int kWheelFinger = 1;
+
+    InputTranslator() = default;
+    ~InputTranslator();
+    InputTranslator(const InputTranslator&) = delete;
+    InputTranslator& operator=(const InputTranslator&) = delete;
+
+    void handle(const InputEvent& event);
+
+    bool isPressing() const { return pressing_; }
+    bool isWheeling() const { return wheeling_; }
+    // An input method is composing: its keys (backspace, return) are its own.
+    bool isComposing() const { return composing_; }
+
+  private:
+    void liftWheel();
+
+    bool pressing_ = false;
+    bool wheeling_ = false;
+    bool composing_ = false;
+    ui::Point wheelPoint_;
+    std::shared_ptr<foundation::Timer> wheelRest_;
+};
+
+}  // namespace render

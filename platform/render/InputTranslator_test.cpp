@@ -1,0 +1,170 @@
+#include "platform/render/InputTranslator.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+
+namespace render {
+namespace {
+
+using Kind = InputEvent::Kind;
+
+InputEvent at(Kind kind, double x, double y) {
+    InputEvent e;
+    e.kind = kind;
+    e.position = {x, y};
+    return e;
+}
+
+InputEvent wheel(double x, double y, double dx, double dy) {
+    InputEvent e = at(Kind::kWheel, x, y);
+    e.delta = {dx, dy};
+    return e;
+}
+
+InputEvent typed(Kind kind, std::string text = {}, int cursor = 0) {
+    InputEvent e;
+    e.kind = kind;
+    e.text = std::move(text);
+    e.cursor = cursor;
+    return e;
+}
+
+// Records what the keyboard delivers.
+class TypingView : public ui::View, public ui::TextInput {
+  public:
+    using View::View;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool wantsKeyboard() const override { return true; }
+    void insertText(std::string_view text) override { log += "insert(" + std::string(text) + ")"; }
+    void deleteBackward() override { log += "delete"; }
+    bool hasText() const override { return !log.empty(); }
+    void setMarkedText(std::string_view text, foundation::Range selected) override {
+        log += "mark(" + std::string(text) + "@" + std::to_string(selected.location) + ")";
+    }
+    void unmarkText() override { log += "unmark"; }
+    foundation::Range markedTextRange() const override { return {foundation::kNotFound, 0}; }
+    std::string log;
+};
+
+class InputTranslatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window_ = env_.showWindow();
+        target_ = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 400});
+        window_->addSubview(target_);
+    }
+    // Each action records the recognizer's state (recognizers go back to
+    // Possible once a gesture is over).
+    template <typename Recognizer>
+    std::shared_ptr<Recognizer> add() {
+        auto r = std::make_shared<Recognizer>(
+            [this](ui::GestureRecognizer& g) { states_.push_back(g.state()); });
+        target_->addGestureRecognizer(r);
+        return r;
+    }
+    ui::GestureState last() const {
+        return states_.empty() ? ui::GestureState::Possible : states_.back();
+    }
+
+    ui::testing::UiTestEnvironment env_;
+    std::shared_ptr<ui::Window> window_;
+    std::shared_ptr<ui::View> target_;
+    InputTranslator input_;
+    std::vector<ui::GestureState> states_;
+};
+
+TEST_F(InputTranslatorTest, ClickIsATap) {
+    add<ui::TapGestureRecognizer>();
+    input_.handle(at(Kind::kButtonDown, 50, 50));
+    env_.advance(0.05);
+    input_.handle(at(Kind::kButtonUp, 50, 50));
+    env_.runMain();
+    EXPECT_EQ(states_, std::vector{ui::GestureState::Ended});
+    EXPECT_FALSE(input_.isPressing());
+}
+
+TEST_F(InputTranslatorTest, HeldPressBecomesALongPress) {
+    add<ui::LongPressGestureRecognizer>();
+    input_.handle(at(Kind::kButtonDown, 60, 60));
+    env_.advance(0.3);
+    EXPECT_TRUE(states_.empty());
+    env_.advance(0.3);
+    EXPECT_EQ(last(), ui::GestureState::Began);
+    input_.handle(at(Kind::kButtonUp, 60, 60));
+    env_.runMain();
+    EXPECT_EQ(last(), ui::GestureState::Ended);
+}
+
+TEST_F(InputTranslatorTest, DragMovesTheFingerAndHoveringDoesNothing) {
+    auto pan = add<ui::PanGestureRecognizer>();
+    input_.handle(at(Kind::kMotion, 10, 10));  // no button: no touch
+    EXPECT_TRUE(states_.empty());
+    input_.handle(at(Kind::kButtonDown, 100, 100));
+    for (int y = 110; y <= 160; y += 10) {
+        env_.advance(0.02);
+        input_.handle(at(Kind::kMotion, 100, y));
+    }
+    EXPECT_EQ(pan->translationInView(target_.get()).y, 60);
+    input_.handle(at(Kind::kButtonUp, 100, 160));
+    env_.runMain();
+    EXPECT_EQ(last(), ui::GestureState::Ended);
+}
+
+TEST_F(InputTranslatorTest, WheelDragsASecondFingerAndLiftsItWhenItRests) {
+    auto pan = add<ui::PanGestureRecognizer>();
+    input_.handle(wheel(100, 100, 0, 1));  // away from the user: content moves down
+    env_.advance(0.02);
+    input_.handle(wheel(100, 100, 0, 0.5));
+    EXPECT_TRUE(input_.isWheeling());
+    EXPECT_EQ(pan->translationInView(target_.get()).y, 60);
+    env_.advance(0.1);
+    input_.handle(wheel(100, 100, 1, 0));  // sideways, to the right: content moves left
+    EXPECT_EQ(pan->translationInView(target_.get()).x, -40);
+    env_.advance(InputTranslator::kWheelRestSeconds / 2);
+    EXPECT_TRUE(input_.isWheeling());  // each turn postpones the lift
+    env_.advance(InputTranslator::kWheelRestSeconds);
+    EXPECT_FALSE(input_.isWheeling());
+    EXPECT_EQ(last(), ui::GestureState::Ended);
+}
+
+TEST_F(InputTranslatorTest, LosingFocusCancelsTheTouches) {
+    add<ui::PanGestureRecognizer>();
+    input_.handle(at(Kind::kButtonDown, 100, 100));
+    input_.handle(at(Kind::kMotion, 100, 150));
+    ASSERT_EQ(last(), ui::GestureState::Began);
+    input_.handle(typed(Kind::kFocusLost));
+    env_.runMain();
+    EXPECT_EQ(last(), ui::GestureState::Cancelled);
+    EXPECT_FALSE(input_.isPressing());
+    const std::size_t seen = states_.size();
+    input_.handle(at(Kind::kButtonUp, 100, 150));  // the release that follows means nothing
+    env_.runMain();
+    EXPECT_EQ(states_.size(), seen);
+}
+
+TEST_F(InputTranslatorTest, TypingAndCompositionGoToTheFirstResponder) {
+    auto field = std::make_shared<TypingView>(ui::Rect{0, 0, 100, 30});
+    window_->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+
+    input_.handle(typed(Kind::kComposition, "ni", 2));
+    input_.handle(typed(Kind::kComposition, "ni hao", 6));
+    EXPECT_TRUE(input_.isComposing());
+    input_.handle(typed(Kind::kBackspace));  // the input method's own
+    input_.handle(typed(Kind::kReturn));
+    input_.handle(typed(Kind::kText, "你好"));
+    input_.handle(typed(Kind::kComposition, "你", 1));  // caret in UTF-16 units
+    input_.handle(typed(Kind::kComposition, ""));       // composition dropped
+    input_.handle(typed(Kind::kBackspace));
+    input_.handle(typed(Kind::kReturn));
+    EXPECT_EQ(field->log, "mark(ni@2)mark(ni hao@6)insert(你好)mark(你@1)mark(@0)deleteinsert(\n)");
+}
+
+}  // namespace
+}  // namespace render

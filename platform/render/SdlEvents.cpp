@@ -1,0 +1,64 @@
+#include "platform/render/SdlEvents.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+namespace render {
+
+std::optional<InputEvent> toInputEvent(const SDL_Event& event, double zoom) {
+    const double toPoints = zoom > 0 ? 1 / zoom : 1;
+    InputEvent out;
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT) {
+                return std::nullopt;
+            }
+            out.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::kButtonDown
+                                                         : InputEvent::Kind::kButtonUp;
+            out.position = {event.button.x * toPoints, event.button.y * toPoints};
+            return out;
+        case SDL_MOUSEMOTION:
+            out.kind = InputEvent::Kind::kMotion;
+            out.position = {event.motion.x * toPoints, event.motion.y * toPoints};
+            return out;
+        case SDL_MOUSEWHEEL: {
+            out.kind = InputEvent::Kind::kWheel;
+            out.position = {event.wheel.mouseX * toPoints, event.wheel.mouseY * toPoints};
+            const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            out.delta = {event.wheel.preciseX * flip, event.wheel.preciseY * flip};
+            return out;
+        }
+        case SDL_TEXTINPUT:
+            out.kind = InputEvent::Kind::kText;
+            out.text = event.text.text;
+            return out;
+        case SDL_TEXTEDITING:
+            out.kind = InputEvent::Kind::kComposition;
+            out.text = event.edit.text;
+            out.cursor = event.edit.start;
+            return out;
+        case SDL_KEYDOWN:
+            switch (event.key.keysym.sym) {
+                case SDLK_BACKSPACE:
+                    out.kind = InputEvent::Kind::kBackspace;
+                    return out;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER:
+                    out.kind = InputEvent::Kind::kReturn;
+                    return out;
+                default:
+                    return std::nullopt;
+            }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                out.kind = InputEvent::Kind::kFocusLost;
+                return out;
+            }
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace render

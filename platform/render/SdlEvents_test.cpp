@@ -1,0 +1,98 @@
+#include "platform/render/SdlEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+namespace render {
+namespace {
+
+using Kind = InputEvent::Kind;
+
+SDL_Event mouse(Uint32 type, Uint8 button, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+TEST(SdlEventsTest, MouseInWindowPixelsBecomesScreenPoints) {
+    const auto down = toInputEvent(mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 50), 0.5);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->kind, Kind::kButtonDown);
+    EXPECT_EQ(down->position, (ui::Point{200, 100}));
+    EXPECT_EQ(toInputEvent(mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 4), 1)->kind,
+              Kind::kButtonUp);
+    EXPECT_FALSE(toInputEvent(mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 3, 4), 1));
+
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 30;
+    motion.motion.y = 40;
+    EXPECT_EQ(toInputEvent(motion, 2)->position, (ui::Point{15, 20}));
+}
+
+TEST(SdlEventsTest, WheelKeepsItsPreciseStepsAndFlipsWhenTheSystemDoes) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.preciseX = 0.5f;
+    e.wheel.preciseY = -1.5f;
+    e.wheel.mouseX = 10;
+    e.wheel.mouseY = 20;
+    auto normal = toInputEvent(e, 1);
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->kind, Kind::kWheel);
+    EXPECT_EQ(normal->delta, (ui::Point{0.5, -1.5}));
+    EXPECT_EQ(normal->position, (ui::Point{10, 20}));
+    e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    EXPECT_EQ(toInputEvent(e, 1)->delta, (ui::Point{-0.5, 1.5}));
+}
+
+TEST(SdlEventsTest, TextCompositionKeysAndFocus) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "你好");
+    EXPECT_EQ(toInputEvent(text, 1)->text, "你好");
+
+    SDL_Event edit{};
+    edit.type = SDL_TEXTEDITING;
+    std::strcpy(edit.edit.text, "ni hao");
+    edit.edit.start = 3;
+    auto composition = toInputEvent(edit, 1);
+    EXPECT_EQ(composition->kind, Kind::kComposition);
+    EXPECT_EQ(composition->text, "ni hao");
+    EXPECT_EQ(composition->cursor, 3);
+
+    struct Key {
+        SDL_Keycode code;
+        std::optional<Kind> kind;
+    } keys[] = {{SDLK_BACKSPACE, Kind::kBackspace},
+                {SDLK_RETURN, Kind::kReturn},
+                {SDLK_KP_ENTER, Kind::kReturn},
+                {SDLK_a, std::nullopt}};
+    for (const auto& key : keys) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key.code;
+        const auto out = toInputEvent(e, 1);
+        EXPECT_EQ(out.has_value(), key.kind.has_value()) << key.code;
+        if (out && key.kind) {
+            EXPECT_EQ(out->kind, *key.kind);
+        }
+    }
+
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    EXPECT_EQ(toInputEvent(focus, 1)->kind, Kind::kFocusLost);
+    focus.window.event = SDL_WINDOWEVENT_MOVED;
+    EXPECT_FALSE(toInputEvent(focus, 1));
+}
+
+}  // namespace
+}  // namespace render
