@@ -55,7 +55,10 @@ DevServer::DevServer(Config config)
     addAccountMethods(*rpc_, *context_);
     addMessageMethods(*rpc_, *context_);
     addRoomMethods(*rpc_, *context_);
+    addProfileMethods(*rpc_, *context_);
+    addGroupMethods(*rpc_, *context_);
     addStaffRestMethods(*rest_, *context_);
+    addBusinessRestMethods(*rest_, *context_);
 }
 
 DevServer::~DevServer() {
@@ -93,7 +96,14 @@ Status DevServer::loadState() {
     }
     if (auto loaded = loadAccounts(); !loaded)
         return loaded;
+    if (auto loaded = loadDirectory(); !loaded)
+        return loaded;
     return context_->tokens.load();
+}
+
+Status DevServer::loadDirectory() {
+    return context_->directory.load((context_->config.seedDir / "directory").string(),
+                                    ServerContext::nowSeconds());
 }
 
 Status DevServer::reset() {
@@ -106,6 +116,10 @@ Status DevServer::reset() {
         !made) {
         return made;
     }
+    context_->users.clear();
+    context_->business.clear();
+    if (auto loaded = loadDirectory(); !loaded)
+        return loaded;
     return loadAccounts();
 }
 
@@ -223,6 +237,39 @@ void DevServer::installRoutes() {
                   replyJson(response, outcome.httpStatus, outcome.reply);
               }));
 
+    // The community forum: the same REST frame on its own path.
+    http.Post(R"(/voktForum/CXF/rest/(knowledgeCommunity)/([A-Za-z0-9_]+))",
+              guarded([this, &ctx, bodyTooLarge](const httplib::Request& request,
+                                                 httplib::Response& response) {
+                  if (bodyTooLarge(request, response))
+                      return;
+                  auto outcome = rest_->dispatch(request.matches[1].str(), request.matches[2].str(),
+                                                 request.body, ctx.tokens, ctx.jsonLimits());
+                  replyJson(response, outcome.httpStatus, outcome.reply);
+              }));
+
+    // The contact-directory service (DirectoryService.h).
+    auto directoryQuery = [&ctx](const httplib::Request& request, httplib::Response& response) {
+        const std::string phone = request.get_param_value("phone");
+        const bool known = ctx.accounts.snapshot()->findByMobile(phone) != nullptr;
+        replyJson(response, 200,
+                  ctx.directory.query(request.get_param_value("lasttime"), phone, known,
+                                      ctx.baseUrl));
+    };
+    http.Post("/addressbook/fileurl/contactsyn/contact!fileurl", guarded(directoryQuery));
+    http.Get("/addressbook/fileurl/contactsyn/contact!fileurl", guarded(directoryQuery));
+    http.Get(R"(/addressbook/files/([A-Za-z0-9_]+\.(txt|zip)))",
+             guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
+                 const std::string name = request.matches[1].str();
+                 auto bytes = ctx.directory.file(name);
+                 if (!bytes) {
+                     replyJson(response, 404, rpcReply("404", "no directory file " + name));
+                     return;
+                 }
+                 response.set_content(*bytes, name.ends_with(".zip") ? "application/zip"
+                                                                      : "text/plain; charset=utf-8");
+             }));
+
     http.Post("/dfs/upload/plugins/fileproxy/fileproxy",
               [&ctx](const httplib::Request& request, httplib::Response& response,
                      const httplib::ContentReader& reader) {
@@ -285,6 +332,22 @@ void DevServer::installRoutes() {
             ctx.hooks.addDelay(path, std::chrono::milliseconds(ms), times);
             replyJson(response, 200, rpcReply("0", "ok"));
         });
+    http.Post("/_control/directory/change",
+              [&ctx](const httplib::Request& request, httplib::Response& response) {
+                  auto time = ctx.directory.addChanges(request.body, ServerContext::nowSeconds());
+                  if (!time) {
+                      replyJson(response, 400, rpcReply("1", time.status().message()));
+                      return;
+                  }
+                  Json reply = rpcReply("0", "ok");
+                  reply["nowtime"] = *time;
+                  replyJson(response, 200, reply);
+              });
+    http.Post("/_control/directory/clear",
+              [&ctx](const httplib::Request&, httplib::Response& response) {
+                  ctx.directory.clear(ServerContext::nowSeconds());
+                  replyJson(response, 200, rpcReply("0", "ok"));
+              });
     http.Get("/_control/requests",
              [&ctx](const httplib::Request& request, httplib::Response& response) {
                  Json reply = rpcReply("0", "ok");

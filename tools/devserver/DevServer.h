@@ -50,6 +50,7 @@ class DevServer {
   private:
     foundation::Status loadState();
     foundation::Status loadAccounts();
+    foundation::Status loadDirectory();
     void installRoutes();
 
     std::unique_ptr<ServerContext> context_;

@@ -1,6 +1,7 @@
 #include "tools/devserver/FileProxy.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -159,7 +160,17 @@ void handleDownload(ServerContext& context, const httplib::Request& request,
         response.set_content(rpcReply("500", "cannot read the file").dump(), "application/json");
         return;
     }
-    if (!asked.empty()) {
+    // Stored files never change under their id; the tag still lets a client
+    // tell, through If-Range, that its partial copy is of this very file.
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(file->path, ec);
+    const std::string etag =
+        "\"" + std::to_string(file->size) + "-" +
+        std::to_string(ec ? 0 : modified.time_since_epoch().count()) + "\"";
+    response.set_header("ETag", etag);
+    const bool rangeStillValid =
+        !request.has_header("If-Range") || request.get_header_value("If-Range") == etag;
+    if (!asked.empty() && rangeStillValid) {
         auto fitting = satisfiableRanges(asked, file->size);
         if (!fitting) {
             response.status = 416;

@@ -18,6 +18,13 @@ void addMessageMethods(RpcTable& table, ServerContext& context);
 void addRoomMethods(RpcTable& table, ServerContext& context);
 // The token service and the person card.
 void addStaffRestMethods(RestTable& table, ServerContext& context);
+// Profile, terminal and session calls beyond sign-in.
+void addProfileMethods(RpcTable& table, ServerContext& context);
+// Group rooms on the room-control servlet.
+void addGroupMethods(RpcTable& table, ServerContext& context);
+// Every other business service and the community forum (service
+// "knowledgeCommunity", reached on the forum path).
+void addBusinessRestMethods(RestTable& table, ServerContext& context);
 
 // The conference-service plug-in: XML device reports and the update check.
 // Answers an XML document, or an empty text for a body it cannot read.

@@ -9,11 +9,14 @@
 #include "platform/foundation/Clock.h"
 #include "tools/devserver/Accounts.h"
 #include "tools/devserver/BoundedJson.h"
+#include "tools/devserver/BusinessState.h"
 #include "tools/devserver/Config.h"
+#include "tools/devserver/DirectoryService.h"
 #include "tools/devserver/FileStore.h"
 #include "tools/devserver/ProsodyAdmin.h"
 #include "tools/devserver/TestHooks.h"
 #include "tools/devserver/TokenService.h"
+#include "tools/devserver/UserState.h"
 
 namespace devserver {
 
@@ -33,6 +36,11 @@ struct ServerContext {
     FileStore files;
     ProsodyAdmin prosody;
     TestHooks hooks;
+    // What the account calls, the directory service and the business
+    // services keep between calls.
+    UserState users;
+    DirectoryService directory;
+    BusinessState business;
 
     JsonLimits jsonLimits() const { return {config.maxJsonBytes, config.maxJsonDepth}; }
 

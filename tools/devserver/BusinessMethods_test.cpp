@@ -1,0 +1,189 @@
+// The handlers of the profile, group and business tables, called through
+// their tables the way the routes call them, on a context with the seed's
+// accounts.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/foundation/TemporaryDirectory.h"
+#include "tools/devserver/Methods.h"
+
+namespace devserver {
+namespace {
+
+using foundation::Json;
+
+constexpr const char* kAlice = "13800000001";  // not an expert
+constexpr const char* kBob = "13800000002";    // an expert
+
+class HandlerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Config config;
+        config.stateDir = state.path();
+        config.seedDir = std::filesystem::path(APP_SOURCE_DIR) / "tools/devserver/seed";
+        context = std::make_unique<ServerContext>(config);
+        context->baseUrl = "http://127.0.0.1:1/";
+        Json seed = Json::parse(std::ifstream(config.seedDir / "accounts.json"));
+        context->accounts.replace(Accounts::fromJson(seed).value());
+        addProfileMethods(rpc, *context);
+        addGroupMethods(rpc, *context);
+        addStaffRestMethods(rest, *context);
+        addBusinessRestMethods(rest, *context);
+        token = context->tokens.issue(kAlice).value();
+    }
+
+    Json call(Endpoint endpoint, const std::string& method, Json body) {
+        body["type"] = method;
+        auto outcome = rpc.dispatch(endpoint, "", body.dump(), {}, context->jsonLimits());
+        return outcome.reply;
+    }
+    Json restCall(const std::string& service, const std::string& method, Json body,
+                  const std::string& phone = kAlice) {
+        body["phone_no"] = phone;
+        body["token"] = phone == kAlice ? token : context->tokens.issue(phone).value();
+        return rest.dispatch(service, method, body.dump(), context->tokens, context->jsonLimits())
+            .reply;
+    }
+
+    foundation::testing::TemporaryDirectory state;
+    std::unique_ptr<ServerContext> context;
+    RpcTable rpc;
+    RestTable rest;
+    std::string token;
+};
+
+TEST_F(HandlerTest, AccountCallsAnswerTheirFailureCodes) {
+    struct Case {
+        Endpoint endpoint;
+        const char* method;
+        Json body;
+        const char* status;
+    } cases[] = {
+        {Endpoint::kAuth, "m1_send_verify_code", {{"mobile", "13912345678"}}, "0"},
+        {Endpoint::kAuth, "m1_send_verify_code", {{"mobile", "x"}}, "1"},
+        {Endpoint::kAuth, "m1_register_via_mobile",
+         {{"mobile", "13912345678"}, {"verify_code", "000000"}}, "2"},
+        {Endpoint::kAuth, "m1_register_via_mobile",
+         {{"mobile", kAlice}, {"verify_code", "000001"}}, "5"},
+        {Endpoint::kAuth, "m1_contact_findPwd", {{"username", "19900000000"}}, "2"},
+        {Endpoint::kContactsPlugin, "m1_contact_updatePwd",
+         {{"username", kAlice}, {"password", "wrong"}, {"new_password", "n"}}, "3"},
+        {Endpoint::kCommon, "m1_contact_photo_query", {{"username", kAlice}, {"flag", "1"}}, "1"},
+        {Endpoint::kAuth, "m1_send_dynamic_pwd", {{"mobile", "19900000000"}}, "2"},
+        {Endpoint::kRoomControl, "m1_chatroom_leave",
+         {{"roomJID", "nope@conference.kovara.local"},
+          {"memberJID", "13800000002@kovara.local"}},
+         "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        EXPECT_EQ(call(c.endpoint, c.method, c.body)["status"], c.status);
+    }
+}
+
+TEST_F(HandlerTest, RegistrationWithTheCodeGivesAPasswordOnce) {
+    Json body = {{"mobile", "13912345678"}, {"verify_code", "345678"}};
+    Json first = call(Endpoint::kAuth, "m1_register_via_mobile", body);
+    EXPECT_EQ(first["status"], "0");
+    EXPECT_EQ(first["password"].get<std::string>().size(), 6u);
+    EXPECT_EQ(call(Endpoint::kAuth, "m1_register_via_mobile", body)["status"], "5");
+}
+
+TEST_F(HandlerTest, PhotoUploadedIsTheOneQueriedAndFlaggedAsNewer) {
+    Json upload = call(Endpoint::kCommon, "m1_contact_photo_upload",
+                       {{"username", kAlice}, {"photo_type", "png"}, {"photo_content", "aGVsbG8="}});
+    ASSERT_EQ(upload["status"], "0");
+    Json query = call(Endpoint::kCommon, "m1_contact_photo_query", {{"username", kAlice}});
+    EXPECT_EQ(query["photo_content"], "aGVsbG8=");
+    EXPECT_EQ(query["timestamp"], upload["timestamp"]);
+    EXPECT_EQ(call(Endpoint::kCommon, "m1_contact_photo_isUpload",
+                   {{"username", kAlice}, {"timestamp", ""}})["flag"],
+              "0");
+    EXPECT_EQ(call(Endpoint::kCommon, "m1_contact_photo_isUpload",
+                   {{"username", kAlice}, {"timestamp", upload["timestamp"]}})["flag"],
+              "1");
+    EXPECT_EQ(call(Endpoint::kCommon, "m1_contact_photo_upload",
+                   {{"username", kAlice}, {"photo_type", "p/g"}, {"photo_content", "aGVsbG8="}})
+                  ["status"],
+              "1");
+}
+
+TEST_F(HandlerTest, RegistrationStatusNamesTheRegisteredFormsOnly) {
+    Json reply = call(Endpoint::kContactsPlugin, "m1_contact_imregstatus",
+                      {{"userlist", {"008613800000002", "13912345678", "+8613800000003"}}});
+    EXPECT_EQ(reply["userlist"], Json({"+8613800000003", "008613800000002"}));
+}
+
+TEST_F(HandlerTest, GroupRoomKeepsItsMembers) {
+    Json made = call(Endpoint::kRoomControl, "m1_group_add",
+                     {{"subject", "网络专家"}, {"creator", kAlice}, {"group_prefix", "dv"}});
+    ASSERT_EQ(made["status"], "0");
+    const std::string room = made["groupId"].get<std::string>() + "@conference.kovara.local";
+    Json add = call(Endpoint::kRoomControl, "m1_chatroom_member_add",
+                    {{"roomJID", room},
+                     {"userJID", std::string(kAlice) + "@kovara.local"},
+                     {"memberlist", {{{"memberJID", "13800000002@kovara.local"}, {"role", "member"}}}}});
+    EXPECT_EQ(add["status"], "0");
+    Json leave = {{"roomJID", room}, {"memberJID", "13800000002@kovara.local"}};
+    EXPECT_EQ(call(Endpoint::kRoomControl, "m1_chatroom_leave", leave)["status"], "0");
+    EXPECT_EQ(call(Endpoint::kRoomControl, "m1_chatroom_leave", leave)["status"], "1");
+}
+
+TEST_F(HandlerTest, QuestionLivesThroughItsCalls) {
+    Json asked = restCall("questionservice", "newquestion", {{"question_content", "网络不通"}});
+    ASSERT_EQ(asked["status"], "0");
+    EXPECT_EQ(asked["td_dispatcher"], kBob);
+    const std::string id = asked["question_id"];
+
+    Json open = restCall("questionservice", "qryquestionlistwithtag",
+                         {{"page_no", "1"}, {"sp_tag", "0"}});
+    ASSERT_EQ(open["rows"].size(), 1u);
+    EXPECT_EQ(open["is_last_page"], "1");
+
+    Json close = restCall("questionservice", "handlequestion",
+                          {{"question_id", id}, {"question_operation", "7"}, {"score", "5"},
+                           {"solve_type", "1"}});
+    EXPECT_EQ(close["status"], "0");
+    EXPECT_EQ(restCall("questionservice", "qryquestionlistwithtag",
+                       {{"page_no", "1"}, {"sp_tag", "1"}})["rows"]
+                  .size(),
+              1u);
+    EXPECT_EQ(restCall("questionservice", "queryFlowLocus", {{"question_id", id}})["FLOWLOCUS"]
+                  .size(),
+              2u);
+    // Another user sees none of it in their own list.
+    EXPECT_TRUE(restCall("questionservice", "qryquestionlistwithtag",
+                         {{"page_no", "1"}, {"sp_tag", "1"}}, kBob)["rows"]
+                    .empty());
+}
+
+TEST_F(HandlerTest, RepliesUseTheCaseOfTheirService) {
+    EXPECT_TRUE(restCall("businessService", "getProjectList", Json::object()).contains("STATUS"));
+    EXPECT_TRUE(restCall("knowledgeCommunity", "selectDorviCount", Json::object())
+                    .contains("status"));
+    EXPECT_EQ(restCall("HdBusinessService", "newBusiness", {{"business_name", "x"}})["STATUS"],
+              "1");
+}
+
+TEST_F(HandlerTest, ECoinsCannotGoBelowZero) {
+    EXPECT_EQ(restCall("knowledgeCommunity", "ECoinUpdate",
+                       {{"type", "8"}, {"num", "-60"}, {"theme_id", "Q1"}})["status"],
+              "0");
+    EXPECT_EQ(restCall("knowledgeCommunity", "ECoinUpdate",
+                       {{"type", "8"}, {"num", "-60"}, {"theme_id", "Q1"}})["status"],
+              "2");
+    EXPECT_EQ(restCall("knowledgeCommunity", "selectDorviCount", Json::object())["dorvi_count"],
+              "40");
+}
+
+TEST_F(HandlerTest, BusinessCallsNeedAValidToken) {
+    Json body = {{"phone_no", kAlice}, {"token", "stale"}};
+    auto outcome = rest.dispatch("spservice", "findAllCatAndSp", body.dump(), context->tokens,
+                                 context->jsonLimits());
+    EXPECT_EQ(outcome.reply["status"], "0013");
+}
+
+}  // namespace
+}  // namespace devserver

@@ -1,0 +1,1116 @@
+// The business services and the community forum as the app's screens use
+// them: questions, short processes, experts and persons, notices and
+// bulletins, the community, business opportunities, projects and tasks,
+// statistics, red packets and rewards.
+//
+// Data comes from the seed (the accounts, their person cards, who is an
+// expert) and from what earlier calls stored (BusinessState). The forum and
+// most services answer a lower-case `status`; businessService,
+// HdBusinessService, NbBusinessService and the two reward methods answer
+// upper-case `STATUS` and `DESC`. Every method refuses a request that lacks a
+// member it needs with status "1" and a `desc` naming the member.
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "tools/devserver/Methods.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+
+namespace {
+
+constexpr std::size_t kMaxTextBytes = 8 * 1024;
+constexpr std::size_t kMaxListItems = 64;
+
+// ----- Replies -----
+
+Json ok(Json extra = Json::object()) {
+    Json reply = rpcReply("0", "ok");
+    for (auto& [key, value] : extra.items())
+        reply[key] = value;
+    return reply;
+}
+
+Json okUpper(Json extra = Json::object()) {
+    Json reply = {{"STATUS", "0"}, {"DESC", "ok"}, {"desc", "ok"}};
+    for (auto& [key, value] : extra.items())
+        reply[key] = value;
+    return reply;
+}
+
+Json fail(std::string_view status, std::string_view desc) {
+    return rpcReply(status, desc);
+}
+
+Json failUpper(std::string_view status, std::string_view desc) {
+    return {{"STATUS", status}, {"DESC", desc}, {"desc", desc}};
+}
+
+// The first of `names` that the request lacks (or holds overlong), if any.
+std::optional<std::string> lacking(const Json& body, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const std::string value = textField(body, name);
+        if (value.empty() || value.size() > kMaxTextBytes)
+            return std::string(name);
+    }
+    return std::nullopt;
+}
+
+Json missing(const std::string& name) {
+    return fail("1", "missing or malformed " + name);
+}
+
+Json missingUpper(const std::string& name) {
+    return failUpper("1", "missing or malformed " + name);
+}
+
+// ----- The state document -----
+
+// A member of the document that is an object, made when missing.
+Json& object(Json& data, const char* name) {
+    Json& value = data[name];
+    if (!value.is_object())
+        value = Json::object();
+    return value;
+}
+
+std::string nextId(Json& data, const char* kind, const char* prefix) {
+    Json& seq = object(data, "seq");
+    const int next = seq.value(kind, 0) + 1;
+    seq[kind] = next;
+    return prefix + std::to_string(next);
+}
+
+Json& collection(Json& data, const char* name) {
+    Json& list = data[name];
+    if (!list.is_array())
+        list = Json::array();
+    return list;
+}
+
+Json* findById(Json& list, const char* key, const std::string& id) {
+    for (Json& item : list) {
+        if (textField(item, key) == id)
+            return &item;
+    }
+    return nullptr;
+}
+
+int number(const Json& body, const char* name, int fallback) {
+    const std::string text = textField(body, name);
+    if (text.empty() || text.size() > 6 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return fallback;
+    }
+    return std::stoi(text);
+}
+
+// One page of `rows` (pages counted from 1), and whether it is the last one.
+Json page(const Json& rows, int pageNo, int pageSize) {
+    pageNo = std::max(pageNo, 1);
+    pageSize = std::clamp(pageSize, 1, 100);
+    Json out = Json::array();
+    const std::size_t from = static_cast<std::size_t>(pageNo - 1) * pageSize;
+    for (std::size_t i = from; i < rows.size() && i < from + pageSize; ++i)
+        out.push_back(rows[i]);
+    return out;
+}
+
+bool isLastPage(const Json& rows, int pageNo, int pageSize) {
+    return static_cast<std::size_t>(std::max(pageNo, 1)) * std::clamp(pageSize, 1, 100) >=
+           rows.size();
+}
+
+std::string now() {
+    return chinaDateTime(ServerContext::nowSeconds());
+}
+
+// ----- Seed-derived data -----
+
+std::vector<const Account*> experts(const Accounts& accounts) {
+    std::vector<const Account*> out;
+    for (const Account& account : accounts.all()) {
+        if (account.profile.is_object() && account.profile.value("is_expert", "N") == "Y")
+            out.push_back(&account);
+    }
+    return out;
+}
+
+Json catalogue() {
+    return Json::array(
+        {{{"cat_id", "C1"},
+          {"cat_name", "IT服务"},
+          {"sps", Json::array({{{"sp_id", "SP01"}, {"sp_name", "电脑报修"}, {"node_id", "N01"}},
+                               {{"sp_id", "SP02"}, {"sp_name", "账号开通"}, {"node_id", "N02"}}})}},
+         {{"cat_id", "C2"},
+          {"cat_name", "行政服务"},
+          {"sps", Json::array({{{"sp_id", "SP03"}, {"sp_name", "会议室预订"}, {"node_id", "N03"}}})}}});
+}
+
+const Json* catalogueProcess(const Json& cat, const std::string& id) {
+    for (const Json& category : cat) {
+        for (const Json& sp : category["sps"]) {
+            if (sp["sp_id"] == id || sp["node_id"] == id)
+                return &sp;
+        }
+    }
+    return nullptr;
+}
+
+Json notices() {
+    return Json::array({{{"ID", "N1"}, {"TITLE", "系统升级通知"}, {"CONTENT", "本周六凌晨系统升级。"},
+                         {"PUBLISH_DATE", "2026-01-02 09:00:00"}},
+                        {{"ID", "N2"}, {"TITLE", "专家值班表"}, {"CONTENT", "一月份专家值班安排。"},
+                         {"PUBLISH_DATE", "2026-01-03 10:00:00"}},
+                        {{"ID", "N3"}, {"TITLE", "春节放假安排"}, {"CONTENT", "春节假期安排如下。"},
+                         {"PUBLISH_DATE", "2026-01-04 11:00:00"}}});
+}
+
+Json bulletins() {
+    return Json::array({{{"PUBLISH_DATE", "2026-01-03 08:00:00"}, {"AFFICHE_CONTENT", "欢迎使用专家问答。"}},
+                        {{"PUBLISH_DATE", "2026-01-04 08:00:00"}, {"AFFICHE_CONTENT", "社区积分规则更新。"}}});
+}
+
+Json projects() {
+    return Json::array({{{"CIRCLE_ID", "P1"}, {"BUSINESS_ID", "B1"}, {"QUESTION_ID", "Q0"},
+                         {"PROJECT_NAME", "智慧园区"}, {"PROJECT_CREATE_PHONE", "13800000001"}},
+                        {{"CIRCLE_ID", "P2"}, {"BUSINESS_ID", "B2"}, {"QUESTION_ID", "Q0"},
+                         {"PROJECT_NAME", "视频会议升级"}, {"PROJECT_CREATE_PHONE", "13800000003"}}});
+}
+
+using StatefulHandler = std::function<Json(const RestCall&, Json& data)>;
+
+}  // namespace
+
+void addBusinessRestMethods(RestTable& table, ServerContext& context) {
+    auto stateful = [&table, &context](const char* service, const char* method,
+                                       StatefulHandler handler) {
+        table.add(service, method, RestTable::Token::kRequired,
+                  [&context, handler = std::move(handler)](const RestCall& call) {
+                      return context.business.update(
+                          [&](Json& data) { return handler(call, data); });
+                  });
+    };
+    auto plain = [&table](const char* service, const char* method,
+                          std::function<Json(const RestCall&)> handler) {
+        table.add(service, method, RestTable::Token::kRequired, std::move(handler));
+    };
+    auto phoneOf = [](const RestCall& call) { return textField(call.body, "phone_no"); };
+
+    // ===== Questions =====
+    stateful("questionservice", "newquestion", [&context, phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"question_content"}))
+            return missing(*name);
+        auto accounts = context.accounts.snapshot();
+        auto expertList = experts(*accounts);
+        const std::string id = nextId(data, "question", "Q");
+        const std::string dispatcher = expertList.empty() ? std::string() : expertList.front()->mobile;
+        Json question = {{"QUESTION_ID", id},
+                         {"QUESTION_CONTENT", textField(call.body, "question_content")},
+                         {"QUESTION_TITLE", textField(call.body, "question_title")},
+                         {"OWNER", phoneOf(call)},
+                         {"STATUS", "0"},
+                         {"IS_URGENT", textField(call.body, "is_urgent").empty()
+                                           ? std::string("N")
+                                           : textField(call.body, "is_urgent")},
+                         {"CAMERA", call.body.value("camera", Json::array())},
+                         {"VOICES", call.body.value("voices", Json())},
+                         {"CREATE_TIME", now()},
+                         {"EXPERT", dispatcher},
+                         {"TD_GROUPID", "qa_" + id},
+                         {"URGE_COUNT", 0},
+                         {"FLOWLOCUS", Json::array({{{"ACCESS_TIME", now()},
+                                                     {"NODE_NAME", "提交问题"},
+                                                     {"OPERATOR", phoneOf(call)}}})}};
+        collection(data, "questions").push_back(question);
+        return ok({{"question_id", id},
+                   {"td_groupid", question["TD_GROUPID"]},
+                   {"td_qno", "TD" + chinaCompactTime(ServerContext::nowSeconds()) + id},
+                   {"td_dispatcher", dispatcher}});
+    });
+    stateful("questionservice", "qryquestion", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"question_id"}))
+            return missing(*name);
+        Json* question = findById(collection(data, "questions"), "QUESTION_ID",
+                                  textField(call.body, "question_id"));
+        if (!question)
+            return fail("1", "no such question");
+        return ok(*question);
+    });
+    stateful("questionservice", "qryurgentinfo", [&context, phoneOf](const RestCall& call, Json& data) {
+        int urged = 0;
+        for (const Json& q : collection(data, "questions")) {
+            if (q["OWNER"] == phoneOf(call) && q["IS_URGENT"] == "Y")
+                ++urged;
+        }
+        Json persons = Json::array();
+        for (const Account* expert : experts(*context.accounts.snapshot()))
+            persons.push_back(expert->mobile);
+        return ok({{"time_left", std::to_string(std::max(0, 2 - urged))},
+                   {"urgent_persons", persons},
+                   {"urgent_rule", "每周可加急2次"},
+                   {"is_urgent", urged < 2 ? "Y" : "N"}});
+    });
+    stateful("questionservice", "handlequestion", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"question_id", "question_operation"}))
+            return missing(*name);
+        Json* question = findById(collection(data, "questions"), "QUESTION_ID",
+                                  textField(call.body, "question_id"));
+        if (!question)
+            return fail("1", "no such question");
+        const std::string op = textField(call.body, "question_operation");
+        std::string node;
+        if (op == "5") {
+            (*question)["URGE_COUNT"] = (*question).value("URGE_COUNT", 0) + 1;
+            node = "催办";
+        } else if (op == "7") {
+            if (auto name = lacking(call.body, {"score", "solve_type"}))
+                return missing(*name);
+            (*question)["STATUS"] = "1";
+            (*question)["SCORE"] = textField(call.body, "score");
+            node = "结束并评价";
+        } else if (op == "8") {
+            (*question)["STATUS"] = "0";
+            node = "重新打开";
+        } else if (op == "9") {
+            (*question)["STATUS"] = "2";
+            node = "撤销";
+        } else {
+            return fail("1", "unknown question_operation");
+        }
+        (*question)["FLOWLOCUS"].push_back(
+            {{"ACCESS_TIME", now()}, {"NODE_NAME", node}, {"OPERATOR", phoneOf(call)}});
+        return ok();
+    });
+    plain("questionservice", "restartGradeCause", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"optype", "point"}))
+            return missing(*name);
+        return ok();
+    });
+    plain("questionservice", "restartGradeCauseOptions", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"sel_level"}))
+            return missing(*name);
+        return ok({{"cause_option", Json::array({"回复不及时", "答案不准确", "服务态度不好"})}});
+    });
+    stateful("questionservice", "isWeekFirstQuestion", [phoneOf](const RestCall& call, Json& data) {
+        bool asked = false;
+        for (const Json& q : collection(data, "questions"))
+            asked = asked || q["OWNER"] == phoneOf(call);
+        return ok({{"flag", asked ? "0" : "1"}, {"tips", asked ? "" : "本周首次提问可获得积分"}});
+    });
+    plain("questionservice", "addGroupMember", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"group_id", "question_id"}))
+            return missing(*name);
+        return ok();
+    });
+    stateful("questionservice", "qryquestionlistwithtag", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"page_no", "sp_tag"}))
+            return missing(*name);
+        const bool open = textField(call.body, "sp_tag") == "0";
+        Json rows = Json::array();
+        for (const Json& q : collection(data, "questions")) {
+            if (q["OWNER"] == phoneOf(call) && (q["STATUS"] == "0") == open)
+                rows.push_back(q);
+        }
+        const int pageNo = number(call.body, "page_no", 1);
+        const int size = number(call.body, "page_size", 15);
+        return ok({{"rows", page(rows, pageNo, size)},
+                   {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
+    });
+    stateful("questionservice", "queryFlowLocus", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"question_id"}))
+            return missing(*name);
+        Json* question = findById(collection(data, "questions"), "QUESTION_ID",
+                                  textField(call.body, "question_id"));
+        if (!question)
+            return fail("1", "no such question");
+        return ok({{"FLOWLOCUS", (*question)["FLOWLOCUS"]}});
+    });
+    stateful("evaluation", "queryEvaluationInfo", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"evaluationType"}))
+            return missing(*name);
+        Json evaluations = Json::array();
+        if (textField(call.body, "evaluationType") == "question") {
+            if (Json* q = findById(collection(data, "questions"), "QUESTION_ID",
+                                   textField(call.body, "question_id"));
+                q && q->contains("SCORE")) {
+                evaluations.push_back({{"SCORE", (*q)["SCORE"]}, {"EXPERT", (*q)["EXPERT"]}});
+            }
+        }
+        return ok({{"rule_score", "5"}, {"evaluations", evaluations}});
+    });
+
+    // ===== Short processes =====
+    plain("spservice", "queryNodeList", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"node_id"}))
+            return missing(*name);
+        return ok({{"nodes", Json::array({{{"node_id", textField(call.body, "node_id")},
+                                           {"node_name", "受理"}},
+                                          {{"node_id", "END"}, {"node_name", "办结"}}})}});
+    });
+    stateful("spservice", "favOper", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"sp_id", "fav_oper"}))
+            return missing(*name);
+        Json& favourites = object(data, "favourites")[phoneOf(call)];
+        if (!favourites.is_array())
+            favourites = Json::array();
+        const Json id = textField(call.body, "sp_id");
+        favourites.erase(std::remove(favourites.begin(), favourites.end(), id), favourites.end());
+        if (textField(call.body, "fav_oper") == "1")
+            favourites.push_back(id);
+        return ok();
+    });
+    plain("spservice", "querySpConfig", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"sp_id"}))
+            return missing(*name);
+        const Json cat = catalogue();
+        const Json* sp = catalogueProcess(cat, textField(call.body, "sp_id"));
+        if (!sp)
+            return fail("1", "no such process");
+        return ok({{"sp_desc", "提交后由" + (*sp)["sp_name"].get<std::string>() + "负责人受理。"}});
+    });
+    stateful("spservice", "addSpInfo", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"sp_id", "sp_note"}))
+            return missing(*name);
+        const Json cat = catalogue();
+        if (!catalogueProcess(cat, textField(call.body, "sp_id")))
+            return fail("1", "no such process");
+        const std::string sid = nextId(data, "process", "S");
+        Json process = {{"SID", sid},
+                        {"SP_ID", textField(call.body, "sp_id")},
+                        {"SP_NOTE", textField(call.body, "sp_note")},
+                        {"OWNER", phoneOf(call)},
+                        {"STATE", "0"},
+                        {"CREATE_TIME", now()},
+                        {"IM_GROUP_ID", "sp_" + sid},
+                        {"FLOWLOCUS", Json::array({{{"ACCESS_TIME", now()}, {"NODE_NAME", "提交"}}})}};
+        collection(data, "processes").push_back(process);
+        return ok({{"im_group_id", process["IM_GROUP_ID"]}, {"sid", sid}});
+    });
+    stateful("spservice", "queryMySpInfoList", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"page_no", "sp_tag"}))
+            return missing(*name);
+        const bool open = textField(call.body, "sp_tag") == "0";
+        Json rows = Json::array();
+        for (const Json& p : collection(data, "processes")) {
+            if (p["OWNER"] == phoneOf(call) && (p["STATE"] == "0") == open)
+                rows.push_back(p);
+        }
+        const int pageNo = number(call.body, "page_no", 1);
+        const int size = number(call.body, "page_size", 15);
+        return ok({{"rows", page(rows, pageNo, size)},
+                   {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
+    });
+    auto processStep = [&stateful](const char* method, const char* state, const char* node,
+                                   std::initializer_list<const char*> needs) {
+        std::vector<const char*> required(needs);
+        stateful("spservice", method, [state, node, required](const RestCall& call, Json& data) {
+            for (const char* name : required) {
+                if (textField(call.body, name).empty())
+                    return missing(name);
+            }
+            Json* process = findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
+            if (!process)
+                return fail("1", "no such process");
+            if (state)
+                (*process)["STATE"] = state;
+            (*process)["FLOWLOCUS"].push_back({{"ACCESS_TIME", now()}, {"NODE_NAME", node}});
+            return ok();
+        });
+    };
+    processStep("retreatSpInfo", "2", "撤回", {"sid", "retreat_content"});
+    processStep("endSpInfo", "1", "结束并评价", {"sid", "score"});
+    processStep("urgeSpInfo", nullptr, "催办", {"sid"});
+    stateful("spservice", "querySpInfo", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"sid"}))
+            return missing(*name);
+        Json* process = findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
+        if (!process)
+            return fail("1", "no such process");
+        return ok(*process);
+    });
+    stateful("spservice", "findAllCatAndSp", [phoneOf](const RestCall& call, Json& data) {
+        Json cat = catalogue();
+        const Json favourites = object(data, "favourites").value(phoneOf(call), Json::array());
+        for (Json& category : cat) {
+            for (Json& sp : category["sps"]) {
+                sp["is_fav"] = std::find(favourites.begin(), favourites.end(), sp["sp_id"]) !=
+                                       favourites.end()
+                                   ? "1"
+                                   : "0";
+            }
+        }
+        return ok({{"result", cat}});
+    });
+    stateful("spservice", "queryShortFlowTrack", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"sid"}))
+            return missing(*name);
+        Json* process = findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
+        if (!process)
+            return fail("1", "no such process");
+        return ok({{"FLOWLOCUS", (*process)["FLOWLOCUS"]}});
+    });
+
+    // ===== Experts and persons =====
+    stateful("addrbookservice", "qrySpecifiedOrgByLocalgroup",
+             [&context, phoneOf](const RestCall& call, Json& data) {
+                 Json list = Json::array();
+                 for (const Account* expert : experts(*context.accounts.snapshot())) {
+                     list.push_back({{"PHONE_NO", expert->mobile},
+                                     {"IS_DEPT_INTERFACE", "0"},
+                                     {"ICR", expert->profile.value("icr", "")},
+                                     {"EXPERT_DESC", expert->profile.value("staff_desc", "")}});
+                 }
+                 Json contacts = Json::array();
+                 for (const Json& id : object(data, "top").value(phoneOf(call), Json::array()))
+                     contacts.push_back({{"CONTACT_STAFF_ID", id}});
+                 return ok({{"experts", list}, {"constacts", contacts}});
+             });
+    plain("addrbookservice", "qryDescByGroupId", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"group_id"}))
+            return missing(*name);
+        return ok({{"d_desc", "负责" + textField(call.body, "group_id") + "相关业务的咨询与支持。"}});
+    });
+    plain("staffservice", "estimate", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"expert", "score"}))
+            return missing(*name);
+        return ok();
+    });
+    stateful("staffservice", "saveExpertGroup", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"group_id", "creator"}))
+            return missing(*name);
+        Json room = {{"GROUP_ID", textField(call.body, "group_id")},
+                     {"CREATOR", textField(call.body, "creator")},
+                     {"TITLE", textField(call.body, "title")},
+                     {"CHIEF", textField(call.body, "chief")},
+                     {"MLIST", call.body.value("mlist", Json())},
+                     {"CREATE_TIME", textField(call.body, "create_time")},
+                     {"OWNER", phoneOf(call)},
+                     {"TAG", "0"}};
+        collection(data, "expertRooms").push_back(room);
+        return ok();
+    });
+    auto topContact = [&stateful](const char* method, bool add) {
+        stateful("staffservice", method, [add](const RestCall& call, Json& data) {
+            if (auto name = lacking(call.body, {"userId", "contecterId"}))
+                return missing(*name);
+            Json& list = object(data, "top")[textField(call.body, "userId")];
+            if (!list.is_array())
+                list = Json::array();
+            const Json id = textField(call.body, "contecterId");
+            list.erase(std::remove(list.begin(), list.end(), id), list.end());
+            if (add)
+                list.push_back(id);
+            return ok();
+        });
+    };
+    topContact("addTopContact", true);
+    topContact("delTopContact", false);
+    stateful("staffservice", "findExpertGroup", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"page"}))
+            return missing(*name);
+        Json rows = Json::array();
+        for (const Json& room : collection(data, "expertRooms")) {
+            if (room["OWNER"] == phoneOf(call))
+                rows.push_back(room);
+        }
+        const int pageNo = number(call.body, "page", 1);
+        const int size = number(call.body, "size", 15);
+        return ok({{"rows", page(rows, pageNo, size)},
+                   {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
+    });
+    plain("staffservice", "qryonlinestaff", [&context](const RestCall&) {
+        Json list = Json::array();
+        for (const Account* expert : experts(*context.accounts.snapshot()))
+            list.push_back({{"PHONE_NO", expert->mobile}, {"NAME", expert->nickname}});
+        return ok({{"result", list}});
+    });
+    plain("expertService", "expertgroupnotice", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"group_id"}))
+            return missing(*name);
+        return ok();
+    });
+    stateful("expertService", "queryFindExpertTrack", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"group_id"}))
+            return missing(*name);
+        Json* room = findById(collection(data, "expertRooms"), "GROUP_ID",
+                              textField(call.body, "group_id"));
+        Json track = Json::array();
+        if (room) {
+            track.push_back({{"ACCESS_TIME", (*room)["CREATE_TIME"]}, {"NODE_NAME", "创建专家群"}});
+        }
+        return ok({{"FLOWLOCUS", track}});
+    });
+
+    // ===== Notices, bulletins and sign-in =====
+    stateful("questionservice", "shownoticeandrole", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"read_status"}))
+            return missing(*name);
+        const Json read = object(data, "noticesRead").value(phoneOf(call), Json::array());
+        const bool onlyUnread = textField(call.body, "read_status") == "0";
+        Json list = Json::array();
+        for (Json notice : notices()) {
+            const bool isRead = std::find(read.begin(), read.end(), notice["ID"]) != read.end();
+            notice["IS_READ"] = isRead ? "1" : "0";
+            if (!onlyUnread || !isRead)
+                list.push_back(notice);
+        }
+        return ok({{"list", list}});
+    });
+    stateful("questionservice", "insertreadrecode", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"read_id"}))
+            return missing(*name);
+        Json& read = object(data, "noticesRead")[phoneOf(call)];
+        if (!read.is_array())
+            read = Json::array();
+        const Json id = textField(call.body, "read_id");
+        if (std::find(read.begin(), read.end(), id) == read.end())
+            read.push_back(id);
+        return ok();
+    });
+    plain("questionservice", "shownoticemessage", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"id"}))
+            return missing(*name);
+        for (const Json& notice : notices()) {
+            if (notice["ID"] == textField(call.body, "id"))
+                return ok(notice);
+        }
+        return fail("1", "no such notice");
+    });
+    stateful("afficheService", "qryAllAffiche", [phoneOf](const RestCall& call, Json& data) {
+        const Json all = bulletins();
+        const int start = number(call.body, "start", 1);
+        const int rows = number(call.body, "rows", 10);
+        return ok({{"affiche", page(all, start, rows)},
+                   {"last_read_time", object(data, "bulletinRead").value(phoneOf(call), "")}});
+    });
+    stateful("afficheService", "saveReadTime", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"read_time"}))
+            return missing(*name);
+        object(data, "bulletinRead")[phoneOf(call)] = textField(call.body, "read_time");
+        return ok();
+    });
+    plain("workservice", "signInReject", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"resource"}))
+            return missing(*name);
+        return ok();
+    });
+    plain("outsysservice", "getclientupdate", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"phone"}))
+            return missing(*name);
+        return ok({{"isupdate", "0"}});
+    });
+    plain("staffservice", "loginlog", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"version", "terminal_type"}))
+            return missing(*name);
+        return ok();
+    });
+    plain("itemService", "findItemInfo", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"region_code"}))
+            return missing(*name);
+        return ok({{"list", projects()}});
+    });
+
+    // ===== Community forum (lower-case `status`) =====
+    const char* forum = "knowledgeCommunity";
+    stateful(forum, "newTrashTalk", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"content"}))
+            return missing(*name);
+        const Json pictures = call.body.value("pic_url", Json::array());
+        if (!pictures.is_array() || pictures.size() > kMaxListItems)
+            return missing("pic_url");
+        collection(data, "talks").push_back({{"THEME_ID", nextId(data, "talk", "T")},
+                                             {"PHONE_NO", phoneOf(call)},
+                                             {"CONTENT", textField(call.body, "content")},
+                                             {"PIC_URL", pictures},
+                                             {"IS_ANONYMITY", textField(call.body, "Is_anonymity")},
+                                             {"CREATE_TIME", now()},
+                                             {"PRAISE", Json::array()}});
+        return ok();
+    });
+    auto talkRows = [](Json& data, const std::string& owner) {
+        Json rows = Json::array();
+        const Json& talks = collection(data, "talks");
+        for (auto it = talks.rbegin(); it != talks.rend(); ++it) {
+            if (owner.empty() || (*it)["PHONE_NO"] == owner) {
+                Json row = *it;
+                row["PRAISE_COUNT"] = row["PRAISE"].size();
+                rows.push_back(std::move(row));
+            }
+        }
+        return rows;
+    };
+    stateful(forum, "showTalkList", [talkRows](const RestCall& call, Json& data) {
+        Json rows = talkRows(data, "");
+        return ok({{"showTalkList",
+                    page(rows, number(call.body, "page", 1), number(call.body, "page_size", 8))}});
+    });
+    stateful(forum, "myGossipList", [talkRows, phoneOf](const RestCall& call, Json& data) {
+        Json rows = talkRows(data, phoneOf(call));
+        return ok({{"showMyTalkList",
+                    page(rows, number(call.body, "page", 1), number(call.body, "page_size", 8))}});
+    });
+    stateful(forum, "showTalkMoreMessage", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"theme_id"}))
+            return missing(*name);
+        Json* talk = findById(collection(data, "talks"), "THEME_ID", textField(call.body, "theme_id"));
+        if (!talk)
+            return fail("1", "no such talk");
+        return ok({{"showTalkMoreMessage", *talk}});
+    });
+    stateful(forum, "comcountPraisecount", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"comment_id"}))
+            return missing(*name);
+        const std::string id = textField(call.body, "comment_id");
+        std::size_t comments = 0;
+        for (const Json& c : collection(data, "comments"))
+            comments += c["TALK_ID"] == id ? 1 : 0;
+        Json* talk = findById(collection(data, "talks"), "THEME_ID", id);
+        return ok({{"comcountPraisecount",
+                    {{"COMMENT_COUNT", std::to_string(comments)},
+                     {"PRAISE_COUNT", std::to_string(talk ? (*talk)["PRAISE"].size() : 0)}}}});
+    });
+    stateful(forum, "setAndCancelPraise", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"theme_id", "status", "type"}))
+            return missing(*name);
+        Json* talk = findById(collection(data, "talks"), "THEME_ID", textField(call.body, "theme_id"));
+        if (!talk)
+            return fail("1", "no such talk");
+        Json& praise = (*talk)["PRAISE"];
+        const Json me = phoneOf(call);
+        praise.erase(std::remove(praise.begin(), praise.end(), me), praise.end());
+        if (textField(call.body, "status") == "1")
+            praise.push_back(me);
+        return ok();
+    });
+    stateful(forum, "addComments", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"content", "talk_id", "type"}))
+            return missing(*name);
+        collection(data, "comments").push_back({{"COMMENT_ID", nextId(data, "comment", "C")},
+                                                {"TALK_ID", textField(call.body, "talk_id")},
+                                                {"TYPE", textField(call.body, "type")},
+                                                {"CONTENT", textField(call.body, "content")},
+                                                {"PHONE_NO", phoneOf(call)},
+                                                {"CREATE_TIME", now()}});
+        return ok();
+    });
+    stateful(forum, "delComment", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"comment_id", "type"}))
+            return missing(*name);
+        Json& comments = collection(data, "comments");
+        for (auto it = comments.begin(); it != comments.end(); ++it) {
+            if ((*it)["COMMENT_ID"] == textField(call.body, "comment_id")) {
+                if ((*it)["PHONE_NO"] != phoneOf(call))
+                    return fail("2", "not your comment");
+                comments.erase(it);
+                return ok();
+            }
+        }
+        return fail("1", "no such comment");
+    });
+    stateful(forum, "qryCommentList", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"trash_id", "type"}))
+            return missing(*name);
+        Json rows = Json::array();
+        for (const Json& c : collection(data, "comments")) {
+            if (c["TALK_ID"] == textField(call.body, "trash_id") &&
+                c["TYPE"] == textField(call.body, "type")) {
+                rows.push_back(c);
+            }
+        }
+        const int row = number(call.body, "row", 10);
+        const int start = number(call.body, "start", 0);
+        return ok({{"comment_list", page(rows, start / std::max(row, 1) + 1, row)}});
+    });
+    stateful(forum, "qryQuestionOfSquare", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"question_id"}))
+            return missing(*name);
+        Json* q = findById(collection(data, "questions"), "QUESTION_ID",
+                           textField(call.body, "question_id"));
+        if (!q)
+            return fail("1", "no such question");
+        return ok({{"question", *q}});
+    });
+    stateful(forum, "dailySignIn", [phoneOf](const RestCall& call, Json& data) {
+        const std::string today = chinaDateTime(ServerContext::nowSeconds()).substr(0, 10);
+        Json& signIns = object(data, "signIns");
+        if (signIns.value(phoneOf(call), "") == today)
+            return fail("2", "already signed in today");
+        signIns[phoneOf(call)] = today;
+        object(data, "ecoins")[phoneOf(call)] = object(data, "ecoins").value(phoneOf(call), 100) + 5;
+        return ok();
+    });
+    stateful(forum, "qryMyMessOfKnowledge", [&context, phoneOf](const RestCall& call, Json& data) {
+        const std::string today = chinaDateTime(ServerContext::nowSeconds()).substr(0, 10);
+        auto accounts = context.accounts.snapshot();
+        const Account* me = accounts->findByMobile(phoneOf(call));
+        return ok({{"is_signed", object(data, "signIns").value(phoneOf(call), "") == today ? "1" : "0"},
+                   {"login_name", me ? me->nickname : phoneOf(call)},
+                   {"role_type", me && me->profile.value("is_expert", "N") == "Y" ? "1" : "0"},
+                   {"dorvi_count", std::to_string(object(data, "ecoins").value(phoneOf(call), 100))}});
+    });
+    stateful(forum, "delTrashTalk", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"trash_id"}))
+            return missing(*name);
+        Json& talks = collection(data, "talks");
+        for (auto it = talks.begin(); it != talks.end(); ++it) {
+            if ((*it)["THEME_ID"] == textField(call.body, "trash_id")) {
+                if ((*it)["PHONE_NO"] != phoneOf(call))
+                    return fail("2", "not your talk");
+                talks.erase(it);
+                return ok();
+            }
+        }
+        return fail("1", "no such talk");
+    });
+    stateful(forum, "qrySquareQuestionList", [](const RestCall& call, Json& data) {
+        const std::string search = textField(call.body, "ques_desc");
+        Json rows = Json::array();
+        for (const Json& q : collection(data, "questions")) {
+            if (q["STATUS"] != "1")
+                continue;
+            const std::string content = q.value("QUESTION_CONTENT", "");
+            if (search.empty() || content.find(search) != std::string::npos)
+                rows.push_back({{"QUESTION_ID", q["QUESTION_ID"]},
+                                {"QUESTION_DESC", content},
+                                {"READ_COST", "2"}});
+        }
+        const int row = number(call.body, "row", 10);
+        const int start = number(call.body, "start", 0);
+        return ok({{"que_list", page(rows, start / std::max(row, 1) + 1, row)}});
+    });
+    stateful(forum, "selectDorviCount", [phoneOf](const RestCall& call, Json& data) {
+        return ok({{"dorvi_count", std::to_string(object(data, "ecoins").value(phoneOf(call), 100))}});
+    });
+    stateful(forum, "ECoinUpdate", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"type", "num", "theme_id"}))
+            return missing(*name);
+        const std::string num = textField(call.body, "num");
+        const bool spend = num.starts_with('-');
+        const std::string digits = spend ? num.substr(1) : num;
+        if (digits.empty() || digits.size() > 6 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return missing("num");
+        const int amount = std::stoi(digits) * (spend ? -1 : 1);
+        const int balance = object(data, "ecoins").value(phoneOf(call), 100);
+        if (balance + amount < 0)
+            return fail("2", "not enough e-coins");
+        object(data, "ecoins")[phoneOf(call)] = balance + amount;
+        return ok();
+    });
+    stateful(forum, "professionalsOption", [phoneOf](const RestCall& call, Json& data) {
+        Json professions = Json::array({{{"PRO_ID", "1"}, {"PRO_NAME", "网络"}},
+                                        {{"PRO_ID", "2"}, {"PRO_NAME", "终端"}},
+                                        {{"PRO_ID", "3"}, {"PRO_NAME", "业务"}}});
+        return ok({{"profess_list", professions},
+                   {"CHOOSE_PRO_ID", object(data, "professions").value(phoneOf(call), "")}});
+    });
+    stateful(forum, "settledProfession", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"profession_id"}))
+            return missing(*name);
+        object(data, "professions")[phoneOf(call)] = textField(call.body, "profession_id");
+        return ok();
+    });
+
+    // ===== Business opportunities, projects and tasks (upper-case STATUS) =====
+    plain("businessService", "getProjectList", [](const RestCall&) {
+        return okUpper({{"PROJECTLIST", projects()}});
+    });
+    plain("businessService", "getProjectDetails", [&context](const RestCall& call) {
+        if (auto name = lacking(call.body, {"circle_id"}))
+            return missingUpper(*name);
+        for (const Json& project : projects()) {
+            if (project["CIRCLE_ID"] == textField(call.body, "circle_id")) {
+                Json staff = Json::array();
+                for (const Account& account : context.accounts.snapshot()->all()) {
+                    if (account.username != "900")
+                        staff.push_back({{"PHONE_NO", account.mobile}, {"NAME", account.nickname}});
+                }
+                return okUpper({{"PROJECT_DETAILS", project},
+                                {"PROJECT_CREATE_PHONE", project["PROJECT_CREATE_PHONE"]},
+                                {"PROJECT_STAFF", staff}});
+            }
+        }
+        return failUpper("1", "no such project");
+    });
+    plain("businessService", "applyClosureAndClosure", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"oper_type", "com_level"}))
+            return missingUpper(*name);
+        return okUpper();
+    });
+    stateful("businessService", "getTaskList", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"circle_id"}))
+            return missingUpper(*name);
+        Json& tasks = collection(data, "tasks");
+        if (tasks.empty()) {
+            tasks.push_back({{"TASK_ID", "K1"}, {"CIRCLE_ID", "P1"}, {"TASK_NAME", "需求调研"},
+                             {"TASK_STATUS", "0"}});
+            tasks.push_back({{"TASK_ID", "K2"}, {"CIRCLE_ID", "P1"}, {"TASK_NAME", "方案设计"},
+                             {"TASK_STATUS", "0"}});
+        }
+        Json rows = Json::array();
+        for (const Json& task : tasks) {
+            if (task["CIRCLE_ID"] == textField(call.body, "circle_id"))
+                rows.push_back(task);
+        }
+        return okUpper({{"TASKLIST", rows}});
+    });
+    stateful("businessService", "getTaskDeatails", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"task_id"}))
+            return missingUpper(*name);
+        Json* task = findById(collection(data, "tasks"), "TASK_ID", textField(call.body, "task_id"));
+        if (!task)
+            return failUpper("1", "no such task");
+        return okUpper({{"TASKDETAILS", *task}, {"TASKSTAFF", Json::array()}, {"ATTACHES", Json::array()}});
+    });
+    stateful("businessService", "operateTask", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"task_id", "oper_type"}))
+            return missingUpper(*name);
+        Json* task = findById(collection(data, "tasks"), "TASK_ID", textField(call.body, "task_id"));
+        if (!task)
+            return failUpper("1", "no such task");
+        (*task)["TASK_STATUS"] = textField(call.body, "oper_type");
+        return okUpper();
+    });
+    plain("businessService", "businessMessage", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"question_id"}))
+            return missingUpper(*name);
+        return okUpper({{"ORDER_ID", textField(call.body, "question_id")}, {"ORDER_STATUS", "0"}});
+    });
+    stateful("businessService", "qryBusinessTrack", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"business_id"}))
+            return missingUpper(*name);
+        Json* opportunity = findById(collection(data, "opportunities"), "BUSINESS_ID",
+                                     textField(call.body, "business_id"));
+        Json trace = Json::array();
+        if (opportunity)
+            trace.push_back({{"TRACE_TIME", (*opportunity)["CREATE_TIME"]}, {"TRACE_DESC", "创建商机"}});
+        return okUpper({{"TRACE_LIST", trace}});
+    });
+    auto addOpportunity = [&stateful](const char* service, const char* prefix) {
+        stateful(service, "newBusiness", [prefix](const RestCall& call, Json& data) {
+            if (auto name = lacking(call.body, {"business_name", "customer_name"}))
+                return missingUpper(*name);
+            Json record = call.body;
+            record.erase("token");
+            record["BUSINESS_ID"] = nextId(data, "opportunity", prefix);
+            record["CREATE_TIME"] = now();
+            record["STATUS_CODE"] = "1";
+            collection(data, "opportunities").push_back(record);
+            return okUpper({{"BUSINESS_ID", record["BUSINESS_ID"]}});
+        });
+    };
+    addOpportunity("HdBusinessService", "HB");
+    addOpportunity("NbBusinessService", "NB");
+    stateful("HdBusinessService", "hdbusinesslist", [phoneOf](const RestCall& call, Json& data) {
+        Json rows = Json::array();
+        for (const Json& o : collection(data, "opportunities")) {
+            if (o.value("phone_no", "") == phoneOf(call))
+                rows.push_back(o);
+        }
+        return okUpper({{"CIRCLE_LIST",
+                         page(rows, number(call.body, "page_no", 1), number(call.body, "row_no", 9))}});
+    });
+    auto opportunityDetail = [&stateful](const char* service, const char* method, const char* key) {
+        stateful(service, method, [key](const RestCall& call, Json& data) {
+            if (auto name = lacking(call.body, {key}))
+                return missingUpper(*name);
+            Json* o = findById(collection(data, "opportunities"), "BUSINESS_ID", textField(call.body, key));
+            if (!o)
+                return failUpper("1", "no such opportunity");
+            return okUpper(*o);
+        });
+    };
+    opportunityDetail("HdBusinessService", "hdbusinessdetails", "business_id");
+    opportunityDetail("NbBusinessService", "qryNBBusinessDetail", "project_no");
+    stateful("HdBusinessService", "applyFinishOrFinsh", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"business_id", "oper_type"}))
+            return missingUpper(*name);
+        Json* o = findById(collection(data, "opportunities"), "BUSINESS_ID",
+                           textField(call.body, "business_id"));
+        if (!o)
+            return failUpper("1", "no such opportunity");
+        (*o)["STATUS_CODE"] = "9";
+        return okUpper();
+    });
+    plain("HdBusinessService", "leadershipAuditList", [](const RestCall& call) {
+        Json audits = Json::array({{{"AUDIT_ID", "A1"}, {"PRO_CIRCLE_ID", "P1"}, {"AUDIT_STATUS", "0"}}});
+        return okUpper({{"AUDITLIST",
+                         page(audits, number(call.body, "page_no", 1), number(call.body, "row_no", 9))}});
+    });
+    plain("HdBusinessService", "leadershipAudit", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"audit_type", "audit_id"}))
+            return missingUpper(*name);
+        return okUpper({{"AUDIT_STATUS", textField(call.body, "audit_type")}});
+    });
+    plain("HdBusinessService", "leadershipAuditDetails", [&context](const RestCall& call) {
+        if (auto name = lacking(call.body, {"audit_id"}))
+            return missingUpper(*name);
+        Json members = Json::array();
+        for (const Account* expert : experts(*context.accounts.snapshot()))
+            members.push_back({{"PHONE_NO", expert->mobile}, {"NAME", expert->nickname}});
+        return okUpper({{"PRO_MEMBERS", members}});
+    });
+    stateful("HdBusinessService", "memberMonthlyFeedBack", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"pro_circle_id", "context"}))
+            return missingUpper(*name);
+        Json& feedback = collection(data, "feedback");
+        if (Json* old = findById(feedback, "FEEDBACK_ID", textField(call.body, "feedback_id"))) {
+            (*old)["CONTEXT"] = textField(call.body, "context");
+            return okUpper();
+        }
+        feedback.push_back({{"FEEDBACK_ID", nextId(data, "feedback", "F")},
+                            {"PRO_CIRCLE_ID", textField(call.body, "pro_circle_id")},
+                            {"CONTEXT", textField(call.body, "context")},
+                            {"PHONE_NO", phoneOf(call)},
+                            {"MONTH", chinaCompactTime(ServerContext::nowSeconds()).substr(0, 6)}});
+        return okUpper();
+    });
+    stateful("HdBusinessService", "monthlyFeedBackList", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"pro_circle_id"}))
+            return missingUpper(*name);
+        Json rows = Json::array();
+        for (const Json& f : collection(data, "feedback")) {
+            if (f["PRO_CIRCLE_ID"] == textField(call.body, "pro_circle_id"))
+                rows.push_back(f);
+        }
+        return okUpper({{"SCORE_PERMISSI", "1"}, {"IS_CUSMANAGER", "0"},
+                        {"IS_FEEDBAKC", rows.empty() ? "0" : "1"}, {"FEEDBACKLIST", rows},
+                        {"GRADE", ""}});
+    });
+    stateful("HdBusinessService", "cusManagerScore", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"feedback_id", "score"}))
+            return missingUpper(*name);
+        Json* f = findById(collection(data, "feedback"), "FEEDBACK_ID", textField(call.body, "feedback_id"));
+        if (!f)
+            return failUpper("1", "no such feedback");
+        (*f)["GRADE"] = textField(call.body, "score");
+        return okUpper({{"GRADE", (*f)["GRADE"]}, {"COM_STATUS", "1"}});
+    });
+    plain("NbBusinessService", "getManageUtil", [](const RestCall&) {
+        return okUpper({{"STAFFMANAGES", Json::array({{{"UNIT_ID", "U1"}, {"UNIT_NAME", "政企客户部"}}})},
+                        {"RETURNVALUE", "1"},
+                        {"PARENTDEPMENTNAME", "科瓦拉演示企业"},
+                        {"DEPMENTNAME", "市场部"}});
+    });
+
+    // ===== Statistics, expert record, red packets, rewards, permission =====
+    auto questionCounts = [](Json& data) {
+        int total = 0;
+        int solved = 0;
+        for (const Json& q : collection(data, "questions")) {
+            ++total;
+            solved += q["STATUS"] == "1" ? 1 : 0;
+        }
+        return std::pair{total, solved};
+    };
+    stateful("addrbookservice", "watcherfq", [questionCounts](const RestCall&, Json& data) {
+        auto [total, solved] = questionCounts(data);
+        const int processes = static_cast<int>(collection(data, "processes").size());
+        return ok({{"result",
+                    {{"Q_TOTAL", std::to_string(total)}, {"SP_TOTAL", std::to_string(processes)},
+                     {"FE_TOTAL", "0"}, {"Q_SOLUTION", std::to_string(solved)},
+                     {"Q_SAT", "100%"}, {"Q_2H_SOLUTION", std::to_string(solved)},
+                     {"Q_5M_RES", std::to_string(total)}, {"FE_SOLUTION", "0"}, {"SP_SOLUTION", "0"}}}});
+    });
+    auto unitRanking = [&stateful, questionCounts](const char* method, const char* perUnit,
+                                                   const char* topLevel) {
+        stateful("addrbookservice", method,
+                 [questionCounts, perUnit, topLevel](const RestCall&, Json& data) {
+                     auto [total, solved] = questionCounts(data);
+                     Json unit = {{"unitName", "科瓦拉演示企业"}, {"unitID", "KV001"},
+                                  {"q_num", std::to_string(total)}, {"ranking", "1"},
+                                  {"is_subject", "0"}, {perUnit, std::to_string(solved)}};
+                     return ok({{"result", Json::array({unit})}, {"total", std::to_string(total)},
+                                {"sat", std::to_string(solved)}, {"end", "1"},
+                                {topLevel, std::to_string(solved)}});
+                 });
+    };
+    unitRanking("watcherqsat", "q_stat", "sat");
+    unitRanking("watcherqres", "q_res", "response");
+    unitRanking("watcheresol", "e_sol", "solve");
+    stateful("addrbookservice", "watcherqsol", [questionCounts](const RestCall&, Json& data) {
+        auto [total, solved] = questionCounts(data);
+        return ok({{"result",
+                    {{"rankRecord", Json::array({{{"unitName", "科瓦拉演示企业"}, {"unitID", "KV001"},
+                                                  {"q_num", std::to_string(total)},
+                                                  {"q_all_sol", std::to_string(solved)},
+                                                  {"q_sol", std::to_string(solved)},
+                                                  {"ranking", "1"}, {"is_subject", "0"}}})},
+                     {"all_num", std::to_string(total)},
+                     {"all_sol", std::to_string(solved)},
+                     {"endtime", now()}}}});
+    });
+    plain("staffservice", "msErJfQExpert_info", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"phone"}))
+            return missing(*name);
+        return ok({{"data", {{"XZ_ORDER", "1"}, {"JF_TOTAL", "120"}, {"JF_CUR_MONTH", "15"}}}});
+    });
+    stateful("staffservice", "msErGiftMy", [phoneOf](const RestCall& call, Json& data) {
+        Json& packets = object(data, "packets")[phoneOf(call)];
+        if (!packets.is_array()) {
+            packets = Json::array({{{"IS_GETED", "0"}, {"QUESTION_ID", "Q0"},
+                                    {"QUESTION_TITLE", "欢迎红包"}, {"TYPE", "1"},
+                                    {"MONEY", "5"}, {"GIFT_TIME", now()}, {"OPERATOR", "system"}}});
+        }
+        double total = 0;
+        double paid = 0;
+        for (const Json& p : packets) {
+            total += std::stod(p.value("MONEY", "0"));
+            paid += p["IS_GETED"] == "1" ? std::stod(p.value("MONEY", "0")) : 0;
+        }
+        return ok({{"data",
+                    {{"TOTAL_GIFT", std::to_string(packets.size())},
+                     {"TOTAL_MONEY", std::to_string(static_cast<int>(total))},
+                     {"TOTAL_PAYMONEY", std::to_string(static_cast<int>(paid))},
+                     {"GIFT_LIST", page(packets, number(call.body, "pno", 1),
+                                        number(call.body, "psize", 20))}}}});
+    });
+    stateful("staffservice", "msErGiftGet", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"questions", "type"}))
+            return missing(*name);
+        Json& packets = object(data, "packets")[phoneOf(call)];
+        if (!packets.is_array())
+            return fail("1", "no such red packet");
+        for (Json& p : packets) {
+            if (p["QUESTION_ID"] == textField(call.body, "questions") &&
+                p["TYPE"] == textField(call.body, "type")) {
+                if (p["IS_GETED"] == "1")
+                    return fail("2", "already opened");
+                p["IS_GETED"] = "1";
+                return ok();
+            }
+        }
+        return fail("1", "no such red packet");
+    });
+    stateful("staffservice", "qryRewardTotal", [phoneOf](const RestCall& call, Json& data) {
+        return Json{{"STATUS", "0"},
+                    {"DESC", "ok"},
+                    {"TOTAL", std::to_string(object(data, "rewards").value(phoneOf(call), 50))},
+                    {"REWARD_OPTIONS", Json::array({"1", "2", "5", "10"})}};
+    });
+    stateful("staffservice", "rewardOfRedPacket", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"operator", "receiver", "money", "question_id"}))
+            return missingUpper(*name);
+        const std::string money = textField(call.body, "money");
+        if (money.size() > 6 || !std::all_of(money.begin(), money.end(),
+                                             [](char c) { return c >= '0' && c <= '9'; }))
+            return missingUpper("money");
+        const std::string payer = textField(call.body, "operator");
+        const int balance = object(data, "rewards").value(payer, 50);
+        if (balance < std::stoi(money))
+            return failUpper("2", "not enough balance");
+        object(data, "rewards")[payer] = balance - std::stoi(money);
+        return Json{{"STATUS", "0"}, {"DESC", "ok"}};
+    });
+    plain("questionservice", "queryCityAuthority", [](const RestCall& call) {
+        if (auto name = lacking(call.body, {"function_name"}))
+            return missing(*name);
+        return ok({{"authority", textField(call.body, "function_name") == "circle" ? "1" : "0"}});
+    });
+}
+
+}  // namespace devserver

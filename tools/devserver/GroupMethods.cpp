@@ -1,0 +1,80 @@
+// Group rooms made and changed on the room-control servlet: the new room's
+// id, and its members as the servlet records them. Room addresses are
+// "<room>@<conference domain>", member addresses "<user>@<domain>".
+
+#include "tools/devserver/Methods.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+
+namespace {
+
+constexpr std::size_t kMaxSubjectBytes = 192;
+constexpr std::size_t kMaxMembers = 500;
+
+// The room's node when the address is one of this server's rooms.
+std::string roomNode(const ServerContext& context, std::string_view jid) {
+    if (domainOf(jid) != context.config.conferenceDomain() || !isSafeNode(nodeOf(jid)))
+        return {};
+    return std::string(nodeOf(jid));
+}
+
+bool isUserJid(const ServerContext& context, std::string_view jid) {
+    return domainOf(jid) == context.config.xmppDomain && isSafeNode(nodeOf(jid));
+}
+
+}  // namespace
+
+void addGroupMethods(RpcTable& table, ServerContext& context) {
+    table.add("m1_group_add", {Endpoint::kRoomControl}, [&context](const RpcCall& call) {
+        const std::string subject = textField(call.params, "subject");
+        const std::string creator = textField(call.params, "creator");
+        if (subject.empty() || subject.size() > kMaxSubjectBytes)
+            return rpcReply("1", "missing or overlong subject");
+        if (!context.accounts.snapshot()->findByMobile(creator))
+            return rpcReply("2", "no account for the creator");
+        std::string prefix = textField(call.params, "group_prefix");
+        if (!prefix.empty() && !isSafeNode(prefix))
+            return rpcReply("1", "malformed group_prefix");
+        const std::string room = context.users.createRoom(prefix, creator, subject);
+        context.users.addMember(room, creator + "@" + context.config.xmppDomain);
+        Json reply = rpcReply("0", "room created");
+        reply["groupId"] = room;
+        return reply;
+    });
+
+    table.add("m1_chatroom_member_add", {Endpoint::kRoomControl}, [&context](const RpcCall& call) {
+        const std::string room = roomNode(context, textField(call.params, "roomJID"));
+        if (room.empty())
+            return rpcReply("1", "roomJID is not a room of this server");
+        if (!isUserJid(context, textField(call.params, "userJID")))
+            return rpcReply("1", "userJID is not a user of this server");
+        auto list = call.params.find("memberlist");
+        if (list == call.params.end() || !list->is_array() || list->size() > kMaxMembers)
+            return rpcReply("1", "missing or overlong memberlist");
+        std::vector<std::string> members;
+        for (const Json& entry : *list) {
+            const std::string jid = textField(entry, "memberJID");
+            if (!isUserJid(context, jid) || textField(entry, "role") != "member")
+                return rpcReply("1", "a member entry is malformed");
+            members.push_back(jid);
+        }
+        for (const auto& jid : members)
+            context.users.addMember(room, jid);
+        return rpcReply("0", "members added");
+    });
+
+    table.add("m1_chatroom_leave", {Endpoint::kRoomControl}, [&context](const RpcCall& call) {
+        const std::string room = roomNode(context, textField(call.params, "roomJID"));
+        const std::string member = textField(call.params, "memberJID");
+        if (room.empty() || !isUserJid(context, member))
+            return rpcReply("1", "roomJID or memberJID is malformed");
+        if (!context.users.removeMember(room, member))
+            return rpcReply("1", "not a member of this room");
+        return rpcReply("0", "member removed");
+    });
+}
+
+}  // namespace devserver
