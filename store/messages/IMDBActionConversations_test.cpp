@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "store/messages/testing/MessageStoreTest.h"
 
 namespace {
@@ -122,6 +124,27 @@ TEST_F(Conversations, FailedMessageInsertRollsBackTheWholeStore) {
     EXPECT_FALSE(store->isHaveJIDInTable4("13900000009"));
     EXPECT_EQ(store->getAllMentionSelfByRoomJID("r1").size(), 0u);
     EXPECT_EQ(store->countMessageInfoTable(), 1);
+}
+
+TEST_F(Conversations, StoresFromManyThreadsLoseNoMessageAndNoUnreadCount) {
+    constexpr int kThreads = 4;
+    constexpr int kEach = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string id = "t" + std::to_string(t) + "-" + std::to_string(i);
+                EXPECT_EQ(storeChat("p1", id, dateAt(i)), 0);
+                EXPECT_EQ(storeRoom("r1", "139", "room-" + id, dateAt(i)), 0);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(store->getMessageCountByPhoneId("p1", "chat"), kThreads * kEach);
+    EXPECT_EQ(store->GetOneListInfoByJID("p1").mLook, std::to_string(kThreads * kEach));
+    EXPECT_EQ(store->GetOneListInfoByJID("r1").mLook, std::to_string(kThreads * kEach));
+    EXPECT_EQ(count("select count(*) from Message_List_Table"), 2);
 }
 
 TEST_F(Conversations, MissingRowReadsAsAnEmptyChat) {
