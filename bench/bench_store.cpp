@@ -51,9 +51,13 @@ struct App {
     std::shared_ptr<AppIMDBServices> services;
 };
 
+// Made on first use and removed, with its folder, when the run ends.
+std::unique_ptr<App> gApp;
+
 App& app() {
-    static App* shared = new App();
-    return *shared;
+    if (!gApp)
+        gApp = std::make_unique<App>();
+    return *gApp;
 }
 
 std::string dateOf(long second) {
@@ -248,6 +252,7 @@ struct BigDatabase {
         store = IMDBAction::openFile(file, app().services).value();
         bare = openBare(file);
     }
+    ~BigDatabase() { sqlite3_close(bare); }
 
     std::filesystem::path file = app().file("IM_big.db");
     std::vector<std::string> chatJids;
@@ -256,9 +261,12 @@ struct BigDatabase {
     sqlite3* bare = nullptr;
 };
 
+std::unique_ptr<BigDatabase> gBig;
+
 BigDatabase& big() {
-    static BigDatabase* shared = new BigDatabase();
-    return *shared;
+    if (!gBig)
+        gBig = std::make_unique<BigDatabase>();
+    return *gBig;
 }
 
 // Reads every column of every row as text, as a record reader would.
@@ -402,4 +410,14 @@ BENCHMARK(BM_UnreadSums)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The databases take a gigabyte; leave nothing behind.
+    gBig.reset();
+    gApp.reset();
+    return 0;
+}
