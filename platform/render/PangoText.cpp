@@ -144,6 +144,49 @@ bool isSpaceUnit(char16_t c) {
     return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0 || isLineBreakUnit(c);
 }
 
+// Width a line shows, in pango units: up to its last character that is not
+// a space, so trailing spaces hang outside.
+long long shownWidth(PangoLayoutLine* line, const std::u16string& units, const Utf8Text& utf8) {
+    const std::size_t from = utf8.unitAt[static_cast<std::size_t>(line->start_index)];
+    std::size_t k = utf8.unitAt[static_cast<std::size_t>(line->start_index + line->length)];
+    while (k > from && isSpaceUnit(units[k - 1])) {
+        --k;
+    }
+    if (k == from) {
+        return 0;
+    }
+    std::size_t lastStart = k - 1;
+    if (lastStart > from && units[lastStart] >= 0xDC00 && units[lastStart] <= 0xDFFF) {
+        --lastStart;
+    }
+    int x = 0;
+    pango_layout_line_index_to_x(line, utf8.byteAt[lastStart], TRUE, &x);
+    return x;
+}
+
+// Whether every line of the unwrapped layout fits in `width` with its
+// trailing spaces hanging outside, as the widths reported are measured:
+// such a text must not wrap for its trailing spaces.
+bool fitsUnwrapped(PangoLayout* layout, const std::u16string& units, const Utf8Text& utf8,
+                   int width) {
+    // Only a paragraph ending in spaces can be wrapped for them; other texts
+    // are not laid out twice.
+    bool trailingSpace = false;
+    for (std::size_t i = 0; i < units.size() && !trailingSpace; ++i) {
+        const bool end = i + 1 == units.size() || isLineBreakUnit(units[i + 1]);
+        trailingSpace = end && isSpaceUnit(units[i]) && !isLineBreakUnit(units[i]);
+    }
+    if (!trailingSpace) {
+        return false;
+    }
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+        if (shownWidth(static_cast<PangoLayoutLine*>(l->data), units, utf8) > width) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct FontLeading {
     PangoFont* font;
     int leading;
@@ -184,7 +227,8 @@ PangoText::PangoText(PangoContext* context, const AttributedString& text, double
     pango_layout_set_attributes(pango_, attrs);
     pango_attr_list_unref(attrs);
 
-    const bool bounded = std::isfinite(maxWidth) && maxWidth >= 0;
+    const bool bounded = std::isfinite(maxWidth) && maxWidth >= 0 &&
+                         !fitsUnwrapped(pango_, units, utf8, toUnits(maxWidth));
     const bool ellipsis = style.lineBreakMode == ui::LineBreakMode::TruncateTail ||
                           style.lineBreakMode == ui::LineBreakMode::TruncateHead ||
                           style.lineBreakMode == ui::LineBreakMode::TruncateMiddle;
@@ -266,26 +310,8 @@ PangoText::PangoText(PangoContext* context, const AttributedString& text, double
 
         // Shown width: up to the last character that is not a space, so
         // trailing spaces hang outside; an ellipsized line shows its ellipsis.
-        long long shown = 0;
-        if (ellipsized && last) {
-            shown = logical.x + logical.width;
-        } else {
-            const std::size_t lineEnd =
-                utf8.unitAt[static_cast<std::size_t>(line->start_index + line->length)];
-            std::size_t k = lineEnd;
-            while (k > from && isSpaceUnit(units[k - 1])) {
-                --k;
-            }
-            if (k > from) {
-                std::size_t lastStart = k - 1;
-                if (lastStart > from && units[lastStart] >= 0xDC00 && units[lastStart] <= 0xDFFF) {
-                    --lastStart;
-                }
-                int x = 0;
-                pango_layout_line_index_to_x(line, utf8.byteAt[lastStart], TRUE, &x);
-                shown = x;
-            }
-        }
+        const long long shown =
+            ellipsized && last ? logical.x + logical.width : shownWidth(line, units, utf8);
         out.width = toPoints(shown);
         widest = std::max(widest, shown);
         lines_.push_back(line);

@@ -85,6 +85,18 @@ TEST_F(PangoTextMeasurerTest, WrapsAtWordsAndAtAnyIdeograph) {
     EXPECT_EQ(cjk.lines[2].width, 80);
 }
 
+TEST_F(PangoTextMeasurerTest, TrailingSpacesHangAtTheWidthTheyWereMeasuredIn) {
+    // A label sized to such a text must show it on one line, whole.
+    for (const char* s : {"  abc def  ", "  通知：系统将于今晚十点维护  ", "ab \ncd  "}) {
+        const auto natural = measurer_->layout(text(s), ui::kUnboundedWidth);
+        const auto at = measurer_->layout(text(s), natural.size.width);
+        EXPECT_EQ(at.lineCount(), natural.lineCount()) << s;
+        EXPECT_EQ(at.size, natural.size) << s;
+    }
+    // Narrower than the text itself still wraps.
+    EXPECT_EQ(measurer_->layout(text("  abc def  "), 40).lineCount(), 2u);
+}
+
 TEST_F(PangoTextMeasurerTest, LineLimitTruncatesOrCuts) {
     const std::string_view long_text = "Hello world this is long text that wraps around";
     ParagraphStyle tail;
