@@ -1,0 +1,3 @@
+#include "ui/controls/MySingletonAdapitveIOS7.h"
+
+void adaptiveViewController(MySingleton& /*singleton*/, ui::ViewController* /*controller*/) {}
