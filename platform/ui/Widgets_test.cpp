@@ -7,11 +7,13 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PageViewController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
@@ -255,6 +257,66 @@ TEST(WidgetsTest, PagesTurnBySwipeAndInCode) {
     testing::drag(*pages->view(), {20, 200}, {300, 200}, 10, 0.5);
     env.advance(PageViewController::kAnimationDuration);
     EXPECT_EQ(pages->viewControllers().front(), model.pages[2]);
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+class Results : public TableViewDataSource, public SearchDisplayDelegate {
+  public:
+    std::vector<std::string> rows;
+    std::vector<std::string> log;
+    int numberOfRows(TableView&, int) override { return static_cast<int>(rows.size()); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, const IndexPath& p) override {
+        auto c = std::make_shared<TableViewCell>();
+        c->textLabel()->setText(rows[static_cast<std::size_t>(p.row)]);
+        return c;
+    }
+    void willBeginSearch(SearchDisplayController&) override { log.push_back("willBegin"); }
+    void didEndSearch(SearchDisplayController&) override { log.push_back("didEnd"); }
+    bool shouldReloadTableForSearchString(SearchDisplayController&, const std::string& t) override {
+        rows = {t + "1", t + "2"};
+        return true;
+    }
+};
+
+TEST(WidgetsTest, SearchDisplayShowsResultsWhileThereIsText) {
+    UiTestEnvironment env;
+    auto screen = std::make_shared<ViewController>();
+    auto nav = std::make_shared<NavigationController>(screen);
+    auto window = env.showWindow(nav);
+    auto bar = std::make_shared<SearchBar>(Rect{0, 64, 320, 44});
+    screen->view()->addSubview(bar);
+    Searcher own;  // the bar's delegate before the search took over
+    bar->setDelegate(&own);
+    SearchDisplayController search(bar, screen.get());
+    Results results;
+    search.setDelegate(&results);
+    search.setSearchResultsDataSource(&results);
+
+    testing::tap(*bar->textField());
+    EXPECT_TRUE(search.isActive());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_TRUE(bar->showsCancelButton());
+    EXPECT_FALSE(search.isShowingResults());
+    Keyboard::shared().insertText("li");
+    ASSERT_TRUE(search.isShowingResults());
+    EXPECT_EQ(search.searchResultsTableView()->numberOfRows(0), 2);
+    EXPECT_EQ(search.searchResultsTableView()->frame().y(), 108);
+    EXPECT_EQ(own.texts, std::vector<std::string>{"li"});  // still told
+    Keyboard::shared().deleteBackward();
+    Keyboard::shared().deleteBackward();
+    EXPECT_FALSE(search.isShowingResults());
+
+    testing::tap(*bar->cancelButton());
+    EXPECT_FALSE(search.isActive());
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    EXPECT_EQ(own.cancels, 1);
+    EXPECT_EQ(results.log, (std::vector<std::string>{"willBegin", "didEnd"}));
+    EXPECT_FALSE(Keyboard::shared().isVisible());
 }
 
 }  // namespace

@@ -16,7 +16,20 @@ Point centreOf(const View& view) {
     return {b.midX(), b.midY()};
 }
 
+namespace {
+
+// What is on screen has been laid out before a finger can reach it.
+void settle(const View& view) {
+    const View* root = &view;
+    while (root->superview())
+        root = root->superview();
+    const_cast<View*>(root)->layoutIfNeeded();
+}
+
+}  // namespace
+
 Point toScreen(const View& view, Point local) {
+    settle(view);
     Point inWindow = view.convertPoint(local, nullptr);
     const View* root = &view;
     while (root->superview())

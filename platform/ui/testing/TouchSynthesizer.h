@@ -1,8 +1,10 @@
 #pragma once
 // Synthesised touches for tests and tools: taps, drags, long presses,
 // pinches and swipes on a view, delivered through Application as a finger
-// would be. Points are in the view's coordinates. When the current clock is
-// a VirtualClock the gestures take time on it (and what falls due runs).
+// would be. Points are in the view's coordinates (a scroll view's are in its
+// content). The view's window is laid out first, as the screen would be.
+// When the current clock is a VirtualClock the gestures take time on it (and
+// what falls due runs).
 
 #include "platform/ui/Geometry.h"
 
