@@ -86,8 +86,9 @@ TEST(AudioDurationTest, ReadsTheContainersOfVoiceClips) {
     for (const auto& c : cases) {
         const auto seconds = audioDurationSeconds(c.bytes);
         ASSERT_EQ(seconds.has_value(), c.seconds.has_value()) << c.name;
-        if (seconds)
+        if (seconds) {
             EXPECT_NEAR(*seconds, *c.seconds, 1e-9) << c.name;
+        }
     }
 }
 

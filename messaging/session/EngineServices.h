@@ -20,6 +20,9 @@ namespace messaging {
 
 // Values of the deployment rather than of the code.
 struct ConnectionSettings {
+    // Where the stream connects; the IM server host when empty (the
+    // deployment's rule: one host is JID domain and connection host).
+    std::string host;
     std::uint16_t port = 4222;
     // The rooms' host; "conference." and the IM server host when empty.
     std::string conferenceHost;

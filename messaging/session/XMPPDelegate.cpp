@@ -163,7 +163,7 @@ bool XMPPDelegate::connect() {
     const auto settings = services_->connectionSettings();
 
     xmpp::StreamConfig config;
-    config.host = host;
+    config.host = settings.host.empty() ? host : settings.host;
     config.port = settings.port;
     config.domain = host;
     config.user = account;

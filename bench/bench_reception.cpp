@@ -1,0 +1,231 @@
+// Reception throughput against the stack's Prosody: a bare stream client
+// sends N chat messages, built as the engine builds them, to an account on
+// which the messaging engine is signed in; the engine parses each one,
+// stores it with its conversation row, sends the delivered receipt back and
+// posts its notifications, which the main queue delivers. The time runs
+// until the engine has stored every message.
+//
+// In the same run the stream-to-stream baseline (the stream benchmark's
+// path: one stream sends, another only counts) moves the same messages, and
+// `ratio` = engine rate / baseline rate.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "messaging/testing/EngineRig.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/xmpp/Stream.h"
+#include "tests/integration/AdminApi.h"
+#include "tests/integration/StackFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using xmpp::Element;
+
+integration::Stack* gStack = nullptr;
+constexpr auto kDeadline = 300s;
+
+struct Account {
+    std::string user;
+    std::string password;
+};
+
+Account makeAccount(const std::string& user) {
+    Account a{user, "bench-" + user};
+    integration::AdminApi(gStack->info()).createUser(a.user, a.password);
+    return a;
+}
+
+Element chat(const std::string& to, const std::string& id) {
+    return Element("message")
+        .setAttr("type", "chat")
+        .setAttr("to", to)
+        .setAttr("id", id)
+        .addChild(Element("body").setText("benchmark message 基准"))
+        .addChild(Element("delay", "urn:xmpp:delay")
+                      .setAttr("from", "kovara_delay_fromAttribute")
+                      .setAttr("stamp", "2026-01-05 17:30:00"))
+        .addChild(Element("x", "jabber:x:vesko_devicetype").setAttr("value", "99"));
+}
+
+// A signed-in stream that counts the benchmark's messages it receives.
+class RawTerminal {
+  public:
+    explicit RawTerminal(const Account& account) : stream_(queue_) {
+        stream_.setStateHandler([this](xmpp::StreamState s, const foundation::Status&) {
+            std::lock_guard lock(mutex_);
+            state_ = s;
+            changed_.notify_all();
+        });
+        stream_.setMessageHandler([this](const Element& e) {
+            if (e.attr("id").starts_with("r") && e.childText("body").starts_with("benchmark")) {
+                std::lock_guard lock(mutex_);
+                ++received_;
+                changed_.notify_all();
+            }
+        });
+        const auto& info = gStack->info();
+        xmpp::StreamConfig c;
+        c.host = info.xmppHost;
+        c.port = static_cast<std::uint16_t>(info.xmppPort);
+        c.domain = info.xmppDomain;
+        c.user = account.user;
+        c.password = account.password;
+        c.resource = "bench";
+        stream_.connect(c);
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, kDeadline, [&] { return state_ == xmpp::StreamState::Connected; });
+        online_ = state_ == xmpp::StreamState::Connected;
+        lock.unlock();
+        if (online_)
+            stream_.send(Element("presence"));
+    }
+
+    bool online() const { return online_; }
+    xmpp::Stream& stream() { return stream_; }
+    void reset() {
+        std::lock_guard lock(mutex_);
+        received_ = 0;
+    }
+    bool waitFor(long count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kDeadline, [&] { return received_ >= count; });
+    }
+
+  private:
+    foundation::QueuePtr queue_ = foundation::DispatchQueue::serial("bench.reception.raw");
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    xmpp::StreamState state_ = xmpp::StreamState::Disconnected;
+    long received_ = 0;
+    bool online_ = false;
+    xmpp::Stream stream_;
+};
+
+// The messaging engine signed in as `account`, on a store of its own.
+std::unique_ptr<messaging::testing::EngineRig> signedInEngine(const Account& account) {
+    const auto& info = gStack->info();
+    auto rig = std::make_unique<messaging::testing::EngineRig>(account.user);
+    auto& s = rig->services();
+    s.password = account.password;
+    s.server = info.xmppDomain;
+    s.resource = "ios_bench";
+    s.settings.host = info.xmppHost;
+    s.settings.port = static_cast<std::uint16_t>(info.xmppPort);
+    rig->engine().xmppInit();
+    foundation::RunLoop::main().runUntil(
+        [&] { return rig->engine().isXmppStatus() == kXmppStatusConnected; }, 30s);
+    return rig;
+}
+
+void BM_ReceptionThroughput(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    static int run = 0;
+    const Account writerAccount = makeAccount("13991000" + std::to_string(100 + 3 * run));
+    const Account engineAccount = makeAccount("13991000" + std::to_string(101 + 3 * run));
+    const Account readerAccount = makeAccount("13991000" + std::to_string(102 + 3 * run));
+    ++run;
+
+    double engineSeconds = 0;
+    {
+        RawTerminal writer(writerAccount);
+        auto engine = signedInEngine(engineAccount);
+        if (!writer.online() || engine->engine().isXmppStatus() != kXmppStatusConnected) {
+            state.SkipWithError("cannot sign in to the stack");
+            return;
+        }
+        const std::string to = gStack->info().jidOf(engineAccount.user);
+        int round = 0;
+        for (auto _ : state) {
+            const int before =
+                engine->store().getMessageCountByPhoneId(writerAccount.user, "chat");
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < n; ++i)
+                writer.stream().send(chat(to, "e" + std::to_string(round) + "-" +
+                                                  std::to_string(i)));
+            // The main queue delivers the engine's notifications meanwhile.
+            auto lastCount = std::chrono::steady_clock::now();
+            const bool stored = foundation::RunLoop::main().runUntil(
+                [&] {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - lastCount < 5ms)
+                        return false;
+                    lastCount = now;
+                    return engine->store().getMessageCountByPhoneId(writerAccount.user,
+                                                                    "chat") >= before + n;
+                },
+                std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline));
+            if (!stored) {
+                state.SkipWithError("the engine did not store every message");
+                return;
+            }
+            engineSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ++round;
+        }
+        engine->engine().disconnectXMPP();
+        foundation::RunLoop::main().runUntilIdle();
+    }
+
+    double rawSeconds = 0;
+    {
+        RawTerminal writer(writerAccount), reader(readerAccount);
+        if (!writer.online() || !reader.online()) {
+            state.SkipWithError("cannot sign in to the stack");
+            return;
+        }
+        const std::string to = gStack->info().jidOf(readerAccount.user);
+        for (std::int64_t round = 0; round < state.iterations(); ++round) {
+            reader.reset();
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < n; ++i)
+                writer.stream().send(
+                    chat(to, "r" + std::to_string(round) + "-" + std::to_string(i)));
+            if (!reader.waitFor(n)) {
+                state.SkipWithError("the reader did not get every message");
+                return;
+            }
+            rawSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+
+    const double total = static_cast<double>(n) * static_cast<double>(state.iterations());
+    state.counters["engine_msgs_per_s"] = total / engineSeconds;
+    state.counters["raw_msgs_per_s"] = total / rawSeconds;
+    state.counters["ratio"] = rawSeconds / engineSeconds;
+}
+BENCHMARK(BM_ReceptionThroughput)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    foundation::RunLoop::main().bindToCurrentThread();
+    auto stack = integration::Stack::start();
+    if (!stack.isOk()) {
+        std::fprintf(stderr, "bench_reception: cannot start the stack: %s\n",
+                     stack.status().message().c_str());
+        return 1;
+    }
+    gStack = stack->get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    (*stack)->stop();
+    return 0;
+}

@@ -1,0 +1,427 @@
+// The messaging engine against the local stack's Prosody: two engines sign
+// in, exchange messages with every receipt, fail what cannot be sent, store
+// repeats once, batch their notifications, and come back after Prosody
+// restarts. A bare client plays the other clients of the system.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "messaging/testing/EngineRig.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/integration/AdminApi.h"
+#include "tests/integration/StackFixture.h"
+#include "tests/integration/XmppTestClient.h"
+
+namespace integration {
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::Json;
+using foundation::RunLoop;
+using messaging::testing::EngineRig;
+
+constexpr auto kWait = 20s;
+const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
+const std::string kFile = "m1_file_msg@@@kovara-vesko@@@v1.0";
+
+std::string newUser() {
+    static std::atomic<int> next{0};
+    return "1396000" + std::to_string(1000 + next++);
+}
+std::string passwordOf(const std::string& user) {
+    return "pw-" + user;
+}
+
+// Runs the main queue (where the engine posts) until `done` holds.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWait) {
+    return RunLoop::main().runUntil(done, timeout);
+}
+
+// An engine signed in to the stack as a fresh account.
+class Terminal {
+  public:
+    explicit Terminal(std::string user = newUser()) : user_(std::move(user)), rig_(user_) {
+        EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
+        auto& s = rig_.services();
+        s.password = passwordOf(user_);
+        s.server = stack().xmppDomain;
+        s.resource = "ios_" + user_;
+        s.settings.host = stack().xmppHost;
+        s.settings.port = static_cast<std::uint16_t>(stack().xmppPort);
+        s.settings.conferenceHost = stack().mucDomain;
+    }
+
+    bool signIn() {
+        rig_.engine().xmppInit();
+        return waitUntil([&] { return rig_.engine().isXmppStatus() == kXmppStatusConnected; });
+    }
+
+    // What the chat screen does to send a text: store it waiting, put it on
+    // the waiting list, send it and start its deadline.
+    void sendText(const std::string& to, const std::string& id, const std::string& text) {
+        ASSERT_EQ(rig_.storeOwnMessage(id, to, text), 0);
+        rig_.engine().addIDInWaitSendArray(id);
+        rig_.engine().sendMessageTo(to, text, id, "chat");
+        rig_.engine().startWaitSendOperation(id, messaging::XMPPDelegateWait::kSendWaitSeconds);
+    }
+
+    bool waitForStatus(const std::string& id, const std::string& status) {
+        return waitUntil([&] { return rig_.statusOf(id) == status; });
+    }
+    bool waitForRow(const std::string& id) {
+        return waitUntil([&] {
+            return rig_.store().GetOneMessageInfoByID(id).mStyle.value_or("0") != "0";
+        });
+    }
+
+    const std::string& user() const { return user_; }
+    EngineRig& rig() { return rig_; }
+    messaging::XMPPDelegate& engine() { return rig_.engine(); }
+
+  private:
+    std::string user_;
+    EngineRig rig_;
+};
+
+// A bare client of the same system, on libstrophe.
+std::unique_ptr<XmppTestClient> rawClient(std::string& user) {
+    user = newUser();
+    EXPECT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
+    auto client = std::make_unique<XmppTestClient>(stack());
+    EXPECT_TRUE(client->connect(user, passwordOf(user), "raw").isOk());
+    return client;
+}
+
+std::string chatXml(const std::string& to, const std::string& id, const std::string& body,
+                    const std::string& extra = "") {
+    return "<message type='chat' to='" + to + "' id='" + id + "'><body>" + xmlEscape(body) +
+           "</body><x xmlns='jabber:x:vesko_devicetype' value='1'/>" + extra + "</message>";
+}
+
+TEST(MessagingEngineTest, SignsInOverStartTlsAndIsOnlineOnlyOnceAuthenticated) {
+    Terminal a;
+    a.engine().setIsXmppStatus(kXmppStatusLaunching);
+    a.engine().xmppInit();
+    // Still signing in: connecting, also for a second start.
+    EXPECT_EQ(a.engine().isXmppStatus(), kXmppStatusConnecting);
+    a.engine().xmppInit();
+    EXPECT_EQ(a.engine().isXmppStatus(), kXmppStatusConnecting);
+    ASSERT_TRUE(waitUntil([&] { return a.engine().isXmppStatus() == kXmppStatusConnected; }));
+    EXPECT_TRUE(a.engine().xmppStream().isSecured());
+    ASSERT_TRUE(waitUntil([&] { return !a.rig().posted("ListXMPPStatus").empty(); }));
+    EXPECT_EQ(a.rig().posted("ListXMPPStatus").front().object, "1");
+    a.engine().disconnectXMPP();
+    EXPECT_TRUE(waitUntil([&] {
+        return a.engine().isXmppDisconnect() &&
+               a.engine().isXmppStatus() == kXmppStatusDisconnected;
+    }));
+}
+
+TEST(MessagingEngineTest, VerifiesTheServerAgainstACertificateAuthorityWhenConfigured) {
+    Terminal trusted;
+    trusted.rig().services().settings.trustAnyCertificate = false;
+    trusted.rig().services().settings.caFile = stack().caCert;
+    EXPECT_TRUE(trusted.signIn());
+
+    // A CA that did not sign the server's certificate: refused.
+    Terminal doubtful;
+    const std::string otherCa = doubtful.rig().folder().path() / "other-ca.pem";
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1"
+                                " -nodes -days 1 -subj /CN=other -keyout /dev/null -out " +
+                                otherCa + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    doubtful.rig().services().settings.trustAnyCertificate = false;
+    doubtful.rig().services().settings.caFile = otherCa;
+    doubtful.engine().xmppInit();
+    ASSERT_TRUE(waitUntil([&] { return !doubtful.rig().posted("ListXMPPStatus").empty(); }));
+    EXPECT_EQ(doubtful.rig().posted("ListXMPPStatus").front().object, "0");
+    EXPECT_EQ(doubtful.engine().isXmppStatus(), kXmppStatusDisconnected);
+    doubtful.engine().disconnectXMPP();
+}
+
+TEST(MessagingEngineTest, AWrongPasswordIsRefusedAndNotRetried) {
+    foundation::ScopedVirtualClock clock;
+    Terminal a;
+    a.rig().services().password = "wrong";
+    a.engine().xmppInit();
+    ASSERT_TRUE(waitUntil([&] { return !a.rig().posted("ListXMPPStatus").empty(); }));
+    EXPECT_EQ(a.engine().isXmppStatus(), kXmppStatusDisconnected);
+    clock->advance(60s);
+    EXPECT_EQ(a.engine().isXmppStatus(), kXmppStatusDisconnected);
+    EXPECT_EQ(a.rig().posted("ListXMPPStatus").size(), 1u);
+}
+
+TEST(MessagingEngineTest, ATextGoesFromWaitingToReadAsTheReceiptsArrive) {
+    foundation::ScopedLocalTimeZone zone("Asia/Shanghai");
+    Terminal a, b;
+    ASSERT_TRUE(a.signIn());
+    ASSERT_TRUE(b.signIn());
+    a.engine().setActiveJIDByValue(b.user());  // A's chat with B is open
+
+    a.sendText(b.user(), "text-1", "你好，B <&>");
+    EXPECT_EQ(a.rig().statusOf("text-1"), "0");
+    ASSERT_TRUE(b.waitForRow("text-1"));
+    ASSERT_TRUE(a.waitForStatus("text-1", "2"));
+    EXPECT_FALSE(a.engine().ishaveMessageIDInWaitingSendArray("text-1"));
+
+    // B opens the conversation and its screen marks the message read.
+    b.engine().setActiveJIDByValue(a.user());
+    const auto row = b.rig().store().GetOneMessageInfoByID("text-1");
+    xmpp::Element received("message");
+    received.setAttr("from", stack().jidOf(a.user()) + "/ios_" + a.user());
+    received.setAttr("to", stack().jidOf(b.user()) + "/ios_" + b.user());
+    b.engine().sendFeedbackWithType1Message(received, "chat", "text-1");
+    ASSERT_TRUE(a.waitForStatus("text-1", "3"));
+
+    std::vector<Json> seen;
+    for (const auto& p : a.rig().posted("IMchangeMessageStatus"))
+        seen.push_back(p.object);
+    EXPECT_EQ(seen, (std::vector<Json>{Json::array({"text-1", 1}), Json::array({"text-1", 2}),
+                                       Json::array({"text-1", 3})}));
+
+    EXPECT_EQ(row.mMessage, "你好，B <&>");
+    EXPECT_EQ(row.mFrom, "2");
+    EXPECT_EQ(row.mPhoneJID, a.user());
+    EXPECT_EQ(row.mBigImageOrRecordURL, "model_0");
+    // The row's date is the server's stamp, as A's row after the server receipt.
+    EXPECT_EQ(row.mDate, a.rig().store().GetOneMessageInfoByID("text-1").mDate);
+    EXPECT_EQ(b.rig().store().GetOneListInfoByJID(a.user()).mMessage, "你好，B <&>");
+}
+
+TEST(MessagingEngineTest, SendingWhileOfflineFailsAtOnce) {
+    Terminal a;
+    a.sendText("13960000001", "offline-1", "hello");
+    EXPECT_EQ(a.rig().statusOf("offline-1"), "4");
+    EXPECT_FALSE(a.engine().ishaveMessageIDInWaitingSendArray("offline-1"));
+}
+
+TEST(MessagingEngineTest, AMessageWithoutServerReceiptFailsAfterFifteenSeconds) {
+    foundation::ScopedVirtualClock clock;
+    Terminal a;
+    ASSERT_TRUE(a.signIn());
+    // Nobody has this account: the server answers with an error, no receipt.
+    a.sendText("13969999999", "lost-1", "anyone?");
+    ASSERT_TRUE(a.engine().xmppStream().send(xmpp::Element("presence")).isOk());
+    std::this_thread::sleep_for(500ms);  // the server's answer, if any, is in
+    a.rig().posted();
+    EXPECT_EQ(a.rig().statusOf("lost-1"), "0");
+    clock->advance(14s);
+    EXPECT_EQ(a.rig().statusOf("lost-1"), "0");
+    clock->advance(1s);
+    EXPECT_EQ(a.rig().statusOf("lost-1"), "4");
+    a.engine().disconnectXMPP();
+}
+
+TEST(MessagingEngineTest, ARepeatedMessageIdIsStoredOnceAndAcknowledgedEachTime) {
+    Terminal b;
+    ASSERT_TRUE(b.signIn());
+    std::string c;
+    auto raw = rawClient(c);
+    const std::string to = stack().jidOf(b.user());
+    raw->send(chatXml(to, "dup-1", "once"));
+    raw->send(chatXml(to, "dup-1", "once"));
+    // Without an id: the server's stamp makes both copies one message.
+    raw->send("<message type='chat' to='" + to + "'><body>no id</body></message>");
+    auto receipt = [&](const Element& e) {
+        return e.name == "message" && e.attr("id") == "dup-1" &&
+               e.childText("body") == "server_feedback_client_msg@@@kovara-vesko@@@v1.0";
+    };
+    ASSERT_TRUE(raw->waitFor(receipt));
+    ASSERT_TRUE(raw->waitFor(receipt));
+    ASSERT_TRUE(b.waitForRow("dup-1"));
+    EXPECT_TRUE(waitUntil([&] { return b.rig().store().getAllInfoByMode("chat", c).size() == 2; }));
+    EXPECT_EQ(b.rig().store().getAllInfoByMode("chat", c).size(), 2u);
+}
+
+TEST(MessagingEngineTest, EveryKindReachesItsReceiverThroughTheServer) {
+    Terminal b;
+    b.rig().services().settings.fileServerBase = "http://files.test/";
+    ASSERT_TRUE(b.signIn());
+    std::string c;
+    auto raw = rawClient(c);
+    struct Case {
+        std::string body;
+        std::string style, big, small;
+    };
+    const Case cases[] = {
+        {"plain text", "1", "model_1", "61.500000"},
+        {kExt + "|||type=28", "22", "model_1", ""},
+        {kFile + "|||fileid=group1/M00/00/01/b.jpg|||smallfileid=group1/M00/00/01/s.jpg"
+                 "|||filename=iphone_image_file|||filesize=9|||filetype=pic",
+         "2", "/00/01/b.jpg", "/00/01/s.jpg"},
+        {kFile + "|||fileid=group1/M00/00/02/v.mp4|||smallfileid=group1/M00/00/02/t.jpg"
+                 "|||filename=v.mp4|||filesize=5|||filetype=video",
+         "0005", "/00/02/v.mp4", "/00/02/t.jpg"},
+        {kFile + "|||fileid=group1/M00/00/03/a.caf|||filename=iphone_recorder_file"
+                 "|||filesize=2012|||filetype=call",
+         "3", "/00/03/a.caf", "NO"},
+        {kExt + "|||type=2|||coor=bd09ll|||long=116.3|||lat=39.9|||loc=天安门", "7", "bd09ll",
+         "116.3"},
+        {kExt + "|||type=3|||name=e.gif|||desc=[笑]", "6", "e.gif", "YES"},
+        {kExt + "|||type=5|||i_url=x|||time=3", "10", "kovara", "kovara"},
+    };
+    const std::string to = stack().jidOf(b.user());
+    int n = 0;
+    for (const auto& k : cases)
+        raw->send(chatXml(to, "kind-" + std::to_string(n++), k.body));
+    n = 0;
+    for (const auto& k : cases) {
+        const std::string id = "kind-" + std::to_string(n++);
+        ASSERT_TRUE(b.waitForRow(id)) << k.body;
+        const auto row = b.rig().store().GetOneMessageInfoByID(id);
+        EXPECT_EQ(row.mStyle, k.style) << k.body;
+        EXPECT_EQ(row.mBigImageOrRecordURL, k.big) << k.body;
+        EXPECT_EQ(row.mSmallImageURL, k.small) << k.body;
+        EXPECT_EQ(row.mMessage, k.body);
+    }
+    // The thumbnail, the preview and the recording were asked for.
+    std::vector<std::string> urls;
+    for (const auto& d : b.rig().services().downloads())
+        urls.push_back(d.url);
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://files.test/dfs/download/M00/00/01/s.jpg",
+                                              "http://files.test/dfs/download/M00/00/02/t.jpg",
+                                              "http://files.test/dfs/download/M00/00/03/a.caf"}));
+}
+
+TEST(MessagingEngineTest, ABurstIsAnnouncedInBatchesOnTheVirtualClock) {
+    foundation::ScopedVirtualClock clock;
+    Terminal b;
+    ASSERT_TRUE(b.signIn());
+    std::string c;
+    auto raw = rawClient(c);
+    b.engine().setActiveJIDByValue(c);
+    const std::string to = stack().jidOf(b.user());
+    for (int i = 0; i < 13; ++i)
+        raw->send(chatXml(to, "burst-" + std::to_string(i), "message " + std::to_string(i)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return b.rig().store().getAllInfoByMode("chat", c).size() == 13; }));
+    // Time stands still: the first is announced at once, then every fifth.
+    auto counts = [&] {
+        std::vector<std::string> result;
+        for (const auto& p : b.rig().posted("IMInfoNewMessage"))
+            result.push_back(p.object["RefreshMsgCount"]);
+        return result;
+    };
+    ASSERT_TRUE(waitUntil([&] { return counts().size() == 3; }));
+    EXPECT_EQ(counts(), (std::vector<std::string>{"1", "5", "5"}));
+    clock->advance(500ms);
+    EXPECT_EQ(counts(), (std::vector<std::string>{"1", "5", "5", "2"}));
+    // The list heard once at once and once more for the rest.
+    const auto list = b.rig().posted("ListNewMessage");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].object, Json::array({"chat", c}));
+    EXPECT_TRUE(list[1].object.is_null());
+    b.engine().disconnectXMPP();
+}
+
+TEST(MessagingEngineTest, AnUnknownContactsSubscriptionRequestIsShownAndNotAnswered) {
+    Terminal b;
+    b.rig().services().active = false;
+    ASSERT_TRUE(b.signIn());
+    std::string c;
+    auto raw = rawClient(c);
+    raw->send("<presence type='subscribe' to='" + stack().jidOf(b.user()) + "'/>");
+    ASSERT_TRUE(waitUntil([&] { return !b.rig().notices().presented().empty(); }));
+    const auto shown = b.rig().notices().presented().front();
+    EXPECT_EQ(shown.alertAction, "Not implemented");
+    EXPECT_EQ(shown.alertBody, "Buddy request from " + stack().jidOf(c));
+    EXPECT_TRUE(std::filesystem::exists(b.rig().folder().path() / "XMPPRoster.json"));
+}
+
+// ---- Prosody restart ----
+
+bool portListens(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string readPidFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string pid;
+    in >> pid;
+    return pid;
+}
+
+// Stops the stack's Prosody and starts it again with its configuration and
+// data (the accounts stay). The new process is recorded where the stack's
+// stop looks for it and watched like the first one.
+::testing::AssertionResult restartProsody() {
+    const std::filesystem::path state = stack().stateDir;
+    const std::string pid = readPidFile(state / "run" / "prosody.pid");
+    if (pid.empty() || ::kill(std::stoi(pid), SIGTERM) != 0)
+        return ::testing::AssertionFailure() << "no Prosody to stop";
+    for (int i = 0; i < 200 && ::kill(std::stoi(pid), 0) == 0; ++i)
+        std::this_thread::sleep_for(50ms);
+    const std::string start = "cd / && prosody --config '" +
+                              (state / "prosody" / "prosody.cfg.lua").string() +
+                              "' -F </dev/null >>'" +
+                              (state / "prosody" / "console.log").string() +
+                              "' 2>&1 & echo $!";
+    FILE* shell = ::popen(start.c_str(), "r");
+    char line[32] = {};
+    if (!shell || !std::fgets(line, sizeof line, shell))
+        return ::testing::AssertionFailure() << "cannot start Prosody";
+    ::pclose(shell);
+    const std::string newPid = std::to_string(std::atoi(line));
+    std::ofstream(state / "run" / "prosody.pid") << newPid << "\n";
+    const std::string watch = "setsid '" + std::string(APP_SOURCE_DIR) +
+                              "/tools/stack/watchdog' --state '" + state.string() +
+                              "' --owner-pid " + std::to_string(::getpid()) +
+                              " --max-lifetime 1800 " + newPid + " </dev/null >/dev/null 2>&1 &";
+    if (std::system(watch.c_str()) != 0)
+        return ::testing::AssertionFailure() << "cannot watch Prosody";
+    for (int i = 0; i < 600; ++i) {
+        if (portListens(stack().xmppPort))
+            return ::testing::AssertionSuccess();
+        std::this_thread::sleep_for(50ms);
+    }
+    return ::testing::AssertionFailure() << "Prosody did not listen again";
+}
+
+TEST(MessagingEngineTest, ComesBackAfterProsodyRestarts) {
+    Terminal a, b;
+    ASSERT_TRUE(a.signIn());
+    ASSERT_TRUE(b.signIn());
+    a.rig().clearPosted();
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(restartProsody());
+    // Lost, then back by itself: 2 s after the loss, then every 20 s.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto posted = a.rig().posted("ListXMPPStatus");
+            return posted.size() >= 2 && posted.back().object == "1";
+        },
+        60s));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 2s);
+    EXPECT_EQ(a.rig().posted("ListXMPPStatus").front().object, "0");
+    ASSERT_TRUE(waitUntil([&] { return b.engine().isXmppStatus() == kXmppStatusConnected; }, 60s));
+
+    a.sendText(b.user(), "after-restart", "still here");
+    ASSERT_TRUE(b.waitForRow("after-restart"));
+    EXPECT_TRUE(a.waitForStatus("after-restart", "2"));
+}
+
+}  // namespace
+}  // namespace integration
