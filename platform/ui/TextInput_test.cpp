@@ -242,3 +242,35 @@ TEST(TextInputTest, TextViewAsksForEveryChangeAndShowsAPlaceholder) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+class Stubborn : public TextFieldDelegate {
+  public:
+    bool shouldEndEditing(TextField&) override { return false; }
+};
+
+TEST(TextInputTest, EndEditingResignsWithinTheViewAndForceOverridesRefusal) {
+    testing::UiTestEnvironment env;
+    auto window = env.showWindow();
+    auto form = std::make_shared<View>(Rect{0, 0, 320, 200});
+    auto other = std::make_shared<View>(Rect{0, 200, 320, 200});
+    auto field = std::make_shared<TextField>(Rect{10, 10, 200, 30});
+    window->addSubview(form);
+    window->addSubview(other);
+    form->addSubview(field);
+    Stubborn stubborn;
+    field->setDelegate(&stubborn);
+    field->becomeFirstResponder();
+    EXPECT_TRUE(other->endEditing(false));  // not in that view
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_FALSE(form->endEditing(false));
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(form->endEditing(true));
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
+}  // namespace
+}  // namespace ui

@@ -272,10 +272,6 @@ void TextView::touchesEnded(const Touches& touches, const Event& event) {
         becomeFirstResponder();
 }
 
-void TextView::layoutSubviews() {
-    ScrollView::layoutSubviews();
-}
-
 void TextView::draw(GraphicsContext& context, const Rect&) {
     Rect b = bounds();
     double x = containerInset_.left + kLinePadding;

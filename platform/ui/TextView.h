@@ -106,7 +106,6 @@ class TextView : public ScrollView, public TextInput {
     bool performAction(std::string_view action) override;
 
     void touchesEnded(const Touches& touches, const Event& event) override;
-    void layoutSubviews() override;
     void draw(GraphicsContext& context, const Rect& rect) override;
 
     // Sideways room the lines leave at both ends, as on the phone.

@@ -327,12 +327,6 @@ void View::setHidden(bool hidden) {
     if (hidden == hidden_)
         return;
     hidden_ = hidden;
-    if (hidden) {
-        Responder* first = Application::shared().firstResponder();
-        if (auto* fv = dynamic_cast<View*>(first); fv && fv->isDescendantOf(this)) {
-            Application::shared().setFirstResponder(nullptr);
-        }
-    }
     hiddenDidChange();
     invalidate();
 }
@@ -622,6 +616,19 @@ Rect View::convertRectFrom(const Rect& rect, const View* from) const {
 }
 
 // --- Responder ---
+
+bool View::endEditing(bool force) {
+    Application& app = Application::shared();
+    auto* first = dynamic_cast<View*>(app.firstResponder());
+    if (!first || !first->isDescendantOf(this))
+        return true;
+    if (first->resignFirstResponder())
+        return true;
+    if (!force)
+        return false;
+    app.setFirstResponder(nullptr);
+    return true;
+}
 
 Responder* View::nextResponder() const {
     if (viewController_)

@@ -190,6 +190,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     Rect convertRectFrom(const Rect& rect, const View* fromView) const;
 
     // --- Responder ---
+    // Makes the first responder in this view's subtree (this view included)
+    // resign; `force` resigns it even when it refuses. True when none is
+    // left there.
+    bool endEditing(bool force);
     Responder* nextResponder() const override;
     // The controller whose root view this is.
     ViewController* viewController() const { return viewController_; }
