@@ -4,6 +4,7 @@
 
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Screen.h"
 
 namespace ui {
 
@@ -13,6 +14,7 @@ constexpr double kMargin = 8;
 constexpr double kCancelGap = 8;
 const Color kButtonText = Color::systemBlue();
 const Color kDestructive = Color::rgb255(255, 59, 48);
+const Color kDim = Color::black().withAlpha(0.4);
 
 }  // namespace
 
@@ -20,7 +22,6 @@ ActionSheet::ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> d
                          std::string cancelButtonTitle, std::string destructiveButtonTitle,
                          std::vector<std::string> otherButtonTitles)
     : title_(std::move(title)), delegate_(std::move(delegate)) {
-    setBackgroundColor(Color::black().withAlpha(0.4));
     if (!destructiveButtonTitle.empty()) {
         buttons_.push_back(std::move(destructiveButtonTitle));
         destructiveIndex_ = 0;
@@ -31,8 +32,6 @@ ActionSheet::ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> d
         buttons_.push_back(std::move(cancelButtonTitle));
         cancelIndex_ = static_cast<int>(buttons_.size()) - 1;
     }
-    panel_ = std::make_shared<View>();
-    addSubview(panel_);
     rebuild();
 }
 
@@ -79,12 +78,8 @@ Button* ActionSheet::buttonAt(int index) const {
     return buttonViews_[static_cast<std::size_t>(index)].get();
 }
 
-Rect ActionSheet::panelFrame() const {
-    return panel_->frame();
-}
-
 void ActionSheet::rebuild() {
-    for (auto& v : std::vector<std::shared_ptr<View>>(panel_->subviews()))
+    for (auto& v : std::vector<std::shared_ptr<View>>(subviews()))
         v->removeFromSuperview();
     buttonViews_.clear();
     titleLabel_ = std::make_shared<Label>();
@@ -94,7 +89,7 @@ void ActionSheet::rebuild() {
     titleLabel_->setNumberOfLines(0);
     titleLabel_->setText(title_);
     titleLabel_->setBackgroundColor(Color::white(0.97, 1));
-    panel_->addSubview(titleLabel_);
+    addSubview(titleLabel_);
     for (int i = 0; i < numberOfButtons(); ++i) {
         auto b = std::make_shared<Button>();
         b->setTitle(buttons_[static_cast<std::size_t>(i)]);
@@ -105,17 +100,34 @@ void ActionSheet::rebuild() {
         b->titleLabel()->setFont(i == cancelIndex_ ? Font::boldSystem(20) : Font::system(20));
         b->setBorderColor(Color::white(0.8, 1));
         b->setBorderWidth(0.5);
-        // The panel that holds the button is this view's own.
+        // The buttons are this view's own: they cannot outlive it.
         b->addAction(ControlEvent::TouchUpInside, [this, i](Control&) { clickButton(i); });
-        panel_->addSubview(b);
+        addSubview(b);
         buttonViews_.push_back(b);
     }
     setNeedsLayout();
 }
 
+double ActionSheet::heightForWidth(double w) const {
+    double y = title_.empty() ? 0 : titleLabel_->sizeThatFits({w - 32, 0}).height + 28;
+    for (int i = 0; i < numberOfButtons(); ++i) {
+        if (i != cancelIndex_)
+            y += kButtonHeight;
+    }
+    if (cancelIndex_ >= 0 && cancelIndex_ < numberOfButtons())
+        y += kCancelGap + kButtonHeight;
+    return y;
+}
+
+Rect ActionSheet::restingFrame() const {
+    Rect screen = cover_ ? cover_->bounds() : Screen::main().bounds();
+    double w = screen.width() - 2 * kMargin;
+    double h = heightForWidth(w);
+    return {kMargin, screen.height() - h - kMargin, w, h};
+}
+
 void ActionSheet::layoutSubviews() {
-    Rect b = bounds();
-    double w = b.width() - 2 * kMargin;
+    double w = bounds().width();
     double y = 0;
     if (!title_.empty()) {
         double h = titleLabel_->sizeThatFits({w - 32, 0}).height + 28;
@@ -132,9 +144,7 @@ void ActionSheet::layoutSubviews() {
     if (cancelIndex_ >= 0 && cancelIndex_ < numberOfButtons()) {
         y += kCancelGap;
         buttonViews_[static_cast<std::size_t>(cancelIndex_)]->setFrame({0, y, w, kButtonHeight});
-        y += kButtonHeight;
     }
-    panel_->setFrame({kMargin, b.height() - y - kMargin, w, y});
 }
 
 void ActionSheet::showInView(View*) {
@@ -147,16 +157,19 @@ void ActionSheet::showInView(View*) {
         d->willPresentActionSheet(*this);
     visible_ = true;
     dismissing_ = false;
-    AlertWindow::shared().present(self);
+    cover_ = std::make_shared<View>(Screen::main().bounds());
+    cover_->addSubview(self);
+    AlertWindow::shared().present(cover_);
+    Rect to = restingFrame();
+    setFrame(to.offsetBy(0, cover_->bounds().height() - to.y()));
     layoutIfNeeded();
-    Rect to = panel_->frame();
-    panel_->setFrame(to.offsetBy(0, bounds().height() - to.y()));
-    setBackgroundColor(Color::black().withAlpha(0));
+    cover_->setBackgroundColor(kDim.withAlpha(0));
+    auto cover = cover_;
     Animator::animate(
         kAnimationDuration,
-        [this, to] {
-            panel_->setFrame(to);
-            setBackgroundColor(Color::black().withAlpha(0.4));
+        [this, to, cover] {
+            setFrame(to);
+            cover->setBackgroundColor(kDim);
         },
         [weak = std::weak_ptr<View>(self), this](bool) {
             if (!weak.lock() || !visible_)
@@ -182,21 +195,24 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
     dismissing_ = true;
     if (auto d = delegate_.lock())
         d->willDismissWithButtonIndex(*this, index);
-    auto finish = [self, this, index](bool) {
-        AlertWindow::shared().remove(this);
+    std::shared_ptr<View> cover = cover_;
+    auto finish = [self, cover, this, index](bool) {
+        AlertWindow::shared().remove(cover.get());
+        removeFromSuperview();
+        if (cover_ == cover)
+            cover_.reset();
         visible_ = false;
         dismissing_ = false;
-        setNeedsLayout();
         if (auto d = delegate_.lock())
             d->didDismissWithButtonIndex(*this, index);
     };
-    if (animated) {
-        Rect away = panel_->frame().offsetBy(0, bounds().height() - panel_->frame().y());
+    if (animated && cover) {
+        Rect away = frame().offsetBy(0, cover->bounds().height() - frame().y());
         Animator::animate(
             kAnimationDuration,
-            [this, away] {
-                panel_->setFrame(away);
-                setBackgroundColor(Color::black().withAlpha(0));
+            [this, away, cover] {
+                setFrame(away);
+                cover->setBackgroundColor(kDim.withAlpha(0));
             },
             finish);
     } else {

@@ -1,11 +1,11 @@
 #pragma once
 // A sheet of choices sliding up from the bottom of the screen over a dimmed
-// background, in the alert window. Button indexes: the destructive button
-// first (when there is one), then the others in order, the cancel button
-// last. A tap on a button tells the delegate clickedButtonAtIndex, then
-// willDismiss at once and didDismiss when the sheet has slid away (0.3 s on
-// the clock). The delegate is held weakly; while shown, the sheet keeps
-// itself alive.
+// background, in the alert window. The sheet view is the panel of buttons
+// (its background colour shows between them); the dimmed cover is its own. Button indexes: the
+// destructive button first (when there is one), then the others in order, the cancel button last. A
+// tap on a button tells the delegate clickedButtonAtIndex, then willDismiss at once and didDismiss
+// when the sheet has slid away (0.3 s on the clock). The delegate is held weakly; while shown, the
+// sheet keeps itself alive.
 
 #include <memory>
 #include <string>
@@ -78,12 +78,16 @@ class ActionSheet : public View {
     void dismissWithClickedButtonIndex(int index, bool animated);
 
     Button* buttonAt(int index) const;
-    Rect panelFrame() const;
+    // Where the sheet sits on the screen (its frame while shown).
+    Rect panelFrame() const { return frame(); }
+    // The height its buttons and title need at `width`.
+    double heightForWidth(double width) const;
 
     void layoutSubviews() override;
 
   private:
     void rebuild();
+    Rect restingFrame() const;
 
     std::string title_;
     std::weak_ptr<ActionSheetDelegate> delegate_;
@@ -93,7 +97,7 @@ class ActionSheet : public View {
     ActionSheetStyle style_ = ActionSheetStyle::Automatic;
     bool visible_ = false;
     bool dismissing_ = false;
-    std::shared_ptr<View> panel_;
+    std::shared_ptr<View> cover_;
     std::shared_ptr<Label> titleLabel_;
     std::vector<std::shared_ptr<Button>> buttonViews_;
 };

@@ -131,6 +131,9 @@ TEST(AlertTest, ActionSheetOrdersDestructiveOthersCancel) {
     EXPECT_NEAR(panel.maxY(), 568 - 8, 1e-9);
     // The cancel button sits apart at the bottom.
     EXPECT_EQ(sheet->buttonAt(3)->frame().maxY(), panel.height());
+    // A grey sheet is grey behind its buttons only.
+    sheet->setBackgroundColor(Color::gray());
+    EXPECT_EQ(sheet->frame().width(), 320 - 16);
     testing::tap(*sheet->buttonAt(2));
     env.advance(ActionSheet::kAnimationDuration);
     EXPECT_EQ(rec->log, (std::vector<std::string>{"sheet clicked 2", "sheet didDismiss 2"}));

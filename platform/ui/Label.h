@@ -1,7 +1,7 @@
 #pragma once
 // A read-only text: plain text with one font, colour and alignment, or
 // attributed text; one line by default, truncated at the tail. The text is
-// centred vertically in the label.
+// centred vertically in the label. Takes no touches unless enabled.
 
 #include <optional>
 #include <string>
