@@ -15,10 +15,64 @@ foundation::Result<std::shared_ptr<PangoTextMeasurer>> PangoTextMeasurer::create
     return std::make_shared<PangoTextMeasurer>(std::move(fonts));
 }
 
+namespace {
+
+std::size_t hashOf(const ui::AttributedString& text, double maxWidth, int maxLines) {
+    std::size_t h = std::hash<std::u16string_view>()(text.utf16());
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    mix(std::hash<double>()(maxWidth));
+    mix(std::hash<int>()(maxLines));
+    for (const auto& run : text.runs()) {
+        mix(run.range.length);
+        if (run.attributes->font) {
+            mix(std::hash<double>()(run.attributes->font->pointSize));
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
 ui::TextLayout PangoTextMeasurer::layout(const ui::AttributedString& text, double maxWidth,
                                          int maxLines) const {
-    auto lock = fonts_->lock();
-    return PangoText(fonts_->context(), text, maxWidth, maxLines).layout();
+    const std::size_t hash = hashOf(text, maxWidth, maxLines);
+    {
+        std::lock_guard lock(cacheMutex_);
+        auto [from, to] = byHash_.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            const Entry& e = *it->second;
+            if (e.maxWidth == maxWidth && e.maxLines == maxLines && e.text == text) {
+                recent_.splice(recent_.begin(), recent_, it->second);
+                return e.layout;
+            }
+        }
+    }
+    ui::TextLayout laidOut;
+    {
+        auto lock = fonts_->lock();
+        laidOut = PangoText(fonts_->context(), text, maxWidth, maxLines).layout();
+    }
+    std::lock_guard lock(cacheMutex_);
+    recent_.push_front({text, maxWidth, maxLines, hash, laidOut});
+    byHash_.emplace(hash, recent_.begin());
+    if (recent_.size() > kCacheCapacity) {
+        const auto last = std::prev(recent_.end());
+        auto [from, to] = byHash_.equal_range(last->hash);
+        for (auto it = from; it != to; ++it) {
+            if (it->second == last) {
+                byHash_.erase(it);
+                break;
+            }
+        }
+        recent_.pop_back();
+    }
+    return laidOut;
+}
+
+void PangoTextMeasurer::clearCache() {
+    std::lock_guard lock(cacheMutex_);
+    byHash_.clear();
+    recent_.clear();
 }
 
 ui::FontMetrics PangoTextMeasurer::metrics(const ui::Font& font) const {

@@ -2,9 +2,16 @@
 // The text measurer of the running app: pango with the app's one font (see
 // PangoFonts), so measured row heights are the same on every machine with
 // the same font file. Safe to call from any thread.
+//
+// Recent layouts are kept: a label is measured for its size, again for its
+// lines when drawn, and a list measures the same rows at every reload.
 
+#include <cstddef>
 #include <filesystem>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/foundation/Result.h"
 #include "platform/render/PangoFonts.h"
@@ -23,9 +30,25 @@ class PangoTextMeasurer final : public ui::TextMeasurer {
     ui::FontMetrics metrics(const ui::Font& font) const override;
 
     const std::shared_ptr<PangoFonts>& fonts() const { return fonts_; }
+    // Forgets the kept layouts (benchmarks of cold measuring).
+    void clearCache();
+
+    static constexpr std::size_t kCacheCapacity = 512;
 
   private:
+    struct Entry {
+        ui::AttributedString text;
+        double maxWidth;
+        int maxLines;
+        std::size_t hash;
+        ui::TextLayout layout;
+    };
+
     std::shared_ptr<PangoFonts> fonts_;
+    mutable std::mutex cacheMutex_;
+    // Most recently used first; the map finds entries by hash.
+    mutable std::list<Entry> recent_;
+    mutable std::unordered_multimap<std::size_t, std::list<Entry>::iterator> byHash_;
 };
 
 // Makes the pango measurer current for the process (the app and the desktop

@@ -152,6 +152,23 @@ TEST_F(PangoTextMeasurerTest, BrokenUtf16IsMeasuredNotRejected) {
     EXPECT_GT(layout.size.width, 0);
 }
 
+TEST_F(PangoTextMeasurerTest, KeptLayoutsAnswerAsFreshOnes) {
+    auto sizeOf = [&](int i, double width) {
+        return measurer_->size(text("row " + std::to_string(i) + " 企业即时通讯"), width);
+    };
+    const ui::Size first = sizeOf(0, 60);
+    // More texts than are kept: the first one is dropped and measured again.
+    for (int i = 1; i <= static_cast<int>(PangoTextMeasurer::kCacheCapacity) + 10; ++i) {
+        sizeOf(i, 60);
+    }
+    EXPECT_EQ(sizeOf(0, 60), first);
+    EXPECT_NE(sizeOf(0, 200), first);  // the width is part of what is kept
+    measurer_->clearCache();
+    EXPECT_EQ(sizeOf(0, 60), first);
+    // Same text, other attributes: not the kept layout.
+    EXPECT_NE(measurer_->size(text("row 0 企业即时通讯", Font::system(20)), 60), first);
+}
+
 TEST_F(PangoTextMeasurerTest, SameNumbersFromEveryThread) {
     const auto sample = text("企业即时通讯 messages wrap onto a second line", Font::system(13));
     const ui::Size expected = measurer_->size(sample, 150);

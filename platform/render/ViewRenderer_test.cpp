@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
 namespace render {
@@ -95,6 +96,65 @@ TEST_F(ViewRendererTest, SmallTreeMatchesItsSnapshot) {
     auto tree = sampleTree();
     auto status = testing::matchesSnapshot(*tree, kSnapshots / "small_tree.png", 2);
     EXPECT_TRUE(status.isOk()) << status.message();
+}
+
+TEST_F(ViewRendererTest, ViewIsDrawnFromItsFramesTopLeft) {
+    auto parent = std::make_shared<ui::View>(ui::Rect{0, 0, 100, 100});
+    auto child = std::make_shared<ui::View>(ui::Rect{30, 40, 10, 5});
+    child->setBackgroundColor(ui::Color::blue());
+    parent->addSubview(child);
+    auto image = renderView(*child, {.scale = 3, .background = std::nullopt});
+    ASSERT_TRUE(image.isOk()) << image.status().message();
+    EXPECT_EQ(image->pixelWidth(), 30);
+    EXPECT_EQ(image->pixelHeight(), 15);
+    EXPECT_DOUBLE_EQ(image->scale(), 3);
+    EXPECT_EQ(image->pixel(0, 0), media::argb(255, 0, 0, 255));
+    EXPECT_EQ(image->pixel(29, 14), media::argb(255, 0, 0, 255));
+
+    auto png = renderViewToPng(*child, {.scale = 1, .background = ui::Color::white()});
+    ASSERT_TRUE(png.isOk());
+    auto decoded = media::decodePng(*png);
+    ASSERT_TRUE(decoded.isOk());
+    EXPECT_EQ(decoded->pixelWidth(), 10);
+}
+
+TEST_F(ViewRendererTest, NothingToDrawIsAnError) {
+    ui::View empty(ui::Rect{0, 0, 0, 10});
+    EXPECT_FALSE(renderView(empty).isOk());
+    ui::View huge(ui::Rect{0, 0, 100000, 10});
+    EXPECT_FALSE(renderView(huge).isOk());
+}
+
+TEST_F(ViewRendererTest, ScreenShowsVisibleWindowsBackToFrontAndTheKeyboard) {
+    auto back = env_.showWindow();
+    back->setBackgroundColor(ui::Color::red());
+    auto front = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 100});
+    front->setBackgroundColor(ui::Color::green());
+    front->setWindowLevel(ui::WindowLevel::StatusBar);
+    front->setHidden(false);
+    auto hidden = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 568});
+    hidden->setBackgroundColor(ui::Color::blue());
+
+    auto shot = renderScreen();
+    ASSERT_TRUE(shot.isOk()) << shot.status().message();
+    EXPECT_EQ(shot->pixelWidth(), 640);
+    EXPECT_EQ(shot->pixelHeight(), 1136);
+    EXPECT_EQ(shot->pixel(10, 10), media::argb(255, 0, 255, 0));
+    EXPECT_EQ(shot->pixel(10, 1100), media::argb(255, 255, 0, 0));
+    EXPECT_FALSE(back->needsRedraw());
+
+    struct Typing : ui::View {
+        using View::View;
+        bool canBecomeFirstResponder() const override { return true; }
+        bool wantsKeyboard() const override { return true; }
+    };
+    auto typing = std::make_shared<Typing>(ui::Rect{0, 300, 100, 30});
+    back->addSubview(typing);
+    ASSERT_TRUE(typing->becomeFirstResponder());
+    auto withKeyboard = renderScreen();
+    ASSERT_TRUE(withKeyboard.isOk());
+    EXPECT_EQ(withKeyboard->pixel(10, 1100), media::argb(255, 209, 213, 219));
+    EXPECT_EQ(withKeyboard->pixel(10, 600), media::argb(255, 255, 0, 0));
 }
 
 }  // namespace
