@@ -55,7 +55,8 @@ const char* const kInserts[] = {
     "insert into Virtual_Professional_Table(type,sub_type,enter_code,vgroudid,name,vgroudseq) "
     "values(?,?,?,?,?,?);",
     "insert into Person_Organization_Table(type,enter_code, empid, deptid)values(?,?,?,?);",
-    "insert into Person_Virtual_Table(type,sub_type, enter_code, empid, vgrouid)values(?,?,?,?,?);"};
+    "insert into Person_Virtual_Table(type,sub_type, enter_code, empid, "
+    "vgrouid)values(?,?,?,?,?);"};
 
 struct Directory {
     Directory() {
@@ -185,8 +186,8 @@ void BM_LoadOrgTree(benchmark::State& state) {
     auto store = importedStore();
     for (auto _ : state)
         store->loadOrgTree();
-    state.counters["departments"] =
-        static_cast<double>(store->withOrgTree([](contacts::OrgTree& t) { return t.departmentCount(); }));
+    state.counters["departments"] = static_cast<double>(
+        store->withOrgTree([](contacts::OrgTree& t) { return t.departmentCount(); }));
     state.counters["indexed"] = static_cast<double>(store->contactUserInfo().size());
 }
 BENCHMARK(BM_LoadOrgTree)->Unit(benchmark::kMillisecond);
@@ -207,7 +208,8 @@ void BM_NameFromContactInfoTableMobile(benchmark::State& state) {
     const auto& mobiles = directory().mobiles;
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(store->nameFromContactInfoTableMobile(mobiles[i++ % mobiles.size()]));
+        benchmark::DoNotOptimize(
+            store->nameFromContactInfoTableMobile(mobiles[i++ % mobiles.size()]));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NameFromContactInfoTableMobile)->Unit(benchmark::kMicrosecond);

@@ -278,7 +278,8 @@ int DBAction::setDbVersion(const std::optional<std::string>& version) {
     if (!version)
         return 1;
     Statement update;
-    if (int rc = prepare("update Db_Info_Table set db_version = ?;", update); rc != contacts::kSqlOk)
+    if (int rc = prepare("update Db_Info_Table set db_version = ?;", update);
+        rc != contacts::kSqlOk)
         return rc;
     update.bindText(1, std::string_view(*version));
     return update.step() == contacts::kSqlDone ? 0 : 1;

@@ -172,8 +172,8 @@ class DBAction : public DBActionUpdate,
     int countEnterInfoTable();
     std::optional<Strings> searchAllEnterCodeFromEnterInfoTable();
     // {emp_id, enter_code, mobile}; nothing without a match.
-    std::optional<Json> empidFromContactInfoTableEnterCode(const std::optional<std::string>& enterCode,
-                                                           const std::optional<std::string>& mobile);
+    std::optional<Json> empidFromContactInfoTableEnterCode(
+        const std::optional<std::string>& enterCode, const std::optional<std::string>& mobile);
     std::string imageUrlFromContactInfoTableMobile(const std::string& mobile) const;
     std::optional<std::string> deptNameFromOrganizationStructureTableId(const std::string& deptId);
     // Employee records of the pre-11 layout, 8 from `start`; nothing on a
@@ -224,14 +224,11 @@ class DBAction : public DBActionUpdate,
     // ===== Favourite contacts =====
 
     int delAllAttentionTableEnterCode(const std::optional<std::string>& enterCode);
-    int insertAttentionTableEnter_code(const std::optional<std::string>& enterCode,
-                                       const std::optional<std::string>& empid,
-                                       const std::optional<std::string>& name,
-                                       const std::optional<std::string>& imageUrl,
-                                       const std::optional<std::string>& phone,
-                                       const std::optional<std::string>& email,
-                                       const std::optional<std::string>& flag,
-                                       const std::optional<std::string>& seq);
+    int insertAttentionTableEnter_code(
+        const std::optional<std::string>& enterCode, const std::optional<std::string>& empid,
+        const std::optional<std::string>& name, const std::optional<std::string>& imageUrl,
+        const std::optional<std::string>& phone, const std::optional<std::string>& email,
+        const std::optional<std::string>& flag, const std::optional<std::string>& seq);
     int deleteRepeatLogFromAttentionTable(const std::optional<std::string>& enterCode);
     int countAttentionTable();
     void balanceAttentionTableEnterCode(const std::string& enterCode, std::int64_t maxLog);
@@ -315,11 +312,10 @@ class DBAction : public DBActionUpdate,
                                               const std::string& deptId);
     std::vector<Json> getDeptListInfoByOrgCode(const std::string& orgCode, const Strings& ids,
                                                bool type);
-    Strings getProfessionalListInfoByDeptID(const std::string& orgCode,
-                                            const std::string& deptCode, const Strings& ids);
+    Strings getProfessionalListInfoByDeptID(const std::string& orgCode, const std::string& deptCode,
+                                            const Strings& ids);
     std::vector<Json> getVirtualList();
-    Json getVirtualListInfoByEnCode(const std::string& orgCode,
-                                    const std::set<std::string>& codes);
+    Json getVirtualListInfoByEnCode(const std::string& orgCode, const std::set<std::string>& codes);
 
     // ===== Names by mobile and address-book rows =====
 

@@ -78,9 +78,10 @@ std::optional<Json> DBAction::empidFromContactInfoTableEnterCode(
     const std::optional<std::string>& enterCode, const std::optional<std::string>& mobile) {
     if (!enterCode || !mobile)
         return std::nullopt;
-    auto empid = firstText("select empid from Contact_Info_Table where enter_code = ? and mobile "
-                           "= ?;",
-                           {*enterCode, *mobile});
+    auto empid = firstText(
+        "select empid from Contact_Info_Table where enter_code = ? and mobile "
+        "= ?;",
+        {*enterCode, *mobile});
     if (!empid)
         return std::nullopt;
     return Json{{"emp_id", *empid}, {"enter_code", *enterCode}, {"mobile", *mobile}};
@@ -92,8 +93,8 @@ std::string DBAction::imageUrlFromContactInfoTableMobile(const std::string&) con
 
 std::optional<std::string> DBAction::deptNameFromOrganizationStructureTableId(
     const std::string& deptId) {
-    auto names = texts("select deptname from Organization_Structure_Table where deptid = ?;",
-                       {deptId});
+    auto names =
+        texts("select deptname from Organization_Structure_Table where deptid = ?;", {deptId});
     if (!names || names->empty())
         return std::nullopt;
     return names->back();
@@ -145,7 +146,8 @@ std::optional<std::vector<Json>> DBAction::arrayFromContactInfoTableParentId(
         placeholders += i == 0 ? "?" : ",?";
     const std::string sql =
         "select enter_code,empid,parentid,name,sex,position,mobile,pic from Contact_Info_Table "
-        "where parentid in (" + placeholders + ") order by ID limit ?,?;";
+        "where parentid in (" +
+        placeholders + ") order by ID limit ?,?;";
     auto guard = lock();
     Statement select;
     if (prepare(sql, select) != kSqlOk)
@@ -188,14 +190,33 @@ constexpr const char* kAppInsert =
     "app_class1_priority,app_class1_code,app_class2_name,app_class2_priority,app_class2_code,"
     "priority) values(?, ?, ?,?, ?, ?, ?,?, ?, ?, ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
 
-constexpr const char* kAppColumns[] = {
-    "enter_code",      "app_id",           "app_type",         "app_name",
-    "app_version",     "app_logo",         "app_rel_time",     "app_author",
-    "app_remarks",     "app_desc_url",     "install_url",      "load_url",
-    "packagename",     "transact_key",     "isShake",          "buyStatus",
-    "deleteStatus",    "addStatus",        "param",            "comm_param",
-    "app_class1_name", "app_class1_priority", "app_class1_code", "app_class2_name",
-    "app_class2_priority", "app_class2_code", "priority"};
+constexpr const char* kAppColumns[] = {"enter_code",
+                                       "app_id",
+                                       "app_type",
+                                       "app_name",
+                                       "app_version",
+                                       "app_logo",
+                                       "app_rel_time",
+                                       "app_author",
+                                       "app_remarks",
+                                       "app_desc_url",
+                                       "install_url",
+                                       "load_url",
+                                       "packagename",
+                                       "transact_key",
+                                       "isShake",
+                                       "buyStatus",
+                                       "deleteStatus",
+                                       "addStatus",
+                                       "param",
+                                       "comm_param",
+                                       "app_class1_name",
+                                       "app_class1_priority",
+                                       "app_class1_code",
+                                       "app_class2_name",
+                                       "app_class2_priority",
+                                       "app_class2_code",
+                                       "priority"};
 
 std::string_view appDefault(std::string_view column) {
     if (column == "isShake")

@@ -36,8 +36,8 @@ int DBAction::insertAttentionTableEnter_code(
                     "flag, seq) values(?, ?, ?, ?,?, ?,?,?);",
                     insert) == kSqlOk) {
             int index = 1;
-            for (const auto* value : {&enterCode, &empid, &name, &imageUrl, &phone, &email, &flag,
-                                      &seq})
+            for (const auto* value :
+                 {&enterCode, &empid, &name, &imageUrl, &phone, &email, &flag, &seq})
                 insert.bindText(index++, *value);
             if (insert.step() != kSqlDone)
                 return 1;
@@ -131,12 +131,11 @@ void DBAction::dealwithJsonContactInterestListResultArray(const std::vector<Json
         if (!phone || std::find(known.begin(), known.end(), *phone) != known.end())
             continue;
         // A value the directory cannot give (picture, e-mail) is stored empty.
-        insertAttentionTableEnter_code(code, empid,
-                                       nameFromContactInfoTableEnterCode(code, empid).value_or(""),
-                                       imageUrlFromContactInfoTableEnterCode(code, empid).value_or(""),
-                                       phone,
-                                       emailFromContactInfoTableEnterCode(code, empid).value_or(""),
-                                       jsonText(entry, "flag").value_or(""), "");
+        insertAttentionTableEnter_code(
+            code, empid, nameFromContactInfoTableEnterCode(code, empid).value_or(""),
+            imageUrlFromContactInfoTableEnterCode(code, empid).value_or(""), phone,
+            emailFromContactInfoTableEnterCode(code, empid).value_or(""),
+            jsonText(entry, "flag").value_or(""), "");
     }
 }
 
@@ -145,12 +144,11 @@ void DBAction::dealwithJsonContactInterestAddResultArray(const std::vector<Json>
     for (const auto& entry : entries) {
         const auto code = jsonText(entry, "enter_code");
         const auto empid = jsonText(entry, "empid");
-        insertAttentionTableEnter_code(code, empid,
-                                       nameFromContactInfoTableEnterCode(code, empid).value_or(""),
-                                       imageUrlFromContactInfoTableEnterCode(code, empid).value_or(""),
-                                       phoneFromContactInfoTableEnterCode(code, empid).value_or(""),
-                                       emailFromContactInfoTableEnterCode(code, empid).value_or(""),
-                                       "0", "");
+        insertAttentionTableEnter_code(
+            code, empid, nameFromContactInfoTableEnterCode(code, empid).value_or(""),
+            imageUrlFromContactInfoTableEnterCode(code, empid).value_or(""),
+            phoneFromContactInfoTableEnterCode(code, empid).value_or(""),
+            emailFromContactInfoTableEnterCode(code, empid).value_or(""), "0", "");
     }
 }
 

@@ -91,7 +91,8 @@ std::optional<std::string> DBActionExpert::getTDNameByMobile(const std::string& 
     if (mobile.empty())
         return std::string();
     std::optional<std::string> name;
-    contactUserInfo_.readUserInfoByMobile(mobile, [&](const PersonEntry& entry) { name = entry.name; });
+    contactUserInfo_.readUserInfoByMobile(mobile,
+                                          [&](const PersonEntry& entry) { name = entry.name; });
     return name;
 }
 

@@ -43,8 +43,7 @@ class DBActionExpert : public DBActionCategory<DBActionExpert> {
 
   private:
     // The first department code of the employee in the enterprise, if any.
-    std::optional<std::string> departmentOf(const std::string& enterCode,
-                                            const std::string& empid);
+    std::optional<std::string> departmentOf(const std::string& enterCode, const std::string& empid);
 
     contacts::MobileSuffixDicData contactUserInfo_;
     std::mutex labelMutex_;

@@ -26,39 +26,62 @@ class DirectoryTest : public ::testing::Test {
                       {Record{{"type", "0"}, {"enter_code", "E1"}, {"enter_name", "总公司"}},
                        Record{{"type", "0"}, {"enter_code", "E2"}, {"enter_name", "分公司"}}}),
                   0);
-        ASSERT_EQ(store->insertOrganStruInfoForArray(
-                      {Record{{"enter_code", "E1"}, {"deptid", "D2"}, {"parentid", "D1"},
-                              {"deptname", "测试组"}, {"deptseq", "1"}},
-                       Record{{"enter_code", "E1"}, {"deptid", "D1"}, {"parentid", "P"},
-                              {"deptname", "研发部"}, {"deptseq", "1"}}}),
+        ASSERT_EQ(store->insertOrganStruInfoForArray({Record{{"enter_code", "E1"},
+                                                             {"deptid", "D2"},
+                                                             {"parentid", "D1"},
+                                                             {"deptname", "测试组"},
+                                                             {"deptseq", "1"}},
+                                                      Record{{"enter_code", "E1"},
+                                                             {"deptid", "D1"},
+                                                             {"parentid", "P"},
+                                                             {"deptname", "研发部"},
+                                                             {"deptseq", "1"}}}),
                   0);
-        ASSERT_EQ(store->insertContactInfoForArrayV1(
-                      {Record{{"enter_code", "E1"}, {"empid", "1"}, {"name", "张三"},
-                              {"mobile", "13811110001"}, {"is_expert", "Y"}},
-                       Record{{"enter_code", "E1"}, {"empid", "2"}, {"name", "李四"},
-                              {"mobile", "13811110002"}, {"is_expert", "N"}},
-                       Record{{"enter_code", "E1"}, {"empid", "3"}, {"name", "王五"},
-                              {"mobile", "1381111000x"}},
-                       Record{{"enter_code", "E2"}, {"empid", "9"}, {"name", "别家"},
-                              {"mobile", "13811110003"}},
-                       Record{{"enter_code", "E1"}, {"empid", "4"}, {"name", "无部门"},
-                              {"mobile", "13811110004"}},
-                       Record{{"enter_code", "E1"}, {"empid", "5"}, {"name", "零"},
-                              {"mobile", "13811110005"}},
-                       Record{{"enter_code", "E1"}, {"empid", "6"}, {"name", "外部"},
-                              {"mobile", "13811110006"}}}),
+        ASSERT_EQ(store->insertContactInfoForArrayV1({Record{{"enter_code", "E1"},
+                                                             {"empid", "1"},
+                                                             {"name", "张三"},
+                                                             {"mobile", "13811110001"},
+                                                             {"is_expert", "Y"}},
+                                                      Record{{"enter_code", "E1"},
+                                                             {"empid", "2"},
+                                                             {"name", "李四"},
+                                                             {"mobile", "13811110002"},
+                                                             {"is_expert", "N"}},
+                                                      Record{{"enter_code", "E1"},
+                                                             {"empid", "3"},
+                                                             {"name", "王五"},
+                                                             {"mobile", "1381111000x"}},
+                                                      Record{{"enter_code", "E2"},
+                                                             {"empid", "9"},
+                                                             {"name", "别家"},
+                                                             {"mobile", "13811110003"}},
+                                                      Record{{"enter_code", "E1"},
+                                                             {"empid", "4"},
+                                                             {"name", "无部门"},
+                                                             {"mobile", "13811110004"}},
+                                                      Record{{"enter_code", "E1"},
+                                                             {"empid", "5"},
+                                                             {"name", "零"},
+                                                             {"mobile", "13811110005"}},
+                                                      Record{{"enter_code", "E1"},
+                                                             {"empid", "6"},
+                                                             {"name", "外部"},
+                                                             {"mobile", "13811110006"}}}),
                   0);
         ASSERT_EQ(store->insertPersonOrganizationForArray(
                       {Record{{"enter_code", "E1"}, {"empid", "1"}, {"deptid", "D2"}},
                        Record{{"enter_code", "E1"}, {"empid", "5"}, {"deptid", "0"}},
                        Record{{"enter_code", "E1"}, {"empid", "6"}, {"deptid", "GONE"}}}),
                   0);
-        ASSERT_EQ(store->insertPersonVirtualForArray(
-                      {Record{{"sub_type", "1001"}, {"enter_code", "E1"}, {"empid", "1"},
-                              {"vgrouid", "V1"}},
-                       Record{{"sub_type", "1001"}, {"enter_code", "E1"}, {"empid", "1"},
-                              {"vgrouid", "V2"}}}),
-                  0);
+        ASSERT_EQ(
+            store->insertPersonVirtualForArray(
+                {Record{
+                     {"sub_type", "1001"}, {"enter_code", "E1"}, {"empid", "1"}, {"vgrouid", "V1"}},
+                 Record{{"sub_type", "1001"},
+                        {"enter_code", "E1"},
+                        {"empid", "1"},
+                        {"vgrouid", "V2"}}}),
+            0);
         env.services().enterCode = "E1";
         store->loadOrgTree();
     }
@@ -77,14 +100,17 @@ TEST_F(DirectoryTest, ChatCellLabelsNameTheDepartment) {
     EXPECT_EQ(store->getTDMsgCellNameByMobile("13811110001"), "测试组_张三");
     EXPECT_EQ(store->getTDMsgCellNameByMobile("13811110004"), "13811110004");  // no department
     EXPECT_EQ(store->getTDMsgCellNameByMobile("13811110005"), "13811110005");  // department "0"
-    EXPECT_EQ(store->getTDMsgCellNameByMobile("13811110006"), "_外部");  // not in the tree
+    EXPECT_EQ(store->getTDMsgCellNameByMobile("13811110006"), "_外部");        // not in the tree
     EXPECT_EQ(store->getTDMsgCellNameByMobile("1390"), "1390");
 }
 
 TEST_F(DirectoryTest, ReloadingTheTreeForgetsLabelsOfTheOldOne) {
     EXPECT_EQ(store->getTDMsgCellNameByMobile("13811110001"), "测试组_张三");
-    store->updateOrganStruInfoForDic(Record{{"type", "1"}, {"enter_code", "E1"}, {"deptid", "D2"},
-                                            {"parentid", "D1"}, {"deptname", "质量组"}});
+    store->updateOrganStruInfoForDic(Record{{"type", "1"},
+                                            {"enter_code", "E1"},
+                                            {"deptid", "D2"},
+                                            {"parentid", "D1"},
+                                            {"deptname", "质量组"}});
     EXPECT_EQ(store->getTDMsgCellNameByMobile("13811110001"), "测试组_张三");
     store->loadOrgTree();
     EXPECT_EQ(store->getTDMsgCellNameByMobile("13811110001"), "质量组_张三");
@@ -120,8 +146,8 @@ TEST_F(DirectoryTest, TheTreeIsBuiltFromTheTables) {
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0]["deptname"], "研发部");
     // A department row of an enterprise the tree lacks is dropped.
-    store->insertOrganStruInfoForArray({Record{{"enter_code", "E9"}, {"deptid", "X"},
-                                               {"parentid", "P"}}});
+    store->insertOrganStruInfoForArray(
+        {Record{{"enter_code", "E9"}, {"deptid", "X"}, {"parentid", "P"}}});
     store->loadOrgTree();
     EXPECT_EQ(store->withOrgTree([](OrgTree& tree) { return tree.departmentCount(); }), 2u);
 }
@@ -145,10 +171,10 @@ TEST_F(DirectoryTest, DepartmentListingsCarryHeadCountsFromTheTree) {
 }
 
 TEST_F(DirectoryTest, EnterprisesOfAMobile) {
-    store->insertContactInfoForDicV1(Record{{"enter_code", "E2"}, {"empid", "7"},
-                                            {"mobile", "13811110001"}});
-    store->insertContactInfoForDicV1(Record{{"enter_code", "E404"}, {"empid", "8"},
-                                            {"mobile", "13811110001"}});
+    store->insertContactInfoForDicV1(
+        Record{{"enter_code", "E2"}, {"empid", "7"}, {"mobile", "13811110001"}});
+    store->insertContactInfoForDicV1(
+        Record{{"enter_code", "E404"}, {"empid", "8"}, {"mobile", "13811110001"}});
     const auto enterprises = store->enterInfoFromContactInfoTableMobile("13811110001");
     ASSERT_TRUE(enterprises);
     ASSERT_EQ(enterprises->size(), 3u);
@@ -166,10 +192,10 @@ TEST_F(DirectoryTest, SearchFallsBackToDepartmentsAndAnswersNothingWithoutThem) 
 }
 
 TEST_F(DirectoryTest, DirectoryNamesPreferTheDefaultEnterprise) {
-    store->insertContactInfoForDicV1(Record{{"enter_code", "E2"}, {"empid", "8"},
-                                            {"name", "别名"}, {"mobile", "13811110099"}});
-    store->insertContactInfoForDicV1(Record{{"enter_code", "E1"}, {"empid", "9"},
-                                            {"name", "本名"}, {"mobile", "13811110099"}});
+    store->insertContactInfoForDicV1(
+        Record{{"enter_code", "E2"}, {"empid", "8"}, {"name", "别名"}, {"mobile", "13811110099"}});
+    store->insertContactInfoForDicV1(
+        Record{{"enter_code", "E1"}, {"empid", "9"}, {"name", "本名"}, {"mobile", "13811110099"}});
     EXPECT_EQ(store->nameFromContactInfoTableMobile("13811110099"), "本名");
     EXPECT_EQ(store->nameFromContactInfoTableMobile("13811110003"), "别家");
     EXPECT_EQ(store->nameFromContactInfoTableMobile(std::nullopt), std::nullopt);

@@ -125,8 +125,8 @@ std::vector<Json> DBAction::getAllDeptListByOrgCode(const std::string& orgCode,
     return tree_->getAllDeptListByOrgCode(orgCode, deptId, province);
 }
 
-std::vector<Json> DBAction::getDeptListInfoByOrgCode(const std::string& orgCode,
-                                                     const Strings& ids, bool type) {
+std::vector<Json> DBAction::getDeptListInfoByOrgCode(const std::string& orgCode, const Strings& ids,
+                                                     bool type) {
     std::lock_guard treeLock(treeMutex_);
     return tree_->getDeptListInfoByOrgCode(orgCode, ids, type);
 }

@@ -112,8 +112,8 @@ std::optional<std::vector<Json>> DBAction::searchAllInfoRecentContactTableEnterC
     return list;
 }
 
-int DBAction::updateImageToRecentContactTableForMobile(const std::optional<std::string>& mobile,
-                                                       const std::optional<std::string>& imageName) {
+int DBAction::updateImageToRecentContactTableForMobile(
+    const std::optional<std::string>& mobile, const std::optional<std::string>& imageName) {
     return runKeyed("update Recent_Contact_Table set imageUrl = ? where mobile = ?;",
                     {imageName, mobile});
 }

@@ -93,12 +93,10 @@ TEST_F(RecentAttentionTest, FavouriteListingAndDeletes) {
 }
 
 TEST_F(RecentAttentionTest, TheServersFavouriteListAddsDirectoryPeopleWithAPhone) {
-    store->insertContactInfoForArrayV1({Record{{"enter_code", "E1"}, {"empid", "1"},
-                                               {"name", "甲"}, {"mobile", "101"}},
-                                        Record{{"enter_code", "E1"}, {"empid", "2"},
-                                               {"name", "乙"}, {"mobile", "102"}},
-                                        Record{{"enter_code", "E1"}, {"empid", "3"},
-                                               {"name", "丙"}}});
+    store->insertContactInfoForArrayV1(
+        {Record{{"enter_code", "E1"}, {"empid", "1"}, {"name", "甲"}, {"mobile", "101"}},
+         Record{{"enter_code", "E1"}, {"empid", "2"}, {"name", "乙"}, {"mobile", "102"}},
+         Record{{"enter_code", "E1"}, {"empid", "3"}, {"name", "丙"}}});
     favourite("E1", "102");
     store->dealwithJsonContactInterestListResultArray(
         {Json{{"enter_code", "E1"}, {"empid", "1"}, {"flag", 1}},

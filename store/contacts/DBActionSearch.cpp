@@ -110,10 +110,9 @@ std::optional<std::vector<Json>> DBAction::searchOrgListEnterCode(const std::str
                 row[key] = *value;
             ++column;
         }
-        const contacts::DeptNode* node =
-            (select.isNull(0) || select.isNull(1))
-                ? nullptr
-                : tree_->node(select.string(0), select.string(1));
+        const contacts::DeptNode* node = (select.isNull(0) || select.isNull(1))
+                                             ? nullptr
+                                             : tree_->node(select.string(0), select.string(1));
         if (!node)
             continue;
         if (node->dptCntAll)
@@ -134,13 +133,15 @@ std::optional<std::vector<Json>> DBAction::searchContactListEnterCode(
         "select distinct enter_code,empid,parentid,name,sex,position,mobile,pic,enterid,email "
         "from Contact_Info_Table where enter_code = ? and parentid=? order by empseq ASC;";
     if (filter == "InviteFriendByEmail")
-        sql = "select distinct enter_code,empid,parentid,name,sex,position,mobile,pic,enterid,"
-              "email from Contact_Info_Table where enter_code = ? and parentid=? and email != '' "
-              "order by empseq ASC;";
+        sql =
+            "select distinct enter_code,empid,parentid,name,sex,position,mobile,pic,enterid,"
+            "email from Contact_Info_Table where enter_code = ? and parentid=? and email != '' "
+            "order by empseq ASC;";
     else if (filter == "InviteFriendByMsg")
-        sql = "select distinct enter_code,empid,parentid,name,sex,position,mobile,pic,enterid,"
-              "email from Contact_Info_Table where enter_code = ? and parentid=? and mobile != "
-              "'' order by empseq ASC;";
+        sql =
+            "select distinct enter_code,empid,parentid,name,sex,position,mobile,pic,enterid,"
+            "email from Contact_Info_Table where enter_code = ? and parentid=? and mobile != "
+            "'' order by empseq ASC;";
     auto guard = lock();
     Statement select;
     if (prepare(sql, select) != kSqlOk)

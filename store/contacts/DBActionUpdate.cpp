@@ -157,8 +157,8 @@ int DBActionUpdate::alterTablerName(const std::string& table, const std::string&
     auto columns = getSchemForTableName(table);
     if (columns && std::find(columns->begin(), columns->end(), column) != columns->end())
         return 0;
-    return store.exec(lowered("alter table " + table + " add column " + column +
-                              " text default ''"));
+    return store.exec(
+        lowered("alter table " + table + " add column " + column + " text default ''"));
 }
 
 namespace {
@@ -284,9 +284,9 @@ int DBActionUpdate::alterAppPersonTableAddColV2() {
     auto guard = store.lock();
     const bool done = store.runInTransaction([&] {
         int failed = 0;
-        for (const char* column : {"comm_param", "app_class1_name", "app_class1_priority",
-                                   "app_class1_code", "app_class2_name", "app_class2_priority",
-                                   "app_class2_code", "priority"}) {
+        for (const char* column :
+             {"comm_param", "app_class1_name", "app_class1_priority", "app_class1_code",
+              "app_class2_name", "app_class2_priority", "app_class2_code", "priority"}) {
             if (alterTablerName("Application_Person_Table", column) != 0)
                 failed = 1;
         }
@@ -315,8 +315,8 @@ bool DBActionUpdate::updateEnterInfoTableForAdditional() {
         }
     }
     contacts::Statement update;
-    if (store.prepare("update Enter_Info_Table set additional = ? where enter_code = ?;",
-                      update) != kSqlOk)
+    if (store.prepare("update Enter_Info_Table set additional = ? where enter_code = ?;", update) !=
+        kSqlOk)
         return false;
     for (const auto& row : rows) {
         if (row.additional == "0")
@@ -446,8 +446,8 @@ bool DBActionUpdate::runUpgradeStep(int from) {
         case 10: {
             // The rebuild empties the directory tables; in one transaction it
             // either completes or leaves the version-10 file as it was.
-            const bool rebuilt = store.runInTransaction(
-                [&] { return updateDBVersion11() && version(11); });
+            const bool rebuilt =
+                store.runInTransaction([&] { return updateDBVersion11() && version(11); });
             if (!rebuilt)
                 return false;
             services.setLastTime("0");

@@ -27,9 +27,9 @@ class UpgradeTest : public ::testing::Test {
     ContactsTestEnvironment env;
 
     void SetUp() override {
-        env.defaults().set("User_DB_Array",
-                           Json::array({Json{{"name", "13800000000"},
-                                             {"User_LastTime", "20250101000000"}}}));
+        env.defaults().set(
+            "User_DB_Array",
+            Json::array({Json{{"name", "13800000000"}, {"User_LastTime", "20250101000000"}}}));
     }
 
     // A database of `version` as that release left it: plain before 5.
@@ -95,8 +95,8 @@ TEST_P(EveryStepTest, BringsTheFileToTheCurrentSchemaKeepingTheUsersData) {
     if (version <= 4) {
         EXPECT_NE(env.defaults().string(kUserPasswordKey), "secret");
     }
-    EXPECT_EQ(env.env().app().getUserPassword(), version <= 4 ? std::optional<std::string>("secret")
-                                                              : std::nullopt);
+    EXPECT_EQ(env.env().app().getUserPassword(),
+              version <= 4 ? std::optional<std::string>("secret") : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromVersion, EveryStepTest, ::testing::Range(0, 11));
@@ -115,8 +115,9 @@ TEST_F(UpgradeTest, ACurrentFileRunsNoStep) {
         RawDb raw(env.dbFile(), true);
         raw.exec("insert into Contact_Info_Table(empid) values('kept')");
     }
-    env.defaults().set("User_DB_Array", Json::array({Json{{"name", "13800000000"},
-                                                          {"User_LastTime", "20250101000000"}}}));
+    env.defaults().set(
+        "User_DB_Array",
+        Json::array({Json{{"name", "13800000000"}, {"User_LastTime", "20250101000000"}}}));
     auto store = env.openStore();
     EXPECT_EQ(store->versionForDb(), "11");
     EXPECT_EQ(lastTime(), "20250101000000");
@@ -146,14 +147,15 @@ TEST_F(UpgradeTest, AFailedStepStopsTheChainInsteadOfBeingSkipped) {
     makeFixture(5, "drop table Application_Person_Table;");
     auto store = env.openStore();
     EXPECT_EQ(store->versionForDb(), "5");
-    EXPECT_EQ(store->firstText("select additional from Enter_Info_Table where enter_code = 'E1'",
-                               {}),
-              "5");
+    EXPECT_EQ(
+        store->firstText("select additional from Enter_Info_Table where enter_code = 'E1'", {}),
+        "5");
     store->resetDb();
     {
         RawDb raw(env.dbFile(), true);
-        raw.exec("create table Application_Person_Table (id integer primary key autoincrement, "
-                 "enter_code text)");
+        raw.exec(
+            "create table Application_Person_Table (id integer primary key autoincrement, "
+            "enter_code text)");
     }
     EXPECT_EQ(env.openStore()->versionForDb(), "11");
 }
@@ -175,8 +177,8 @@ TEST_F(UpgradeTest, AFailedEncryptionLeavesAPlainVersion4FileToTryAgain) {
 TEST_F(UpgradeTest, TheEncryptionStepRemovesOtherUsersFiles) {
     testing::writeText(env.dbFile("A"), "old user");
     testing::writeText(fs::path(env.services().enterSynInfoPath()) / "Ac_1.txt", "x");
-    env.defaults().set("User_DB_Array", Json::array({Json{{"name", "A"}},
-                                                     Json{{"name", "13800000000"}}}));
+    env.defaults().set("User_DB_Array",
+                       Json::array({Json{{"name", "A"}}, Json{{"name", "13800000000"}}}));
     makeFixture(4);
     env.openStore();
     EXPECT_FALSE(fs::exists(env.dbFile("A")));
@@ -195,8 +197,8 @@ TEST_F(UpgradeTest, FileStepsMoveOldFilesIntoTheirFolders) {
     makeFixture(1);
     env.openStore();
 
-    EXPECT_EQ(env.services().rounded, (std::vector<std::string>{"image_1.png",
-                                                                "13800000000_Avatar.jpg"}));
+    EXPECT_EQ(env.services().rounded,
+              (std::vector<std::string>{"image_1.png", "13800000000_Avatar.jpg"}));
     // Pictures went to the picture folder (3->4), avatars from there to the
     // avatar folder and own avatars and welcome pictures to the special
     // folder (6->7).
@@ -205,8 +207,8 @@ TEST_F(UpgradeTest, FileStepsMoveOldFilesIntoTheirFolders) {
     EXPECT_TRUE(fs::exists(documents / "Vesko-Special" / "13800000000_Avatar.jpg"));
     EXPECT_TRUE(fs::exists(documents / "Vesko-Special" / "Welcome_1.png"));
     EXPECT_TRUE(fs::exists(documents / "Vesko-AvInfoPath" / "voice.caf"));
-    EXPECT_TRUE(fs::exists(documents / "Vesko-EnterAddressSynInfoD" /
-                           "1380000000013800000000c_1.txt"));
+    EXPECT_TRUE(
+        fs::exists(documents / "Vesko-EnterAddressSynInfoD" / "1380000000013800000000c_1.txt"));
     EXPECT_FALSE(fs::exists(documents / "voice.caf"));
 }
 

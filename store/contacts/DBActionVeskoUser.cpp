@@ -313,11 +313,10 @@ void DBAction::cacheVeskoUser() {
                                                   GlobalCache::kVeskoUser);
             } else if (row.status == "0") {
                 // Never turns a known registered user back into a stranger.
-                GlobalCache::updateObject(*row.phone, GlobalCache::kVeskoUser,
-                                          [](std::any& value) {
-                                              if (!value.has_value())
-                                                  value = std::string("NO");
-                                          });
+                GlobalCache::updateObject(*row.phone, GlobalCache::kVeskoUser, [](std::any& value) {
+                    if (!value.has_value())
+                        value = std::string("NO");
+                });
             }
             if (row.name && !row.name->empty())
                 GlobalCache::cacheObject(*row.name, *row.phone, GlobalCache::kUserName);

@@ -19,10 +19,12 @@ class VeskoUserTest : public ::testing::Test {
 
     void row(const std::string& phone, const std::string& flag, const std::string& status,
              const std::string& local = "", const std::string& user = "") {
-        ASSERT_EQ(store->insertVeskoUserManageForArrayV1(
-                      {Record{{"mobile", phone}, {"flag", flag}, {"status", status},
-                              {"local_name", local}, {"name", user}}},
-                      flag),
+        ASSERT_EQ(store->insertVeskoUserManageForArrayV1({Record{{"mobile", phone},
+                                                                 {"flag", flag},
+                                                                 {"status", status},
+                                                                 {"local_name", local},
+                                                                 {"name", user}}},
+                                                         flag),
                   0);
     }
     Strings rows(const std::string& sql) { return store->texts(sql, {}).value_or(Strings{"<e>"}); }
@@ -46,13 +48,14 @@ TEST_F(VeskoUserTest, BulkInsertSkipsKnownPhoneBookNumbersWhateverTheFlag) {
 }
 
 TEST_F(VeskoUserTest, ABulkInsertWithAFailingRowLeavesNone) {
-    store->exec("create trigger refuse before insert on Vesko_User_Manage when new.phone = 'bad' "
-                "begin select raise(abort, 'no'); end;");
-    EXPECT_EQ(store->insertVeskoUserManageForArray(
-                  Records{Record{{"mobile", "1"}}, Record{{"mobile", "2"}},
-                          Record{{"mobile", "bad"}}},
-                  "0"),
-              1);
+    store->exec(
+        "create trigger refuse before insert on Vesko_User_Manage when new.phone = 'bad' "
+        "begin select raise(abort, 'no'); end;");
+    EXPECT_EQ(
+        store->insertVeskoUserManageForArray(
+            Records{Record{{"mobile", "1"}}, Record{{"mobile", "2"}}, Record{{"mobile", "bad"}}},
+            "0"),
+        1);
     EXPECT_EQ(rows("select count(*) from Vesko_User_Manage"), Strings{"0"});
 }
 
@@ -99,10 +102,12 @@ TEST_F(VeskoUserTest, BulkDeleteGoesOnPastAMissingRow) {
 }
 
 TEST_F(VeskoUserTest, PhoneBookListingWithPinyinAndFirstAddress) {
-    store->insertVeskoUserManageForArray(
-        Records{Record{{"mobile", "1"}, {"local_name", "张 三"}, {"email", "a@x&&b@x"},
-                       {"label", "L"}, {"imageUrl", "i.png"}}},
-        "0");
+    store->insertVeskoUserManageForArray(Records{Record{{"mobile", "1"},
+                                                        {"local_name", "张 三"},
+                                                        {"email", "a@x&&b@x"},
+                                                        {"label", "L"},
+                                                        {"imageUrl", "i.png"}}},
+                                         "0");
     auto book = store->searchVeskoUserManage();
     ASSERT_TRUE(book && book->size() == 1);
     const auto& entry = (*book)[0];

@@ -89,9 +89,8 @@ const contacts::WriterSpec kUpdateEnter{
     "update Enter_Info_Table set type = ?, enter_code = ?, enter_name = ? where enter_code = ?;",
     {"type", "enter_code", "enter_name", "enter_code"},
     {"type", "enter_code", "enter_name"}};
-const contacts::WriterSpec kDelEnter{"delete from Enter_Info_Table where enter_code = ?;",
-                                     {"enter_code"},
-                                     {"enter_code"}};
+const contacts::WriterSpec kDelEnter{
+    "delete from Enter_Info_Table where enter_code = ?;", {"enter_code"}, {"enter_code"}};
 const contacts::WriterSpec kInsertOrgan{
     "insert into Organization_Structure_Table(type,enter_code,deptid,parentid,deptname,deptseq,"
     "group_path) values(?, ?, ?,?, ?, ?,?);",
@@ -163,21 +162,39 @@ const contacts::WriterSpec kDelPersonVirtual{
 
 }  // namespace
 
-int DBAction::insertEnterInfoForDicV1(const Record& row) { return writeOne(kInsertEnterV1, row); }
-int DBAction::updateEnterInfoForDicV1(const Record& row) { return writeOne(kUpdateEnterV1, row); }
-int DBAction::insertEnterInfoForDic(const Record& row) { return writeOne(kInsertEnter, row); }
-int DBAction::updateEnterInfoForDic(const Record& row) { return writeOne(kUpdateEnter, row); }
-int DBAction::delEnterInfoForDic(const Record& row) { return writeOne(kDelEnter, row); }
-int DBAction::insertOrganStruInfoForDic(const Record& row) { return writeOne(kInsertOrgan, row); }
-int DBAction::updateOrganStruInfoForDic(const Record& row) { return writeOne(kUpdateOrgan, row); }
-int DBAction::delOrganStruInfoForDic(const Record& row) { return writeOne(kDelOrgan, row); }
+int DBAction::insertEnterInfoForDicV1(const Record& row) {
+    return writeOne(kInsertEnterV1, row);
+}
+int DBAction::updateEnterInfoForDicV1(const Record& row) {
+    return writeOne(kUpdateEnterV1, row);
+}
+int DBAction::insertEnterInfoForDic(const Record& row) {
+    return writeOne(kInsertEnter, row);
+}
+int DBAction::updateEnterInfoForDic(const Record& row) {
+    return writeOne(kUpdateEnter, row);
+}
+int DBAction::delEnterInfoForDic(const Record& row) {
+    return writeOne(kDelEnter, row);
+}
+int DBAction::insertOrganStruInfoForDic(const Record& row) {
+    return writeOne(kInsertOrgan, row);
+}
+int DBAction::updateOrganStruInfoForDic(const Record& row) {
+    return writeOne(kUpdateOrgan, row);
+}
+int DBAction::delOrganStruInfoForDic(const Record& row) {
+    return writeOne(kDelOrgan, row);
+}
 int DBAction::insertContactInfoForDicV1(const Record& row) {
     return writeOne(kInsertContactV1, row);
 }
 int DBAction::updateContactInfoForDicV1(const Record& row) {
     return writeOne(kUpdateContactV1, row);
 }
-int DBAction::delContactInfoForDic(const Record& row) { return writeOne(kDelContact, row); }
+int DBAction::delContactInfoForDic(const Record& row) {
+    return writeOne(kDelContact, row);
+}
 int DBAction::insertVirtualProfessionalForDic(const Record& row) {
     return writeOne(kInsertVirtual, row);
 }
@@ -239,8 +256,7 @@ int DBAction::insertEnterInfoForArrayV1(const Records& rows) {
 int DBAction::insertEnterInfoForArray(const Records& rows) {
     return writeBulk(kInsertEnter.sql, kInsertEnter.columns, rows,
                      [](const Record& row, Statement& insert) {
-                         if (!row.has("type") || !row.has("enter_code") ||
-                             !row.has("enter_name"))
+                         if (!row.has("type") || !row.has("enter_code") || !row.has("enter_name"))
                              return false;
                          insert.bindText(1, row.valueOr("type"));
                          insert.bindText(2, row.valueOr("enter_code"));
@@ -259,8 +275,8 @@ int DBAction::insertContactInfoForArrayV1(const Records& rows) {
 
 int DBAction::insertContactInfoForArray(const Records& rows) {
     static const std::vector<std::string_view> columns = {
-        "type",   "enter_code", "empid", "parentid", "name",  "sex", "position",
-        "enterid", "mobile",    "email", "empseq",   "label", "pic"};
+        "type",    "enter_code", "empid", "parentid", "name",  "sex", "position",
+        "enterid", "mobile",     "email", "empseq",   "label", "pic"};
     return writeBulk(
         "insert into Contact_Info_Table(type,enter_code, "
         "empid,parentid,name,sex,position,enterid,mobile,email,empseq,label,pic) "

@@ -38,9 +38,10 @@ class RequiredKeysTest : public WritersTest,
 
 TEST_P(RequiredKeysTest, AMissingRequiredKeyAnswers1WithoutTouchingTheTable) {
     const auto& c = GetParam();
-    store->exec("create temp table log(what text);"
-                "create temp trigger l1 after insert on main.Enter_Info_Table begin insert into "
-                "log values('x'); end;");
+    store->exec(
+        "create temp table log(what text);"
+        "create temp trigger l1 after insert on main.Enter_Info_Table begin insert into "
+        "log values('x'); end;");
     EXPECT_EQ(((*store).*c.writer)(c.row), 1) << c.name;
     EXPECT_EQ(store->firstText("select count(*) from log", {}), "0");
 }
@@ -48,39 +49,42 @@ TEST_P(RequiredKeysTest, AMissingRequiredKeyAnswers1WithoutTouchingTheTable) {
 INSTANTIATE_TEST_SUITE_P(
     Writers, RequiredKeysTest,
     ::testing::Values(
-        RequiredKeysCase{"enter_v1_without_additional", &DBAction::insertEnterInfoForDicV1,
-                         Record{{"type", "0"}, {"enter_code", "E"}, {"enter_name", "n"},
-                                {"real_name", "r"}}},
-        RequiredKeysCase{"organ_without_deptseq", &DBAction::insertOrganStruInfoForDic,
-                         Record{{"type", "1"}, {"enter_code", "E"}, {"deptid", "D"},
-                                {"deptname", "n"}}},
+        RequiredKeysCase{
+            "enter_v1_without_additional", &DBAction::insertEnterInfoForDicV1,
+            Record{{"type", "0"}, {"enter_code", "E"}, {"enter_name", "n"}, {"real_name", "r"}}},
+        RequiredKeysCase{
+            "organ_without_deptseq", &DBAction::insertOrganStruInfoForDic,
+            Record{{"type", "1"}, {"enter_code", "E"}, {"deptid", "D"}, {"deptname", "n"}}},
         RequiredKeysCase{"del_contact_without_type", &DBAction::delContactInfoForDic,
                          Record{{"enter_code", "E"}, {"empid", "1"}}},
-        RequiredKeysCase{"person_virtual_without_vgrouid", &DBAction::updatePersonVirtualForDic,
-                         Record{{"type", "5"}, {"sub_type", "1001"}, {"enter_code", "E"},
-                                {"empid", "1"}}},
+        RequiredKeysCase{
+            "person_virtual_without_vgrouid", &DBAction::updatePersonVirtualForDic,
+            Record{{"type", "5"}, {"sub_type", "1001"}, {"enter_code", "E"}, {"empid", "1"}}},
         RequiredKeysCase{"del_enter_without_code", &DBAction::delEnterInfoForDic, Record{}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WritersTest, OneRowWritersInsertUpdateAndDeleteByKey) {
     EXPECT_EQ(store->insertContactInfoForDicV1(Record{}), 0);  // a row of empty texts
-    EXPECT_EQ(store->insertOrganStruInfoForDic(Record{{"type", "1"}, {"enter_code", "E"},
-                                                      {"deptid", "D"}, {"deptname", "研发"},
-                                                      {"deptseq", "2"}, {"group_path", ",P,D,"}}),
+    EXPECT_EQ(store->insertOrganStruInfoForDic(Record{{"type", "1"},
+                                                      {"enter_code", "E"},
+                                                      {"deptid", "D"},
+                                                      {"deptname", "研发"},
+                                                      {"deptseq", "2"},
+                                                      {"group_path", ",P,D,"}}),
               0);
-    EXPECT_EQ(store->updateOrganStruInfoForDic(
-                  Record{{"type", "1"}, {"enter_code", "E"}, {"deptid", "D"}, {"deptname", "测试"}}),
+    EXPECT_EQ(store->updateOrganStruInfoForDic(Record{
+                  {"type", "1"}, {"enter_code", "E"}, {"deptid", "D"}, {"deptname", "测试"}}),
               0);
     EXPECT_EQ(rows("select deptname||'/'||group_path||'/'||parentid from "
                    "Organization_Structure_Table where deptid = 'D'"),
               std::vector<std::string>{"测试//"});
     // An update of a row that does not exist changes nothing and succeeds.
-    EXPECT_EQ(store->updateContactInfoForDicV1(Record{{"type", "2"}, {"enter_code", "E"},
-                                                      {"empid", "none"}}),
+    EXPECT_EQ(store->updateContactInfoForDicV1(
+                  Record{{"type", "2"}, {"enter_code", "E"}, {"empid", "none"}}),
               0);
-    EXPECT_EQ(store->delOrganStruInfoForDic(Record{{"type", "1"}, {"enter_code", "E"},
-                                                   {"deptid", "D"}}),
-              0);
+    EXPECT_EQ(
+        store->delOrganStruInfoForDic(Record{{"type", "1"}, {"enter_code", "E"}, {"deptid", "D"}}),
+        0);
     EXPECT_EQ(rows("select count(*) from Organization_Structure_Table"),
               std::vector<std::string>{"0"});
     EXPECT_EQ(rows("select count(*) from Contact_Info_Table where name = '' and mobile = ''"),
@@ -91,15 +95,18 @@ TEST_F(WritersTest, BulkWritersWriteEveryRowInOneTransaction) {
     EXPECT_EQ(store->insertEnterInfoForArrayV1({}), 0);
     EXPECT_EQ(store->insertEnterInfoForArrayV1(
                   {Record{{"type", "0"}, {"enter_code", "E1"}, {"enter_name", "一"}},
-                   Record{{"type", "0"}, {"enter_code", "E2"}, {"enter_name", "二"},
-                          {"real_name", "R"}, {"additional", "0"}}}),
+                   Record{{"type", "0"},
+                          {"enter_code", "E2"},
+                          {"enter_name", "二"},
+                          {"real_name", "R"},
+                          {"additional", "0"}}}),
               0);
     EXPECT_EQ(rows("select enter_code||enter_name||real_name||additional from Enter_Info_Table"),
               (std::vector<std::string>{"E1一", "E2二R0"}));
     // The pre-11 enterprise writer skips rows without its three keys.
-    EXPECT_EQ(store->insertEnterInfoForArray({Record{{"type", "0"}, {"enter_code", "E3"}},
-                                              Record{{"type", "0"}, {"enter_code", "E4"},
-                                                     {"enter_name", "四"}}}),
+    EXPECT_EQ(store->insertEnterInfoForArray(
+                  {Record{{"type", "0"}, {"enter_code", "E3"}},
+                   Record{{"type", "0"}, {"enter_code", "E4"}, {"enter_name", "四"}}}),
               0);
     EXPECT_EQ(rows("select count(*) from Enter_Info_Table"), std::vector<std::string>{"3"});
     // The pre-11 employee writer cannot be used on a current file.
@@ -135,8 +142,7 @@ TEST_F(WritersTest, RegisteredUserRowsOfDirectoryPeople) {
 }
 
 TEST_F(WritersTest, DeduplicationKeepsTheNewestRowOfEachKey) {
-    const Records directory = {
-        Record{{"type", "0"}, {"enter_code", "E1"}, {"enter_name", "一"}}};
+    const Records directory = {Record{{"type", "0"}, {"enter_code", "E1"}, {"enter_name", "一"}}};
     const Records people = {Record{{"enter_code", "E1"}, {"empid", "1"}, {"name", "旧"}},
                             Record{{"enter_code", "E1"}, {"empid", "2"}, {"name", "b"}}};
     const Records departments = {Record{{"enter_code", "E1"}, {"deptid", "D"}, {"deptname", "旧"}}};
@@ -167,8 +173,8 @@ TEST_F(WritersTest, WholeEnterpriseDeletesNeedACode) {
 TEST_F(WritersTest, AppsAreReplacedAsAWholeWithDefaults) {
     using foundation::Json;
     EXPECT_EQ(store->insertApplicationPersonTableInfoForArray(std::nullopt), 1);
-    EXPECT_EQ(store->insertApplicationPersonTableInfoForArray(std::vector<Json>{
-                  Json{{"enter_code", "E1"}, {"app_id", "a1"}, {"priority", 3}}}),
+    EXPECT_EQ(store->insertApplicationPersonTableInfoForArray(
+                  std::vector<Json>{Json{{"enter_code", "E1"}, {"app_id", "a1"}, {"priority", 3}}}),
               0);
     EXPECT_EQ(store->insertApplicationPersonTableInfoForArray(std::vector<Json>{
                   Json{{"enter_code", "E2"}, {"app_id", "a2"}, {"isShake", "NO"}}}),
@@ -182,8 +188,7 @@ TEST_F(WritersTest, AppsAreReplacedAsAWholeWithDefaults) {
               std::vector<std::string>{"000"});
     EXPECT_EQ(store->deleteFromApplicationPersonTableForEnterCode("E2", std::nullopt), 1);
     EXPECT_EQ(store->deleteFromApplicationPersonTableForEnterCode("E2", "a2"), 0);
-    EXPECT_EQ(rows("select count(*) from Application_Person_Table"),
-              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("select count(*) from Application_Person_Table"), std::vector<std::string>{"0"});
 }
 
 TEST_F(WritersTest, PagedQueriesBindTheirIdsAndAnswerNothingOnACurrentFile) {
@@ -194,14 +199,17 @@ TEST_F(WritersTest, PagedQueriesBindTheirIdsAndAnswerNothingOnACurrentFile) {
     EXPECT_FALSE(store->arrayFromContactInfoTableParentId(std::nullopt, 0));
 
     // A pre-11 table: pages of 8 in id order, ids bound one by one.
-    store->exec("drop table Contact_Info_Table; create table Contact_Info_Table (id integer "
-                "primary key autoincrement, type text,enter_code text,empid text,parentid "
-                "text,name text,sex text,position text,enterid text,mobile text,email text,"
-                "empseq text,label text,pic text)");
+    store->exec(
+        "drop table Contact_Info_Table; create table Contact_Info_Table (id integer "
+        "primary key autoincrement, type text,enter_code text,empid text,parentid "
+        "text,name text,sex text,position text,enterid text,mobile text,email text,"
+        "empseq text,label text,pic text)");
     for (int i = 1; i <= 20; ++i) {
-        store->exec("insert into Contact_Info_Table(enter_code,empid,parentid,name,sex) "
-                    "values('E','" + std::to_string(i) + "','" + (i % 2 ? "D1" : "D2") +
-                    "','n" + std::to_string(i) + "','1')");
+        store->exec(
+            "insert into Contact_Info_Table(enter_code,empid,parentid,name,sex) "
+            "values('E','" +
+            std::to_string(i) + "','" + (i % 2 ? "D1" : "D2") + "','n" + std::to_string(i) +
+            "','1')");
     }
     auto page = store->arrayFromContactInfoTableParentId(
         std::vector<std::string>{"D1", "D2", "') or ('1'='1"}, 8);
@@ -211,8 +219,8 @@ TEST_F(WritersTest, PagedQueriesBindTheirIdsAndAnswerNothingOnACurrentFile) {
     EXPECT_EQ((*page)[7]["name"], "n16");
     EXPECT_EQ((*page)[0]["sex"], "男");
     EXPECT_EQ((*page)[0]["empDetail"]["parentid"], "D1");
-    auto injected = store->arrayFromContactInfoTableParentId(
-        std::vector<std::string>{"') or ('1'='1"}, 0);
+    auto injected =
+        store->arrayFromContactInfoTableParentId(std::vector<std::string>{"') or ('1'='1"}, 0);
     ASSERT_TRUE(injected);
     EXPECT_TRUE(injected->empty());
 }

@@ -45,14 +45,14 @@ TEST_F(DBActionTest, ANewFileIsEncryptedWithTheCurrentSchemaAndVersion) {
     RawDb unkeyed(env.dbFile(), false);
     EXPECT_FALSE(unkeyed.readable());
     RawDb keyed(env.dbFile(), true);
-    EXPECT_EQ(keyed.rows("select name from sqlite_master where type = 'table' and name not like "
-                         "'sqlite_%' order by name"),
-              (std::vector<std::string>{"Application_Person_Table", "Attention_Table",
-                                        "Contact_Info_Table", "Db_Info_Table", "Desk_Info_Table",
-                                        "Enter_Info_Table", "Organization_Structure_Table",
-                                        "Person_Organization_Table", "Person_Virtual_Table",
-                                        "Recent_Contact_Table", "Vesko_User_Manage",
-                                        "Virtual_Professional_Table"}));
+    EXPECT_EQ(
+        keyed.rows("select name from sqlite_master where type = 'table' and name not like "
+                   "'sqlite_%' order by name"),
+        (std::vector<std::string>{
+            "Application_Person_Table", "Attention_Table", "Contact_Info_Table", "Db_Info_Table",
+            "Desk_Info_Table", "Enter_Info_Table", "Organization_Structure_Table",
+            "Person_Organization_Table", "Person_Virtual_Table", "Recent_Contact_Table",
+            "Vesko_User_Manage", "Virtual_Professional_Table"}));
     EXPECT_EQ(keyed.one("select count(*) from sqlite_master where name in "
                         "('orgz_empid_index','contact_empid_index')"),
               "2");
@@ -67,9 +67,10 @@ TEST_F(DBActionTest, ANewFileIsEncryptedWithTheCurrentSchemaAndVersion) {
 TEST_F(DBActionTest, OpensPlainFilesWithoutAKeyAndEncryptedOnesWithIt) {
     {
         RawDb plain(env.dbFile(), false);
-        plain.exec("create table Db_Info_Table(id integer primary key autoincrement,db_version "
-                   "text,user_name text,bind_mobile text,user_pawd text,user_label text);"
-                   "insert into Db_Info_Table(db_version) values('12');");
+        plain.exec(
+            "create table Db_Info_Table(id integer primary key autoincrement,db_version "
+            "text,user_name text,bind_mobile text,user_pawd text,user_label text);"
+            "insert into Db_Info_Table(db_version) values('12');");
     }
     auto plainStore = DBAction::open(env.servicesPtr());
     ASSERT_TRUE(plainStore);
@@ -81,9 +82,10 @@ TEST_F(DBActionTest, OpensPlainFilesWithoutAKeyAndEncryptedOnesWithIt) {
     fs::remove(env.dbFile());
     {
         RawDb encrypted(env.dbFile(), true);
-        encrypted.exec("create table Db_Info_Table(id integer primary key autoincrement,"
-                       "db_version text,user_name text,bind_mobile text,user_pawd text,user_label "
-                       "text);insert into Db_Info_Table(db_version) values('12');");
+        encrypted.exec(
+            "create table Db_Info_Table(id integer primary key autoincrement,"
+            "db_version text,user_name text,bind_mobile text,user_pawd text,user_label "
+            "text);insert into Db_Info_Table(db_version) values('12');");
     }
     auto keyedStore = DBAction::open(env.servicesPtr());
     ASSERT_TRUE(keyedStore);

@@ -137,8 +137,8 @@ Result<fs::path> unzipDirectoryFile(const fs::path& zipFile, const fs::path& fol
          rc = unzGoToNextFile(zip.handle), ++visited) {
         char name[1024];
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip.handle, &info, name, sizeof name, nullptr, 0, nullptr,
-                                    0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(zip.handle, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+            UNZ_OK)
             return Status::error("unreadable zip entry", EINVAL);
         // Only the exact expected name: a separator, ".." or an absolute
         // path can never compare equal to a checked plain file name.

@@ -67,8 +67,9 @@ foundation::Result<std::filesystem::path> unzipDirectoryFile(
 
 // The local file an importer reads for a listed URL: the download itself, or
 // for a ".zip" the text file extracted from it.
-foundation::Result<std::filesystem::path> prepareDirectoryFile(
-    const std::filesystem::path& folder, std::string_view userName, std::string_view url);
+foundation::Result<std::filesystem::path> prepareDirectoryFile(const std::filesystem::path& folder,
+                                                               std::string_view userName,
+                                                               std::string_view url);
 
 enum class RecordFileStatus {
     kOk,

@@ -15,7 +15,8 @@ using testing::readText;
 using testing::writeText;
 
 // Writes a zip with the given entries (name, content), as a server might.
-void writeZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& entries) {
+void writeZip(const fs::path& file,
+              const std::vector<std::pair<std::string, std::string>>& entries) {
     zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(zip, nullptr);
     for (const auto& [name, content] : entries) {
@@ -37,8 +38,8 @@ TEST(DirectoryAnswerTest, OneReaderForTheAnswerInsideResultOrAtTheTop) {
     EXPECT_EQ(inside.status, 0);
     EXPECT_EQ(inside.sendnum, "25");
     EXPECT_EQ(inside.nowtime, "20260105093000");
-    EXPECT_EQ(inside.fileUrls(), (std::vector<std::string>{"http://h/d/c_1.txt",
-                                                            "http://h/d/c_2.txt"}));
+    EXPECT_EQ(inside.fileUrls(),
+              (std::vector<std::string>{"http://h/d/c_1.txt", "http://h/d/c_2.txt"}));
     EXPECT_EQ(inside.zipUrls(), std::vector<std::string>{"http://h/z/c_1.zip"});
 
     const auto top = DirectoryAnswer::read(Json::parse(R"({"status":5,"filesize":"0"})"));
@@ -59,12 +60,13 @@ TEST(DirectoryFilesTest, LocalNamesAreTheUserNameAndTheLastPieceAndMustBePlain) 
 }
 
 TEST(DirectoryFilesTest, RecordFilesKeepObjectLinesWithOrWithoutAFinalNewline) {
-    const std::string lines = "{\"type\":\"0\",\"op\":\"a\"}\n"
-                              "not json\n"
-                              "\n"
-                              "[1,2]\n"
-                              "{\"type\":\"1\",\"op\":\"a\"} \r\n"
-                              "{\"type\":\"2\",\"op\":\"d\"}";
+    const std::string lines =
+        "{\"type\":\"0\",\"op\":\"a\"}\n"
+        "not json\n"
+        "\n"
+        "[1,2]\n"
+        "{\"type\":\"1\",\"op\":\"a\"} \r\n"
+        "{\"type\":\"2\",\"op\":\"d\"}";
     for (const std::string& text : {lines, lines + "\n"}) {
         const auto file = readRecordText(text);
         ASSERT_EQ(file.status, RecordFileStatus::kOk);

@@ -17,7 +17,7 @@ constexpr const char* kFailureText = "Synchronization of company contacts failed
 constexpr auto kRegistrationCheckDelay = std::chrono::seconds(2);
 
 const char* const kStatusTexts[] = {
-    "请求成功,异常!!", "用户名不存在,", "密码不正确,",         "版本错误,",
+    "请求成功,异常!!", "用户名不存在,",       "密码不正确,",     "版本错误,",
     "系统错误,",       "没有企业通信录信息,", "没有绑定手机号,", "参数错误,",
 };
 
@@ -119,10 +119,10 @@ void DirectoryFirstImport::scheduleRegistrationCheck(bool withDirectory) {
         if (withDirectory)
             directory = store->searchVeskoUserManageFlag("1", "0");
         auto host = self->host_;
-        self->worker_->async([host, phoneBook = std::move(phoneBook),
-                              directory = std::move(directory)] {
-            host->synEnterListDbLocal(phoneBook, directory);
-        });
+        self->worker_->async(
+            [host, phoneBook = std::move(phoneBook), directory = std::move(directory)] {
+                host->synEnterListDbLocal(phoneBook, directory);
+            });
     });
 }
 
@@ -236,7 +236,8 @@ void DirectoryFirstImport::downloadFinished(std::uint64_t round, const std::stri
     removeWaitView();
     state_ = State::kShown;
     if (downFileErrorCount_ == 0) {
-        host_->showAlert({kAlertFailed, "No", "文件下载失败，请检查您的网络!!!", "Yes", std::nullopt});
+        host_->showAlert(
+            {kAlertFailed, "No", "文件下载失败，请检查您的网络!!!", "Yes", std::nullopt});
         downFileErrorCount_ = 1;
     }
 }
@@ -327,7 +328,8 @@ void DirectoryFirstImport::onContactInfoError(const std::optional<Json>& answer)
 void DirectoryFirstImport::onContactInfoReadFileError() {
     removeWaitView();
     state_ = State::kShown;
-    host_->showAlert({kAlertFailed, "Hint", "读取数据出现问题,请联系管理员!!", "Yes", std::nullopt});
+    host_->showAlert(
+        {kAlertFailed, "Hint", "读取数据出现问题,请联系管理员!!", "Yes", std::nullopt});
 }
 
 void DirectoryFirstImport::onContactInfoNoEnterUser() {

@@ -79,7 +79,8 @@ class DirectoryDownloadHost {
     // The registration check of unregistered numbers, run on a worker.
     virtual void synEnterListDbLocal(std::optional<std::vector<std::string>> phoneBook,
                                      std::optional<std::vector<std::string>> directory) = 0;
-    // The directory sync log (entry key, field, value).
+    // The directory sync log (entry key, field, value). This and
+    // accessContact() are also called from the import's worker.
     virtual void updateSynEnterInfo(const std::string& logKey, const std::string& field,
                                     const std::string& value) = 0;
 };
@@ -89,10 +90,11 @@ class DirectoryFirstImport : public std::enable_shared_from_this<DirectoryFirstI
     enum class State { kShown, kQuerying, kDownloading, kImporting, kDone };
     using StoreProvider = std::function<std::shared_ptr<DBAction>()>;
 
-    static std::shared_ptr<DirectoryFirstImport> create(
-        std::shared_ptr<DirectoryDownloadHost> host, std::shared_ptr<ContactsServices> services,
-        StoreProvider store = nullptr, foundation::QueuePtr mainQueue = nullptr,
-        foundation::QueuePtr workerQueue = nullptr);
+    static std::shared_ptr<DirectoryFirstImport> create(std::shared_ptr<DirectoryDownloadHost> host,
+                                                        std::shared_ptr<ContactsServices> services,
+                                                        StoreProvider store = nullptr,
+                                                        foundation::QueuePtr mainQueue = nullptr,
+                                                        foundation::QueuePtr workerQueue = nullptr);
 
     State state() const { return state_; }
     const foundation::Json& methodResult() const { return methodResult_; }

@@ -65,8 +65,8 @@ class FakeHost : public DirectoryDownloadHost {
     std::vector<std::string> screen;  // waiting views, overlays, buttons
     std::vector<double> progress;
     std::vector<std::string> log;
-    std::vector<std::pair<std::optional<std::vector<std::string>>,
-                          std::optional<std::vector<std::string>>>>
+    std::vector<
+        std::pair<std::optional<std::vector<std::string>>, std::optional<std::vector<std::string>>>>
         registrationChecks;
 
     bool hasContactServer() override { return contactServer; }
@@ -184,8 +184,8 @@ TEST_F(FirstImportTest, DownloadsImportsAndHandsOverToTheApp) {
     clock->advance(std::chrono::milliseconds(1));
     settle();
     ASSERT_EQ(host->registrationChecks.size(), 1u);
-    EXPECT_EQ(host->registrationChecks[0].second, (std::vector<std::string>{"13811110001",
-                                                                            "13811110001"}));
+    EXPECT_EQ(host->registrationChecks[0].second,
+              (std::vector<std::string>{"13811110001", "13811110001"}));
 }
 
 TEST_F(FirstImportTest, AFailedDownloadStopsTheRoundAndAlertsOnce) {
@@ -216,8 +216,10 @@ TEST_F(FirstImportTest, AFailedDownloadStopsTheRoundAndAlertsOnce) {
 }
 
 TEST_F(FirstImportTest, AnUnreadableFileRemovesTheStore) {
-    DBAction::instance()->insertEnterInfoForDicV1(Record{{"type", "0"}, {"enter_code", "OLD"},
-                                                         {"enter_name", "n"}, {"real_name", ""},
+    DBAction::instance()->insertEnterInfoForDicV1(Record{{"type", "0"},
+                                                         {"enter_code", "OLD"},
+                                                         {"enter_name", "n"},
+                                                         {"real_name", ""},
                                                          {"additional", "0"}});
     startWithFiles({"http://h/c_1.txt"});
     finishDownload(0, "{\"type\":\"0\"}\n\xFE\xFF");
@@ -240,8 +242,8 @@ TEST_F(FirstImportTest, AnswersWithoutFiles) {
     screen->onContactInfoOver(Json{{"result", {{"status", 0}, {"filesize", "0"}}}});
     EXPECT_EQ(env.services().getUserDBIsInit(), "NO");  // no user record yet
     EXPECT_TRUE(host->alerts.empty());
-    EXPECT_EQ(host->log, (std::vector<std::string>{"SynDesInfo=无通讯录可同步....",
-                                                   "IsComplete=YES"}));
+    EXPECT_EQ(host->log,
+              (std::vector<std::string>{"SynDesInfo=无通讯录可同步....", "IsComplete=YES"}));
     screen->onContactInfoOver(std::nullopt);
     ASSERT_EQ(host->alerts.size(), 1u);
     EXPECT_FALSE(host->alerts[0].tag);

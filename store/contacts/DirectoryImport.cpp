@@ -40,7 +40,8 @@ int writeFullImport(DBAction& store, const FullImportSelection& selection) {
     auto guard = store.lock();
     const bool old = store.isOldLayout();
     const auto& rows = selection.byType;
-    int rc = old ? store.insertEnterInfoForArray(rows[0]) : store.insertEnterInfoForArrayV1(rows[0]);
+    int rc =
+        old ? store.insertEnterInfoForArray(rows[0]) : store.insertEnterInfoForArrayV1(rows[0]);
     if (rc == 0)
         rc = store.insertOrganStruInfoForArray(rows[1]);
     if (rc == 0)
@@ -59,10 +60,11 @@ int writeFirstImport(DBAction& store, const FullImportSelection& selection) {
     const bool old = store.isOldLayout();
     const auto& rows = selection.byType;
     int failed = 0;
-    failed |= old ? store.insertEnterInfoForArray(rows[0]) : store.insertEnterInfoForArrayV1(rows[0]);
+    failed |=
+        old ? store.insertEnterInfoForArray(rows[0]) : store.insertEnterInfoForArrayV1(rows[0]);
     failed |= store.insertOrganStruInfoForArray(rows[1]);
-    failed |= old ? store.insertContactInfoForArray(rows[2])
-                  : store.insertContactInfoForArrayV1(rows[2]);
+    failed |=
+        old ? store.insertContactInfoForArray(rows[2]) : store.insertContactInfoForArrayV1(rows[2]);
     failed |= old ? store.insertVeskoUserManageForArray(rows[2], "1")
                   : store.insertVeskoUserManageForArrayV1(rows[2], "1");
     return failed;

@@ -61,7 +61,8 @@ TEST_F(ImportTest, AFullImportTakesTheAddedRecordsOfEachType) {
 
 TEST_F(ImportTest, TheFirstImportWritesPeopleAndTheirRegisteredUserRows) {
     for (const char* ending : {"", "\n"})
-        file("13800000000c_" + std::string(*ending ? "2" : "1") + ".txt", std::string(kDirectory) + ending);
+        file("13800000000c_" + std::string(*ending ? "2" : "1") + ".txt",
+             std::string(kDirectory) + ending);
     const auto outcome = importFirstDirectory(*store, folder, "13800000000",
                                               {"http://h/dir/c_1.txt", "http://h/dir/c_2.txt"});
     EXPECT_EQ(outcome.result, ImportResult::kImported);
@@ -85,8 +86,9 @@ TEST_F(ImportTest, TheFirstImportReportsWhichFileFailedAndHow) {
               ImportResult::kReadError);
     EXPECT_EQ(importFirstDirectory(*store, folder, "../u", {"h/c_1.txt"}).result,
               ImportResult::kReadError);
-    store->exec("create trigger refuse before insert on Organization_Structure_Table begin "
-                "select raise(abort, 'no'); end;");
+    store->exec(
+        "create trigger refuse before insert on Organization_Structure_Table begin "
+        "select raise(abort, 'no'); end;");
     file("uc_3.txt", kDirectory);
     EXPECT_EQ(importFirstDirectory(*store, folder, "u", {"h/c_3.txt"}).result,
               ImportResult::kWriteFailed);
@@ -113,18 +115,19 @@ TEST_F(ImportTest, IncrementalFilesAddModifyAndDeleteInOrder) {
     EXPECT_EQ(applyIncrementalFile(*store, first), IncrementalFileResult::kFailed);
     EXPECT_EQ(rows("select count(*) from Enter_Info_Table"), Strings{"0"});
 
-    const std::string valid = std::string(kDirectory).substr(0, std::string(kDirectory).rfind('\n'));
+    const std::string valid =
+        std::string(kDirectory).substr(0, std::string(kDirectory).rfind('\n'));
     EXPECT_EQ(applyIncrementalFile(*store, file("inc_2.txt", valid)),
               IncrementalFileResult::kApplied);
     EXPECT_EQ(rows("select name||sex from Contact_Info_Table"), Strings{"改名"});
 
-    const auto changes = file("inc_3.txt",
-                              R"({"type":"2","op":"m","enter_code":"E1","empid":"404","name":"无"})"
-                              "\n"
-                              R"({"type":"2","op":"x","enter_code":"E1","empid":"1"})"
-                              "\n"
-                              R"({"type":"4","op":"m","enter_code":"E1","empid":"1","deptid":"D9"})"
-                              "\n");
+    const auto changes =
+        file("inc_3.txt", R"({"type":"2","op":"m","enter_code":"E1","empid":"404","name":"无"})"
+                          "\n"
+                          R"({"type":"2","op":"x","enter_code":"E1","empid":"1"})"
+                          "\n"
+                          R"({"type":"4","op":"m","enter_code":"E1","empid":"1","deptid":"D9"})"
+                          "\n");
     EXPECT_EQ(applyIncrementalFile(*store, changes), IncrementalFileResult::kApplied);
     EXPECT_EQ(rows("select deptid from Person_Organization_Table"), Strings{"D9"});
     EXPECT_EQ(rows("select count(*) from Contact_Info_Table"), Strings{"1"});
@@ -153,7 +156,8 @@ TEST_F(ImportTest, IncrementalFailuresByKind) {
     EXPECT_EQ(applyIncrementalFile(*store, file("noop.txt", R"({"type":"2","enter_code":"E"})")),
               IncrementalFileResult::kFailed);
     // A writer's refusal (a delete without its key) fails the file too.
-    EXPECT_EQ(applyIncrementalFile(*store, file("nokey.txt", R"({"type":"1","op":"d","enter_code":"E"})")),
+    EXPECT_EQ(applyIncrementalFile(*store,
+                                   file("nokey.txt", R"({"type":"1","op":"d","enter_code":"E"})")),
               IncrementalFileResult::kFailed);
     EXPECT_TRUE(store->connection()->autocommit());
 }

@@ -27,8 +27,7 @@ std::shared_ptr<const MobileSuffixDicData::Bucket> MobileSuffixDicData::bucketFo
     return buckets_[static_cast<std::size_t>(last - '0')];
 }
 
-std::optional<PersonEntry> MobileSuffixDicData::getUserInfoByMobile(
-    std::string_view mobile) const {
+std::optional<PersonEntry> MobileSuffixDicData::getUserInfoByMobile(std::string_view mobile) const {
     std::optional<PersonEntry> entry;
     readUserInfoByMobile(mobile, [&](const PersonEntry& found) { entry = found; });
     return entry;

@@ -63,8 +63,8 @@ void MySingletonDBUpdate::imageRoundForOldVersion() {
         if (entry.relative.starts_with("image"))
             services_.roundImageFile(entry.full.string());
     }
-    const fs::path avatar = fs::path(services_.imageInfoPath()) /
-                            services_.userAvatarImageName("jpg");
+    const fs::path avatar =
+        fs::path(services_.imageInfoPath()) / services_.userAvatarImageName("jpg");
     if (files::exists(avatar))
         services_.roundImageFile(avatar.string());
 }
@@ -109,10 +109,10 @@ void MySingletonDBUpdate::delUserDBArray() {
     const auto current = services_.userName();
     foundation::Json kept = foundation::Json::array();
     for (const auto& record : defaults.array("User_DB_Array")) {
-        const auto name = record.is_object() && record.contains("name") &&
-                                  record["name"].is_string()
-                              ? std::optional<std::string>(record["name"].get<std::string>())
-                              : std::nullopt;
+        const auto name =
+            record.is_object() && record.contains("name") && record["name"].is_string()
+                ? std::optional<std::string>(record["name"].get<std::string>())
+                : std::nullopt;
         if (name && current && *name == *current) {
             kept.push_back(record);
             continue;

@@ -96,8 +96,7 @@ void OrgTree::addEnterprise(const std::string& code, std::optional<std::string> 
 
 void OrgTree::addDepartment(const std::string& enterCode, const std::string& deptid,
                             const std::optional<std::string>& parentid,
-                            std::optional<std::string> deptname,
-                            std::optional<std::string> deptseq,
+                            std::optional<std::string> deptname, std::optional<std::string> deptseq,
                             std::optional<std::string> groupPath, const std::string& province) {
     auto found = enterprises_.find(enterCode);
     if (found == enterprises_.end())
@@ -172,7 +171,8 @@ std::map<std::string, std::vector<std::string>> OrgTree::findDeptByName(
             const DeptNode* node = entry.node(nodeCode);
             if (!node || !node->dptName || !node->dptCode)
                 continue;
-            if (!foundation::contains(*node->dptName, text, foundation::kCaseAndDiacriticInsensitive))
+            if (!foundation::contains(*node->dptName, text,
+                                      foundation::kCaseAndDiacriticInsensitive))
                 continue;
             if (node->dptPcode && taken.count(*node->dptPcode))
                 continue;

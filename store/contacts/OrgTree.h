@@ -98,11 +98,9 @@ class OrgTree {
     // the text, ignoring case and diacritics.
     std::map<std::string, std::vector<std::string>> findDeptByName(std::string_view text) const;
     // "" when the tree lacks the enterprise, the department or its name.
-    std::string getTDDeptNameByOrgCode(const std::string& orgCode,
-                                       const std::string& deptId) const;
+    std::string getTDDeptNameByOrgCode(const std::string& orgCode, const std::string& deptId) const;
     // {deptname, deptid, dptSeq} of the top-level departments, sorted.
-    std::vector<foundation::Json> getHighestDeptListInfoByOrgCode(
-        const std::string& orgCode) const;
+    std::vector<foundation::Json> getHighestDeptListInfoByOrgCode(const std::string& orgCode) const;
     // {dptCode, dptName, dptPcode, dptSeq} of the direct children, sorted.
     std::vector<foundation::Json> getDeptListInfoByOrgCode(const std::string& orgCode,
                                                            const std::string& deptId) const;

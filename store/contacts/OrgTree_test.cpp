@@ -133,13 +133,13 @@ TEST(OrgTreeTest, AllDepartmentsBelowATopLevelOneByGroupPath) {
     const auto records = tree.getDeptListInfoByOrgCode("E", Strings{"D3", "X", "D1"}, false);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["dept_type_1"], "1");
-    EXPECT_FALSE(tree.getDeptListInfoByOrgCode("E", Strings{"D1"}, true)[0].contains("dept_type_1"));
+    EXPECT_FALSE(
+        tree.getDeptListInfoByOrgCode("E", Strings{"D1"}, true)[0].contains("dept_type_1"));
 }
 
 TEST(OrgTreeTest, PruningCountsDropEmptyDepartmentsFromTheirParent) {
-    OrgTree tree = buildTree({{"D1", "P", "一", "1"},
-                              {"D2", "D1", "有人", "1"},
-                              {"D3", "D1", "空", "2"}});
+    OrgTree tree =
+        buildTree({{"D1", "P", "一", "1"}, {"D2", "D1", "有人", "1"}, {"D3", "D1", "空", "2"}});
     tree.node("E", "D2")->dptCount = "4";
     auto& top = tree.treeDict().at("E").dptTree;
     EXPECT_EQ(countAllEmpsExt(*tree.node("E", "D1"), top), 4);

@@ -81,7 +81,7 @@ std::string SharedContactsStore::getTDMsgCellNameByMobile(const std::string& num
 }
 
 std::string SharedContactsStore::getTDDeptNameByOrgCode(const std::string& orgCode,
-                                                       const std::string& deptId) {
+                                                        const std::string& deptId) {
     auto store = DBAction::instance();
     return store ? store->getTDDeptNameByOrgCode(orgCode, deptId) : "";
 }

@@ -90,8 +90,7 @@ std::int64_t Statement::int64(int column) const {
     return sqlite3_column_int64(statement_, column);
 }
 
-std::unique_ptr<SqlConnection> SqlConnection::open(const std::filesystem::path& file,
-                                                   bool create) {
+std::unique_ptr<SqlConnection> SqlConnection::open(const std::filesystem::path& file, bool create) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
     if (create)
@@ -162,8 +161,8 @@ bool isPlainIdentifier(std::string_view name) {
     if (name.empty() || name.size() > 64)
         return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok)
             return false;
     }

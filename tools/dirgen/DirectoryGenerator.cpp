@@ -14,7 +14,7 @@ using foundation::Json;
 
 constexpr const char* kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
                                      "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗"};
-constexpr const char* kGiven[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋",
+constexpr const char* kGiven[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊",   "军", "洋",
                                   "勇", "艳", "杰", "娟", "涛", "明", "超", "秀英", "霞", "平"};
 constexpr const char* kUnits[] = {"研发", "市场", "销售", "财务", "人力", "客服", "运维",
                                   "法务", "采购", "质量", "网络", "无线", "政企", "集客"};
@@ -41,7 +41,8 @@ std::vector<std::string> directoryLines(const Options& options) {
     std::mt19937_64 random(options.seed);
     std::vector<std::string> lines;
     lines.reserve(options.enterprises + options.departments + options.subjectGroups +
-                  options.employees * 2 + options.employees / std::max<std::size_t>(1, options.expertEvery));
+                  options.employees * 2 +
+                  options.employees / std::max<std::size_t>(1, options.expertEvery));
     for (std::size_t e = 0; e < options.enterprises; ++e) {
         lines.push_back(line({{"type", "0"},
                               {"op", "a"},
@@ -106,12 +107,13 @@ std::vector<std::string> directoryLines(const Options& options) {
                               {"deptid", "D" + std::to_string(random() % options.departments)}}));
     }
     for (std::size_t i = 0; i < options.employees && options.subjectGroups > 0; i += expertEvery) {
-        lines.push_back(line({{"type", "5"},
-                              {"op", "a"},
-                              {"sub_type", "1001"},
-                              {"enter_code", options.enterCode},
-                              {"empid", std::to_string(i)},
-                              {"vgrouid", "V" + std::to_string(random() % options.subjectGroups)}}));
+        lines.push_back(
+            line({{"type", "5"},
+                  {"op", "a"},
+                  {"sub_type", "1001"},
+                  {"enter_code", options.enterCode},
+                  {"empid", std::to_string(i)},
+                  {"vgrouid", "V" + std::to_string(random() % options.subjectGroups)}}));
     }
     return lines;
 }

@@ -64,7 +64,8 @@ TEST(DirectoryGeneratorTest, WritesTheDownloadFormatTheStoreReads) {
 
     // Each zip holds its own text file, as the importer expects.
     fs::copy_file(dir / "c_1.zip", dir / "userc_1.zip");
-    auto unpacked = contacts::prepareDirectoryFile(dir.path(), "user", urls[0].substr(0, urls[0].size() - 4) + ".zip");
+    auto unpacked = contacts::prepareDirectoryFile(dir.path(), "user",
+                                                   urls[0].substr(0, urls[0].size() - 4) + ".zip");
     ASSERT_TRUE(unpacked.isOk()) << unpacked.status().message();
     EXPECT_EQ(contacts::readRecordFile(*unpacked).records.size(), 30u);
 }

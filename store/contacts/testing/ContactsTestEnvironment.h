@@ -76,7 +76,8 @@ class RawDb {
     RawDb(const std::filesystem::path& file, bool keyed) {
         sqlite3_open(file.c_str(), &db_);
         if (keyed)
-            sqlite3_key(db_, kContactsPassPhrase.data(), static_cast<int>(kContactsPassPhrase.size()));
+            sqlite3_key(db_, kContactsPassPhrase.data(),
+                        static_cast<int>(kContactsPassPhrase.size()));
     }
     ~RawDb() { sqlite3_close(db_); }
     RawDb(const RawDb&) = delete;
