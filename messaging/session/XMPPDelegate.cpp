@@ -41,7 +41,10 @@ std::shared_ptr<XMPPDelegate> XMPPDelegate::instance() {
         Dependencies dependencies = configured ? *configured : Dependencies{};
         if (!dependencies.services)
             dependencies.services = std::make_shared<AppEngineServices>(MySingleton::instance());
-        return create(std::move(dependencies));
+        auto engine = create(std::move(dependencies));
+        // The application core and the store reach the engine as a neighbour.
+        MySingleton::instance().setMessagingEngine(engine);
+        return engine;
     }();
     return shared;
 }
