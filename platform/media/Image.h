@@ -17,6 +17,10 @@
 
 namespace media {
 
+// No picture is made larger than this (a quarter of a gigabyte of pixels):
+// decoders refuse such files, transforms asked for such sizes give nothing.
+inline constexpr std::uint64_t kMaxImagePixels = 64ull * 1024 * 1024;
+
 // Top, left, bottom, right, in points.
 struct EdgeInsets {
     double top = 0;

@@ -16,9 +16,8 @@
 namespace media {
 
 struct DecodeLimits {
-    // 64 megapixels is well above any phone camera; beyond it decoding alone
-    // would take a quarter of a gigabyte.
-    std::uint64_t maxPixels = 64ull * 1024 * 1024;
+    // 64 megapixels is well above any phone camera.
+    std::uint64_t maxPixels = kMaxImagePixels;
     int maxDimension = 32767;
     // Progressive JPEGs can carry thousands of tiny scans, each a full pass.
     int maxJpegScans = 256;

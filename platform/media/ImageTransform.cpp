@@ -166,10 +166,15 @@ std::array<int, 3> splitSpan(int total, double before, double after) {
     return {b, total - b - a, a};
 }
 
+bool acceptableSize(int w, int h) {
+    return w > 0 && h > 0 &&
+           static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) <= kMaxImagePixels;
+}
+
 }  // namespace
 
 Image scaled(const Image& image, int pixelWidth, int pixelHeight, double scale) {
-    if (image.isNull() || pixelWidth <= 0 || pixelHeight <= 0) {
+    if (image.isNull() || !acceptableSize(pixelWidth, pixelHeight)) {
         return {};
     }
     if (pixelWidth == image.pixelWidth() && pixelHeight == image.pixelHeight()) {
@@ -255,7 +260,7 @@ Image withRoundedCorners(const Image& image, double radius) {
 }
 
 Image resizedImage(const Image& image, int pixelWidth, int pixelHeight, double scale) {
-    if (image.isNull() || pixelWidth <= 0 || pixelHeight <= 0) {
+    if (image.isNull() || !acceptableSize(pixelWidth, pixelHeight)) {
         return {};
     }
     if (!image.isResizable() || image.capInsets().isZero()) {

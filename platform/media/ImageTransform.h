@@ -10,7 +10,7 @@
 namespace media {
 
 // The picture at `pixelWidth` x `pixelHeight`, given `scale`. Zero or
-// negative sizes give the null picture.
+// negative sizes, and sizes over kMaxImagePixels, give the null picture.
 Image scaled(const Image& image, int pixelWidth, int pixelHeight, double scale = 1);
 
 // The pixels of the rectangle (in pixels) that lie inside the picture, at the
@@ -25,6 +25,7 @@ Image withRoundedCorners(const Image& image, double radius);
 // resizable picture keeps its caps (in points, so a 2x picture drawn at 1x
 // keeps caps of the same size in points) and stretches or tiles its middle;
 // a plain picture is scaled. Caps wider than the room shrink in proportion.
+// Sizes as for scaled().
 Image resizedImage(const Image& image, int pixelWidth, int pixelHeight, double scale);
 
 }  // namespace media

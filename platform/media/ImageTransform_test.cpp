@@ -25,6 +25,8 @@ TEST(ImageTransformTest, ScalingAFlatColourKeepsItExactly) {
         }
     }
     EXPECT_TRUE(scaled(solid(2, 2, kRed), 0, 5).isNull());
+    EXPECT_TRUE(scaled(solid(2, 2, kRed), 100000, 100000).isNull());  // would be 40 GB
+    EXPECT_TRUE(resizedImage(solid(2, 2, kRed).stretchableImage(1, 1), 1 << 30, 2, 1).isNull());
     EXPECT_TRUE(scaled(Image(), 5, 5).isNull());
 }
 

@@ -211,20 +211,25 @@ void CairoGraphicsContext::strokeLine(ui::Point from, ui::Point to, const ui::Co
 
 void CairoGraphicsContext::drawImage(const ui::Image& image, const ui::Rect& rect, double alpha) {
     const ui::Rect r = rect.standardized();
-    if (image.isNull() || r.width() <= 0 || r.height() <= 0 || alpha <= 0) {
+    const bool finite = std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
+                        std::isfinite(r.height());
+    if (image.isNull() || !finite || r.width() <= 0 || r.height() <= 0 || !(alpha > 0)) {
         return;
     }
     media::Image source = image;
     if (image.isResizable()) {
         // Caps are kept at device resolution: draw them 1:1.
-        double dw = r.width(), dh = r.height();
-        cairo_user_to_device_distance(cr_, &dw, &dh);
         double sx = 1, sy = 0;
         cairo_user_to_device_distance(cr_, &sx, &sy);
         const double deviceScale = std::hypot(sx, sy);
-        const int pw = std::max(1, static_cast<int>(std::lround(r.width() * deviceScale)));
-        const int ph = std::max(1, static_cast<int>(std::lround(r.height() * deviceScale)));
-        source = resizedImages().get(image, pw, ph, deviceScale);
+        auto pixels = [](double v) {
+            return static_cast<int>(std::clamp(std::round(v), 1.0, double{1 << 30}));
+        };
+        source = resizedImages().get(image, pixels(r.width() * deviceScale),
+                                     pixels(r.height() * deviceScale), deviceScale);
+        if (source.isNull()) {
+            return;  // too large to make: nothing rather than a broken context
+        }
     }
     const media::Bitmap& bitmap = source.bitmap();
     // cairo only reads a surface used as a source.

@@ -4,6 +4,8 @@
 
 #include <cairo.h>
 
+#include <cmath>
+
 #include "platform/media/Image.h"
 
 namespace render {
@@ -128,6 +130,17 @@ TEST(CairoGraphicsContextTest, StretchablePictureKeepsItsCapsAtDeviceResolution)
     EXPECT_EQ(canvas.pixel(17, 1), kBlue);
     EXPECT_EQ(canvas.pixel(18, 0), kRed);
     EXPECT_EQ(canvas.pixel(19, 1), kRed);
+}
+
+TEST(CairoGraphicsContextTest, UnreasonablePictureRectanglesDrawNothingAndBreakNothing) {
+    const media::Image picture = media::Image(media::Bitmap(4, 4, kRed)).stretchableImage(1, 1);
+    Canvas canvas(4, 4);
+    canvas.context().drawImage(picture, {0, 0, 1e9, 1e9});
+    canvas.context().drawImage(picture, {0, 0, std::nan(""), 2});
+    canvas.context().drawImage(picture, {0, 0, 2, 2}, std::nan(""));
+    canvas.context().fillRect({0, 0, 1, 1}, ui::Color::blue());  // the context still draws
+    EXPECT_EQ(canvas.pixel(0, 0), kBlue);
+    EXPECT_EQ(canvas.pixel(2, 2), 0u);
 }
 
 TEST(CairoGraphicsContextTest, DrawsTextWithItsColour) {

@@ -55,7 +55,8 @@ foundation::Result<std::pair<int, int>> pixelSize(double width, double height, d
     if (!(w >= 1 && h >= 1)) {
         return foundation::Status::error("nothing to draw: the view has no size");
     }
-    if (w > kMaxPixelSide || h > kMaxPixelSide) {
+    if (w > kMaxPixelSide || h > kMaxPixelSide ||
+        w * h > static_cast<double>(media::kMaxImagePixels)) {
         return foundation::Status::error("view too large to draw");
     }
     return std::pair{static_cast<int>(w), static_cast<int>(h)};
