@@ -372,7 +372,6 @@ class DBAction : public DBActionUpdate,
     void releaseTransactionHoldIfEnded();
     std::optional<std::vector<Json>> employeeRecords(Statement& statement, bool withEmail);
     std::vector<Json> phoneBookEntries(Statement& statement, bool withImageAndLabel);
-    void addRecentOrAttention(std::string_view table, std::int64_t maxLog);
 
     std::shared_ptr<contacts::ContactsServices> services_;
     mutable std::recursive_mutex mutex_;
