@@ -278,9 +278,11 @@ Range rangeOfComposedCharacterSequence(std::string_view utf8, std::size_t index)
     }
     auto& breaks = characterBreaks();
     breaks.setText(unicode);
-    const auto at = static_cast<int32_t>(index);
-    const int32_t start = breaks.isBoundary(at) ? at : breaks.preceding(at);
-    const int32_t end = breaks.following(at);
+    // ICU moves an offset inside a surrogate pair back to the pair's start,
+    // so preceding() of the trail half would skip a whole character: step
+    // back from the boundary after the index instead.
+    const int32_t end = breaks.following(static_cast<int32_t>(index));
+    const int32_t start = breaks.preceding(end);
     return {static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)};
 }
 

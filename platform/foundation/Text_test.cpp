@@ -94,6 +94,10 @@ TEST(TextTest, ComposedCharacterSequences) {
     EXPECT_EQ(rangeOfComposedCharacterSequence(text, 3), (Range{1, 4}));
     EXPECT_EQ(rangeOfComposedCharacterSequence(text, 14), (Range{13, 2}));
     EXPECT_EQ(rangeOfComposedCharacterSequence(text, 16), kNotFoundRange);
+    // The trail half of a surrogate pair belongs to its own character.
+    EXPECT_EQ(rangeOfComposedCharacterSequence("ab你😀", 4), (Range{3, 2}));
+    EXPECT_EQ(rangeOfComposedCharacterSequence("ab你😀", 3), (Range{3, 2}));
+    EXPECT_EQ(rangeOfComposedCharacterSequence("ab你😀", 2), (Range{2, 1}));
     // Widening a range that cuts into the flag and the family takes both whole.
     EXPECT_EQ(rangeOfComposedCharacterSequences(text, {3, 4}), (Range{1, 12}));
     EXPECT_EQ(substring(text, rangeOfComposedCharacterSequences(text, {3, 4})),
