@@ -43,7 +43,8 @@ void MySingletonCustomInfo::gotoQueryCustomInfo() {
             return;
         auto url = jsonMemberText(reply, "url");
         auto version = jsonMemberText(reply, "currVersion");
-        if (url && version)
+        // An empty address offers nothing (the server's "no newer package").
+        if (url && !url->empty() && version)
             downLoadCustomInfoZipByUrl(*url, *version);
     });
 }

@@ -34,6 +34,8 @@ class CoreServicesTest : public ::testing::Test {
     }
 
     CoreServicesTest() {
+        // The test's thread is the main thread that views and alerts use.
+        foundation::RunLoop::main();
         for (const char* category :
              {GlobalCache::kAvatar, GlobalCache::kAvatarSynInfo, GlobalCache::kCellHeight,
               GlobalCache::kCellLabelWidth, GlobalCache::kCellLabelHeight, GlobalCache::kVeskoUser,
