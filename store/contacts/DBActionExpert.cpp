@@ -20,8 +20,11 @@ void DBActionExpert::addTDLevelToDept() {
     {
         auto guard = store.lock();
         Statement select;
-        if (store.prepare("select mobile, name ,empid, is_expert from Contact_Info_Table where "
-                          "enter_code = ?;",
+        // Most people belong to the default enterprise: one pass over the
+        // table in page order beats a walk of the index, which visits the
+        // (encrypted) pages in empid order, each many times.
+        if (store.prepare("select mobile, name ,empid, is_expert from Contact_Info_Table not "
+                          "indexed where enter_code = ?;",
                           select) != kSqlOk)
             return;
         select.bindText(1, std::string_view(enterCode));

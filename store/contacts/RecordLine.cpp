@@ -8,6 +8,7 @@ namespace {
 // A member holding a large whole number that JSON readers turn into a real
 // is left out, as reals are.
 constexpr std::size_t kMaxIntegerDigits = 18;
+constexpr std::size_t kUsualMembers = 12;
 
 class LineReader {
   public:
@@ -18,6 +19,8 @@ class LineReader {
         if (!consume('{'))
             return std::nullopt;
         Record record;
+        // Directory records have about ten members: one allocation, not five.
+        record.reserve(kUsualMembers);
         skipSpace();
         if (!consume('}')) {
             for (;;) {
