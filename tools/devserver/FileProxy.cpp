@@ -184,9 +184,14 @@ void handleDownload(ServerContext& context, const httplib::Request& request,
         response.set_content("", file->contentType);
         return;
     }
+    // A test may have asked for this transfer to break off at a byte offset.
+    const std::uint64_t cutAt = context.cuts.take(request.path).value_or(UINT64_MAX);
     response.set_content_provider(
         file->size, file->contentType,
-        [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        [in, cutAt](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (offset >= cutAt)
+                return false;
+            length = static_cast<std::size_t>(std::min<std::uint64_t>(length, cutAt - offset));
             std::array<char, kChunkBytes> buffer;
             in->clear();
             in->seekg(static_cast<std::streamoff>(offset));

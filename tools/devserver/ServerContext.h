@@ -16,6 +16,7 @@
 #include "tools/devserver/ProsodyAdmin.h"
 #include "tools/devserver/TestHooks.h"
 #include "tools/devserver/TokenService.h"
+#include "tools/devserver/TransferCuts.h"
 #include "tools/devserver/UserState.h"
 
 namespace devserver {
@@ -41,6 +42,7 @@ struct ServerContext {
     UserState users;
     DirectoryService directory;
     BusinessState business;
+    TransferCuts cuts;
 
     JsonLimits jsonLimits() const { return {config.maxJsonBytes, config.maxJsonDepth}; }
 
