@@ -191,6 +191,6 @@ std::optional<std::string> MySingletonPath::getIMAVPathWithURL(std::string_view 
 
 std::optional<std::string> MySingletonPath::getDocFilePathWithUrl(std::string_view /*url*/,
                                                                   std::string_view name) {
-    // Both tries of the original look the name up, so one try answers the same.
+    // Looking the name up under the URL and under the name finds the same file: one look-up does.
     return existingFileIn(getFileInfoPath(), name);
 }
