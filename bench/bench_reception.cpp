@@ -3,7 +3,8 @@
 // which the messaging engine is signed in; the engine parses each one,
 // stores it with its conversation row, sends the delivered receipt back and
 // posts its notifications, which the main queue delivers. The time runs
-// until the engine has stored every message.
+// until the engine has announced every message, which it does once the
+// message is stored.
 //
 // In the same run the stream-to-stream baseline (the stream benchmark's
 // path: one stream sends, another only counts) moves the same messages, and
@@ -144,33 +145,34 @@ void BM_ReceptionThroughput(benchmark::State& state) {
             return;
         }
         const std::string to = gStack->info().jidOf(engineAccount.user);
+        // The engine posts this for each new text of a closed conversation,
+        // once the row is stored.
+        long announced = 0;
+        engine->center().addObserver(&announced, "TDmessageNoReadNotice",
+                                     [&](const foundation::Notification&) { ++announced; });
         int round = 0;
         for (auto _ : state) {
-            const int before =
-                engine->store().getMessageCountByPhoneId(writerAccount.user, "chat");
+            announced = 0;
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < n; ++i)
                 writer.stream().send(chat(to, "e" + std::to_string(round) + "-" +
                                                   std::to_string(i)));
             // The main queue delivers the engine's notifications meanwhile.
-            auto lastCount = std::chrono::steady_clock::now();
-            const bool stored = foundation::RunLoop::main().runUntil(
-                [&] {
-                    const auto now = std::chrono::steady_clock::now();
-                    if (now - lastCount < 5ms)
-                        return false;
-                    lastCount = now;
-                    return engine->store().getMessageCountByPhoneId(writerAccount.user,
-                                                                    "chat") >= before + n;
-                },
-                std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline));
-            if (!stored) {
+            if (!foundation::RunLoop::main().runUntil(
+                    [&] { return announced >= n; },
+                    std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline))) {
                 state.SkipWithError("the engine did not store every message");
                 return;
             }
             engineSeconds +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             ++round;
+        }
+        engine->center().removeObserver(&announced);
+        if (engine->store().getMessageCountByPhoneId(writerAccount.user, "chat") <
+            n * static_cast<int>(state.iterations())) {
+            state.SkipWithError("the engine announced messages it did not store");
+            return;
         }
         engine->engine().disconnectXMPP();
         foundation::RunLoop::main().runUntilIdle();

@@ -23,13 +23,15 @@ std::shared_ptr<foundation::DispatchTimer> oneShot(const foundation::QueuePtr& q
 
 }  // namespace
 
-std::shared_ptr<ReceiveMsgCGDObj> ReceiveMsgCGDObj::create(Post post, IsActive isActive) {
+std::shared_ptr<ReceiveMsgCGDObj> ReceiveMsgCGDObj::create(Post post, IsActive isActive,
+                                                           foundation::QueuePtr listQueue) {
     return std::shared_ptr<ReceiveMsgCGDObj>(
-        new ReceiveMsgCGDObj(std::move(post), std::move(isActive)));
+        new ReceiveMsgCGDObj(std::move(post), std::move(isActive), std::move(listQueue)));
 }
 
-ReceiveMsgCGDObj::ReceiveMsgCGDObj(Post post, IsActive isActive)
+ReceiveMsgCGDObj::ReceiveMsgCGDObj(Post post, IsActive isActive, foundation::QueuePtr listQueue)
     : queue_(foundation::DispatchQueue::serial(kQueueLabel)),
+      listQueue_(listQueue ? std::move(listQueue) : queue_),
       post_(std::move(post)),
       isActive_(std::move(isActive)) {}
 
@@ -43,9 +45,9 @@ ReceiveMsgCGDObj::~ReceiveMsgCGDObj() {
 }
 
 void ReceiveMsgCGDObj::shutdown() {
+    stopped_ = true;
+    listQueue_->sync([this] { endPostListTimeout(); });
     queue_->sync([this] {
-        stopped_ = true;
-        endPostListTimeout();
         for (auto& [key, conversation] : conversations_) {
             if (conversation.timer)
                 conversation.timer->cancel();
@@ -66,7 +68,7 @@ std::size_t ReceiveMsgCGDObj::pendingIMInfoCount() const {
 // ---- ListNewMessage ----
 
 void ReceiveMsgCGDObj::postNotificationListNewMessageByObject(Json object) {
-    queue_->async([weak = weak_from_this(), object = std::move(object)]() mutable {
+    listQueue_->async([weak = weak_from_this(), object = std::move(object)]() mutable {
         if (auto self = weak.lock())
             self->listRequest(std::move(object));
     });
@@ -88,7 +90,7 @@ void ReceiveMsgCGDObj::listRequest(Json object) {
 
 void ReceiveMsgCGDObj::startPostListTimeout(Clock::Duration delay, Json object) {
     endPostListTimeout();
-    postListTimer_ = oneShot(queue_, delay, [weak = weak_from_this(), object = std::move(object)] {
+    postListTimer_ = oneShot(listQueue_, delay, [weak = weak_from_this(), object = std::move(object)] {
         auto self = weak.lock();
         if (!self || self->stopped_)
             return;

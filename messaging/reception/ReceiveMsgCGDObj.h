@@ -13,10 +13,12 @@
 //   never cancels or empties another's pending post; a question
 //   conversation ("<JID>|||<question id>") counts under that whole key.
 //
-// Requests return at once; the state and the timers live on this object's
-// serial queue, and every post leaves through the engine's main-queue
-// posting routine.
+// Requests return at once. The list throttle lives on the engine's queue
+// (where its requests come from, so they cost no thread hop); the chat-screen
+// throttle on this object's serial queue. Every post leaves through the
+// engine's main-queue posting routine.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -42,7 +44,9 @@ class ReceiveMsgCGDObj : public std::enable_shared_from_this<ReceiveMsgCGDObj> {
     using Post = std::function<void(const std::string& name, foundation::Json object)>;
     using IsActive = std::function<bool(const std::string& key)>;
 
-    static std::shared_ptr<ReceiveMsgCGDObj> create(Post post, IsActive isActive);
+    // `listQueue` runs the list throttle; this object's own queue when null.
+    static std::shared_ptr<ReceiveMsgCGDObj> create(Post post, IsActive isActive,
+                                                    foundation::QueuePtr listQueue = nullptr);
     ~ReceiveMsgCGDObj();
     ReceiveMsgCGDObj(const ReceiveMsgCGDObj&) = delete;
     ReceiveMsgCGDObj& operator=(const ReceiveMsgCGDObj&) = delete;
@@ -68,7 +72,7 @@ class ReceiveMsgCGDObj : public std::enable_shared_from_this<ReceiveMsgCGDObj> {
         std::shared_ptr<foundation::DispatchTimer> timer;
     };
 
-    ReceiveMsgCGDObj(Post post, IsActive isActive);
+    ReceiveMsgCGDObj(Post post, IsActive isActive, foundation::QueuePtr listQueue);
     void listRequest(foundation::Json object);
     void startPostListTimeout(foundation::Clock::Duration delay, foundation::Json object);
     void endPostListTimeout();
@@ -78,12 +82,14 @@ class ReceiveMsgCGDObj : public std::enable_shared_from_this<ReceiveMsgCGDObj> {
     void forgetQuietConversations(foundation::Clock::TimePoint now);
 
     foundation::QueuePtr queue_;
+    foundation::QueuePtr listQueue_;
     Post post_;
     IsActive isActive_;
-    // Everything below is touched only on queue_.
-    bool stopped_ = false;
+    std::atomic<bool> stopped_{false};
+    // Touched only on listQueue_.
     std::optional<foundation::Clock::TimePoint> lastPostListNewMsgDate_;
     std::shared_ptr<foundation::DispatchTimer> postListTimer_;
+    // Touched only on queue_.
     std::unordered_map<std::string, Conversation> conversations_;
 };
 

@@ -1,5 +1,6 @@
 #include "messaging/reception/XMPPDelegateReceive.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "messaging/body/MessageBody.h"
@@ -114,11 +115,7 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     if (from.empty())
         return;
     const std::string sender(xmpp::nodeOf(from));
-    foundation::DispatchQueue::main()->async(
-        [weak = engine.weak_from_this(), sender] {
-            if (auto e = weak.lock())
-                e->services().optVeskoUserForMobile(sender);
-        });
+    recheckRegistration(sender);
     const std::string messageId = messageIdOf(message);
 
     // Public service accounts are only acknowledged.
@@ -250,6 +247,31 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     }
 }
 
+// A burst of one sender's messages needs one re-check, not one per message.
+void XMPPDelegateReceive::recheckRegistration(const std::string& mobile) {
+    {
+        std::lock_guard lock(recheckMutex_);
+        if (std::find(recheckPending_.begin(), recheckPending_.end(), mobile) !=
+            recheckPending_.end())
+            return;
+        recheckPending_.push_back(mobile);
+        if (recheckPending_.size() > 1)
+            return;  // a hop to the main queue is already on its way
+    }
+    foundation::DispatchQueue::main()->async([weak = self().weak_from_this()] {
+        auto engine = weak.lock();
+        if (!engine)
+            return;
+        std::vector<std::string> pending;
+        {
+            std::lock_guard lock(engine->recheckMutex_);
+            pending.swap(engine->recheckPending_);
+        }
+        for (const auto& number : pending)
+            engine->services().optVeskoUserForMobile(number);
+    });
+}
+
 // ---- Batched notifications ----
 
 ReceiveMsgCGDObj& XMPPDelegateReceive::msgGCDObj() {
@@ -263,7 +285,8 @@ ReceiveMsgCGDObj& XMPPDelegateReceive::msgGCDObj() {
             [weak](const std::string& key) {
                 auto engine = weak.lock();
                 return engine && engine->isActiveJIDByKey(key);
-            });
+            },
+            self().xmppQueue());
     });
     return *gcd_;
 }

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "messaging/reception/ReceiveMsgCGDObj.h"
 #include "messaging/session/XMPPDelegateCategory.h"
@@ -121,10 +122,14 @@ class XMPPDelegateReceive : public XMPPDelegateCategory<XMPPDelegateReceive> {
     void announceChat(const Stanza& message, const std::string& sender,
                       const std::string& openKey, const std::string& notificationKey);
     bool isStored(const std::string& messageId);
+    // The contacts store re-checks a sender's registration, on the main queue.
+    void recheckRegistration(const std::string& mobile);
     // Downloads a file id into folder/fileName; `done` gets the local path.
     void fetchFile(const std::string& fileId, const std::string& folder,
                    const std::string& fileName, std::function<void(const std::string&)> done);
 
+    std::mutex recheckMutex_;
+    std::vector<std::string> recheckPending_;  // guarded by recheckMutex_
     std::once_flag gcdOnce_;
     std::shared_ptr<ReceiveMsgCGDObj> gcd_;
 };

@@ -194,16 +194,17 @@ bool XMPPDelegate::connect() {
 
 void XMPPDelegate::disconnectXMPP() {
     {
+        // Asked for: nothing is restored until the next connect.
         std::lock_guard lock(sessionMutex_);
-        // Asked for: an open stream is not restored. A stream that is already
-        // down (the engine's own call after a loss) keeps its reconnection.
-        if (!stream_->isDisconnected()) {
-            reconnecting_ = false;
-            reconnectAttempts_ = 0;
-            connectWhenClosed_ = false;
-            cancelReconnect();
-        }
+        reconnecting_ = false;
+        reconnectAttempts_ = 0;
+        connectWhenClosed_ = false;
+        cancelReconnect();
     }
+    closeStream();
+}
+
+void XMPPDelegate::closeStream() {
     goOffline();
     stream_->disconnect();
     if (stream_->isDisconnected())
@@ -265,7 +266,7 @@ void XMPPDelegate::didDisconnect(const Status& why) {
     }
     debugTrace("xmpp disconnected: %s", why.message().c_str());
     status_ = kXmppStatusDisconnected;
-    disconnectXMPP();
+    closeStream();
     postNotificationName("ListXMPPStatus", "0");
     if (connectAgain)
         connect();

@@ -107,7 +107,8 @@ class XMPPDelegate final : public MessagingEngine,
     // True when the stream is connecting or live, false when nothing started
     // (no password: the status does not change; refused: status 5).
     bool connect();
-    // Signs off and closes the stream; no reconnection follows.
+    // Signs off and closes the stream; no reconnection follows until the
+    // next connect.
     void disconnectXMPP() override;
     bool isXmppDisconnect() const override;
     void goOnline();
@@ -163,6 +164,8 @@ class XMPPDelegate final : public MessagingEngine,
     void onPresence(const xmpp::Element& presence);
     bool onIq(const xmpp::Element& iq);
     void onPingTimeout();
+    // Signs off and closes, keeping a reconnection that is due.
+    void closeStream();
     void subscriptionRequest(const std::string& from);
 
     void scheduleReconnect(std::chrono::seconds delay);  // sessionMutex_ held
