@@ -1,0 +1,37 @@
+#include "account/AccountServer.h"
+
+#include "net/JsonRpcMethods.h"
+
+namespace account {
+
+namespace {
+
+class JsonRpcAccountServer final : public AccountServer {
+  public:
+    explicit JsonRpcAccountServer(std::shared_ptr<JsonRpcMethods> client)
+        : client_(std::move(client)) {}
+
+    void JsonSignInV2(const foundation::Json& input) override { client().JsonSignInV2(input); }
+
+    void TDGetActivePasscode(const std::string& mobile, Callback callback) override {
+        client().TDGetActivePasscode(mobile, std::move(callback));
+    }
+
+    void TDJsonGetTokenByUserId(const std::string& mobile, TokenCallback callback) override {
+        client().TDJsonGetTokenByUserId(mobile, std::move(callback));
+    }
+
+  private:
+    // The shared client may be replaced at start-up after a screen was made.
+    JsonRpcMethods& client() const { return client_ ? *client_ : JsonRpcMethods::instance(); }
+
+    std::shared_ptr<JsonRpcMethods> client_;
+};
+
+}  // namespace
+
+std::shared_ptr<AccountServer> AccountServer::jsonRpc(std::shared_ptr<JsonRpcMethods> client) {
+    return std::make_shared<JsonRpcAccountServer>(std::move(client));
+}
+
+}  // namespace account

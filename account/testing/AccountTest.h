@@ -1,0 +1,175 @@
+#pragma once
+// What the account tests share: a private services object and notification
+// centre, the toolkit's test environment on a virtual clock, a recording
+// application delegate, a scripted server and the sign-in services over
+// stores that only count, with helpers for the alerts on screen.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/AccountContext.h"
+#include "account/AccountHost.h"
+#include "account/AccountServer.h"
+#include "account/AccountServices.h"
+#include "app/testing/AppTestEnvironment.h"
+#include "app/testing/FakeContactsStore.h"
+#include "app/testing/FakeMessagingEngine.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/ImageResources.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+
+namespace account::testing {
+
+inline constexpr const char* kMobile = "13800000001";
+
+class RecordingHost : public AccountHost {
+  public:
+    int entries = 0;
+    int timerStops = 0;
+    int arrowRemovals = 0;
+    std::vector<int> lockOperations;
+    std::vector<std::string> waitingTexts;
+    std::vector<bool> waitingFullScreen;
+    bool waiting = false;
+    std::shared_ptr<ui::Window> hostWindow;
+    ui::ViewController* firstTabTop = nullptr;
+
+    void firstEnterApp() override { ++entries; }
+    void appWaitingStart(const std::string& text, bool fullScreen) override {
+        waiting = true;
+        waitingTexts.push_back(text);
+        waitingFullScreen.push_back(fullScreen);
+    }
+    void appWaitingEnd() override { waiting = false; }
+    ui::Window* window() override { return hostWindow.get(); }
+    void stopAppTimer() override { ++timerStops; }
+    void removeTabBarArrow() override { ++arrowRemovals; }
+    void displayGestureLockWithOperationType(int type) override { lockOperations.push_back(type); }
+    ui::ViewController* firstTabTopViewController() override { return firstTabTop; }
+};
+
+// Keeps every request; the test answers them.
+class ScriptedServer : public AccountServer {
+  public:
+    explicit ScriptedServer(foundation::NotificationCenter& center) : center_(center) {}
+
+    std::vector<foundation::Json> signIns;
+    std::vector<std::string> passcodeMobiles;
+    std::vector<std::string> tokenMobiles;
+    Callback passcodeAnswer;
+    TokenCallback tokenAnswer;
+
+    void JsonSignInV2(const foundation::Json& input) override { signIns.push_back(input); }
+    void TDGetActivePasscode(const std::string& mobile, Callback callback) override {
+        passcodeMobiles.push_back(mobile);
+        passcodeAnswer = std::move(callback);
+    }
+    void TDJsonGetTokenByUserId(const std::string& mobile, TokenCallback callback) override {
+        tokenMobiles.push_back(mobile);
+        tokenAnswer = std::move(callback);
+    }
+
+    // What the sign-in call posts.
+    void answerSignIn(const std::string& status) {
+        center_.post(kJsonSignInNotice, foundation::Json{{"json_notice_status", status}});
+    }
+
+  private:
+    foundation::NotificationCenter& center_;
+};
+
+// Counts what the log-off does to the stores.
+struct StoreCounts {
+    int contactResets = 0;
+    int contactRemovals = 0;
+    int messageResets = 0;
+};
+
+class AccountTest : public ::testing::Test {
+  protected:
+    AccountTest() {
+        auto& pictures = media::ImageResources::shared();
+        previousPictures_ = pictures.folder();
+        // Only this folder's pictures: the references do not change with the app's.
+        pictures.reset(env.root().path() / "no-app-pictures", 2);
+        env.app().setContactsStore(contacts);
+        env.app().setMessagingEngine(engine);
+        MySingletonReSignIn::Stores stores;
+        stores.resetContacts = [this] { ++counts.contactResets; };
+        stores.removeCurrentContacts = [this] { ++counts.contactRemovals; };
+        stores.resetMessages = [this] { ++counts.messageResets; };
+        services = AccountServices::install(env.app(), stores, &center);
+        services->setHost(host);
+        host->hostWindow = std::make_shared<ui::Window>();
+    }
+
+    ~AccountTest() override {
+        ui::AlertWindow::shared().reset();
+        ui::Application::shared().reset();
+        ui::Animator::reset();
+        media::ImageResources::shared().reset(previousPictures_, 2);
+    }
+
+    AccountContext context() {
+        AccountContext c;
+        c.app = &env.app();
+        c.host = host;
+        c.services = services;
+        c.server = server;
+        c.center = &center;
+        return c;
+    }
+
+    // A signed-in user, as sign-in leaves one.
+    void signInUser(const std::string& mobile = kMobile) {
+        env.defaults().set(kUserNameKey, "0086" + mobile);
+        env.app().setUserMobile(mobile);
+        env.app().setUserSigninStatus(std::string(kSigninStatusSignedIn));
+    }
+
+    // The alerts showing now, oldest first.
+    static std::vector<ui::AlertView*> alerts() {
+        std::vector<ui::AlertView*> shown;
+        for (const auto& overlay : ui::AlertWindow::shared().overlays()) {
+            if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get()))
+                shown.push_back(alert);
+        }
+        return shown;
+    }
+    static ui::AlertView* lastAlert() {
+        auto shown = alerts();
+        return shown.empty() ? nullptr : shown.back();
+    }
+    // Taps a button of the newest alert and lets it fade out.
+    void tapAlert(int index) {
+        if (auto* alert = lastAlert())
+            alert->clickButton(index);
+        ui.advance(1);
+    }
+
+    ui::testing::UiTestEnvironment ui;
+    AppTestEnvironment env;
+    foundation::NotificationCenter center;
+    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+    std::shared_ptr<ScriptedServer> server = std::make_shared<ScriptedServer>(center);
+    std::shared_ptr<FakeContactsStore> contacts = std::make_shared<FakeContactsStore>();
+    std::shared_ptr<FakeMessagingEngine> engine = std::make_shared<FakeMessagingEngine>();
+    StoreCounts counts;
+    std::shared_ptr<AccountServices> services;
+
+  private:
+    std::filesystem::path previousPictures_;
+};
+
+}  // namespace account::testing
