@@ -155,8 +155,8 @@ void BM_ReceptionThroughput(benchmark::State& state) {
             announced = 0;
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < n; ++i)
-                writer.stream().send(chat(to, "e" + std::to_string(round) + "-" +
-                                                  std::to_string(i)));
+                writer.stream().send(
+                    chat(to, "e" + std::to_string(round) + "-" + std::to_string(i)));
             // The main queue delivers the engine's notifications meanwhile.
             if (!foundation::RunLoop::main().runUntil(
                     [&] { return announced >= n; },

@@ -104,10 +104,9 @@ foundation::Result<std::string> videoBody(std::string_view fileId, std::string_v
 
 foundation::Result<std::string> voiceBody(std::string_view fileId, std::string_view fileName,
                                           std::string_view fileSize) {
-    return build(kFileMarker, {{"fileid", fileId},
-                               {"filename", fileName},
-                               {"filesize", fileSize},
-                               {"filetype", "call"}});
+    return build(
+        kFileMarker,
+        {{"fileid", fileId}, {"filename", fileName}, {"filesize", fileSize}, {"filetype", "call"}});
 }
 
 foundation::Result<std::string> locationBody(std::string_view coor, std::string_view longitude,

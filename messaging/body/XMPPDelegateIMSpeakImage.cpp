@@ -7,7 +7,8 @@ namespace messaging {
 
 namespace {
 
-const std::string kNeither = std::string(kinds::kPlaceholder) + ";" + std::string(kinds::kPlaceholder);
+const std::string kNeither =
+    std::string(kinds::kPlaceholder) + ";" + std::string(kinds::kPlaceholder);
 
 }  // namespace
 
@@ -17,10 +18,9 @@ std::optional<std::string> XMPPDelegateIMSpeakImage::getDbSpeakImageOrRecordFrom
         return std::nullopt;
     if (!serverId || !info || serverId->size() <= 9)
         return kNeither;
-    const std::string serverPart =
-        serverId->size() > kinds::kFileGroupPrefix.size()
-            ? serverId->substr(kinds::kFileGroupPrefix.size())
-            : std::string();
+    const std::string serverPart = serverId->size() > kinds::kFileGroupPrefix.size()
+                                       ? serverId->substr(kinds::kFileGroupPrefix.size())
+                                       : std::string();
 
     const MessageInfo::Text& field = flag == 0   ? info->mBigImageOrRecordURL
                                      : flag == 1 ? info->mSmallImageURL

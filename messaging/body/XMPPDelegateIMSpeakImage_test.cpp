@@ -32,9 +32,9 @@ TEST(SpeakImageTest, PacksTheServerPartBesideTheLocalPart) {
         (c.flag == 0   ? info.mBigImageOrRecordURL
          : c.flag == 1 ? info.mSmallImageURL
                        : info.mBigImaggOrRecordName) = c.field;
-        EXPECT_EQ(XMPPDelegateIMSpeakImage::getDbSpeakImageOrRecordFromServerUrl(c.id, &info,
-                                                                                 c.flag),
-                  c.packed)
+        EXPECT_EQ(
+            XMPPDelegateIMSpeakImage::getDbSpeakImageOrRecordFromServerUrl(c.id, &info, c.flag),
+            c.packed)
             << c.id.value_or("<none>") << " flag " << c.flag;
     }
     EXPECT_EQ(XMPPDelegateIMSpeakImage::getDbSpeakImageOrRecordFromServerUrl(

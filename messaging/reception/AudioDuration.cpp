@@ -44,9 +44,10 @@ std::optional<double> cafDuration(std::string_view b) {
         const std::size_t body = at + 12;
         const std::size_t left = b.size() - body;
         // Only the data chunk may run to the end of the file (size -1).
-        const std::size_t length = size < 0 ? left : static_cast<std::uint64_t>(size) > left
-                                                          ? left
-                                                          : static_cast<std::size_t>(size);
+        const std::size_t length = size < 0 ? left
+                                   : static_cast<std::uint64_t>(size) > left
+                                       ? left
+                                       : static_cast<std::size_t>(size);
         if (type == "desc" && length >= 32) {
             sampleRate = std::bit_cast<double>(readBE(b, body, 8));
             bytesPerPacket = static_cast<std::uint32_t>(readBE(b, body + 16, 4));

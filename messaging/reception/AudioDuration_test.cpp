@@ -37,8 +37,9 @@ std::string caf(std::uint64_t packets, std::optional<std::int64_t> validFrames,
         be(out, 0, 4), be(out, 0, 4);
     }
     out += "data";
-    be(out, static_cast<std::uint64_t>(dataSize == -2 ? static_cast<std::int64_t>(4 + packets * 50)
-                                                      : dataSize),
+    be(out,
+       static_cast<std::uint64_t>(dataSize == -2 ? static_cast<std::int64_t>(4 + packets * 50)
+                                                 : dataSize),
        8);
     be(out, 0, 4);
     out.append(packets * 50, '\x5a');
@@ -109,7 +110,8 @@ TEST(AudioDurationTest, HostileLengthsNeitherCrashNorHang) {
     EXPECT_EQ(audioDurationSeconds(zeroChunks), std::nullopt);
 
     std::string nanRate = caf(10, 100);
-    const std::uint64_t nan = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN());
+    const std::uint64_t nan =
+        std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN());
     std::string bits;
     be(bits, nan, 8);
     nanRate.replace(8 + 12, 8, bits);

@@ -90,13 +90,14 @@ void ReceiveMsgCGDObj::listRequest(Json object) {
 
 void ReceiveMsgCGDObj::startPostListTimeout(Clock::Duration delay, Json object) {
     endPostListTimeout();
-    postListTimer_ = oneShot(listQueue_, delay, [weak = weak_from_this(), object = std::move(object)] {
-        auto self = weak.lock();
-        if (!self || self->stopped_)
-            return;
-        self->endPostListTimeout();
-        self->post_("ListNewMessage", object);
-    });
+    postListTimer_ =
+        oneShot(listQueue_, delay, [weak = weak_from_this(), object = std::move(object)] {
+            auto self = weak.lock();
+            if (!self || self->stopped_)
+                return;
+            self->endPostListTimeout();
+            self->post_("ListNewMessage", object);
+        });
 }
 
 void ReceiveMsgCGDObj::endPostListTimeout() {

@@ -14,7 +14,7 @@ using foundation::Json;
 using std::chrono::milliseconds;
 
 struct Request {
-    int at;  // ms from the start
+    int at;     // ms from the start
     char kind;  // 'L' list, 'I' chat screen
     Json object;
 };

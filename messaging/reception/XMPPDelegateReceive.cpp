@@ -165,8 +165,7 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
                     } else if (fileType == "call") {
                         receiveCellMessage(message, kChat, kChatRoomJid, sender, messageId, body);
                     } else if (fileType == "video") {
-                        receiveVideoMessage(message, kChat, kChatRoomJid, sender, messageId,
-                                            body);
+                        receiveVideoMessage(message, kChat, kChatRoomJid, sender, messageId, body);
                     }
                 } else {
                     receiveTextMessage(message, kChat, kChatRoomJid, sender, messageId, body);

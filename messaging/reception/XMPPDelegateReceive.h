@@ -111,16 +111,15 @@ class XMPPDelegateReceive : public XMPPDelegateCategory<XMPPDelegateReceive> {
                             const std::string& roomJid, const std::string& phoneJid,
                             const std::string& messageId, Rules rules = Rules::kOrdinary);
     void storeRow(const Incoming& in, const std::string& mode, const std::string& roomJid,
-                  const std::string& messageId, const std::string& body,
-                  const std::string& status, std::string_view style, const std::string& bigUrl,
-                  const std::string& smallUrl, const std::string& bigName,
-                  const std::string& smallName);
+                  const std::string& messageId, const std::string& body, const std::string& status,
+                  std::string_view style, const std::string& bigUrl, const std::string& smallUrl,
+                  const std::string& bigName, const std::string& smallName);
     void alertIfUnread(const Incoming& in, const std::string& mode, const char* action,
                        const std::string& text);
     void sendChatReceipt(const Stanza& message, const std::string& sender,
                          const std::string& messageId);
-    void announceChat(const Stanza& message, const std::string& sender,
-                      const std::string& openKey, const std::string& notificationKey);
+    void announceChat(const Stanza& message, const std::string& sender, const std::string& openKey,
+                      const std::string& notificationKey);
     bool isStored(const std::string& messageId);
     // The contacts store re-checks a sender's registration, on the main queue.
     void recheckRegistration(const std::string& mobile);

@@ -33,14 +33,14 @@ std::string field(const std::string& body, std::string_view key) {
 // The last path component, when it is a name a file may have here.
 std::optional<std::string> localNameOf(std::string_view path) {
     const auto slash = path.rfind('/');
-    auto name = foundation::safeFileName(slash == std::string_view::npos ? path
-                                                                         : path.substr(slash + 1));
+    auto name =
+        foundation::safeFileName(slash == std::string_view::npos ? path : path.substr(slash + 1));
     return name.isOk() ? std::optional(*name) : std::nullopt;
 }
 
 bool isFileIdCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '/' || c == '.' || c == '_' || c == '-' || c == '~' || c == '=' || c == '+';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+           c == '.' || c == '_' || c == '-' || c == '~' || c == '=' || c == '+';
 }
 
 }  // namespace
@@ -60,8 +60,7 @@ std::optional<std::string> XMPPDelegateReceive::downloadURLForFileId(std::string
         path.remove_prefix(1);
     // Ids are the file server's own; anything else must not shape the address.
     if (path.empty() || base.empty() || path.starts_with('/') ||
-        path.find("..") != std::string_view::npos ||
-        path.find("//") != std::string_view::npos)
+        path.find("..") != std::string_view::npos || path.find("//") != std::string_view::npos)
         return std::nullopt;
     for (char c : path) {
         if (!isFileIdCharacter(c))
@@ -105,19 +104,17 @@ XMPPDelegateReceive::Incoming XMPPDelegateReceive::beginReceiving(
     in.date = engine.parsingXmppStampElement(message);
     in.device = XMPPDelegateMethod::parsingXmppMachineType(message);
     in.active = XMPPDelegateMethod::parsingXmppIsActiveMessage(message);
-    in.direction = std::string(engine.isFromMeMobile(phoneJid) ? kinds::kFromSelf
-                                                               : kinds::kFromPeer);
+    in.direction =
+        std::string(engine.isFromMeMobile(phoneJid) ? kinds::kFromSelf : kinds::kFromPeer);
     in.phoneJid = phoneJid;
     // Written on another terminal: the row belongs to the peer's conversation.
-    if (mode == kinds::kModeChat && in.direction == kinds::kFromSelf &&
-        rules == Rules::kOrdinary)
+    if (mode == kinds::kModeChat && in.direction == kinds::kFromSelf && rules == Rules::kOrdinary)
         in.phoneJid = std::string(xmpp::nodeOf(message.attr("to")));
     in.key = mode == kinds::kModeChat ? in.phoneJid : roomJid;
     if (rules == Rules::kOrdinary && checkMessageIsArrived(message)) {
         in.look = "0";
     } else {
-        in.look = engine.setBadgeNumAndGetLookValue(in.key, in.date, messageId, in.direction,
-                                                    mode);
+        in.look = engine.setBadgeNumAndGetLookValue(in.key, in.date, messageId, in.direction, mode);
     }
     return in;
 }
@@ -130,9 +127,9 @@ void XMPPDelegateReceive::storeRow(const Incoming& in, const std::string& mode,
                                    const std::string& smallName) {
     // A failed write is not reported; the alert still follows.
     if (const auto store = self().store()) {
-        store->receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, body, status,
-                                     in.date, std::string(style), in.direction, in.look,
-                                     kPlaceholder, bigUrl, smallUrl, bigName, smallName);
+        store->receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, body, status, in.date,
+                                     std::string(style), in.direction, in.look, kPlaceholder,
+                                     bigUrl, smallUrl, bigName, smallName);
     }
 }
 
@@ -161,8 +158,8 @@ void XMPPDelegateReceive::receiveTextMessage(const Stanza& message, const std::s
         engine.getDescStringByIMStatus(in.device, mode, std::string(kinds::kFromPeer)));
     char heightText[64];
     std::snprintf(heightText, sizeof heightText, "%f", height);
-    storeRow(in, mode, roomJid, messageId, body, kPlaceholder, kinds::kText, in.device,
-             heightText, kPlaceholder, kPlaceholder);
+    storeRow(in, mode, roomJid, messageId, body, kPlaceholder, kinds::kText, in.device, heightText,
+             kPlaceholder, kPlaceholder);
     alertIfUnread(in, mode, "回复", engine.services().decodingUtfCharOf4Bytes(body));
 }
 
@@ -180,10 +177,8 @@ void XMPPDelegateReceive::receiveShakeMessage(const Stanza& message, const std::
 }
 
 void XMPPDelegateReceive::receivePicMessage(const Stanza& message, const std::string& mode,
-                                            const std::string& roomJid,
-                                            const std::string& phoneJid,
-                                            const std::string& messageId,
-                                            const std::string& body) {
+                                            const std::string& roomJid, const std::string& phoneJid,
+                                            const std::string& messageId, const std::string& body) {
     auto& engine = self();
     const std::string fileId = field(body, "fileid=");
     const std::string smallFileId = field(body, "smallfileid=");
@@ -273,14 +268,12 @@ void XMPPDelegateReceive::receiveLocationMessage(const Stanza& message, const st
                                                  const std::string& body) {
     auto& engine = self();
     const Incoming in = beginReceiving(message, mode, roomJid, phoneJid, messageId);
-    storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kLocation,
-             field(body, "coor="), field(body, "long="), field(body, "lat="),
-             field(body, "loc="));
+    storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kLocation, field(body, "coor="),
+             field(body, "long="), field(body, "lat="), field(body, "loc="));
     alertIfUnread(in, mode, "查看", engine.services().localizedString("[我的位置]"));
 }
 
-void XMPPDelegateReceive::receiveExpressionMessage(const Stanza& message,
-                                                   const std::string& mode,
+void XMPPDelegateReceive::receiveExpressionMessage(const Stanza& message, const std::string& mode,
                                                    const std::string& roomJid,
                                                    const std::string& phoneJid,
                                                    const std::string& messageId,
@@ -309,27 +302,23 @@ void XMPPDelegateReceive::receiveFileMessage(const Stanza& message, const std::s
     storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kFile, path, kPlaceholder,
              field(body, "size="), kPlaceholder);
     // The document keeps the name the body gives, once it is a plain file name.
-    if (!url.empty() && !engine.isActiveJIDByKey(in.key) &&
-        foundation::safeFileName(name).isOk())
+    if (!url.empty() && !engine.isActiveJIDByKey(in.key) && foundation::safeFileName(name).isOk())
         fetchFile(path, engine.services().getFileInfoPath(), name, nullptr);
     alertIfUnread(in, mode, "附件", engine.services().localizedString("[附件消息]"));
 }
 
-void XMPPDelegateReceive::receiveHighVersionMessage(const Stanza& message,
-                                                    const std::string& mode,
+void XMPPDelegateReceive::receiveHighVersionMessage(const Stanza& message, const std::string& mode,
                                                     const std::string& roomJid,
                                                     const std::string& phoneJid,
                                                     const std::string& messageId,
-                                                    const std::string& body,
-                                                    const std::string&) {
+                                                    const std::string& body, const std::string&) {
     auto& engine = self();
     const Incoming in =
         beginReceiving(message, mode, roomJid, phoneJid, messageId, Rules::kNewerKind);
     storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kNewerKind, kPlaceholder,
              kPlaceholder, kPlaceholder, kPlaceholder);
     alertIfUnread(in, mode, "浏览",
-                  engine.services().localizedString(
-                      "您当前使用的客户端版本过低，无法显示此信息."));
+                  engine.services().localizedString("您当前使用的客户端版本过低，无法显示此信息."));
 }
 
 }  // namespace messaging

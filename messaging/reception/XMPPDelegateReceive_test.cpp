@@ -39,8 +39,8 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Row& r) {
-    return out << r.style << "|" << r.status << "|" << r.big << "|" << r.small << "|"
-               << r.bigName << "|" << r.smallName;
+    return out << r.style << "|" << r.status << "|" << r.big << "|" << r.small << "|" << r.bigName
+               << "|" << r.smallName;
 }
 
 class ReceiveTest : public ::testing::Test {
@@ -100,8 +100,8 @@ TEST_F(ReceiveTest, EveryKindOfAChatBecomesItsRow) {
          {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
         {kExt + "|||type=8|||url=group1/M00/d.pdf|||name=d.pdf|||size=3",
          {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
-        {kExt + "|||type=1004|||subtype=1", {"10", "model_1", "kovara", "kovara", "kovara",
-                                             "kovara"}},
+        {kExt + "|||type=1004|||subtype=1",
+         {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -126,8 +126,7 @@ TEST_F(ReceiveTest, FilesAreFetchedFromTheFileServerUnderSafeNames) {
     rig.receive(chat(kPeer, "p2",
                      kFile + "|||fileid=group1/M00/00/01/big.jpg|||smallfileid=group1/M00/../../"
                              "tokens.json|||filetype=pic"));
-    rig.receive(chat(kPeer, "v1",
-                     kFile + "|||fileid=group1/M00/00/03/a.caf|||filetype=call"));
+    rig.receive(chat(kPeer, "v1", kFile + "|||fileid=group1/M00/00/03/a.caf|||filetype=call"));
     const auto downloads = rig.services().downloads();
     ASSERT_EQ(downloads.size(), 2u);
     EXPECT_EQ(downloads[0].url, "http://files.test/dfs/download/M00/00/01/small.jpg");
@@ -142,11 +141,13 @@ TEST_F(ReceiveTest, FilesAreFetchedFromTheFileServerUnderSafeNames) {
     const Element room = Element("message").setAttr("from", "r@conference.kovara.local/x");
     rig.engine().xmppQueue()->sync([&] {
         engine.receiveFileMessage(room, "room", "r_1", kPeer, "f1",
-                                  kExt + "|||type=8|||url=group1/M00/00/04/d.pdf|||name=plan.pdf"
-                                         "|||size=3");
+                                  kExt +
+                                      "|||type=8|||url=group1/M00/00/04/d.pdf|||name=plan.pdf"
+                                      "|||size=3");
         engine.receiveFileMessage(room, "room", "r_1", kPeer, "f2",
-                                  kExt + "|||type=8|||url=group1/M00/00/04/e.pdf|||name=../plan"
-                                         "|||size=3");
+                                  kExt +
+                                      "|||type=8|||url=group1/M00/00/04/e.pdf|||name=../plan"
+                                      "|||size=3");
         engine.receiveFileMessage(room, "room", "r_1", kPeer, "f3",
                                   kExt + "|||type=8|||url=short|||name=s.txt|||size=1");
     });
@@ -199,8 +200,7 @@ std::string wav(double seconds) {
 TEST_F(ReceiveTest, AFetchedRecordingGetsItsLengthInWholeSeconds) {
     rig.services().downloadHandler = [](const testing::FakeEngineServices::Download& d) {
         std::filesystem::create_directories(d.folder);
-        std::ofstream(std::filesystem::path(d.folder) / d.fileName, std::ios::binary)
-            << wav(7.9);
+        std::ofstream(std::filesystem::path(d.folder) / d.fileName, std::ios::binary) << wav(7.9);
         return foundation::Status::ok();
     };
     rig.receive(chat(kPeer, "v1", kFile + "|||fileid=group1/M00/00/03/a.wav|||filetype=call"));
@@ -212,8 +212,8 @@ TEST_F(ReceiveTest, AFetchedRecordingGetsItsLengthInWholeSeconds) {
                              "t.jpg|||filesize=1|||filetype=video"));
     const std::string preview = row("vid").smallName;
     EXPECT_TRUE(preview.starts_with("previewImage_20260105173000_")) << preview;
-    EXPECT_TRUE(std::filesystem::exists(
-        std::filesystem::path(rig.services().getImageInfoPath()) / preview));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(rig.services().getImageInfoPath()) /
+                                        preview));
 }
 
 TEST_F(ReceiveTest, AnOpenChatFetchesNothingAndHearsOfItsRows) {
@@ -275,8 +275,7 @@ TEST_F(ReceiveTest, UnknownFileTypesStoreNothingButAreAnnounced) {
 TEST_F(ReceiveTest, AMessageFromAnotherTerminalOfTheUserBelongsToThePeer) {
     rig.engine().setActiveJIDByValue(kPeer);
     rig.receive(chat(kMe, "o1", "sent from my PC", kPeer));
-    rig.receive(chat(kMe, "o2", kFile + "|||fileid=group1/M00/00/03/a.caf|||filetype=call",
-                     kPeer));
+    rig.receive(chat(kMe, "o2", kFile + "|||fileid=group1/M00/00/03/a.caf|||filetype=call", kPeer));
     rig.receive(chat(kMe, "o3", kExt + "|||type=4|||m_url=a", kPeer));
     const MessageInfo text = rig.store().GetOneMessageInfoByID("o1");
     EXPECT_EQ(text.mFrom, "1");
@@ -351,9 +350,9 @@ TEST(ReceiveRoutingTest, ControlMessagesGoWhereTheyBelong) {
     rig.receive(chat(kPeer, "s10", "m1_chatroom_msg@@@kovara-vesko@@@v1.0|||opertype=1"));
     rig.receive(chat(kPeer, "s11", "m1_chatroom_msg@@@kovara-vesko@@@v1.0|||biztype=2"));
     rig.receive(chat(kPeer, "s12", kExt + "|||type=12"));
-    EXPECT_EQ(ext->calls, (std::vector<std::string>{"23", "1004", "1005 s4", "1005 s4", "15",
-                                                    "1001 chat " + kPeer + " s8", "0",
-                                                    "member s10"}));
+    EXPECT_EQ(ext->calls,
+              (std::vector<std::string>{"23", "1004", "1005 s4", "1005 s4", "15",
+                                        "1001 chat " + kPeer + " s8", "0", "member s10"}));
     for (const char* id : {"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s12"})
         EXPECT_EQ(rig.store().GetOneMessageInfoByID(id).mStyle, "0") << id;
 }
@@ -380,8 +379,9 @@ TEST_F(ReceiveTest, PicturesWithoutUsableIdsLeaveNoTraceNotEvenInTheBadges) {
         engine.receivePicMessage(room, "room", "r_1", kPeer, "bad",
                                  kFile + "|||fileid=group1/M00/00/01/b.jpg|||filetype=pic");
         engine.receivePicMessage(room, "room", "r_1", kPeer, "good",
-                                 kFile + "|||fileid=group1/M00/00/01/b.jpg|||smallfileid=group1/"
-                                         "M00/00/01/s.jpg|||filetype=pic");
+                                 kFile +
+                                     "|||fileid=group1/M00/00/01/b.jpg|||smallfileid=group1/"
+                                     "M00/00/01/s.jpg|||filetype=pic");
     });
     EXPECT_FALSE(stored("bad"));
     EXPECT_TRUE(stored("good"));
@@ -436,11 +436,11 @@ TEST_F(ReceiveTest, GroupchatStanzasAreRoutedByTheirShape) {
     roomRig.receive(groupchat("legacy").addChild(
         Element("x", "jabber:x:delay").setAttr("stamp", "20260105T09:30:00")));
     roomRig.receive(groupchat("unstamped"));
-    roomRig.receive(groupchat("status").addChild(
-        Element("x", "http://jabber.org/protocol/muc#user")));
+    roomRig.receive(
+        groupchat("status").addChild(Element("x", "http://jabber.org/protocol/muc#user")));
     roomRig.receive(groupchat("topic").addChild(Element("subject").setText("new")));
-    EXPECT_EQ(rooms->seen, (std::vector<std::string>{"message live", "message legacy",
-                                                     "subject topic"}));
+    EXPECT_EQ(rooms->seen,
+              (std::vector<std::string>{"message live", "message legacy", "subject topic"}));
 }
 
 }  // namespace

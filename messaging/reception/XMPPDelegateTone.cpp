@@ -125,8 +125,8 @@ void XMPPDelegateTone::isPlaySoundWhenAppStateActiveByJid(const std::string& jid
         startToneTimer();
         return;
     }
-    const bool eligible = (chatTone && mode == kinds::kModeChat) ||
-                          (groupChatTone && mode == kinds::kModeRoom);
+    const bool eligible =
+        (chatTone && mode == kinds::kModeChat) || (groupChatTone && mode == kinds::kModeRoom);
     if (!eligible)
         return;
     const auto store = engine.store();
@@ -202,8 +202,7 @@ void XMPPDelegateTone::setXmppGroupChatToneBoolIsNo() {
 void XMPPDelegateTone::alertNew900MessageNotice(const std::string& action, const Json& body,
                                                 int tag) {
     const std::string text = body.is_string() ? body.get<std::string>() : std::string();
-    const std::string now =
-        foundation::formatDate(foundation::Date::now(), "yyyy-MM-dd HH:mm:ss");
+    const std::string now = foundation::formatDate(foundation::Date::now(), "yyyy-MM-dd HH:mm:ss");
     Json info{{"type", kLocalMessageType},
               {"name", std::string(kinds::kSystemAccount)},
               {"alertViewTag", std::to_string(tag)}};

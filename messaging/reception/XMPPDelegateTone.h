@@ -59,8 +59,7 @@ class XMPPDelegateTone : public XMPPDelegateCategory<XMPPDelegateTone> {
 
     // A notice of the system account, presented whatever the state. `body` is
     // a text, or a dictionary for tag 110029.
-    void alertNew900MessageNotice(const std::string& action, const foundation::Json& body,
-                                  int tag);
+    void alertNew900MessageNotice(const std::string& action, const foundation::Json& body, int tag);
     // Whether a background message of a non-chat conversation is notified.
     bool passesNotificationTest(const std::string& jid);
 
@@ -69,9 +68,9 @@ class XMPPDelegateTone : public XMPPDelegateCategory<XMPPDelegateTone> {
     void stopToneTimer();  // mutex_ held
 
     mutable std::mutex mutex_;
-    ToneState state_;                                    // guarded by mutex_
-    std::shared_ptr<foundation::Timer> toneTimer_;       // guarded by mutex_
-    std::optional<foundation::Clock::TimePoint> lastPlayDate_;  // guarded by mutex_
+    ToneState state_;                                            // guarded by mutex_
+    std::shared_ptr<foundation::Timer> toneTimer_;               // guarded by mutex_
+    std::optional<foundation::Clock::TimePoint> lastPlayDate_;   // guarded by mutex_
     std::optional<foundation::Clock::TimePoint> lastShakeDate_;  // guarded by mutex_
 };
 

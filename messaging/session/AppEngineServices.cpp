@@ -70,7 +70,7 @@ std::string AppEngineServices::getUserRoleType() {
 }
 
 std::vector<std::string> AppEngineServices::numberVariants(const std::string& mobile,
-                                                          const std::string& countryCode) {
+                                                           const std::string& countryCode) {
     std::vector<std::string> variants;
     auto add = [&](std::string value) {
         if (!value.empty() && std::find(variants.begin(), variants.end(), value) == variants.end())
@@ -94,7 +94,8 @@ std::vector<std::string> AppEngineServices::numberVariants(const std::string& mo
     return variants;
 }
 
-std::vector<std::string> AppEngineServices::dealWithCountryCodeForMobile(const std::string& mobile) {
+std::vector<std::string> AppEngineServices::dealWithCountryCodeForMobile(
+    const std::string& mobile) {
     const auto signIn = app_.signIn();
     const auto code = signIn ? signIn->getUserCountryCode() : std::nullopt;
     return numberVariants(mobile, code.value_or("0086"));
@@ -160,8 +161,7 @@ std::string AppEngineServices::decodingUtfCharOf4Bytes(const std::string& text) 
     return app_.decodingUtfCharOf4Bytes(text);
 }
 
-double AppEngineServices::getAndCacheIMCellHeightForMessage(const std::string&,
-                                                            const std::string&,
+double AppEngineServices::getAndCacheIMCellHeightForMessage(const std::string&, const std::string&,
                                                             const std::string&,
                                                             const std::string&) {
     // Row heights are measured by the chat display rules; 0 lets the chat

@@ -51,8 +51,7 @@ class AppEngineServices : public EngineServices {
     std::string localizedString(const std::string& key) override;
     std::string decodingUtfCharOf4Bytes(const std::string& text) override;
     double getAndCacheIMCellHeightForMessage(const std::string& message,
-                                             const std::string& messageId,
-                                             const std::string& style,
+                                             const std::string& messageId, const std::string& style,
                                              const std::string& desc) override;
     void showAlert(const std::string& title, const std::string& message,
                    const std::string& buttonTitle) override;

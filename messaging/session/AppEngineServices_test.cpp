@@ -52,9 +52,8 @@ TEST(AppEngineServicesTest, AnswersFromTheServicesSingletonAndItsServerClient) {
     env.app().setServerClient(server);
     server->replies["get_msg_status"] = Json{{"status", "0"}, {"queryTime", "42"}};
     std::promise<Json> reply;
-    services.queryMessageStatus("41", [&](const Json& r, const foundation::Status&) {
-        reply.set_value(r);
-    });
+    services.queryMessageStatus(
+        "41", [&](const Json& r, const foundation::Status&) { reply.set_value(r); });
     EXPECT_EQ(reply.get_future().get()["queryTime"], "42");
     const auto sent = server->requestsOf("get_msg_status");
     ASSERT_EQ(sent.size(), 1u);

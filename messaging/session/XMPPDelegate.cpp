@@ -344,8 +344,9 @@ void XMPPDelegate::subscriptionRequest(const std::string& from) {
         localNotifications_->presentLocalNotificationNow(
             LocalNotification{"Not implemented", text, "", Json::object()});
     } else {
-        foundation::DispatchQueue::main()->async(
-            [services = services_, name, text] { services->showAlert(name, text, "Not implemented"); });
+        foundation::DispatchQueue::main()->async([services = services_, name, text] {
+            services->showAlert(name, text, "Not implemented");
+        });
     }
 }
 

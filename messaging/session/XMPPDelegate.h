@@ -79,9 +79,9 @@ class XMPPDelegate final : public MessagingEngine,
         std::shared_ptr<EngineServices> services;
         // The signed-in user's message store; default IMDBAction::instance.
         StoreProvider store;
-        std::shared_ptr<SoundPlayer> soundPlayer;                  // default: silent
+        std::shared_ptr<SoundPlayer> soundPlayer;                     // default: silent
         std::shared_ptr<LocalNotificationCenter> localNotifications;  // default: none
-        std::shared_ptr<EngineExtensions> extensions;              // default: nothing more
+        std::shared_ptr<EngineExtensions> extensions;                 // default: nothing more
         // Where screen notifications go; default: the default center.
         foundation::NotificationCenter* notificationCenter = nullptr;
     };
@@ -185,14 +185,14 @@ class XMPPDelegate final : public MessagingEngine,
     std::once_flag setupOnce_;
 
     mutable std::mutex sessionMutex_;
-    std::string xmppPassword_;                                  // guarded by sessionMutex_
-    std::string ownBareJid_;                                    // guarded by sessionMutex_
+    std::string xmppPassword_;  // guarded by sessionMutex_
+    std::string ownBareJid_;    // guarded by sessionMutex_
     // An unexpected loss asks for reconnection until the next sign-in.
-    bool reconnecting_ = false;                                 // guarded by sessionMutex_
-    int reconnectAttempts_ = 0;                                 // guarded by sessionMutex_
+    bool reconnecting_ = false;                                  // guarded by sessionMutex_
+    int reconnectAttempts_ = 0;                                  // guarded by sessionMutex_
     std::shared_ptr<foundation::DispatchTimer> reconnectTimer_;  // guarded by sessionMutex_
     // A connect that found the stream closing: connect once it has closed.
-    bool connectWhenClosed_ = false;                            // guarded by sessionMutex_
+    bool connectWhenClosed_ = false;  // guarded by sessionMutex_
 
     // Last: destroyed first, so no stream callback outlives the members above.
     std::unique_ptr<xmpp::Stream> stream_;

@@ -54,7 +54,11 @@ Civil civilFromSeconds(std::int64_t seconds) {
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     const int y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400) + (m <= 2);
-    return {y, m, d, static_cast<unsigned>(rest / 3600), static_cast<unsigned>(rest % 3600 / 60),
+    return {y,
+            m,
+            d,
+            static_cast<unsigned>(rest / 3600),
+            static_cast<unsigned>(rest % 3600 / 60),
             static_cast<unsigned>(rest % 60)};
 }
 
@@ -203,8 +207,8 @@ std::optional<Date> XMPPDelegateMethod::parseDelayStamp(std::string_view s) {
     }
     // Legacy delay: "yyyyMMddTHH:mm:ss" in UTC.
     if (s.size() == 17 && s[8] == 'T' && s[11] == ':' && s[14] == ':' && digits(s, 0, 4, y) &&
-        digits(s, 4, 2, mo) && digits(s, 6, 2, d) && digits(s, 9, 2, h) &&
-        digits(s, 12, 2, mi) && digits(s, 15, 2, sec)) {
+        digits(s, 4, 2, mo) && digits(s, 6, 2, d) && digits(s, 9, 2, h) && digits(s, 12, 2, mi) &&
+        digits(s, 15, 2, sec)) {
         auto seconds = secondsOf(y, mo, d, h, mi, sec, 0);
         return seconds ? std::optional(Date::fromSecondsSince1970(static_cast<double>(*seconds)))
                        : std::nullopt;
@@ -548,8 +552,7 @@ void XMPPDelegateMethod::gotoQueryAllMessageStatus() {
                 auto engine = weak.lock();
                 if (!engine)
                     return;
-                const auto records =
-                    newestReadStates(data, engine->services().getUserMobile());
+                const auto records = newestReadStates(data, engine->services().getUserMobile());
                 for (const auto& record : records)
                     engine->extensions().receiveReduceBadgeMessage(record);
                 engine->services().changeBadgeMode("initial", 0, "");

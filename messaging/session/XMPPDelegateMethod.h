@@ -65,8 +65,8 @@ class XMPPDelegateMethod : public XMPPDelegateCategory<XMPPDelegateMethod> {
     // --- Status of own messages ---
     void changeImStatus(int status, const std::string& messageId);
     // Takes the server's time from a receipt's delay stamp as the message's date.
-    void changeImDate(const xmpp::Element& message, const std::string& mode,
-                      const std::string& jid, const std::string& messageId);
+    void changeImDate(const xmpp::Element& message, const std::string& mode, const std::string& jid,
+                      const std::string& messageId);
     // The status line under a bubble; never fails.
     std::string getDescStringByIMStatus(const std::string& status, const std::string& mode,
                                         const std::string& from) const;
@@ -77,8 +77,7 @@ class XMPPDelegateMethod : public XMPPDelegateCategory<XMPPDelegateMethod> {
                                            const std::string& messageId,
                                            const std::string& fromSide, const std::string& mode);
     std::string setTDBadgeNumAndGetLookValue(const std::string& jid, const std::string& date,
-                                             const std::string& queId,
-                                             const std::string& fromSide);
+                                             const std::string& queId, const std::string& fromSide);
     void clearTDBadgeNumAndUnLookValue(const std::string& jid,
                                        const std::optional<std::string>& queId);
 

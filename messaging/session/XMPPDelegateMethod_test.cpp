@@ -14,8 +14,7 @@ using testing::EngineRig;
 using xmpp::Element;
 
 Element stanzaWithStamp(const std::string& stamp) {
-    return Element("message").addChild(
-        Element("delay", "urn:xmpp:delay").setAttr("stamp", stamp));
+    return Element("message").addChild(Element("delay", "urn:xmpp:delay").setAttr("stamp", stamp));
 }
 
 class MethodTest : public ::testing::Test {
@@ -34,9 +33,9 @@ TEST_F(MethodTest, StatusOnlyMovesForwardAndFailedIsLiftedByReceipts) {
         const char* after;
     };
     const Case cases[] = {
-        {"0", 1, "1"}, {"1", 2, "2"}, {"2", 3, "3"}, {"0", 3, "3"},
-        {"3", 2, "3"},  // a delivered receipt after the read one
-        {"2", 1, "2"},  // a late server receipt
+        {"0", 1, "1"}, {"1", 2, "2"}, {"2", 3, "3"},
+        {"0", 3, "3"}, {"3", 2, "3"},  // a delivered receipt after the read one
+        {"2", 1, "2"},                 // a late server receipt
         {"3", 1, "3"}, {"4", 1, "1"}, {"4", 3, "3"},
         {"0", 4, "4"}, {"1", 4, "1"},  // the server took it: no late failure
         {"2", 4, "2"}, {"4", 0, "0"},  // a resend waits again
@@ -88,8 +87,7 @@ TEST_F(MethodTest, UnknownIdsChangeNothing) {
 TEST_F(MethodTest, ServerTimeOfAReceiptBecomesTheMessagesDate) {
     foundation::ScopedLocalTimeZone berlin("Europe/Berlin");
     rig.storeOwnMessage("m1", "13900000002");
-    rig.engine().changeImDate(stanzaWithStamp("2026-01-05 17:30:05"), "chat", "13900000002",
-                              "m1");
+    rig.engine().changeImDate(stanzaWithStamp("2026-01-05 17:30:05"), "chat", "13900000002", "m1");
     EXPECT_EQ(rig.store().GetOneMessageInfoByID("m1").mDate, "2026-01-05 10:30:05");
     EXPECT_EQ(rig.store().GetOneListInfoByJID("13900000002").mDate, "2026-01-05 10:30:05");
     EXPECT_EQ(rig.posted("IMListTableViewReloadDataNotice").size(), 1u);
@@ -111,9 +109,9 @@ TEST(DelayStampTest, ReadsTheServersFormAndTheXmlForms) {
         {"2026-01-05T09:30:00.123Z", "2026-01-05 10:30:00"},  // with a fraction
         {"2026-01-05T17:30:00+08:00", "2026-01-05 10:30:00"},
         {"2026-01-05T04:30:00-05:00", "2026-01-05 10:30:00"},
-        {"20260105T09:30:00", "2026-01-05 10:30:00"},         // legacy, UTC
+        {"20260105T09:30:00", "2026-01-05 10:30:00"},  // legacy, UTC
         {"2024-02-29 08:00:00", "2024-02-29 01:00:00"},
-        {"2026-07-01 08:00:00", "2026-07-01 02:00:00"},       // summer time
+        {"2026-07-01 08:00:00", "2026-07-01 02:00:00"},  // summer time
         // Unreadable stamps stay as they are.
         {"2026-02-30 10:00:00", "2026-02-30 10:00:00"},
         {"2026-01-05 24:00:00", "2026-01-05 24:00:00"},
@@ -206,9 +204,9 @@ TEST_F(MethodTest, UnreadCounting) {
     EXPECT_EQ(engine.setBadgeNumAndGetLookValue("room1", "2026-01-05 10:00:01", "m", "2", "room"),
               "1");
     // One-to-one messages are never counted here.
-    EXPECT_EQ(engine.setBadgeNumAndGetLookValue("13900000002", "2026-01-05 10:00:01", "m", "2",
-                                                "chat"),
-              "0");
+    EXPECT_EQ(
+        engine.setBadgeNumAndGetLookValue("13900000002", "2026-01-05 10:00:01", "m", "2", "chat"),
+        "0");
     EXPECT_EQ(rig.services().badges(), (std::vector<Badge>{{"add", 1, "room1"}}));
 
     // The open conversation counts nothing and moves its last-read date.
@@ -220,8 +218,7 @@ TEST_F(MethodTest, UnreadCounting) {
     // A message the user wrote on another terminal clears the conversation.
     ASSERT_EQ(rig.store().receivedIMToDBandMode("room", "room3", "13900000002", "r1", "hi",
                                                 "kovara", "2026-01-05 09:00:00", "1", "2", "3",
-                                                "kovara", "kovara", "kovara", "kovara",
-                                                "kovara"),
+                                                "kovara", "kovara", "kovara", "kovara", "kovara"),
               0);
     EXPECT_EQ(engine.setBadgeNumAndGetLookValue("room3", "2026-01-05 12:00:00", "m", "1", "room"),
               "0");
@@ -232,8 +229,7 @@ TEST_F(MethodTest, UnreadCounting) {
     // Question conversations count by JID and question id.
     EXPECT_EQ(engine.setTDBadgeNumAndGetLookValue("q_room", "", "77", "2"), "1");
     engine.setActiveJIDByValue("q_room77");
-    EXPECT_EQ(engine.setTDBadgeNumAndGetLookValue("q_room", "2026-01-05 12:00:00", "77", "2"),
-              "0");
+    EXPECT_EQ(engine.setTDBadgeNumAndGetLookValue("q_room", "2026-01-05 12:00:00", "77", "2"), "0");
     EXPECT_EQ(rig.services().badges().back(), (Badge{"add", 1, "q_room"}));
 }
 
@@ -252,8 +248,7 @@ TEST_F(MethodTest, ConversationKeysAndColumns) {
     EXPECT_EQ(engine.JIDByMode("room", "r", "p"), "r");
     EXPECT_EQ(engine.JIDByMode("other", "r", "p"), std::nullopt);
     EXPECT_EQ(engine.xmppMessageParamByMode("room", "r1"),
-              (std::map<std::string, std::string>{{"phoneJID", "13800000001"},
-                                                  {"roomJID", "r1"}}));
+              (std::map<std::string, std::string>{{"phoneJID", "13800000001"}, {"roomJID", "r1"}}));
     EXPECT_EQ(engine.xmppMessageParamByMode("chat", "p")["roomJID"], "XMPP_MODE_IS_CHAT");
     EXPECT_TRUE(engine.xmppMessageParamByMode("x", "p").empty());
 
@@ -299,10 +294,10 @@ TEST(ReadStateTest, SyncAfterSignInAppliesTheRecordsAndRecountsTheBadges) {
     auto extensions = std::make_shared<RecordingExtensions>();
     EngineRig rig("13800000001", extensions);
     const std::string m = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=23";
-    rig.services().messageStatusReply =
-        Json{{"status", "0"},
-             {"queryTime", 1767605400},
-             {"data", Json::array({m + "|||relation_id=chat#p|||operator=13800000001|||optime=3"})}};
+    rig.services().messageStatusReply = Json{
+        {"status", "0"},
+        {"queryTime", 1767605400},
+        {"data", Json::array({m + "|||relation_id=chat#p|||operator=13800000001|||optime=3"})}};
     rig.engine().gotoQueryAllMessageStatus();
     EXPECT_EQ(rig.posted("IMListTableViewReloadDataNotice").size(), 1u);
     EXPECT_EQ(extensions->records, std::vector<std::string>{"chat#p"});

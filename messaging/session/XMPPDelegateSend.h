@@ -27,8 +27,8 @@ class XMPPDelegateSend : public XMPPDelegateCategory<XMPPDelegateSend> {
     // `to` is the peer's mobile ("chat"), the room name ("room") or the group
     // send's JID ("gs"). Failure shows as status 4 of the message: at once
     // while the session is not online or the stream refuses the stanza.
-    void sendMessageTo(const std::string& to, const std::string& body,
-                       const std::string& messageId, const std::string& mode);
+    void sendMessageTo(const std::string& to, const std::string& body, const std::string& messageId,
+                       const std::string& mode);
 
     // Delivered receipt; `type` is "chat" or "groupchat".
     void sendFeedbackMessage(const xmpp::Element& received, const std::string& type,
@@ -41,8 +41,7 @@ class XMPPDelegateSend : public XMPPDelegateCategory<XMPPDelegateSend> {
     // peer or room name that makes no address.
     foundation::Result<xmpp::Element> chatStanza(const std::string& to, const std::string& body,
                                                  const std::string& messageId) const;
-    foundation::Result<xmpp::Element> roomStanza(const std::string& room,
-                                                 const std::string& body,
+    foundation::Result<xmpp::Element> roomStanza(const std::string& room, const std::string& body,
                                                  const std::string& messageId) const;
 
     // The receipt for a received stanza, or nothing when this terminal does

@@ -89,8 +89,8 @@ TEST(SendModesTest, GroupSendGoesToItsServiceAndUnknownModesSendNothing) {
 
 TEST_F(SendTest, ReceiptsAnswerTheSenderFromTheAddressee) {
     Element received("message");
-    received.setAttr("from", "13900000002@kovara.local/android").setAttr(
-        "to", "13800000001@kovara.local/ios");
+    received.setAttr("from", "13900000002@kovara.local/android")
+        .setAttr("to", "13800000001@kovara.local/ios");
     auto delivered = rig.engine().feedbackStanza(received, "chat", "m9",
                                                  "m1_feedback_msg@@@kovara-vesko@@@v1.0");
     ASSERT_TRUE(delivered);

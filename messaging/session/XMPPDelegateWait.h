@@ -47,8 +47,8 @@ class XMPPDelegateWait : public XMPPDelegateCategory<XMPPDelegateWait> {
     static void cancel(const Deadline& deadline);
 
     mutable std::mutex mutex_;
-    std::vector<std::string> waiting_;                        // guarded by mutex_
-    std::unordered_map<std::string, Deadline> deadlines_;     // guarded by mutex_
+    std::vector<std::string> waiting_;                     // guarded by mutex_
+    std::unordered_map<std::string, Deadline> deadlines_;  // guarded by mutex_
 };
 
 }  // namespace messaging

@@ -101,11 +101,12 @@ std::optional<RosterItem> XMPPRoster::readItem(const xmpp::Element& element) {
     const std::string jid = bareOf(element.attr("jid"));
     if (jid.empty())
         return std::nullopt;
-    RosterItem item{jid, std::string(element.attr("name")),
-                    std::string(element.hasAttr("subscription") ? element.attr("subscription")
-                                                                : "none"),
-                    std::string(element.attr("ask")),
-                    {}};
+    RosterItem item{
+        jid,
+        std::string(element.attr("name")),
+        std::string(element.hasAttr("subscription") ? element.attr("subscription") : "none"),
+        std::string(element.attr("ask")),
+        {}};
     for (const auto* group : element.childrenNamed("group"))
         item.groups.push_back(group->text());
     return item;

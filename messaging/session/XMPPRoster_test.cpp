@@ -31,14 +31,14 @@ class RosterTest : public ::testing::Test {
 TEST_F(RosterTest, TheFetchReplacesTheItemsAndSurvivesARestart) {
     EXPECT_EQ(XMPPRoster::fetchRequest().toString(),
               "<iq type=\"get\" id=\"roster_fetch\"><query xmlns=\"jabber:iq:roster\"/></iq>");
-    ASSERT_TRUE(roster.handleIq(
-        parse("<iq type='result' id='roster_fetch'><query xmlns='jabber:iq:roster'>"
-              "<item jid='13900000002@kovara.local' name='Li' subscription='both'>"
-              "<group>Team</group></item>"
-              "<item jid='Bad@@jid'/>"
-              "<item jid='13900000003@Kovara.Local/phone' ask='subscribe'/>"
-              "</query></iq>"),
-        own, reply));
+    ASSERT_TRUE(
+        roster.handleIq(parse("<iq type='result' id='roster_fetch'><query xmlns='jabber:iq:roster'>"
+                              "<item jid='13900000002@kovara.local' name='Li' subscription='both'>"
+                              "<group>Team</group></item>"
+                              "<item jid='Bad@@jid'/>"
+                              "<item jid='13900000003@Kovara.Local/phone' ask='subscribe'/>"
+                              "</query></iq>"),
+                        own, reply));
     EXPECT_FALSE(reply);
     EXPECT_EQ(roster.items().size(), 2u);
     EXPECT_TRUE(roster.isKnown("13900000002@kovara.local"));
@@ -71,11 +71,11 @@ TEST_F(RosterTest, PushesChangeOneItemAndAreAnswered) {
 
 TEST_F(RosterTest, PushesFromAnyoneElseAreNotRosterPushes) {
     reply.reset();
-    EXPECT_FALSE(roster.handleIq(
-        parse("<iq type='set' id='p1' from='13900000002@kovara.local/x'>"
-              "<query xmlns='jabber:iq:roster'>"
-              "<item jid='evil@kovara.local' subscription='both'/></query></iq>"),
-        own, reply));
+    EXPECT_FALSE(
+        roster.handleIq(parse("<iq type='set' id='p1' from='13900000002@kovara.local/x'>"
+                              "<query xmlns='jabber:iq:roster'>"
+                              "<item jid='evil@kovara.local' subscription='both'/></query></iq>"),
+                        own, reply));
     EXPECT_FALSE(reply);
     EXPECT_TRUE(roster.items().empty());
     EXPECT_FALSE(roster.handleIq(parse("<iq type='get' id='x'><ping xmlns='urn:xmpp:ping'/></iq>"),

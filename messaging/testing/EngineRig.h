@@ -21,8 +21,8 @@ namespace messaging::testing {
 
 inline const std::vector<std::string>& engineNotificationNames() {
     static const std::vector<std::string> names = {
-        "ListXMPPStatus",   "IMchangeMessageStatus",           "ListNewMessage",
-        "IMInfoNewMessage", "IMListTableViewReloadDataNotice", "TDmessageNoReadNotice",
+        "ListXMPPStatus",    "IMchangeMessageStatus",           "ListNewMessage",
+        "IMInfoNewMessage",  "IMListTableViewReloadDataNotice", "TDmessageNoReadNotice",
         "createRoomComplete"};
     return names;
 }
@@ -42,8 +42,8 @@ class EngineRig {
         services_->mobile = mobile;
         services_->dataFolder = dir_.path().string();
         services_->settings.fileServerBase = "http://files.test/";
-        imdbServices_ = std::make_shared<FakeIMDBServices>("user" + mobile, mobile,
-                                                          dir_.path().string());
+        imdbServices_ =
+            std::make_shared<FakeIMDBServices>("user" + mobile, mobile, dir_.path().string());
         auto opened = IMDBAction::openFile(dir_ / ("IM_user" + mobile + ".db"), imdbServices_);
         if (opened.isOk())
             store_ = *opened;
@@ -111,9 +111,8 @@ class EngineRig {
                         const std::string& date = "2026-01-05 17:30:00") {
         const std::string roomJid = mode == "room" ? peer : "XMPP_MODE_IS_CHAT";
         const std::string phoneJid = mode == "room" ? services_->mobile : peer;
-        return store_->receivedIMToDBandMode(mode, roomJid, phoneJid, id, body, "0", date, "1",
-                                             "1", "0", "kovara", "kovara", "0", "kovara",
-                                             "kovara");
+        return store_->receivedIMToDBandMode(mode, roomJid, phoneJid, id, body, "0", date, "1", "1",
+                                             "0", "kovara", "kovara", "0", "kovara", "kovara");
     }
     std::string statusOf(const std::string& id) {
         return store_->GetOneMessageInfoByID(id).mMessageStatus.value_or("<none>");

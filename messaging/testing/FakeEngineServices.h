@@ -288,4 +288,3 @@ class RecordingLocalNotificationCenter : public LocalNotificationCenter {
 };
 
 }  // namespace messaging::testing
-

@@ -85,9 +85,8 @@ class Terminal {
         return waitUntil([&] { return rig_.statusOf(id) == status; });
     }
     bool waitForRow(const std::string& id) {
-        return waitUntil([&] {
-            return rig_.store().GetOneMessageInfoByID(id).mStyle.value_or("0") != "0";
-        });
+        return waitUntil(
+            [&] { return rig_.store().GetOneMessageInfoByID(id).mStyle.value_or("0") != "0"; });
     }
 
     const std::string& user() const { return user_; }
@@ -142,9 +141,10 @@ TEST(MessagingEngineTest, VerifiesTheServerAgainstACertificateAuthorityWhenConfi
     // A CA that did not sign the server's certificate: refused.
     Terminal doubtful;
     const std::string otherCa = doubtful.rig().folder().path() / "other-ca.pem";
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1"
-                                " -nodes -days 1 -subj /CN=other -keyout /dev/null -out " +
-                                otherCa + " 2>/dev/null";
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1"
+        " -nodes -days 1 -subj /CN=other -keyout /dev/null -out " +
+        otherCa + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     doubtful.rig().services().settings.trustAnyCertificate = false;
     doubtful.rig().services().settings.caFile = otherCa;
@@ -309,8 +309,8 @@ TEST(MessagingEngineTest, ABurstIsAnnouncedInBatchesOnTheVirtualClock) {
     const std::string to = stack().jidOf(b.user());
     for (int i = 0; i < 13; ++i)
         raw->send(chatXml(to, "burst-" + std::to_string(i), "message " + std::to_string(i)));
-    ASSERT_TRUE(waitUntil(
-        [&] { return b.rig().store().getAllInfoByMode("chat", c).size() == 13; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return b.rig().store().getAllInfoByMode("chat", c).size() == 13; }));
     // Time stands still: the first is announced at once, then every fifth.
     auto counts = [&] {
         std::vector<std::string> result;
@@ -374,11 +374,9 @@ std::string readPidFile(const std::filesystem::path& file) {
         return ::testing::AssertionFailure() << "no Prosody to stop";
     for (int i = 0; i < 200 && ::kill(std::stoi(pid), 0) == 0; ++i)
         std::this_thread::sleep_for(50ms);
-    const std::string start = "cd / && prosody --config '" +
-                              (state / "prosody" / "prosody.cfg.lua").string() +
-                              "' -F </dev/null >>'" +
-                              (state / "prosody" / "console.log").string() +
-                              "' 2>&1 & echo $!";
+    const std::string start =
+        "cd / && prosody --config '" + (state / "prosody" / "prosody.cfg.lua").string() +
+        "' -F </dev/null >>'" + (state / "prosody" / "console.log").string() + "' 2>&1 & echo $!";
     FILE* shell = ::popen(start.c_str(), "r");
     char line[32] = {};
     if (!shell || !std::fgets(line, sizeof line, shell))
