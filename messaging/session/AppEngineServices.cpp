@@ -8,6 +8,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/SafeName.h"
+#include "store/contacts/DBAction.h"
 
 namespace messaging {
 
@@ -101,9 +102,10 @@ std::vector<std::string> AppEngineServices::dealWithCountryCodeForMobile(
     return numberVariants(mobile, code.value_or("0086"));
 }
 
-void AppEngineServices::optVeskoUserForMobile(const std::string&) {
-    // The contacts neighbour does not offer the re-check yet; its own
-    // registration queries keep the list of registered users current.
+void AppEngineServices::optVeskoUserForMobile(const std::string& mobile) {
+    // Only a store that is open: reception never opens the contacts file.
+    if (const auto contacts = DBAction::existingInstance())
+        contacts->optVeskoUserForMobile(mobile);
 }
 
 std::optional<std::string> AppEngineServices::getLastReadMsgDateByAccount(const std::string& key) {
