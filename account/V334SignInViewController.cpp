@@ -88,6 +88,7 @@ V334SignInViewController::~V334SignInViewController() {
     if (tdTimer_)
         tdTimer_->invalidate();
     context_.center->removeObserver(this);
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 std::shared_ptr<ui::NavigationController> V334SignInViewController::makeSignInNavigation(
@@ -135,7 +136,8 @@ void V334SignInViewController::loadView() {
     root->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
 
     listTableView_ = std::make_shared<ui::TableView>(root->bounds());
-    listTableView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
+    listTableView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
+                                        ui::Autoresizing::FlexibleHeight);
     listTableView_->setBackgroundColor(ui::Color::white());
     listTableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     buildTDLoginView();
@@ -313,29 +315,29 @@ void V334SignInViewController::addObservers() {
         if (auto screen = weak.lock())
             screen->JsonSignInNotice(n.object);
     });
-    center.addObserver(this, ui::kKeyboardWillShowNotification,
-                       [weak](const foundation::Notification& n) {
-                           if (auto screen = weak.lock())
-                               screen->keyboardWillShow(ui::Keyboard::frameEnd(n));
-                       });
-    center.addObserver(this, ui::kKeyboardWillHideNotification,
-                       [weak](const foundation::Notification&) {
-                           if (auto screen = weak.lock())
-                               screen->keyboardWillHide();
-                       });
+    // The keyboard always posts on the default centre.
+    auto& keyboard = foundation::NotificationCenter::defaultCenter();
+    keyboard.removeObserver(this);
+    keyboard.addObserver(this, ui::kKeyboardWillShowNotification,
+                         [weak](const foundation::Notification& n) {
+                             if (auto screen = weak.lock())
+                                 screen->keyboardWillShow(ui::Keyboard::frameEnd(n));
+                         });
+    keyboard.addObserver(this, ui::kKeyboardWillHideNotification,
+                         [weak](const foundation::Notification&) {
+                             if (auto screen = weak.lock())
+                                 screen->keyboardWillHide();
+                         });
     center.addObserver(this, kCanOpenAskPageNotice, [weak](const foundation::Notification&) {
         if (auto screen = weak.lock())
             screen->setTextForTDMobileText();
     });
-    observing_ = true;
 }
 
 void V334SignInViewController::removeObservers() {
     auto& center = *context_.center;
     center.removeObserver(this, kJsonSignInNotice);
-    center.removeObserver(this, ui::kKeyboardWillShowNotification);
-    center.removeObserver(this, ui::kKeyboardWillHideNotification);
-    observing_ = false;
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 std::optional<std::string> V334SignInViewController::handOverPhone() const {

@@ -177,7 +177,6 @@ class V334SignInViewController : public ui::ViewController,
 
     std::shared_ptr<foundation::Timer> tdTimer_;
     foundation::Clock::TimePoint tdDate_{};
-    bool observing_ = false;
 };
 
 }  // namespace account

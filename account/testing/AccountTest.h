@@ -131,9 +131,13 @@ class AccountTest : public ::testing::Test {
         return c;
     }
 
-    // A signed-in user, as sign-in leaves one.
+    // A signed-in user, as sign-in leaves one: the account, and the user's
+    // record in the per-user list that the contacts store keeps.
     void signInUser(const std::string& mobile = kMobile) {
-        env.defaults().set(kUserNameKey, "0086" + mobile);
+        const std::string userName = "0086" + mobile;
+        env.defaults().set(kUserNameKey, userName);
+        env.defaults().set(kUserDBArrayKey,
+                           foundation::Json::array({{{kUserRecordNameField, userName}}}));
         env.app().setUserMobile(mobile);
         env.app().setUserSigninStatus(std::string(kSigninStatusSignedIn));
     }
@@ -171,5 +175,26 @@ class AccountTest : public ::testing::Test {
   private:
     std::filesystem::path previousPictures_;
 };
+
+}  // namespace account::testing
+
+#include "account/GestureLockView.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
+
+namespace account::testing {
+
+// Draws a stroke through the centres of `nodes`, lifting at the last.
+inline void drawPattern(const GestureLockView& view, const std::vector<int>& nodes) {
+    if (nodes.empty())
+        return;
+    ui::testing::touchDown(view, view.nodeFrame(nodes.front()).center());
+    for (std::size_t i = 1; i < nodes.size(); ++i) {
+        const ui::Point from = view.nodeFrame(nodes[i - 1]).center();
+        const ui::Point to = view.nodeFrame(nodes[i]).center();
+        ui::testing::touchMove(view, {(from.x + to.x) / 2, (from.y + to.y) / 2});
+        ui::testing::touchMove(view, to);
+    }
+    ui::testing::touchUp(view, view.nodeFrame(nodes.back()).center());
+}
 
 }  // namespace account::testing

@@ -1,0 +1,360 @@
+#include "account/V334SignInViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "account/testing/AccountTest.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+
+namespace account {
+namespace {
+
+using foundation::Json;
+
+class SignInScreenTest : public testing::AccountTest {
+  protected:
+    SignInScreenTest() {
+        nav = V334SignInViewController::makeSignInNavigation(context());
+        screen = std::static_pointer_cast<V334SignInViewController>(nav->viewControllers().front());
+        window = ui.showWindow(nav);
+        ui.advance(0);
+    }
+
+    void type(ui::TextField& field, const std::string& text) {
+        ui::testing::tap(field);
+        ui::Keyboard::shared().insertText(text);
+    }
+    void fillPasscodeForm(const std::string& number, const std::string& password) {
+        type(*screen->TDMobileText(), number);
+        type(*screen->TDPasscodeText(), password);
+    }
+    // Signs in with the one-time-password form up to the server's answer.
+    void signInWithPasscodeForm() {
+        fillPasscodeForm(testing::kMobile, "123456");
+        // The keyboard goes down before the button under it is tapped.
+        screen->view()->endEditing(true);
+        ui::testing::tap(*screen->td_login_btn());
+        ASSERT_EQ(server->signIns.size(), 1u);
+    }
+
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<V334SignInViewController> screen;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(SignInScreenTest, OpensOnTheOneTimePasswordFormWithSignInDisabled) {
+    EXPECT_EQ(screen->signInCountryCode(), "+86");
+    EXPECT_EQ(screen->sivcCountryCodeBtn()->currentTitle(), "+86");
+    EXPECT_FALSE(screen->TDLoginView()->isHidden());
+    EXPECT_TRUE(screen->passwordFormView()->isHidden());
+    EXPECT_FALSE(screen->td_login_btn()->isUserInteractionEnabled());
+    // Without the screens they open, registration and recovery are not offered.
+    EXPECT_TRUE(screen->RegisterBtn()->isHidden());
+    EXPECT_TRUE(screen->PwdBtn()->isHidden());
+}
+
+TEST_F(SignInScreenTest, BothFieldsFilledEnableSignInAndTheEleventhDigitMovesOn) {
+    type(*screen->TDMobileText(), "1380000000");
+    EXPECT_TRUE(screen->TDMobileText()->isFirstResponder());
+    ui::Keyboard::shared().insertText("1");
+    EXPECT_TRUE(screen->TDPasscodeText()->isFirstResponder());
+    EXPECT_FALSE(screen->td_login_btn()->isUserInteractionEnabled());
+    ui::Keyboard::shared().insertText("9");
+    EXPECT_TRUE(screen->td_login_btn()->isUserInteractionEnabled());
+    ui::Keyboard::shared().deleteBackward();
+    EXPECT_FALSE(screen->td_login_btn()->isUserInteractionEnabled());
+}
+
+struct RefusalCase {
+    std::string number;
+    std::string password;
+    std::string message;
+};
+
+class SignInValidationTest : public SignInScreenTest,
+                             public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SignInValidationTest, RefusesBeforeAskingTheServer) {
+    screen->TDMobileText()->setText(GetParam().number);
+    screen->TDPasscodeText()->setText(GetParam().password);
+    // The return key signs in even while the button is disabled.
+    screen->shouldReturn(*screen->TDPasscodeText());
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), GetParam().message);
+    EXPECT_EQ(lastAlert()->buttonTitleAtIndex(0), "确定");
+    EXPECT_TRUE(server->signIns.empty());
+    EXPECT_TRUE(host->waitingTexts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SignInValidationTest,
+    ::testing::Values(RefusalCase{"", "123456", "请填写您的手机号码!"},
+                      RefusalCase{"138 0000 0001", "123456", "请填写正确的手机号码!"},
+                      RefusalCase{"1380000000a", "123456", "请填写正确的手机号码!"},
+                      RefusalCase{"13800000001", "", "请填写登录密码!"}));
+
+TEST(SignInRulesTest, NumbersAreAcceptedAsOptionallySignedDigits) {
+    for (const char* good :
+         {"13800000001", " 13800000001 ", "+8613800000001", "-1", "99999999999999999999"})
+        EXPECT_TRUE(V334SignInViewController::isPureInt(good)) << good;
+    for (const char* bad : {"", "+", "1 2", "12a", "１２"})
+        EXPECT_FALSE(V334SignInViewController::isPureInt(bad)) << bad;
+}
+
+TEST(SignInRulesTest, TheFormFillsTheScreenBelowTheBar) {
+    EXPECT_EQ(V334SignInViewController::footerHeightForScreenHeight(480), 350);
+    EXPECT_EQ(V334SignInViewController::footerHeightForScreenHeight(568), 430);
+    EXPECT_EQ(V334SignInViewController::footerHeightForScreenHeight(667), 510);
+    EXPECT_EQ(V334SignInViewController::footerHeightForScreenHeight(736), 590);
+    EXPECT_EQ(V334SignInViewController::footerHeightForScreenHeight(812), 350);
+}
+
+TEST_F(SignInScreenTest, SignsInAsTheCountryCodeFollowedByTheNumber) {
+    signInWithPasscodeForm();
+    EXPECT_EQ(server->signIns[0],
+              (Json{{"141_username", "008613800000001"}, {"141_password", "123456"}}));
+    EXPECT_EQ(host->waitingTexts, std::vector<std::string>{"请稍候..."});
+    EXPECT_EQ(env.defaults().object(kUserTimeStampKey), Json(""));
+}
+
+TEST_F(SignInScreenTest, ASuccessfulSignInFetchesTheTokenThenEntersTheApp) {
+    signInUser();
+    env.app().setUserSigninStatus("Quit_Signin");
+    signInWithPasscodeForm();
+    server->answerSignIn("0");
+    EXPECT_EQ(server->tokenMobiles, std::vector<std::string>{testing::kMobile});
+    EXPECT_TRUE(host->waiting);
+    EXPECT_EQ(services->countryCode().getUserCountryCode(), "0086");
+    EXPECT_EQ(env.defaults().string(kIsServerPasswordKey), "NO");
+    EXPECT_EQ(host->entries, 0);
+
+    server->tokenAnswer(std::string("T-1"), foundation::Status::ok());
+    EXPECT_FALSE(host->waiting);
+    EXPECT_EQ(env.defaults().string(kUserDBIsInitKey), "YES");
+    EXPECT_EQ(env.app().getUserSigninStatus(), "is_Already_Signin");
+    EXPECT_EQ(contacts->calls.back(), "initialUserDBArray");
+    EXPECT_EQ(host->entries, 1);
+}
+
+TEST_F(SignInScreenTest, TheTokenIsAskedForTheNumberThatSignedIn) {
+    // A number left in the other form must not take the token.
+    screen->TDMobileText()->setText("13900000009");
+    screen->showForm(1);
+    screen->sivcNumTextField()->setText("13800000002");
+    screen->sivcPwdTextField()->setText("123456");
+    screen->view()->endEditing(true);
+    ui::testing::tap(*screen->SignInBtn());
+    ASSERT_EQ(server->signIns.size(), 1u);
+    EXPECT_EQ(server->signIns[0]["141_username"], "008613800000002");
+    server->answerSignIn("0");
+    EXPECT_EQ(server->tokenMobiles, std::vector<std::string>{"13800000002"});
+    EXPECT_EQ(screen->sivcPwdTextField()->text(), "");
+}
+
+struct TokenCase {
+    std::optional<std::string> token;
+    bool failed;
+    std::string message;
+};
+
+class TokenAnswerTest : public SignInScreenTest, public ::testing::WithParamInterface<TokenCase> {};
+
+TEST_P(TokenAnswerTest, WithoutATokenNobodyIsSignedIn) {
+    signInWithPasscodeForm();
+    server->answerSignIn("0");
+    server->tokenAnswer(GetParam().token, GetParam().failed ? foundation::Status::error("down")
+                                                            : foundation::Status::ok());
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), GetParam().message);
+    EXPECT_FALSE(host->waiting);
+    EXPECT_EQ(host->entries, 0);
+    EXPECT_NE(env.app().getUserSigninStatus(), "is_Already_Signin");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TokenAnswerTest,
+                         ::testing::Values(TokenCase{std::nullopt, true,
+                                                     "获取Token失败，请检查网络设置"},
+                                           TokenCase{std::nullopt, false, "您没有权限登录"},
+                                           TokenCase{std::string(), false, "您没有权限登录"}));
+
+struct FailureCase {
+    std::string status;
+    std::string message;
+    int tag;
+};
+
+class SignInFailureTest : public SignInScreenTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SignInFailureTest, EachFailureHasItsMessage) {
+    signInWithPasscodeForm();
+    server->answerSignIn(GetParam().status);
+    EXPECT_FALSE(host->waiting);
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), GetParam().message);
+    EXPECT_EQ(lastAlert()->tag(), GetParam().tag);
+    EXPECT_TRUE(server->tokenMobiles.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, SignInFailureTest,
+    ::testing::Values(
+        FailureCase{"2", "您输入的手机号码不正确，请重新输入。", kWrongNumberAlertTag},
+        FailureCase{"5", "您输入的手机号码不正确，请重新输入。", kWrongNumberAlertTag},
+        FailureCase{"3", "您输入的密码不正确，请重新输入。", 0},
+        FailureCase{"12", "您输入的密码不正确，请重新输入。", 0},
+        FailureCase{"1", "服务器或网络异常,登录失败。请稍后再试，或联系系统管理人员。", 0},
+        FailureCase{"Json_Request_Error", "登录失败，请检查网络设置，或联系系统管理人员。", 0},
+        FailureCase{"4", "登录失败，请稍后再试，或联系系统管理人员。", 0}));
+
+TEST_F(SignInScreenTest, ANoticeOfAnotherScreensSignInIsIgnored) {
+    server->answerSignIn("3");
+    EXPECT_EQ(lastAlert(), nullptr);
+    EXPECT_TRUE(server->tokenMobiles.empty());
+}
+
+TEST_F(SignInScreenTest, TheOneTimePasswordNeedsElevenDigits) {
+    screen->TDMobileText()->setText("1380000000");
+    ui::testing::tap(*screen->getPwdBtn());
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->title(), "温馨提示");
+    EXPECT_EQ(lastAlert()->message(), "无效的手机号码，请检查后再试!");
+    EXPECT_TRUE(server->passcodeMobiles.empty());
+}
+
+TEST_F(SignInScreenTest, TheCountdownRunsSixtySecondsBeforeAnotherRequest) {
+    screen->TDMobileText()->setText(testing::kMobile);
+    ui::testing::tap(*screen->getPwdBtn());
+    ASSERT_EQ(server->passcodeMobiles, std::vector<std::string>{testing::kMobile});
+    server->passcodeAnswer(Json{{"status", "0"}, {"desc", "ok"}}, foundation::Status::ok());
+    EXPECT_EQ(lastAlert()->message(), "您的动态密码已经发送到您的手机上,请注意查收");
+    EXPECT_TRUE(screen->getPwdBtn()->isHidden());
+    EXPECT_FALSE(screen->timeView()->isHidden());
+    EXPECT_EQ(screen->timeLabel()->text(), "60");
+    ui.advance(1);
+    EXPECT_EQ(screen->timeLabel()->text(), "59");
+    ui.advance(59);
+    EXPECT_EQ(screen->timeLabel()->text(), "00");
+    EXPECT_TRUE(screen->getPwdBtn()->isHidden());
+    ui.advance(1);
+    EXPECT_FALSE(screen->getPwdBtn()->isHidden());
+    EXPECT_TRUE(screen->timeView()->isHidden());
+    EXPECT_EQ(screen->timeLabel()->text(), "");
+    ui.advance(10);
+    EXPECT_EQ(screen->timeLabel()->text(), "");
+}
+
+struct PasscodeCase {
+    Json reply;
+    bool transportError;
+    std::string message;
+};
+
+class PasscodeAnswerTest : public SignInScreenTest,
+                           public ::testing::WithParamInterface<PasscodeCase> {};
+
+TEST_P(PasscodeAnswerTest, FailedRequestsLeaveTheButton) {
+    screen->TDMobileText()->setText(testing::kMobile);
+    screen->TDGetPasscodeAction();
+    server->passcodeAnswer(GetParam().reply, GetParam().transportError
+                                                 ? foundation::Status::error("offline")
+                                                 : foundation::Status::ok());
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), GetParam().message);
+    EXPECT_FALSE(screen->getPwdBtn()->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PasscodeAnswerTest,
+    ::testing::Values(PasscodeCase{nullptr, true, "网络错误，请检查"},
+                      PasscodeCase{nullptr, false, "当前服务器繁忙，请稍后再试！"},
+                      PasscodeCase{Json{{"status", "2"}, {"desc", "no account for this number"}},
+                                   false, "no account for this number"}));
+
+TEST_F(SignInScreenTest, APassCodeAnswerAfterTheScreenWentDoesNothing) {
+    screen->TDMobileText()->setText(testing::kMobile);
+    screen->TDGetPasscodeAction();
+    auto answer = server->passcodeAnswer;
+    window->setRootViewController(nullptr);
+    nav.reset();
+    screen.reset();
+    answer(Json{{"status", "0"}}, foundation::Status::ok());
+    EXPECT_EQ(lastAlert(), nullptr);
+}
+
+TEST_F(SignInScreenTest, APickedCountryChangesTheUserName) {
+    screen->selectCountryCode("+44", "英国");
+    EXPECT_EQ(screen->sivcCountryCodeBtn()->currentTitle(), "+44");
+    EXPECT_EQ(screen->signInCountryName(), "英国");
+    screen->showForm(1);
+    screen->sivcNumTextField()->setText("7700900123");
+    screen->sivcPwdTextField()->setText("pw");
+    screen->onClickSignInBtn();
+    EXPECT_EQ(server->signIns.back()["141_username"], "00447700900123");
+    server->answerSignIn("0");
+    EXPECT_EQ(services->countryCode().getUserCountryCode(), "0044");
+}
+
+TEST_F(SignInScreenTest, ThePasswordFormsRefusalsUseItsOwnButton) {
+    screen->showForm(1);
+    screen->onClickSignInBtn();
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), "请填写您的手机号码!");
+    EXPECT_EQ(lastAlert()->buttonTitleAtIndex(0), "Yes");
+}
+
+TEST_F(SignInScreenTest, AHandedOverNumberFillsTheFormWhenItHasElevenDigits) {
+    env.defaults().set(kCanOpenSystemIdKey, "1");
+    env.defaults().set(kCanOpenPhoneNoKey, "1380000000");
+    center.post(kCanOpenAskPageNotice);
+    EXPECT_EQ(screen->TDMobileText()->text(), "1380000000");
+    // Shown again, a ten-character number is not taken.
+    window->setRootViewController(nullptr);
+    window->setRootViewController(nav);
+    ui.advance(0);
+    EXPECT_EQ(screen->TDMobileText()->text(), "");
+    env.defaults().set(kCanOpenPhoneNoKey, "13800000005");
+    window->setRootViewController(nullptr);
+    window->setRootViewController(nav);
+    ui.advance(0);
+    EXPECT_EQ(screen->TDMobileText()->text(), "13800000005");
+}
+
+TEST_F(SignInScreenTest, TheKeyboardShortensTheFormsTable) {
+    const double full = screen->listTableView()->frame().height();
+    ui::testing::tap(*screen->TDMobileText());
+    EXPECT_LT(screen->listTableView()->frame().height(), full);
+    screen->view()->endEditing(true);
+    EXPECT_EQ(screen->listTableView()->frame().height(), full);
+}
+
+TEST_F(SignInScreenTest, RegistrationOpensFromTheWrongNumberAlertWhenTheAppHasIt) {
+    std::vector<SignInRoutes::Registration> opened;
+    SignInRoutes routes;
+    routes.makeRegister = [&opened](const SignInRoutes::Registration& r) {
+        opened.push_back(r);
+        return std::make_shared<ui::ViewController>();
+    };
+    nav = V334SignInViewController::makeSignInNavigation(context(), routes);
+    screen = std::static_pointer_cast<V334SignInViewController>(nav->viewControllers().front());
+    window->setRootViewController(nav);
+    ui.advance(0);
+    EXPECT_FALSE(screen->RegisterBtn()->isHidden());
+    screen->showForm(1);
+    screen->sivcNumTextField()->setText("13900000000");
+    screen->sivcPwdTextField()->setText("x");
+    screen->onClickSignInBtn();
+    server->answerSignIn("2");
+    ASSERT_EQ(lastAlert()->numberOfButtons(), 2);
+    tapAlert(1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].phoneNumber, "13900000000");
+    EXPECT_EQ(opened[0].countryCode, "+86");
+    EXPECT_EQ(opened[0].processType, "Register_SignIn");
+    ui.advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+}  // namespace
+}  // namespace account
