@@ -400,9 +400,12 @@ void DownloadContactsViewController::showAlert(const contacts::DirectoryAlert& r
     std::vector<std::string> others;
     if (request.otherButton)
         others.push_back(localizedString(*request.otherButton));
+    std::string message = localizedString(request.message);
+    if (auto at = message.find("%@"); at != std::string::npos)
+        message.replace(at, 2, context_.app->getCurrAppName());
     auto alert = std::make_shared<ui::AlertView>(
-        request.title ? localizedString(*request.title) : std::string(),
-        localizedString(request.message), answer, localizedString(request.cancelButton), others);
+        request.title ? localizedString(*request.title) : std::string(), message, answer,
+        localizedString(request.cancelButton), others);
     if (request.tag)
         alert->setTag(*request.tag);
     // An alert holds its delegate weakly; the screen keeps the last few.
