@@ -58,8 +58,9 @@ void MySingleton::registerServiceObservers(foundation::NotificationCenter& cente
         observedCenter_->removeObserver(this);
     observedCenter_ = &center;
     using foundation::Notification;
-    center.addObserver(this, "JsonDownLoadPersonalPictureNotice",
-                       [this](const Notification& n) { JsonDownLoadPersonalPictureNotice(n.object); });
+    center.addObserver(this, "JsonDownLoadPersonalPictureNotice", [this](const Notification& n) {
+        JsonDownLoadPersonalPictureNotice(n.object);
+    });
     center.addObserver(this, "WelcomeBGNotice",
                        [this](const Notification& n) { WelcomeBGNotice(n.object); });
     center.addObserver(this, "JsonDownloadExprfileNotice",

@@ -52,8 +52,8 @@ int MySingletonAddressSync::synEnterListDbLocal(const std::vector<std::string>& 
             for (std::string& form : signIn->dealWithRegStatusCountryCodeForArray({numbers[i]}))
                 forms.insert(std::move(form));
         }
-        const Json request = {{"flag", "0"},
-                              {"OnlineArray", std::vector<std::string>(forms.begin(), forms.end())}};
+        const Json request = {
+            {"flag", "0"}, {"OnlineArray", std::vector<std::string>(forms.begin(), forms.end())}};
         auto reply = server->JsonContactIsOnlineSynDic(request);
         if (!reply || signIn->getSwitchAccountStatus()) {
             signIn->updateRegistStatusForArray(registered, "0");
@@ -63,7 +63,8 @@ int MySingletonAddressSync::synEnterListDbLocal(const std::vector<std::string>& 
         registered.insert(registered.end(), reply->begin(), reply->end());
     }
     signIn->updateRegistStatusForArray(registered, "0");
-    foundation::DispatchQueue::main()->asyncAfter(
-        kEndNoticeDelay, [] { foundation::NotificationCenter::defaultCenter().post(kSynEnterAddressEndNotice); });
+    foundation::DispatchQueue::main()->asyncAfter(kEndNoticeDelay, [] {
+        foundation::NotificationCenter::defaultCenter().post(kSynEnterAddressEndNotice);
+    });
     return 0;
 }

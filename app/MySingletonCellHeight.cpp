@@ -48,8 +48,7 @@ double heightOfLinesWithin(const ui::TextLayout& layout, double maxHeight) {
     return height;
 }
 
-ui::AttributedString styled(ui::AttributedString text, ui::LineBreakMode mode,
-                            double lineSpacing) {
+ui::AttributedString styled(ui::AttributedString text, ui::LineBreakMode mode, double lineSpacing) {
     ui::ParagraphStyle paragraph;
     paragraph.alignment = ui::TextAlignment::Left;
     paragraph.lineBreakMode = mode;
@@ -63,7 +62,7 @@ ui::AttributedString styled(ui::AttributedString text, ui::LineBreakMode mode,
 
 double MySingletonCellHeight::imTextMaxWidth() const {
     return foundation::DeviceInfo::current().idiom == foundation::UserInterfaceIdiom::kPad ? 260
-                                                                                         : 200;
+                                                                                           : 200;
 }
 
 std::shared_ptr<const ChatMarkupParser> MySingletonCellHeight::chatMarkupParser() const {
@@ -91,8 +90,8 @@ double MySingletonCellHeight::getAndCacheIMCellHeightForMessage(
     double rowHeight = 0;
     if (isOneOf(*style, {"1", "14", "15", "1001"})) {
         const std::string decoded = self().decodingUtfCharOf4Bytes(*message);
-        const ui::AttributedString text = styled(chatMarkupParser()->attributedText(decoded),
-                                                 ui::LineBreakMode::CharWrap, 3);
+        const ui::AttributedString text =
+            styled(chatMarkupParser()->attributedText(decoded), ui::LineBreakMode::CharWrap, 3);
         const ui::Size label = measurer.size(text, imTextMaxWidth());
         const double statusHeight = measurer.size(*desc, ui::Font::system(10)).height;
         rowHeight = label.height + 30 + 28 + statusHeight + 10;

@@ -162,8 +162,8 @@ void MySingletonCleanPrompts::checkCleanCache() {
 void MySingletonCleanPrompts::showCleanCachePrompt(bool bySize) {
     AlertRequest alert;
     alert.title = localized("提示");
-    alert.message = localized(bySize ? "您的缓存数据过多,是否清除?"
-                                     : "您有一段时间没清理您的缓存了,是否清除?");
+    alert.message =
+        localized(bySize ? "您的缓存数据过多,是否清除?" : "您有一段时间没清理您的缓存了,是否清除?");
     alert.cancelButton = localized("取消");
     alert.otherButtons = {localized("清除缓存")};
     foundation::DispatchQueue::main()->async([this, alert] {
@@ -211,7 +211,8 @@ void MySingletonCleanPrompts::checkCleanMsg() {
         if (!store || store->countMessageInfoTable() <= kHistoryPromptCount)
             return;
         std::string text = localized(
-            "\t您的%@存储空间过大，这可能会影响您的使用性能。\n\t%@：清除7天以前聊天记录\n\t%@：选择信"
+            "\t您的%@存储空间过大，这可能会影响您的使用性能。\n\t%@：清除7天以前聊天记录\n\t%@"
+            "：选择信"
             "息存储方式");
         std::size_t at = 0;
         for (const std::string& part :
@@ -274,7 +275,7 @@ std::string MySingletonCleanPrompts::cleanMsgCutOffDate(const std::string& type)
                 month = 12;
                 year -= 1;
             }
-            const int length = month == 2                                      ? 28
+            const int length = month == 2                                                ? 28
                                : (month == 4 || month == 6 || month == 9 || month == 11) ? 30
                                                                                          : 31;
             day = day + length - 7;

@@ -18,9 +18,9 @@ class CleanPromptsTest : public CoreServicesTest {
   protected:
     void signIn() {
         env.defaults().set(kUserNameKey, "alice");
-        env.defaults().set(kUserDBArrayKey,
-                           Json::array({{{"name", "alice"},
-                                         {"User_Signin_Status", "is_Already_Signin"}}}));
+        env.defaults().set(
+            kUserDBArrayKey,
+            Json::array({{{"name", "alice"}, {"User_Signin_Status", "is_Already_Signin"}}}));
     }
     // A sparse file: counted at its length without taking the room.
     void cacheOf(std::uintmax_t bytes) {
@@ -156,12 +156,13 @@ TEST_F(CleanPromptsTest, TheHistoryPromptCountsMessagesOnceAWeek) {
     settle();
     ASSERT_EQ(prompts->alerts().size(), 1u);
     EXPECT_EQ(prompts->alerts()[0].message,
-              "\t您的Kovara存储空间过大，这可能会影响您的使用性能。\n\t清理：清除7天以前聊天记录\n\t设置："
+              "\t您的Kovara存储空间过大，这可能会影响您的使用性能。\n\t清理：清除7天以前聊天记录\n"
+              "\t设置："
               "选择信息存储方式");
 
     int settings = 0;
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        this, kShowCleanMsgVCNotice, [&](const auto&) { ++settings; });
+    foundation::NotificationCenter::defaultCenter().addObserver(this, kShowCleanMsgVCNotice,
+                                                                [&](const auto&) { ++settings; });
     prompts->tap(2);
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(settings, 1);
@@ -176,8 +177,8 @@ TEST_F(CleanPromptsTest, HistoryCleaningClearsOldRowsAndKeepsReferencedFiles) {
     std::ofstream(fs::path(app.getImageInfoPath()) / "old.jpg") << "x";
     std::ofstream(fs::path(app.getImageInfoPath()) / "new.jpg") << "x";
     int reloads = 0;
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        this, kCleanMsgCacheDataNotice, [&](const auto&) { ++reloads; });
+    foundation::NotificationCenter::defaultCenter().addObserver(this, kCleanMsgCacheDataNotice,
+                                                                [&](const auto&) { ++reloads; });
 
     app.cleanMsgByType(kCleanMsgActionSevenDay);
     settle();

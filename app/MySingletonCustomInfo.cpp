@@ -35,18 +35,18 @@ void MySingletonCustomInfo::gotoQueryCustomInfo() {
     auto server = self().serverClient();
     if (!server)
         return;
-    server->JsonQueryCustomInfoAndCallBack([this](const Json& reply,
-                                                  const foundation::Status& error) {
-        if (!error.isOk() || !reply.is_object())
-            return;
-        if (jsonMemberText(reply, "status") != "0")
-            return;
-        auto url = jsonMemberText(reply, "url");
-        auto version = jsonMemberText(reply, "currVersion");
-        // An empty address offers nothing (the server's "no newer package").
-        if (url && !url->empty() && version)
-            downLoadCustomInfoZipByUrl(*url, *version);
-    });
+    server->JsonQueryCustomInfoAndCallBack(
+        [this](const Json& reply, const foundation::Status& error) {
+            if (!error.isOk() || !reply.is_object())
+                return;
+            if (jsonMemberText(reply, "status") != "0")
+                return;
+            auto url = jsonMemberText(reply, "url");
+            auto version = jsonMemberText(reply, "currVersion");
+            // An empty address offers nothing (the server's "no newer package").
+            if (url && !url->empty() && version)
+                downLoadCustomInfoZipByUrl(*url, *version);
+        });
 }
 
 void MySingletonCustomInfo::downLoadCustomInfoZipByUrl(const std::string& url,
@@ -153,8 +153,7 @@ std::optional<std::string> MySingletonCustomInfo::valueFromCustomDisplay(const s
     return path->string();
 }
 
-std::optional<std::string> MySingletonCustomInfo::getCustomInfoValueForKey(
-    const std::string& key) {
+std::optional<std::string> MySingletonCustomInfo::getCustomInfoValueForKey(const std::string& key) {
     if (auto cached = GlobalCache::getCached<std::string>(key, GlobalCache::kCustomInfo))
         return cached;
     auto value = valueFromPackage(key);

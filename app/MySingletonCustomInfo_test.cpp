@@ -47,12 +47,14 @@ class CustomInfoTest : public CoreServicesTest {
         std::ofstream(installed() / kCustomStylesFileName) << styles;
     }
     // An archive offered by the server at `url`.
-    void offer(const std::string& url, const std::vector<std::pair<std::string, std::string>>& entries) {
+    void offer(const std::string& url,
+               const std::vector<std::pair<std::string, std::string>>& entries) {
         const fs::path zip = scratch.path() / "offer.zip";
         fs::remove(zip);
         ASSERT_TRUE(writeTestZip(zip, entries));
         server->downloads[url] = *files::readFile(zip);
-        server->replies["get_terminal_cstm"] = {{"status", "0"}, {"url", url}, {"currVersion", "7"}};
+        server->replies["get_terminal_cstm"] = {
+            {"status", "0"}, {"url", url}, {"currVersion", "7"}};
     }
 
     TempDirectory resources;
@@ -78,9 +80,9 @@ TEST_F(CustomInfoTest, TheUsersLanguageChoosesTheEntryAndMissingValuesFallBack) 
 }
 
 TEST_F(CustomInfoTest, PackagesWithoutExactlyTwoLanguagesAreIgnored) {
-    for (const char* styles : {R"([{"lang": "zh", "SOCIAL_APPKEY": "package"}])",
-                               R"([{"lang": "zh", "SOCIAL_APPKEY": "package"}, {}, {}])",
-                               "not json"}) {
+    for (const char* styles :
+         {R"([{"lang": "zh", "SOCIAL_APPKEY": "package"}])",
+          R"([{"lang": "zh", "SOCIAL_APPKEY": "package"}, {}, {}])", "not json"}) {
         GlobalCache::clearCachedObjects(GlobalCache::kCustomInfo);
         installStyles(styles);
         EXPECT_EQ(app.getCustomInfoValueForKey(kCustomInfoSocialAppKey), "bundle-key") << styles;
@@ -132,8 +134,8 @@ TEST_F(CustomInfoTest, AHostileArchiveIsRefusedAndTheInstalledPackageStays) {
 
 TEST_F(CustomInfoTest, ArchivesBeyondTheSizeLimitsAreRefused) {
     const fs::path zip = scratch.path() / "big.zip";
-    ASSERT_TRUE(writeTestZip(zip, {{kCustomStylesFileName, "[]"},
-                                   {"big.png", std::string(4096, 'x')}}));
+    ASSERT_TRUE(
+        writeTestZip(zip, {{kCustomStylesFileName, "[]"}, {"big.png", std::string(4096, 'x')}}));
     CustomInfoArchiveLimits limits;
     limits.maxEntryBytes = 1024;
     auto refused = unpackCustomInfoArchive(zip, scratch.path(), limits);
@@ -148,8 +150,8 @@ TEST_F(CustomInfoTest, ArchivesBeyondTheSizeLimitsAreRefused) {
 TEST_F(CustomInfoTest, AFailedQueryOrDownloadChangesNothing) {
     server->replies["get_terminal_cstm"] = {{"status", "1"}, {"url", "u"}, {"currVersion", "9"}};
     app.gotoQueryCustomInfo();
-    server->replies["get_terminal_cstm"] = {{"status", "0"}, {"url", "http://x/none.zip"},
-                                            {"currVersion", "9"}};
+    server->replies["get_terminal_cstm"] = {
+        {"status", "0"}, {"url", "http://x/none.zip"}, {"currVersion", "9"}};
     app.gotoQueryCustomInfo();
     EXPECT_EQ(app.getCustomInfoVersion(), "0");
     EXPECT_EQ(server->calls.back(), "download http://x/none.zip");

@@ -43,8 +43,10 @@ TEST_F(ExpressionTest, RequestsNameTheirAction) {
     app.downLoadExprfileFrist();
     auto sent = server->requestsOf("get_expression_url");
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0], (Json{{"527_mobile", "13800000000"}, {"527_action", kExprUpdatePassive},
-                             {"527_ID", "m-1"}, {"527_name", "smile"}}));
+    EXPECT_EQ(sent[0], (Json{{"527_mobile", "13800000000"},
+                             {"527_action", kExprUpdatePassive},
+                             {"527_ID", "m-1"},
+                             {"527_name", "smile"}}));
     EXPECT_EQ(sent[1]["527_action"], kExprUpdateDriving);
     EXPECT_EQ(sent[1]["527_ID"], "");
     EXPECT_EQ(sent[2]["527_action"], kExprDownloadOnly);

@@ -55,7 +55,8 @@ std::string MySingletonImage::image2String(const ui::Image& image) const {
 }
 
 ui::Image MySingletonImage::string2Image(std::string_view base64) const {
-    auto bytes = foundation::base64Decode(base64, foundation::Base64Decoding::IgnoreUnknownCharacters);
+    auto bytes =
+        foundation::base64Decode(base64, foundation::Base64Decoding::IgnoreUnknownCharacters);
     if (!bytes || bytes->empty())
         return {};
     auto image = media::decodeImage(*bytes);
@@ -78,8 +79,9 @@ ui::Image MySingletonImage::createImageWithColor(const ui::Color& color) const {
     const auto channel = [](double v) {
         return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
     };
-    return ui::Image(media::Bitmap(1, 1, media::premultiply(channel(color.a), channel(color.r),
-                                                            channel(color.g), channel(color.b))));
+    return ui::Image(media::Bitmap(1, 1,
+                                   media::premultiply(channel(color.a), channel(color.r),
+                                                      channel(color.g), channel(color.b))));
 }
 
 MySignSize& MySignSize::instance() {

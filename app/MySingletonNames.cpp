@@ -3,8 +3,8 @@
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
 #include "app/avatar/AvatarLoader.h"
-#include "platform/media/ImageResources.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/media/ImageResources.h"
 
 std::optional<std::string> MySingletonNames::fixedName(const std::string& mobile) {
     if (mobile == kSystemNoticeAccount)
@@ -58,7 +58,8 @@ void MySingletonNames::setImage(const std::shared_ptr<ui::ImageView>& view,
 
 void MySingletonNames::setBtnImage(const std::shared_ptr<ui::Button>& button,
                                    const std::string& jid) {
-    const ui::Image placeholder = media::ImageResources::shared().imageNamed(kDefaultAvatarImageName);
+    const ui::Image placeholder =
+        media::ImageResources::shared().imageNamed(kDefaultAvatarImageName);
     auto signIn = self().signIn();
     const auto code = signIn ? signIn->getUserCountryCode() : std::nullopt;
     AvatarLoader& loader = self().avatarLoader();

@@ -63,27 +63,27 @@ void MySingletonProfile::TDJsonPersonDetailInfo() {
     const std::string mobile = app.getUserMobile();
     if (!server || mobile.empty() || mobile == kNoMobileText)
         return;
-    server->TDJsonPersonDetailByPhoneNo(mobile, [this](const Json& reply,
-                                                       const foundation::Status& error) {
-        if (!error.isOk()) {
-            debugTrace("连接失败，请检查你的网络设置。");
-            return;
-        }
-        if (jsonMemberText(reply, "status") != "0") {
-            debugTrace("当前服务器繁忙或网络异常,请稍后再试!");
-            return;
-        }
-        setExpertUserRoleIsAdmin(jsonMemberText(reply, "isAdmin"));
-        setUserCityId(jsonMemberText(reply, "city_id"));
-        setUserWelfareId(jsonMemberText(reply, "hasGift"));
-        setUserLoginDate(jsonMemberText(reply, "current_date"));
-        setUserProvince(jsonMemberText(reply, "province"));
-        setIsLeader(formatted(reply, "business_review_right"));
-        if (auto position = jsonMemberText(reply, "position"))
-            self().userDefaults().set(kExpertUserPositionKey, *position);
-        getIsCustomerCity();
-        getIsAddBusiness();
-    });
+    server->TDJsonPersonDetailByPhoneNo(
+        mobile, [this](const Json& reply, const foundation::Status& error) {
+            if (!error.isOk()) {
+                debugTrace("连接失败，请检查你的网络设置。");
+                return;
+            }
+            if (jsonMemberText(reply, "status") != "0") {
+                debugTrace("当前服务器繁忙或网络异常,请稍后再试!");
+                return;
+            }
+            setExpertUserRoleIsAdmin(jsonMemberText(reply, "isAdmin"));
+            setUserCityId(jsonMemberText(reply, "city_id"));
+            setUserWelfareId(jsonMemberText(reply, "hasGift"));
+            setUserLoginDate(jsonMemberText(reply, "current_date"));
+            setUserProvince(jsonMemberText(reply, "province"));
+            setIsLeader(formatted(reply, "business_review_right"));
+            if (auto position = jsonMemberText(reply, "position"))
+                self().userDefaults().set(kExpertUserPositionKey, *position);
+            getIsCustomerCity();
+            getIsAddBusiness();
+        });
 }
 
 void MySingletonProfile::fetchPermission(const char* function) {
@@ -92,8 +92,8 @@ void MySingletonProfile::fetchPermission(const char* function) {
         return;
     const std::string name = function;
     server->getCanChooseQuestionType(
-        Json{{"function_name", name}}, [this, name](const Json& reply,
-                                                    const foundation::Status& error) {
+        Json{{"function_name", name}},
+        [this, name](const Json& reply, const foundation::Status& error) {
             std::optional<std::string> message;
             const auto status = jsonMemberText(reply, "status");
             if (!error.isOk()) {

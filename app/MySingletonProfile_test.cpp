@@ -35,9 +35,12 @@ TEST_F(ProfileTest, ValuesAreReadLazilyAndKeptOnceFound) {
 }
 
 TEST_F(ProfileTest, ThePersonDetailFillsTheValuesThenAsksThePermissions) {
-    server->replies["qrystaffroles"] = {{"status", "0"},  {"isAdmin", "1"},
-                                        {"city_id", "0571"}, {"hasGift", "0"},
-                                        {"current_date", "2016-05-03"}, {"position", "lead"},
+    server->replies["qrystaffroles"] = {{"status", "0"},
+                                        {"isAdmin", "1"},
+                                        {"city_id", "0571"},
+                                        {"hasGift", "0"},
+                                        {"current_date", "2016-05-03"},
+                                        {"position", "lead"},
                                         {"business_review_right", 1}};
     server->replies["queryCityAuthority"] = {{"status", "0"}, {"authority", 1}};
     app.TDJsonPersonDetailInfo();
@@ -105,8 +108,11 @@ TEST_F(ProfileTest, RepliesBecomeTexts) {
 
 TEST_F(ProfileTest, DeviceFacts) {
     auto device = foundation::DeviceInfo::current();
-    for (const auto& [model, type] : std::vector<std::pair<std::string, std::string>>{
-             {"iPad", "ipad"}, {"iPad mini", "iphone"}, {"iPhone", "iphone"}, {"iPod touch", "iphone"}}) {
+    for (const auto& [model, type] :
+         std::vector<std::pair<std::string, std::string>>{{"iPad", "ipad"},
+                                                          {"iPad mini", "iphone"},
+                                                          {"iPhone", "iphone"},
+                                                          {"iPod touch", "iphone"}}) {
         device.model = model;
         foundation::DeviceInfo::setCurrent(device);
         EXPECT_EQ(app.getDeviceType(), type) << model;

@@ -109,16 +109,15 @@ void MySingletonReport::JsonQueryBatchLabelNotice(const Json& members) {
             if (!mobile || mobile->empty())
                 continue;
             const std::string label = labelWithCommas(jsonMemberText(record, "label").value_or(""));
-            GlobalCache::updateObject(*mobile, GlobalCache::kUserInformation,
-                                      [&](std::any& stored) {
-                                          Json info = GlobalCache::objectAs<Json>(stored).value_or(
-                                              Json::object());
-                                          if (!info.is_object())
-                                              info = Json::object();
-                                          info["UI_label"] = label;
-                                          info["UI_label_update"] = today;
-                                          stored = std::move(info);
-                                      });
+            GlobalCache::updateObject(
+                *mobile, GlobalCache::kUserInformation, [&](std::any& stored) {
+                    Json info = GlobalCache::objectAs<Json>(stored).value_or(Json::object());
+                    if (!info.is_object())
+                        info = Json::object();
+                    info["UI_label"] = label;
+                    info["UI_label_update"] = today;
+                    stored = std::move(info);
+                });
         }
     }
     GlobalCache::writeToLocalForCategory(GlobalCache::kUserInformation);
@@ -153,7 +152,8 @@ void MySingletonReport::JsonDownLoadPersonalPictureNotice(const Json& notice) {
     const ui::Image picture = app.string2Image(*content);
     if (picture.isNull())
         return;
-    const ui::Image rounded = app.createRoundedRectImage(picture, picture.width(), picture.height());
+    const ui::Image rounded =
+        app.createRoundedRectImage(picture, picture.width(), picture.height());
     auto png = media::pngRepresentation(rounded);
     auto path = foundation::safeJoin(app.getSpecialImagePath(), app.getUserAvatarImageName("jpg"));
     if (!png || !path || !files::writeAtomically(*path, *png).isOk())
@@ -206,8 +206,8 @@ void MySingletonReport::deleteFileFromSandBox(const std::string& action,
     MySingleton& app = self();
     if (action == kDeleteIMDBAction) {
         const std::string user = app.userDefaults().string(kUserNameKey);
-        removeIfPresent(foundation::safeJoin(app.getIphoneLocationDocumentPath(),
-                                             "IM_" + user + ".db"));
+        removeIfPresent(
+            foundation::safeJoin(app.getIphoneLocationDocumentPath(), "IM_" + user + ".db"));
     } else if (action == kDeleteLicenseImageAction) {
         removeIfPresent(foundation::safeJoin(app.getSpecialImagePath(), kLicenseImageFileName));
     } else if (action == kDeleteMessageFileAction && message) {

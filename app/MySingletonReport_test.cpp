@@ -31,8 +31,9 @@ class ReportTest : public CoreServicesTest {
 };
 
 TEST_F(ReportTest, ReadReportsNameTheConversation) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"room", "groupchat#r@conference"}, {"chat", "chat#r@conference"}, {"gs", "chat#r@conference"}};
+    const std::pair<const char*, const char*> cases[] = {{"room", "groupchat#r@conference"},
+                                                         {"chat", "chat#r@conference"},
+                                                         {"gs", "chat#r@conference"}};
     for (const auto& [mode, relation] : cases)
         app.reportingOperationActionWithUnreadJid("r@conference", mode);
     app.reportingOperationActionWithUnreadJid("", "chat");
@@ -46,7 +47,8 @@ TEST_F(ReportTest, ReadReportsNameTheConversation) {
 }
 
 TEST_F(ReportTest, LabelsAreStoredPerMobileWithTheirDay) {
-    GlobalCache::cacheObject(Json{{"UI_nick", "kept"}}, "13800000001", GlobalCache::kUserInformation);
+    GlobalCache::cacheObject(Json{{"UI_nick", "kept"}}, "13800000001",
+                             GlobalCache::kUserInformation);
     app.JsonQueryBatchLabelNotice(Json::array({{{"mobile", "13800000001"}, {"label", "a\nb\r\nc"}},
                                                {{"mobile", ""}, {"label", "skipped"}},
                                                {{"label", "no mobile"}}}));
@@ -82,10 +84,10 @@ TEST_F(ReportTest, TheOwnPictureIsInstalledRoundedAsPng) {
     int notices = 0;
     auto& center = foundation::NotificationCenter::defaultCenter();
     center.addObserver(this, kReloadAvatarNoticeName, [&](const auto&) { ++notices; });
-    app.JsonDownLoadPersonalPictureNotice({{"json_notice_status", "0"},
-                                           {"json_notice_photo_content",
-                                            foundation::base64Encode(testPng(20, 20))},
-                                           {"json_notice_timestamp", "1462255000"}});
+    app.JsonDownLoadPersonalPictureNotice(
+        {{"json_notice_status", "0"},
+         {"json_notice_photo_content", foundation::base64Encode(testPng(20, 20))},
+         {"json_notice_timestamp", "1462255000"}});
     center.removeObserver(this);
     const fs::path file = fs::path(app.getSpecialImagePath()) / "alice_Avatar.jpg";
     auto bytes = files::readFile(file);
@@ -101,10 +103,10 @@ TEST_F(ReportTest, ACorruptOwnPictureKeepsTheOldOneAndItsTimeStamp) {
     const fs::path file = fs::path(app.getSpecialImagePath()) / "alice_Avatar.jpg";
     ASSERT_TRUE(files::writeAtomically(file, testPng()).isOk());
     env.defaults().set(kUserTimeStampKey, "1");
-    app.JsonDownLoadPersonalPictureNotice({{"json_notice_status", "0"},
-                                           {"json_notice_photo_content",
-                                            foundation::base64Encode("not a picture")},
-                                           {"json_notice_timestamp", "2"}});
+    app.JsonDownLoadPersonalPictureNotice(
+        {{"json_notice_status", "0"},
+         {"json_notice_photo_content", foundation::base64Encode("not a picture")},
+         {"json_notice_timestamp", "2"}});
     EXPECT_EQ(files::readFile(file).valueOr(""), testPng());
     EXPECT_EQ(env.defaults().string(kUserTimeStampKey), "1");
 }

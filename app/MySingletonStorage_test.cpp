@@ -25,8 +25,8 @@ class StorageTest : public CoreServicesTest {
         std::set<std::string> names;
         for (const std::string& folder :
              {app.getImageInfoPath(), app.getAvInfoPath(), app.getFileInfoPath()}) {
-            for (const fs::path& p : files::contentsOfDirectory(folder, files::Recursion::kYes)
-                                         .valueOr({})) {
+            for (const fs::path& p :
+                 files::contentsOfDirectory(folder, files::Recursion::kYes).valueOr({})) {
                 if (!files::isDirectory(p))
                     names.insert(p.filename().string());
             }
@@ -36,9 +36,11 @@ class StorageTest : public CoreServicesTest {
 };
 
 TEST_F(StorageTest, SizeTexts) {
-    const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0.00 KB"}, {1536, "1.50 KB"}, {1048575, "1024.00 KB"},
-        {1048576, "1.00 M"}, {5242880, "5.00 M"}};
+    const std::pair<std::int64_t, const char*> cases[] = {{0, "0.00 KB"},
+                                                          {1536, "1.50 KB"},
+                                                          {1048575, "1024.00 KB"},
+                                                          {1048576, "1.00 M"},
+                                                          {5242880, "5.00 M"}};
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(app.stringValueForSize(bytes), text) << bytes;
 }
@@ -75,7 +77,8 @@ TEST_F(StorageTest, TheFullCleaningKeepsOnlyFilesOfUnsentMessages) {
     GlobalCache::cacheObject(std::string("x"), "1", GlobalCache::kAvatarSynInfo);
 
     app.cleanLocalCacheResource();
-    EXPECT_EQ(leftInMessageFolders(), (std::set<std::string>{"failed-small.jpg", "failed-big.jpg"}));
+    EXPECT_EQ(leftInMessageFolders(),
+              (std::set<std::string>{"failed-small.jpg", "failed-big.jpg"}));
     EXPECT_FALSE(files::exists(fs::path(env.documents()) / "Vesko-Avatar"));
     EXPECT_FALSE(files::exists(fs::path(env.documents()) / "Vesko-EnterAddressSynInfoD"));
     EXPECT_EQ(app.getSaveImageFile("1"), std::nullopt);
@@ -100,10 +103,10 @@ TEST_F(StorageTest, ThePartialCleaningKeepsEveryFileAStoredMessagePointsTo) {
            "/ab/cd/report-id", "kovara", "9", "kovara"});
     store({"8", "...|||name=fetched.doc", "/ab/fetched-id", "kovara", "3", "kovara"});
     store({"11", "", "http://f/M00/sent-id.xls", "kovara", "sheet.xls", "kovara"});
-    const std::set<std::string> kept = {
-        "big.jpg",   "small.jpg",     "voice.amr",   "film.mp4",   "thumb.jpg",
-        "previewImage_20160501.jpg", "sp-big.jpg", "sp-small.jpg", "sp-voice.amr",
-        "report.pdf", "fetched.doc",  "sheet.xls"};
+    const std::set<std::string> kept = {"big.jpg",    "small.jpg",    "voice.amr",
+                                        "film.mp4",   "thumb.jpg",    "previewImage_20160501.jpg",
+                                        "sp-big.jpg", "sp-small.jpg", "sp-voice.amr",
+                                        "report.pdf", "fetched.doc",  "sheet.xls"};
     put(app.getImageInfoPath(), "big.jpg");
     put(app.getImageInfoPath(), "small.jpg");
     put(app.getAvInfoPath(), "voice.amr");

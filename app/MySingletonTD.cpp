@@ -110,8 +110,8 @@ void MySingletonTD::loadInitTDData() {
 }
 
 Json MySingletonTD::getTDShortProHasReadDescDic() {
-    const auto file = std::filesystem::path(self().getTDDefaultDocument()) /
-                      kTDShortProHasReadDescFileName;
+    const auto file =
+        std::filesystem::path(self().getTDDefaultDocument()) / kTDShortProHasReadDescFileName;
     if (!foundation::files::exists(file))
         return Json::object();
     auto record = foundation::PropertyList::readFile(file);
@@ -121,8 +121,8 @@ Json MySingletonTD::getTDShortProHasReadDescDic() {
 }
 
 void MySingletonTD::writeTDShortProHasReadDescDic(const Json& dic) {
-    const auto file = std::filesystem::path(self().getTDDefaultDocument()) /
-                      kTDShortProHasReadDescFileName;
+    const auto file =
+        std::filesystem::path(self().getTDDefaultDocument()) / kTDShortProHasReadDescFileName;
     if (!foundation::PropertyList::writeFile(file, dic).isOk())
         debugTrace("write file:%s error !", file.c_str());
 }
@@ -156,10 +156,11 @@ std::optional<std::string> MySingletonTD::getQueDateFormatByTimes(
     if (milliseconds.empty())
         return std::nullopt;
     double ms = 0;
-    auto [end, ec] = std::from_chars(milliseconds.data(), milliseconds.data() + milliseconds.size(), ms);
+    auto [end, ec] =
+        std::from_chars(milliseconds.data(), milliseconds.data() + milliseconds.size(), ms);
     if (ec != std::errc())
         return std::nullopt;
-    const auto whole = foundation::Date::fromSecondsSince1970(static_cast<double>(
-        static_cast<long long>(ms / 1000)));
+    const auto whole = foundation::Date::fromSecondsSince1970(
+        static_cast<double>(static_cast<long long>(ms / 1000)));
     return foundation::formatDate(whole, "yyyy-MM-dd HH:mm:ss");
 }

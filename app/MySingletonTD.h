@@ -36,8 +36,9 @@ class MySingletonTD : public MySingletonCategory<MySingletonTD> {
     // `source` with every value turned into text: numbers by their decimal
     // text, nulls removed, dictionaries and arrays converted inside; into
     // `result` when given.
-    foundation::Json stringValueFormDic(const foundation::Json& source,
-                                        std::optional<foundation::Json> result = std::nullopt) const;
+    foundation::Json stringValueFormDic(
+        const foundation::Json& source,
+        std::optional<foundation::Json> result = std::nullopt) const;
 
     std::string getRedPacketsRoomIDPreStr() const { return "900_redpackets_"; }
     std::string getGrabQueRoomIDPreStr() const { return "900_que_grab_"; }

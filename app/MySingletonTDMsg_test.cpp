@@ -16,6 +16,15 @@ struct Record {
     bool isShowMsgDate = true;
 };
 
+Record record(Text date, Text jid, Text from, Text mode = std::nullopt) {
+    Record r;
+    r.mDate = std::move(date);
+    r.mPhoneJID = std::move(jid);
+    r.mFrom = std::move(from);
+    r.mMode = std::move(mode);
+    return r;
+}
+
 class TDMsgTest : public CoreServicesTest {
   protected:
     TDMsgTest() { app.setUserMobile("13800000000"); }
@@ -27,12 +36,13 @@ TEST_F(TDMsgTest, DateLinesBetweenMessages) {
         bool shown;
     };
     const Case cases[] = {
-        {"2016-05-03 10:09:00", "a", std::nullopt, std::nullopt, true},  // first message
-        {"2016-05-03 10:09:00", "a", "2016-05-03 10:02:00", "a", true},  // 7 minutes
+        {"2016-05-03 10:09:00", "a", std::nullopt, std::nullopt, true},   // first message
+        {"2016-05-03 10:09:00", "a", "2016-05-03 10:02:00", "a", true},   // 7 minutes
         {"2016-05-03 10:05:00", "a", "2016-05-03 10:00:00", "a", false},  // exactly 5
         {"2016-05-03 10:05:01", "a", "2016-05-03 10:00:00", "a", true},
         {"2016-05-03 10:01:00", "b", "2016-05-03 10:01:00", "a", true},  // another sender
-        {"2016-05-03 10:00:00", "a", "2016-05-03 09:56:00", "a", false},  // 4 minutes, over the hour
+        {"2016-05-03 10:00:00", "a", "2016-05-03 09:56:00", "a",
+         false},  // 4 minutes, over the hour
         // Minute fields alone would call these the same minute or close.
         {"2016-05-03 10:03:00", "a", "2016-05-02 10:04:00", "a", true},
         {"2016-05-03 11:02:00", "a", "2016-05-03 10:59:59", "a", false},
@@ -47,12 +57,12 @@ TEST_F(TDMsgTest, DateLinesBetweenMessages) {
 }
 
 TEST_F(TDMsgTest, AListTakesItsSendersAndCellTimes) {
-    Record previous{"2016-05-03 14:00:00", "ignored", "1"};
+    const Record previous = record("2016-05-03 14:00:00", "ignored", "1");
     std::vector<Record> list = {
-        {"2016-05-03 14:02:00", "", "1"},          // own, right after an own one
-        {"2016-05-03 14:02:30", "13900000000", "2"},  // received: another sender
-        {"2016-05-01 09:30:00", "13900000000", "2"},
-        {"short", "13900000000", "2"},
+        record("2016-05-03 14:02:00", "", "1"),             // own, right after an own one
+        record("2016-05-03 14:02:30", "13900000000", "2"),  // received: another sender
+        record("2016-05-01 09:30:00", "13900000000", "2"),
+        record("short", "13900000000", "2"),
     };
     app.dealWithShowMsgDateByNewList(list, &previous);
     EXPECT_EQ(list[0].mPhoneJID, "13800000000");
@@ -63,7 +73,7 @@ TEST_F(TDMsgTest, AListTakesItsSendersAndCellTimes) {
     EXPECT_FALSE(list[3].isShowMsgDate);
     EXPECT_EQ(list[3].mTDDate, "short");
 
-    std::vector<Record> first = {{"2015-12-31 23:59:00", "a", "2"}};
+    std::vector<Record> first = {record("2015-12-31 23:59:00", "a", "2")};
     app.dealWithShowMsgDateByNewList(first, static_cast<const Record*>(nullptr));
     EXPECT_TRUE(first[0].isShowMsgDate);
     EXPECT_EQ(first[0].mTDDate, "2015-12-31 23:59");
@@ -77,10 +87,10 @@ TEST_F(TDMsgTest, ShakesVibrateOncePerBurst) {
         app.shakeDeviceForShakeMsg();
     };
     at(0);
-    at(0.5);     // burst
-    at(1.3);     // 0.8 after the one before: still the same burst
+    at(0.5);  // burst
+    at(1.3);  // 0.8 after the one before: still the same burst
     at(2.1);
-    at(3.6);     // 1.5 after the last: vibrates again
+    at(3.6);  // 1.5 after the last: vibrates again
     EXPECT_EQ(vibrator->requests(), (std::vector<std::string>{"sound 4095", "sound 4095"}));
     app.setApplicationActive(false);
     at(10);
@@ -104,9 +114,9 @@ TEST_F(TDMsgTest, TheNameLineAndItsRule) {
     EXPECT_EQ(label->font().pointSize, 13);  // a screen of 320 points
     EXPECT_DOUBLE_EQ(label->frame().size.height, 13 * 1.2);
     EXPECT_EQ(app.getTDDeptAndUserNameDiffCellHeight(), 30);
-    EXPECT_TRUE(app.TDDisplayOrHiddenUserOrgByMessage(Record{{}, {}, "2", "room"}));
-    EXPECT_FALSE(app.TDDisplayOrHiddenUserOrgByMessage(Record{{}, {}, "1", "chat"}));
-    EXPECT_FALSE(app.TDDisplayOrHiddenUserOrgByMessage(Record{{}, {}, "2", "gs"}));
+    EXPECT_TRUE(app.TDDisplayOrHiddenUserOrgByMessage(record({}, {}, "2", "room")));
+    EXPECT_FALSE(app.TDDisplayOrHiddenUserOrgByMessage(record({}, {}, "1", "chat")));
+    EXPECT_FALSE(app.TDDisplayOrHiddenUserOrgByMessage(record({}, {}, "2", "gs")));
     EXPECT_EQ(app.TDGetPreviewImageName(), "previewImage_20160503140755.jpg");
 }
 

@@ -97,23 +97,23 @@ void MySingletonUpdate::checkOutUpdate() {
     auto server = self().serverClient();
     if (!server)
         return;
-    server->JsonCheckUpdateAndCallBack([this](const std::optional<std::string>& reply,
-                                              const foundation::Status& error) {
-        if (!error.isOk() || !reply) {
-            if (auto prompts = self().userPrompts()) {
-                prompts->showAlert({"提示", "检查更新失败！", "确定", {}, 0}, nullptr);
+    server->JsonCheckUpdateAndCallBack(
+        [this](const std::optional<std::string>& reply, const foundation::Status& error) {
+            if (!error.isOk() || !reply) {
+                if (auto prompts = self().userPrompts()) {
+                    prompts->showAlert({"提示", "检查更新失败！", "确定", {}, 0}, nullptr);
+                }
+                return;
             }
-            return;
-        }
-        auto info = versionInfoFromXml(*reply);
-        if (!info)
-            return;
-        const std::string serverVersion = jsonMemberTextOr(*info, "version");
-        if (compareVersions(self().getCurrAppVersion(), serverVersion) < 0) {
-            setUpdateInfoDic(*info);
-            createUpdateAlert();
-        }
-    });
+            auto info = versionInfoFromXml(*reply);
+            if (!info)
+                return;
+            const std::string serverVersion = jsonMemberTextOr(*info, "version");
+            if (compareVersions(self().getCurrAppVersion(), serverVersion) < 0) {
+                setUpdateInfoDic(*info);
+                createUpdateAlert();
+            }
+        });
 }
 
 void MySingletonUpdate::createUpdateAlert() {
@@ -131,8 +131,8 @@ void MySingletonUpdate::createUpdateAlert() {
     alert.cancelButton = "立即更新";
     alert.tag = kUpdateAlertTag;
     if (auto prompts = self().userPrompts()) {
-        prompts->showAlert(alert,
-                           [this](int index) { alertViewClickedButtonAtIndex(kUpdateAlertTag, index); });
+        prompts->showAlert(
+            alert, [this](int index) { alertViewClickedButtonAtIndex(kUpdateAlertTag, index); });
     }
 }
 

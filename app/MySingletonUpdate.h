@@ -46,9 +46,9 @@ class MySingletonUpdate : public MySingletonCategory<MySingletonUpdate> {
 
   private:
     mutable std::mutex mutex_;
-    bool isChecked_ = false;                                 // guarded by mutex_
-    bool isNeedUpadate_ = false;                             // guarded by mutex_
-    bool isAlertDisplay_ = false;                            // guarded by mutex_
+    bool isChecked_ = false;                                       // guarded by mutex_
+    bool isNeedUpadate_ = false;                                   // guarded by mutex_
+    bool isAlertDisplay_ = false;                                  // guarded by mutex_
     foundation::Json updateInfoDic_ = foundation::Json::object();  // guarded by mutex_
-    std::function<void(int)> terminator_;                    // guarded by mutex_
+    std::function<void(int)> terminator_;                          // guarded by mutex_
 };

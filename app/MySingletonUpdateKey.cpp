@@ -62,8 +62,8 @@ void MySingletonUpdateKey::synUpdateInfoKey(const std::string& key, const std::s
         const Json record = GlobalCache::objectAs<Json>(stored).value_or(Json());
         int count = 0;
         const auto lastTime = field(record, kLastSynTimeField);
-        if (auto stored = field(record, kSynCountField); stored && lastTime &&
-                                                          sameDay(record, *lastTime, nowTime, today)) {
+        if (auto stored = field(record, kSynCountField);
+            stored && lastTime && sameDay(record, *lastTime, nowTime, today)) {
             count = number(*stored).value_or(-1) + 1;
         }
         stored = Json{{kSynCountField, std::to_string(std::max(count, 0))},
@@ -77,8 +77,7 @@ void MySingletonUpdateKey::synUpdateInfoKey(const std::string& key, const std::s
 bool MySingletonUpdateKey::isUpdateKey(const std::string& key, const std::string& category) {
     if (key.empty() || category.empty())
         return false;
-    const Json record =
-        GlobalCache::getCached<Json>(key, category).value_or(Json());
+    const Json record = GlobalCache::getCached<Json>(key, category).value_or(Json());
     const auto count = field(record, kSynCountField);
     const auto lastTime = field(record, kLastSynTimeField);
     if (!count || !lastTime)

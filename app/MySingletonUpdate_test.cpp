@@ -40,7 +40,7 @@ class UpdateTest : public CoreServicesTest {
 
 TEST(VersionOrder, ComparesPartByPartAsNumbers) {
     const std::tuple<const char*, const char*, int> cases[] = {
-        {"1.9", "1.10", -1}, {"2.0", "2.0.1", -1}, {"2.0.0", "2.0", 0},  {"10.0", "9.9", 1},
+        {"1.9", "1.10", -1}, {"2.0", "2.0.1", -1}, {"2.0.0", "2.0", 0}, {"10.0", "9.9", 1},
         {"1.2", "1.2", 0},   {"1.2b", "1.3", -1},  {"", "0.0.1", -1},
     };
     for (const auto& [a, b, order] : cases) {
@@ -60,8 +60,9 @@ TEST(VersionReply, ReadsTheVersionRecordAndNothingElse) {
     auto entity = versionInfoFromXml(
         "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r><versioninfo><version>&x;"
         "</version></versioninfo></r>");
-    if (entity)
+    if (entity) {
         EXPECT_EQ((*entity)["version"], "");
+    }
 }
 
 TEST_F(UpdateTest, ANewerVersionShowsOneAlertThatUpdatesAndEndsTheProcess) {

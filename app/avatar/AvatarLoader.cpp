@@ -118,16 +118,16 @@ void AvatarLoader::setImageWithID(const std::shared_ptr<ui::ImageView>& view,
                                   const std::string& id) {
     load(targetOf(view), id, defaultPlaceholder(id));
 }
-void AvatarLoader::setImageWithID(const std::shared_ptr<ui::ImageView>& view,
-                                  const std::string& id, const ui::Image& placeholder) {
+void AvatarLoader::setImageWithID(const std::shared_ptr<ui::ImageView>& view, const std::string& id,
+                                  const ui::Image& placeholder) {
     load(targetOf(view), id, placeholder);
 }
 void AvatarLoader::setImageWithID(const std::shared_ptr<ui::Button>& button,
                                   const std::string& id) {
     load(targetOf(button), id, defaultPlaceholder(id));
 }
-void AvatarLoader::setImageWithID(const std::shared_ptr<ui::Button>& button,
-                                  const std::string& id, const ui::Image& placeholder) {
+void AvatarLoader::setImageWithID(const std::shared_ptr<ui::Button>& button, const std::string& id,
+                                  const ui::Image& placeholder) {
     load(targetOf(button), id, placeholder);
 }
 
@@ -179,8 +179,8 @@ bool AvatarLoader::cacheAvatarIfPresentInFile(const std::shared_ptr<ui::Button>&
 namespace {
 
 // The resource picture of an id that has one, compared as the caller passed it.
-std::optional<ui::Image> specialPicture(MySingleton& app, const std::string& id,
-                                        bool isButton, bool withGroupAvatar) {
+std::optional<ui::Image> specialPicture(MySingleton& app, const std::string& id, bool isButton,
+                                        bool withGroupAvatar) {
     auto support = app.getCustomInfoValueForKey(kCustomInfoSupportUserNameKey);
     if (support && !support->empty() && id == *support)
         return resource(kSupportAvatarImageName);
@@ -199,8 +199,7 @@ std::optional<ui::Image> specialPicture(MySingleton& app, const std::string& id,
 
 }  // namespace
 
-void AvatarLoader::load(const Target& target, const std::string& id,
-                        const ui::Image& placeholder) {
+void AvatarLoader::load(const Target& target, const std::string& id, const ui::Image& placeholder) {
     const std::string number = app_.jidWithCountryCode(id);
     setImgId(target.view.lock(), number);
     if (id == app_.getUserMobile()) {
@@ -280,42 +279,43 @@ bool AvatarLoader::viewNeedsNothing(const Target& target, const std::string& num
 
 void AvatarLoader::addCheck(const Target& target, const ui::Image& placeholder,
                             const std::string& number) {
-    auto operation = std::make_shared<foundation::BlockOperation>([this, target, placeholder,
-                                                                   number] {
-        if (target.view.expired())
-            return;
-        if (!target.roundBordered && viewNeedsNothing(target, number, placeholder))
-            return;
-        bool newer = false;
-        JsonContactOtherPersonPhotoIsUploadMobile(number, [&](const std::string&) { newer = true; });
-        if (!newer)
-            return;
-        if (!target.roundBordered && viewNeedsNothing(target, number, placeholder))
-            return;
-        addDownload(target, placeholder, number);
-    });
+    auto operation =
+        std::make_shared<foundation::BlockOperation>([this, target, placeholder, number] {
+            if (target.view.expired())
+                return;
+            if (!target.roundBordered && viewNeedsNothing(target, number, placeholder))
+                return;
+            bool newer = false;
+            JsonContactOtherPersonPhotoIsUploadMobile(number,
+                                                      [&](const std::string&) { newer = true; });
+            if (!newer)
+                return;
+            if (!target.roundBordered && viewNeedsNothing(target, number, placeholder))
+                return;
+            addDownload(target, placeholder, number);
+        });
     queue_->addOperation(operation);
 }
 
 void AvatarLoader::addDownload(const Target& target, const ui::Image& placeholder,
                                const std::string& number) {
-    auto operation = std::make_shared<foundation::BlockOperation>([this, target, placeholder,
-                                                                   number] {
-        if (target.view.expired())
-            return;
-        if (!target.roundBordered && viewNeedsNothing(target, number, placeholder))
-            return;
-        JsonContactPhotoQueryOtherPerson(number, [&](const std::string&, const ui::Image&) {
-            runOnMain([&] {
-                if (auto view = target.view.lock())
-                    presentTest(target, imgId(*view), placeholder);
-                if (target.roundBordered) {
-                    foundation::NotificationCenter::defaultCenter().post(
-                        kPubAccountImageReloadNotice, number);
-                }
+    auto operation =
+        std::make_shared<foundation::BlockOperation>([this, target, placeholder, number] {
+            if (target.view.expired())
+                return;
+            if (!target.roundBordered && viewNeedsNothing(target, number, placeholder))
+                return;
+            JsonContactPhotoQueryOtherPerson(number, [&](const std::string&, const ui::Image&) {
+                runOnMain([&] {
+                    if (auto view = target.view.lock())
+                        presentTest(target, imgId(*view), placeholder);
+                    if (target.roundBordered) {
+                        foundation::NotificationCenter::defaultCenter().post(
+                            kPubAccountImageReloadNotice, number);
+                    }
+                });
             });
         });
-    });
     // Image views fetch ahead of queued checks.
     if (!target.isButton)
         operation->setPriority(foundation::OperationPriority::High);
@@ -341,8 +341,8 @@ void AvatarLoader::JsonContactOtherPersonPhotoIsUploadMobile(
                          {"username", number},
                          {"timestamp", app_.getImageTimeStampForMobile(number)},
                          {"sessionId", app_.getUserSessionId()}};
-    auto reply = server->callMethodDorvaSync(photoEndpoint(kPhotoCheckMethod), kPhotoCheckMethod,
-                                             params);
+    auto reply =
+        server->callMethodDorvaSync(photoEndpoint(kPhotoCheckMethod), kPhotoCheckMethod, params);
     if (!reply) {
         debugTrace("===0711 <JsonContactOtherPersonPhotoIsUploadMobile>网络问题 mobile: %s",
                    number.c_str());
@@ -371,8 +371,8 @@ void AvatarLoader::JsonContactPhotoQueryOtherPerson(
                          {"flag", "1"},
                          {"username", number},
                          {"sessionId", app_.getUserSessionId()}};
-    auto reply = server->callMethodDorvaSync(photoEndpoint(kPhotoQueryMethod), kPhotoQueryMethod,
-                                             params);
+    auto reply =
+        server->callMethodDorvaSync(photoEndpoint(kPhotoQueryMethod), kPhotoQueryMethod, params);
     if (!reply) {
         debugTrace("===0712 <JsonContactPhotoQueryOtherPerson>网络问题 mobile: %s", number.c_str());
         return;

@@ -52,7 +52,8 @@ class AvatarLoaderTest : public CoreServicesTest {
     }
     // No further check of the person today.
     void noCheckDue(const std::string& number = kPerson) {
-        GlobalCache::cacheObject(Json{{kSynCountField, "5"}, {kLastSynTimeField, "031000"},
+        GlobalCache::cacheObject(Json{{kSynCountField, "5"},
+                                      {kLastSynTimeField, "031000"},
                                       {kLastSynDateField, "20160503"}},
                                  number, GlobalCache::kAvatarSynInfo);
     }
@@ -62,7 +63,8 @@ class AvatarLoaderTest : public CoreServicesTest {
         return path;
     }
     void newerPhoto(const std::string& content, const std::string& timestamp = "2000") {
-        server->replyQueues["m1_contact_photo_isUpload"].push_back({{"status", "0"}, {"flag", "0"}});
+        server->replyQueues["m1_contact_photo_isUpload"].push_back(
+            {{"status", "0"}, {"flag", "0"}});
         server->replyQueues["m1_contact_photo_query"].push_back({{"status", "0"},
                                                                  {"photo_type", "jpg"},
                                                                  {"photo_content", content},
@@ -77,11 +79,9 @@ class AvatarLoaderTest : public CoreServicesTest {
 
 TEST_F(AvatarLoaderTest, SpecialIdsShowTheirPicturesWithoutTheServer) {
     loader().setImageWithID(view, "13800000000");  // own, though not registered
-    EXPECT_EQ(view->image().pixelWidth(), 2);       // no own file: the default avatar
-    const std::pair<const char*, int> cases[] = {{"Ios_GS_room1", 3},
-                                                 {"901", 4},
-                                                 {kListGroupAvatarId, 5},
-                                                 {kMemberGridAddId, 6}};
+    EXPECT_EQ(view->image().pixelWidth(), 2);      // no own file: the default avatar
+    const std::pair<const char*, int> cases[] = {
+        {"Ios_GS_room1", 3}, {"901", 4}, {kListGroupAvatarId, 5}, {kMemberGridAddId, 6}};
     for (const auto& [id, width] : cases) {
         loader().setImageWithID(view, id);
         EXPECT_EQ(view->image().pixelWidth(), width) << id;
@@ -187,7 +187,8 @@ TEST_F(AvatarLoaderTest, ButtonsAlwaysLookAgainWithoutAFile) {
     server->replies["m1_contact_photo_isUpload"] = {{"status", "0"}, {"flag", "1"}};
     auto button = std::make_shared<ui::Button>();
     loader().setImageWithID(button, kPerson);
-    EXPECT_TRUE(button->backgroundImageForState(ui::ControlState::Normal).sharesPixelsWith(placeholder));
+    EXPECT_TRUE(
+        button->backgroundImageForState(ui::ControlState::Normal).sharesPixelsWith(placeholder));
     finish();
     EXPECT_EQ(server->calls, std::vector<std::string>{"m1_contact_photo_isUpload"});
 }
@@ -199,8 +200,9 @@ TEST_F(AvatarLoaderTest, BorderedViewsAlwaysAskAndAnnounceTheirPicture) {
     newerPhoto(foundation::base64Encode(testPng(12, 12)));
     std::vector<std::string> announced;
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, kPubAccountImageReloadNotice,
-        [&](const foundation::Notification& n) { announced.push_back(n.object.get<std::string>()); });
+        this, kPubAccountImageReloadNotice, [&](const foundation::Notification& n) {
+            announced.push_back(n.object.get<std::string>());
+        });
     auto bordered = std::make_shared<RoundBorderedImageView>();
     loader().setImageWithID(bordered, kPerson);
     finish();

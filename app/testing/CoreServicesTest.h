@@ -27,8 +27,8 @@ class CoreServicesTest : public ::testing::Test {
   protected:
     // "yyyy-MM-dd HH:mm:ss" in China time as a wall time.
     static foundation::Clock::WallTime chinaTime(std::string_view text) {
-        auto date = foundation::parseDate(text, "yyyy-MM-dd HH:mm:ss",
-                                          foundation::TimeZone::china());
+        auto date =
+            foundation::parseDate(text, "yyyy-MM-dd HH:mm:ss", foundation::TimeZone::china());
         EXPECT_TRUE(date.isOk()) << text;
         return date.isOk() ? date->wallTime() : foundation::Clock::WallTime{};
     }

@@ -32,9 +32,8 @@ class FakeServerClient : public ServerClient {
         return sent;
     }
 
-    foundation::Result<foundation::Json> callMethodDorvaSync(const std::string&,
-                                                             const std::string& method,
-                                                             const foundation::Json& body) override {
+    foundation::Result<foundation::Json> callMethodDorvaSync(
+        const std::string&, const std::string& method, const foundation::Json& body) override {
         log(method, body);
         auto reply = cannedReply(method);
         if (!reply)
@@ -82,8 +81,8 @@ class FakeServerClient : public ServerClient {
         answer("getclientupdate", c);
     }
     void TDSaveLoginIofo(const std::string&, const std::optional<std::string>&,
-                         const std::optional<std::string>&, const std::string&,
-                         const std::string&, const std::string&, Completion c) override {
+                         const std::optional<std::string>&, const std::string&, const std::string&,
+                         const std::string&, Completion c) override {
         answer("loginlog", c);
     }
     void TDJsonPersonDetailByPhoneNo(const std::string&, Completion c) override {

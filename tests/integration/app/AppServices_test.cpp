@@ -183,10 +183,10 @@ class AppServicesIntegration : public ::testing::Test {
         return post("httpserver/common/apis/" + method + "/v1.0", params.dump());
     }
     std::string uploadPhoto(const std::string& user, const std::string& bytes) {
-        Json reply = rpc("m1_contact_photo_upload",
-                         {{"username", user},
-                          {"photo_type", "png"},
-                          {"photo_content", foundation::base64Encode(bytes)}});
+        Json reply =
+            rpc("m1_contact_photo_upload", {{"username", user},
+                                            {"photo_type", "png"},
+                                            {"photo_content", foundation::base64Encode(bytes)}});
         EXPECT_EQ(reply["status"], "0") << reply.dump();
         return reply.value("timestamp", "");
     }
@@ -234,8 +234,8 @@ TEST_F(AppServicesIntegration, AvatarsComeFromTheServerAndACorruptPhotoKeepsTheO
     // The server now holds a photo that is no picture; the phone's own time
     // stamp is made older so that the server's counts as newer.
     uploadPhoto(kFriend, "definitely not a picture");
-    const fs::path older = fs::path(app.getUserAvatarImagePath()) /
-                           ("image" + std::string(kFriend) + "_1_.png");
+    const fs::path older =
+        fs::path(app.getUserAvatarImagePath()) / ("image" + std::string(kFriend) + "_1_.png");
     fs::rename(fs::path(app.getUserAvatarImagePath()) / name, older);
     app.setSaveImageFile(kFriend, older.filename().string());
     GlobalCache::clearCachedObjects(GlobalCache::kAvatarSynInfo);
@@ -257,8 +257,9 @@ TEST_F(AppServicesIntegration, RegistrationSyncGoesFortyAtATimeAndStopsOnAFailur
     std::vector<std::string> numbers;
     contacts::Records rows;
     for (int i = 0; i < 85; ++i) {
-        std::string number = i == 5 ? "13800000003" : i == 60 ? "13800000004"
-                                                              : std::to_string(13700000000LL + i);
+        std::string number = i == 5    ? "13800000003"
+                             : i == 60 ? "13800000004"
+                                       : std::to_string(13700000000LL + i);
         rows.push_back(contacts::Record{{"mobile", number}, {"local_name", "n"}});
         numbers.push_back(std::move(number));
     }
@@ -299,11 +300,11 @@ TEST_F(AppServicesIntegration, TheCustomInformationPackageIsDownloadedAndInstall
     };
     const fs::path temp = fs::path(app.getIphoneLocationDocumentPath()) / "Temp-CustomInfoPath";
 
-    const std::string good = hostFile(
-        "custom-3.zip",
-        zipOf({{"custom-styles.json",
-                R"([{"lang": "zh", "SOCIAL_APPKEY": "from-server"}, {"lang": "en"}])"},
-               {"setting.png", testPng()}}));
+    const std::string good =
+        hostFile("custom-3.zip",
+                 zipOf({{"custom-styles.json",
+                         R"([{"lang": "zh", "SOCIAL_APPKEY": "from-server"}, {"lang": "en"}])"},
+                        {"setting.png", testPng()}}));
     app.downLoadCustomInfoZipByUrl(good, "3");
     ASSERT_TRUE(pumpUntil([&] { return app.getCustomInfoVersion() == "3"; }));
     EXPECT_EQ(app.getCustomInfoValueForKey(kCustomInfoSocialAppKey), "from-server");
@@ -326,8 +327,8 @@ TEST_F(AppServicesIntegration, CleaningKeepsEveryFileTheMessageStorePointsTo) {
                              const std::string& small, const std::string& bigName,
                              const std::string& smallName) {
         ASSERT_EQ(store->receivedIMToDBandMode("chat", "XMPP_MODE_IS_CHAT", kFriend, id, "body",
-                                               "1", date, style, "2", "0", "1", big, small,
-                                               bigName, smallName),
+                                               "1", date, style, "2", "0", "1", big, small, bigName,
+                                               smallName),
                   0);
     };
     receive("m-old", "2016-01-01 10:00:00", "2", "http://f/M00/old.jpg", "kovara", "kovara",
@@ -340,10 +341,12 @@ TEST_F(AppServicesIntegration, CleaningKeepsEveryFileTheMessageStorePointsTo) {
         std::ofstream(fs::path(folder) / name) << "x";
         return fs::path(folder) / name;
     };
-    const std::vector<fs::path> kept = {
-        put(app.getAvInfoPath(), "film.mp4"),       put(app.getImageInfoPath(), "thumb.jpg"),
-        put(app.getImageInfoPath(), "previewImage_1.jpg"), put(app.getImageInfoPath(), "big.jpg"),
-        put(app.getImageInfoPath(), "small.jpg"),   put(app.getAvInfoPath(), "voice.amr")};
+    const std::vector<fs::path> kept = {put(app.getAvInfoPath(), "film.mp4"),
+                                        put(app.getImageInfoPath(), "thumb.jpg"),
+                                        put(app.getImageInfoPath(), "previewImage_1.jpg"),
+                                        put(app.getImageInfoPath(), "big.jpg"),
+                                        put(app.getImageInfoPath(), "small.jpg"),
+                                        put(app.getAvInfoPath(), "voice.amr")};
     const fs::path old = put(app.getImageInfoPath(), "old.jpg");
     const fs::path orphan = put(app.getAvInfoPath(), "orphan.amr");
 
