@@ -230,3 +230,38 @@ TEST_F(AvatarLoaderTest, VeskoIdsAreMarkedAsRegisteredUsers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AvatarLoaderTest, ButtonsByJidTryBothCountryForms) {
+    signIn->countryCode = "001";
+    auto button = std::make_shared<ui::Button>();
+    app.setBtnImage(button, "13500000000");
+    EXPECT_EQ(GlobalCache::getCached<std::string>("008613500000000", GlobalCache::kVeskoUser),
+              "YES");
+    EXPECT_EQ(GlobalCache::getCached<std::string>("+8613500000000", GlobalCache::kVeskoUser),
+              "YES");
+    EXPECT_EQ(loader().imgId(*button), "+8613500000000");
+
+    signIn->countryCode = "0086";
+    app.setBtnImage(button, "13500000001");
+    EXPECT_EQ(loader().imgId(*button), "13500000001");
+    app.setImage(view, "13800000000");
+    EXPECT_EQ(view->image().pixelWidth(), 2);  // the own avatar's default
+}
+
+TEST_F(AvatarLoaderTest, TheServerClientsNoticesReachTheirHandlers) {
+    foundation::NotificationCenter center;
+    app.registerServiceObservers(center);
+    center.post("JsonQueryBatchLabelNotice",
+                Json::array({{{"mobile", kPerson}, {"label", "a\nb"}}}));
+    center.post("JsonDownloadExprfileNotice", Json{{"notice_status", "1"}});
+    auto info = GlobalCache::getCached<Json>(kPerson, GlobalCache::kUserInformation);
+    ASSERT_TRUE(info);
+    EXPECT_EQ((*info)["UI_label"], "a,b");
+    // Moving to another center leaves this one, which ends before the object.
+    app.registerServiceObservers(foundation::NotificationCenter::defaultCenter());
+    EXPECT_EQ(center.observerCount("JsonQueryBatchLabelNotice"), 0u);
+}
+
+}  // namespace
