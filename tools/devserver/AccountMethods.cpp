@@ -32,20 +32,24 @@ Json signIn(const RpcCall& call, const ServerContext& context) {
     if (textField(call.params, "password") != account->password) {
         return rpcReply(kWrongPassword, "wrong password");
     }
-    Json reply = rpcReply("0", "ok");
-    reply["username"] = account->username;
-    reply["im_username"] = account->username;
-    reply["im_pwd"] = sealedPassword(account->xmppPassword, context.config.imPasswordKey);
-    reply["sip_username"] = account->sipUsername;
-    reply["sip_pwd"] = sealedPassword(account->sipPassword, context.config.imPasswordKey);
-    reply["nickname"] = account->nickname;
-    reply["isBinding"] = account->isBinding;
-    reply["mobile"] = account->mobile;
-    reply["labels"] = account->labels;
-    return reply;
+    return signInReply(*account, context);
 }
 
 }  // namespace
+
+Json signInReply(const Account& account, const ServerContext& context) {
+    Json reply = rpcReply("0", "ok");
+    reply["username"] = account.username;
+    reply["im_username"] = account.username;
+    reply["im_pwd"] = sealedPassword(account.xmppPassword, context.config.imPasswordKey);
+    reply["sip_username"] = account.sipUsername;
+    reply["sip_pwd"] = sealedPassword(account.sipPassword, context.config.imPasswordKey);
+    reply["nickname"] = account.nickname;
+    reply["isBinding"] = account.isBinding;
+    reply["mobile"] = account.mobile;
+    reply["labels"] = account.labels;
+    return reply;
+}
 
 void addAccountMethods(RpcTable& table, ServerContext& context) {
     table.add("m1_contact_voktlogin", {Endpoint::kAuth},

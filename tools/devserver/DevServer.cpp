@@ -57,6 +57,7 @@ DevServer::DevServer(Config config)
     addRoomMethods(*rpc_, *context_);
     addProfileMethods(*rpc_, *context_);
     addGroupMethods(*rpc_, *context_);
+    addAccountScreenMethods(*rpc_, *context_);
     addStaffRestMethods(*rest_, *context_);
     addBusinessRestMethods(*rest_, *context_);
 }

@@ -12,6 +12,12 @@ namespace devserver {
 
 // Sign-in, session and server list.
 void addAccountMethods(RpcTable& table, ServerContext& context);
+// The successful sign-in reply of an account: its names, sealed passwords and labels.
+foundation::Json signInReply(const Account& account, const ServerContext& context);
+// What the sign-in screens add: one-time passwords by SMS, and sign-in with
+// one of them or with a password set after the seed. Replaces the plain
+// sign-in and one-time-password methods, so it is added after the others.
+void addAccountScreenMethods(RpcTable& table, ServerContext& context);
 // Group send and the history downloads.
 void addMessageMethods(RpcTable& table, ServerContext& context);
 // Room members and the user's rooms, from the rooms the messaging server has.

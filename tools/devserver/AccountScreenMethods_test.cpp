@@ -1,0 +1,90 @@
+// The sign-in screens' methods through their table: one-time passwords are
+// taken once and only while fresh, and a password set after the seed
+// replaces the seed's.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "tools/devserver/Methods.h"
+
+namespace devserver {
+namespace {
+
+using foundation::Json;
+
+constexpr const char* kAlice = "13800000001";
+
+class AccountScreenMethodsTest : public ::testing::Test {
+  protected:
+    AccountScreenMethodsTest() {
+        Config config;
+        config.stateDir = state.path();
+        config.seedDir = std::filesystem::path(APP_SOURCE_DIR) / "tools/devserver/seed";
+        context = std::make_unique<ServerContext>(config);
+        Json seed = Json::parse(std::ifstream(config.seedDir / "accounts.json"));
+        context->accounts.replace(Accounts::fromJson(seed).value());
+        addAccountMethods(rpc, *context);
+        addProfileMethods(rpc, *context);
+        addAccountScreenMethods(rpc, *context);
+    }
+
+    Json call(const std::string& method, Json body) {
+        body["type"] = method;
+        return rpc.dispatch(Endpoint::kAuth, "", body.dump(), {}, context->jsonLimits()).reply;
+    }
+    std::string signIn(const std::string& password) {
+        return call("m1_contact_voktlogin",
+                    {{"username", std::string("0086") + kAlice}, {"password", password}})["status"];
+    }
+    void later(int seconds) {
+        clock->setWallTime(clock->wallNow() + std::chrono::seconds(seconds));
+    }
+
+    foundation::ScopedVirtualClock clock;
+    foundation::testing::TemporaryDirectory state;
+    std::unique_ptr<ServerContext> context;
+    RpcTable rpc;
+};
+
+TEST_F(AccountScreenMethodsTest, AOneTimePasswordSignsInOnce) {
+    EXPECT_EQ(signIn("000001"), "3");  // not asked for yet
+    EXPECT_EQ(call("m1_send_dynamic_pwd", {{"mobile", kAlice}})["status"], "0");
+    EXPECT_EQ(signIn("000002"), "3");
+    const Json reply = call("m1_contact_voktlogin",
+                            {{"username", std::string("0086") + kAlice}, {"password", "000001"}});
+    EXPECT_EQ(reply["status"], "0");
+    EXPECT_EQ(reply["mobile"], kAlice);
+    EXPECT_EQ(signIn("000001"), "3");
+    // The account password still works beside it.
+    EXPECT_EQ(signIn("123456"), "0");
+}
+
+TEST_F(AccountScreenMethodsTest, AOneTimePasswordExpiresAfterFiveMinutes) {
+    call("m1_send_dynamic_pwd", {{"mobile", kAlice}});
+    later(5 * 60);
+    EXPECT_EQ(signIn("000001"), "3");
+    call("m1_send_dynamic_pwd", {{"mobile", kAlice}});
+    later(5 * 60 - 1);
+    EXPECT_EQ(signIn("000001"), "0");
+}
+
+TEST_F(AccountScreenMethodsTest, OnlyKnownWellFormedNumbersGetOne) {
+    EXPECT_EQ(call("m1_send_dynamic_pwd", {{"mobile", "19900000000"}})["status"], "2");
+    EXPECT_EQ(call("m1_send_dynamic_pwd", {{"mobile", "13800x"}})["status"], "1");
+    EXPECT_EQ(call("m1_send_dynamic_pwd", Json::object())["status"], "1");
+}
+
+TEST_F(AccountScreenMethodsTest, APasswordSetLaterReplacesTheSeeds) {
+    context->users.setPassword(kAlice, "n3w");
+    EXPECT_EQ(signIn("123456"), "3");
+    EXPECT_EQ(signIn("n3w"), "0");
+    EXPECT_EQ(
+        call("m1_contact_voktlogin", {{"username", "19900000000"}, {"password", "x"}})["status"],
+        "2");
+}
+
+}  // namespace
+}  // namespace devserver
