@@ -35,6 +35,8 @@ std::shared_ptr<AFNetworkManager> makeShared() {
     MySingleton& app = MySingleton::instance();
     AFNetworkManager::Options options;
     options.addresses = ServiceAddresses::current(app.configuration().imServerHost);
+    if (!app.configuration().businessBase.empty())
+        options.addresses.businessBase = app.businessServerBase();
     return AFNetworkManager::create(app, std::move(options));
 }
 
@@ -101,7 +103,9 @@ struct AFNetworkManager::Download {
     std::uint64_t resumedFrom = 0;
     int restarts = 0;
     bool cancelled = false;
+    // The transfer in flight; dropped when it ends (its completion holds this).
     std::shared_ptr<http::Task> task;
+    bool transferEnded = false;
 };
 
 struct AFNetworkManager::Upload {
@@ -221,7 +225,23 @@ void AFNetworkManager::begin(const std::shared_ptr<Download>& download) {
     {
         std::lock_guard lock(mutex_);
         download->resumedFrom = resumed;
+        download->transferEnded = false;
     }
+    // The validator of the bytes about to arrive is kept as soon as the reply
+    // names it, so that a transfer cut later resumes only onto the same file.
+    request.onResponseHeaders = [validatorFile = download->validatorFile](
+                                    int status, const http::Headers& headers) {
+        if (status < 200 || status >= 300)
+            return;
+        std::string validator = headers.valueOr("ETag");
+        if (validator.empty())
+            validator = headers.valueOr("Last-Modified");
+        if (!validator.empty() && validator.size() < 1024) {
+            files::writeAtomically(validatorFile, validator);
+        } else if (status != 206) {
+            files::remove(validatorFile);
+        }
+    };
 
     std::weak_ptr<AFNetworkManager> weak = weak_from_this();
     auto progress = [weak, download](const http::Progress& p) {
@@ -250,13 +270,17 @@ void AFNetworkManager::begin(const std::shared_ptr<Download>& download) {
         },
         foundation::DispatchQueue::main(), std::move(progress));
     std::lock_guard lock(mutex_);
-    download->task = std::move(task);
+    if (!download->transferEnded)
+        download->task = std::move(task);
 }
 
 void AFNetworkManager::finished(const std::shared_ptr<Download>& download,
                                 foundation::Result<http::Response> reply) {
     {
         std::lock_guard lock(mutex_);
+        // The task holds this download through its completion: let go of it.
+        download->task.reset();
+        download->transferEnded = true;
         if (download->cancelled)
             return;
     }
@@ -286,14 +310,6 @@ void AFNetworkManager::finished(const std::shared_ptr<Download>& download,
         fail(download, Status(response.statusCode, "HTTP " + std::to_string(response.statusCode)));
         return;
     }
-    // Kept for a later resume, should the file not reach its place.
-    std::string validator = response.headers.valueOr("ETag");
-    if (validator.empty())
-        validator = response.headers.valueOr("Last-Modified");
-    if (!validator.empty() && validator.size() < 1024)
-        files::writeAtomically(download->validatorFile, validator);
-    else if (!response.resumed)
-        files::remove(download->validatorFile);
     complete(download, response);
 }
 
@@ -371,8 +387,13 @@ void AFNetworkManager::cancelReqInDownQueueByURL(const std::string& url) {
         download->cancelled = true;
         downloads_.erase(it);
     }
-    if (download->task)
-        download->task->cancel();
+    std::shared_ptr<http::Task> task;
+    {
+        std::lock_guard lock(mutex_);
+        task = std::move(download->task);
+    }
+    if (task)
+        task->cancel();
 }
 
 std::uint64_t AFNetworkManager::getDownloadOperationCacheFileSizeByUrl(
@@ -430,8 +451,7 @@ std::shared_ptr<AFNetworkManager::Upload> AFNetworkManager::uploadFor(
     return it == uploads_.end() ? nullptr : it->second;
 }
 
-void AFNetworkManager::removeUpload(const std::string& key,
-                                    const std::shared_ptr<Upload>& upload) {
+void AFNetworkManager::removeUpload(const std::string& key, const std::shared_ptr<Upload>& upload) {
     std::shared_ptr<IMUpLoadQueueManager> runner;
     {
         std::lock_guard lock(mutex_);
@@ -537,8 +557,8 @@ void AFNetworkManager::startRunner(const Json& list, const std::shared_ptr<Uploa
         });
     };
 
-    auto runner = IMUpLoadQueueManager::initWithUploadObjs(list, std::move(forward),
-                                                           *uploadClient_, options_.addresses);
+    auto runner = IMUpLoadQueueManager::initWithUploadObjs(list, std::move(forward), *uploadClient_,
+                                                           options_.addresses);
     std::lock_guard lock(mutex_);
     // A list that already ended (before this line ran) keeps no runner.
     if (!upload->ended)
@@ -549,8 +569,8 @@ std::shared_ptr<IMSendFileOperation> AFNetworkManager::sendFileOperation(
     std::string messageID, std::string fileName, std::int32_t fileType,
     std::function<void(const Json& answer)> answer) {
     return std::make_shared<IMSendFileOperation>(std::move(messageID), std::move(fileName),
-                                                 fileType, std::move(answer), app_,
-                                                 *uploadClient_, options_.addresses);
+                                                 fileType, std::move(answer), app_, *uploadClient_,
+                                                 options_.addresses);
 }
 
 bool AFNetworkManager::isInUploadQueueByObj(const Json& objectOrList) const {

@@ -67,8 +67,7 @@ class AFNetworkManager : public std::enable_shared_from_this<AFNetworkManager> {
                            std::int64_t expected)>
             objProgress;
         // (object, the stored file's path when the reply named one)
-        std::function<void(const Json& object, const std::optional<std::string>& path)>
-            objSuccess;
+        std::function<void(const Json& object, const std::optional<std::string>& path)> objSuccess;
         // (object, reply text, error)
         std::function<void(const Json& object, const std::string& reply, const Status& error)>
             objFailure;

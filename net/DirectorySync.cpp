@@ -66,8 +66,8 @@ DirectorySyncServices& DirectorySync::services() {
     if (!services_) {
         services_ = client_.options().syncServices;
         if (!services_) {
-            services_ = std::make_shared<AppDirectorySyncServices>(
-                client_.app(), client_, [this] { return store(); });
+            services_ = std::make_shared<AppDirectorySyncServices>(client_.app(),
+                                                                   [this] { return store(); });
         }
     }
     return *services_;
@@ -279,8 +279,8 @@ bool DirectorySync::download(const Run& run, const std::vector<std::string>& url
             auto reply = client_.sharedQueue().perform(std::move(request));
             if (!reply || !reply->isSuccess()) {
                 files::remove(partial);
-                const std::string why = reply ? "HTTP " + std::to_string(reply->statusCode)
-                                              : reply.status().message();
+                const std::string why =
+                    reply ? "HTTP " + std::to_string(reply->statusCode) : reply.status().message();
                 log(run.logKey, "ErrorInfo", why);
                 return fail("下在文件时出现错误,data is null...");
             }
@@ -359,12 +359,13 @@ void DirectorySync::fullImport(const Run& run, const std::vector<std::string>& u
     contacts->deleteRepeatLogFroContactInfoTable();
     contacts->deleteRepeatNewLogFromVeskoUserManageFlag("1");
     (void)run;
-    foundation::DispatchQueue::main()->async([owner = client_.shared_from_this(), contacts, logKey] {
-        DirectorySync& sync = owner->directorySync();
-        contacts->loadOrgTree();
-        sync.finishLog(logKey, "后台同步通讯录结束------成功!!!");
-        owner->post(kJsonContactInfoBackSynSuccess, nullptr);
-    });
+    foundation::DispatchQueue::main()->async(
+        [owner = client_.shared_from_this(), contacts, logKey] {
+            DirectorySync& sync = owner->directorySync();
+            contacts->loadOrgTree();
+            sync.finishLog(logKey, "后台同步通讯录结束------成功!!!");
+            owner->post(kJsonContactInfoBackSynSuccess, nullptr);
+        });
     registrationCheckLater();
 }
 
@@ -414,16 +415,20 @@ void DirectorySync::incrementalImport(const Run& run, const std::vector<std::str
     contacts->deleteRepeatNewLogFromVeskoUserManageFlag("1");
     foundation::DispatchQueue::main()->async([owner = client_.shared_from_this(), contacts, large] {
         contacts->loadOrgTree();
-        owner->post(large ? kJsonContactInfoBackSynSuccess
-                          : kJsonContactInfoBackSynSuccessBackGround,
-                    nullptr);
+        owner->post(
+            large ? kJsonContactInfoBackSynSuccess : kJsonContactInfoBackSynSuccessBackGround,
+            nullptr);
     });
     registrationCheckLater();
 }
 
 void DirectorySync::registrationCheckLater() {
+    // Held weakly: a client gone by then has nobody to check for.
     foundation::DispatchQueue::main()->asyncAfter(
-        std::chrono::seconds(2), [owner = client_.shared_from_this()] {
+        std::chrono::seconds(2), [weak = client_.weak_from_this()] {
+            auto owner = weak.lock();
+            if (!owner)
+                return;
             DirectorySync& sync = owner->directorySync();
             if (sync.services().getUserDBIsInit() != "YES")
                 return;
@@ -442,8 +447,8 @@ int DirectorySync::delAllEnterData() {
     auto contacts = store();
     if (!contacts || contacts->beginThing() != 0)
         return 1;
-    const auto codes = contacts->searchAllEnterCodeFromEnterInfoTable().value_or(
-        std::vector<std::string>{});
+    const auto codes =
+        contacts->searchAllEnterCodeFromEnterInfoTable().value_or(std::vector<std::string>{});
     for (const std::string& code : codes) {
         contacts::Record enterprise{{"enter_code", code}};
         if (contacts->delEnterInfoForDic(enterprise) != 0 ||

@@ -1,14 +1,8 @@
 #include "net/DirectorySyncServices.h"
 
-#include <set>
-
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
-#include "app/neighbours/SignIn.h"
-#include "net/JsonRpcMethods.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/contacts/DBAction.h"
@@ -19,10 +13,6 @@ using foundation::Json;
 namespace files = foundation::files;
 
 namespace {
-
-constexpr std::string_view kUserEnterSynTimeKey = "User_Enter_Syn_Time";
-constexpr const char* kSynEnterAddressStart = "SynEnterAddressStart";
-constexpr const char* kSynEnterAddressEnd = "SynEnterAddressEnd";
 
 // Copies `from` over `to` as a whole or not at all.
 bool replaceByCopy(const files::Path& from, const files::Path& to) {
@@ -42,9 +32,8 @@ bool replaceByCopy(const files::Path& from, const files::Path& to) {
 
 }  // namespace
 
-AppDirectorySyncServices::AppDirectorySyncServices(MySingleton& app, JsonRpcMethods& client,
-                                                   StoreProvider store)
-    : app_(app), client_(client), store_(std::move(store)) {}
+AppDirectorySyncServices::AppDirectorySyncServices(MySingleton& app, StoreProvider store)
+    : app_(app), store_(std::move(store)) {}
 
 std::string AppDirectorySyncServices::userMobile() {
     std::string mobile = app_.getUserMobile();
@@ -67,8 +56,7 @@ void AppDirectorySyncServices::setLastTime(const std::string& time) {
 }
 
 void AppDirectorySyncServices::setSysEnterDate() {
-    app_.userDefaults().set(kUserEnterSynTimeKey, app_.getCurrentTimeFormatYYYYMMdd());
-    app_.userDefaults().synchronize();
+    app_.setSysEnterDate();
 }
 
 void AppDirectorySyncServices::setUserDBIsInit() {
@@ -93,18 +81,18 @@ std::string AppDirectorySyncServices::enterSynInfoPath() {
 
 void AppDirectorySyncServices::synUpdateInfo() {
     const std::string now = app_.getTimesForImageSyn();
-    GlobalCache::updateObject(kEnterAddressSynKey, GlobalCache::kEnterAddressSynInfo,
-                              [&now](std::any& object) {
-                                  auto info = GlobalCache::objectAs<Json>(object).value_or(Json());
-                                  std::string count = "0";
-                                  if (info.is_object()) {
-                                      const std::string last = info.value("lastSynTime", "");
-                                      const std::string previous = info.value("synCount", "");
-                                      if (!previous.empty() && last.substr(0, 2) == now.substr(0, 2))
-                                          count = std::to_string(std::atoll(previous.c_str()) + 1);
-                                  }
-                                  object = Json{{"synCount", count}, {"lastSynTime", now}};
-                              });
+    GlobalCache::updateObject(
+        kEnterAddressSynKey, GlobalCache::kEnterAddressSynInfo, [&now](std::any& object) {
+            auto info = GlobalCache::objectAs<Json>(object).value_or(Json());
+            std::string count = "0";
+            if (info.is_object()) {
+                const std::string last = info.value("lastSynTime", "");
+                const std::string previous = info.value("synCount", "");
+                if (!previous.empty() && last.substr(0, 2) == now.substr(0, 2))
+                    count = std::to_string(std::atoll(previous.c_str()) + 1);
+            }
+            object = Json{{"synCount", count}, {"lastSynTime", now}};
+        });
     GlobalCache::writeToLocalForCategory(GlobalCache::kEnterAddressSynInfo);
 }
 
@@ -119,7 +107,8 @@ void AppDirectorySyncServices::addALogByLastTime(const std::string& logKey) {
             log = Json::array();
         if (!log.empty() && log.front().value("LastTime", "") == logKey)
             log.erase(log.begin());
-        log.insert(log.begin(), Json{{"LastTime", logKey}, {"LocalTime", now}, {"IsComplete", "NO"}});
+        log.insert(log.begin(),
+                   Json{{"LastTime", logKey}, {"LocalTime", now}, {"IsComplete", "NO"}});
         while (log.size() > kMaxSynLogEntries)
             log.erase(log.end() - 1);
         object = std::move(log);
@@ -137,8 +126,8 @@ void AppDirectorySyncServices::updateSynEnterInfoByLast(const std::string& logKe
     GlobalCache::updateObject(mobile, kSynEnterLogCategory, [&](std::any& object) {
         Json log = GlobalCache::objectAs<Json>(object).value_or(Json::array());
         if (!log.is_array() || log.empty()) {
-            log = Json::array(
-                {Json{{"LastTime", logKey}, {"LocalTime", now}, {"IsComplete", "NO"}}});
+            log =
+                Json::array({Json{{"LastTime", logKey}, {"LocalTime", now}, {"IsComplete", "NO"}}});
         }
         if (log.front().is_object() && log.front().value("LastTime", "") == logKey)
             log.front()[field] = value;
@@ -193,49 +182,9 @@ void AppDirectorySyncServices::removeBackupEnterDbFile() {
 
 void AppDirectorySyncServices::synEnterListDbLocal(
     std::optional<std::vector<std::string>> phoneBook,
-    std::optional<std::vector<std::string>> /*directory*/) {
-    if (!app_.isHaveNetwork())
-        return;
-    auto& center = client_.notificationCenter();
-    center.post(kSynEnterAddressStart);
-    auto signIn = app_.signIn();
-    auto mark = [&](const std::vector<std::string>& numbers) {
-        if (numbers.empty())
-            return;
-        if (signIn) {
-            signIn->updateRegistStatusForArray(numbers, "0");
-        } else if (auto store = store_ ? store_() : nullptr) {
-            store->updateRegistSatusForArray(numbers, std::string("0"));
-        }
-    };
-
-    const std::vector<std::string> numbers = phoneBook.value_or(std::vector<std::string>{});
-    std::vector<std::string> registered;
-    for (std::size_t start = 0; start < numbers.size(); start += kRegistrationBatch) {
-        const std::size_t end = std::min(numbers.size(), start + kRegistrationBatch);
-        std::set<std::string> forms;
-        for (std::size_t i = start; i < end; ++i) {
-            if (signIn) {
-                for (auto& form : signIn->dealWithRegStatusCountryCodeForArray({numbers[i]}))
-                    forms.insert(std::move(form));
-            } else {
-                forms.insert(numbers[i]);
-            }
-        }
-        Json request = {{"flag", "0"},
-                        {"OnlineArray", std::vector<std::string>(forms.begin(), forms.end())}};
-        auto reply = client_.JsonContactIsOnlineSynDic(request);
-        if (!reply || (signIn && signIn->getSwitchAccountStatus())) {
-            mark(registered);
-            center.post(kSynEnterAddressEnd);
-            return;
-        }
-        registered.insert(registered.end(), reply->begin(), reply->end());
-    }
-    mark(registered);
-    foundation::DispatchQueue::main()->asyncAfter(std::chrono::seconds(3), [&center] {
-        center.post(kSynEnterAddressEnd);
-    });
+    std::optional<std::vector<std::string>> directory) {
+    app_.synEnterListDbLocal(phoneBook.value_or(std::vector<std::string>{}),
+                             directory.value_or(std::vector<std::string>{}));
 }
 
 }  // namespace net

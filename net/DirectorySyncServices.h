@@ -13,7 +13,6 @@
 
 class MySingleton;
 class DBAction;
-class JsonRpcMethods;
 
 namespace net {
 
@@ -21,8 +20,6 @@ namespace net {
 inline constexpr const char* kSynEnterLogCategory = "VeskoSynEnterLog.plist";
 inline constexpr const char* kEnterAddressSynKey = "kEnterAddressSynKey";
 inline constexpr std::size_t kMaxSynLogEntries = 30;
-// Numbers per request of the registration check.
-inline constexpr std::size_t kRegistrationBatch = 40;
 
 class DirectorySyncServices {
   public:
@@ -64,7 +61,7 @@ class AppDirectorySyncServices : public DirectorySyncServices {
   public:
     using StoreProvider = std::function<std::shared_ptr<DBAction>()>;
 
-    AppDirectorySyncServices(MySingleton& app, JsonRpcMethods& client, StoreProvider store);
+    AppDirectorySyncServices(MySingleton& app, StoreProvider store);
 
     std::string userMobile() override;
     std::optional<std::string> userName() override;
@@ -96,7 +93,6 @@ class AppDirectorySyncServices : public DirectorySyncServices {
     std::optional<std::string> databaseName(const std::string& prefix);
 
     MySingleton& app_;
-    JsonRpcMethods& client_;
     StoreProvider store_;
 };
 

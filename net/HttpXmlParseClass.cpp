@@ -1,6 +1,7 @@
 #include "net/HttpXmlParseClass.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <cstring>
 
@@ -27,12 +28,23 @@ std::string xmlEscape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '\'': out += "&apos;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -76,9 +88,13 @@ bool HttpXmlParseClass::parse(std::string_view data) {
     if (!ctxt)
         return false;
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    const int rc =
-        xmlParseChunk(ctxt, data.data(), static_cast<int>(data.size()), /*terminate=*/1);
+    const int rc = xmlParseChunk(ctxt, data.data(), static_cast<int>(data.size()), /*terminate=*/1);
     const bool wellFormed = rc == 0 && ctxt->wellFormed;
+    // A DOCTYPE makes the parser start a document of its own even for SAX.
+    if (ctxt->myDoc) {
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(ctxt);
     flushText();
     return wellFormed;

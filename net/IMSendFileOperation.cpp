@@ -54,9 +54,10 @@ void IMSendFileOperation::main() {
     request.idleTimeout = IMUpLoadOperation::kIdleTimeout;
     request.maxBodyBytes = HttpXmlParseClass::kMaxReplyBytes;
     auto self = std::static_pointer_cast<IMSendFileOperation>(shared_from_this());
-    client_.send(std::move(request), [self](foundation::Result<http::Response> reply) {
-        self->onReply(std::move(reply));
-    }, foundation::DispatchQueue::serial("IMSendFileOperation"));
+    client_.send(
+        std::move(request),
+        [self](foundation::Result<http::Response> reply) { self->onReply(std::move(reply)); },
+        foundation::DispatchQueue::serial("IMSendFileOperation"));
 }
 
 void IMSendFileOperation::onReply(foundation::Result<http::Response> reply) {

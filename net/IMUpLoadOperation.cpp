@@ -1,10 +1,10 @@
 #include "net/IMUpLoadOperation.h"
 
 #include "net/HttpXmlParseClass.h"
-#include "net/UploadObject.h"
 #include "net/JsonRpcMethods.h"
 #include "net/NetError.h"
 #include "net/ReplyParsing.h"
+#include "net/UploadObject.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/http/HttpClient.h"
@@ -44,7 +44,7 @@ std::string IMUpLoadOperation::uploadAddress(const Json& object,
 
 std::string IMUpLoadOperation::contentType(const Json& object) {
     return memberText(object, kUploadContentKindKey) == "KRLog" ? "application/octet-stream"
-                                                                 : "image/jpeg";
+                                                                : "image/jpeg";
 }
 
 std::optional<std::string> IMUpLoadOperation::replyText(const Json& object,
@@ -83,8 +83,7 @@ void IMUpLoadOperation::main() {
     client_.send(
         std::move(request),
         [self](foundation::Result<http::Response> reply) { self->onReply(std::move(reply)); },
-        events_,
-        [self](const http::Progress& p) { self->onProgress(p.uploaded, p.uploadTotal); });
+        events_, [self](const http::Progress& p) { self->onProgress(p.uploaded, p.uploadTotal); });
 }
 
 void IMUpLoadOperation::onProgress(std::uint64_t uploaded, std::uint64_t total) {
@@ -115,25 +114,44 @@ void IMUpLoadOperation::onReply(foundation::Result<http::Response> reply) {
 
 std::string reasonPhrase(int statusCode) {
     switch (statusCode) {
-        case 201: return "created";
-        case 202: return "accepted";
-        case 204: return "no content";
-        case 301: return "moved permanently";
-        case 302: return "found";
-        case 304: return "not modified";
-        case 400: return "bad request";
-        case 401: return "unauthorized";
-        case 403: return "forbidden";
-        case 404: return "not found";
-        case 405: return "method not allowed";
-        case 408: return "request timed out";
-        case 413: return "request too large";
-        case 416: return "requested range not satisfiable";
-        case 500: return "internal server error";
-        case 502: return "bad gateway";
-        case 503: return "service unavailable";
-        case 504: return "gateway timed out";
-        default: return "HTTP " + std::to_string(statusCode);
+        case 201:
+            return "created";
+        case 202:
+            return "accepted";
+        case 204:
+            return "no content";
+        case 301:
+            return "moved permanently";
+        case 302:
+            return "found";
+        case 304:
+            return "not modified";
+        case 400:
+            return "bad request";
+        case 401:
+            return "unauthorized";
+        case 403:
+            return "forbidden";
+        case 404:
+            return "not found";
+        case 405:
+            return "method not allowed";
+        case 408:
+            return "request timed out";
+        case 413:
+            return "request too large";
+        case 416:
+            return "requested range not satisfiable";
+        case 500:
+            return "internal server error";
+        case 502:
+            return "bad gateway";
+        case 503:
+            return "service unavailable";
+        case 504:
+            return "gateway timed out";
+        default:
+            return "HTTP " + std::to_string(statusCode);
     }
 }
 

@@ -35,10 +35,11 @@ class IMUpLoadOperation : public foundation::Operation {
     using Json = foundation::Json;
     using Status = foundation::Status;
     // (object, bytes of this step, written so far, expected)
-    using Progress = std::function<void(const Json& object, std::int64_t step,
-                                        std::int64_t written, std::int64_t expected)>;
+    using Progress = std::function<void(const Json& object, std::int64_t step, std::int64_t written,
+                                        std::int64_t expected)>;
     // (object, the stored file's path or the reply text; nothing without one)
-    using Success = std::function<void(const Json& object, const std::optional<std::string>& reply)>;
+    using Success =
+        std::function<void(const Json& object, const std::optional<std::string>& reply)>;
     using Failure =
         std::function<void(const Json& object, const std::string& reply, const Status& error)>;
 

@@ -31,7 +31,8 @@ void IMUpLoadQueueManager::start(const Json& objects, http::HttpClient& client,
     if (!objects.is_array())
         return;
     for (const Json& object : objects) {
-        if (auto path = IMUpLoadOperation::filePath(object); path && foundation::files::exists(*path))
+        if (auto path = IMUpLoadOperation::filePath(object);
+            path && foundation::files::exists(*path))
             totalLength_ += static_cast<std::int64_t>(foundation::files::sizeOf(*path).valueOr(0));
     }
     // The operations hold the runner weakly: its owner decides how long it lives.

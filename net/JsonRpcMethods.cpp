@@ -87,6 +87,9 @@ std::shared_ptr<JsonRpcMethods> JsonRpcMethods::sharedInstance() {
         MySingleton& app = MySingleton::instance();
         Options options;
         options.addresses = net::ServiceAddresses::current(app.configuration().imServerHost);
+        // The app's own configuration names the business server when it is elsewhere.
+        if (!app.configuration().businessBase.empty())
+            options.addresses.businessBase = app.businessServerBase();
         slot = create(app, std::move(options));
     }
     return slot;
@@ -160,15 +163,14 @@ void JsonRpcMethods::deliver(const std::string& method, ReplyKind kind,
 
 void JsonRpcMethods::sendQueued(const std::string& method, http::Request request, ReplyKind kind,
                                 RpcCompletion completion) {
-    client_->send(std::move(request),
-                  [method, kind, completion = std::move(completion)](
-                      foundation::Result<http::Response> reply) {
-                      deliver(method, kind, std::move(reply), completion);
-                  });
+    client_->send(std::move(request), [method, kind, completion = std::move(completion)](
+                                          foundation::Result<http::Response> reply) {
+        deliver(method, kind, std::move(reply), completion);
+    });
 }
 
-void JsonRpcMethods::sendBlocking(const std::string& method, http::Request request,
-                                  ReplyKind kind, const RpcCompletion& completion) {
+void JsonRpcMethods::sendBlocking(const std::string& method, http::Request request, ReplyKind kind,
+                                  const RpcCompletion& completion) {
     deliver(method, kind, client_->perform(std::move(request)), completion);
 }
 
@@ -309,24 +311,26 @@ void JsonRpcMethods::callHttpGetMethod(const std::string& method, http::Headers 
 
 void JsonRpcMethods::formPostMethod(const std::string& method, const Json& params,
                                     const std::string& url, RpcCompletion completion) {
-    std::string body = "info=" + foundation::percentEncode(MySingleton::JSONString(params),
-                                                           foundation::PercentEncodingSet::Unreserved);
-    sendQueued(method,
-               postRequest(url, std::move(body),
-                           {{"Content-Type", "application/x-www-form-urlencoded"}},
-                           options_.requestTimeout),
-               ReplyKind::kJsonAnyType, std::move(completion));
+    std::string body =
+        "info=" + foundation::percentEncode(MySingleton::JSONString(params),
+                                            foundation::PercentEncodingSet::Unreserved);
+    sendQueued(
+        method,
+        postRequest(url, std::move(body), {{"Content-Type", "application/x-www-form-urlencoded"}},
+                    options_.requestTimeout),
+        ReplyKind::kJsonAnyType, std::move(completion));
 }
 
 void JsonRpcMethods::formPostMethodSync(const std::string& method, const Json& params,
                                         const std::string& url, const RpcCompletion& completion) {
-    std::string body = "info=" + foundation::percentEncode(MySingleton::JSONString(params),
-                                                           foundation::PercentEncodingSet::Unreserved);
-    sendBlocking(method,
-                 postRequest(url, std::move(body),
-                             {{"Content-Type", "application/x-www-form-urlencoded"}},
-                             options_.requestTimeout),
-                 ReplyKind::kJsonAnyType, completion);
+    std::string body =
+        "info=" + foundation::percentEncode(MySingleton::JSONString(params),
+                                            foundation::PercentEncodingSet::Unreserved);
+    sendBlocking(
+        method,
+        postRequest(url, std::move(body), {{"Content-Type", "application/x-www-form-urlencoded"}},
+                    options_.requestTimeout),
+        ReplyKind::kJsonAnyType, completion);
 }
 
 void JsonRpcMethods::getFileWithHeaders(http::Headers headers, const std::string& url,
@@ -336,18 +340,18 @@ void JsonRpcMethods::getFileWithHeaders(http::Headers headers, const std::string
     request.outputFile = path;
     // Started at once: the transfer blocks a worker of its own, never a
     // place of the shared queue.
-    foundation::DispatchQueue::global()->async(
-        [self = shared_from_this(), request = std::move(request),
-         completion = std::move(completion)]() mutable {
-            auto reply = self->client_->perform(std::move(request));
-            Status status = reply.status();
-            if (reply && !reply->isSuccess())
-                status = Status(reply->statusCode, "HTTP " + std::to_string(reply->statusCode));
-            foundation::DispatchQueue::main()->async([completion, status] {
-                if (completion)
-                    completion({}, 0, nullptr, status);
-            });
+    foundation::DispatchQueue::global()->async([self = shared_from_this(),
+                                                request = std::move(request),
+                                                completion = std::move(completion)]() mutable {
+        auto reply = self->client_->perform(std::move(request));
+        Status status = reply.status();
+        if (reply && !reply->isSuccess())
+            status = Status(reply->statusCode, "HTTP " + std::to_string(reply->statusCode));
+        foundation::DispatchQueue::main()->async([completion, status] {
+            if (completion)
+                completion({}, 0, nullptr, status);
         });
+    });
 }
 
 // ===== Text operations =====
@@ -430,14 +434,14 @@ foundation::Result<Json> JsonRpcMethods::callMethodDorvaSync(const std::string& 
                                                              const std::string& method,
                                                              const Json& body) {
     foundation::Result<Json> outcome = net::clientError("no reply");
-    callMethodDorvaSync(endpoint, method, body,
-                        [&outcome](const std::string&, int, const Json& result,
-                                   const Status& error) {
-                            if (!error.isOk())
-                                outcome = error;
-                            else
-                                outcome = result;
-                        });
+    callMethodDorvaSync(
+        endpoint, method, body,
+        [&outcome](const std::string&, int, const Json& result, const Status& error) {
+            if (!error.isOk())
+                outcome = error;
+            else
+                outcome = result;
+        });
     return outcome;
 }
 

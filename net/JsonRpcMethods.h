@@ -94,9 +94,8 @@ class JsonRpcMethods final : public ServerClient,
     using Status = foundation::Status;
     // (method label, call number (always 0), result or null, error or ok).
     // The result is the parsed JSON reply, or the XML text of the update check.
-    using RpcCompletion =
-        std::function<void(const std::string& method, int callId, const Json& result,
-                           const Status& error)>;
+    using RpcCompletion = std::function<void(const std::string& method, int callId,
+                                             const Json& result, const Status& error)>;
     // The callback style of the wrappers: (reply, ok) or (null, error).
     using Callback = ServerClient::Completion;
 
@@ -152,10 +151,10 @@ class JsonRpcMethods final : public ServerClient,
     void callMethod(const std::string& endpoint, const std::string& method, const Json& params,
                     RpcCompletion completion);
     // JSON body; "text/plain;charset=UTF-8".
-    void callMethodV334(const std::string& endpoint, const std::string& method,
-                        const Json& params, RpcCompletion completion);
-    void callMethodSync(const std::string& endpoint, const std::string& method,
-                        const Json& params, const RpcCompletion& completion);
+    void callMethodV334(const std::string& endpoint, const std::string& method, const Json& params,
+                        RpcCompletion completion);
+    void callMethodSync(const std::string& endpoint, const std::string& method, const Json& params,
+                        const RpcCompletion& completion);
     // JSON body; "text/html".
     void callMethodDorvaSync(const std::string& endpoint, const std::string& method,
                              const Json& params, const RpcCompletion& completion);
@@ -188,16 +187,16 @@ class JsonRpcMethods final : public ServerClient,
                                    std::string data, const std::string& url,
                                    const RpcCompletion& completion);
     // GET with the headers; the reply read as JSON.
-    void callHttpGetMethod(const std::string& method, http::Headers headers,
-                           const std::string& url, RpcCompletion completion);
+    void callHttpGetMethod(const std::string& method, http::Headers headers, const std::string& url,
+                           RpcCompletion completion);
     // POST of the form field `info` = the parameters' JSON; any content type.
     void formPostMethod(const std::string& method, const Json& params, const std::string& url,
                         RpcCompletion completion);
-    void formPostMethodSync(const std::string& method, const Json& params,
-                            const std::string& url, const RpcCompletion& completion);
+    void formPostMethodSync(const std::string& method, const Json& params, const std::string& url,
+                            const RpcCompletion& completion);
     // GET streamed into `path` (replaced); started at once, outside the queue.
-    void getFileWithHeaders(http::Headers headers, const std::string& url,
-                            const std::string& path, RpcCompletion completion);
+    void getFileWithHeaders(http::Headers headers, const std::string& url, const std::string& path,
+                            RpcCompletion completion);
 
     // ===== Text operations =====
     // Everything but letters, digits and "-._~" percent-encoded as UTF-8.
@@ -257,8 +256,7 @@ class JsonRpcMethods final : public ServerClient,
     void JsonGetNewSessionID(const std::string& notificationName);
     void JsonContactUpdatePwd(const std::vector<std::string>& passwords);
     void JsonContactIsOnlineASynArray(const std::vector<std::string>& mobiles) override;
-    std::optional<std::vector<std::string>> JsonContactIsOnlineSynDic(
-        const Json& request) override;
+    std::optional<std::vector<std::string>> JsonContactIsOnlineSynDic(const Json& request) override;
     void reqContactServerCallBack(Callback callback);
     // Retries with back-off; after the last attempt the callback hears the error.
     void JsonContactServerQueryCallBack(Callback callback) override;

@@ -157,9 +157,9 @@ void JsonRpcMethods::JsonQueryBindingOtherAccount(const Json& input) {
     Json body = envelope("m1_auth_oaccount");
     copyInput(body, input, "145_account", "account");
     copyInput(body, input, "145_opt", "opt");
-    callMethodV334(addresses().getJsonUrlByType("m1_auth_oaccount", "9102"), "m1_auth_oaccount",
-                   body,
-                   noticeReporter(kJsonRequestOtherAccountNotice, {{"pwd", false}, {"list", false}}));
+    callMethodV334(
+        addresses().getJsonUrlByType("m1_auth_oaccount", "9102"), "m1_auth_oaccount", body,
+        noticeReporter(kJsonRequestOtherAccountNotice, {{"pwd", false}, {"list", false}}));
 }
 
 void JsonRpcMethods::JsonBindingOtherAccount(const Json& input) {
@@ -205,8 +205,7 @@ void JsonRpcMethods::JsonQueryOwnNickName() {
                    });
 }
 
-void JsonRpcMethods::JsonQueryOtherNickNameByMobile(const std::string& mobile,
-                                                    Callback callback) {
+void JsonRpcMethods::JsonQueryOtherNickNameByMobile(const std::string& mobile, Callback callback) {
     Json body = envelope("m1_contact_nickname_query");
     body["username"] = mobile;
     callMethodV334(addresses().getJsonUrlByType("m1_contact_nickname_query", "9106"),
@@ -307,8 +306,8 @@ void JsonRpcMethods::JsonDownloadOthersPicture(const Json& input) {
     const std::string number = net::memberTextOr(input, "1415_username");
     callMethodV334(addresses().getJsonUrlV1ByType("m1_contact_photo_query", "9106"),
                    "m1_contact_photo_query", body,
-                   [self = shared_from_this(), number](const std::string&, int,
-                                                       const Json& result, const Status& error) {
+                   [self = shared_from_this(), number](const std::string&, int, const Json& result,
+                                                       const Status& error) {
                        if (!error.isOk())
                            return;
                        self->storeOthersPicture(number, result);
@@ -326,7 +325,7 @@ void JsonRpcMethods::storeOthersPicture(const std::string& number, const Json& r
         return;
 
     const bool own = number == app_.getUserMobile();
-    std::string name = own ? defaultsText(app_, kUserNameKey).value_or("") + "_Avatar.jpg"
+    std::string name = own ? app_.getUserAvatarImageName("jpg")
                            : "image" + number + "_" + *timestamp + "_." + *type;
     const std::filesystem::path folder = app_.getUserAvatarImagePath();
     auto target = foundation::safeJoin(folder, name);
@@ -335,13 +334,10 @@ void JsonRpcMethods::storeOthersPicture(const std::string& number, const Json& r
 
     auto bytes =
         foundation::base64Decode(*content, foundation::Base64Decoding::IgnoreUnknownCharacters);
-    auto image = bytes ? media::decodeImage(*bytes) : foundation::Result<media::Image>(
-                                                          Status::error("not Base64"));
+    auto image = bytes ? media::decodeImage(*bytes)
+                       : foundation::Result<media::Image>(Status::error("not Base64"));
     if (image) {
-        if (auto old = app_.getSaveImageFile(number)) {
-            if (auto oldPath = foundation::safeJoin(folder, *old))
-                foundation::files::remove(*oldPath);
-        }
+        app_.deleteLocalOldImageForPhone(number);
         const media::Image& picture = *image;
         const double shorter =
             std::min(picture.pixelWidth(), picture.pixelHeight()) / picture.scale();

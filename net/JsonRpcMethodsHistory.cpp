@@ -14,8 +14,8 @@ void JsonRpcMethods::JsonSynChatMessageByJID(const std::string& peer, Callback c
     body["start_time"] = "";
     body["end_time"] = "";
     body["filter_msgId"] = "";
-    callMethodV334(addresses().imHttpBase + "apis/download_p2p_msg/v1.0", "download_p2p_msg",
-                   body, callbackReporter(std::move(callback)));
+    callMethodV334(addresses().imHttpBase + "apis/download_p2p_msg/v1.0", "download_p2p_msg", body,
+                   callbackReporter(std::move(callback)));
 }
 
 void JsonRpcMethods::JsonSynRoomMessageByJID(const std::string& room, Callback callback) {
@@ -42,8 +42,8 @@ void JsonRpcMethods::JsonQueryRecentMessageAndCallBack(Callback callback) {
     body["username"] = app_.getUserMobile();
     body["resource"] = app_.getIMResourceName();
     body["sessionId"] = "";
-    callMethodV334(addresses().imHttpsBase + "apis/download_lately_msg/v1.0",
-                   "download_lately_msg", body, callbackReporter(std::move(callback)));
+    callMethodV334(addresses().imHttpsBase + "apis/download_lately_msg/v1.0", "download_lately_msg",
+                   body, callbackReporter(std::move(callback)));
 }
 
 void JsonRpcMethods::JsonQueryMessageStatusAndCallBack(Callback callback) {
@@ -60,16 +60,14 @@ std::string JsonRpcMethods::checkUpdateMessage() {
     return "<message version='1.0.1'><id>" + app_.getRandomId() +
            "</id><type>m2d_report_login_device</type><uptype>1</uptype><action>report</action>"
            "<userid>" +
-           escaped(app_.getUserMobile()) +
-           "</userid><device><dtype>ios_vokt</dtype><dversion>" +
+           escaped(app_.getUserMobile()) + "</userid><device><dtype>ios_vokt</dtype><dversion>" +
            escaped(app_.getCurrAppVersion()) + "</dversion></device></message>";
 }
 
 void JsonRpcMethods::JsonCheckUpdateAndCallBack(TextCompletion callback) {
     callMethodCheckUpdate(addresses().conferenceService(), "JsonCheckUpdate", checkUpdateMessage(),
-                          [callback = std::move(callback)](const std::string&, int,
-                                                           const Json& result,
-                                                           const Status& error) {
+                          [callback = std::move(callback)](
+                              const std::string&, int, const Json& result, const Status& error) {
                               if (!callback)
                                   return;
                               if (!error.isOk() || !result.is_string())

@@ -96,8 +96,8 @@ void JsonRpcMethods::JsonContactUpdatePwd(const std::vector<std::string>& passwo
     body["sessionId"] = app_.getUserSessionId();
     body["appid"] = app_.getCurrentAppID();
     callMethod(addresses().contactsPlugin(), "m1_contact_updatePwd", body,
-               [self = shared_from_this(), newPassword](const std::string&, int,
-                                                        const Json& result, const Status& error) {
+               [self = shared_from_this(), newPassword](const std::string&, int, const Json& result,
+                                                        const Status& error) {
                    auto status = error.isOk() ? net::memberText(result, "status") : std::nullopt;
                    std::string outcome = status ? *status : std::string(kJsonNetWorkError);
                    if (status == "0") {
@@ -198,8 +198,7 @@ void JsonRpcMethods::reqContactServerCallBack(Callback callback) {
                 return;
             }
             auto list = result.is_object() ? result.find("serverlist") : result.end();
-            if (!result.is_object() || list == result.end() || !list->is_array() ||
-                list->empty()) {
+            if (!result.is_object() || list == result.end() || !list->is_array() || list->empty()) {
                 answer(nullptr, net::clientError("the server list is empty"));
                 return;
             }
@@ -230,10 +229,11 @@ void JsonRpcMethods::queryServerList(Callback callback, int failures, int waitsF
                 callback(nullptr, net::clientError("no user mobile for the server list"));
             return;
         }
-        main->asyncAfter(std::chrono::seconds(5), [self = shared_from_this(), callback, failures,
-                                                   waitsForMobile] {
-            self->queryServerList(callback, failures, waitsForMobile + 1);
-        });
+        main->asyncAfter(std::chrono::seconds(5),
+                         [weak = weak_from_this(), callback, failures, waitsForMobile] {
+                             if (auto self = weak.lock())
+                                 self->queryServerList(callback, failures, waitsForMobile + 1);
+                         });
         return;
     }
     reqContactServerCallBack([self = shared_from_this(), callback, failures, waitsForMobile](
@@ -251,8 +251,9 @@ void JsonRpcMethods::queryServerList(Callback callback, int failures, int waitsF
         }
         const auto pause = self->options_.serverQueryFirstBackoff * (1 << std::min(failed - 1, 10));
         foundation::DispatchQueue::main()->asyncAfter(
-            pause, [self, callback, failed, waitsForMobile] {
-                self->queryServerList(callback, failed, waitsForMobile);
+            pause, [weak = std::weak_ptr<JsonRpcMethods>(self), callback, failed, waitsForMobile] {
+                if (auto again = weak.lock())
+                    again->queryServerList(callback, failed, waitsForMobile);
             });
     });
 }

@@ -56,19 +56,19 @@ void JsonRpcMethodsTDJsonRPC::getNewTokenCallBack(Waiter waiter) {
     callBackArray_.push_back(std::move(waiter));
     if (waiting > 0)
         return;
-    TDJsonGetTokenByUserId(
-        self().app().getUserMobile(),
-        [owner = self().shared_from_this()](const std::optional<std::string>& token,
-                                            const Status& error) {
-            if (!error.isOk()) {
-                owner->callAllCallBackMethodResult(std::nullopt, error);
-            } else if (token) {
-                owner->callAllCallBackMethodResult(token, Status::ok());
-            } else {
-                owner->callAllCallBackMethodResult(std::nullopt,
-                                                   net::clientError(std::string(kEmptyTokenError)));
-            }
-        });
+    TDJsonGetTokenByUserId(self().app().getUserMobile(),
+                           [owner = self().shared_from_this()](
+                               const std::optional<std::string>& token, const Status& error) {
+                               if (!error.isOk()) {
+                                   owner->callAllCallBackMethodResult(std::nullopt, error);
+                               } else if (token) {
+                                   owner->callAllCallBackMethodResult(token, Status::ok());
+                               } else {
+                                   owner->callAllCallBackMethodResult(
+                                       std::nullopt,
+                                       net::clientError(std::string(kEmptyTokenError)));
+                               }
+                           });
 }
 
 void JsonRpcMethodsTDJsonRPC::callAllCallBackMethodResult(const std::optional<std::string>& token,
@@ -88,8 +88,7 @@ void JsonRpcMethodsTDJsonRPC::TDJsonGetTokenByUserId(
     Json body = restBody(RestOp::kQueryToken, {{"phone_no", mobile}, {"user_id", mobile}});
     self().callMethodWithHeaders(
         std::string(spec.label), {{"Content-Type", "application/json"}},
-        MySingleton::JSONString(body),
-        self().addresses().businessRest(spec.service, spec.method),
+        MySingleton::JSONString(body), self().addresses().businessRest(spec.service, spec.method),
         [owner = self().shared_from_this(), callback = std::move(callback)](
             const std::string&, int, const Json& result, const Status& error) {
             if (!callback)
@@ -125,8 +124,8 @@ void JsonRpcMethodsTDJsonRPC::rest(RestOp op, const Json& args, Callback callbac
     send(op, args.is_object() ? args : Json::object(), std::move(callback), callerDictionary, 0);
 }
 
-void JsonRpcMethodsTDJsonRPC::send(RestOp op, Json args, Callback callback,
-                                   Json* callerDictionary, int renewals) {
+void JsonRpcMethodsTDJsonRPC::send(RestOp op, Json args, Callback callback, Json* callerDictionary,
+                                   int renewals) {
     const net::RestSpec& spec = net::restSpec(op);
     // Token and mobile are read now, so a repeat carries a renewed token.
     Json body = restBody(op, args);
@@ -138,8 +137,8 @@ void JsonRpcMethodsTDJsonRPC::send(RestOp op, Json args, Callback callback,
                                 ? client.addresses().forumRest(spec.method)
                                 : client.addresses().businessRest(spec.service, spec.method);
     auto completion = [owner = client.shared_from_this(), op, args = std::move(args),
-                       callback = std::move(callback), renewals](
-                          const std::string&, int, const Json& result, const Status& error) {
+                       callback = std::move(callback),
+                       renewals](const std::string&, int, const Json& result, const Status& error) {
         const net::RestSpec& row = net::restSpec(op);
         if (row.reply == RestReply::kNoCompletion || !callback)
             return;
@@ -151,8 +150,8 @@ void JsonRpcMethodsTDJsonRPC::send(RestOp op, Json args, Callback callback,
             callback(nullptr, Status::ok());
             return;
         }
-        const bool strict = row.reply == RestReply::kStrict ||
-                            row.reply == RestReply::kStrictRenewing;
+        const bool strict =
+            row.reply == RestReply::kStrict || row.reply == RestReply::kStrictRenewing;
         if (strict && !hasKey(result, "status")) {
             callback(nullptr, net::clientError(std::string(kStatusNullError)));
             return;
@@ -161,8 +160,8 @@ void JsonRpcMethodsTDJsonRPC::send(RestOp op, Json args, Callback callback,
             callback(nullptr, net::clientError(std::string(kStatusNullError)));
             return;
         }
-        const bool renewing = row.reply == RestReply::kRenewing ||
-                              row.reply == RestReply::kStrictRenewing;
+        const bool renewing =
+            row.reply == RestReply::kRenewing || row.reply == RestReply::kStrictRenewing;
         // One renewal per call: a repeat refused again hands over the refusal.
         if (renewing && renewals == 0 && net::memberText(result, "status") == kTokenRefused) {
             owner->getNewTokenCallBack(
@@ -259,8 +258,7 @@ void JsonRpcMethodsTDJsonRPC::TDJsonQueryNodeListById(const std::string& nodeId,
 void JsonRpcMethodsTDJsonRPC::TDJsonUpdateFavStateById(const std::string& spId,
                                                        const std::string& favStatus,
                                                        Callback callback) {
-    rest(RestOp::kUpdateFavState, {{"sp_id", spId}, {"fav_oper", favStatus}},
-         std::move(callback));
+    rest(RestOp::kUpdateFavState, {{"sp_id", spId}, {"fav_oper", favStatus}}, std::move(callback));
 }
 void JsonRpcMethodsTDJsonRPC::TDJsonGetShortProDetailById(const std::string& spId,
                                                           Callback callback) {
@@ -287,8 +285,7 @@ void JsonRpcMethodsTDJsonRPC::TDJsonRetreatShortProBySpId(const std::string& sid
 void JsonRpcMethodsTDJsonRPC::TDJsonEndShortProBySpId(const std::string& sid,
                                                       const std::string& rateLevel,
                                                       const std::string& rateUser,
-                                                      const std::string& score,
-                                                      Callback callback) {
+                                                      const std::string& score, Callback callback) {
     rest(RestOp::kEndShortPro,
          {{"sid", sid}, {"estimate_level", rateLevel}, {"rate_user", rateUser}, {"score", score}},
          std::move(callback));
@@ -311,8 +308,7 @@ void JsonRpcMethodsTDJsonRPC::TDJsonGetABIDsInfoByUserId(const std::string& user
     rest(RestOp::kABIDsInfo, {{"user_id", userId}, {"local_group", localGroup}},
          std::move(callback));
 }
-void JsonRpcMethodsTDJsonRPC::TDJsonGetDeptDecById(const std::string& groupId,
-                                                   Callback callback) {
+void JsonRpcMethodsTDJsonRPC::TDJsonGetDeptDecById(const std::string& groupId, Callback callback) {
     rest(RestOp::kDeptDesc, {{"group_id", groupId}}, std::move(callback));
 }
 void JsonRpcMethodsTDJsonRPC::TDJsonRateExpert(const Json& rating, Callback callback) {
@@ -411,9 +407,8 @@ void JsonRpcMethodsTDJsonRPC::TDGetActivePasscode(const std::string& mobile, Cal
     // status: a renewal could not change it, and the screen needs its answer.
     client.callMethodV334(client.addresses().httpServer("/auth/apis/m1_send_dynamic_pwd/v1.0"),
                           "m1_send_dynamic_pwd", body,
-                          [callback = std::move(callback)](const std::string&, int,
-                                                           const Json& result,
-                                                           const Status& error) {
+                          [callback = std::move(callback)](
+                              const std::string&, int, const Json& result, const Status& error) {
                               if (!callback)
                                   return;
                               if (!error.isOk()) {
@@ -592,8 +587,7 @@ void JsonRpcMethodsTDJsonRPC::TDHttpGetMyRedPacketsList(const std::string& phone
 }
 void JsonRpcMethodsTDJsonRPC::TDJsonOpenRedPackets(const std::string& questionId,
                                                    const std::string& type, Callback callback) {
-    rest(RestOp::kOpenRedPackets, {{"questions", questionId}, {"type", type}},
-         std::move(callback));
+    rest(RestOp::kOpenRedPackets, {{"questions", questionId}, {"type", type}}, std::move(callback));
 }
 void JsonRpcMethodsTDJsonRPC::TDJsonSearchAwardMoney(const std::string&, Callback callback) {
     rest(RestOp::kSearchAwardMoney, Json::object(), std::move(callback));

@@ -52,10 +52,9 @@ class JsonRpcMethodsTDJsonRPC {
     // Answers every queued waiter in order (also those added meanwhile), then empties the list.
     void callAllCallBackMethodResult(const std::optional<std::string>& token, const Status& error);
     // Asks the token service for a token for `mobile` and stores it.
-    void TDJsonGetTokenByUserId(const std::string& mobile,
-                                std::function<void(const std::optional<std::string>& token,
-                                                   const Status& error)>
-                                    callback);
+    void TDJsonGetTokenByUserId(
+        const std::string& mobile,
+        std::function<void(const std::optional<std::string>& token, const Status& error)> callback);
 
     // Any row of the table. `args` carries the caller's values under the
     // names the row reads; rows that write into the caller's dictionary
@@ -179,8 +178,8 @@ class JsonRpcMethodsTDJsonRPC {
     void TDHttpGetObserverTotal(const std::optional<std::string>& phone,
                                 const std::optional<std::string>& offsetDay, Callback callback);
     void TDHttpGetObserverQueSta(const std::optional<std::string>& phone,
-                                 const std::optional<std::string>& offsetDay,
-                                 const Json& options, Callback callback);
+                                 const std::optional<std::string>& offsetDay, const Json& options,
+                                 Callback callback);
     void TDHttpGetObserverQueResponse(const std::optional<std::string>& phone,
                                       const std::optional<std::string>& offsetDay,
                                       const Json& options, Callback callback);
@@ -208,8 +207,7 @@ class JsonRpcMethodsTDJsonRPC {
     JsonRpcMethods& self();
     const JsonRpcMethods& self() const;
 
-    void send(net::RestOp op, Json args, Callback callback, Json* callerDictionary,
-              int renewals);
+    void send(net::RestOp op, Json args, Callback callback, Json* callerDictionary, int renewals);
     void dictionaryCall(net::RestOp op, Json& params, Callback callback);
     void observerCall(net::RestOp op, const std::optional<std::string>& phone,
                       const std::optional<std::string>& offsetDay, const Json& options,

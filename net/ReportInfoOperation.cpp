@@ -25,10 +25,9 @@ ReportInfoOperation::ReportInfoOperation(std::string type, MySingleton& app,
 
 std::string ReportInfoOperation::document() {
     if (Type_ == kAPPInfo) {
-        const std::string device =
-            element("dtype", "iphone") +
-            element("dversion",
-                    app_.getCurrAppVersion() + "@" + app_.getCurrentDeviceSystemVersion());
+        const std::string device = element("dtype", "iphone") +
+                                   element("dversion", app_.getCurrAppVersion() + "@" +
+                                                           app_.getCurrentDeviceSystemVersion());
         return "<message version='1.0.1'>" + element("id", app_.getRandomId()) +
                "<type>m2d_report_login_device</type><action>report</action>" +
                element("userid", app_.getUserMobile()) + "<device>" + device +

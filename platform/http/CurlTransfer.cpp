@@ -308,6 +308,8 @@ bool CurlTransfer::write(const char* data, std::size_t size) {
 }
 
 bool CurlTransfer::openSink() {
+    if (request_.onResponseHeaders)
+        request_.onResponseHeaders(status_, replyHeaders_);
     const bool success = status_ >= 200 && status_ < 300;
     if (request_.outputFile.empty() || !success) {
         sink_ = Sink::Memory;

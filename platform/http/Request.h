@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -80,6 +81,11 @@ struct Request {
     int maxRedirects = 5;
     // Empty: the client's default.
     std::string userAgent;
+
+    // Called once the final reply's status and header fields are in, before
+    // its body, on the thread that runs the transfer. A download that breaks
+    // off later still knows which version of the file its bytes came from.
+    std::function<void(int status, const Headers& headers)> onResponseHeaders;
 
     // Where a successful reply's body goes: memory when empty. Error replies
     // (status outside 2xx) always stay in memory and leave the file alone.

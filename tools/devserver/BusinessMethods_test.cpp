@@ -63,18 +63,23 @@ TEST_F(HandlerTest, AccountCallsAnswerTheirFailureCodes) {
     } cases[] = {
         {Endpoint::kAuth, "m1_send_verify_code", {{"mobile", "13912345678"}}, "0"},
         {Endpoint::kAuth, "m1_send_verify_code", {{"mobile", "x"}}, "1"},
-        {Endpoint::kAuth, "m1_register_via_mobile",
-         {{"mobile", "13912345678"}, {"verify_code", "000000"}}, "2"},
-        {Endpoint::kAuth, "m1_register_via_mobile",
-         {{"mobile", kAlice}, {"verify_code", "000001"}}, "5"},
+        {Endpoint::kAuth,
+         "m1_register_via_mobile",
+         {{"mobile", "13912345678"}, {"verify_code", "000000"}},
+         "2"},
+        {Endpoint::kAuth,
+         "m1_register_via_mobile",
+         {{"mobile", kAlice}, {"verify_code", "000001"}},
+         "5"},
         {Endpoint::kAuth, "m1_contact_findPwd", {{"username", "19900000000"}}, "2"},
-        {Endpoint::kContactsPlugin, "m1_contact_updatePwd",
-         {{"username", kAlice}, {"password", "wrong"}, {"new_password", "n"}}, "3"},
+        {Endpoint::kContactsPlugin,
+         "m1_contact_updatePwd",
+         {{"username", kAlice}, {"password", "wrong"}, {"new_password", "n"}},
+         "3"},
         {Endpoint::kCommon, "m1_contact_photo_query", {{"username", kAlice}, {"flag", "1"}}, "1"},
-        {Endpoint::kAuth, "m1_send_dynamic_pwd", {{"mobile", "19900000000"}}, "2"},
-        {Endpoint::kRoomControl, "m1_chatroom_leave",
-         {{"roomJID", "nope@conference.kovara.local"},
-          {"memberJID", "13800000002@kovara.local"}},
+        {Endpoint::kRoomControl,
+         "m1_chatroom_leave",
+         {{"roomJID", "nope@conference.kovara.local"}, {"memberJID", "13800000002@kovara.local"}},
          "1"},
     };
     for (const auto& c : cases) {
@@ -92,8 +97,9 @@ TEST_F(HandlerTest, RegistrationWithTheCodeGivesAPasswordOnce) {
 }
 
 TEST_F(HandlerTest, PhotoUploadedIsTheOneQueriedAndFlaggedAsNewer) {
-    Json upload = call(Endpoint::kCommon, "m1_contact_photo_upload",
-                       {{"username", kAlice}, {"photo_type", "png"}, {"photo_content", "aGVsbG8="}});
+    Json upload =
+        call(Endpoint::kCommon, "m1_contact_photo_upload",
+             {{"username", kAlice}, {"photo_type", "png"}, {"photo_content", "aGVsbG8="}});
     ASSERT_EQ(upload["status"], "0");
     Json query = call(Endpoint::kCommon, "m1_contact_photo_query", {{"username", kAlice}});
     EXPECT_EQ(query["photo_content"], "aGVsbG8=");
@@ -104,10 +110,11 @@ TEST_F(HandlerTest, PhotoUploadedIsTheOneQueriedAndFlaggedAsNewer) {
     EXPECT_EQ(call(Endpoint::kCommon, "m1_contact_photo_isUpload",
                    {{"username", kAlice}, {"timestamp", upload["timestamp"]}})["flag"],
               "1");
-    EXPECT_EQ(call(Endpoint::kCommon, "m1_contact_photo_upload",
-                   {{"username", kAlice}, {"photo_type", "p/g"}, {"photo_content", "aGVsbG8="}})
-                  ["status"],
-              "1");
+    EXPECT_EQ(
+        call(
+            Endpoint::kCommon, "m1_contact_photo_upload",
+            {{"username", kAlice}, {"photo_type", "p/g"}, {"photo_content", "aGVsbG8="}})["status"],
+        "1");
 }
 
 TEST_F(HandlerTest, RegistrationStatusNamesTheRegisteredFormsOnly) {
@@ -121,10 +128,11 @@ TEST_F(HandlerTest, GroupRoomKeepsItsMembers) {
                      {{"subject", "网络专家"}, {"creator", kAlice}, {"group_prefix", "dv"}});
     ASSERT_EQ(made["status"], "0");
     const std::string room = made["groupId"].get<std::string>() + "@conference.kovara.local";
-    Json add = call(Endpoint::kRoomControl, "m1_chatroom_member_add",
-                    {{"roomJID", room},
-                     {"userJID", std::string(kAlice) + "@kovara.local"},
-                     {"memberlist", {{{"memberJID", "13800000002@kovara.local"}, {"role", "member"}}}}});
+    Json add =
+        call(Endpoint::kRoomControl, "m1_chatroom_member_add",
+             {{"roomJID", room},
+              {"userJID", std::string(kAlice) + "@kovara.local"},
+              {"memberlist", {{{"memberJID", "13800000002@kovara.local"}, {"role", "member"}}}}});
     EXPECT_EQ(add["status"], "0");
     Json leave = {{"roomJID", room}, {"memberJID", "13800000002@kovara.local"}};
     EXPECT_EQ(call(Endpoint::kRoomControl, "m1_chatroom_leave", leave)["status"], "0");
@@ -137,22 +145,22 @@ TEST_F(HandlerTest, QuestionLivesThroughItsCalls) {
     EXPECT_EQ(asked["td_dispatcher"], kBob);
     const std::string id = asked["question_id"];
 
-    Json open = restCall("questionservice", "qryquestionlistwithtag",
-                         {{"page_no", "1"}, {"sp_tag", "0"}});
+    Json open =
+        restCall("questionservice", "qryquestionlistwithtag", {{"page_no", "1"}, {"sp_tag", "0"}});
     ASSERT_EQ(open["rows"].size(), 1u);
     EXPECT_EQ(open["is_last_page"], "1");
 
-    Json close = restCall("questionservice", "handlequestion",
-                          {{"question_id", id}, {"question_operation", "7"}, {"score", "5"},
-                           {"solve_type", "1"}});
+    Json close = restCall(
+        "questionservice", "handlequestion",
+        {{"question_id", id}, {"question_operation", "7"}, {"score", "5"}, {"solve_type", "1"}});
     EXPECT_EQ(close["status"], "0");
     EXPECT_EQ(restCall("questionservice", "qryquestionlistwithtag",
                        {{"page_no", "1"}, {"sp_tag", "1"}})["rows"]
                   .size(),
               1u);
-    EXPECT_EQ(restCall("questionservice", "queryFlowLocus", {{"question_id", id}})["FLOWLOCUS"]
-                  .size(),
-              2u);
+    EXPECT_EQ(
+        restCall("questionservice", "queryFlowLocus", {{"question_id", id}})["FLOWLOCUS"].size(),
+        2u);
     // Another user sees none of it in their own list.
     EXPECT_TRUE(restCall("questionservice", "qryquestionlistwithtag",
                          {{"page_no", "1"}, {"sp_tag", "1"}}, kBob)["rows"]
@@ -161,8 +169,8 @@ TEST_F(HandlerTest, QuestionLivesThroughItsCalls) {
 
 TEST_F(HandlerTest, RepliesUseTheCaseOfTheirService) {
     EXPECT_TRUE(restCall("businessService", "getProjectList", Json::object()).contains("STATUS"));
-    EXPECT_TRUE(restCall("knowledgeCommunity", "selectDorviCount", Json::object())
-                    .contains("status"));
+    EXPECT_TRUE(
+        restCall("knowledgeCommunity", "selectDorviCount", Json::object()).contains("status"));
     EXPECT_EQ(restCall("HdBusinessService", "newBusiness", {{"business_name", "x"}})["STATUS"],
               "1");
 }

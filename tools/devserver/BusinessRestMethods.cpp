@@ -147,7 +147,8 @@ Json catalogue() {
                                {{"sp_id", "SP02"}, {"sp_name", "账号开通"}, {"node_id", "N02"}}})}},
          {{"cat_id", "C2"},
           {"cat_name", "行政服务"},
-          {"sps", Json::array({{{"sp_id", "SP03"}, {"sp_name", "会议室预订"}, {"node_id", "N03"}}})}}});
+          {"sps",
+           Json::array({{{"sp_id", "SP03"}, {"sp_name", "会议室预订"}, {"node_id", "N03"}}})}}});
 }
 
 const Json* catalogueProcess(const Json& cat, const std::string& id) {
@@ -161,24 +162,37 @@ const Json* catalogueProcess(const Json& cat, const std::string& id) {
 }
 
 Json notices() {
-    return Json::array({{{"ID", "N1"}, {"TITLE", "系统升级通知"}, {"CONTENT", "本周六凌晨系统升级。"},
+    return Json::array({{{"ID", "N1"},
+                         {"TITLE", "系统升级通知"},
+                         {"CONTENT", "本周六凌晨系统升级。"},
                          {"PUBLISH_DATE", "2026-01-02 09:00:00"}},
-                        {{"ID", "N2"}, {"TITLE", "专家值班表"}, {"CONTENT", "一月份专家值班安排。"},
+                        {{"ID", "N2"},
+                         {"TITLE", "专家值班表"},
+                         {"CONTENT", "一月份专家值班安排。"},
                          {"PUBLISH_DATE", "2026-01-03 10:00:00"}},
-                        {{"ID", "N3"}, {"TITLE", "春节放假安排"}, {"CONTENT", "春节假期安排如下。"},
+                        {{"ID", "N3"},
+                         {"TITLE", "春节放假安排"},
+                         {"CONTENT", "春节假期安排如下。"},
                          {"PUBLISH_DATE", "2026-01-04 11:00:00"}}});
 }
 
 Json bulletins() {
-    return Json::array({{{"PUBLISH_DATE", "2026-01-03 08:00:00"}, {"AFFICHE_CONTENT", "欢迎使用专家问答。"}},
-                        {{"PUBLISH_DATE", "2026-01-04 08:00:00"}, {"AFFICHE_CONTENT", "社区积分规则更新。"}}});
+    return Json::array(
+        {{{"PUBLISH_DATE", "2026-01-03 08:00:00"}, {"AFFICHE_CONTENT", "欢迎使用专家问答。"}},
+         {{"PUBLISH_DATE", "2026-01-04 08:00:00"}, {"AFFICHE_CONTENT", "社区积分规则更新。"}}});
 }
 
 Json projects() {
-    return Json::array({{{"CIRCLE_ID", "P1"}, {"BUSINESS_ID", "B1"}, {"QUESTION_ID", "Q0"},
-                         {"PROJECT_NAME", "智慧园区"}, {"PROJECT_CREATE_PHONE", "13800000001"}},
-                        {{"CIRCLE_ID", "P2"}, {"BUSINESS_ID", "B2"}, {"QUESTION_ID", "Q0"},
-                         {"PROJECT_NAME", "视频会议升级"}, {"PROJECT_CREATE_PHONE", "13800000003"}}});
+    return Json::array({{{"CIRCLE_ID", "P1"},
+                         {"BUSINESS_ID", "B1"},
+                         {"QUESTION_ID", "Q0"},
+                         {"PROJECT_NAME", "智慧园区"},
+                         {"PROJECT_CREATE_PHONE", "13800000001"}},
+                        {{"CIRCLE_ID", "P2"},
+                         {"BUSINESS_ID", "B2"},
+                         {"QUESTION_ID", "Q0"},
+                         {"PROJECT_NAME", "视频会议升级"},
+                         {"PROJECT_CREATE_PHONE", "13800000003"}}});
 }
 
 using StatefulHandler = std::function<Json(const RestCall&, Json& data)>;
@@ -188,11 +202,11 @@ using StatefulHandler = std::function<Json(const RestCall&, Json& data)>;
 void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     auto stateful = [&table, &context](const char* service, const char* method,
                                        StatefulHandler handler) {
-        table.add(service, method, RestTable::Token::kRequired,
-                  [&context, handler = std::move(handler)](const RestCall& call) {
-                      return context.business.update(
-                          [&](Json& data) { return handler(call, data); });
-                  });
+        table.add(
+            service, method, RestTable::Token::kRequired,
+            [&context, handler = std::move(handler)](const RestCall& call) {
+                return context.business.update([&](Json& data) { return handler(call, data); });
+            });
     };
     auto plain = [&table](const char* service, const char* method,
                           std::function<Json(const RestCall&)> handler) {
@@ -201,36 +215,38 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     auto phoneOf = [](const RestCall& call) { return textField(call.body, "phone_no"); };
 
     // ===== Questions =====
-    stateful("questionservice", "newquestion", [&context, phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"question_content"}))
-            return missing(*name);
-        auto accounts = context.accounts.snapshot();
-        auto expertList = experts(*accounts);
-        const std::string id = nextId(data, "question", "Q");
-        const std::string dispatcher = expertList.empty() ? std::string() : expertList.front()->mobile;
-        Json question = {{"QUESTION_ID", id},
-                         {"QUESTION_CONTENT", textField(call.body, "question_content")},
-                         {"QUESTION_TITLE", textField(call.body, "question_title")},
-                         {"OWNER", phoneOf(call)},
-                         {"STATUS", "0"},
-                         {"IS_URGENT", textField(call.body, "is_urgent").empty()
-                                           ? std::string("N")
-                                           : textField(call.body, "is_urgent")},
-                         {"CAMERA", call.body.value("camera", Json::array())},
-                         {"VOICES", call.body.value("voices", Json())},
-                         {"CREATE_TIME", now()},
-                         {"EXPERT", dispatcher},
-                         {"TD_GROUPID", "qa_" + id},
-                         {"URGE_COUNT", 0},
-                         {"FLOWLOCUS", Json::array({{{"ACCESS_TIME", now()},
-                                                     {"NODE_NAME", "提交问题"},
-                                                     {"OPERATOR", phoneOf(call)}}})}};
-        collection(data, "questions").push_back(question);
-        return ok({{"question_id", id},
-                   {"td_groupid", question["TD_GROUPID"]},
-                   {"td_qno", "TD" + chinaCompactTime(ServerContext::nowSeconds()) + id},
-                   {"td_dispatcher", dispatcher}});
-    });
+    stateful("questionservice", "newquestion",
+             [&context, phoneOf](const RestCall& call, Json& data) {
+                 if (auto name = lacking(call.body, {"question_content"}))
+                     return missing(*name);
+                 auto accounts = context.accounts.snapshot();
+                 auto expertList = experts(*accounts);
+                 const std::string id = nextId(data, "question", "Q");
+                 const std::string dispatcher =
+                     expertList.empty() ? std::string() : expertList.front()->mobile;
+                 Json question = {{"QUESTION_ID", id},
+                                  {"QUESTION_CONTENT", textField(call.body, "question_content")},
+                                  {"QUESTION_TITLE", textField(call.body, "question_title")},
+                                  {"OWNER", phoneOf(call)},
+                                  {"STATUS", "0"},
+                                  {"IS_URGENT", textField(call.body, "is_urgent").empty()
+                                                    ? std::string("N")
+                                                    : textField(call.body, "is_urgent")},
+                                  {"CAMERA", call.body.value("camera", Json::array())},
+                                  {"VOICES", call.body.value("voices", Json())},
+                                  {"CREATE_TIME", now()},
+                                  {"EXPERT", dispatcher},
+                                  {"TD_GROUPID", "qa_" + id},
+                                  {"URGE_COUNT", 0},
+                                  {"FLOWLOCUS", Json::array({{{"ACCESS_TIME", now()},
+                                                              {"NODE_NAME", "提交问题"},
+                                                              {"OPERATOR", phoneOf(call)}}})}};
+                 collection(data, "questions").push_back(question);
+                 return ok({{"question_id", id},
+                            {"td_groupid", question["TD_GROUPID"]},
+                            {"td_qno", "TD" + chinaCompactTime(ServerContext::nowSeconds()) + id},
+                            {"td_dispatcher", dispatcher}});
+             });
     stateful("questionservice", "qryquestion", [](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"question_id"}))
             return missing(*name);
@@ -240,20 +256,21 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return fail("1", "no such question");
         return ok(*question);
     });
-    stateful("questionservice", "qryurgentinfo", [&context, phoneOf](const RestCall& call, Json& data) {
-        int urged = 0;
-        for (const Json& q : collection(data, "questions")) {
-            if (q["OWNER"] == phoneOf(call) && q["IS_URGENT"] == "Y")
-                ++urged;
-        }
-        Json persons = Json::array();
-        for (const Account* expert : experts(*context.accounts.snapshot()))
-            persons.push_back(expert->mobile);
-        return ok({{"time_left", std::to_string(std::max(0, 2 - urged))},
-                   {"urgent_persons", persons},
-                   {"urgent_rule", "每周可加急2次"},
-                   {"is_urgent", urged < 2 ? "Y" : "N"}});
-    });
+    stateful("questionservice", "qryurgentinfo",
+             [&context, phoneOf](const RestCall& call, Json& data) {
+                 int urged = 0;
+                 for (const Json& q : collection(data, "questions")) {
+                     if (q["OWNER"] == phoneOf(call) && q["IS_URGENT"] == "Y")
+                         ++urged;
+                 }
+                 Json persons = Json::array();
+                 for (const Account* expert : experts(*context.accounts.snapshot()))
+                     persons.push_back(expert->mobile);
+                 return ok({{"time_left", std::to_string(std::max(0, 2 - urged))},
+                            {"urgent_persons", persons},
+                            {"urgent_rule", "每周可加急2次"},
+                            {"is_urgent", urged < 2 ? "Y" : "N"}});
+             });
     stateful("questionservice", "handlequestion", [phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"question_id", "question_operation"}))
             return missing(*name);
@@ -306,20 +323,21 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return missing(*name);
         return ok();
     });
-    stateful("questionservice", "qryquestionlistwithtag", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"page_no", "sp_tag"}))
-            return missing(*name);
-        const bool open = textField(call.body, "sp_tag") == "0";
-        Json rows = Json::array();
-        for (const Json& q : collection(data, "questions")) {
-            if (q["OWNER"] == phoneOf(call) && (q["STATUS"] == "0") == open)
-                rows.push_back(q);
-        }
-        const int pageNo = number(call.body, "page_no", 1);
-        const int size = number(call.body, "page_size", 15);
-        return ok({{"rows", page(rows, pageNo, size)},
-                   {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
-    });
+    stateful("questionservice", "qryquestionlistwithtag",
+             [phoneOf](const RestCall& call, Json& data) {
+                 if (auto name = lacking(call.body, {"page_no", "sp_tag"}))
+                     return missing(*name);
+                 const bool open = textField(call.body, "sp_tag") == "0";
+                 Json rows = Json::array();
+                 for (const Json& q : collection(data, "questions")) {
+                     if (q["OWNER"] == phoneOf(call) && (q["STATUS"] == "0") == open)
+                         rows.push_back(q);
+                 }
+                 const int pageNo = number(call.body, "page_no", 1);
+                 const int size = number(call.body, "page_size", 15);
+                 return ok({{"rows", page(rows, pageNo, size)},
+                            {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
+             });
     stateful("questionservice", "queryFlowLocus", [](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"question_id"}))
             return missing(*name);
@@ -379,14 +397,15 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         if (!catalogueProcess(cat, textField(call.body, "sp_id")))
             return fail("1", "no such process");
         const std::string sid = nextId(data, "process", "S");
-        Json process = {{"SID", sid},
-                        {"SP_ID", textField(call.body, "sp_id")},
-                        {"SP_NOTE", textField(call.body, "sp_note")},
-                        {"OWNER", phoneOf(call)},
-                        {"STATE", "0"},
-                        {"CREATE_TIME", now()},
-                        {"IM_GROUP_ID", "sp_" + sid},
-                        {"FLOWLOCUS", Json::array({{{"ACCESS_TIME", now()}, {"NODE_NAME", "提交"}}})}};
+        Json process = {
+            {"SID", sid},
+            {"SP_ID", textField(call.body, "sp_id")},
+            {"SP_NOTE", textField(call.body, "sp_note")},
+            {"OWNER", phoneOf(call)},
+            {"STATE", "0"},
+            {"CREATE_TIME", now()},
+            {"IM_GROUP_ID", "sp_" + sid},
+            {"FLOWLOCUS", Json::array({{{"ACCESS_TIME", now()}, {"NODE_NAME", "提交"}}})}};
         collection(data, "processes").push_back(process);
         return ok({{"im_group_id", process["IM_GROUP_ID"]}, {"sid", sid}});
     });
@@ -412,7 +431,8 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                 if (textField(call.body, name).empty())
                     return missing(name);
             }
-            Json* process = findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
+            Json* process =
+                findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
             if (!process)
                 return fail("1", "no such process");
             if (state)
@@ -437,10 +457,10 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         const Json favourites = object(data, "favourites").value(phoneOf(call), Json::array());
         for (Json& category : cat) {
             for (Json& sp : category["sps"]) {
-                sp["is_fav"] = std::find(favourites.begin(), favourites.end(), sp["sp_id"]) !=
-                                       favourites.end()
-                                   ? "1"
-                                   : "0";
+                sp["is_fav"] =
+                    std::find(favourites.begin(), favourites.end(), sp["sp_id"]) != favourites.end()
+                        ? "1"
+                        : "0";
             }
         }
         return ok({{"result", cat}});
@@ -472,7 +492,8 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     plain("addrbookservice", "qryDescByGroupId", [](const RestCall& call) {
         if (auto name = lacking(call.body, {"group_id"}))
             return missing(*name);
-        return ok({{"d_desc", "负责" + textField(call.body, "group_id") + "相关业务的咨询与支持。"}});
+        return ok(
+            {{"d_desc", "负责" + textField(call.body, "group_id") + "相关业务的咨询与支持。"}});
     });
     plain("staffservice", "estimate", [](const RestCall& call) {
         if (auto name = lacking(call.body, {"expert", "score"}))
@@ -536,8 +557,8 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     stateful("expertService", "queryFindExpertTrack", [](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"group_id"}))
             return missing(*name);
-        Json* room = findById(collection(data, "expertRooms"), "GROUP_ID",
-                              textField(call.body, "group_id"));
+        Json* room =
+            findById(collection(data, "expertRooms"), "GROUP_ID", textField(call.body, "group_id"));
         Json track = Json::array();
         if (room) {
             track.push_back({{"ACCESS_TIME", (*room)["CREATE_TIME"]}, {"NODE_NAME", "创建专家群"}});
@@ -622,13 +643,14 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         const Json pictures = call.body.value("pic_url", Json::array());
         if (!pictures.is_array() || pictures.size() > kMaxListItems)
             return missing("pic_url");
-        collection(data, "talks").push_back({{"THEME_ID", nextId(data, "talk", "T")},
-                                             {"PHONE_NO", phoneOf(call)},
-                                             {"CONTENT", textField(call.body, "content")},
-                                             {"PIC_URL", pictures},
-                                             {"IS_ANONYMITY", textField(call.body, "Is_anonymity")},
-                                             {"CREATE_TIME", now()},
-                                             {"PRAISE", Json::array()}});
+        collection(data, "talks")
+            .push_back({{"THEME_ID", nextId(data, "talk", "T")},
+                        {"PHONE_NO", phoneOf(call)},
+                        {"CONTENT", textField(call.body, "content")},
+                        {"PIC_URL", pictures},
+                        {"IS_ANONYMITY", textField(call.body, "Is_anonymity")},
+                        {"CREATE_TIME", now()},
+                        {"PRAISE", Json::array()}});
         return ok();
     });
     auto talkRows = [](Json& data, const std::string& owner) {
@@ -656,7 +678,8 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     stateful(forum, "showTalkMoreMessage", [](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"theme_id"}))
             return missing(*name);
-        Json* talk = findById(collection(data, "talks"), "THEME_ID", textField(call.body, "theme_id"));
+        Json* talk =
+            findById(collection(data, "talks"), "THEME_ID", textField(call.body, "theme_id"));
         if (!talk)
             return fail("1", "no such talk");
         return ok({{"showTalkMoreMessage", *talk}});
@@ -676,7 +699,8 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     stateful(forum, "setAndCancelPraise", [phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"theme_id", "status", "type"}))
             return missing(*name);
-        Json* talk = findById(collection(data, "talks"), "THEME_ID", textField(call.body, "theme_id"));
+        Json* talk =
+            findById(collection(data, "talks"), "THEME_ID", textField(call.body, "theme_id"));
         if (!talk)
             return fail("1", "no such talk");
         Json& praise = (*talk)["PRAISE"];
@@ -689,12 +713,13 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     stateful(forum, "addComments", [phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"content", "talk_id", "type"}))
             return missing(*name);
-        collection(data, "comments").push_back({{"COMMENT_ID", nextId(data, "comment", "C")},
-                                                {"TALK_ID", textField(call.body, "talk_id")},
-                                                {"TYPE", textField(call.body, "type")},
-                                                {"CONTENT", textField(call.body, "content")},
-                                                {"PHONE_NO", phoneOf(call)},
-                                                {"CREATE_TIME", now()}});
+        collection(data, "comments")
+            .push_back({{"COMMENT_ID", nextId(data, "comment", "C")},
+                        {"TALK_ID", textField(call.body, "talk_id")},
+                        {"TYPE", textField(call.body, "type")},
+                        {"CONTENT", textField(call.body, "content")},
+                        {"PHONE_NO", phoneOf(call)},
+                        {"CREATE_TIME", now()}});
         return ok();
     });
     stateful(forum, "delComment", [phoneOf](const RestCall& call, Json& data) {
@@ -740,17 +765,19 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         if (signIns.value(phoneOf(call), "") == today)
             return fail("2", "already signed in today");
         signIns[phoneOf(call)] = today;
-        object(data, "ecoins")[phoneOf(call)] = object(data, "ecoins").value(phoneOf(call), 100) + 5;
+        object(data, "ecoins")[phoneOf(call)] =
+            object(data, "ecoins").value(phoneOf(call), 100) + 5;
         return ok();
     });
     stateful(forum, "qryMyMessOfKnowledge", [&context, phoneOf](const RestCall& call, Json& data) {
         const std::string today = chinaDateTime(ServerContext::nowSeconds()).substr(0, 10);
         auto accounts = context.accounts.snapshot();
         const Account* me = accounts->findByMobile(phoneOf(call));
-        return ok({{"is_signed", object(data, "signIns").value(phoneOf(call), "") == today ? "1" : "0"},
-                   {"login_name", me ? me->nickname : phoneOf(call)},
-                   {"role_type", me && me->profile.value("is_expert", "N") == "Y" ? "1" : "0"},
-                   {"dorvi_count", std::to_string(object(data, "ecoins").value(phoneOf(call), 100))}});
+        return ok(
+            {{"is_signed", object(data, "signIns").value(phoneOf(call), "") == today ? "1" : "0"},
+             {"login_name", me ? me->nickname : phoneOf(call)},
+             {"role_type", me && me->profile.value("is_expert", "N") == "Y" ? "1" : "0"},
+             {"dorvi_count", std::to_string(object(data, "ecoins").value(phoneOf(call), 100))}});
     });
     stateful(forum, "delTrashTalk", [phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"trash_id"}))
@@ -783,7 +810,8 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         return ok({{"que_list", page(rows, start / std::max(row, 1) + 1, row)}});
     });
     stateful(forum, "selectDorviCount", [phoneOf](const RestCall& call, Json& data) {
-        return ok({{"dorvi_count", std::to_string(object(data, "ecoins").value(phoneOf(call), 100))}});
+        return ok(
+            {{"dorvi_count", std::to_string(object(data, "ecoins").value(phoneOf(call), 100))}});
     });
     stateful(forum, "ECoinUpdate", [phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"type", "num", "theme_id"}))
@@ -846,9 +874,13 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return missingUpper(*name);
         Json& tasks = collection(data, "tasks");
         if (tasks.empty()) {
-            tasks.push_back({{"TASK_ID", "K1"}, {"CIRCLE_ID", "P1"}, {"TASK_NAME", "需求调研"},
+            tasks.push_back({{"TASK_ID", "K1"},
+                             {"CIRCLE_ID", "P1"},
+                             {"TASK_NAME", "需求调研"},
                              {"TASK_STATUS", "0"}});
-            tasks.push_back({{"TASK_ID", "K2"}, {"CIRCLE_ID", "P1"}, {"TASK_NAME", "方案设计"},
+            tasks.push_back({{"TASK_ID", "K2"},
+                             {"CIRCLE_ID", "P1"},
+                             {"TASK_NAME", "方案设计"},
                              {"TASK_STATUS", "0"}});
         }
         Json rows = Json::array();
@@ -861,15 +893,18 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     stateful("businessService", "getTaskDeatails", [](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"task_id"}))
             return missingUpper(*name);
-        Json* task = findById(collection(data, "tasks"), "TASK_ID", textField(call.body, "task_id"));
+        Json* task =
+            findById(collection(data, "tasks"), "TASK_ID", textField(call.body, "task_id"));
         if (!task)
             return failUpper("1", "no such task");
-        return okUpper({{"TASKDETAILS", *task}, {"TASKSTAFF", Json::array()}, {"ATTACHES", Json::array()}});
+        return okUpper(
+            {{"TASKDETAILS", *task}, {"TASKSTAFF", Json::array()}, {"ATTACHES", Json::array()}});
     });
     stateful("businessService", "operateTask", [](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"task_id", "oper_type"}))
             return missingUpper(*name);
-        Json* task = findById(collection(data, "tasks"), "TASK_ID", textField(call.body, "task_id"));
+        Json* task =
+            findById(collection(data, "tasks"), "TASK_ID", textField(call.body, "task_id"));
         if (!task)
             return failUpper("1", "no such task");
         (*task)["TASK_STATUS"] = textField(call.body, "oper_type");
@@ -887,7 +922,8 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                                      textField(call.body, "business_id"));
         Json trace = Json::array();
         if (opportunity)
-            trace.push_back({{"TRACE_TIME", (*opportunity)["CREATE_TIME"]}, {"TRACE_DESC", "创建商机"}});
+            trace.push_back(
+                {{"TRACE_TIME", (*opportunity)["CREATE_TIME"]}, {"TRACE_DESC", "创建商机"}});
         return okUpper({{"TRACE_LIST", trace}});
     });
     auto addOpportunity = [&stateful](const char* service, const char* prefix) {
@@ -911,14 +947,15 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             if (o.value("phone_no", "") == phoneOf(call))
                 rows.push_back(o);
         }
-        return okUpper({{"CIRCLE_LIST",
-                         page(rows, number(call.body, "page_no", 1), number(call.body, "row_no", 9))}});
+        return okUpper({{"CIRCLE_LIST", page(rows, number(call.body, "page_no", 1),
+                                             number(call.body, "row_no", 9))}});
     });
     auto opportunityDetail = [&stateful](const char* service, const char* method, const char* key) {
         stateful(service, method, [key](const RestCall& call, Json& data) {
             if (auto name = lacking(call.body, {key}))
                 return missingUpper(*name);
-            Json* o = findById(collection(data, "opportunities"), "BUSINESS_ID", textField(call.body, key));
+            Json* o = findById(collection(data, "opportunities"), "BUSINESS_ID",
+                               textField(call.body, key));
             if (!o)
                 return failUpper("1", "no such opportunity");
             return okUpper(*o);
@@ -937,9 +974,10 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         return okUpper();
     });
     plain("HdBusinessService", "leadershipAuditList", [](const RestCall& call) {
-        Json audits = Json::array({{{"AUDIT_ID", "A1"}, {"PRO_CIRCLE_ID", "P1"}, {"AUDIT_STATUS", "0"}}});
-        return okUpper({{"AUDITLIST",
-                         page(audits, number(call.body, "page_no", 1), number(call.body, "row_no", 9))}});
+        Json audits =
+            Json::array({{{"AUDIT_ID", "A1"}, {"PRO_CIRCLE_ID", "P1"}, {"AUDIT_STATUS", "0"}}});
+        return okUpper({{"AUDITLIST", page(audits, number(call.body, "page_no", 1),
+                                           number(call.body, "row_no", 9))}});
     });
     plain("HdBusinessService", "leadershipAudit", [](const RestCall& call) {
         if (auto name = lacking(call.body, {"audit_type", "audit_id"}))
@@ -954,21 +992,24 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             members.push_back({{"PHONE_NO", expert->mobile}, {"NAME", expert->nickname}});
         return okUpper({{"PRO_MEMBERS", members}});
     });
-    stateful("HdBusinessService", "memberMonthlyFeedBack", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"pro_circle_id", "context"}))
-            return missingUpper(*name);
-        Json& feedback = collection(data, "feedback");
-        if (Json* old = findById(feedback, "FEEDBACK_ID", textField(call.body, "feedback_id"))) {
-            (*old)["CONTEXT"] = textField(call.body, "context");
-            return okUpper();
-        }
-        feedback.push_back({{"FEEDBACK_ID", nextId(data, "feedback", "F")},
-                            {"PRO_CIRCLE_ID", textField(call.body, "pro_circle_id")},
-                            {"CONTEXT", textField(call.body, "context")},
-                            {"PHONE_NO", phoneOf(call)},
-                            {"MONTH", chinaCompactTime(ServerContext::nowSeconds()).substr(0, 6)}});
-        return okUpper();
-    });
+    stateful("HdBusinessService", "memberMonthlyFeedBack",
+             [phoneOf](const RestCall& call, Json& data) {
+                 if (auto name = lacking(call.body, {"pro_circle_id", "context"}))
+                     return missingUpper(*name);
+                 Json& feedback = collection(data, "feedback");
+                 if (Json* old =
+                         findById(feedback, "FEEDBACK_ID", textField(call.body, "feedback_id"))) {
+                     (*old)["CONTEXT"] = textField(call.body, "context");
+                     return okUpper();
+                 }
+                 feedback.push_back(
+                     {{"FEEDBACK_ID", nextId(data, "feedback", "F")},
+                      {"PRO_CIRCLE_ID", textField(call.body, "pro_circle_id")},
+                      {"CONTEXT", textField(call.body, "context")},
+                      {"PHONE_NO", phoneOf(call)},
+                      {"MONTH", chinaCompactTime(ServerContext::nowSeconds()).substr(0, 6)}});
+                 return okUpper();
+             });
     stateful("HdBusinessService", "monthlyFeedBackList", [](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"pro_circle_id"}))
             return missingUpper(*name);
@@ -977,24 +1018,28 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             if (f["PRO_CIRCLE_ID"] == textField(call.body, "pro_circle_id"))
                 rows.push_back(f);
         }
-        return okUpper({{"SCORE_PERMISSI", "1"}, {"IS_CUSMANAGER", "0"},
-                        {"IS_FEEDBAKC", rows.empty() ? "0" : "1"}, {"FEEDBACKLIST", rows},
+        return okUpper({{"SCORE_PERMISSI", "1"},
+                        {"IS_CUSMANAGER", "0"},
+                        {"IS_FEEDBAKC", rows.empty() ? "0" : "1"},
+                        {"FEEDBACKLIST", rows},
                         {"GRADE", ""}});
     });
     stateful("HdBusinessService", "cusManagerScore", [](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"feedback_id", "score"}))
             return missingUpper(*name);
-        Json* f = findById(collection(data, "feedback"), "FEEDBACK_ID", textField(call.body, "feedback_id"));
+        Json* f = findById(collection(data, "feedback"), "FEEDBACK_ID",
+                           textField(call.body, "feedback_id"));
         if (!f)
             return failUpper("1", "no such feedback");
         (*f)["GRADE"] = textField(call.body, "score");
         return okUpper({{"GRADE", (*f)["GRADE"]}, {"COM_STATUS", "1"}});
     });
     plain("NbBusinessService", "getManageUtil", [](const RestCall&) {
-        return okUpper({{"STAFFMANAGES", Json::array({{{"UNIT_ID", "U1"}, {"UNIT_NAME", "政企客户部"}}})},
-                        {"RETURNVALUE", "1"},
-                        {"PARENTDEPMENTNAME", "科瓦拉演示企业"},
-                        {"DEPMENTNAME", "市场部"}});
+        return okUpper(
+            {{"STAFFMANAGES", Json::array({{{"UNIT_ID", "U1"}, {"UNIT_NAME", "政企客户部"}}})},
+             {"RETURNVALUE", "1"},
+             {"PARENTDEPMENTNAME", "科瓦拉演示企业"},
+             {"DEPMENTNAME", "市场部"}});
     });
 
     // ===== Statistics, expert record, red packets, rewards, permission =====
@@ -1011,21 +1056,31 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         auto [total, solved] = questionCounts(data);
         const int processes = static_cast<int>(collection(data, "processes").size());
         return ok({{"result",
-                    {{"Q_TOTAL", std::to_string(total)}, {"SP_TOTAL", std::to_string(processes)},
-                     {"FE_TOTAL", "0"}, {"Q_SOLUTION", std::to_string(solved)},
-                     {"Q_SAT", "100%"}, {"Q_2H_SOLUTION", std::to_string(solved)},
-                     {"Q_5M_RES", std::to_string(total)}, {"FE_SOLUTION", "0"}, {"SP_SOLUTION", "0"}}}});
+                    {{"Q_TOTAL", std::to_string(total)},
+                     {"SP_TOTAL", std::to_string(processes)},
+                     {"FE_TOTAL", "0"},
+                     {"Q_SOLUTION", std::to_string(solved)},
+                     {"Q_SAT", "100%"},
+                     {"Q_2H_SOLUTION", std::to_string(solved)},
+                     {"Q_5M_RES", std::to_string(total)},
+                     {"FE_SOLUTION", "0"},
+                     {"SP_SOLUTION", "0"}}}});
     });
     auto unitRanking = [&stateful, questionCounts](const char* method, const char* perUnit,
                                                    const char* topLevel) {
         stateful("addrbookservice", method,
                  [questionCounts, perUnit, topLevel](const RestCall&, Json& data) {
                      auto [total, solved] = questionCounts(data);
-                     Json unit = {{"unitName", "科瓦拉演示企业"}, {"unitID", "KV001"},
-                                  {"q_num", std::to_string(total)}, {"ranking", "1"},
-                                  {"is_subject", "0"}, {perUnit, std::to_string(solved)}};
-                     return ok({{"result", Json::array({unit})}, {"total", std::to_string(total)},
-                                {"sat", std::to_string(solved)}, {"end", "1"},
+                     Json unit = {{"unitName", "科瓦拉演示企业"},
+                                  {"unitID", "KV001"},
+                                  {"q_num", std::to_string(total)},
+                                  {"ranking", "1"},
+                                  {"is_subject", "0"},
+                                  {perUnit, std::to_string(solved)}};
+                     return ok({{"result", Json::array({unit})},
+                                {"total", std::to_string(total)},
+                                {"sat", std::to_string(solved)},
+                                {"end", "1"},
                                 {topLevel, std::to_string(solved)}});
                  });
     };
@@ -1035,11 +1090,13 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     stateful("addrbookservice", "watcherqsol", [questionCounts](const RestCall&, Json& data) {
         auto [total, solved] = questionCounts(data);
         return ok({{"result",
-                    {{"rankRecord", Json::array({{{"unitName", "科瓦拉演示企业"}, {"unitID", "KV001"},
+                    {{"rankRecord", Json::array({{{"unitName", "科瓦拉演示企业"},
+                                                  {"unitID", "KV001"},
                                                   {"q_num", std::to_string(total)},
                                                   {"q_all_sol", std::to_string(solved)},
                                                   {"q_sol", std::to_string(solved)},
-                                                  {"ranking", "1"}, {"is_subject", "0"}}})},
+                                                  {"ranking", "1"},
+                                                  {"is_subject", "0"}}})},
                      {"all_num", std::to_string(total)},
                      {"all_sol", std::to_string(solved)},
                      {"endtime", now()}}}});
@@ -1052,9 +1109,13 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     stateful("staffservice", "msErGiftMy", [phoneOf](const RestCall& call, Json& data) {
         Json& packets = object(data, "packets")[phoneOf(call)];
         if (!packets.is_array()) {
-            packets = Json::array({{{"IS_GETED", "0"}, {"QUESTION_ID", "Q0"},
-                                    {"QUESTION_TITLE", "欢迎红包"}, {"TYPE", "1"},
-                                    {"MONEY", "5"}, {"GIFT_TIME", now()}, {"OPERATOR", "system"}}});
+            packets = Json::array({{{"IS_GETED", "0"},
+                                    {"QUESTION_ID", "Q0"},
+                                    {"QUESTION_TITLE", "欢迎红包"},
+                                    {"TYPE", "1"},
+                                    {"MONEY", "5"},
+                                    {"GIFT_TIME", now()},
+                                    {"OPERATOR", "system"}}});
         }
         double total = 0;
         double paid = 0;
@@ -1096,8 +1157,8 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         if (auto name = lacking(call.body, {"operator", "receiver", "money", "question_id"}))
             return missingUpper(*name);
         const std::string money = textField(call.body, "money");
-        if (money.size() > 6 || !std::all_of(money.begin(), money.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; }))
+        if (money.size() > 6 ||
+            !std::all_of(money.begin(), money.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return missingUpper("money");
         const std::string payer = textField(call.body, "operator");
         const int balance = object(data, "rewards").value(payer, 50);

@@ -119,6 +119,7 @@ Status DevServer::reset() {
     }
     context_->users.clear();
     context_->business.clear();
+    context_->cuts.clear();
     if (auto loaded = loadDirectory(); !loaded)
         return loaded;
     return loadAccounts();
@@ -333,6 +334,18 @@ void DevServer::installRoutes() {
             ctx.hooks.addDelay(path, std::chrono::milliseconds(ms), times);
             replyJson(response, 200, rpcReply("0", "ok"));
         });
+    http.Post("/_control/cut", [&ctx](const httplib::Request& request,
+                                      httplib::Response& response) {
+        int after = intParam(request, "after", -1);
+        int times = intParam(request, "times", 1);
+        std::string path = request.get_param_value("path");
+        if (!path.starts_with('/') || after < 0 || times < 0) {
+            replyJson(response, 400, rpcReply("1", "wants path=/..., after>=0, times>=0"));
+            return;
+        }
+        ctx.cuts.add(path, static_cast<std::uint64_t>(after), times);
+        replyJson(response, 200, rpcReply("0", "ok"));
+    });
     http.Post("/_control/directory/change",
               [&ctx](const httplib::Request& request, httplib::Response& response) {
                   auto time = ctx.directory.addChanges(request.body, ServerContext::nowSeconds());

@@ -21,8 +21,9 @@ namespace {
 // The columns that name one row of each record type, after the type itself.
 const std::vector<std::vector<const char*>>& keyColumns() {
     static const std::vector<std::vector<const char*>> columns = {
-        {"enter_code"},            {"enter_code", "deptid"}, {"enter_code", "empid"},
-        {"enter_code", "vgroudid"}, {"enter_code", "empid"}, {"enter_code", "empid"},
+        {"enter_code"},          {"enter_code", "deptid"},
+        {"enter_code", "empid"}, {"enter_code", "vgroudid"},
+        {"enter_code", "empid"}, {"enter_code", "empid"},
     };
     return columns;
 }
@@ -56,9 +57,9 @@ std::string joined(const std::vector<std::string>& parts, char separator) {
 
 // The zip of one text file, as bytes.
 foundation::Result<std::string> zipOf(const std::string& entryName, const std::string& text) {
-    fs::path scratch = fs::temp_directory_path() /
-                       ("devserver-directory-" + std::to_string(::getpid()) + "-" + randomHex(8) +
-                        ".zip");
+    fs::path scratch =
+        fs::temp_directory_path() /
+        ("devserver-directory-" + std::to_string(::getpid()) + "-" + randomHex(8) + ".zip");
     if (auto written = writeZip(scratch, {{entryName, text}}); !written.isOk())
         return written;
     auto bytes = foundation::files::readFile(scratch, DirectoryService::kMaxSeedBytes);
@@ -124,7 +125,7 @@ void DirectoryService::clear(std::int64_t now) {
 }
 
 foundation::Result<std::string> DirectoryService::addChanges(std::string_view text,
-                                                              std::int64_t now) {
+                                                             std::int64_t now) {
     if (text.size() > kMaxChangeBytes)
         return Status::error("a change set of more than " + std::to_string(kMaxChangeBytes) +
                              " bytes");
@@ -132,7 +133,8 @@ foundation::Result<std::string> DirectoryService::addChanges(std::string_view te
     for (std::string_view line : lines(text)) {
         auto record = parseJsonObject(line, JsonLimits{64 * 1024, 8});
         if (!record)
-            return Status::error("a change line is not a JSON object: " + record.status().message());
+            return Status::error("a change line is not a JSON object: " +
+                                 record.status().message());
         parsed.push_back(std::move(record).value());
     }
     if (parsed.empty())
@@ -195,9 +197,8 @@ void DirectoryService::serveLocked(const std::string& name, std::string bytes) {
     }
 }
 
-Json DirectoryService::fileListLocked(
-    const std::vector<std::pair<std::string, std::string>>& texts, const std::string& baseUrl,
-    std::size_t records) {
+Json DirectoryService::fileListLocked(const std::vector<std::pair<std::string, std::string>>& texts,
+                                      const std::string& baseUrl, std::size_t records) {
     std::vector<std::string> plain;
     std::vector<std::string> zipped;
     std::size_t bytes = 0;

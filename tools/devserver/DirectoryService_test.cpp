@@ -69,8 +69,8 @@ TEST_F(DirectoryServiceTest, IncrementalSyncGetsOnlyTheChangeSetsAfterItsTime) {
     auto first = service.addChanges(
         R"({"type":"2","op":"m","enter_code":"KV001","empid":"E001","name":"张伟伟"})", kStart);
     ASSERT_TRUE(first.isOk());
-    auto second = service.addChanges(
-        R"({"type":"2","op":"d","enter_code":"KV001","empid":"E005"})", kStart);
+    auto second =
+        service.addChanges(R"({"type":"2","op":"d","enter_code":"KV001","empid":"E005"})", kStart);
     ASSERT_TRUE(second.isOk());
     EXPECT_LT(*first, *second);  // each change set gets a later time
 
@@ -90,12 +90,14 @@ TEST_F(DirectoryServiceTest, IncrementalSyncGetsOnlyTheChangeSetsAfterItsTime) {
 }
 
 TEST_F(DirectoryServiceTest, ChangesShapeTheNextFullDirectory) {
-    ASSERT_TRUE(service
-                    .addChanges(R"({"type":"0","op":"d","enter_code":"KV001"})"
-                                "\n"
-                                R"({"type":"2","op":"a","enter_code":"KV002","empid":"X1","mobile":"13800000001","name":"x"})",
-                                kStart)
-                    .isOk());
+    ASSERT_TRUE(
+        service
+            .addChanges(
+                R"({"type":"0","op":"d","enter_code":"KV001"})"
+                "\n"
+                R"({"type":"2","op":"a","enter_code":"KV002","empid":"X1","mobile":"13800000001","name":"x"})",
+                kStart)
+            .isOk());
     Json answer = service.query("0", "13800000001", true, base);
     auto text = service.file(fileName(split(result(answer)["filedir"])[0]));
     ASSERT_TRUE(text);
@@ -124,8 +126,8 @@ TEST_F(DirectoryServiceTest, StatusFollowsTheNumberAndTheDirectory) {
 TEST_F(DirectoryServiceTest, RefusesChangeSetsThatAreNotRecordLines) {
     EXPECT_FALSE(service.addChanges("", kStart).isOk());
     EXPECT_FALSE(service.addChanges("not json", kStart).isOk());
-    EXPECT_FALSE(service.addChanges(std::string(DirectoryService::kMaxChangeBytes + 1, ' '), kStart)
-                     .isOk());
+    EXPECT_FALSE(
+        service.addChanges(std::string(DirectoryService::kMaxChangeBytes + 1, ' '), kStart).isOk());
 }
 
 TEST_F(DirectoryServiceTest, UnknownFilesAreNotServed) {

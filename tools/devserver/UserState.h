@@ -49,7 +49,8 @@ class UserState {
 
     // Binding of an account of another platform ("opt") to a mobile.
     void bind(const std::string& account, const std::string& opt, const std::string& mobile);
-    std::optional<std::string> boundMobile(const std::string& account, const std::string& opt) const;
+    std::optional<std::string> boundMobile(const std::string& account,
+                                           const std::string& opt) const;
 
     // Read-state operations reported by a user's terminals (report_op_action).
     void addOperation(const std::string& mobile, foundation::Json operation);

@@ -1,0 +1,263 @@
+// The transport and the reporting styles of JsonRpcMethods against a local
+// HTTP server that answers what each test scripts.
+
+#include "net/JsonRpcMethods.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "app/MySingleton.h"
+#include "net/NetError.h"
+#include "net/testing/NetTestSupport.h"
+#include "platform/http/testing/LocalServer.h"
+
+namespace {
+
+using foundation::Json;
+using foundation::Status;
+using net::testing::runMainUntil;
+
+struct Outcome {
+    bool done = false;
+    Json result;
+    Status error;
+};
+
+JsonRpcMethods::RpcCompletion capture(Outcome& outcome) {
+    return [&outcome](const std::string&, int, const Json& result, const Status& error) {
+        outcome.done = true;
+        outcome.result = result;
+        outcome.error = error;
+    };
+}
+
+class TransportTest : public ::testing::Test {
+  protected:
+    TransportTest() {
+        server.server().Post("/reply",
+                             [this](const httplib::Request& request, httplib::Response& response) {
+                                 std::lock_guard lock(mutex);
+                                 lastRequest = request;
+                                 response.status = status;
+                                 response.set_content(body, contentType);
+                             });
+        server.start();
+        fixture = std::make_unique<net::testing::ClientFixture>(server.url("/"));
+    }
+
+    Outcome post(const Json& params) {
+        Outcome outcome;
+        fixture->client->callMethod(server.url("/reply"), "label", params, capture(outcome));
+        EXPECT_TRUE(runMainUntil([&] { return outcome.done; }));
+        return outcome;
+    }
+
+    http::testing::LocalServer server;
+    std::unique_ptr<net::testing::ClientFixture> fixture;
+    std::mutex mutex;
+    httplib::Request lastRequest;
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+};
+
+TEST_F(TransportTest, RepliesAreReadByStatusTypeAndBody) {
+    struct Case {
+        int status;
+        const char* contentType;
+        const char* body;
+        bool hasResult;
+        int errorCode;  // 0: no error
+    } cases[] = {
+        {200, "text/plain", R"({"status":"0"})", true, 0},
+        {200, "application/json; charset=utf-8", R"({"status":"3"})", true, 0},
+        {500, "application/json", R"({"status":"0"})", false, 500},
+        {200, "application/json", "", false, 0},
+        {200, "image/png", R"({"status":"0"})", false, net::kClientErrorCode},
+        {200, "application/json", "{not json", false, net::kClientErrorCode},
+        {200, "application/json",
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]"
+         "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+         false, net::kClientErrorCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.contentType) + " " + c.body);
+        status = c.status;
+        contentType = c.contentType;
+        body = c.body;
+        Outcome outcome = post(Json::object());
+        EXPECT_EQ(!outcome.result.is_null(), c.hasResult);
+        EXPECT_EQ(outcome.error.code(), c.errorCode);
+    }
+}
+
+TEST_F(TransportTest, JsonCallsSendTheirHeadersAndBody) {
+    body = R"({"status":"0"})";
+    post(Json{{"a", "b"}});
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(lastRequest.get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(lastRequest.get_header_value("User-Agent"), "DSJSONRPC/1.0");
+    EXPECT_EQ(Json::parse(lastRequest.body), (Json{{"a", "b"}}));
+}
+
+TEST_F(TransportTest, EncryptedFormTakesTheKeyOutOfTheCallersParameters) {
+    body = R"({"status":"0"})";
+    Json params = {{"appKeys", "k3y"}, {"mobile", "13800000001"}};
+    Outcome outcome;
+    fixture->client->callMethod2(server.url("/reply"), "label", params, capture(outcome));
+    ASSERT_TRUE(runMainUntil([&] { return outcome.done; }));
+    EXPECT_FALSE(params.contains("appKeys"));
+
+    std::lock_guard lock(mutex);
+    const std::string& sent = lastRequest.body;
+    ASSERT_TRUE(sent.starts_with("requestJson="));
+    const std::string hex = sent.substr(12);
+    EXPECT_EQ(hex.size() % 32, 0u);
+    EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    auto plain = fixture->env.app().AESDecryptStr(hex, "k3y");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(Json::parse(*plain), (Json{{"mobile", "13800000001"}}));
+    EXPECT_EQ(lastRequest.get_header_value("Content-Type"),
+              "application/x-www-form-urlencoded;charset=gbk");
+}
+
+TEST_F(TransportTest, UpdateCheckSendsNoUserAgentAndHandsOverTheXml) {
+    contentType = "text/xml";
+    body = "<message><versioninfo><version>2</version></versioninfo></message>";
+    std::optional<std::string> text;
+    bool done = false;
+    fixture->client->callMethodCheckUpdate(
+        server.url("/reply"), "JsonCheckUpdate", "<message/>",
+        [&](const std::string&, int, const Json& result, const Status&) {
+            done = true;
+            if (result.is_string())
+                text = result.get<std::string>();
+        });
+    ASSERT_TRUE(runMainUntil([&] { return done; }));
+    EXPECT_EQ(text, body);
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(lastRequest.has_header("User-Agent"));
+    EXPECT_EQ(lastRequest.get_header_value("Content-Type"), "text/plain; charset=utf-8");
+}
+
+TEST_F(TransportTest, BlockingCallReturnsAfterItsCompletionOnAWorker) {
+    body = R"({"userlist":["1"]})";
+    foundation::Result<Json> reply = Status::error("not run");
+    std::thread worker([&] {
+        reply = fixture->client->callMethodDorvaSync(server.url("/reply"), "label", Json::object());
+    });
+    worker.join();
+    ASSERT_TRUE(reply.isOk());
+    EXPECT_EQ((*reply)["userlist"], Json({"1"}));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(lastRequest.get_header_value("Content-Type"), "text/html");
+}
+
+TEST(TransportQueue, AFifthQueuedRequestWaitsForAPlace) {
+    http::testing::LocalServer server;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    int mostAtOnce = 0;
+    bool release = false;
+    server.server().Post("/slow", [&](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock lock(mutex);
+        mostAtOnce = std::max(mostAtOnce, ++running);
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return release; });
+        --running;
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+    net::testing::ClientFixture fixture(server.url("/"));
+    int answered = 0;
+    for (int i = 0; i < 6; ++i) {
+        fixture.client->callMethod(
+            server.url("/slow"), "slow", Json::object(),
+            [&](const std::string&, int, const Json&, const Status&) { ++answered; });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return running == 4; }));
+    }
+    // Time for a fifth to arrive, would the queue let it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(running, 4);
+        release = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(runMainUntil([&] { return answered == 6; }));
+    EXPECT_EQ(mostAtOnce, 4);
+}
+
+TEST(TextOperations, PercentEscapeKeepsOnlyUnreservedCharacters) {
+    struct Case {
+        const char* text;
+        const char* escaped;
+    } cases[] = {
+        {"a b", "a%20b"},
+        {"a/b", "a%2Fb"},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"=,!$&'()*+;@?", "%3D%2C%21%24%26%27%28%29%2A%2B%3B%40%3F"},
+        {"\n\"<>#\t:", "%0A%22%3C%3E%23%09%3A"},
+        {"图", "%E5%9B%BE"},
+        {"\xEF\xBF\xBC", "%EF%BF%BC"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JsonRpcMethods::stringWithPercentEscape(c.text), c.escaped) << c.text;
+}
+
+class NoticeTest : public TransportTest {};
+
+TEST_F(NoticeTest, NoticeStatusFollowsTheReply) {
+    struct Case {
+        int status;
+        const char* body;
+        const char* notice;
+        bool password;
+    } cases[] = {
+        {200, R"({"status":"0","password":"p"})", "0", true},
+        {200, R"({"status":"5","password":"p"})", "5", true},
+        {200, R"({"desc":"no status"})", "Json_Request_Error", false},
+        {200, "", "Json_Request_Error", false},
+        {503, R"({"status":"0"})", "Json_Request_Error", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        status = c.status;
+        body = c.body;
+        Json notice;
+        bool posted = false;
+        fixture->center.addObserver(this, kJsonRegisterKerulNotice,
+                                    [&](const foundation::Notification& n) {
+                                        posted = true;
+                                        notice = n.object;
+                                    });
+        auto reporter =
+            fixture->client->noticeReporter(kJsonRegisterKerulNotice, {{"password", false}});
+        fixture->client->callMethod(server.url("/reply"), "m", Json::object(), reporter);
+        ASSERT_TRUE(runMainUntil([&] { return posted; }));
+        fixture->center.removeObserver(this);
+        EXPECT_EQ(notice["json_notice_status"], c.notice);
+        EXPECT_EQ(notice.contains("json_notice_password"), c.password);
+    }
+}
+
+TEST_F(NoticeTest, EnvelopeCarriesTheMethodAndAFreshId) {
+    Json first = fixture->client->envelope("m1_send_verify_code");
+    Json second = fixture->client->envelope("m1_banding_oaccount", "2.0", false);
+    EXPECT_EQ(first["version"], "1.0");
+    EXPECT_EQ(first["type"], "m1_send_verify_code");
+    EXPECT_EQ(first["action"], "request");
+    EXPECT_EQ(first["id"].get<std::string>().size(), 6u);
+    EXPECT_EQ(second["version"], "2.0");
+    EXPECT_FALSE(second.contains("action"));
+}
+
+}  // namespace
