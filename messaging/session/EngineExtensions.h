@@ -8,17 +8,23 @@
 // still receives, acknowledges and announces one-to-one messages.
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/xmpp/Element.h"
 
 namespace messaging {
 
+class XMPPDelegate;
+
 class EngineExtensions {
   public:
     using Stanza = xmpp::Element;
 
     virtual ~EngineExtensions() = default;
+
+    // The engine hands itself over once, when it is created.
+    virtual void attachEngine(const std::shared_ptr<XMPPDelegate>& /*engine*/) {}
 
     // --- Rooms ---
     // A delayed room message, and a room stanza with a subject.
@@ -51,6 +57,30 @@ class EngineExtensions {
                                             const std::string& /*phoneJid*/,
                                             const std::string& /*messageId*/,
                                             const std::string& /*body*/) {}
+
+    // --- Business flows (types 1002, 1003, 1006), in chats and rooms ---
+    virtual void receiveTDExpand1002Message(const Stanza&, const std::string& /*mode*/,
+                                            const std::string& /*roomJid*/,
+                                            const std::string& /*phoneJid*/,
+                                            const std::string& /*messageId*/,
+                                            const std::string& /*body*/) {}
+    virtual void receiveTDExpand1003Message(const Stanza&, const std::string& /*mode*/,
+                                            const std::string& /*roomJid*/,
+                                            const std::string& /*phoneJid*/,
+                                            const std::string& /*messageId*/,
+                                            const std::string& /*body*/) {}
+    virtual void receiveTDExpand1006Message(const Stanza&, const std::string& /*mode*/,
+                                            const std::string& /*roomJid*/,
+                                            const std::string& /*phoneJid*/,
+                                            const std::string& /*messageId*/,
+                                            const std::string& /*body*/) {}
+    // Type 1006 in a business-item room.
+    virtual void receiveTDExpand1006andGroupDorva7Message(const Stanza&,
+                                                          const std::string& /*mode*/,
+                                                          const std::string& /*roomJid*/,
+                                                          const std::string& /*phoneJid*/,
+                                                          const std::string& /*messageId*/,
+                                                          const std::string& /*body*/) {}
 
     // --- Group send: one request to the contacts service (any thread) ---
     virtual void sendGSMessageByJID(const std::string& /*jid*/, const std::string& /*messageId*/,

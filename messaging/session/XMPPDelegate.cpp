@@ -55,7 +55,9 @@ void XMPPDelegate::configureShared(Dependencies dependencies) {
 }
 
 std::shared_ptr<XMPPDelegate> XMPPDelegate::create(Dependencies dependencies) {
-    return std::shared_ptr<XMPPDelegate>(new XMPPDelegate(std::move(dependencies)));
+    auto engine = std::shared_ptr<XMPPDelegate>(new XMPPDelegate(std::move(dependencies)));
+    engine->extensions_->attachEngine(engine);
+    return engine;
 }
 
 XMPPDelegate::XMPPDelegate(Dependencies dependencies)

@@ -1,0 +1,88 @@
+#include "messaging/session/AppEngineExtensions.h"
+
+#include "messaging/rooms/RoomMembers.h"
+#include "messaging/rooms/RoomOperations.h"
+#include "messaging/rooms/RoomReception.h"
+#include "messaging/system/SystemMessages.h"
+
+namespace messaging {
+
+AppEngineExtensions::AppEngineExtensions(Dependencies dependencies)
+    : roomOperations_(std::make_unique<rooms::RoomOperations>()),
+      roomReception_(std::make_unique<rooms::RoomReception>(dependencies.rooms)),
+      roomMembers_(std::make_unique<rooms::RoomMembers>(dependencies.rooms)),
+      systemMessages_(std::make_unique<system::SystemMessages>(dependencies.system)) {}
+
+AppEngineExtensions::~AppEngineExtensions() = default;
+
+void AppEngineExtensions::attachEngine(const std::shared_ptr<XMPPDelegate>& engine) {
+    roomOperations_->attach(engine);
+    roomReception_->attach(engine);
+    roomMembers_->attach(engine);
+    systemMessages_->attach(engine);
+}
+
+// ---- Rooms ----
+
+void AppEngineExtensions::receiveGroupChatMessage(const Stanza& message) {
+    roomReception_->receiveGroupChatMessage(message);
+}
+
+void AppEngineExtensions::receiveRoomSubject(const Stanza& message) {
+    roomReception_->receiveRoomSubject(message);
+}
+
+void AppEngineExtensions::ConfigurationRoom(const std::string& from, const std::string& to) {
+    roomOperations_->ConfigurationRoom(from, to);
+}
+
+void AppEngineExtensions::submitConfigurationInfo(const std::string& room,
+                                                  const std::string& user) {
+    roomOperations_->submitConfigurationInfo(room, user);
+}
+
+void AppEngineExtensions::roomMemberChange(const Stanza& message, const std::string& messageId) {
+    roomMembers_->roomMemberChange(message, messageId);
+}
+
+// ---- System and control messages ----
+
+void AppEngineExtensions::receiveAvatarUpdateMessage(const std::string& body) {
+    systemMessages_->receiveAvatarUpdateMessage(body);
+}
+
+void AppEngineExtensions::receiveConversationReadState(const Stanza& message,
+                                                       const std::string& body) {
+    systemMessages_->receiveConversationReadState(message, body);
+}
+
+void AppEngineExtensions::receiveReduceBadgeMessage(
+    const std::map<std::string, std::string>& record) {
+    systemMessages_->receiveReduceBadgeMessage(record);
+}
+
+void AppEngineExtensions::receiveGroupOperationMessage(const Stanza& message,
+                                                       const std::string& body) {
+    systemMessages_->receiveGroupOperationMessage(message, body);
+}
+
+void AppEngineExtensions::receiveAccountControl(const Stanza& message, const std::string& body) {
+    systemMessages_->receiveAccountControl(message, body);
+}
+
+void AppEngineExtensions::receive900ChatType1001Msg(const Stanza& message,
+                                                    const std::string& messageId) {
+    systemMessages_->receive900ChatType1001Msg(message, messageId);
+}
+
+void AppEngineExtensions::receive900ChatType1005Msg(const Stanza& message,
+                                                    const std::string& messageId) {
+    systemMessages_->receive900ChatType1005Msg(message, messageId);
+}
+
+void AppEngineExtensions::receive900ChatType1006Msg(const Stanza& message,
+                                                    const std::string& messageId) {
+    systemMessages_->receive900ChatType1006Msg(message, messageId);
+}
+
+}  // namespace messaging
