@@ -1,5 +1,7 @@
 #include "messaging/session/AppEngineExtensions.h"
 
+#include "messaging/business/BusinessFlowMessages.h"
+#include "messaging/questions/QuestionMessages.h"
 #include "messaging/rooms/RoomMembers.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/rooms/RoomReception.h"
@@ -11,7 +13,9 @@ AppEngineExtensions::AppEngineExtensions(Dependencies dependencies)
     : roomOperations_(std::make_unique<rooms::RoomOperations>()),
       roomReception_(std::make_unique<rooms::RoomReception>(dependencies.rooms)),
       roomMembers_(std::make_unique<rooms::RoomMembers>(dependencies.rooms)),
-      systemMessages_(std::make_unique<system::SystemMessages>(dependencies.system)) {}
+      systemMessages_(std::make_unique<system::SystemMessages>(dependencies.system)),
+      questionMessages_(std::make_unique<questions::QuestionMessages>()),
+      businessFlows_(std::make_unique<business::BusinessFlowMessages>()) {}
 
 AppEngineExtensions::~AppEngineExtensions() = default;
 
@@ -20,6 +24,8 @@ void AppEngineExtensions::attachEngine(const std::shared_ptr<XMPPDelegate>& engi
     roomReception_->attach(engine);
     roomMembers_->attach(engine);
     systemMessages_->attach(engine);
+    questionMessages_->attach(engine);
+    businessFlows_->attach(engine);
 }
 
 // ---- Rooms ----
@@ -83,6 +89,48 @@ void AppEngineExtensions::receive900ChatType1005Msg(const Stanza& message,
 void AppEngineExtensions::receive900ChatType1006Msg(const Stanza& message,
                                                     const std::string& messageId) {
     systemMessages_->receive900ChatType1006Msg(message, messageId);
+}
+
+// ---- Question messages and business flows ----
+
+void AppEngineExtensions::receiveTDExpand1001Message(const Stanza& message, const std::string& mode,
+                                                     const std::string& roomJid,
+                                                     const std::string& phoneJid,
+                                                     const std::string& messageId,
+                                                     const std::string& body) {
+    questionMessages_->receiveTDExpand1001Message(message, mode, roomJid, phoneJid, messageId,
+                                                  body);
+}
+
+void AppEngineExtensions::receiveTDExpand1002Message(const Stanza& message, const std::string& mode,
+                                                     const std::string& roomJid,
+                                                     const std::string& phoneJid,
+                                                     const std::string& messageId,
+                                                     const std::string& body) {
+    businessFlows_->receiveTDExpand1002Message(message, mode, roomJid, phoneJid, messageId, body);
+}
+
+void AppEngineExtensions::receiveTDExpand1003Message(const Stanza& message, const std::string& mode,
+                                                     const std::string& roomJid,
+                                                     const std::string& phoneJid,
+                                                     const std::string& messageId,
+                                                     const std::string& body) {
+    businessFlows_->receiveTDExpand1003Message(message, mode, roomJid, phoneJid, messageId, body);
+}
+
+void AppEngineExtensions::receiveTDExpand1006Message(const Stanza& message, const std::string& mode,
+                                                     const std::string& roomJid,
+                                                     const std::string& phoneJid,
+                                                     const std::string& messageId,
+                                                     const std::string& body) {
+    businessFlows_->receiveTDExpand1006Message(message, mode, roomJid, phoneJid, messageId, body);
+}
+
+void AppEngineExtensions::receiveTDExpand1006andGroupDorva7Message(
+    const Stanza& message, const std::string& mode, const std::string& roomJid,
+    const std::string& phoneJid, const std::string& messageId, const std::string& body) {
+    businessFlows_->receiveTDExpand1006andGroupDorva7Message(message, mode, roomJid, phoneJid,
+                                                             messageId, body);
 }
 
 }  // namespace messaging

@@ -20,6 +20,12 @@ namespace system {
 class SystemServices;
 class SystemMessages;
 }  // namespace system
+namespace questions {
+class QuestionMessages;
+}
+namespace business {
+class BusinessFlowMessages;
+}
 
 class AppEngineExtensions final : public EngineExtensions {
   public:
@@ -54,11 +60,32 @@ class AppEngineExtensions final : public EngineExtensions {
     void receive900ChatType1005Msg(const Stanza& message, const std::string& messageId) override;
     void receive900ChatType1006Msg(const Stanza& message, const std::string& messageId) override;
 
+    // --- Question messages and business flows ---
+    void receiveTDExpand1001Message(const Stanza& message, const std::string& mode,
+                                    const std::string& roomJid, const std::string& phoneJid,
+                                    const std::string& messageId, const std::string& body) override;
+    void receiveTDExpand1002Message(const Stanza& message, const std::string& mode,
+                                    const std::string& roomJid, const std::string& phoneJid,
+                                    const std::string& messageId, const std::string& body) override;
+    void receiveTDExpand1003Message(const Stanza& message, const std::string& mode,
+                                    const std::string& roomJid, const std::string& phoneJid,
+                                    const std::string& messageId, const std::string& body) override;
+    void receiveTDExpand1006Message(const Stanza& message, const std::string& mode,
+                                    const std::string& roomJid, const std::string& phoneJid,
+                                    const std::string& messageId, const std::string& body) override;
+    void receiveTDExpand1006andGroupDorva7Message(const Stanza& message, const std::string& mode,
+                                                  const std::string& roomJid,
+                                                  const std::string& phoneJid,
+                                                  const std::string& messageId,
+                                                  const std::string& body) override;
+
   private:
     std::unique_ptr<rooms::RoomOperations> roomOperations_;
     std::unique_ptr<rooms::RoomReception> roomReception_;
     std::unique_ptr<rooms::RoomMembers> roomMembers_;
     std::unique_ptr<system::SystemMessages> systemMessages_;
+    std::unique_ptr<questions::QuestionMessages> questionMessages_;
+    std::unique_ptr<business::BusinessFlowMessages> businessFlows_;
 };
 
 }  // namespace messaging

@@ -1,0 +1,445 @@
+#include "messaging/questions/QuestionMessages.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "messaging/body/MessageBody.h"
+#include "messaging/body/MessageKinds.h"
+#include "messaging/reception/AudioDuration.h"
+#include "messaging/session/XMPPDelegate.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Digest.h"
+#include "platform/foundation/SafeName.h"
+#include "platform/xmpp/Jid.h"
+#include "store/messages/IMDBAction.h"
+
+namespace messaging::questions {
+
+namespace {
+
+const std::string kPlaceholder(kinds::kPlaceholder);
+const std::string kMissingFileUrl(kinds::kMissingFileUrl);
+const std::string kQuestionStyle(kinds::kQuestion);
+constexpr std::string_view kNoticeSubtype = "51";
+
+std::string field(std::string_view body, std::string_view key) {
+    return std::string(body::fieldOf(body, key));
+}
+
+std::string dictText(const foundation::Json& dict, const char* key) {
+    if (!dict.is_object())
+        return {};
+    const auto it = dict.find(key);
+    return it != dict.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The last path component, when it is a name a file may have here.
+std::optional<std::string> localNameOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    auto name =
+        foundation::safeFileName(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return name.isOk() ? std::optional(*name) : std::nullopt;
+}
+
+// Hidden states: nothing of such a message is kept.
+bool isHiddenState(std::string_view state) {
+    return state == "0" || state == "91" || state == "92" || state == "93";
+}
+
+}  // namespace
+
+struct QuestionMessages::Incoming {
+    std::string date;
+    std::string device;
+    std::string active;
+    std::string fromSide;
+    std::string peer;
+    std::string bizid;
+    // The question's conversation: the room, or the peer of a chat.
+    std::string conversation;
+    std::string look = "0";
+
+    std::string openKey() const { return conversation + bizid; }
+};
+
+// ---- The dictionary and the ids ----
+
+foundation::Json QuestionMessages::questionDictionary(std::string_view body,
+                                                      const std::string& qcname,
+                                                      const std::string& state) {
+    Json dict = Json::object();
+    dict["type"] = std::string(kinds::kQuestion);
+    for (const char* key :
+         {"subtype", "bizid", "qno", "sid", "sname", "stype", "operator", "optime"})
+        dict[key] = field(body, std::string(key) + "=");
+    dict["qcname"] = qcname;
+    dict["state"] = state;
+    dict["TDmessageBG"] = field(body, "chiefexpert=");
+    dict["TDscene"] = field(body, "message=");
+    dict["TDloction"] = std::string(kLocationFiller);
+    dict["TDtest1"] = std::string(kQuestionFiller);
+    dict["TDtest2"] = std::string(kQuestionFiller);
+    return dict;
+}
+
+std::string QuestionMessages::storedFileId(std::string_view fileId) {
+    if (fileId.empty() || fileId == kinds::kPlaceholder)
+        return kMissingFileUrl;
+    return XMPPDelegateReceive::storedPathOfFileId(fileId);
+}
+
+// ---- The 1001 receiver ----
+
+void QuestionMessages::receiveTDExpand1001Message(const Stanza& message, const std::string& mode,
+                                                  const std::string& roomJid,
+                                                  const std::string& phoneJid,
+                                                  const std::string& messageId,
+                                                  const std::string& body) {
+    auto engine = engine_.lock();
+    if (!engine)
+        return;
+    // Replays hand bodies over without the live routing: only question
+    // bodies, each naming its question, get this far.
+    if (body::formOf(body) != body::BodyForm::kExtension ||
+        body::fieldOf(body, "type=") != kinds::kQuestion)
+        return;
+    const std::string subtype = field(body, "subtype=");
+    const std::string bizid = field(body, "bizid=");
+    std::string state = field(body, "state=");
+    if (bizid.empty())
+        return;
+    if (subtype == kNoticeSubtype && body::fieldOf(body, "message=").empty())
+        return;
+    const std::string qcname = state == "1" ? std::string(kQuestionFiller) : field(body, "qcname=");
+    if (isHiddenState(state))
+        return;
+
+    // The conversation of a chat question is the peer's; "XMPP_MODE_IS_CHAT"
+    // names no conversation row.
+    const std::string conversation = mode == kinds::kModeChat ? phoneJid : roomJid;
+    if (subtype == kNoticeSubtype) {
+        if (const auto store = engine->store())
+            store->TDUpdateHandleStatusForQuestions(bizid, state, conversation);
+        // A closing notice updates the conversation only.
+        if (state == "100")
+            state.clear();
+    }
+    const Json dict = questionDictionary(body, qcname, state);
+
+    if (subtype == "1") {
+        TDReceiveTextMessage(message, mode, roomJid, phoneJid, messageId, body, dict);
+    } else if (subtype == "2") {
+        TDReceiveEmojiMessage(message, mode, roomJid, phoneJid, messageId, body, dict);
+    } else if (subtype == "3") {
+        TDReceivePictureMessage(message, mode, roomJid, phoneJid, messageId, body, dict);
+    } else if (subtype == "4") {
+        TDReceiveVoiceMessage(message, mode, roomJid, phoneJid, messageId, body, dict);
+    } else if (subtype == "5") {
+        TDReceiveVideoMessage(message, mode, roomJid, phoneJid, messageId, body, dict);
+    } else if (subtype == "6") {
+        TDReceiveLocationMessage(message, mode, roomJid, phoneJid, messageId, body, dict);
+    } else if (subtype == "7") {
+        TDReceiveShakeMessage(message, mode, roomJid, phoneJid, messageId, body, dict);
+    } else if (subtype == "8") {
+        TDReceiveFileMessage(message, mode, roomJid, phoneJid, messageId, body, dict);
+    } else if (subtype == kNoticeSubtype) {
+        // The system account's notices speak for the person the body names.
+        const std::string peer = phoneJid == kinds::kSystemAccount ? field(body, "sid=") : phoneJid;
+        TDReceiveTextMessage(message, mode, roomJid, peer, messageId, body, dict);
+    }
+}
+
+// ---- The steps every kind shares ----
+
+QuestionMessages::Incoming QuestionMessages::begin(XMPPDelegate& engine, const Stanza& message,
+                                                   const std::string& mode,
+                                                   const std::string& roomJid,
+                                                   const std::string& phoneJid,
+                                                   const Json& messageDict, Kind kind) {
+    Incoming in;
+    in.date = engine.parsingXmppStampElement(message);
+    in.device = XMPPDelegateMethod::parsingXmppMachineType(message);
+    in.active = XMPPDelegateMethod::parsingXmppIsActiveMessage(message);
+    in.bizid = dictText(messageDict, "bizid");
+    in.peer = phoneJid;
+    if (kind == Kind::kNotice) {
+        in.fromSide = std::string(kinds::kFromBusinessNotice);
+    } else {
+        in.fromSide =
+            std::string(engine.isFromMeMobile(phoneJid) ? kinds::kFromSelf : kinds::kFromPeer);
+        // Written on another terminal: the row belongs to the person it went to.
+        const std::string to(xmpp::nodeOf(message.attr("to")));
+        if (in.fromSide == kinds::kFromSelf && !to.empty() &&
+            (mode == kinds::kModeChat || kind == Kind::kText))
+            in.peer = to;
+    }
+    in.conversation = mode == kinds::kModeChat ? in.peer : roomJid;
+    return in;
+}
+
+void QuestionMessages::countUnread(XMPPDelegate& engine, const Stanza& message, Incoming& in) {
+    in.look =
+        XMPPDelegateReceive::checkMessageIsArrived(message)
+            ? "0"
+            : engine.setTDBadgeNumAndGetLookValue(in.conversation, in.date, in.bizid, in.fromSide);
+}
+
+void QuestionMessages::store(XMPPDelegate& engine, const Incoming& in, const std::string& mode,
+                             const std::string& roomJid, const std::string& messageId,
+                             const std::string& text, const std::string& status,
+                             const std::string& bigUrl, const std::string& smallUrl,
+                             const std::string& bigName, const std::string& smallName,
+                             const Json& messageDict) {
+    // A failed write is not reported; the alert still follows.
+    if (const auto store = engine.store()) {
+        store->TDReceivedIMToDBandMode(mode, roomJid, in.peer, messageId, text, status, in.date,
+                                       kQuestionStyle, in.fromSide, in.look, kPlaceholder, bigUrl,
+                                       smallUrl, bigName, smallName, messageDict);
+    }
+}
+
+void QuestionMessages::alert(XMPPDelegate& engine, const Incoming& in, const std::string& mode,
+                             const std::string& action, const std::string& text) {
+    int look = 0;
+    std::from_chars(in.look.data(), in.look.data() + in.look.size(), look);
+    if (look <= 0)
+        return;
+    // Keyed by the conversation, so its own tone and notification settings apply.
+    engine.newMessageAlertAction(engine.services().localizedString(action), text, mode,
+                                 in.conversation, in.active, in.date);
+}
+
+std::string QuestionMessages::rowHeight(XMPPDelegate& engine, const Incoming& in,
+                                        const std::string& mode, const std::string& text,
+                                        const std::string& messageId) {
+    const double height = engine.services().getAndCacheIMCellHeightForMessage(
+        text, messageId, kQuestionStyle,
+        engine.getDescStringByIMStatus(in.device, mode, std::string(kinds::kFromPeer)));
+    char heightText[64];
+    std::snprintf(heightText, sizeof heightText, "%f", height);
+    return heightText;
+}
+
+// Downloads a file id into folder/name; `done` gets the local path.
+static void fetch(XMPPDelegate& engine, const std::string& fileId, const std::string& folder,
+                  const std::string& name, std::function<void(const std::string&)> done) {
+    const auto url = XMPPDelegateReceive::downloadURLForFileId(
+        engine.services().connectionSettings().fileServerBase, fileId);
+    if (!url)
+        return;
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    engine.services().download(
+        *url, folder, name,
+        [done = std::move(done), path] {
+            if (done)
+                done(path);
+        },
+        [](const foundation::Status&) {
+            // The chat screen fetches again when it draws the message.
+        });
+}
+
+// ---- The kinds ----
+
+void QuestionMessages::TDReceiveTextMessage(const Stanza& message, const std::string& mode,
+                                            const std::string& roomJid, const std::string& phoneJid,
+                                            const std::string& messageId, const std::string& body,
+                                            const Json& messageDict) {
+    auto engine = engine_.lock();
+    if (!engine)
+        return;
+    const std::string subtype = dictText(messageDict, "subtype");
+    const std::string state = dictText(messageDict, "state");
+    const bool notice = subtype == kNoticeSubtype;
+    Incoming in = begin(*engine, message, mode, roomJid, phoneJid, messageDict,
+                        notice ? Kind::kNotice : Kind::kText);
+    const auto store = engine->store();
+
+    const std::string chiefExpert = field(body, "chiefexpert=");
+    if (notice && !chiefExpert.empty() && store)
+        store->TDSetFirstExpertByRoomJID(in.conversation, chiefExpert);
+    if (state == "3" || state == "5") {
+        // The question is answered or closed: nothing of it stays unread.
+        engine->clearTDBadgeNumAndUnLookValue(in.conversation, in.bizid);
+        in.look = "0";
+    } else {
+        countUnread(*engine, message, in);
+    }
+
+    const std::string text = notice ? field(body, "message=") : field(body, "text=");
+    this->store(*engine, in, mode, roomJid, messageId, text, kPlaceholder, in.device,
+                rowHeight(*engine, in, mode, text, messageId), kPlaceholder, kPlaceholder,
+                messageDict);
+    if (notice && !state.empty() && state != "4" && store)
+        store->TDUpdateHandleStatusForQuestions(in.bizid, state, in.peer);
+    alert(*engine, in, mode, "查看", text);
+}
+
+void QuestionMessages::TDReceiveEmojiMessage(const Stanza& message, const std::string& mode,
+                                             const std::string& roomJid,
+                                             const std::string& phoneJid,
+                                             const std::string& messageId, const std::string& body,
+                                             const Json& messageDict) {
+    auto engine = engine_.lock();
+    if (!engine)
+        return;
+    Incoming in = begin(*engine, message, mode, roomJid, phoneJid, messageDict, Kind::kOrdinary);
+    countUnread(*engine, message, in);
+    const std::string name = field(body, "name=");
+    store(*engine, in, mode, roomJid, messageId, body, in.device, name, "YES", field(body, "desc="),
+          kPlaceholder, messageDict);
+    if (!engine->isActiveJIDByKey(in.openKey()) && foundation::safeFileName(name).isOk() &&
+        !engine->services().isHasInResourceOrSandbox(name))
+        engine->services().updateExprfilePassive(messageId, name);
+    alert(*engine, in, mode, "查看", engine->services().localizedString("[动态表情]"));
+}
+
+void QuestionMessages::TDReceivePictureMessage(const Stanza& message, const std::string& mode,
+                                               const std::string& roomJid,
+                                               const std::string& phoneJid,
+                                               const std::string& messageId,
+                                               const std::string& body, const Json& messageDict) {
+    auto engine = engine_.lock();
+    if (!engine)
+        return;
+    const std::string fileId = field(body, "fileid=");
+    const std::string smallFileId = field(body, "smallfileid=");
+    // Checked before anything is counted: a picture that is not stored must
+    // not raise the badges either.
+    if (fileId.size() <= 9 || smallFileId.size() <= 9)
+        return;
+    Incoming in = begin(*engine, message, mode, roomJid, phoneJid, messageDict, Kind::kOrdinary);
+    countUnread(*engine, message, in);
+    const std::string smallPath = XMPPDelegateReceive::storedPathOfFileId(smallFileId);
+    store(*engine, in, mode, roomJid, messageId, body, in.device,
+          XMPPDelegateReceive::storedPathOfFileId(fileId), smallPath, kPlaceholder, kPlaceholder,
+          messageDict);
+    if (!engine->isActiveJIDByKey(in.openKey())) {
+        if (auto name = localNameOf(smallPath))
+            fetch(*engine, smallPath, engine->services().getImageInfoPath(), *name, nullptr);
+    }
+    alert(*engine, in, mode, "查看", engine->services().localizedString("[图片消息]"));
+}
+
+void QuestionMessages::TDReceiveVoiceMessage(const Stanza& message, const std::string& mode,
+                                             const std::string& roomJid,
+                                             const std::string& phoneJid,
+                                             const std::string& messageId, const std::string& body,
+                                             const Json& messageDict) {
+    auto engine = engine_.lock();
+    if (!engine)
+        return;
+    Incoming in = begin(*engine, message, mode, roomJid, phoneJid, messageDict, Kind::kOrdinary);
+    countUnread(*engine, message, in);
+    const std::string path = storedFileId(field(body, "fileid="));
+    store(*engine, in, mode, roomJid, messageId, body, in.device, path,
+          in.fromSide == kinds::kFromSelf ? "YES" : "NO", kPlaceholder, kPlaceholder, messageDict);
+    if (path != kMissingFileUrl && !engine->isActiveJIDByKey(in.openKey())) {
+        if (auto name = localNameOf(path)) {
+            fetch(*engine, path, engine->services().getAvInfoPath(), *name,
+                  [weak = engine->weak_from_this(), messageId,
+                   bizid = in.bizid](const std::string& local) {
+                      const auto seconds = audioDurationSecondsOfFile(local);
+                      auto e = weak.lock();
+                      if (!seconds || !e)
+                          return;
+                      char length[32];
+                      std::snprintf(length, sizeof length, "%02lld",
+                                    static_cast<long long>(std::floor(*seconds)));
+                      if (auto store = e->store())
+                          store->TDChangeSmallPicName(length, messageId, bizid);
+                  });
+        }
+    }
+    alert(*engine, in, mode, "收听", engine->services().localizedString("[语音消息]"));
+}
+
+void QuestionMessages::TDReceiveVideoMessage(const Stanza& message, const std::string& mode,
+                                             const std::string& roomJid,
+                                             const std::string& phoneJid,
+                                             const std::string& messageId, const std::string& body,
+                                             const Json& messageDict) {
+    auto engine = engine_.lock();
+    if (!engine)
+        return;
+    Incoming in = begin(*engine, message, mode, roomJid, phoneJid, messageDict, Kind::kOrdinary);
+    countUnread(*engine, message, in);
+    const std::string smallFileId = field(body, "smallfileid=");
+    const std::string smallPath = storedFileId(smallFileId);
+    // The preview is linked once it has arrived.
+    store(*engine, in, mode, roomJid, messageId, body, in.device,
+          storedFileId(field(body, "fileid=")), smallPath, field(body, "filesize="), "",
+          messageDict);
+    if (smallPath != kMissingFileUrl) {
+        // A name of our own: the time, and the id's digest against two
+        // videos of the same second.
+        const std::string previewName =
+            "previewImage_" + foundation::formatDate(foundation::Date::now(), "yyyyMMddHHmmss") +
+            "_" + foundation::md5Hex(messageId).substr(0, 8) + ".jpg";
+        fetch(*engine, smallPath, engine->services().getImageInfoPath(), previewName,
+              [weak = engine->weak_from_this(), messageId, previewName,
+               bizid = in.bizid](const std::string&) {
+                  if (auto e = weak.lock()) {
+                      if (auto store = e->store())
+                          store->TDChangeSmallPicName(previewName, messageId, bizid);
+                  }
+              });
+    }
+    alert(*engine, in, mode, "播放", engine->services().localizedString("[视频消息]"));
+}
+
+void QuestionMessages::TDReceiveLocationMessage(const Stanza& message, const std::string& mode,
+                                                const std::string& roomJid,
+                                                const std::string& phoneJid,
+                                                const std::string& messageId,
+                                                const std::string& body, const Json& messageDict) {
+    auto engine = engine_.lock();
+    if (!engine)
+        return;
+    Incoming in = begin(*engine, message, mode, roomJid, phoneJid, messageDict, Kind::kOrdinary);
+    countUnread(*engine, message, in);
+    store(*engine, in, mode, roomJid, messageId, body, in.device, field(body, "coor="),
+          field(body, "long="), field(body, "lat="), field(body, "loc="), messageDict);
+    alert(*engine, in, mode, "查看", engine->services().localizedString("[我的位置]"));
+}
+
+void QuestionMessages::TDReceiveShakeMessage(const Stanza& message, const std::string& mode,
+                                             const std::string& roomJid,
+                                             const std::string& phoneJid,
+                                             const std::string& messageId, const std::string&,
+                                             const Json& messageDict) {
+    auto engine = engine_.lock();
+    if (!engine)
+        return;
+    Incoming in = begin(*engine, message, mode, roomJid, phoneJid, messageDict, Kind::kOrdinary);
+    countUnread(*engine, message, in);
+    const std::string text = "窗口抖动";
+    store(*engine, in, mode, roomJid, messageId, text, kPlaceholder, in.device,
+          rowHeight(*engine, in, mode, text, messageId), kPlaceholder, kPlaceholder, messageDict);
+    alert(*engine, in, mode, "回复", "给你发了一个抖动");
+}
+
+void QuestionMessages::TDReceiveFileMessage(const Stanza& message, const std::string& mode,
+                                            const std::string& roomJid, const std::string& phoneJid,
+                                            const std::string& messageId, const std::string& body,
+                                            const Json& messageDict) {
+    auto engine = engine_.lock();
+    if (!engine)
+        return;
+    Incoming in = begin(*engine, message, mode, roomJid, phoneJid, messageDict, Kind::kOrdinary);
+    countUnread(*engine, message, in);
+    const std::string path = storedFileId(field(body, "url="));
+    const std::string name = field(body, "name=");
+    store(*engine, in, mode, roomJid, messageId, body, in.device, path, kPlaceholder,
+          field(body, "size="), kPlaceholder, messageDict);
+    // The document keeps the name the body gives, once it is a plain file name.
+    if (path != kMissingFileUrl && !engine->isActiveJIDByKey(in.openKey()) &&
+        foundation::safeFileName(name).isOk())
+        fetch(*engine, path, engine->services().getFileInfoPath(), name, nullptr);
+    alert(*engine, in, mode, "附件", engine->services().localizedString("[附件消息]"));
+}
+
+}  // namespace messaging::questions
