@@ -1,0 +1,88 @@
+#pragma once
+// The import of one history text file into the message store: each line
+// becomes a message row (or is skipped), the business kinds are handed to
+// the live receivers instead, and each conversation's list row takes the
+// newest line once. Rows and list rows of a file are written in one
+// transaction: all of them or none.
+//
+// The importer itself touches no thread: it runs where it is called (the
+// sync calls it on the engine's queue, where reception runs too).
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+class IMDBAction;
+
+namespace messaging::sync {
+
+class SyncServices;
+
+// A business or question line (types 1001, 1002, 1003, 1006), for the
+// receiver of its type.
+struct BusinessLine {
+    std::string type;
+    std::string room;  // the sync's JID
+    std::string messageId;
+    std::string sender;
+    std::string body;
+    std::string localTime;
+    bool own = false;
+};
+
+// "yyyy-MM-dd HH:mm:ss" in China time as the same moment in the phone's
+// zone; a text that is no such time comes back unchanged.
+std::string localTimeFromChinaTime(std::string_view chinaTime);
+
+class HistoryImport {
+  public:
+    using Replay = std::function<void(const BusinessLine&)>;
+
+    struct Outcome {
+        // The rows were committed (also when there were none).
+        bool stored = false;
+        std::size_t messages = 0;
+        std::size_t business = 0;
+        std::size_t skipped = 0;
+    };
+
+    HistoryImport(IMDBAction& store, SyncServices& services, std::string ownMobile, Replay replay);
+
+    // Imports the lines of one file: `jid` is the sync's (room, peer or ""),
+    // `fileType` one of the four file types.
+    Outcome handleMessage(const std::vector<std::string_view>& lines, const std::string& jid,
+                          const std::string& fileType);
+
+    // The longest line read; longer ones are skipped.
+    static constexpr std::size_t kMaxLineBytes = 1u << 20;
+
+  private:
+    struct Row {
+        std::string style, bigUrl, smallUrl, bigName, smallName;
+    };
+    enum class Kind { kSkipped, kBusiness, kStored };
+    Kind kindOf(const std::string& body, const std::string& messageId, bool own,
+                const std::string& newsJid, Row& row, std::string& businessType);
+    void noteConversation(const std::string& key, const std::string& mode,
+                          const std::string& subtitle, const std::string& date,
+                          const std::string& style);
+
+    IMDBAction& store_;
+    SyncServices& services_;
+    std::string ownMobile_;
+    Replay replay_;
+
+    // Per file.
+    std::unordered_set<std::string> knownIds_;
+    std::unordered_map<std::string, std::string> rowDates_;
+    foundation::Json updates_;
+    foundation::Json inserts_;
+};
+
+}  // namespace messaging::sync

@@ -1,0 +1,218 @@
+#include "messaging/sync/SynMessage.h"
+
+#include <gtest/gtest.h>
+
+#include "messaging/sync/FakeSyncServices.h"
+#include "messaging/sync/testing/HistoryZip.h"
+#include "messaging/testing/EngineRig.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace messaging::sync {
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::Json;
+using foundation::RunLoop;
+using foundation::Status;
+using messaging::testing::EngineRig;
+using testing::archiveLine;
+using testing::FakeSyncServices;
+using testing::writeZip;
+
+const std::string kMe = "13800000001";
+const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
+
+// Question messages as the engine hands them on, with the thread they came on.
+class QuestionRecorder : public EngineExtensions {
+  public:
+    void receiveTDExpand1001Message(const Stanza& message, const std::string& mode,
+                                    const std::string& room, const std::string& phone,
+                                    const std::string& id, const std::string&) override {
+        std::lock_guard lock(mutex);
+        calls.push_back(mode + " " + room + " " + phone + " " + id);
+        stanzas.push_back(message.toString());
+        onEngineQueue.push_back(engine && engine->xmppQueue()->isCurrent());
+    }
+    std::mutex mutex;
+    XMPPDelegate* engine = nullptr;
+    std::vector<std::string> calls;
+    std::vector<std::string> stanzas;
+    std::vector<bool> onEngineQueue;
+};
+
+class SynMessageTest : public ::testing::Test {
+  protected:
+    SynMessageTest()
+        : zone_("Asia/Shanghai"),
+          recorder_(std::make_shared<QuestionRecorder>()),
+          rig_(kMe, recorder_),
+          services_(std::make_shared<FakeSyncServices>()) {
+        recorder_->engine = &rig_.engine();
+        rig_.services().server = "kovara.local";
+        rig_.services().resource = "ios_me";
+        rig_.services().settings.conferenceHost = "conference.kovara.local";
+        services_->zipPath = (rig_.folder() / "Temp-SynMessagePath").string();
+        sync_ = SynMessage::create(services_, rig_.enginePtr());
+        rig_.center().addObserver(
+            this, kIMSynMessageReloadData,
+            [this](const foundation::Notification& n) { reloads_.push_back(n.object); });
+    }
+    ~SynMessageTest() override { rig_.center().removeObserver(this); }
+
+    void serve(const std::vector<std::pair<std::string, std::string>>& entries,
+               const std::string& name = "a1b2c3.zip") {
+        const fs::path zip = rig_.folder() / name;
+        ASSERT_TRUE(writeZip(zip, entries).isOk());
+        services_->archiveToServe = zip;
+        services_->historyAnswer = {
+            Json{{"status", "0"}, {"file_url", "http://files.test/dfs/download/M00/00/01/" + name}},
+            Status::ok()};
+    }
+    bool waitForEnd() {
+        return RunLoop::main().runUntil([&] { return services_->ended(); },
+                                        std::chrono::seconds(20));
+    }
+    std::vector<std::string> leftInWorkingFolder() {
+        std::vector<std::string> names;
+        if (fs::exists(services_->zipPath)) {
+            for (const auto& e : fs::recursive_directory_iterator(services_->zipPath))
+                if (e.is_regular_file())
+                    names.push_back(e.path().filename().string());
+        }
+        return names;
+    }
+
+    foundation::ScopedLocalTimeZone zone_;
+    std::shared_ptr<QuestionRecorder> recorder_;
+    EngineRig rig_;
+    std::shared_ptr<FakeSyncServices> services_;
+    std::shared_ptr<SynMessage> sync_;
+    std::vector<Json> reloads_;
+};
+
+TEST_F(SynMessageTest, ARoomSyncImportsTheArchiveAndTellsTheScreens) {
+    serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:00", "m1", "13900000002", "r1", "hi") +
+                              archiveLine("2026-01-05 10:00:01", "m2", kMe, "r1",
+                                          kExt + "|||type=1001|||subtype=1")}});
+    sync_->synRoomMessageByJID("r1");
+    ASSERT_TRUE(waitForEnd());
+    rig_.posted();
+
+    EXPECT_EQ(services_->waitingShown, std::vector<std::string>{"消息同步中..."});
+    EXPECT_EQ(services_->waitingRemoved, 1);
+    EXPECT_TRUE(services_->alerts.empty());
+    ASSERT_EQ(services_->requests.size(), 1u);
+    EXPECT_EQ(services_->requests[0].method, "room");
+    EXPECT_EQ(services_->requests[0].argument, "r1");
+    EXPECT_EQ(rig_.store().GetOneMessageInfoByID("m1").mMessage, "hi");
+    EXPECT_EQ(reloads_, std::vector<Json>{Json("r1")});
+    EXPECT_EQ(rig_.posted("IMListTableViewReloadDataNotice").size(), 1u);
+    // Nothing of the sync stays behind.
+    EXPECT_TRUE(leftInWorkingFolder().empty());
+
+    // The question line went to its receiver on the engine's queue, as
+    // live reception hands it, read and addressed to this terminal.
+    std::lock_guard lock(recorder_->mutex);
+    ASSERT_EQ(recorder_->calls, std::vector<std::string>{"room r1 " + kMe + " m2"});
+    EXPECT_EQ(recorder_->onEngineQueue, std::vector<bool>{true});
+    auto stanza = xmpp::Element::parse(recorder_->stanzas[0]);
+    ASSERT_TRUE(stanza.isOk());
+    EXPECT_EQ(stanza->attr("type"), "groupchat");
+    EXPECT_EQ(stanza->attr("from"), "r1@conference.kovara.local");
+    EXPECT_EQ(stanza->attr("to"), kMe + "@kovara.local/ios_me");
+    EXPECT_EQ(stanza->attr("id"), "m2");
+    EXPECT_EQ(stanza->child("delay", "urn:xmpp:delay")->attr("stamp"), "2026-01-05 10:00:01");
+    EXPECT_TRUE(XMPPDelegateReceive::checkMessageIsArrived(*stanza));
+}
+
+TEST_F(SynMessageTest, AWholeHistorySyncReadsBothFiles) {
+    serve({{"p2p_h9.txt", archiveLine("2026-01-05 10:00:00", "p1", "13900000002", kMe, "chat")},
+           {"group_h9.txt", archiveLine("2026-01-05 10:00:00", "g1", "13900000002", "r7", "room")}},
+          "h9.zip");
+    sync_->synAllMessage();
+    ASSERT_TRUE(waitForEnd());
+    rig_.posted();
+    EXPECT_EQ(rig_.store().GetOneMessageInfoByID("p1").mMode, "chat");
+    EXPECT_EQ(rig_.store().GetOneMessageInfoByID("g1").mMode, "room");
+    EXPECT_EQ(reloads_, (std::vector<Json>{Json(""), Json("")}));
+}
+
+TEST_F(SynMessageTest, AnEmptyTextFileImportsNothingAndPostsNothing) {
+    serve({{"a1b2c3.txt", ""}});
+    sync_->synRoomMessageByJID("r1");
+    ASSERT_TRUE(waitForEnd());
+    rig_.posted();
+    EXPECT_TRUE(reloads_.empty());
+    EXPECT_TRUE(rig_.posted("IMListTableViewReloadDataNotice").empty());
+    EXPECT_TRUE(services_->alerts.empty());
+}
+
+TEST_F(SynMessageTest, EveryFailureEndsWithItsAlert) {
+    struct Case {
+        const char* what;
+        FakeSyncServices::Answer answer;
+        bool serveArchive;
+        std::string alert;
+    };
+    const std::vector<Case> cases = {
+        {"request error",
+         {nullptr, Status::error("refused")},
+         false,
+         "连接失败,请检查你的网络设置."},
+        {"no reply", {nullptr, Status::ok()}, false, "当前服务器繁忙或网络异常,请稍后再试!"},
+        {"no address", {Json{{"status", "0"}}, Status::ok()}, false, "同步消息失败,URL错误."},
+        {"unsafe name",
+         {Json{{"status", "0"}, {"file_url", "http://x/a/.."}}, Status::ok()},
+         false,
+         "同步消息失败,URL错误."},
+        {"status",
+         {Json{{"status", "3"}, {"desc", "busy"}}, Status::ok()},
+         false,
+         "同步消息失败,错误码:3--busy"},
+        {"download",
+         {Json{{"status", "0"}, {"file_url", "http://x/h.zip"}}, Status::ok()},
+         false,
+         "同步消息失败,下载错误:timed out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto services = std::make_shared<FakeSyncServices>();
+        services->zipPath = (rig_.folder() / "w").string();
+        services->historyAnswer = c.answer;
+        auto sync = SynMessage::create(services, rig_.enginePtr());
+        sync->synChatMessageByJID("13900000002");
+        ASSERT_TRUE(
+            RunLoop::main().runUntil([&] { return services->ended(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(services->alerts, std::vector<std::string>{c.alert});
+        EXPECT_EQ(services->waitingRemoved, 1);
+    }
+}
+
+TEST_F(SynMessageTest, AnArchiveThatDoesNotUnpackStoresNothing) {
+    serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:00", "m1", "a", "r1", "hi")},
+           {"../a1b2c3.txt", "evil"}});
+    sync_->synRoomMessageByJID("r1");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(services_->alerts, std::vector<std::string>{"同步消息失败,解压错误."});
+    EXPECT_EQ(rig_.store().GetOneMessageInfoByID("m1").mStyle, "0");
+    EXPECT_FALSE(fs::exists(fs::path(services_->zipPath) / "a1b2c3.txt"));
+    EXPECT_EQ(leftInWorkingFolder(), std::vector<std::string>{"a1b2c3.zip"});
+}
+
+TEST_F(SynMessageTest, TwoSyncsAtOnceWorkInFoldersOfTheirOwn) {
+    serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:00", "m1", "a", "r1", "hi")}});
+    // A folder left by an earlier sync that ended badly.
+    fs::create_directories(fs::path(services_->zipPath) / "sync-old");
+    sync_->synRoomMessageByJID("r1");
+    sync_->synRoomMessageByJID("r2");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return services_->waitingRemoved == 2; },
+                                         std::chrono::seconds(20)));
+    ASSERT_EQ(services_->downloadedTo.size(), 2u);
+    EXPECT_NE(services_->downloadedTo[0], services_->downloadedTo[1]);
+    EXPECT_TRUE(services_->alerts.empty());
+    EXPECT_TRUE(fs::is_empty(services_->zipPath));
+}
+
+}  // namespace
+}  // namespace messaging::sync
