@@ -35,7 +35,10 @@ class RoomMembers {
     void otherMemberKickYou(const Notice& notice);
     void otherMemberQuit(const Notice& notice);
     void otherMemberKickOtherMember(const Notice& notice);
+    void youWereInvited(const Notice& notice);
     void membersAgreed(const Notice& notice);
+    // Member rows for those listed that have none yet.
+    void insertMissingMembers(const Notice& notice, const Members& members);
     void writeNotice(const Notice& notice, const std::string& text);
 
     std::shared_ptr<RoomServices> services_;

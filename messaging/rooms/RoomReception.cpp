@@ -1,14 +1,199 @@
 #include "messaging/rooms/RoomReception.h"
 
+#include "messaging/body/MessageBody.h"
+#include "messaging/body/MessageKinds.h"
 #include "messaging/rooms/RoomServices.h"
 #include "messaging/session/XMPPDelegate.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/xmpp/Jid.h"
+#include "store/messages/IMDBAction.h"
 
 namespace messaging::rooms {
+
+using body::BodyForm;
+using foundation::Json;
+
+namespace {
+
+const std::string kRoom(kinds::kModeRoom);
+const std::string kGroupChat = "groupchat";
+const std::string kPlaceholder(kinds::kPlaceholder);
+
+std::vector<std::string_view> splitAt(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::string parsingMemberJID(std::string_view from) {
+    const std::size_t slash = from.find('/');
+    if (slash == std::string_view::npos)
+        return {};
+    const std::string_view nick = from.substr(slash + 1);
+    return std::string(nick.substr(0, nick.find('_')));
+}
+
+std::string parsingRoomJID(std::string_view from) {
+    const std::size_t slash = from.find('/');
+    return slash == std::string_view::npos ? std::string() : std::string(from.substr(0, slash));
+}
+
+RoomIdRule roomIdRule(std::string_view roomId, std::string_view ownMobile) {
+    const auto parts = splitAt(roomId, '_');
+    if (parts.size() < 2)
+        return RoomIdRule::kReject;
+    if (parts.size() == 3)
+        return RoomIdRule::kOwnerOnly;
+    if (parts.size() == 5 && parts[1] != "5" && parts[1] != "7")
+        return parts[2] == ownMobile && parts[3] == "0" ? RoomIdRule::kAccept : RoomIdRule::kReject;
+    return RoomIdRule::kAccept;
+}
 
 RoomReception::RoomReception(std::shared_ptr<RoomServices> services)
     : services_(std::move(services)) {}
 
-void RoomReception::receiveGroupChatMessage(const Stanza&) {}
-void RoomReception::receiveRoomSubject(const Stanza&) {}
+bool RoomReception::isRepeat(XMPPDelegate& engine, const std::string& messageId) {
+    const auto store = engine.store();
+    if (!store)
+        return false;
+    if (services_->databaseVersion() == "10")
+        return store->isHaveIDInTable5(messageId);
+    return store->GetOneMessageInfoByID(messageId).mStyle.value_or("0") != "0";
+}
+
+void RoomReception::receiveGroupChatMessage(const Stanza& message) {
+    const auto engine = engine_.lock();
+    if (!engine)
+        return;
+    const std::string_view from = message.attr("from");
+    if (from.empty())
+        return;
+    auto& services = engine->services();
+    const std::string roomId(xmpp::nodeOf(from));
+    const std::string member = parsingMemberJID(from);
+    const std::string roomJid = parsingRoomJID(from);
+    const std::string ownMobile = services.getUserMobile();
+    const bool hasId = message.hasAttr("id") && !message.attr("id").empty();
+    const std::string messageId = XMPPDelegateReceive::messageIdOf(message);
+    foundation::DispatchQueue::main()->async([weak = engine_, member] {
+        if (const auto e = weak.lock())
+            e->services().optVeskoUserForMobile(member);
+    });
+
+    auto receipt = [&] {
+        if (roomJid.empty())
+            return;
+        if (engine->isActiveJIDByKey(roomId))
+            engine->sendFeedbackWithType1Message(message, kGroupChat, messageId);
+        else
+            engine->sendFeedbackMessage(message, kGroupChat, messageId);
+    };
+
+    if (hasId && isRepeat(*engine, messageId)) {
+        // The room's echo of the user's own message: delivered, at the server's time.
+        if (member == ownMobile) {
+            engine->changeImStatus(kinds::kStatusDelivered, messageId);
+            engine->changeImDate(message, kRoom, roomId, messageId);
+        }
+        engine->deleteIDInWaitSendArray(messageId);
+        receipt();
+        return;
+    }
+
+    const auto store = engine->store();
+    switch (roomIdRule(roomId, ownMobile)) {
+        case RoomIdRule::kReject:
+            return;
+        case RoomIdRule::kOwnerOnly:
+            if (!store || !store->getMyOwnerRoomJID(ownMobile, roomId).contains(roomId))
+                return;
+            break;
+        case RoomIdRule::kAccept:
+            break;
+    }
+
+    const std::string body(message.childText("body"));
+    const BodyForm form = body::formOf(body);
+    const std::string type(body::fieldOf(body, "type="));
+    auto& extensions = engine->extensions();
+    bool announce = true;
+    if (form == BodyForm::kExtension) {
+        if (type == "1") {
+            return;
+        } else if (type == "2") {
+            engine->receiveLocationMessage(message, kRoom, roomId, member, messageId, body);
+        } else if (type == "3") {
+            engine->receiveExpressionMessage(message, kRoom, roomId, member, messageId, body);
+        } else if (type == "8") {
+            engine->receiveFileMessage(message, kRoom, roomId, member, messageId, body);
+        } else if (type == "28") {
+            engine->receiveShakeMessage(message, kRoom, roomId, member, messageId, body);
+        } else if (type == "1001") {
+            extensions.receiveTDExpand1001Message(message, kRoom, roomId, member, messageId, body);
+        } else if (type == "1002") {
+            if (body::fieldOf(body, "operatetype=") == "7")
+                return;
+            extensions.receiveTDExpand1002Message(message, kRoom, roomId, member, messageId, body);
+        } else if (type == "1003") {
+            if (body::fieldOf(body, "operatetype=") == "4")
+                return;
+            extensions.receiveTDExpand1003Message(message, kRoom, roomId, member, messageId, body);
+        } else if (type == "1006") {
+            if (roomId.starts_with(services_->getBusinessItemRoomIDStr())) {
+                extensions.receiveTDExpand1006andGroupDorva7Message(message, kRoom, roomId, member,
+                                                                    messageId, body);
+            } else {
+                extensions.receiveTDExpand1006Message(message, kRoom, roomId, member, messageId,
+                                                      body);
+            }
+        } else {
+            // A kind rooms do not show: recorded, so a replay skips it too.
+            announce = false;
+        }
+    } else if (form == BodyForm::kFile) {
+        const std::string_view fileType = body::fieldOf(body, "filetype=");
+        if (fileType == "pic") {
+            engine->receivePicMessage(message, kRoom, roomId, member, messageId, body);
+        } else if (fileType == "call") {
+            engine->receiveCellMessage(message, kRoom, roomId, member, messageId, body);
+        } else if (fileType == "video") {
+            engine->receiveVideoMessage(message, kRoom, roomId, member, messageId, body);
+        }
+    } else {
+        engine->receiveTextMessage(message, kRoom, roomId, member, messageId, body);
+    }
+
+    if (store)
+        store->insertnewMode(kRoom, roomId, member, messageId, kPlaceholder, kPlaceholder,
+                             kPlaceholder);
+
+    if (announce) {
+        std::string openKey = roomId;
+        std::string notificationKey = roomId;
+        if (form == BodyForm::kExtension && type == "1001") {
+            const std::string bizid(body::fieldOf(body, "bizid="));
+            openKey = roomId + bizid;
+            notificationKey = roomId + std::string(body::kFieldSeparator) + bizid;
+        }
+        if (engine->isActiveJIDByKey(openKey))
+            engine->postNotificationIMInfoNewMessageByObject(notificationKey);
+        engine->postNotificationListNewMessageByObject(Json::array({kRoom, roomId}));
+    }
+    receipt();
+}
+
+void RoomReception::receiveRoomSubject(const Stanza& message) {
+    const std::string_view from = message.attr("from");
+    const std::string room(from.substr(0, from.find('@')));
+    services_->changeRoomNewSubject(std::string(message.childText("subject")), room);
+}
 
 }  // namespace messaging::rooms

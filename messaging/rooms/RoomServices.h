@@ -21,8 +21,6 @@ class RoomServices {
     virtual std::string databaseVersion() = 0;
     // Room ids of business items begin with this.
     virtual std::string getBusinessItemRoomIDStr() = 0;
-    // A China-time "yyyy-MM-dd HH:mm:ss" in local time; unchanged when unreadable.
-    virtual std::string chinaTimeToLocal(const std::string& date) = 0;
     // A fresh message id.
     virtual std::string createUUIDForMessage() = 0;
 

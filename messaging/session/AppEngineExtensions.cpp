@@ -6,13 +6,26 @@
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/rooms/RoomReception.h"
 #include "messaging/system/SystemMessages.h"
+#include "messaging/system/SystemServices.h"
 
 namespace messaging {
 
+namespace {
+
+// The system services answer for the rooms too unless rooms have their own.
+std::shared_ptr<rooms::RoomServices> roomServicesOf(
+    const AppEngineExtensions::Dependencies& dependencies) {
+    if (dependencies.rooms)
+        return dependencies.rooms;
+    return dependencies.system;
+}
+
+}  // namespace
+
 AppEngineExtensions::AppEngineExtensions(Dependencies dependencies)
     : roomOperations_(std::make_unique<rooms::RoomOperations>()),
-      roomReception_(std::make_unique<rooms::RoomReception>(dependencies.rooms)),
-      roomMembers_(std::make_unique<rooms::RoomMembers>(dependencies.rooms)),
+      roomReception_(std::make_unique<rooms::RoomReception>(roomServicesOf(dependencies))),
+      roomMembers_(std::make_unique<rooms::RoomMembers>(roomServicesOf(dependencies))),
       systemMessages_(std::make_unique<system::SystemMessages>(dependencies.system)),
       questionMessages_(std::make_unique<questions::QuestionMessages>()),
       businessFlows_(std::make_unique<business::BusinessFlowMessages>()) {}

@@ -31,7 +31,7 @@ class AppEngineExtensions final : public EngineExtensions {
   public:
     // What the themes ask of the rest of the app; tests hand their fakes.
     struct Dependencies {
-        std::shared_ptr<rooms::RoomServices> rooms;
+        std::shared_ptr<rooms::RoomServices> rooms;  // default: the system services
         std::shared_ptr<system::SystemServices> system;
     };
 

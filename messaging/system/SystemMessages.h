@@ -51,7 +51,7 @@ class SystemMessages {
 
   private:
     // Fires the alert 0.2 s later on the engine's queue.
-    void alertLater(const std::string& payload, int tag);
+    void alertLater(XMPPDelegate& engine, foundation::Json payload, int tag);
     void roomCreated(XMPPDelegate& engine, const Stanza& message, const std::string& body,
                      const std::string& room);
     void roomDissolved(XMPPDelegate& engine, const Stanza& message, const std::string& body,

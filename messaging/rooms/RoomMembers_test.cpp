@@ -1,0 +1,155 @@
+#include "messaging/rooms/RoomMembers.h"
+
+#include <gtest/gtest.h>
+
+#include "messaging/system/testing/ThemeRig.h"
+
+namespace messaging::rooms {
+namespace {
+
+using foundation::Json;
+using system::testing::kMe;
+using system::testing::ThemeRig;
+using xmpp::Element;
+
+const std::string kNotice = "m1_chatroom_msg@@@kovara-vesko@@@v1.0";
+const std::string kRoom = "team_1";
+const std::string kA = "13900000002";
+const std::string kB = "13900000003";
+const std::string kC = "13900000004";
+
+// A member notice as the server sends it, one-to-one to the user.
+Element notice(const std::string& id, const std::string& opt, const std::string& actor,
+               const std::string& members, const std::string& from = "kovara.local") {
+    Element m("message");
+    m.setAttr("type", "chat")
+        .setAttr("from", from)
+        .setAttr("to", std::string(kMe) + "@kovara.local/ios");
+    m.setAttr("id", id);
+    m.addChild(Element("body").setText(
+        kNotice + "|||roomJID=" + kRoom + "@conference.kovara.local|||userJID=" + actor +
+        "|||memberJID=" + members + "|||opt=" + opt + "|||timestamp=2026-01-05 17:30:00"));
+    return m;
+}
+
+class RoomMembersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(t.rig.hasStore());
+        t.services->names = {{kMe, "Me"}, {kA, "A"}, {kB, "B"}, {kC, "C"}};
+        t.addMember(kRoom, kMe, "owner");
+        t.addMember(kRoom, kA);
+    }
+    std::string noticeText(const std::string& id) {
+        const MessageInfo row = t.store().GetOneMessageInfoByID(id);
+        EXPECT_EQ(row.mStyle.value_or(""), "4");
+        EXPECT_EQ(row.mFrom.value_or(""), "3");
+        return row.mMessage.value_or("<none>");
+    }
+    ThemeRig t;
+};
+
+TEST_F(RoomMembersTest, InvitationsAddEachMemberOnceAndNameThem) {
+    struct Case {
+        const char* id;
+        std::string actor;
+        const char* text;
+    } cases[] = {
+        {"n1", kMe, "Me邀请了A,B沟通讨论."},
+        {"n2", kC, "C邀请了A,B沟通讨论."},
+    };
+    for (const auto& c : cases) {
+        t.rig.receive(notice(c.id, "invite", c.actor, kA + "&&" + kB));
+        EXPECT_EQ(noticeText(c.id), c.text);
+        EXPECT_EQ(t.memberRows(kRoom, kA), 1) << c.id;
+        EXPECT_EQ(t.memberRows(kRoom, kB), 1) << c.id;
+    }
+    // Notices never count as unread.
+    EXPECT_EQ(t.store().GetOneListInfoByJID(kRoom).mLook.value_or("0"), "0");
+    EXPECT_EQ(t.services->log().subjectRecomputations.size(), 2u);
+}
+
+TEST_F(RoomMembersTest, AnApprovalListingTheUserKeepsTheOthers) {
+    t.rig.receive(notice("a1", "agree", kC, std::string(kMe) + "&&" + kB + "&&" + kA));
+    EXPECT_EQ(noticeText("a1"), "B A 加入了讨论组.");
+    EXPECT_EQ(t.memberRows(kRoom, kB), 1);
+    EXPECT_EQ(t.memberRows(kRoom, kA), 1);
+    EXPECT_EQ(t.memberRows(kRoom, kMe), 1);
+
+    t.rig.receive(notice("a2", "agree", kC, std::string(kMe)));
+    EXPECT_FALSE(t.stored("a2"));
+}
+
+TEST_F(RoomMembersTest, RemovalsDeleteTheRightRowsAndNameThem) {
+    t.addMember(kRoom, kB);
+    t.addMember(kRoom, kC);
+    // A member removing himself is a member leaving.
+    t.rig.receive(notice("k1", "kick", kC, kC));
+    EXPECT_EQ(noticeText("k1"), "C 退出了讨论组");
+    EXPECT_EQ(t.memberRows(kRoom, kC), 0);
+    EXPECT_EQ(t.memberRows(kRoom, kB), 1);
+
+    t.rig.receive(notice("k2", "kick", kMe, kB));
+    EXPECT_EQ(noticeText("k2"), "B 被你移除了圈子.");
+    EXPECT_EQ(t.postedCount("reCreateMemberScrollViewNotice"), 1);
+    EXPECT_EQ(t.memberRows(kRoom, kB), 0);
+
+    t.addMember(kRoom, kB);
+    t.addMember(kRoom, kC);
+    t.rig.receive(notice("k3", "kick", kA, kB + "&&" + kC));
+    EXPECT_EQ(noticeText("k3"), "BC 被A移除了圈子.");
+    EXPECT_EQ(t.memberRows(kRoom, kB) + t.memberRows(kRoom, kC), 0);
+
+    // The user's own leaving, echoed: nothing.
+    t.rig.receive(notice("k4", "kick", kMe, kMe));
+    EXPECT_FALSE(t.stored("k4"));
+    EXPECT_EQ(t.memberRows(kRoom, kMe), 1);
+}
+
+TEST_F(RoomMembersTest, TheUserRemovedLosesTheRoomAndItsHistory) {
+    t.store().insertNewRoomSubject(kRoom, std::string("周会"));
+    t.rig.receive(Element(notice("i0", "invite", kA, kB)));  // a notice row in the room
+    ASSERT_TRUE(t.stored("i0"));
+    t.rig.engine().setActiveJIDByValue(kRoom);
+
+    t.rig.receive(notice("kx", "kick", kA, std::string(kMe)));
+
+    EXPECT_TRUE(t.store().getRoomMember(kRoom).empty());
+    EXPECT_TRUE(t.store().getAllInfoByMode("room", kRoom).empty());
+    EXPECT_EQ(t.postedCount("clearIMinfoView"), 1);
+    const auto log = t.services->log();
+    EXPECT_EQ(log.deletedFilesOf, std::vector<std::string>{"i0"});
+    EXPECT_EQ(log.tabPops, (std::vector<std::pair<int, bool>>{{1, true}}));
+    const auto alerts = t.rig.services().alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(
+        alerts[0],
+        "提示: 你已被 A 移出了圈子'周会',你不能再使用该圈子,并且该圈子的全部聊天记录将会被删除.");
+}
+
+TEST_F(RoomMembersTest, TheUserInvitedAsksForTheRoom) {
+    Element m = notice("v1", "invite", kA, std::string(kMe) + "&&" + kB);
+    m.children().front().setText(std::string(m.childText("body")) +
+                                 "|||thdappid=app9|||thdroomid=room9");
+    t.rig.receive(m);
+    const auto queries = t.services->log().roomQueries;
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0]["Json_Type"], "Json_Type_Invite");
+    EXPECT_EQ(queries[0]["userJid"], kA);
+    EXPECT_EQ(queries[0]["roomJID"], kRoom);
+    EXPECT_EQ(t.store().getRoomTHDID(kRoom)["thdappid"], "app9");
+    EXPECT_FALSE(t.stored("v1"));
+}
+
+TEST_F(RoomMembersTest, OnlyTheServerOrTheSystemAccountSpeaksForARoom) {
+    for (const char* from : {"13900000002@kovara.local/android", "900@evil.example",
+                             "900@kovara.local.evil", "kovara.local.evil", "900"}) {
+        t.rig.receive(notice(std::string("f") + from, "kick", kA, std::string(kMe), from));
+        EXPECT_EQ(t.memberRows(kRoom, kMe), 1) << from;
+    }
+    t.rig.receive(notice("s1", "invite", kA, kB, "900@kovara.local"));
+    EXPECT_EQ(t.memberRows(kRoom, kB), 1);
+}
+
+}  // namespace
+}  // namespace messaging::rooms

@@ -1,0 +1,168 @@
+#include "messaging/rooms/RoomReception.h"
+
+#include <gtest/gtest.h>
+
+#include "messaging/system/testing/ThemeRig.h"
+
+namespace messaging::rooms {
+namespace {
+
+using system::testing::kConference;
+using system::testing::kMe;
+using system::testing::ThemeRig;
+using xmpp::Element;
+
+const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
+const std::string kPeer = "13900000002";
+
+// A room message as the room relays it: stamped by the server.
+Element roomMessage(const std::string& room, const std::string& member, const std::string& id,
+                    const std::string& body) {
+    Element m("message");
+    m.setAttr("type", "groupchat")
+        .setAttr("from", room + "@" + kConference + "/" + member + "_ios_abc")
+        .setAttr("to", std::string(kMe) + "@kovara.local/ios");
+    if (!id.empty())
+        m.setAttr("id", id);
+    m.addChild(Element("body").setText(body));
+    m.addChild(Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00"));
+    return m;
+}
+
+TEST(RoomIdRuleTest, PartsDecideWhoseRoomIsTaken) {
+    struct Case {
+        const char* room;
+        RoomIdRule rule;
+    } cases[] = {
+        {"lobby", RoomIdRule::kReject},
+        {"", RoomIdRule::kReject},
+        {"team_1", RoomIdRule::kAccept},
+        {"_", RoomIdRule::kAccept},
+        {"dorva_0_42", RoomIdRule::kOwnerOnly},
+        {"a__b", RoomIdRule::kOwnerOnly},
+        {"a_b_c_d", RoomIdRule::kAccept},
+        {"dorva_1_13800000001_0_9", RoomIdRule::kAccept},
+        {"dorva_1_13900000002_0_9", RoomIdRule::kReject},
+        {"dorva_1_13800000001_1_9", RoomIdRule::kReject},
+        {"dorva_5_13900000002_1_9", RoomIdRule::kAccept},
+        {"dorva_7_13900000002_1_9", RoomIdRule::kAccept},
+        {"a_b_c_d_e_f", RoomIdRule::kAccept},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(roomIdRule(c.room, kMe), c.rule) << c.room;
+}
+
+TEST(RoomAddressTest, MemberAndRoomComeFromTheOccupantAddress) {
+    struct Case {
+        const char* from;
+        const char* member;
+        const char* room;
+    } cases[] = {
+        {"r_1@conference.kovara.local/13900000002_ios_x", "13900000002",
+         "r_1@conference.kovara.local"},
+        {"r_1@conference.kovara.local/13900000002", "13900000002", "r_1@conference.kovara.local"},
+        {"r_1@conference.kovara.local/_x", "", "r_1@conference.kovara.local"},
+        {"r_1@conference.kovara.local", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parsingMemberJID(c.from), c.member) << c.from;
+        EXPECT_EQ(parsingRoomJID(c.from), c.room) << c.from;
+    }
+}
+
+class RoomReceptionTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(t.rig.hasStore()); }
+    ThemeRig t;
+};
+
+TEST_F(RoomReceptionTest, ANewMessageIsStoredRecordedAndAnnounced) {
+    t.rig.receive(roomMessage("team_1", kPeer, "m1", "hello room"));
+
+    const MessageInfo row = t.store().GetOneMessageInfoByID("m1");
+    EXPECT_EQ(row.mMode.value_or(""), "room");
+    EXPECT_EQ(row.mRoomJID.value_or(""), "team_1");
+    EXPECT_EQ(row.mPhoneJID.value_or(""), kPeer);
+    EXPECT_TRUE(t.store().isHaveIDInTable5("m1"));
+    const auto lists = t.rig.posted("ListNewMessage");
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(lists.back().object, foundation::Json::array({"room", "team_1"}));
+}
+
+TEST_F(RoomReceptionTest, ARepeatIsToldByTheSchemaVersionsOwnRecord) {
+    // Under version 10 the recorded ids decide; before it, the message rows.
+    t.store().insertnewMode(std::string("room"), std::string("team_1"), kPeer, std::string("r10"),
+                            std::string("kovara"), std::string("kovara"), std::string("kovara"));
+    t.rig.receive(roomMessage("team_1", kPeer, "r10", "again"));
+    EXPECT_FALSE(t.stored("r10"));
+
+    t.services->version = "9";
+    t.rig.receive(roomMessage("team_1", kPeer, "r9", "first"));
+    ASSERT_TRUE(t.stored("r9"));
+    t.store().deleteAllIDByRoomJid("team_1");
+    t.rig.clearPosted();
+    t.rig.receive(roomMessage("team_1", kPeer, "r9", "first"));
+    EXPECT_TRUE(t.rig.posted("ListNewMessage").empty());
+    EXPECT_FALSE(t.store().isHaveIDInTable5("r9"));
+}
+
+TEST_F(RoomReceptionTest, TheEchoOfAnOwnMessageMarksItDeliveredAtTheServersTime) {
+    t.rig.storeOwnMessage("own1", "team_1", "mine", "room", "2026-01-05 09:00:00");
+    t.store().insertnewMode(std::string("room"), std::string("team_1"), std::string(kMe),
+                            std::string("own1"), std::string("kovara"), std::string("kovara"),
+                            std::string("kovara"));
+    t.rig.engine().addIDInWaitSendArray("own1");
+
+    t.rig.receive(roomMessage("team_1", kMe, "own1", "mine"));
+
+    EXPECT_EQ(t.rig.statusOf("own1"), "2");
+    EXPECT_NE(t.store().GetOneMessageInfoByID("own1").mDate.value_or(""), "2026-01-05 09:00:00");
+    EXPECT_FALSE(t.rig.engine().ishaveMessageIDInWaitingSendArray("own1"));
+    EXPECT_EQ(t.store().getAllInfoByMode("room", "team_1").size(), 1u);
+}
+
+TEST_F(RoomReceptionTest, KindsARoomDoesNotShowAreRecordedOrDroppedByType) {
+    struct Case {
+        const char* id;
+        std::string body;
+        bool recorded;
+    } cases[] = {
+        {"k4", kExt + "|||type=4|||x=1", true},
+        {"k1", kExt + "|||type=1", false},
+        {"k1002", kExt + "|||type=1002|||operatetype=7", false},
+        {"k1003", kExt + "|||type=1003|||operatetype=4", false},
+    };
+    for (const auto& c : cases) {
+        t.rig.clearPosted();
+        t.rig.receive(roomMessage("team_1", kPeer, c.id, c.body));
+        EXPECT_FALSE(t.stored(c.id)) << c.id;
+        EXPECT_EQ(t.store().isHaveIDInTable5(c.id), c.recorded) << c.id;
+        EXPECT_TRUE(t.rig.posted("ListNewMessage").empty()) << c.id;
+    }
+}
+
+TEST_F(RoomReceptionTest, RoomsOfOthersAreDroppedWithoutARecord) {
+    t.rig.receive(roomMessage("lobby", kPeer, "x1", "no parts"));
+    t.rig.receive(roomMessage("dorva_0_42", kPeer, "x2", "not my room"));
+    t.rig.receive(roomMessage("dorva_1_13900000002_0_9", kPeer, "x3", "someone else's"));
+    for (const char* id : {"x1", "x2", "x3"}) {
+        EXPECT_FALSE(t.stored(id)) << id;
+        EXPECT_FALSE(t.store().isHaveIDInTable5(id)) << id;
+    }
+    t.addMember("dorva_0_42", kMe, "owner");
+    t.rig.receive(roomMessage("dorva_0_42", kPeer, "x2", "now it is mine"));
+    EXPECT_TRUE(t.stored("x2"));
+}
+
+TEST_F(RoomReceptionTest, ASubjectRenamesTheRoomBeforeTheAt) {
+    Element m("message");
+    m.setAttr("type", "groupchat").setAttr("from", "team_1@conference.kovara.local/anyone_x");
+    m.addChild(Element("subject").setText("周会"));
+    t.rig.receive(m);
+    const auto subjects = t.services->log().subjects;
+    ASSERT_EQ(subjects.size(), 1u);
+    EXPECT_EQ(subjects[0], std::make_pair(std::string("周会"), std::string("team_1")));
+}
+
+}  // namespace
+}  // namespace messaging::rooms
