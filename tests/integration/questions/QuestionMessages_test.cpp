@@ -298,6 +298,14 @@ TEST(QuestionMessagesIntegration, TheSystemAccountsQuestionNoticesSpeakForTheNam
     EXPECT_EQ(storedOf(me.store(), "qs-close").state, "");
     EXPECT_EQ(conversationState(me.store(), room, "Q-900"), "100");
 
+    // One-to-one, the system account's type 1001 is a red packet, never a question.
+    ASSERT_TRUE(AdminApi(stack())
+                    .send({{"from", stack().jidOf("900")},
+                           {"to", stack().jidOf(me.user())},
+                           {"type", "chat"},
+                           {"id", "qs-chat"},
+                           {"body", kQ + "|||subtype=1|||bizid=Q-900|||text=x"}})
+                    .isOk());
     // A hidden state stores nothing; what follows it still arrives.
     ASSERT_TRUE(sendAs900InRoom(room, me.user(), "qs-hidden",
                                 kQ + "|||subtype=1|||bizid=Q-900|||state=91|||text=x")
@@ -307,6 +315,7 @@ TEST(QuestionMessagesIntegration, TheSystemAccountsQuestionNoticesSpeakForTheNam
                     .isOk());
     ASSERT_TRUE(me.waitForRow("qs-after"));
     EXPECT_EQ(storedOf(me.store(), "qs-hidden").style, "");
+    EXPECT_EQ(storedOf(me.store(), "qs-chat").style, "");
 }
 
 TEST(QuestionMessagesIntegration, BusinessFlowsOfTheSystemAccountAreStoredAndAnnounced) {
