@@ -1,6 +1,7 @@
 #include "messaging/session/AppEngineExtensions.h"
 
 #include "messaging/business/BusinessFlowMessages.h"
+#include "messaging/groupsend/GroupSend.h"
 #include "messaging/questions/QuestionMessages.h"
 #include "messaging/rooms/RoomMembers.h"
 #include "messaging/rooms/RoomOperations.h"
@@ -28,7 +29,8 @@ AppEngineExtensions::AppEngineExtensions(Dependencies dependencies)
       roomMembers_(std::make_unique<rooms::RoomMembers>(roomServicesOf(dependencies))),
       systemMessages_(std::make_unique<system::SystemMessages>(dependencies.system)),
       questionMessages_(std::make_unique<questions::QuestionMessages>()),
-      businessFlows_(std::make_unique<business::BusinessFlowMessages>()) {}
+      businessFlows_(std::make_unique<business::BusinessFlowMessages>()),
+      groupSendServices_(std::move(dependencies.groupSend)) {}
 
 AppEngineExtensions::~AppEngineExtensions() = default;
 
@@ -39,6 +41,8 @@ void AppEngineExtensions::attachEngine(const std::shared_ptr<XMPPDelegate>& engi
     systemMessages_->attach(engine);
     questionMessages_->attach(engine);
     businessFlows_->attach(engine);
+    if (groupSendServices_)
+        groupSend_ = groupsend::GroupSend::create(groupSendServices_, engine);
 }
 
 // ---- Rooms ----
@@ -144,6 +148,14 @@ void AppEngineExtensions::receiveTDExpand1006andGroupDorva7Message(
     const std::string& phoneJid, const std::string& messageId, const std::string& body) {
     businessFlows_->receiveTDExpand1006andGroupDorva7Message(message, mode, roomJid, phoneJid,
                                                              messageId, body);
+}
+
+// ---- Group send ----
+
+void AppEngineExtensions::sendGSMessageByJID(const std::string& jid, const std::string& messageId,
+                                             const std::string& body) {
+    if (groupSend_)
+        groupSend_->sendGSMessageByJID(jid, messageId, body);
 }
 
 }  // namespace messaging

@@ -26,6 +26,10 @@ class QuestionMessages;
 namespace business {
 class BusinessFlowMessages;
 }
+namespace groupsend {
+class GroupSendServices;
+class GroupSend;
+}  // namespace groupsend
 
 class AppEngineExtensions final : public EngineExtensions {
   public:
@@ -33,6 +37,8 @@ class AppEngineExtensions final : public EngineExtensions {
     struct Dependencies {
         std::shared_ptr<rooms::RoomServices> rooms;  // default: the system services
         std::shared_ptr<system::SystemServices> system;
+        // Without it, group-send messages are not sent.
+        std::shared_ptr<groupsend::GroupSendServices> groupSend;
     };
 
     explicit AppEngineExtensions(Dependencies dependencies);
@@ -42,6 +48,9 @@ class AppEngineExtensions final : public EngineExtensions {
 
     // Joining and leaving rooms, for the screens and the room sync.
     rooms::RoomOperations& roomOperations() { return *roomOperations_; }
+    // Group-send conversations (the conversation list starts them); null
+    // before the engine is attached or without group-send services.
+    std::shared_ptr<groupsend::GroupSend> groupSend() const { return groupSend_; }
 
     // --- Rooms ---
     void receiveGroupChatMessage(const Stanza& message) override;
@@ -79,6 +88,10 @@ class AppEngineExtensions final : public EngineExtensions {
                                                   const std::string& messageId,
                                                   const std::string& body) override;
 
+    // --- Group send ---
+    void sendGSMessageByJID(const std::string& jid, const std::string& messageId,
+                            const std::string& body) override;
+
   private:
     std::unique_ptr<rooms::RoomOperations> roomOperations_;
     std::unique_ptr<rooms::RoomReception> roomReception_;
@@ -86,6 +99,8 @@ class AppEngineExtensions final : public EngineExtensions {
     std::unique_ptr<system::SystemMessages> systemMessages_;
     std::unique_ptr<questions::QuestionMessages> questionMessages_;
     std::unique_ptr<business::BusinessFlowMessages> businessFlows_;
+    std::shared_ptr<groupsend::GroupSendServices> groupSendServices_;
+    std::shared_ptr<groupsend::GroupSend> groupSend_;
 };
 
 }  // namespace messaging
