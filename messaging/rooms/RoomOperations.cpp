@@ -18,48 +18,33 @@ std::string roomAddress(XMPPDelegate& engine, const std::string& room) {
 
 }  // namespace
 
-void RoomOperations::joinRoom(const std::string& room) {
-    const auto engine = engine_.lock();
-    if (!engine)
-        return;
-    auto& services = engine->services();
-    // The nickname carries the resource, so each terminal of the user is a
-    // member of its own; leaving uses the mobile number alone.
-    const std::string nick = services.getUserMobile() + "_" + services.getIMResourceName();
-    (void)engine->xmppStream().send(Element("presence")
-                                        .setAttr("from", ownAddress(*engine))
-                                        .setAttr("to", roomAddress(*engine, room) + "/" + nick)
-                                        .addChild(Element("x", kMucNs)));
+Element RoomOperations::joinPresence(const std::string& own, const std::string& room,
+                                     const std::string& nick) {
+    return Element("presence")
+        .setAttr("from", own)
+        .setAttr("to", room + "/" + nick)
+        .addChild(Element("x", kMucNs));
 }
 
-void RoomOperations::leaveRoom(const std::string& room) {
-    const auto engine = engine_.lock();
-    if (!engine)
-        return;
-    const std::string to = roomAddress(*engine, room) + "/" + engine->services().getUserMobile();
-    (void)engine->xmppStream().send(Element("presence")
-                                        .setAttr("from", ownAddress(*engine))
-                                        .setAttr("to", to)
-                                        .setAttr("type", "unavailable"));
+Element RoomOperations::leavePresence(const std::string& own, const std::string& room,
+                                      const std::string& mobile) {
+    return Element("presence")
+        .setAttr("from", own)
+        .setAttr("to", room + "/" + mobile)
+        .setAttr("type", "unavailable");
 }
 
-void RoomOperations::ConfigurationRoom(const std::string& from, const std::string& to) {
-    const auto engine = engine_.lock();
-    if (!engine)
-        return;
-    (void)engine->xmppStream().send(Element("iq")
-                                        .setAttr("from", to)
-                                        .setAttr("id", XMPPDelegate::kGetRoomConfigurationId)
-                                        .setAttr("to", from)
-                                        .setAttr("type", "get")
-                                        .addChild(Element("query", kMucOwnerNs)));
+Element RoomOperations::configurationRequest(const std::string& from, const std::string& to) {
+    return Element("iq")
+        .setAttr("from", to)
+        .setAttr("id", XMPPDelegate::kGetRoomConfigurationId)
+        .setAttr("to", from)
+        .setAttr("type", "get")
+        .addChild(Element("query", kMucOwnerNs));
 }
 
-void RoomOperations::submitConfigurationInfo(const std::string& room, const std::string& user) {
-    const auto engine = engine_.lock();
-    if (!engine)
-        return;
-    auto& services = engine->services();
+Element RoomOperations::configurationSubmission(const std::string& own, const std::string& room,
+                                                const std::string& roomName) {
     auto field = [](const char* var, std::string value) {
         return Element("field")
             .setAttr("var", var)
@@ -67,15 +52,49 @@ void RoomOperations::submitConfigurationInfo(const std::string& room, const std:
     };
     Element form = Element("x", kDataFormNs).setAttr("type", "submit");
     form.addChild(field("FORM_TYPE", kRoomConfigNs));
-    form.addChild(field("muc#roomconfig_roomname", services.localizedString(kNewRoomName)));
+    form.addChild(field("muc#roomconfig_roomname", roomName));
     form.addChild(field("muc#roomconfig_persistentroom", "1"));
+    return Element("iq")
+        .setAttr("from", own)
+        .setAttr("id", XMPPDelegate::kSubmitRoomConfigurationId)
+        .setAttr("to", room)
+        .setAttr("type", "set")
+        .addChild(Element("query", kMucOwnerNs).addChild(std::move(form)));
+}
+
+void RoomOperations::joinRoom(const std::string& room) {
+    const auto engine = engine_.lock();
+    if (!engine)
+        return;
+    auto& services = engine->services();
+    // The nickname carries the resource, so each terminal of the user is an
+    // occupant of its own.
+    const std::string nick = services.getUserMobile() + "_" + services.getIMResourceName();
     (void)engine->xmppStream().send(
-        Element("iq")
-            .setAttr("from", user + "@" + services.getIMServer())
-            .setAttr("id", XMPPDelegate::kSubmitRoomConfigurationId)
-            .setAttr("to", roomAddress(*engine, room))
-            .setAttr("type", "set")
-            .addChild(Element("query", kMucOwnerNs).addChild(std::move(form))));
+        joinPresence(ownAddress(*engine), roomAddress(*engine, room), nick));
+}
+
+void RoomOperations::leaveRoom(const std::string& room) {
+    const auto engine = engine_.lock();
+    if (!engine)
+        return;
+    (void)engine->xmppStream().send(leavePresence(ownAddress(*engine), roomAddress(*engine, room),
+                                                  engine->services().getUserMobile()));
+}
+
+void RoomOperations::ConfigurationRoom(const std::string& from, const std::string& to) {
+    if (const auto engine = engine_.lock())
+        (void)engine->xmppStream().send(configurationRequest(from, to));
+}
+
+void RoomOperations::submitConfigurationInfo(const std::string& room, const std::string& user) {
+    const auto engine = engine_.lock();
+    if (!engine)
+        return;
+    auto& services = engine->services();
+    (void)engine->xmppStream().send(
+        configurationSubmission(user + "@" + services.getIMServer(), roomAddress(*engine, room),
+                                services.localizedString(kNewRoomName)));
 }
 
 }  // namespace messaging::rooms

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/xmpp/Element.h"
+
 namespace messaging {
 class XMPPDelegate;
 }
@@ -31,6 +33,16 @@ class RoomOperations {
     void ConfigurationRoom(const std::string& from, const std::string& to);
     // Submits the form for the room node; `user` is the own node.
     void submitConfigurationInfo(const std::string& room, const std::string& user);
+
+    // The stanzas as sent. `own` is the user's bare address, `room` the room's
+    // address without nickname.
+    static xmpp::Element joinPresence(const std::string& own, const std::string& room,
+                                      const std::string& nick);
+    static xmpp::Element leavePresence(const std::string& own, const std::string& room,
+                                       const std::string& mobile);
+    static xmpp::Element configurationRequest(const std::string& from, const std::string& to);
+    static xmpp::Element configurationSubmission(const std::string& own, const std::string& room,
+                                                 const std::string& roomName);
 
   private:
     std::weak_ptr<XMPPDelegate> engine_;
