@@ -49,6 +49,25 @@ bool isHiddenState(std::string_view state) {
     return state == "0" || state == "91" || state == "92" || state == "93";
 }
 
+// Downloads a file id into folder/name; `done` gets the local path.
+void fetch(XMPPDelegate& engine, const std::string& fileId, const std::string& folder,
+           const std::string& name, std::function<void(const std::string&)> done) {
+    const auto url = XMPPDelegateReceive::downloadURLForFileId(
+        engine.services().connectionSettings().fileServerBase, fileId);
+    if (!url)
+        return;
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    engine.services().download(
+        *url, folder, name,
+        [done = std::move(done), path] {
+            if (done)
+                done(path);
+        },
+        [](const foundation::Status&) {
+            // The chat screen fetches again when it draws the message.
+        });
+}
+
 }  // namespace
 
 struct QuestionMessages::Incoming {
@@ -223,25 +242,6 @@ std::string QuestionMessages::rowHeight(XMPPDelegate& engine, const Incoming& in
     return heightText;
 }
 
-// Downloads a file id into folder/name; `done` gets the local path.
-static void fetch(XMPPDelegate& engine, const std::string& fileId, const std::string& folder,
-                  const std::string& name, std::function<void(const std::string&)> done) {
-    const auto url = XMPPDelegateReceive::downloadURLForFileId(
-        engine.services().connectionSettings().fileServerBase, fileId);
-    if (!url)
-        return;
-    const std::string path = (std::filesystem::path(folder) / name).string();
-    engine.services().download(
-        *url, folder, name,
-        [done = std::move(done), path] {
-            if (done)
-                done(path);
-        },
-        [](const foundation::Status&) {
-            // The chat screen fetches again when it draws the message.
-        });
-}
-
 // ---- The kinds ----
 
 void QuestionMessages::TDReceiveTextMessage(const Stanza& message, const std::string& mode,
@@ -256,11 +256,11 @@ void QuestionMessages::TDReceiveTextMessage(const Stanza& message, const std::st
     const bool notice = subtype == kNoticeSubtype;
     Incoming in = begin(*engine, message, mode, roomJid, phoneJid, messageDict,
                         notice ? Kind::kNotice : Kind::kText);
-    const auto store = engine->store();
+    const auto db = engine->store();
 
     const std::string chiefExpert = field(body, "chiefexpert=");
-    if (notice && !chiefExpert.empty() && store)
-        store->TDSetFirstExpertByRoomJID(in.conversation, chiefExpert);
+    if (notice && !chiefExpert.empty() && db)
+        db->TDSetFirstExpertByRoomJID(in.conversation, chiefExpert);
     if (state == "3" || state == "5") {
         // The question is answered or closed: nothing of it stays unread.
         engine->clearTDBadgeNumAndUnLookValue(in.conversation, in.bizid);
@@ -270,11 +270,10 @@ void QuestionMessages::TDReceiveTextMessage(const Stanza& message, const std::st
     }
 
     const std::string text = notice ? field(body, "message=") : field(body, "text=");
-    this->store(*engine, in, mode, roomJid, messageId, text, kPlaceholder, in.device,
-                rowHeight(*engine, in, mode, text, messageId), kPlaceholder, kPlaceholder,
-                messageDict);
-    if (notice && !state.empty() && state != "4" && store)
-        store->TDUpdateHandleStatusForQuestions(in.bizid, state, in.peer);
+    store(*engine, in, mode, roomJid, messageId, text, kPlaceholder, in.device,
+          rowHeight(*engine, in, mode, text, messageId), kPlaceholder, kPlaceholder, messageDict);
+    if (notice && !state.empty() && state != "4" && db)
+        db->TDUpdateHandleStatusForQuestions(in.bizid, state, in.peer);
     alert(*engine, in, mode, "查看", text);
 }
 

@@ -89,8 +89,7 @@ class Terminal {
     Terminal()
         : user_(newUser()),
           services_(std::make_shared<messaging::system::testing::FakeSystemServices>()),
-          extensions_(std::make_shared<messaging::AppEngineExtensions>(
-              messaging::AppEngineExtensions::Dependencies{services_, services_})),
+          extensions_(std::make_shared<messaging::AppEngineExtensions>(dependencies(services_))),
           rig_(user_, extensions_) {
         EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
         auto& s = rig_.services();
@@ -139,6 +138,14 @@ class Terminal {
     messaging::AppEngineExtensions& extensions() { return *extensions_; }
 
   private:
+    static messaging::AppEngineExtensions::Dependencies dependencies(
+        const std::shared_ptr<messaging::system::testing::FakeSystemServices>& services) {
+        messaging::AppEngineExtensions::Dependencies deps;
+        deps.rooms = services;
+        deps.system = services;
+        return deps;
+    }
+
     std::string user_;
     std::shared_ptr<messaging::system::testing::FakeSystemServices> services_;
     std::shared_ptr<messaging::AppEngineExtensions> extensions_;
