@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "messaging/groupsend/FakeGroupSendServices.h"
+#include "messaging/session/AppEngineExtensions.h"
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -130,6 +131,35 @@ TEST_F(GroupSendTest, TheReplyDecidesTheStatusAndNoReplyLeavesItToTheWatcher) {
         EXPECT_EQ(rig_.statusOf(id), c.status) << id;
         EXPECT_EQ(rig_.engine().ishaveMessageIDInWaitingSendArray(id), c.stillWaiting) << id;
     }
+}
+
+}  // namespace
+}  // namespace messaging::groupsend
+
+namespace messaging::groupsend {
+namespace {
+
+// The engine's send in mode "gs" reaches the contacts service through the
+// app's extensions.
+TEST(GroupSendRoutingTest, TheEnginesGroupSendGoesToTheContactsService) {
+    auto services = std::make_shared<testing::FakeGroupSendServices>();
+    services->users = {"13900000001"};
+    services->reply = foundation::Json{{"status", "0"}};
+    AppEngineExtensions::Dependencies dependencies;
+    dependencies.groupSend = services;
+    auto extensions = std::make_shared<AppEngineExtensions>(std::move(dependencies));
+    messaging::testing::EngineRig rig(kMe, extensions);
+    ASSERT_TRUE(extensions->groupSend());
+    const std::string jid = extensions->groupSend()->startGS({"13900000001"});
+
+    ASSERT_EQ(rig.storeOwnMessage("r1", jid, "hi", "gs"), 0);
+    rig.engine().addIDInWaitSendArray("r1");
+    rig.engine().setIsXmppStatus(kXmppStatusConnected);  // the engine sends only while online
+    rig.engine().sendMessageTo(jid, "hi", "r1", "gs");
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return rig.statusOf("r1") == "2"; },
+                                                     std::chrono::seconds(10)));
+    ASSERT_EQ(services->posts.size(), 1u);
+    EXPECT_EQ(foundation::Json::parse(services->posts[0].second)["to_user"], "13900000001");
 }
 
 }  // namespace

@@ -29,10 +29,9 @@ class GroupChatTest : public ::testing::Test {
     GroupChatTest() : services_(std::make_shared<FakeSyncServices>()) {
         rig_.services().settings.conferenceHost = "conference.kovara.local";
         rooms_ = GroupChat::create(services_, rig_.enginePtr());
-        rig_.center().addObserver(this, kThisRoomMemberChanged,
-                                  [this](const foundation::Notification& n) {
-                                      changed_.push_back(n.object);
-                                  });
+        rig_.center().addObserver(
+            this, kThisRoomMemberChanged,
+            [this](const foundation::Notification& n) { changed_.push_back(n.object); });
     }
     ~GroupChatTest() override { rig_.center().removeObserver(this); }
 
@@ -145,8 +144,11 @@ TEST_F(GroupChatTest, NoticesAreStoredAndTheRoomJoined) {
 
 TEST_F(GroupChatTest, TheAllRoomsReplyReconcilesEveryRoom) {
     auto& store = rig_.store();
-    services_->names = {{"13900000002", "B"}, {"13900000003", "C"}, {"13900000004", "D"},
-                        {"13900000005", "E"}, {kMe, "A"}};
+    services_->names = {{"13900000002", "B"},
+                        {"13900000003", "C"},
+                        {"13900000004", "D"},
+                        {"13900000005", "E"},
+                        {kMe, "A"}};
     // Known: "same" (unchanged), "titled" (named by a subject message),
     // "gone" (no longer on the server) and a group-send list.
     store.insertAllMemberForThisRoom("same", Json::array({member(kMe), member("13900000002")}));
