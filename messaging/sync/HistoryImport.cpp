@@ -342,10 +342,12 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
                 ++outcome.skipped;
                 continue;
             }
-            if (replay_) {
-                replay_({businessType, jid, id, std::string(sender), bodyText, date, own});
-            }
-            rowDates_[jid] = date;
+            // Business lines are room messages: a room file names its room;
+            // a chat file has the sync's JID, or the peer in a whole-history sync.
+            const std::string& room = !chatFile || jid.empty() ? key : jid;
+            if (replay_)
+                replay_({businessType, room, id, std::string(sender), bodyText, date, own});
+            rowDates_[room] = date;
             knownIds_.insert(std::move(id));
             ++outcome.business;
             continue;

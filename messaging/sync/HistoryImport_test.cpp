@@ -288,3 +288,23 @@ TEST_F(HistoryImportTest, AFailedRowKeepsNothingOfTheFile) {
 
 }  // namespace
 }  // namespace messaging::sync
+
+namespace messaging::sync {
+namespace {
+
+// A whole-history sync has no JID of its own: business lines belong to the
+// room that the line names, or to the peer of a one-to-one line.
+TEST_F(HistoryImportTest, WholeHistoryBusinessLinesKeepTheirOwnConversation) {
+    import(archiveLine("2026-01-05 10:00:00", "w1", "13900000002", "roomZ",
+                       kExt + "|||type=1001|||subtype=1"),
+           "", "syn_all_group");
+    import(archiveLine("2026-01-05 10:00:00", "w2", "13900000002", kMe,
+                       kExt + "|||type=1001|||subtype=1"),
+           "", "syn_all_chat");
+    ASSERT_EQ(replayed_.size(), 2u);
+    EXPECT_EQ(replayed_[0].room, "roomZ");
+    EXPECT_EQ(replayed_[1].room, "13900000002");
+}
+
+}  // namespace
+}  // namespace messaging::sync
