@@ -300,6 +300,36 @@ TEST_F(QuestionMessagesTest, AnsweredAndClosedTextsClearTheUnreadCount) {
     }
 }
 
+TEST_F(QuestionMessagesTest, AChatQuestionIsCountedAndClearedInThePeersConversation) {
+    // The peer's conversation of question Q1, as the question screens make it.
+    ASSERT_EQ(rig.store().receivedIMToDBandMode("chat", "XMPP_MODE_IS_CHAT", kPeer, "c0", "x",
+                                                "kovara", "2026-01-05 17:00:00", "1", "2", "0",
+                                                "kovara", "kovara", "kovara", "kovara", "kovara"),
+              0);
+    rig.store().dbQueue().inDatabase([](store::Database& db) {
+        db.execute("update Message_List_Table set TDbizid='Q1', TDstate='2' where JID=?;", {kPeer});
+    });
+    rig.receive(chatStanza(kPeer, "c1", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=a", kMe));
+    rig.receive(chatStanza(kPeer, "c2", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=b", kMe));
+    EXPECT_EQ(conversation(kPeer, "Q1")[0], "2");
+
+    // Answered: the peer's count goes, and the notice's state reaches the row.
+    rig.receive(chatStanza(kPeer, "c3", kQ + "|||subtype=1|||bizid=Q1|||state=3|||text=ok", kMe));
+    EXPECT_EQ(conversation(kPeer, "Q1")[0], "0");
+    EXPECT_EQ(services().badges().back(), (FakeEngineServices::Badge{"reduce", 2, kPeer}));
+    rig.receive(
+        chatStanza(kPeer, "c4", kQ + "|||subtype=51|||bizid=Q1|||state=100|||message=关闭", kMe));
+    EXPECT_EQ(conversation(kPeer, "Q1")[1], "100");
+
+    // While the question's chat is on screen nothing counts.
+    rig.engine().setActiveJIDByValue(kPeer + "Q1");
+    const auto badges = services().badges().size();
+    const std::string look = conversation(kPeer, "Q1")[0];  // the notice counted
+    rig.receive(chatStanza(kPeer, "c5", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=c", kMe));
+    EXPECT_EQ(services().badges().size(), badges);
+    EXPECT_EQ(conversation(kPeer, "Q1")[0], look);
+}
+
 TEST_F(QuestionMessagesTest, ReadAndOpenQuestionsCountNothingAndFetchNothing) {
     // Already read on another terminal.
     auto read = roomStanza(kRoom, kPeer, "r1",
