@@ -2,6 +2,7 @@
 // id, and its members as the servlet records them. Room addresses are
 // "<room>@<conference domain>", member addresses "<user>@<domain>".
 
+#include "platform/foundation/Uuid.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 
@@ -23,6 +24,29 @@ std::string roomNode(const ServerContext& context, std::string_view jid) {
 
 bool isUserJid(const ServerContext& context, std::string_view jid) {
     return domainOf(jid) == context.config.xmppDomain && isSafeNode(nodeOf(jid));
+}
+
+// The members hear of a change as the messaging server's room notice, sent
+// one-to-one from the server's own address; actor and members go by user name.
+void announceMembers(ServerContext& context, const std::string& room, const Json& recipients,
+                     std::string_view actorJid, const std::vector<std::string>& members,
+                     const char* opt) {
+    if (!context.prosody.configured())
+        return;
+    std::string memberList;
+    for (const auto& member : members)
+        memberList += (memberList.empty() ? "" : "&&") + std::string(nodeOf(member));
+    const std::string body = "m1_chatroom_msg@@@kovara-vesko@@@v1.0|||roomJID=" + room + "@" +
+                             context.config.conferenceDomain() +
+                             "|||userJID=" + std::string(nodeOf(actorJid)) +
+                             "|||memberJID=" + memberList + "|||opt=" + opt +
+                             "|||timestamp=" + chinaDateTime(ServerContext::nowSeconds());
+    for (const Json& to : recipients) {
+        if (to.is_string())
+            (void)context.prosody.send(OutgoingMessage{context.config.xmppDomain,
+                                                       to.get<std::string>(), "chat",
+                                                       foundation::newUuidString(), body, ""});
+    }
 }
 
 }  // namespace
@@ -63,6 +87,8 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         }
         for (const auto& jid : members)
             context.users.addMember(room, jid);
+        announceMembers(context, room, context.users.roomMembers(room),
+                        textField(call.params, "userJID"), members, "invite");
         return rpcReply("0", "members added");
     });
 
@@ -73,6 +99,10 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
             return rpcReply("1", "roomJID or memberJID is malformed");
         if (!context.users.removeMember(room, member))
             return rpcReply("1", "not a member of this room");
+        // The leaver is the actor and the one listed: a member leaving.
+        Json recipients = context.users.roomMembers(room);
+        recipients.push_back(member);
+        announceMembers(context, room, recipients, member, {member}, "kick");
         return rpcReply("0", "member removed");
     });
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "messaging/system/testing/FakeSystemServices.h"
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/http/HttpClient.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
 
@@ -209,6 +211,66 @@ TEST(RoomsTest, MembersComeAndGoAsTheServersNoticesArrive) {
     EXPECT_EQ(members(), std::vector<std::string>{a.user()});
     EXPECT_EQ(a.store().GetOneMessageInfoByID("mn-3").mMessage,
               third + " 被" + other + "移除了圈子.");
+}
+
+// A call of the devserver's room-control servlet.
+Json roomControl(const std::string& method, Json params) {
+    params["type"] = method;
+    params["version"] = "1.0";
+    params["action"] = "request";
+    http::HttpClient client;
+    auto reply = client.perform(
+        http::Request::post(stack().httpBase + "plugins/controlchatroom/chatroomservlet",
+                            http::Body::bytes(params.dump()), "application/json"));
+    if (!reply.isOk())
+        return Json();
+    return Json::parse(reply->body, nullptr, false);
+}
+
+TEST(RoomsTest, TheServerTellsTheMembersWhoWasAddedAndWhoLeft) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    Terminal a;
+    ASSERT_TRUE(a.signIn());
+    const std::string room = newRoom();
+    const std::string roomJid = stack().roomJidOf(room);
+    const std::string x = "13970009981", y = "13970009982";
+    a.store().insertNewMember(room, std::string("member"), a.user(), std::string("owner"));
+    auto member = [&](const std::string& user) {
+        return Json{{"memberJID", stack().jidOf(user)}, {"role", "member"}};
+    };
+    auto added = [&] { return a.store().getAllInfoByMode("room", room).size(); };
+
+    // The owner's own entry: told, nothing to do.
+    ASSERT_EQ(
+        roomControl("m1_chatroom_member_add", {{"roomJID", roomJid},
+                                               {"userJID", a.jid()},
+                                               {"memberlist", Json::array({member(a.user())})}})
+            .value("status", ""),
+        "0");
+    ASSERT_EQ(roomControl("m1_chatroom_member_add",
+                          {{"roomJID", roomJid},
+                           {"userJID", a.jid()},
+                           {"memberlist", Json::array({member(x), member(y), member(x)})}})
+                  .value("status", ""),
+              "0");
+    ASSERT_TRUE(waitUntil([&] { return added() == 1; }));
+    EXPECT_EQ(a.store().getRoomMember(room), (std::vector<std::string>{a.user(), x, y}));
+
+    ASSERT_EQ(
+        roomControl("m1_chatroom_leave", {{"roomJID", roomJid}, {"memberJID", stack().jidOf(x)}})
+            .value("status", ""),
+        "0");
+    ASSERT_TRUE(waitUntil([&] { return added() == 2; }));
+    EXPECT_EQ(a.store().getRoomMember(room), (std::vector<std::string>{a.user(), y}));
+    const auto rows = a.store().getAllInfoByMode("room", room);
+    std::vector<std::string> texts;
+    for (const auto& r : rows)
+        texts.push_back(r.mMessage.value_or(""));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{a.user() + "邀请了" + x + "," + y + "," + x + "沟通讨论.",
+                                        x + " 退出了讨论组"}));
 }
 
 TEST(RoomsTest, OnlyTheSystemAccountDissolvesARoom) {
