@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "messaging/questions/testing/ThemeRig.h"
+#include "messaging/questions/testing/QuestionRig.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 
@@ -10,13 +10,13 @@ namespace messaging::business {
 namespace {
 
 using foundation::Json;
-using messaging::testing::countRows;
+using messaging::questions::testing::countRows;
+using messaging::questions::testing::kExtendMarker;
+using messaging::questions::testing::roomStanza;
+using messaging::questions::testing::selectRow;
+using messaging::questions::testing::ThemeExtensions;
 using messaging::testing::EngineRig;
 using messaging::testing::FakeEngineServices;
-using messaging::testing::kExtendMarker;
-using messaging::testing::roomStanza;
-using messaging::testing::selectRow;
-using messaging::testing::ThemeExtensions;
 
 const std::string kMe = "13800000001";
 const std::string kMember = "13900000002";

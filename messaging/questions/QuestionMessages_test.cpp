@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "messaging/questions/testing/ThemeRig.h"
+#include "messaging/questions/testing/QuestionRig.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 
@@ -13,14 +13,14 @@ namespace messaging::questions {
 namespace {
 
 using foundation::Json;
-using messaging::testing::chatStanza;
-using messaging::testing::countRows;
+using messaging::questions::testing::chatStanza;
+using messaging::questions::testing::countRows;
+using messaging::questions::testing::kExtendMarker;
+using messaging::questions::testing::roomStanza;
+using messaging::questions::testing::selectRow;
+using messaging::questions::testing::ThemeExtensions;
 using messaging::testing::EngineRig;
 using messaging::testing::FakeEngineServices;
-using messaging::testing::kExtendMarker;
-using messaging::testing::roomStanza;
-using messaging::testing::selectRow;
-using messaging::testing::ThemeExtensions;
 
 const std::string kMe = "13800000001";
 const std::string kPeer = "13900000002";

@@ -14,7 +14,7 @@
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/NotificationCenter.h"
 
-namespace messaging::testing {
+namespace messaging::questions::testing {
 
 class ThemeExtensions : public EngineExtensions {
   public:
@@ -86,4 +86,4 @@ inline std::int64_t countRows(IMDBAction& store, const std::string& sql, store::
     return count;
 }
 
-}  // namespace messaging::testing
+}  // namespace messaging::questions::testing
