@@ -127,6 +127,20 @@ TEST_F(RoomMembersTest, TheUserRemovedLosesTheRoomAndItsHistory) {
         "提示: 你已被 A 移出了圈子'周会',你不能再使用该圈子,并且该圈子的全部聊天记录将会被删除.");
 }
 
+TEST_F(RoomMembersTest, TheUserRemovedInTheBackgroundHearsByLocalNotification) {
+    t.store().insertNewRoomSubject(kRoom, std::string("周会"));
+    t.rig.services().active = false;
+    t.rig.receive(notice("kb", "kick", kA, std::string(kMe)));
+    const auto presented = t.rig.notices().presented();
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_EQ(presented[0].alertBody, "信息来自:周会\n你已被 A 移出了圈子<周会>.");
+    EXPECT_EQ(presented[0].userInfo,
+              (Json{{"type", "LOCALMESSAGE"}, {"name", kRoom}, {"IM_type", "roomchat"}}));
+    EXPECT_TRUE(t.rig.services().alerts().empty());
+    EXPECT_EQ(t.postedCount("clearIMinfoView"), 0);
+    EXPECT_TRUE(t.store().getRoomMember(kRoom).empty());
+}
+
 TEST_F(RoomMembersTest, TheUserInvitedAsksForTheRoom) {
     Element m = notice("v1", "invite", kA, std::string(kMe) + "&&" + kB);
     m.children().front().setText(std::string(m.childText("body")) +

@@ -235,6 +235,25 @@ TEST_F(SystemMessagesTest, ADissolveFromTheSystemAccountDeletesTheRoomAndItsHist
     EXPECT_EQ(t.services->log().deletedFilesOf, std::vector<std::string>{"h1"});
 }
 
+TEST_F(SystemMessagesTest, ADissolvedRoomOnScreenIsClosedFirst) {
+    struct Case {
+        int tab;
+        std::vector<std::pair<int, bool>> pops;
+    } cases[] = {{0, {{0, false}}}, {1, {{1, false}}}, {3, {}}};
+    int n = 0;
+    for (const auto& c : cases) {
+        ThemeRig r;
+        r.addMember("team_1", kMe);
+        r.services->selectedTab = c.tab;
+        r.rig.engine().setActiveJIDByValue("team_1");
+        r.rig.receive(chat(kSystem900, "open" + std::to_string(++n),
+                           "|||type=15|||biztype=2|||subtype=2|||groupId=team_1|||jid=x@y"));
+        EXPECT_EQ(r.postedCount("clearIMinfoView"), 1) << c.tab;
+        EXPECT_EQ(r.services->log().tabPops, c.pops) << c.tab;
+        EXPECT_TRUE(r.store().getRoomMember("team_1").empty());
+    }
+}
+
 TEST_F(SystemMessagesTest, ARoleChangeStoresItsNoticeAndCountsOnlyWhenClosed) {
     t.addMember("team_1", kMe);
     t.services->names = {{kPeer, "Boss"}};
