@@ -83,10 +83,12 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
     const std::string ownMobile = services.getUserMobile();
     const bool hasId = message.hasAttr("id") && !message.attr("id").empty();
     const std::string messageId = XMPPDelegateReceive::messageIdOf(message);
-    foundation::DispatchQueue::main()->async([weak = engine_, member] {
-        if (const auto e = weak.lock())
-            e->services().optVeskoUserForMobile(member);
-    });
+    if (!member.empty()) {
+        foundation::DispatchQueue::main()->async([weak = engine_, member] {
+            if (const auto e = weak.lock())
+                e->services().optVeskoUserForMobile(member);
+        });
+    }
 
     auto receipt = [&] {
         if (roomJid.empty())
