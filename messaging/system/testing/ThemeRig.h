@@ -19,10 +19,17 @@ inline constexpr const char* kMe = "13800000001";
 inline constexpr const char* kDomain = "kovara.local";
 inline constexpr const char* kConference = "conference.kovara.local";
 
+// The app's extensions with the room and system themes on `services`.
+inline std::shared_ptr<AppEngineExtensions> makeExtensions(
+    std::shared_ptr<FakeSystemServices> services) {
+    AppEngineExtensions::Dependencies dependencies;
+    dependencies.system = std::move(services);
+    return std::make_shared<AppEngineExtensions>(std::move(dependencies));
+}
+
 struct ThemeRig {
     std::shared_ptr<FakeSystemServices> services = std::make_shared<FakeSystemServices>();
-    std::shared_ptr<AppEngineExtensions> extensions =
-        std::make_shared<AppEngineExtensions>(AppEngineExtensions::Dependencies{nullptr, services});
+    std::shared_ptr<AppEngineExtensions> extensions = makeExtensions(services);
     messaging::testing::EngineRig rig{kMe, extensions};
 
     ThemeRig() {

@@ -13,7 +13,7 @@
 
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
-#include "messaging/system/testing/FakeSystemServices.h"
+#include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
@@ -56,8 +56,7 @@ class Terminal {
     Terminal()
         : user_(newUser()),
           services_(std::make_shared<FakeSystemServices>()),
-          extensions_(std::make_shared<AppEngineExtensions>(
-              AppEngineExtensions::Dependencies{nullptr, services_})),
+          extensions_(messaging::system::testing::makeExtensions(services_)),
           rig_(user_, extensions_) {
         EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
         auto& s = rig_.services();
