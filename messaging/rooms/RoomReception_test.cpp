@@ -141,6 +141,18 @@ TEST_F(RoomReceptionTest, KindsARoomDoesNotShowAreRecordedOrDroppedByType) {
     }
 }
 
+TEST_F(RoomReceptionTest, AnOpenQuestionHearsOfItsMessagesUnderItsOwnKey) {
+    // The question's screen is the room and its question id, not the room alone.
+    t.rig.engine().setActiveJIDByValue("dorva_1_x_y");
+    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "q1", kExt + "|||type=1001|||bizid=77"));
+    EXPECT_TRUE(t.rig.posted("IMInfoNewMessage").empty());
+    EXPECT_TRUE(t.store().isHaveIDInTable5("q1"));
+
+    t.rig.engine().setActiveJIDByValue("dorva_1_x_y77");
+    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "q2", kExt + "|||type=1001|||bizid=77"));
+    EXPECT_EQ(t.rig.posted("IMInfoNewMessage").size(), 1u);
+}
+
 TEST_F(RoomReceptionTest, RoomsOfOthersAreDroppedWithoutARecord) {
     t.rig.receive(roomMessage("lobby", kPeer, "x1", "no parts"));
     t.rig.receive(roomMessage("dorva_0_42", kPeer, "x2", "not my room"));
