@@ -53,12 +53,16 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // An engine with the app's extensions, signed in to the stack as a fresh account.
 class Terminal {
   public:
-    Terminal()
-        : user_(newUser()),
+    // Another terminal of an existing user when `user` is given: making the
+    // account again would sign its other terminals out.
+    explicit Terminal(std::string user = {})
+        : user_(user.empty() ? newUser() : user),
           services_(std::make_shared<FakeSystemServices>()),
           extensions_(messaging::system::testing::makeExtensions(services_)),
           rig_(user_, extensions_) {
-        EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
+        if (user.empty()) {
+            EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
+        }
         auto& s = rig_.services();
         s.password = passwordOf(user_);
         s.server = stack().xmppDomain;
@@ -307,6 +311,23 @@ TEST(RoomsTest, ARoomOperationFromAUserLeavesTheRoomAlone) {
     ASSERT_TRUE(a.waitForRow("u-after"));
     EXPECT_TRUE(a.hasRow("u-b1"));
     EXPECT_TRUE(a.store().isHaveRoomJidInTable3(room, a.user()));
+}
+
+TEST(RoomsTest, AnotherPhoneOfTheUserSigningInSignsThisOneOut) {
+    Terminal phone;
+    phone.services().loginDate = "2000-01-01 00:00:00";
+    ASSERT_TRUE(phone.signIn());
+
+    // An enterprise terminal of the same user is no reason to leave.
+    Terminal enterprise(phone.user());
+    enterprise.rig().services().resource = "ios_e_" + phone.user();
+    ASSERT_TRUE(enterprise.signIn());
+    Terminal android(phone.user());
+    android.rig().services().resource = "3_android_" + phone.user();
+    ASSERT_TRUE(android.signIn());
+
+    ASSERT_TRUE(waitUntil([&] { return !phone.services().log().signOuts.empty(); }));
+    EXPECT_EQ(phone.services().log().signOuts, std::vector<int>{0});
 }
 
 }  // namespace
