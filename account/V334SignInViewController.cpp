@@ -315,9 +315,11 @@ void V334SignInViewController::addObservers() {
         if (auto screen = weak.lock())
             screen->JsonSignInNotice(n.object);
     });
-    // The keyboard always posts on the default centre.
+    // The keyboard always posts on the default centre, which may also be
+    // `center`: remove only the keyboard's names, not the sign-in observer.
     auto& keyboard = foundation::NotificationCenter::defaultCenter();
-    keyboard.removeObserver(this);
+    keyboard.removeObserver(this, ui::kKeyboardWillShowNotification);
+    keyboard.removeObserver(this, ui::kKeyboardWillHideNotification);
     keyboard.addObserver(this, ui::kKeyboardWillShowNotification,
                          [weak](const foundation::Notification& n) {
                              if (auto screen = weak.lock())

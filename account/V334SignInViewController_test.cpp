@@ -137,6 +137,28 @@ TEST_F(SignInScreenTest, ASuccessfulSignInFetchesTheTokenThenEntersTheApp) {
     EXPECT_EQ(host->entries, 1);
 }
 
+// In the app the screen's centre is the default one, where the keyboard
+// posts too: appearing must not drop the sign-in observer with the keyboard's.
+TEST_F(SignInScreenTest, HearsItsSignInOnTheCentreTheKeyboardSharesWithIt) {
+    AccountContext shared = context();
+    shared.center = &foundation::NotificationCenter::defaultCenter();
+    auto sharedServer = std::make_shared<testing::ScriptedServer>(*shared.center);
+    shared.server = sharedServer;
+    auto sharedNav = V334SignInViewController::makeSignInNavigation(shared);
+    auto sharedScreen =
+        std::static_pointer_cast<V334SignInViewController>(sharedNav->viewControllers().front());
+    auto sharedWindow = ui.showWindow(sharedNav);
+    ui.advance(0);
+
+    type(*sharedScreen->TDMobileText(), testing::kMobile);
+    type(*sharedScreen->TDPasscodeText(), "123456");
+    sharedScreen->view()->endEditing(true);
+    ui::testing::tap(*sharedScreen->td_login_btn());
+    ASSERT_EQ(sharedServer->signIns.size(), 1u);
+    sharedServer->answerSignIn("0");
+    EXPECT_EQ(sharedServer->tokenMobiles, std::vector<std::string>{testing::kMobile});
+}
+
 TEST_F(SignInScreenTest, TheTokenIsAskedForTheNumberThatSignedIn) {
     // A number left in the other form must not take the token.
     screen->TDMobileText()->setText("13900000009");

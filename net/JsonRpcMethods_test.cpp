@@ -13,6 +13,7 @@
 #include "app/MySingleton.h"
 #include "net/NetError.h"
 #include "net/testing/NetTestSupport.h"
+#include "platform/foundation/Clock.h"
 #include "platform/http/testing/LocalServer.h"
 
 namespace {
@@ -261,3 +262,54 @@ TEST_F(NoticeTest, EnvelopeCarriesTheMethodAndAFreshId) {
 }
 
 }  // namespace
+
+// The server list is asked for again after a failure, with growing pauses,
+// but only so often: then the caller hears the failure once.
+TEST(ServerListQuery, FailuresAreRetriedABoundedNumberOfTimesThenReported) {
+    http::testing::LocalServer server;
+    std::atomic<int> requests{0};
+    server.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+        ++requests;
+        response.status = 503;
+    });
+    server.start();
+    net::testing::ClientFixture fixture(server.url("/"));
+    fixture.env.app().setUserMobile("13800000001");
+
+    int answers = 0;
+    Status heard;
+    fixture.client->JsonContactServerQueryCallBack([&](const Json&, const Status& error) {
+        ++answers;
+        heard = error;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return answers > 0; }));
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(heard.isOk());
+    EXPECT_EQ(requests.load(), 5);
+    // Nothing more is asked once the caller was told.
+    foundation::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(requests.load(), 5);
+    EXPECT_EQ(answers, 1);
+}
+
+TEST(ServerListQuery, WithoutAMobileTheQueryGivesUpAfterItsWaits) {
+    http::testing::LocalServer server;
+    std::atomic<int> requests{0};
+    server.server().Post(".*", [&](const httplib::Request&, httplib::Response&) { ++requests; });
+    server.start();
+    foundation::ScopedVirtualClock clock;
+    net::testing::ClientFixture fixture(server.url("/"));
+    int answers = 0;
+    Status heard;
+    fixture.client->JsonContactServerQueryCallBack([&](const Json&, const Status& error) {
+        ++answers;
+        heard = error;
+    });
+    for (int i = 0; i < 61 && answers == 0; ++i) {
+        clock->advance(std::chrono::seconds(5));
+        foundation::RunLoop::main().runUntilIdle();
+    }
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(heard.isOk());
+    EXPECT_EQ(requests.load(), 0);
+}

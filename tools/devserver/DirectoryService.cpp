@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/foundation/FileManager.h"
+#include "tools/dirgen/DirectoryGenerator.h"
 #include "tools/devserver/BoundedJson.h"
 #include "tools/devserver/HistoryArchive.h"
 #include "tools/devserver/WireText.h"
@@ -67,6 +68,35 @@ foundation::Result<std::string> zipOf(const std::string& entryName, const std::s
     return bytes;
 }
 
+// The directory the benchmarks generate, when the seed asks for one: a
+// "generate.json" of the generator's sizes. No such file gives no lines.
+foundation::Result<std::vector<std::string>> generatedLines(const fs::path& file) {
+    if (!foundation::files::exists(file))
+        return std::vector<std::string>{};
+    auto text = foundation::files::readFile(file, 64 * 1024);
+    if (!text)
+        return Status::error(file.string() + ": " + text.status().message());
+    auto json = parseJsonObject(*text, JsonLimits{64 * 1024, 4});
+    if (!json)
+        return Status::error(file.string() + ": " + json.status().message());
+    dirgen::Options options;
+    auto size = [&](const char* key, std::size_t& target, std::size_t most) {
+        if (auto it = json->find(key); it != json->end() && it->is_number_unsigned())
+            target = std::min<std::size_t>(it->get<std::size_t>(), most);
+    };
+    size("enterprises", options.enterprises, 100);
+    size("departments", options.departments, 100000);
+    size("employees", options.employees, 1000000);
+    size("subjectGroups", options.subjectGroups, 10000);
+    size("departmentFanOut", options.departmentFanOut, 1000);
+    size("expertEvery", options.expertEvery, 1000000);
+    if (auto it = json->find("enterCode"); it != json->end() && it->is_string())
+        options.enterCode = it->get<std::string>();
+    if (auto it = json->find("seed"); it != json->end() && it->is_number_unsigned())
+        options.seed = it->get<std::uint64_t>();
+    return dirgen::directoryLines(options);
+}
+
 }  // namespace
 
 std::optional<DirectoryService::Key> DirectoryService::keyOf(const Json& record) {
@@ -103,6 +133,14 @@ Status DirectoryService::load(const std::string& folder, std::int64_t now) {
             files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
+    if (auto generated = generatedLines(fs::path(folder) / "generate.json"); !generated) {
+        return generated.status();
+    } else {
+        for (const std::string& line : *generated) {
+            if (auto record = parseJsonObject(line, JsonLimits{64 * 1024, 8}))
+                applyLocked(*record);
+        }
+    }
     for (const auto& path : files) {
         auto text = foundation::files::readFile(path, kMaxSeedBytes);
         if (!text)

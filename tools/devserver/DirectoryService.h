@@ -7,8 +7,10 @@
 //   GET  addressbook/files/<name>   a listed record file (".txt") or its zip
 //
 // The directory is read from the seed (every "*.txt" of seed/directory: one
-// JSON record per line, keyed by type as the phone keys them) and stamped
-// with the time the server started. Tests add change sets through the
+// JSON record per line, keyed by type as the phone keys them, and, when
+// seed/directory/generate.json names the generator's sizes, the directory
+// tools/dirgen makes for the benchmarks) and stamped with the time the server
+// started. Tests add change sets through the
 // control API; each gets the next time stamp, and a phone that synced at an
 // earlier time is sent the change sets after it. "lasttime" 0, or a time
 // older than the seed, gets the whole directory, in files of at most

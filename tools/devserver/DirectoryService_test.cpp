@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/TemporaryDirectory.h"
 #include "tools/devserver/WireText.h"
 
 namespace devserver {
@@ -128,6 +129,21 @@ TEST_F(DirectoryServiceTest, RefusesChangeSetsThatAreNotRecordLines) {
     EXPECT_FALSE(service.addChanges("not json", kStart).isOk());
     EXPECT_FALSE(
         service.addChanges(std::string(DirectoryService::kMaxChangeBytes + 1, ' '), kStart).isOk());
+}
+
+TEST(DirectoryServiceSeed, AGenerateFileAddsTheBenchmarksDirectory) {
+    foundation::testing::TemporaryDirectory seed;
+    std::ofstream(seed / "generate.json")
+        << R"({"employees": 300, "departments": 20, "subjectGroups": 2, "recordsPerFile": 9})";
+    std::filesystem::copy(seedFolder() / "kovara_demo.txt", seed / "kovara_demo.txt");
+    DirectoryService service;
+    ASSERT_TRUE(service.load(seed.path().string(), kStart).isOk());
+    DirectoryService demoOnly;
+    ASSERT_TRUE(demoOnly.load(seedFolder().string(), kStart).isOk());
+    EXPECT_GT(service.size(), demoOnly.size() + 300);
+    // The seed's accounts stay employees of the demo enterprise.
+    Json answer = service.query("0", "13800000001", true, "http://127.0.0.1:1/");
+    EXPECT_EQ(answer["result"]["status"], "0");
 }
 
 TEST_F(DirectoryServiceTest, UnknownFilesAreNotServed) {

@@ -1,0 +1,185 @@
+// Cold launch of a signed-in user with 5,000 conversations, headless, up to
+// a drawn conversation list: the message store opened (its tables and
+// upgrade checked), the application delegate launched, the first entry with
+// the gesture lock passed, the main tab bar loaded, the list's tab selected
+// (the list reads the store, builds its rows and sets its badges) and the
+// screen drawn to a picture. Everything is made anew each iteration except
+// the font, which the process loads once.
+//
+// The raw baseline reads the same 5,000 conversation rows with bare SQLite
+// on a fresh connection: the data's own cost, which the launch can only add to.
+// `ratio` = launch time / baseline time.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/testing/AppTestEnvironment.h"
+#include "app/testing/FakeContactsStore.h"
+#include "app/testing/FakeMessagingEngine.h"
+#include "app/testing/FakeServerClient.h"
+#include "app/testing/FakeSignIn.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/ImageResources.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextMeasurer.h"
+#include "shell/AppDelegate.h"
+#include "store/messages/AppIMDBServices.h"
+#include "store/messages/IMDBAction.h"
+
+namespace {
+
+constexpr int kConversations = 5000;
+constexpr const char* kMobile = "13800000001";
+
+class PatternSignIn : public FakeSignIn {
+  public:
+    std::optional<std::string> getMobileNumberPrivatePassWord() override { return "0,4,8"; }
+};
+
+// One user's world: a private folder, the services object, fake neighbours
+// and the message database with its conversations.
+struct World {
+    AppTestEnvironment env;
+    std::shared_ptr<AppIMDBServices> services;
+    std::filesystem::path database;
+
+    World() {
+        env.app().setSignIn(std::make_shared<PatternSignIn>());
+        env.app().setContactsStore(std::make_shared<FakeContactsStore>());
+        env.app().setServerClient(std::make_shared<FakeServerClient>());
+        env.app().setMessagingEngine(std::make_shared<FakeMessagingEngine>());
+        env.defaults().set(kUserNameKey, "bench");
+        env.app().setUserMobile(kMobile);
+        env.app().setUserSigninStatus(std::string(kSigninStatusSignedIn));
+        services = std::make_shared<AppIMDBServices>(env.app());
+        database = std::filesystem::path(env.documents()) / "IM_bench.db";
+        auto store = IMDBAction::openFile(database, services).value();
+        store->dbQueue().inTransaction([&](store::Database& db) {
+            for (int i = 0; i < kConversations; ++i) {
+                char date[32];
+                std::snprintf(date, sizeof date, "2025-%02d-%02d %02d:%02d:%02d", 1 + i % 12,
+                              1 + i % 28, i % 24, i % 60, (i / 60) % 60);
+                const bool room = i % 5 == 0;
+                const std::string jid =
+                    room ? "room" + std::to_string(i) + "@conference.kovara.local"
+                         : std::to_string(13900000000LL + i);
+                store->insertMessageListandMode(room ? "room" : "chat", jid,
+                                                room ? "周会 " + std::to_string(i) : "",
+                                                "最近一条消息 " + std::to_string(i), date,
+                                                std::to_string(i % 7), "1", room ? "8" : "0", db);
+            }
+            return store::TransactionEnd::kCommit;
+        });
+    }
+};
+
+World& world() {
+    static World instance;
+    return instance;
+}
+
+void prepareProcess() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    foundation::RunLoop::main().bindToCurrentThread();
+    ui::Screen::main().setSize({320, 568});
+    ui::Screen::main().setScale(2);
+    media::ImageResources::shared().reset(
+        std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
+}
+
+// One cold launch; the drawn screen's width, so the work cannot be dropped.
+int launchToList(World& w) {
+    auto measurer = render::PangoTextMeasurer::create().value();
+    ui::ScopedTextMeasurer text(measurer);
+    media::ImageResources::shared().clearCache();
+    auto store = IMDBAction::openFile(w.database, w.services).value();
+
+    AppDelegate::Dependencies deps;
+    deps.app = &w.env.app();
+    deps.store = [store] { return store; };
+    auto lists = IMListViewController::Dependencies{};
+    lists.store = deps.store;
+    lists.app = deps.app;
+    deps.screens = AppScreens::standard(lists);
+    auto app = AppDelegate::create(deps);
+    app->didFinishLaunchingWithOptions();
+    app->firstEnterApp();
+    app->GestureLockComplete();
+    app->setSelectedBar(1);
+    foundation::RunLoop::main().runUntilIdle();
+    auto picture = render::renderScreen().value();
+    const int width = picture.pixelWidth();
+
+    app.reset();
+    ui::Application::shared().reset();
+    ui::Animator::reset();
+    return width;
+}
+
+void BM_ColdLaunchToConversationList(benchmark::State& state) {
+    prepareProcess();
+    World& w = world();
+    foundation::ScopedVirtualClock clock;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(launchToList(w));
+    state.counters["conversations"] = kConversations;
+}
+BENCHMARK(BM_ColdLaunchToConversationList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bare SQLite: a fresh connection reading every conversation row's texts.
+std::size_t rawListRead(const std::filesystem::path& database) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT Mode, JID, Title, Subtitle, Date, Look, Style, Num FROM "
+                       "Message_List_Table ORDER BY Date DESC",
+                       -1, &statement, nullptr);
+    std::size_t bytes = 0;
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        for (int column = 0; column < 8; ++column) {
+            const auto* value = sqlite3_column_text(statement, column);
+            if (value)
+                bytes += std::string(reinterpret_cast<const char*>(value)).size();
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return bytes;
+}
+
+void BM_ColdLaunchAgainstRawListRead(benchmark::State& state) {
+    prepareProcess();
+    World& w = world();
+    foundation::ScopedVirtualClock clock;
+    double launch = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(launchToList(w));
+        launch += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+        benchmark::DoNotOptimize(rawListRead(w.database));
+    const double raw =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["ratio"] = raw > 0 ? launch / raw : 0;
+    state.counters["raw_ms"] = 1000 * raw / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ColdLaunchAgainstRawListRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,51 @@
+#pragma once
+// What the conversation list asks of the application delegate, which sits
+// above it: the badge counters, the tabs, and the chat screen to push when a
+// conversation opens. The delegate registers itself at launch; without one
+// (tests of the list alone) badges and tabs are left alone and opening a
+// conversation pushes nothing.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ui {
+class ViewController;
+}
+
+// How the chat screen is set up for a conversation the list opens.
+struct IMChatOpening {
+    std::string imMode;  // "chat", "room" or "gs"
+    std::string imJID;   // the conversation key
+    std::string otherName;
+    std::string imComeFrom = "IM";
+    std::string queId;
+    std::string queState;
+    bool isShowQuestionMsg = false;
+};
+
+class IMListHost {
+  public:
+    virtual ~IMListHost() = default;
+
+    // "initial", "add" or "reduce" by `num` for the counter the JID chooses.
+    virtual void changeBadgeMode(const std::string& mode, std::int64_t num,
+                                 const std::optional<std::string>& fromJID) = 0;
+    // The tab whose navigation controller shows the conversation list (or
+    // the question list) on top; -1 when none does.
+    virtual int getMsgListInTabbarIndex() = 0;
+    virtual int getTDQueInTabbarIndex() = 0;
+    // The badge text of the tab at `index`; empty removes it.
+    virtual void setBadgeValue(const std::string& value, int index) = 0;
+    virtual void setIconBadgeNumber(std::int64_t number) = 0;
+    // Pops the navigation controller of tab `index` to its root, not animated.
+    virtual void popTabToRoot(int index) = 0;
+    // The chat screen for a conversation; null when there is none to show.
+    virtual std::shared_ptr<ui::ViewController> makeChatScreen(const IMChatOpening& opening) = 0;
+};
+
+// The registered host; null when none is. Main thread only.
+IMListHost* imListHost();
+// Not owned; null unregisters.
+void setIMListHost(IMListHost* host);

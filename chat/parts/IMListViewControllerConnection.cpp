@@ -1,0 +1,269 @@
+// The messaging connection as the conversation list shows it (title, the
+// not-connected row, a 60 s time-out on connecting), and the notifications
+// that keep the list current.
+
+#include "app/MySingleton.h"
+#include "chat/parts/ConnectionTitleView.h"
+#include "chat/parts/IMListViewController.h"
+#include "chat/parts/TextValue.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "store/messages/IMDBAction.h"
+
+using chatparts::textOf;
+using foundation::Json;
+using foundation::Notification;
+
+namespace {
+
+constexpr auto seconds(double s) {
+    return std::chrono::duration_cast<foundation::Clock::Duration>(
+        std::chrono::duration<double>(s));
+}
+
+std::string jsonText(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+// Every handler changes the screen: one arriving on another thread goes to the
+// main queue first, and none runs once the screen is gone.
+foundation::NotificationCenter::Callback onMain(std::weak_ptr<bool> alive,
+                                                std::function<void(const Notification&)> handler) {
+    return [alive = std::move(alive), handler = std::move(handler)](const Notification& n) {
+        auto run = [alive, handler, n] {
+            auto living = alive.lock();
+            if (living && *living)
+                handler(n);
+        };
+        if (foundation::DispatchQueue::main()->isCurrent())
+            run();
+        else
+            foundation::DispatchQueue::main()->async(run);
+    };
+}
+
+}  // namespace
+
+std::string IMListViewController::titleText() const {
+    return titleView_ ? titleView_->title() : std::string();
+}
+
+bool IMListViewController::isTitleIndicatorRunning() const {
+    return titleView_ && titleView_->isIndicatorRunning();
+}
+
+void IMListViewController::showWhichTableHeader() {
+    auto engine = app().messagingEngine();
+    const int status = engine ? engine->isXmppStatus() : kXmppStatusDisconnected;
+    if (status == kXmppStatusDisconnected)
+        showHeaderViewForIMDisconnect();
+    else if (status == kXmppStatusConnecting)
+        showHeaderViewForIMConnecting();
+    else
+        showHeaderViewForIMConnected();
+}
+
+void IMListViewController::showHeaderViewForIMConnected() {
+    if (isShowQuestionMsg_ || !titleView_)
+        return;
+    titleView_->setTitleString("专家", false);
+    deleteCell0();
+}
+
+void IMListViewController::showHeaderViewForIMConnecting() {
+    if (isShowQuestionMsg_ || !titleView_)
+        return;
+    titleView_->setTitleString(foundation::localizedString("连接中..."), true);
+    deleteCell0();
+}
+
+void IMListViewController::showHeaderViewForIMDisconnect() {
+    if (isShowQuestionMsg_ || !titleView_)
+        return;
+    titleView_->setTitleString("专家(未连接)", false);
+    deleteCell0();
+    insertNoConnectRow();
+}
+
+void IMListViewController::insertNoConnectRow() {
+    listArray_.insert(listArray_.begin(), Row(std::string(kNoConnectRow)));
+    if (isViewLoaded()) {
+        // The row must show even when the list is empty.
+        listTableView_->setHidden(false);
+        tableBGView_->setHidden(true);
+        listTableView_->insertRows({ui::IndexPath(0, 0)}, ui::RowAnimation::None);
+    }
+}
+
+void IMListViewController::deleteCell0() {
+    if (listArray_.empty() || !std::holds_alternative<std::string>(listArray_.front()))
+        return;
+    listArray_.erase(listArray_.begin());
+    if (isViewLoaded()) {
+        listTableView_->deleteRows({ui::IndexPath(0, 0)}, ui::RowAnimation::None);
+        if (listArray_.empty())
+            LayoutListView();
+    }
+}
+
+void IMListViewController::startImConnectingTimer() {
+    if (isShowQuestionMsg_ || isConnectingTimerRunning())
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    ICTimer_ = foundation::Timer::scheduled(seconds(kConnectTimeoutSeconds), true,
+                                            [this, alive](foundation::Timer&) {
+                                                auto living = alive.lock();
+                                                if (living && *living)
+                                                    handleImConnectingTimer();
+                                            });
+}
+
+void IMListViewController::handleImConnectingTimer() {
+    if (isShowQuestionMsg_)
+        return;
+    if (auto engine = app().messagingEngine())
+        engine->disconnectXMPP();
+    if (ICTimer_)
+        ICTimer_->invalidate();
+}
+
+void IMListViewController::gotoConnectXMPP() {
+    showHeaderViewForIMConnecting();
+    startImConnectingTimer();
+    std::weak_ptr<bool> alive = alive_;
+    foundation::DispatchQueue::main()->asyncAfter(seconds(kStateDelaySeconds), [this, alive] {
+        auto living = alive.lock();
+        if (!living || !*living)
+            return;
+        if (auto engine = app().messagingEngine())
+            engine->xmppInit();
+    });
+}
+
+void IMListViewController::reloadCellByJid(const std::string& jid) {
+    if (jid.empty() || !isViewLoaded())
+        return;
+    for (std::size_t i = 0; i < listArray_.size(); ++i) {
+        const auto* record = std::get_if<MessageInfo>(&listArray_[i]);
+        if (!record)
+            continue;
+        const std::string& mode = textOf(record->mMode);
+        const bool matches = (mode == "room" && textOf(record->mRoomJID) == jid) ||
+                             (mode == "chat" && textOf(record->mPhoneJID) == jid);
+        if (!matches)
+            continue;
+        const ui::IndexPath path(0, static_cast<int>(i));
+        if (!listTableView_->cellForRow(path))
+            continue;
+        if (auto db = store())
+            listArray_[i] = db->GetOneListInfoByJID(jid);
+        listTableView_->beginUpdates();
+        listTableView_->reloadRows({path}, ui::RowAnimation::None);
+        listTableView_->endUpdates();
+        return;
+    }
+}
+
+// --- Observers ---
+
+void IMListViewController::addNotificationInIMList() {
+    const std::weak_ptr<bool> alive = alive_;
+    center().addObserver(this, "ListXMPPStatus",
+                         onMain(alive, [this](const Notification& n) { onListXMPPStatus(n); }));
+    center().addObserver(this, "xmppStatusConnecttingNotice",
+                         onMain(alive, [this](const Notification&) {
+                             showHeaderViewForIMConnecting();
+                             startImConnectingTimer();
+                         }));
+    center().addObserver(this, "modifyIsSetAvatarNotice",
+                         onMain(alive, [this](const Notification&) { showWhichTableHeader(); }));
+    center().addObserver(this, "ReloadMsgListCellByJid",
+                         onMain(alive, [this](const Notification& n) {
+                             if (isOnScreen())
+                                 reloadCellByJid(jsonText(n.object));
+                         }));
+    center().addObserver(this, "CleanMsgCacheData", onMain(alive, [this](const Notification&) {
+                             if (!isOnScreen())
+                                 return;
+                             createListArray();
+                             listTableView_->reloadData();
+                         }));
+}
+
+void IMListViewController::addNotificationForTD() {
+    removeNotificationForTD();
+    const std::weak_ptr<bool> alive = alive_;
+    visibleObservers_ = {
+        center().addObserver(this, "ListNewMessage",
+                             onMain(alive, [this](const Notification& n) { onListNewMessage(n); })),
+        center().addObserver(this, "IMListTableViewReloadDataNotice",
+                             onMain(alive, [this](const Notification&) { onReloadData(); })),
+        center().addObserver(
+            this, "JsonDownloadOthersPictureNotice",
+            onMain(alive, [this](const Notification& n) { onDownloadOthersPicture(n); })),
+        center().addObserver(
+            this, "gotoInfoFromMyGuoupsView",
+            onMain(alive, [this](const Notification& n) { gotoInfoFromMyGuoupsView(n.object); })),
+    };
+}
+
+void IMListViewController::removeNotificationForTD() {
+    for (auto token : visibleObservers_)
+        center().removeObserver(token);
+    visibleObservers_.clear();
+}
+
+void IMListViewController::onListXMPPStatus(const Notification& n) {
+    if (ICTimer_ && ICTimer_->isValid())
+        ICTimer_->invalidate();
+    const std::string state = jsonText(n.object);
+    if (state == "1") {
+        showHeaderViewForIMConnected();
+    } else if (state == "0") {
+        std::weak_ptr<bool> alive = alive_;
+        foundation::DispatchQueue::main()->asyncAfter(seconds(kStateDelaySeconds), [this, alive] {
+            auto living = alive.lock();
+            if (living && *living)
+                showHeaderViewForIMDisconnect();
+        });
+    }
+}
+
+void IMListViewController::onListNewMessage(const Notification& n) {
+    std::string mode;
+    std::string jid;
+    if (n.object.is_array() && n.object.size() >= 2) {
+        mode = jsonText(n.object[0]);
+        jid = jsonText(n.object[1]);
+    }
+    if (jid.starts_with(kShortProRoomIDPreStr))
+        return;
+    createListArray();
+    if (mode == "room") {
+        if (auto db = store())
+            memberDic_[jid] = db->getRoomMemberAndRole(jid);
+    }
+    listTableView_->reloadData();
+    showWhichTableHeader();
+}
+
+void IMListViewController::onReloadData() {
+    createListArray();
+    createMemberDic();
+    listTableView_->reloadData();
+    showWhichTableHeader();
+}
+
+void IMListViewController::onDownloadOthersPicture(const Notification& n) {
+    const std::string mobile =
+        n.object.is_object() ? jsonText(n.object.value("Json_notice_phoneNum", Json())) : "";
+    if (mobile.empty())
+        return;
+    for (const auto& row : listArray_) {
+        const auto* record = std::get_if<MessageInfo>(&row);
+        if (record && textOf(record->mPhoneJID) == mobile) {
+            listTableView_->reloadData();
+            return;
+        }
+    }
+}

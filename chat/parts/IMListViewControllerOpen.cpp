@@ -1,0 +1,180 @@
+// Opening a conversation (a row tap, a search result, another screen's
+// request) and deleting one with a swipe.
+
+#include "app/MySingleton.h"
+#include "chat/parts/IMListHost.h"
+#include "chat/parts/IMListViewController.h"
+#include "chat/parts/TextValue.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "store/messages/IMDBAction.h"
+
+using chatparts::integerValue;
+using chatparts::textOf;
+using foundation::Json;
+
+namespace {
+
+// The account of verification messages, whose conversation is never opened.
+constexpr const char* kVerifyAccount = "901";
+// A view other screens leave on the navigation bar.
+constexpr int kNavigationBarExtraViewTag = 45678;
+
+}  // namespace
+
+void IMListViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& path) {
+    const auto row = static_cast<std::size_t>(path.row);
+    if (&table == searchResultsTableView()) {
+        isSearchEnd_ = true;
+        searchBar_->resignFirstResponder();
+        if (row < searchArray_.size())
+            gotoIMInfoView(MessageInfo(searchArray_[row]));
+    } else if (row < listArray_.size() && std::holds_alternative<MessageInfo>(listArray_[row])) {
+        gotoIMInfoView(MessageInfo(std::get<MessageInfo>(listArray_[row])));
+    }
+    table.deselectRow(path, true);
+}
+
+void IMListViewController::gotoIMInfoView(const MessageInfo& record) {
+    auto* nav = navigationController();
+    if (nav && nav->viewControllers().size() >= 2)
+        return;  // a chat is already open
+    const std::string& mode = textOf(record.mMode);
+    if (mode == "chat" && textOf(record.mPhoneJID) == kVerifyAccount)
+        return;
+
+    const std::string jid = conversationKey(record);
+    auto db = store();
+    IMChatOpening opening;
+    opening.imMode = mode;
+    opening.imJID = jid;
+    opening.queId = textOf(record.mQueId);
+    opening.isShowQuestionMsg = isShowQuestionMsg_;
+    if (isShowQuestionMsg_ && db)
+        opening.queState = db->TDGetQuestionsHandleStatusByJID(jid, record.mQueId).value_or("");
+    const std::string expertName =
+        app().nameFromDBMobile(app().getUserMobile()) + "[" + textOf(record.mQueQno) + "]";
+    if (mode == "chat") {
+        opening.otherName =
+            isShowQuestionMsg_ ? expertName : app().nameFromDBMobile(textOf(record.mPhoneJID));
+    } else if (mode == "room") {
+        opening.otherName = isShowQuestionMsg_ ? expertName : (db ? db->getroomsubject(jid) : "");
+    } else if (mode == "gs") {
+        opening.otherName = textOf(record.mRoomJID);
+    }
+
+    IMListHost* host = imListHost();
+    const std::int64_t unread = integerValue(record.mLook);
+    if (unread > 0) {
+        if (host)
+            host->changeBadgeMode("reduce", unread, jid);
+        app().reportingOperationActionWithUnreadJid(jid, mode);
+        if (db) {
+            if (isShowQuestionMsg_ && !textOf(record.mQueId).empty())
+                db->TDUpdateMEssageListForPhoneId(jid, record.mQueId, std::string("0"));
+            else
+                db->updateMEssageListForPhoneIdLook(jid, std::string("0"));
+        }
+    }
+    auto chat = host ? host->makeChatScreen(opening) : nullptr;
+    if (chat && nav)
+        nav->pushViewController(chat, true);
+}
+
+void IMListViewController::gotoInfoFromMyGuoupsView(const Json& object) {
+    if (!object.is_array() || object.size() < 2 || !object[0].is_string() || !object[1].is_string())
+        return;
+    const std::string jid = object[0].get<std::string>();
+    const std::string mode = object[1].get<std::string>();
+    if (auto* nav = navigationController()) {
+        nav->popToViewController(this, false);
+        if (auto* bar = nav->navigationBar()) {
+            if (auto* extra = bar->viewWithTag(kNavigationBarExtraViewTag); extra && extra != bar)
+                extra->removeFromSuperview();
+        }
+    }
+    navigationItem().setHidesBackButton(true);
+
+    MessageInfo record;
+    if (isShowQuestionMsg_) {
+        const Json info = object.size() > 2 && object[2].is_object() ? object[2] : Json::object();
+        record.TDDataBase1Mode("room", jid, "", "", "", "0", "1001", "0", info);
+    } else if (mode == "chat") {
+        auto db = store();
+        if (db) {
+            record = db->GetOneListInfoByJID(jid);
+        } else {
+            record.dataBase1Mode("chat", jid, "", "", "", "0", "0", "0");
+        }
+    } else if (mode == "room") {
+        record.dataBase1Mode("room", jid, "", "", "", "0", "0", "0");
+    } else {
+        return;
+    }
+    gotoIMInfoView(record);
+}
+
+bool IMListViewController::canEditRow(ui::TableView& table, const ui::IndexPath& path) {
+    if (&table != listTableView_.get())
+        return false;
+    const auto row = static_cast<std::size_t>(path.row);
+    return row < listArray_.size() && std::holds_alternative<MessageInfo>(listArray_[row]);
+}
+
+ui::EditingStyle IMListViewController::editingStyleForRow(ui::TableView& table,
+                                                          const ui::IndexPath& path) {
+    (void)table;
+    (void)path;
+    return ui::EditingStyle::Delete;
+}
+
+void IMListViewController::commitEditingStyle(ui::TableView& table, ui::EditingStyle style,
+                                              const ui::IndexPath& path) {
+    if (style != ui::EditingStyle::Delete || &table != listTableView_.get())
+        return;
+    deleteConversationAtRow(path.row);
+}
+
+void IMListViewController::deleteConversationAtRow(int row) {
+    const auto index = static_cast<std::size_t>(row);
+    if (row < 0 || index >= listArray_.size() ||
+        !std::holds_alternative<MessageInfo>(listArray_[index]))
+        return;
+    const MessageInfo record = std::get<MessageInfo>(listArray_[index]);
+    listArray_.erase(listArray_.begin() + row);
+    const std::string jid = conversationKey(record);
+    const std::string& mode = textOf(record.mMode);
+    const bool perQuestion = isShowQuestionMsg_ && !textOf(record.mQueId).empty();
+    auto db = store();
+    auto deleteFiles = [&](const std::string& byMode) {
+        for (const auto& message : db->getAllInfoByMode(byMode, jid))
+            app().deleteFileFromSandBox(kDeleteMessageFileAction, MessageFileFields::of(message));
+    };
+    if (db && (mode == "chat" || mode == "gs")) {
+        deleteFiles(mode);
+        if (perQuestion)
+            db->TDDeleteContentByMode(mode, jid, record.mQueId);
+        else
+            db->deleteContentByMode(mode, jid);
+        db->deleteAttByRoomJid(jid);
+    } else if (db && mode == "room") {
+        if (IMListHost* host = imListHost())
+            host->popTabToRoot(0);
+        db->deleteRoomJid(jid);
+        db->deleteAttByRoomJid(jid);
+        db->deleteAllIDByRoomJid(jid);
+        deleteFiles("room");
+        db->deleteContentByMode("room", jid);
+        if (perQuestion)
+            db->TDDeleteOnlyListTableByJID(jid, record.mQueId);
+        else
+            db->deleteOnlyListTableByJID(jid);
+    }
+    if (!isShowQuestionMsg_) {
+        if (IMListHost* host = imListHost())
+            host->changeBadgeMode("reduce", integerValue(record.mLook), jid);
+    }
+    listTableView_->deleteRows({ui::IndexPath(0, row)}, ui::RowAnimation::Fade);
+    if (listArray_.empty())
+        LayoutListView();
+}

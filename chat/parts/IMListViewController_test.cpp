@@ -1,0 +1,420 @@
+#include "chat/parts/IMListViewController.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "chat/parts/IMListCell.h"
+#include "chat/parts/testing/IMListTest.h"
+#include "platform/foundation/Date.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
+#include "ui/controls/TDSegmentView.h"
+
+namespace {
+
+using chatparts::testing::IMListTest;
+using foundation::Json;
+using ::testing::ElementsAre;
+
+using IMList = IMListTest;
+
+TEST_F(IMList, AnEmptyStoreShowsTheBackgroundAndNoTabBadge) {
+    host.tabBadges[1] = "4";
+    show();
+    EXPECT_TRUE(list->listArray().empty());
+    EXPECT_TRUE(list->listTableView()->isHidden());
+    EXPECT_FALSE(list->TDTableBGView()->isHidden());
+    EXPECT_EQ(list->TDBgLabel()->text(), "您未咨询过专家");
+    EXPECT_EQ(host.tabBadges[1], "");
+    EXPECT_EQ(host.iconBadge, 0);
+}
+
+TEST_F(IMList, PinnedRowsComeFirstEachGroupNewestFirst) {
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
+    ASSERT_EQ(storeRoom("room_a@conference.x", "p2", "m2", dateAt(2)), 0);
+    ASSERT_EQ(storeChat("p3", "m3", dateAt(3)), 0);
+    ASSERT_EQ(storeChat("p4", "m4", dateAt(4)), 0);
+    ASSERT_EQ(storeChat("p5", "m5", dateAt(5)), 0);
+    ASSERT_EQ(store->setAttTopByJid("p1", std::string("yes")), 0);
+    pinRoom("room_a@conference.x");
+    show();
+    EXPECT_THAT(listedJids(), ElementsAre("room_a@conference.x", "p1", "p5", "p4", "p3"));
+    EXPECT_THAT(list->topArray(), ::testing::UnorderedElementsAre("p1", "room_a@conference.x"));
+}
+
+TEST_F(IMList, ShortProcessRoomsAreNotListedNorCounted) {
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1), "3"), 0);
+    ASSERT_EQ(storeChat("p2", "m2", dateAt(2), "120"), 0);
+    ASSERT_EQ(storeRoom("dorva_0_77_13800000001_0", "p3", "m3", dateAt(3), "9"), 0);
+    show();
+    EXPECT_THAT(listedJids(), ElementsAre("p2", "p1"));
+    // The tab shows the full number; only the cell shortens it.
+    EXPECT_EQ(host.tabBadges[1], "123");
+}
+
+TEST_F(IMList, TheTabBadgeIsLeftAloneWhenTheListIsNotOnTopOfAnyTab) {
+    // A room the user created: the store's total for the icon counts it.
+    ASSERT_EQ(storeRoom("kovara_1_13800000001_0", "p1", "m1", dateAt(1), "2"), 0);
+    host.listIndex = -1;
+    show();
+    EXPECT_TRUE(host.tabBadges.empty());
+    EXPECT_EQ(host.iconBadge, 2);
+}
+
+// --- Cells ---
+
+struct SubtitleCase {
+    const char* style;
+    const char* body;
+    const char* text;
+    ui::Color color;
+};
+
+class IMListSubtitle : public IMListTest, public ::testing::WithParamInterface<SubtitleCase> {};
+
+TEST_P(IMListSubtitle, ByStyle) {
+    const SubtitleCase c = GetParam();
+    show();
+    MessageInfo record;
+    record.dataBase1Mode("chat", "p1", "", c.body, "", "0", c.style, "0");
+    const auto subtitle = list->subtitleFor(record);
+    EXPECT_EQ(subtitle.text.value_or("<none>"), c.text);
+    EXPECT_EQ(subtitle.color.value_or(ui::Color::clear()), c.color);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, IMListSubtitle,
+    ::testing::Values(
+        SubtitleCase{"1", "你好", "你好", ui::Color::darkGray()},
+        SubtitleCase{"2", "x", "[图片]", ui::Color::purple()},
+        SubtitleCase{"3", "x", "[语音]", ui::Color::brown()},
+        SubtitleCase{"5", "type=1|||brief=简介|||url=u", "简介", ui::Color::darkGray()},
+        SubtitleCase{"5", "title=标题|||brief=简介", "标题", ui::Color::darkGray()},
+        SubtitleCase{"12", "a=b|||imListSubtitle=行程单", "行程单", ui::Color::darkGray()},
+        // "5aW95LiK5aW9" is the Base64 of "好上好".
+        SubtitleCase{"14", "html=5aW95LiK5aW9", "好上好", ui::Color::blue()},
+        SubtitleCase{"14", "html=@@@not base64", "[贴子]", ui::Color::blue()},
+        SubtitleCase{"22", "x", "[抖动]", ui::Color::brown()},
+        SubtitleCase{"31", "x", "未识别信息.", ui::Color::clear()}));
+
+TEST_F(IMList, QuestionSubtitlesByTheirSubtype) {
+    show(/*expert=*/true);
+    MessageInfo record;
+    record.TDDataBase1Mode("room", "dorva_1_a", "t", "已处理完毕，请确认并结案", "", "0", "1001",
+                           "0", Json{{"queSubtype", "51"}});
+    auto subtitle = list->subtitleFor(record);
+    EXPECT_EQ(subtitle.text, "[已处理完毕，请确认并结案]");
+    EXPECT_EQ(subtitle.color, ui::Color::red());
+    record.mQueSubtype = "3";
+    EXPECT_EQ(list->subtitleFor(record).text, "[图片]");
+}
+
+struct DateCase {
+    const char* stored;
+    const char* shown;
+};
+
+class IMListDate : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(IMListDate, TodayThisYearOrEarlier) {
+    foundation::ScopedLocalTimeZone zone("Asia/Shanghai");
+    foundation::ScopedVirtualClock clock;  // 2026-01-05 17:30 in Shanghai
+    EXPECT_EQ(IMListViewController::getListCellDate(GetParam().stored), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, IMListDate,
+                         ::testing::Values(DateCase{"2026-01-05 09:03:00", "09:03"},
+                                           DateCase{"2026-01-01 17:45:10", "01-01 17:45"},
+                                           DateCase{"2025-12-31 23:59:59", "2025-12-31"},
+                                           DateCase{"", ""}, DateCase{"10:00", "10:00"}));
+
+TEST_F(IMList, APinnedRowIsColouredAndItsReusedCellIsClearAgain) {
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(2)), 0);
+    ASSERT_EQ(storeChat("p2", "m2", dateAt(1)), 0);
+    ASSERT_EQ(store->setAttTopByJid("p1", std::string("yes")), 0);
+    show();
+    auto& table = *list->listTableView();
+    auto first = std::dynamic_pointer_cast<IMListCell>(list->cellForRow(table, {0, 0}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->contentView()->backgroundColor(), IMListViewController::kPinnedColor);
+    EXPECT_EQ(first->labelTitle()->text(), "p1");
+    // Offer the pinned cell for reuse: the unpinned row gets it back clear.
+    table.reloadData();
+    auto second = std::dynamic_pointer_cast<IMListCell>(list->cellForRow(table, {0, 1}));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->contentView()->backgroundColor(), ui::Color::clear());
+}
+
+TEST_F(IMList, AFailedNewestMessageShowsTheWarningAndMovesTheSubtitle) {
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
+    ASSERT_EQ(storeChat("p2", "m2", dateAt(2)), 0);
+    ASSERT_EQ(store->setAttSpare2ByJid("p1", std::string("4")), 0);
+    show();
+    auto& table = *list->listTableView();
+    auto failed = std::dynamic_pointer_cast<IMListCell>(list->cellForRow(table, {0, 1}));
+    auto fine = std::dynamic_pointer_cast<IMListCell>(list->cellForRow(table, {0, 0}));
+    ASSERT_TRUE(failed && fine);
+    EXPECT_FALSE(failed->tanhaoIcon()->isHidden());
+    EXPECT_EQ(failed->labelSubtitle()->frame().x(), 85);
+    EXPECT_TRUE(fine->tanhaoIcon()->isHidden());
+    EXPECT_EQ(fine->labelSubtitle()->frame().x(), 63);
+}
+
+TEST_F(IMList, RoomPicturesByMemberCount) {
+    const std::string two = "room_two@conference.x";
+    const std::string seven = "room_seven@conference.x";
+    ASSERT_EQ(storeRoom(two, "p1", "m1", dateAt(2)), 0);
+    ASSERT_EQ(storeRoom(seven, "p1", "m2", dateAt(1)), 0);
+    addMembers(two, 2);
+    addMembers(seven, 7, /*withOwn=*/true);
+    show();
+    auto& table = *list->listTableView();
+    auto pair = std::dynamic_pointer_cast<IMListCell>(list->cellForRow(table, {0, 0}));
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->avatarImageView(1)->frame(), (ui::Rect{13, 24, 18, 18}));
+    EXPECT_EQ(pair->avatarImageView(2)->frame(), (ui::Rect{34, 24, 18, 18}));
+    EXPECT_TRUE(pair->avatarImageView(3)->isHidden());
+    EXPECT_TRUE(pair->avatarImageView(4)->isHidden());
+
+    auto many = std::dynamic_pointer_cast<IMListCell>(list->cellForRow(table, {0, 1}));
+    ASSERT_TRUE(many);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_FALSE(many->avatarImageView(i)->isHidden()) << i;
+    EXPECT_EQ(many->avatarImageView(4)->frame(), (ui::Rect{34, 34, 18, 18}));
+}
+
+// --- Opening and deleting ---
+
+TEST_F(IMList, OpeningARowWithUnreadMessagesClearsItsCountFirst) {
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1), "5"), 0);
+    show();
+    list->didSelectRow(*list->listTableView(), {0, 0});
+    ASSERT_EQ(host.badgeCalls.size(), 1u);
+    EXPECT_EQ(host.badgeCalls[0].mode, "reduce");
+    EXPECT_EQ(host.badgeCalls[0].num, 5);
+    EXPECT_EQ(host.badgeCalls[0].jid, "p1");
+    EXPECT_EQ(store->GetOneListInfoByJID("p1").mLook, "0");
+    ASSERT_EQ(host.openings.size(), 1u);
+    EXPECT_EQ(host.openings[0].imMode, "chat");
+    EXPECT_EQ(host.openings[0].imJID, "p1");
+    EXPECT_EQ(host.openings[0].imComeFrom, "IM");
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+
+    // A chat is open: another tap opens nothing.
+    list->gotoIMInfoView(store->GetOneListInfoByJID("p1"));
+    EXPECT_EQ(host.openings.size(), 1u);
+}
+
+TEST_F(IMList, NothingOpensForTheVerificationAccountAndNothingIsReducedAtZero) {
+    ASSERT_EQ(storeChat("901", "m1", dateAt(2), "2"), 0);
+    ASSERT_EQ(storeChat("p2", "m2", dateAt(1), "0"), 0);
+    show();
+    list->didSelectRow(*list->listTableView(), {0, 0});
+    EXPECT_TRUE(host.openings.empty());
+    list->didSelectRow(*list->listTableView(), {0, 1});
+    EXPECT_EQ(host.openings.size(), 1u);
+    EXPECT_TRUE(host.badgeCalls.empty());
+}
+
+TEST_F(IMList, AnOpenRequestForAChatWithoutARowOpensThatChat) {
+    show();
+    center.post("gotoInfoFromMyGuoupsView", Json::array({"13900000009", "chat"}));
+    settle();
+    ASSERT_EQ(host.openings.size(), 1u);
+    EXPECT_EQ(host.openings[0].imJID, "13900000009");
+}
+
+TEST_F(IMList, DeletingAChatRemovesItsRowsAndLowersTheCounters) {
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1), "4"), 0);
+    show();
+    list->commitEditingStyle(*list->listTableView(), ui::EditingStyle::Delete, {0, 0});
+    EXPECT_FALSE(store->isHaveJIDInListTable("p1"));
+    EXPECT_TRUE(store->getAllInfoByMode("chat", "p1").empty());
+    EXPECT_FALSE(store->isHaveJIDInTable4("p1"));
+    ASSERT_EQ(host.badgeCalls.size(), 1u);
+    EXPECT_EQ(host.badgeCalls[0].num, 4);
+    // The only row gone: the empty background.
+    EXPECT_FALSE(list->TDTableBGView()->isHidden());
+}
+
+TEST_F(IMList, DeletingARoomAlsoForgetsItsMembersAndEmptiesTheFirstTab) {
+    const std::string room = "room_a@conference.x";
+    ASSERT_EQ(storeRoom(room, "p1", "m1", dateAt(1)), 0);
+    addMembers(room, 3);
+    ASSERT_EQ(store->insertNewRoomSubject(room, std::string("周会")), 0);
+    show();
+    list->commitEditingStyle(*list->listTableView(), ui::EditingStyle::Delete, {0, 0});
+    EXPECT_THAT(host.poppedTabs, ElementsAre(0));
+    EXPECT_FALSE(store->isHaveJIDInListTable(room));
+    EXPECT_TRUE(store->getRoomMember(room).empty());
+    EXPECT_EQ(store->getroomsubject(room), "kovara");
+    // A new room message brings it back.
+    ASSERT_EQ(storeRoom(room, "p1", "m2", dateAt(2)), 0);
+    list->createListArray();
+    EXPECT_THAT(listedJids(), ElementsAre(room));
+}
+
+// --- Connection state ---
+
+TEST_F(IMList, ALostConnectionShowsOneNotConnectedRowThreeSecondsLater) {
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
+    show();
+    EXPECT_EQ(list->titleText(), "专家");
+    center.post("ListXMPPStatus", "0");
+    center.post("ListXMPPStatus", "0");
+    ui.advance(2.9);
+    EXPECT_EQ(list->titleText(), "专家");
+    ui.advance(0.2);
+    EXPECT_EQ(list->titleText(), "专家(未连接)");
+    EXPECT_THAT(listedJids(), ElementsAre(IMListViewController::kNoConnectRow, "p1"));
+    EXPECT_EQ(list->heightForRow(*list->listTableView(), {0, 0}), 45);
+
+    center.post("ListXMPPStatus", "1");
+    settle();
+    EXPECT_EQ(list->titleText(), "专家");
+    EXPECT_THAT(listedJids(), ElementsAre("p1"));
+}
+
+TEST_F(IMList, TappingTheNotConnectedRowConnectsAndGivesUpAfterAMinute) {
+    engine->setIsXmppStatus(kXmppStatusDisconnected);
+    show();
+    ASSERT_THAT(listedJids(), ElementsAre(IMListViewController::kNoConnectRow));
+    list->gotoConnectXMPP();
+    EXPECT_EQ(list->titleText(), "连接中...");
+    EXPECT_TRUE(list->isTitleIndicatorRunning());
+    EXPECT_TRUE(list->listArray().empty());
+    ui.advance(2.9);
+    EXPECT_EQ(engine->connectCount, 0);
+    ui.advance(0.1);
+    EXPECT_EQ(engine->connectCount, 1);
+
+    // No status notice for 60 s from the tap: the attempt is given up.
+    engine->setIsXmppStatus(kXmppStatusConnecting);
+    ui.advance(56.9);
+    EXPECT_EQ(engine->isXmppStatus(), kXmppStatusConnecting);
+    ui.advance(0.2);
+    EXPECT_EQ(engine->isXmppStatus(), kXmppStatusDisconnected);
+    EXPECT_FALSE(list->isConnectingTimerRunning());
+}
+
+TEST_F(IMList, TwoConnectingNoticesStartOneTimeOut) {
+    show();
+    center.post("xmppStatusConnecttingNotice");
+    ui.advance(30);
+    center.post("xmppStatusConnecttingNotice");
+    engine->setIsXmppStatus(kXmppStatusConnecting);
+    ui.advance(30.1);
+    // The first notice's minute is up, not the second's.
+    EXPECT_EQ(engine->isXmppStatus(), kXmppStatusDisconnected);
+}
+
+TEST_F(IMList, NewMessagesRebuildTheListButNotForShortProcessRooms) {
+    show();
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
+    center.post("ListNewMessage", Json::array({"room", "dorva_0_1_2_0"}));
+    settle();
+    EXPECT_TRUE(list->listArray().empty());
+    center.post("ListNewMessage", Json::array({"chat", "p1"}));
+    settle();
+    EXPECT_THAT(listedJids(), ElementsAre("p1"));
+}
+
+TEST_F(IMList, HiddenListsDoNotListenToNewMessages) {
+    show();
+    list->viewWillDisappear(false);
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
+    center.post("ListNewMessage", Json::array({"chat", "p1"}));
+    settle();
+    EXPECT_TRUE(list->listArray().empty());
+}
+
+// --- Expert mode ---
+
+class IMListExpert : public IMListTest {
+  protected:
+    void question(const std::string& jid, const std::string& bizid, const char* state,
+                  const std::string& date, const std::string& look) {
+        const Json tdInfo = {{"bizid", bizid}, {"qno", "N" + bizid}, {"state", state}};
+        store->dbQueue().inDatabase([&](store::Database& db) {
+            ASSERT_EQ(store->TDInsertMessageListandMode("room", jid, "t", "s", date, look, "1001",
+                                                        "2", tdInfo, db),
+                      0);
+        });
+    }
+};
+
+TEST_F(IMListExpert, WithOnlyClosedQuestionsTheSwitchMovesToTheClosedList) {
+    question("dorva_1_a", "Q1", "4", dateAt(1), "2");
+    question("dorva_1_b", "Q2", "5", dateAt(2), "3");
+    show(/*expert=*/true);
+    EXPECT_EQ(list->tdSegmentView()->getDidSelectedSegmentIndex(), 1);
+    EXPECT_EQ(list->listArray().size(), 2u);
+    EXPECT_EQ(host.tabBadges[2], "5");
+    EXPECT_FALSE(list->TDMenuControlView()->isHidden());
+    EXPECT_EQ(list->titleText(), "");
+}
+
+TEST_F(IMListExpert, NoQuestionsShowTheTextOfTheSelectedList) {
+    show(/*expert=*/true);
+    EXPECT_EQ(list->tdSegmentView()->getDidSelectedSegmentIndex(), 0);
+    EXPECT_EQ(list->TDBgLabel()->text(), "您没有未结案的问题");
+    list->tdSegmentView()->setSelectedSegmentViewIndex(1);
+    settle();
+    EXPECT_EQ(list->TDBgLabel()->text(), "您没有已结案的问题");
+}
+
+// --- Search ---
+
+class IMListSearch : public IMListTest {
+  protected:
+    void SetUp() override {
+        IMListTest::SetUp();
+        ASSERT_EQ(storeChat("13912345678", "m1", dateAt(1)), 0);
+        contacts->names["13912345678"] = "张伟";
+    }
+};
+
+TEST_F(IMListSearch, PartOfANumberOrThePinyinOfTheNameFindsTheChat) {
+    show();
+    list->searchDisplayControllerWillBeginSearch();
+    for (const char* text : {"345", "ZHANGW", "张"}) {
+        EXPECT_TRUE(list->shouldReloadTableForSearchString(text)) << text;
+        ASSERT_EQ(list->searchArray().size(), 1u) << text;
+        EXPECT_EQ(list->searchArray()[0].mPhoneJID, "13912345678");
+    }
+    EXPECT_FALSE(list->shouldReloadTableForSearchString(""));
+}
+
+TEST_F(IMListSearch, DirectoryPeopleWithoutAChatAndRoomsWithoutARowAreAdded) {
+    const std::string room = "room_b@conference.x";
+    ASSERT_EQ(store->insertTable4NewMode("room", room, "no", "yes", "yes", "no", "", "", ""), 0);
+    ASSERT_EQ(store->insertNewRoomSubject(room, std::string("张家会")), 0);
+    addMembers(room, 3);
+    directory = {Json{{"enter_code", "E1"}, {"mobile", "13912345678"}, {"name", "张伟"}},
+                 Json{{"enter_code", "E1"}, {"mobile", "13800000077"}, {"name", "张三"}},
+                 Json{{"phone", "13700000001"}, {"name", "张飞"}, {"pyName", "zhangfei"}}};
+    show();
+    list->searchDisplayControllerWillBeginSearch();
+    ASSERT_TRUE(list->shouldReloadTableForSearchString("张"));
+    const auto& found = list->searchArray();
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[0].mPhoneJID, "13912345678");
+    EXPECT_EQ(found[1].mPhoneJID, "13800000077");
+    EXPECT_EQ(found[1].mMessage, "企业通讯录搜索结果");
+    EXPECT_EQ(found[1].mStyle, "888");
+    EXPECT_EQ(found[2].mPhoneJID, "13700000001");
+    EXPECT_EQ(found[2].mMessage, "手机通讯录搜索结果");
+    EXPECT_EQ(found[3].mRoomJID, room);
+    EXPECT_EQ(found[3].mMessage, "我的圈子搜索结果");
+    EXPECT_EQ(found[3].mNum, "3");
+    EXPECT_THAT(directoryQueries, ElementsAre("张"));
+
+    // Opening a result ends the search for further typing.
+    list->didSelectRow(*list->searchResultsTableView(), {0, 1});
+    ASSERT_EQ(host.openings.size(), 1u);
+    EXPECT_EQ(host.openings[0].imJID, "13800000077");
+    EXPECT_TRUE(list->isSearchEnd());
+    EXPECT_FALSE(list->shouldReloadTableForSearchString("张三"));
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The five unread counters of the main tab bar and the application icon's
+// total: recomputed from the message store's unread sums, or adjusted by the
+// counts callers add and take away, the conversation's JID choosing the
+// counter by its room-id prefix.
+
+#include "platform/ui/Application.h"
+#include "shell/AppDelegate.h"
+#include "store/messages/IMDBAction.h"
+
+namespace {
+
+constexpr std::string_view kInvitePrefix = "900_invite_";
+constexpr std::string_view kRedPacketsPrefix = "900_redpackets_";
+
+enum Tab : int { kHomeTab = 0, kListTab = 1, kQuestionTab = 2, kShortProcessTab = 3, kMineTab = 4 };
+
+}  // namespace
+
+std::string AppDelegate::getBadgeNumStr(std::int64_t count) {
+    return count < 100 ? std::to_string(count) : "99+";
+}
+
+void AppDelegate::setIconBadgeNumber(std::int64_t number) {
+    ui::Application::shared().setIconBadgeNumber(static_cast<int>(number));
+}
+
+void AppDelegate::showTabBadge(int index, std::int64_t count) {
+    setBadgeValue(count <= 0 ? std::string() : getBadgeNumStr(count), index);
+}
+
+void AppDelegate::changeBadgeMode(const std::string& mode, std::int64_t num,
+                                  const std::optional<std::string>& fromJID) {
+    auto db = store();
+    const bool add = mode == "add";
+    const bool reduce = mode == "reduce";
+
+    if (mode == "initial" && !fromJID) {
+        const std::int64_t expert = db ? db->getMsgListTotalLookValues() : 0;
+        const std::int64_t question = db ? db->getQueMsgTotalLookValues() : 0;
+        const std::int64_t shortProcess =
+            db ? db->getAllICTMessageLookValues() +
+                     db->get900ChatTotalLookValues(std::string(kInvitePrefix), std::string("3")) +
+                     db->getAllBusinessItemLookValues() + db->getShortProMsgTotalLookValues()
+               : 0;
+        const std::int64_t redPackets =
+            db ? db->get900ChatTotalLookValues(std::string(kRedPacketsPrefix), std::string("1"))
+               : 0;
+        expertBadgeNum_ = expert;
+        questionBadgeNum_ = question;
+        shortProcessBadgeNum_ = shortProcess;
+        redPacketsNum_ = redPackets;
+        allBadgeNum_ = expert + question + shortProcess + redPackets;
+        onMain([](AppDelegate& self) {
+            const std::int64_t all = self.allBadgeNum_.load();
+            self.setIconBadgeNumber(all > 99 ? 99 : all);
+            self.showTabBadge(kListTab, self.expertBadgeNum_.load());
+            self.showTabBadge(kQuestionTab, self.questionBadgeNum_.load());
+            self.showTabBadge(kShortProcessTab, self.shortProcessBadgeNum_.load());
+            self.showTabBadge(kHomeTab, self.tdNoticeNum_.load());
+            self.showTabBadge(kMineTab, self.redPacketsNum_.load());
+        });
+        return;
+    }
+
+    const std::string jid = fromJID.value_or("");
+    // "reduce" of a conversation that is a one-to-one chat takes nothing
+    // away from the room sums: its messages were never counted there.
+    auto reduction = [&]() -> std::int64_t {
+        if (fromJID && db) {
+            const MessageInfo row = db->GetOneQueListInfoByJID(jid);
+            if (row.mMode.value_or("") == "chat")
+                return 0;
+        }
+        return num;
+    };
+    // The counter and the total move together by `by` (add: by the count).
+    auto adjust = [&](std::atomic<std::int64_t>& counter, std::int64_t by) {
+        if (add) {
+            counter += num;
+            allBadgeNum_ += num;
+        } else if (reduce) {
+            counter -= by;
+            allBadgeNum_ -= by;
+        }
+    };
+    int tab = kListTab;
+    if (fromJID && jid.starts_with(kQueRoomIDPreStr)) {
+        allBadgeNum_ = db ? db->getAllMsgTotalLookValues() : 0;
+        questionBadgeNum_ = db ? db->getQueMsgTotalLookValues() : 0;
+        adjust(questionBadgeNum_, reduce ? reduction() : num);
+        tab = kQuestionTab;
+    } else if (fromJID &&
+               (jid.starts_with(kShortProRoomIDPreStr) || jid.starts_with(kICTRoomIDPreStr) ||
+                jid.starts_with(kInvitePrefix) || jid.starts_with(kBusinessItemRoomIDStr))) {
+        adjust(shortProcessBadgeNum_, num);
+        tab = kShortProcessTab;
+    } else if (fromJID && jid == kRedPacketsPrefix) {
+        redPacketsNum_ =
+            db ? db->get900ChatTotalLookValues(std::string(kRedPacketsPrefix), std::string("1"))
+               : 0;
+        adjust(redPacketsNum_, num);
+        tab = kMineTab;
+    } else {
+        allBadgeNum_ = db ? db->getAllMsgTotalLookValues() : 0;
+        expertBadgeNum_ = db ? db->getMsgListTotalLookValues() : 0;
+        adjust(expertBadgeNum_, reduce ? reduction() : num);
+        tab = kListTab;
+    }
+    onMain([tab](AppDelegate& self) { self.refreshBadges(tab); });
+}
+
+void AppDelegate::refreshBadges(int tab) {
+    const std::int64_t all = allBadgeNum_.load();
+    setIconBadgeNumber(all <= 0 ? 0 : all > 99 ? 99 : all);
+    std::int64_t count = 0;
+    switch (tab) {
+        case kListTab:
+            count = expertBadgeNum_.load();
+            break;
+        case kQuestionTab:
+            count = questionBadgeNum_.load();
+            break;
+        case kShortProcessTab:
+            count = shortProcessBadgeNum_.load();
+            break;
+        case kMineTab:
+            count = redPacketsNum_.load();
+            break;
+        default:
+            count = tdNoticeNum_.load();
+            break;
+    }
+    showTabBadge(tab, count);
+}

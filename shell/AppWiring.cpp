@@ -1,0 +1,142 @@
+#include "shell/AppWiring.h"
+
+#include "account/AccountServices.h"
+#include "app/MySingleton.h"
+#include "messaging/platform/LocalNotificationCenter.h"
+#include "messaging/session/AppEngineServices.h"
+#include "messaging/session/XMPPDelegate.h"
+#include "net/JsonRpcMethods.h"
+#include "net/ServiceAddresses.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "shell/AppDelegate.h"
+#include "shell/WindowUserPrompts.h"
+#include "store/contacts/SharedContactsStore.h"
+#include "store/messages/IMDBAction.h"
+
+namespace shell {
+namespace {
+
+// The message store as storage cleaning reads it: the shared store of the
+// signed-in user, or nothing while there is none.
+class SharedMessageStore final : public MessageStore {
+  public:
+    std::vector<MessageFileFields> getAllFailAndWaitingMessages() override {
+        return fields(store() ? store()->getAllFailAndWaitingMessages() : IMDBAction::Records{});
+    }
+    std::vector<MessageFileFields> getAllMessagesInfoForCleanCache() override {
+        return fields(store() ? store()->getAllMessagesInfoForCleanCache() : IMDBAction::Records{});
+    }
+    int countMessageInfoTable() override {
+        auto db = store();
+        return db ? db->countMessageInfoTable() : 0;
+    }
+    int delMsgByDate(const std::string& date) override {
+        auto db = store();
+        return db ? db->delMsgByDate(date) : 1;
+    }
+    std::vector<ConversationListRow> getMessageList() override {
+        std::vector<ConversationListRow> rows;
+        if (auto db = store()) {
+            for (const auto& record : db->getMessageList())
+                rows.push_back({record.mMode.value_or(""), record.mRoomJID.value_or(""),
+                                record.mPhoneJID.value_or(""), record.mDate.value_or("")});
+        }
+        return rows;
+    }
+    int setAttSpare2ByJid(const std::string& jid, const std::string& spare2) override {
+        auto db = store();
+        return db ? db->setAttSpare2ByJid(jid, spare2) : 1;
+    }
+    int updateAllMessageToTable1(const foundation::Json& rows) override {
+        auto db = store();
+        return db ? db->updateAllMessageToTable1(rows) : 1;
+    }
+
+  private:
+    static std::shared_ptr<IMDBAction> store() { return IMDBAction::instance(); }
+    static std::vector<MessageFileFields> fields(const IMDBAction::Records& records) {
+        std::vector<MessageFileFields> result;
+        result.reserve(records.size());
+        for (const auto& record : records)
+            result.push_back(MessageFileFields::of(record));
+        return result;
+    }
+};
+
+// The desktop has no notification centre of its own: a notification the
+// engine presents reaches the app at once, as one presented while it is active.
+class AppLocalNotifications final : public messaging::LocalNotificationCenter {
+  public:
+    void presentLocalNotificationNow(const messaging::LocalNotification& notification) override {
+        foundation::DispatchQueue::main()->async([info = notification.userInfo] {
+            if (auto* app = AppDelegate::getAppDelegate())
+                app->didReceiveLocalNotification(info);
+        });
+    }
+};
+
+}  // namespace
+
+messaging::ConnectionSettings connectionSettings(const AppConfiguration& config) {
+    messaging::ConnectionSettings settings;
+    settings.host = config.xmppHost;
+    settings.port = static_cast<std::uint16_t>(config.xmppPort);
+    settings.conferenceHost = config.effectiveConferenceHost();
+    settings.trustAnyCertificate = config.trustAnyCertificate;
+    settings.caFile = config.trustAnyCertificate ? std::string() : config.caFile;
+    if (!config.httpBase.empty())
+        settings.fileServerBase = config.httpBase;
+    return settings;
+}
+
+void configureServers(MySingleton& app, const AppConfiguration& config) {
+    MySingleton::Configuration configuration = app.configuration();
+    configuration.imServerHost = config.xmppDomain;
+    configuration.businessBase = config.httpBase;
+    app.setConfiguration(configuration);
+    net::ServiceAddresses::setCurrent(config.httpBase.empty()
+                                          ? net::ServiceAddresses::forHost(config.xmppHost)
+                                          : net::ServiceAddresses::forSingleBase(
+                                                config.httpBase, config.effectiveConferenceHost()));
+}
+
+void installNeighbours(MySingleton& app, const AppConfiguration& config) {
+    configureServers(app, config);
+
+    JsonRpcMethods::Options server;
+    server.addresses = net::ServiceAddresses::current(config.xmppHost);
+    server.trustAnyCertificate = config.trustAnyCertificate;
+    server.firstEnterApp = [] {
+        if (auto* delegate = AppDelegate::getAppDelegate())
+            delegate->firstEnterApp();
+    };
+    auto client = JsonRpcMethods::create(app, std::move(server));
+    JsonRpcMethods::setSharedInstance(client);
+    app.setServerClient(client);
+    app.setContactsStore(std::make_shared<contacts::SharedContactsStore>());
+    app.setMessageStore(std::make_shared<SharedMessageStore>());
+    app.setUserPrompts(WindowUserPrompts::create());
+    account::AccountServices::install(app);
+
+    messaging::AppEngineServices::Settings engine;
+    engine.connection = connectionSettings(config);
+    engine.isApplicationActive = [&app] { return app.isApplicationActive(); };
+    engine.changeBadgeMode = [](const std::string& mode, int num, const std::string& jid) {
+        // The engine names no conversation with the empty text.
+        if (auto* delegate = AppDelegate::getAppDelegate())
+            delegate->changeBadgeMode(mode, num,
+                                      jid.empty() ? std::nullopt : std::optional<std::string>(jid));
+    };
+    engine.showAlert = [&app](const std::string& title, const std::string& message,
+                              const std::string& button) {
+        if (auto prompts = app.userPrompts())
+            prompts->showAlert({title, message, button, {}, 0}, nullptr);
+    };
+    messaging::XMPPDelegate::Dependencies dependencies;
+    dependencies.services = std::make_shared<messaging::AppEngineServices>(app, std::move(engine));
+    dependencies.localNotifications = std::make_shared<AppLocalNotifications>();
+    messaging::XMPPDelegate::configureShared(std::move(dependencies));
+    app.setMessagingEngine(messaging::XMPPDelegate::instance());
+}
+
+}  // namespace shell

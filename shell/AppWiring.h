@@ -1,0 +1,27 @@
+#pragma once
+// Puts the process together: points the services singleton and the server
+// addresses at the configured servers, and installs on the singleton the
+// subsystems above it (server client, contacts store, message store,
+// messaging engine, the window's prompts). The process entry, the
+// integration tests and the launch benchmark all start the app this way.
+
+#include <memory>
+
+#include "messaging/session/EngineServices.h"
+#include "shell/AppConfiguration.h"
+
+class MySingleton;
+
+namespace shell {
+
+// The engine's connection to the configured XMPP server.
+messaging::ConnectionSettings connectionSettings(const AppConfiguration& config);
+
+// Server addresses of the singleton and of the server client.
+void configureServers(MySingleton& app, const AppConfiguration& config);
+
+// Every neighbour the app runs with. The messaging engine's badges, alerts
+// and local notifications go to the application delegate of the moment.
+void installNeighbours(MySingleton& app, const AppConfiguration& config);
+
+}  // namespace shell

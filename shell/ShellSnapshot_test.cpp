@@ -1,0 +1,90 @@
+// The main tab bar over a conversation list of several conversations with
+// unread badges, drawn with the app's font and compared with the reference
+// pictures in testdata/snapshots (UPDATE_SNAPSHOTS=1 rewrites them).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/render/testing/Snapshot.h"
+#include "shell/VeskoMain.h"
+#include "shell/testing/ShellTest.h"
+
+namespace {
+
+using shell::testing::ShellTest;
+
+class Snapshots : public ShellTest {
+  protected:
+    // The app's own string table, as the window shows it (other tests see
+    // the keys, as an app without a table would).
+    Snapshots() : font_(render::PangoTextMeasurer::create().value()) {
+        EXPECT_TRUE(foundation::LocalizedStrings::shared()
+                        .loadTable("zh", shell::resourcesFolder() / "strings" / "zh.json")
+                        .isOk());
+    }
+    ~Snapshots() override {
+        (void)foundation::LocalizedStrings::shared().loadTableFromJson("zh", "{}");
+    }
+
+    void fillStore() {
+        // Dates of the test clock's day (2026-01-05) and before.
+        auto chat = [&](const std::string& peer, const std::string& name, const std::string& date,
+                        const std::string& look, const std::string& style,
+                        const std::string& body) {
+            contacts->names[peer] = name;
+            ASSERT_EQ(store->receivedIMToDBandMode(
+                          "chat", std::string(kRoomJidOfChat), peer, peer + date, body, "kovara",
+                          date, style, "2", look, "0", "model_1", "kovara", "kovara", "kovara"),
+                      0);
+        };
+        chat("13800000002", "王芳", "2026-01-05 17:05:00", "3", "1", "下午的评审改到四点了");
+        chat("13800000003", "李娜", "2026-01-05 09:12:00", "120", "2", "x");
+        chat("13800000004", "刘洋", "2025-12-30 20:41:00", "0", "3", "x");
+        const std::string room = "room_weekly@conference.kovara.local";
+        ASSERT_EQ(store->receivedIMToDBandMode("room", room, "13800000002", "r1", "周五发布",
+                                               "kovara", "2026-01-05 16:20:00", "1", "2", "7", "4",
+                                               "model_1", "kovara", "kovara", "kovara"),
+                  0);
+        ASSERT_EQ(store->updateMessageListandMode("room", room, "产品周会", "周五发布",
+                                                  "2026-01-05 16:20:00", "7", "1", "4"),
+                  0);
+        for (const char* member : {"13800000002", "13800000003", "13800000004", "13800000005"})
+            ASSERT_EQ(store->insertNewMember(room, "member", std::string(member), "member"), 0);
+    }
+
+    ::testing::AssertionResult matches(const std::string& name) {
+        auto status = render::testing::matchesSnapshot(
+            *app->window(),
+            std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
+        if (status)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << status.message();
+    }
+
+    foundation::ScopedLocalTimeZone zone_{"Asia/Shanghai"};
+    ui::ScopedTextMeasurer font_;
+};
+
+TEST_F(Snapshots, TheTabBarOverTheConversationList) {
+    fillStore();
+    launchToTabBar();
+    engine->setIsXmppStatus(kXmppStatusConnected);
+    app->setSelectedBar(1);
+    settle();
+    EXPECT_TRUE(matches("tabbar_conversation_list"));
+}
+
+TEST_F(Snapshots, TheConversationListWhileDisconnected) {
+    fillStore();
+    launchToTabBar();
+    engine->setIsXmppStatus(kXmppStatusDisconnected);
+    app->setSelectedBar(1);
+    settle();
+    EXPECT_TRUE(matches("conversation_list_disconnected"));
+}
+
+}  // namespace

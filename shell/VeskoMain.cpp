@@ -1,0 +1,174 @@
+#include "shell/VeskoMain.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/MySingleton.h"
+#include "messaging/session/XMPPDelegate.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/ImageResources.h"
+#include "platform/render/Display.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextMeasurer.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppWiring.h"
+
+#ifndef VESKO_RESOURCES_DIR
+#define VESKO_RESOURCES_DIR "resources"
+#endif
+
+namespace shell {
+namespace {
+
+render::Display* runningDisplay = nullptr;
+
+void stopOnSignal(int) {
+    if (runningDisplay)
+        runningDisplay->stop();
+}
+
+foundation::Clock::Duration seconds(double s) {
+    return std::chrono::duration_cast<foundation::Clock::Duration>(
+        std::chrono::duration<double>(s));
+}
+
+}  // namespace
+
+std::filesystem::path resourcesFolder() {
+    if (const char* env = std::getenv("KOVARA_RESOURCES"); env && *env)
+        return env;
+    return VESKO_RESOURCES_DIR;
+}
+
+foundation::Status preparePlatform(const AppConfiguration& config,
+                                   const std::filesystem::path& resources) {
+    if (!config.documentsRoot.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(config.documentsRoot, ec);
+        if (ec)
+            return foundation::Status::error("cannot make " + config.documentsRoot + ": " +
+                                             ec.message());
+        foundation::files::setRootDirectory(config.documentsRoot);
+    }
+    if (config.device) {
+        auto device = foundation::DeviceInfo::fromJson(*config.device);
+        if (!device.isOk())
+            return device.status();
+        foundation::DeviceInfo info = *device;
+        if (info.deviceId.empty())
+            info.deviceId = foundation::DeviceInfo::current().deviceId;
+        foundation::DeviceInfo::setCurrent(info);
+    }
+    const auto device = foundation::DeviceInfo::current();
+    ui::Screen::main().setSize({device.screenWidth, device.screenHeight});
+    ui::Screen::main().setScale(device.screenScale);
+
+    auto measurer = render::PangoTextMeasurer::create();
+    if (!measurer.isOk())
+        return measurer.status();
+    ui::TextMeasurer::setCurrent(*measurer);
+
+    media::ImageResources::shared().reset(resources / "images", device.screenScale);
+    if (std::filesystem::is_directory(resources / "strings")) {
+        if (auto loaded =
+                foundation::LocalizedStrings::shared().loadDirectory(resources / "strings");
+            !loaded.isOk())
+            return loaded;
+    }
+    return foundation::Status::ok();
+}
+
+int veskoMain(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto parsed = parseCommandLine(
+        arguments,
+        [](const std::string& name) -> std::optional<std::string> {
+            const char* value = std::getenv(name.c_str());
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        },
+        std::filesystem::current_path());
+    if (!parsed.isOk()) {
+        std::cerr << "vesko: " << parsed.status().message() << "\n" << usageText();
+        return 2;
+    }
+    if (parsed->showHelp) {
+        std::cout << usageText();
+        return 0;
+    }
+    const AppConfiguration& config = parsed->configuration;
+
+    foundation::RunLoop::main().bindToCurrentThread();
+    if (auto prepared = preparePlatform(config, resourcesFolder()); !prepared.isOk()) {
+        std::cerr << "vesko: " << prepared.message() << "\n";
+        return 1;
+    }
+
+    std::unique_ptr<render::Display> display;
+    if (config.headless) {
+        display = render::headlessDisplay();
+    } else {
+        render::WindowOptions options;
+        options.zoom = config.zoom;
+        auto window = render::openWindow(options);
+        if (!window.isOk()) {
+            std::cerr << "vesko: no window (" << window.status().message()
+                      << "); run with --headless for no window\n";
+            return 1;
+        }
+        display = std::move(window).value();
+    }
+
+    MySingleton& app = MySingleton::instance();
+    app.installNetworkMonitor();
+    installNeighbours(app, config);
+
+    auto delegate = AppDelegate::create();
+    AppDelegate::LaunchOptions launch;
+    if (!config.launchURL.empty())
+        launch.url = config.launchURL;
+    delegate->didFinishLaunchingWithOptions(launch);
+    delegate->applicationDidBecomeActive();
+
+    if (config.runSeconds > 0) {
+        render::Display* shown = display.get();
+        const std::string screenshot = config.screenshotFile;
+        foundation::DispatchQueue::main()->asyncAfter(
+            seconds(config.runSeconds), [shown, screenshot] {
+                if (!screenshot.empty()) {
+                    auto picture = shown->screenshot();
+                    if (picture.isOk()) {
+                        if (auto written = render::writePng(*picture, screenshot); !written.isOk())
+                            std::cerr << "vesko: " << written.message() << "\n";
+                    } else {
+                        std::cerr << "vesko: " << picture.status().message() << "\n";
+                    }
+                }
+                shown->stop();
+            });
+    }
+
+    runningDisplay = display.get();
+    std::signal(SIGINT, stopOnSignal);
+    std::signal(SIGTERM, stopOnSignal);
+    display->run();
+    runningDisplay = nullptr;
+
+    delegate->applicationWillResignActive();
+    delegate->applicationWillTerminate();
+    delegate->stopAppTimer();
+    if (auto engine = app.messagingEngine())
+        engine->disconnectXMPP();
+    app.userDefaults().synchronize();
+    return 0;
+}
+
+}  // namespace shell

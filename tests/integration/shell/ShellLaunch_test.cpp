@@ -1,0 +1,288 @@
+// The app against the local stack, headless: launched signed out, it signs
+// in with a demo account, passes the gesture lock set-up and opens the main
+// tab bar with its messaging engine online; messages another client sends
+// fill the conversation list with unread badges; the 30 s sweep and the 15 s
+// reconnect run on the virtual clock; log-off returns to sign-in.
+//
+// The app is wired once for the program (the messaging engine is one per
+// process), so the cases run in order and build on each other.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "account/AccountServices.h"
+#include "account/GestureLockSetViewController.h"
+#include "account/V334SignInViewController.h"
+#include "account/WelcomeViewController.h"
+#include "app/MySingleton.h"
+#include "chat/parts/IMListCell.h"
+#include "chat/parts/IMListViewController.h"
+#include "messaging/session/XMPPDelegate.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/xmpp/Element.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppWiring.h"
+#include "shell/VeskoMain.h"
+#include "store/messages/IMDBAction.h"
+#include "tests/integration/AdminApi.h"
+#include "tests/integration/StackFixture.h"
+#include "tests/integration/XmppTestClient.h"
+
+namespace integration {
+namespace {
+
+using namespace std::chrono_literals;
+using foundation::Json;
+using foundation::RunLoop;
+
+constexpr auto kWait = 30s;
+const char* const kUser = "13800000002";
+const char* const kPassword = "123456";
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWait) {
+    return RunLoop::main().runUntil(done, timeout);
+}
+
+// The stack's stack.env as the app reads it with --stack.
+shell::AppConfiguration stackConfiguration() {
+    std::ifstream in(std::filesystem::path(stack().stateDir) / "stack.env");
+    std::stringstream text;
+    text << in.rdbuf();
+    shell::AppConfiguration config;
+    config.headless = true;
+    EXPECT_TRUE(shell::applyStackEnv(text.str(), config).isOk());
+    return config;
+}
+
+// One app for the whole program: a private root folder, the wiring of the
+// process entry, one application delegate.
+class App {
+  public:
+    static App& shared() {
+        static App app;
+        return app;
+    }
+
+    AppDelegate& delegate() { return *delegate_; }
+    MySingleton& services() { return MySingleton::instance(); }
+    std::shared_ptr<MessagingEngine> engine() { return services().messagingEngine(); }
+
+    IMListViewController* list() {
+        auto tabs = delegate_->getTabbarViewControllers();
+        auto* nav = dynamic_cast<ui::NavigationController*>(tabs.at(1).get());
+        return nav ? dynamic_cast<IMListViewController*>(nav->topViewController()) : nullptr;
+    }
+
+  private:
+    App() {
+        RunLoop::main().bindToCurrentThread();
+        foundation::files::setRootDirectory(root_.path());
+        foundation::UserDefaults::resetStandard();
+        shell::AppConfiguration config = stackConfiguration();
+        config.documentsRoot = root_.path().string();
+        EXPECT_TRUE(shell::preparePlatform(config, shell::resourcesFolder()).isOk());
+        shell::installNeighbours(MySingleton::instance(), config);
+        delegate_ = AppDelegate::create();
+        delegate_->didFinishLaunchingWithOptions();
+    }
+
+    foundation::testing::TemporaryDirectory root_;
+    std::shared_ptr<AppDelegate> delegate_;
+};
+
+template <class Screen>
+Screen* topOf(ui::ViewController* root) {
+    if (auto* nav = dynamic_cast<ui::NavigationController*>(root))
+        root = nav->topViewController();
+    return dynamic_cast<Screen*>(root);
+}
+
+TEST(ShellLaunch, SignsInSetsTheLockAndOpensTheTabBarOnline) {
+    App& app = App::shared();
+    AppDelegate& delegate = app.delegate();
+    // A first launch shows the guide pages: the user pages to the last one
+    // and taps the enter button; signed out, that opens sign-in.
+    auto* welcome = topOf<account::WelcomeViewController>(delegate.WelcomeViewController());
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return welcome->isShowingGuide(); }));
+    auto* guide = welcome->welcomeScrollView();
+    guide->setContentOffset({2 * guide->bounds().width(), 0});
+    welcome->onClickEnterAPP();
+    ASSERT_TRUE(waitUntil([&] {
+        return delegate.window()->rootViewController() == delegate.AppNavigationController();
+    }));
+    auto* signIn =
+        topOf<account::V334SignInViewController>(delegate.window()->rootViewController());
+    ASSERT_NE(signIn, nullptr);
+
+    // The password form, as a user types it.
+    signIn->sivcNumTextField()->setText(kUser);
+    signIn->sivcPwdTextField()->setText(kPassword);
+    signIn->onClickSignInBtn();
+    ASSERT_TRUE(waitUntil([&] {
+        return topOf<account::GestureLockSetViewController>(
+                   delegate.window()->rootViewController()) != nullptr;
+    })) << "signed in, the set-up screen of the gesture lock";
+    EXPECT_EQ(app.services().getUserMobile(), kUser);
+    EXPECT_EQ(app.services().getUserSigninStatus(), kSigninStatusSignedIn);
+    EXPECT_EQ(delegate.gestureLockOperationType(), AppDelegate::kLockAtStart);
+
+    // The same pattern twice sets the lock and opens the tab bar.
+    auto* setUp =
+        topOf<account::GestureLockSetViewController>(delegate.window()->rootViewController());
+    setUp->gestureLockViewDidEndWithPasscode(*setUp->lockView(), "0,4,8,5");
+    setUp->gestureLockViewDidEndWithPasscode(*setUp->lockView(), "0,4,8,5");
+    ASSERT_TRUE(waitUntil([&] {
+        return delegate.window()->rootViewController() == delegate.MainTabBarController();
+    }));
+    EXPECT_EQ(account::AccountServices::of(app.services())
+                  ->gestureLock()
+                  .getMobileNumberPrivatePassWord(),
+              "0,4,8,5");
+    EXPECT_TRUE(delegate.areAppTimersRunning());
+    ASSERT_TRUE(waitUntil([&] { return app.engine()->isXmppStatus() == kXmppStatusConnected; }));
+}
+
+// The row of a conversation key in the list, or null.
+const MessageInfo* rowOf(IMListViewController& list, const std::string& key) {
+    for (const auto& row : list.listArray()) {
+        const auto* record = std::get_if<MessageInfo>(&row);
+        if (!record)
+            continue;
+        const bool chat = record->mMode == "chat";
+        if ((chat ? record->mPhoneJID : record->mRoomJID) == key)
+            return record;
+    }
+    return nullptr;
+}
+
+IMListCell* cellTitled(IMListViewController& list, const std::string& title) {
+    list.listTableView()->reloadData();
+    list.listTableView()->layoutIfNeeded();
+    for (auto* visible : list.listTableView()->visibleCells())
+        if (auto* cell = dynamic_cast<IMListCell*>(visible);
+            cell && cell->labelTitle()->text() == title)
+            return cell;
+    return nullptr;
+}
+
+TEST(ShellLaunch, MessagesFromAnotherClientFillTheListWithBadges) {
+    App& app = App::shared();
+    AppDelegate& delegate = app.delegate();
+    ASSERT_EQ(app.engine()->isXmppStatus(), kXmppStatusConnected);
+    delegate.setSelectedBar(1);
+    RunLoop::main().runUntilIdle();
+    auto* list = app.list();
+    ASSERT_NE(list, nullptr);
+
+    const std::string peer = "13960001001";
+    ASSERT_TRUE(AdminApi(stack()).createUser(peer, "pw-peer").isOk());
+    XmppTestClient client(stack());
+    ASSERT_TRUE(client.connect(peer, "pw-peer", "raw").isOk());
+
+    // One-to-one messages make a row; this app counts no unread chats.
+    for (int i = 1; i <= 2; ++i)
+        client.send("<message type='chat' to='" + stack().jidOf(kUser) + "' id='chat-" +
+                    std::to_string(i) + "'><body>" + xmlEscape("第" + std::to_string(i) + "条") +
+                    "</body><x xmlns='jabber:x:vesko_devicetype' value='1'/></message>");
+    ASSERT_TRUE(waitUntil([&] { return rowOf(*list, peer) != nullptr; }));
+    EXPECT_EQ(rowOf(*list, peer)->mLook, "0");
+
+    // A room the user created ("<prefix>_<n>_<own mobile>_0"): the peer opens
+    // it, the app joins, and the peer writes three messages.
+    const std::string room = "kovara_1_" + std::string(kUser) + "_0";
+    const std::string roomJid = room + "@" + stack().mucDomain;
+    client.send("<presence to='" + roomJid + "/" + peer +
+                "_raw'><x xmlns='http://jabber.org/protocol/muc'/></presence>");
+    ASSERT_TRUE(client.waitFor([&](const Element& e) {
+        return e.name == "presence" && e.attr("from") == roomJid + "/" + peer + "_raw";
+    }));
+    client.send("<iq type='set' id='configure' to='" + roomJid +
+                "'><query xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='jabber:x:data' "
+                "type='submit'/></query></iq>");
+    ASSERT_TRUE(client.waitFor([&](const Element& e) {
+        return e.name == "iq" && e.attr("id") == "configure" && e.attr("type") == "result";
+    }));
+    const std::string nick = std::string(kUser) + "_" + app.services().getIMResourceName();
+    auto engine = messaging::XMPPDelegate::instance();
+    xmpp::Element join("presence");
+    join.setAttr("to", roomJid + "/" + nick);
+    join.addChild(xmpp::Element("x", "http://jabber.org/protocol/muc"));
+    ASSERT_TRUE(engine->xmppStream().send(join).isOk());
+    ASSERT_TRUE(client.waitFor([&](const Element& e) {
+        return e.name == "presence" && e.attr("from") == roomJid + "/" + nick;
+    }));
+    for (int i = 1; i <= 3; ++i)
+        client.send("<message type='groupchat' to='" + roomJid + "' id='room-" + std::to_string(i) +
+                    "'><body>" + xmlEscape("周会" + std::to_string(i)) +
+                    "</body><x xmlns='jabber:x:vesko_devicetype' value='1'/></message>");
+
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* row = rowOf(*list, room);
+        return row && row->mLook == "3";
+    })) << "the room's conversation with 3 unread messages";
+    ASSERT_TRUE(waitUntil(
+        [&] { return delegate.getTabbarViewControllers()[1]->tabBarItem().badgeValue() == "3"; }));
+    EXPECT_EQ(delegate.expertBadgeNum(), 3);
+    EXPECT_EQ(ui::Application::shared().iconBadgeNumber(), 3);
+
+    IMListCell* cell = cellTitled(*list, rowOf(*list, room)->mPhoneJID.value_or(""));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->badgeLabel()->text(), "3");
+    EXPECT_FALSE(cell->badgeLabel()->isHidden());
+    EXPECT_EQ(cell->labelSubtitle()->text(), "周会3");
+    client.disconnect();
+}
+
+TEST(ShellLaunch, TheSweepAndTheReconnectRunOnTheClock) {
+    App& app = App::shared();
+    foundation::ScopedVirtualClock clock;
+    // Timers made on the real clock stay there: start them anew on this one.
+    app.delegate().startAppTimer();
+
+    auto store = IMDBAction::instance();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->receivedIMToDBandMode("chat", std::string(kRoomJidOfChat), "13960001001",
+                                           "never-sent", "hello", "0", "2026-01-05 17:30:00", "1",
+                                           "1", "0", "0", "kovara", "kovara", "kovara", "kovara"),
+              0);
+    clock->advance(30s);
+    ASSERT_TRUE(waitUntil(
+        [&] { return store->GetOneMessageInfoByID("never-sent").mMessageStatus == "4"; }));
+
+    app.engine()->disconnectXMPP();
+    ASSERT_TRUE(waitUntil([&] { return app.engine()->isXmppStatus() == kXmppStatusDisconnected; }));
+    clock->advance(15s);
+    ASSERT_TRUE(waitUntil([&] { return app.engine()->isXmppStatus() == kXmppStatusConnected; }));
+    app.delegate().stopAppTimer();
+}
+
+TEST(ShellLaunch, LogOffReturnsToSignIn) {
+    App& app = App::shared();
+    AppDelegate& delegate = app.delegate();
+    ASSERT_EQ(delegate.window()->rootViewController(), delegate.MainTabBarController());
+    account::AccountServices::of(app.services())->reSignIn().reSignInForSwitchAccount();
+    ASSERT_TRUE(waitUntil([&] {
+        return delegate.window()->rootViewController() == delegate.AppNavigationController();
+    }));
+    EXPECT_FALSE(delegate.areAppTimersRunning());
+    EXPECT_EQ(delegate.gestureLockOperationType(), AppDelegate::kLockReset);
+    EXPECT_EQ(app.services().userDefaults().string(kUserNameKey), "");
+    EXPECT_EQ(app.services().getUserMobile(), "");
+    EXPECT_NE(app.services().getUserSigninStatus(), kSigninStatusSignedIn);
+    EXPECT_EQ(ui::Application::shared().iconBadgeNumber(), 0);
+    EXPECT_TRUE(waitUntil([&] { return app.engine()->isXmppDisconnect(); }));
+}
+
+}  // namespace
+}  // namespace integration
