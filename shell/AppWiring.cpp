@@ -2,9 +2,12 @@
 
 #include "account/AccountServices.h"
 #include "app/MySingleton.h"
+#include "messaging/groupsend/AppGroupSendServices.h"
 #include "messaging/platform/LocalNotificationCenter.h"
+#include "messaging/session/AppEngineExtensions.h"
 #include "messaging/session/AppEngineServices.h"
 #include "messaging/session/XMPPDelegate.h"
+#include "messaging/system/AppSystemServices.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -75,6 +78,37 @@ class AppLocalNotifications final : public messaging::LocalNotificationCenter {
     }
 };
 
+// Rooms, system messages, questions, business flows and group send: what
+// their themes need of the tab bar and the sign-in reaches the application
+// delegate of the moment.
+std::shared_ptr<messaging::AppEngineExtensions> makeEngineExtensions(MySingleton& app) {
+    messaging::system::AppSystemServices::Hooks hooks;
+    hooks.getSelectedIndex = [] {
+        auto* delegate = AppDelegate::getAppDelegate();
+        return delegate ? delegate->getSelectedIndex() : 0;
+    };
+    hooks.popTabToRoot = [](int tab, bool select) {
+        if (auto* delegate = AppDelegate::getAppDelegate()) {
+            if (select)
+                delegate->setSelectedBar(tab);
+            delegate->popTabToRoot(tab);
+        }
+    };
+    hooks.reSignInForSwitchAccount = [&app](int flag) {
+        if (auto services = account::AccountServices::of(app))
+            services->reSignIn().reSignInForSwitchAccount(
+                flag == 0 ? std::nullopt : std::optional<std::string>(std::to_string(flag)));
+    };
+    hooks.JsonDownloadOthersPicture = [](const foundation::Json& input) {
+        if (auto client = JsonRpcMethods::sharedInstance())
+            client->JsonDownloadOthersPicture(input);
+    };
+    messaging::AppEngineExtensions::Dependencies themes;
+    themes.system = std::make_shared<messaging::system::AppSystemServices>(app, std::move(hooks));
+    themes.groupSend = std::make_shared<messaging::groupsend::AppGroupSendServices>(app);
+    return std::make_shared<messaging::AppEngineExtensions>(std::move(themes));
+}
+
 }  // namespace
 
 messaging::ConnectionSettings connectionSettings(const AppConfiguration& config) {
@@ -134,6 +168,7 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     };
     messaging::XMPPDelegate::Dependencies dependencies;
     dependencies.services = std::make_shared<messaging::AppEngineServices>(app, std::move(engine));
+    dependencies.extensions = makeEngineExtensions(app);
     dependencies.localNotifications = std::make_shared<AppLocalNotifications>();
     messaging::XMPPDelegate::configureShared(std::move(dependencies));
     app.setMessagingEngine(messaging::XMPPDelegate::instance());
