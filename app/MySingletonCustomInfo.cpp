@@ -2,15 +2,16 @@
 
 #include "app/CustomInfoArchive.h"
 #include "app/GlobalCache.h"
-#include "app/JsonText.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/media/ImageResources.h"
 
 namespace fs = std::filesystem;
 namespace files = foundation::files;
 using foundation::Json;
+using foundation::jsonMemberText;
 
 namespace {
 

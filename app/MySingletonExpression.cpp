@@ -1,13 +1,15 @@
 #include "app/MySingletonExpression.h"
 
-#include "app/JsonText.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/media/ImageResources.h"
 
 namespace files = foundation::files;
 using foundation::Json;
+using foundation::jsonMemberText;
+using foundation::jsonMemberTextOr;
 
 bool MySingletonExpression::isHasInResourceOrSandbox(const std::string& name) {
     return getExpressionPathByName(name) != kNoPathText;

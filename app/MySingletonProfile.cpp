@@ -1,10 +1,11 @@
 #include "app/MySingletonProfile.h"
 
-#include "app/JsonText.h"
 #include "app/MySingleton.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/UserDefaults.h"
 
 using foundation::Json;
+using foundation::jsonMemberText;
 
 namespace {
 

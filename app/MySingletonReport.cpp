@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "app/GlobalCache.h"
-#include "app/JsonText.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/SafeName.h"
@@ -17,6 +17,7 @@
 namespace fs = std::filesystem;
 namespace files = foundation::files;
 using foundation::Json;
+using foundation::jsonMemberText;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -13,13 +14,7 @@ using foundation::Json;
 
 std::optional<std::string> MySingletonSettings::storedText(std::string_view key) {
     auto value = self().userDefaults().object(key);
-    if (!value)
-        return std::nullopt;
-    if (value->is_string())
-        return value->get<std::string>();
-    if (value->is_number())
-        return value->dump();
-    return std::nullopt;
+    return value ? foundation::jsonText(*value) : std::nullopt;
 }
 
 void MySingletonSettings::synchronize() {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-#include "app/JsonText.h"
 #include "app/MySingleton.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
 
 using foundation::Json;
+using foundation::jsonMemberText;
+using foundation::jsonMemberTextOr;
 
 std::vector<std::string> MySingletonShare::getOauthPlatformInfo() {
     std::vector<std::string> platforms;

@@ -2,17 +2,18 @@
 
 #include <charconv>
 
-#include "app/JsonText.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/ui/Screen.h"
 
 using foundation::Json;
+using foundation::jsonMemberText;
 
 namespace {
 

@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/JsonText.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/ui/Application.h"
 
 using foundation::Json;
+using foundation::jsonMemberTextOr;
 
 namespace {
 

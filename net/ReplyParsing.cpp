@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/foundation/JsonText.h"
+
 namespace net {
 
 using foundation::Json;
@@ -19,24 +21,17 @@ bool typeIn(std::string_view contentType, const std::array<std::string_view, 5>&
 }  // namespace
 
 std::optional<std::string> memberText(const Json& object, std::string_view key) {
-    if (!object.is_object())
-        return std::nullopt;
-    auto it = object.find(key);
-    if (it == object.end())
-        return std::nullopt;
-    if (it->is_string())
-        return it->get<std::string>();
-    if (it->is_number_integer() || it->is_number_unsigned())
-        return it->dump();
-    if (it->is_number_float()) {
+    if (object.is_object()) {
+        auto it = object.find(key);
         // A whole number sent as 2.0 means "2". Outside the range of long long
         // the conversion is undefined, so such values stay as written.
-        const double v = it->get<double>();
-        if (std::fabs(v) < 0x1p63 && v == std::trunc(v))
-            return std::to_string(static_cast<long long>(v));
-        return it->dump();
+        if (it != object.end() && it->is_number_float()) {
+            const double v = it->get<double>();
+            if (std::fabs(v) < 0x1p63 && v == std::trunc(v))
+                return std::to_string(static_cast<long long>(v));
+        }
     }
-    return std::nullopt;
+    return foundation::jsonMemberText(object, key);
 }
 
 std::string memberTextOr(const Json& object, std::string_view key, std::string_view fallback) {

@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "app/GlobalCache.h"
-#include "app/JsonText.h"
 #include "app/MySingleton.h"
 #include "app/avatar/RoundBorderedImageView.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeName.h"
@@ -18,6 +18,8 @@
 
 namespace files = foundation::files;
 using foundation::Json;
+using foundation::jsonMemberText;
+using foundation::jsonMemberTextOr;
 
 namespace {
 

@@ -2,19 +2,14 @@
 
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace contacts {
 
 std::optional<std::string> AppContactsServices::storedText(std::string_view key) {
     auto value = app_.userDefaults().object(key);
-    if (!value)
-        return std::nullopt;
-    if (value->is_string())
-        return value->get<std::string>();
-    if (value->is_number())
-        return value->dump();
-    return std::nullopt;
+    return value ? foundation::jsonText(*value) : std::nullopt;
 }
 
 foundation::UserDefaults& AppContactsServices::userDefaults() {

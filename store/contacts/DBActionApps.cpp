@@ -1,4 +1,5 @@
 // Enterprise apps, key look-ups and the paged employee queries.
+#include "platform/foundation/JsonText.h"
 #include "store/contacts/DBAction.h"
 
 using contacts::kSqlDone;
@@ -6,23 +7,11 @@ using contacts::kSqlOk;
 using contacts::kSqlRow;
 using contacts::Statement;
 using foundation::Json;
+using foundation::jsonMemberTextOr;
 
 namespace {
 
 constexpr std::int64_t kEmployeePageSize = 8;
-
-// The value of an app dictionary as the table stores it: texts unchanged,
-// numbers as decimal text, anything else (or nothing) as "".
-std::string appValue(const Json& app, const char* key, std::string_view fallback = {}) {
-    auto it = app.find(key);
-    if (it == app.end())
-        return std::string(fallback);
-    if (it->is_string())
-        return it->get<std::string>();
-    if (it->is_number())
-        return it->dump();
-    return std::string(fallback);
-}
 
 }  // namespace
 
@@ -230,7 +219,7 @@ bool insertApp(Statement& insert, const Json& app) {
     std::vector<std::string> values;
     values.reserve(std::size(kAppColumns));
     for (const char* column : kAppColumns)
-        values.push_back(appValue(app, column, appDefault(column)));
+        values.push_back(jsonMemberTextOr(app, column, appDefault(column)));
     int index = 1;
     for (const auto& value : values)
         insert.bindText(index++, std::string_view(value));
@@ -247,7 +236,7 @@ int DBAction::insertApplicationPersonTableInfoForArray(
         return 1;
     auto guard = lock();
     if (!apps->empty() && apps->front().is_object() && apps->front().contains("enter_code")) {
-        const std::string code = appValue(apps->front(), "enter_code");
+        const std::string code = jsonMemberTextOr(apps->front(), "enter_code");
         if (deleteEnterAppInApplicationPersonTableForEnterCode(code) != 0)
             return 1;
     }

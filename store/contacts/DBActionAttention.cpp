@@ -1,6 +1,6 @@
 // Favourite contacts: at most 35 rows, one per phone within an enterprise.
+#include "platform/foundation/JsonText.h"
 #include "store/contacts/DBAction.h"
-#include "store/contacts/DBActionInternal.h"
 
 using contacts::kSqlDone;
 using contacts::kSqlOk;
@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::int64_t kMaxAttentionRows = 35;
 
-using contacts::internal::jsonText;
+using foundation::jsonMemberText;
 
 }  // namespace
 
@@ -123,8 +123,8 @@ void DBAction::dealwithJsonContactInterestListResultArray(const std::vector<Json
     auto guard = lock();
     const Strings known = phoneFromAttentionTable().value_or(Strings{});
     for (const auto& entry : entries) {
-        const auto code = jsonText(entry, "enter_code");
-        const auto empid = jsonText(entry, "empid");
+        const auto code = jsonMemberText(entry, "enter_code");
+        const auto empid = jsonMemberText(entry, "empid");
         if (!code || !empid)
             continue;
         const auto phone = phoneFromContactInfoTableEnterCode(code, empid);
@@ -135,15 +135,15 @@ void DBAction::dealwithJsonContactInterestListResultArray(const std::vector<Json
             code, empid, nameFromContactInfoTableEnterCode(code, empid).value_or(""),
             imageUrlFromContactInfoTableEnterCode(code, empid).value_or(""), phone,
             emailFromContactInfoTableEnterCode(code, empid).value_or(""),
-            jsonText(entry, "flag").value_or(""), "");
+            jsonMemberText(entry, "flag").value_or(""), "");
     }
 }
 
 void DBAction::dealwithJsonContactInterestAddResultArray(const std::vector<Json>& entries) {
     auto guard = lock();
     for (const auto& entry : entries) {
-        const auto code = jsonText(entry, "enter_code");
-        const auto empid = jsonText(entry, "empid");
+        const auto code = jsonMemberText(entry, "enter_code");
+        const auto empid = jsonMemberText(entry, "empid");
         insertAttentionTableEnter_code(
             code, empid, nameFromContactInfoTableEnterCode(code, empid).value_or(""),
             imageUrlFromContactInfoTableEnterCode(code, empid).value_or(""),
@@ -157,7 +157,7 @@ void DBAction::dealwithJsonContactInterestAddResultDeleteDataArray(
     auto guard = lock();
     for (const auto& entry : entries) {
         runKeyed("delete from Attention_Table where enter_code = ? and empid = ?;",
-                 {jsonText(entry, "enter_code"), jsonText(entry, "empid")});
+                 {jsonMemberText(entry, "enter_code"), jsonMemberText(entry, "empid")});
     }
 }
 

@@ -1,15 +1,15 @@
 // Category Expert: the mobile index and the look-ups built on it.
 #include "store/contacts/DBActionExpert.h"
 
+#include "platform/foundation/JsonText.h"
 #include "store/contacts/DBAction.h"
-#include "store/contacts/DBActionInternal.h"
 
 using contacts::kSqlOk;
 using contacts::kSqlRow;
 using contacts::PersonEntry;
 using contacts::Statement;
-using contacts::internal::jsonText;
 using foundation::Json;
+using foundation::jsonMemberText;
 
 void DBActionExpert::addTDLevelToDept() {
     DBAction& store = self();
@@ -150,7 +150,7 @@ Json DBActionExpert::getExpertListInfoByDeptID(const std::string& enterCode,
         for (const auto& record : expertIdsInfo) {
             if (!record.is_object())
                 continue;
-            const auto phone = jsonText(record, "PHONE_NO");
+            const auto phone = jsonMemberText(record, "PHONE_NO");
             if (!phone || *phone == ownMobile)
                 continue;
             auto entry = contactUserInfo_.getUserInfoByMobile(*phone);

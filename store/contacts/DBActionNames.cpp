@@ -1,15 +1,15 @@
 // Names by mobile from the database, the phone's address-book rows, and the
 // clearing of the directory before a full import.
 #include "app/GlobalCache.h"
+#include "platform/foundation/JsonText.h"
 #include "store/contacts/DBAction.h"
-#include "store/contacts/DBActionInternal.h"
 
 using contacts::kSqlDone;
 using contacts::kSqlOk;
 using contacts::kSqlRow;
 using contacts::Statement;
-using contacts::internal::jsonText;
 using foundation::Json;
+using foundation::jsonMemberText;
 
 DBAction::Strings DBAction::numberCandidates(const std::string& number) {
     if (number.starts_with("00")) {
@@ -207,11 +207,11 @@ int DBAction::updateLocalAddressBookInfoForArray(const std::optional<std::vector
                     update) != kSqlOk)
             return false;
         for (const auto& row : *rows) {
-            const auto phone = jsonText(row, "update_phone");
+            const auto phone = jsonMemberText(row, "update_phone");
             if (!phone || phone->empty())
                 continue;
-            const auto name = jsonText(row, "update_name");
-            const auto email = jsonText(row, "update_email");
+            const auto name = jsonMemberText(row, "update_name");
+            const auto email = jsonMemberText(row, "update_email");
             update.bindText(1, name);
             update.bindText(2, email);
             update.bindText(3, std::string_view(*phone));
@@ -238,10 +238,10 @@ int DBAction::updateLocalAddressBookLabelForArray(const std::optional<std::vecto
                     update) != kSqlOk)
             return false;
         for (const auto& row : *rows) {
-            const auto phone = jsonText(row, "mobile");
+            const auto phone = jsonMemberText(row, "mobile");
             if (!phone || phone->empty())
                 continue;
-            std::optional<std::string> label = jsonText(row, "label");
+            std::optional<std::string> label = jsonMemberText(row, "label");
             if (label)
                 label = labelWithoutLineBreaks(*label);
             update.bindText(1, label);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/foundation/Text.h"
 #include "store/contacts/RecordLine.h"
@@ -18,19 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace files = foundation::files;
 using foundation::Json;
+using foundation::jsonMemberText;
 using foundation::Result;
 using foundation::Status;
-
-std::optional<std::string> memberText(const Json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end())
-        return std::nullopt;
-    if (it->is_string())
-        return it->get<std::string>();
-    if (it->is_number())
-        return it->dump();
-    return std::nullopt;
-}
 
 // A number or decimal text read as an integer: leading digits count.
 std::optional<std::int64_t> memberInteger(const Json& object, const char* key) {
@@ -78,11 +69,11 @@ DirectoryAnswer DirectoryAnswer::read(const Json& answer) {
     auto result = answer.find("result");
     const Json& source = (result != answer.end() && result->is_object()) ? *result : answer;
     members.status = memberInteger(source, "status");
-    members.sendnum = memberText(source, "sendnum");
-    members.filesize = memberText(source, "filesize");
-    members.filedir = memberText(source, "filedir");
-    members.filezipdir = memberText(source, "filezipdir");
-    members.nowtime = memberText(source, "nowtime");
+    members.sendnum = jsonMemberText(source, "sendnum");
+    members.filesize = jsonMemberText(source, "filesize");
+    members.filedir = jsonMemberText(source, "filedir");
+    members.filezipdir = jsonMemberText(source, "filezipdir");
+    members.nowtime = jsonMemberText(source, "nowtime");
     return members;
 }
 

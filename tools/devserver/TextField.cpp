@@ -1,20 +1,20 @@
 #include "tools/devserver/TextField.h"
 
+#include "platform/foundation/JsonText.h"
+
 namespace devserver {
 
 using foundation::Json;
 
 std::string textField(const Json& object, std::string_view key) {
-    if (!object.is_object())
-        return {};
-    auto it = object.find(key);
-    if (it == object.end())
-        return {};
-    if (it->is_string())
-        return it->get<std::string>();
-    if (it->is_number_integer() || it->is_number_unsigned())
-        return it->dump();
-    return {};
+    // Codes come as texts or integers; a float is read as nothing, like a
+    // boolean or a list.
+    if (object.is_object()) {
+        auto it = object.find(key);
+        if (it != object.end() && it->is_number_float())
+            return {};
+    }
+    return foundation::jsonMemberTextOr(object, key);
 }
 
 }  // namespace devserver

@@ -17,5 +17,15 @@ TEST(TextFieldTest, ReadsMembersOfAnObject) {
     EXPECT_EQ(textField(*value, "absent"), "");
 }
 
+TEST(TextFieldTest, OnlyTextsAndIntegersAreCodes) {
+    const foundation::Json object = foundation::Json::parse(
+        R"({"u":18446744073709551615,"neg":-7,"f":2.5,"whole":2.0,"b":true,"z":null})");
+    EXPECT_EQ(textField(object, "u"), "18446744073709551615");
+    EXPECT_EQ(textField(object, "neg"), "-7");
+    for (const char* key : {"f", "whole", "b", "z"})
+        EXPECT_EQ(textField(object, key), "") << key;
+    EXPECT_EQ(textField(foundation::Json::array({1}), "u"), "");
+}
+
 }  // namespace
 }  // namespace devserver
