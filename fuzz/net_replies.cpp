@@ -11,6 +11,7 @@
 #include "net/HttpXmlParseClass.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ReplyParsing.h"
+#include "platform/foundation/BoundedJson.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void xmlReply(std::string_view data) {
 }
 
 void jsonReply(std::string_view data) {
-    auto parsed = net::parseBoundedJson(data, {1u << 20, 16});
+    auto parsed = foundation::parseBoundedJson(data, {1u << 20, 16});
     if (!parsed)
         return;
     const foundation::Json notice = JsonRpcMethods::noticeFor(

@@ -10,6 +10,7 @@
 #include "net/NetError.h"
 #include "net/ReplyParsing.h"
 #include "net/ReportInfoOperation.h"
+#include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -153,7 +154,7 @@ void JsonRpcMethods::deliver(const std::string& method, ReplyKind kind,
         completion(method, 0, nullptr, Status::ok());
         return;
     }
-    auto parsed = net::parseBoundedJson(response.body, {kMaxReplyBytes, 64});
+    auto parsed = foundation::parseBoundedJson(response.body, {kMaxReplyBytes, 64});
     if (!parsed) {
         completion(method, 0, nullptr, net::clientError(parsed.status().message()));
         return;

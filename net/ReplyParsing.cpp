@@ -3,44 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 namespace net {
 
 using foundation::Json;
-using foundation::Status;
 
 namespace {
-
-// The deepest nesting of arrays and objects, counted outside strings; stops
-// counting once `limit` is passed.
-int nestingDepth(std::string_view text, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit)
-                return deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 bool typeIn(std::string_view contentType, const std::array<std::string_view, 5>& accepted) {
     const std::string type = mediaType(contentType);
@@ -48,20 +17,6 @@ bool typeIn(std::string_view contentType, const std::array<std::string_view, 5>&
 }
 
 }  // namespace
-
-foundation::Result<Json> parseBoundedJson(std::string_view text, const JsonLimits& limits) {
-    if (text.size() > limits.maxBytes) {
-        return Status::error("JSON text of " + std::to_string(text.size()) +
-                             " bytes exceeds the limit of " + std::to_string(limits.maxBytes));
-    }
-    if (nestingDepth(text, limits.maxDepth) > limits.maxDepth) {
-        return Status::error("JSON nested deeper than " + std::to_string(limits.maxDepth));
-    }
-    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded())
-        return Status::error("reply is not JSON");
-    return value;
-}
 
 std::optional<std::string> memberText(const Json& object, std::string_view key) {
     if (!object.is_object())
@@ -74,8 +29,10 @@ std::optional<std::string> memberText(const Json& object, std::string_view key) 
     if (it->is_number_integer() || it->is_number_unsigned())
         return it->dump();
     if (it->is_number_float()) {
-        double v = it->get<double>();
-        if (v == static_cast<double>(static_cast<long long>(v)))
+        // A whole number sent as 2.0 means "2". Outside the range of long long
+        // the conversion is undefined, so such values stay as written.
+        const double v = it->get<double>();
+        if (std::fabs(v) < 0x1p63 && v == std::trunc(v))
             return std::to_string(static_cast<long long>(v));
         return it->dump();
     }

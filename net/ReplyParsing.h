@@ -1,26 +1,16 @@
 #pragma once
-// Replies of the servers are read through here: JSON is bounded in size and
-// nesting before the parser sees it, and members are read as texts the way
-// the servers mean them (codes sometimes arrive as numbers).
+// Replies of the servers are read through here: members as texts the way the
+// servers mean them (codes sometimes arrive as numbers), and the content types
+// each kind of reply may carry. The JSON itself is parsed by
+// foundation::parseBoundedJson.
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/foundation/Json.h"
-#include "platform/foundation/Result.h"
 
 namespace net {
-
-struct JsonLimits {
-    std::size_t maxBytes = 8u << 20;
-    int maxDepth = 64;
-};
-
-// A bad text is a Status naming what is wrong, never an exception.
-foundation::Result<foundation::Json> parseBoundedJson(std::string_view text,
-                                                      const JsonLimits& limits = {});
 
 // The member as text: a string as it stands, a number written out. Nothing
 // for another kind, a missing member or a value that is not an object.

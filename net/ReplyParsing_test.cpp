@@ -7,13 +7,6 @@ namespace {
 
 using foundation::Json;
 
-TEST(ReplyParsing, BoundsSizeAndDepthBeforeParsing) {
-    EXPECT_TRUE(parseBoundedJson(R"({"a":[1,{"b":"]]]]"}]})", {1024, 3}).isOk());
-    EXPECT_FALSE(parseBoundedJson("[[[[1]]]]", {1024, 3}).isOk());
-    EXPECT_FALSE(parseBoundedJson(std::string(100, ' '), {10, 64}).isOk());
-    EXPECT_FALSE(parseBoundedJson("{\"a\":", {}).isOk());
-}
-
 TEST(ReplyParsing, MembersReadAsTheServersMeanThem) {
     Json reply = {{"s", "0"}, {"n", 5}, {"f", 2.0}, {"b", true}, {"z", nullptr}};
     EXPECT_EQ(memberText(reply, "s"), "0");
@@ -24,6 +17,16 @@ TEST(ReplyParsing, MembersReadAsTheServersMeanThem) {
     EXPECT_FALSE(memberText(Json::array({1}), "s"));
     EXPECT_FALSE(hasMember(reply, "z"));
     EXPECT_EQ(memberTextOr(reply, "missing", "x"), "x");
+}
+
+// Floats beyond the range of an integer are written out, not converted.
+TEST(ReplyParsing, HugeFloatMembersStayAsWritten) {
+    Json reply =
+        Json::parse(R"({"big":1e300,"neg":-1e19,"frac":2.5,"edge":-4611686018427387904.0})");
+    EXPECT_EQ(memberText(reply, "big"), "1e+300");
+    EXPECT_EQ(memberText(reply, "neg"), "-1e+19");
+    EXPECT_EQ(memberText(reply, "frac"), "2.5");
+    EXPECT_EQ(memberText(reply, "edge"), "-4611686018427387904");
 }
 
 TEST(ReplyParsing, AcceptedContentTypes) {

@@ -1,5 +1,8 @@
 #include "messaging/sync/SynMessage.h"
 
+#include <mutex>
+#include <set>
+
 #include "messaging/session/XMPPDelegate.h"
 #include "messaging/sync/HistoryImport.h"
 #include "messaging/sync/SyncServices.h"
@@ -40,6 +43,16 @@ std::string lastPathComponent(const std::string& url) {
     std::string path = url.substr(0, url.find_first_of("?#"));
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The working folders of the syncs running in this process.
+struct RunningFolders {
+    std::mutex mutex;
+    std::set<fs::path> folders;  // guarded by mutex
+};
+RunningFolders& runningFolders() {
+    static RunningFolders running;
+    return running;
 }
 
 }  // namespace
@@ -222,26 +235,28 @@ fs::path SynMessage::beginFolder() {
     const fs::path base = services_->synMessageZipPath();
     if (base.empty() || !files::createDirectories(base).isOk())
         return {};
-    std::lock_guard lock(mutex_);
+    auto& running = runningFolders();
+    std::lock_guard lock(running.mutex);
     // What ended syncs left behind goes now; running syncs keep theirs.
     if (auto entries = files::contentsOfDirectory(base)) {
         for (const auto& entry : *entries) {
-            if (!running_.count(entry))
+            if (!running.folders.count(entry))
                 files::remove(entry);
         }
     }
     const fs::path folder = base / ("sync-" + foundation::newUuidString());
     if (!files::createDirectories(folder).isOk())
         return {};
-    running_.insert(folder);
+    running.folders.insert(folder);
     return folder;
 }
 
 void SynMessage::endFolder(const fs::path& folder, bool remove) {
     if (remove)
         files::remove(folder);
-    std::lock_guard lock(mutex_);
-    running_.erase(folder);
+    auto& running = runningFolders();
+    std::lock_guard lock(running.mutex);
+    running.folders.erase(folder);
 }
 
 }  // namespace messaging::sync

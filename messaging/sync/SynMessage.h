@@ -14,12 +14,11 @@
 //
 // Every sync has a folder of its own under "Temp-SynMessagePath": two syncs
 // at once never empty or read each other's files. Folders of syncs that
-// ended are cleared by the next start.
+// ended are cleared by the next start (folders of running syncs are known
+// process-wide, so another sync object never clears them either).
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "messaging/sync/HistoryArchive.h"
@@ -72,9 +71,6 @@ class SynMessage : public std::enable_shared_from_this<SynMessage> {
     std::shared_ptr<SyncServices> services_;
     std::weak_ptr<XMPPDelegate> engine_;
     ArchiveLimits limits_;
-
-    std::mutex mutex_;
-    std::set<std::filesystem::path> running_;  // guarded by mutex_
 };
 
 }  // namespace messaging::sync

@@ -204,8 +204,10 @@ TEST_F(SynMessageTest, TwoSyncsAtOnceWorkInFoldersOfTheirOwn) {
     serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:00", "m1", "a", "r1", "hi")}});
     // A folder left by an earlier sync that ended badly.
     fs::create_directories(fs::path(services_->zipPath) / "sync-old");
+    // The second from another sync object: it must not clear the first's folder.
+    auto other = SynMessage::create(services_, rig_.enginePtr());
     sync_->synRoomMessageByJID("r1");
-    sync_->synRoomMessageByJID("r2");
+    other->synRoomMessageByJID("r2");
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return services_->waitingRemoved == 2; },
                                          std::chrono::seconds(20)));
     ASSERT_EQ(services_->downloadedTo.size(), 2u);

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "tools/devserver/BoundedJson.h"
+#include "tools/devserver/TextField.h"
 #include "tools/devserver/WireText.h"
 
 namespace devserver {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/devserver/BoundedJson.h"
+#include "platform/foundation/BoundedJson.h"
 
 namespace devserver {
 namespace {
@@ -96,7 +96,7 @@ TEST(AccountsTest, ShippedSeedLoadsAndHoldsTheSystemAccount) {
     std::ifstream in(APP_SOURCE_DIR "/tools/devserver/seed/accounts.json");
     std::stringstream text;
     text << in.rdbuf();
-    auto json = parseJson(text.str(), {});
+    auto json = foundation::parseBoundedJson(text.str(), {});
     ASSERT_TRUE(json.isOk()) << json.status().message();
     auto accounts = Accounts::fromJson(*json);
     ASSERT_TRUE(accounts.isOk()) << accounts.status().message();

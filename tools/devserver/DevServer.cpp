@@ -79,7 +79,7 @@ Status DevServer::loadAccounts() {
     auto text = foundation::files::readFile(path, kMaxSeedBytes);
     if (!text)
         return Status::error(path.string() + ": " + text.status().message());
-    auto json = parseJson(*text, JsonLimits{kMaxSeedBytes, 16});
+    auto json = foundation::parseBoundedJson(*text, foundation::JsonLimits{kMaxSeedBytes, 16});
     if (!json)
         return Status::error(path.string() + ": " + json.status().message());
     auto accounts = Accounts::fromJson(*json);

@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/FileManager.h"
-#include "tools/dirgen/DirectoryGenerator.h"
-#include "tools/devserver/BoundedJson.h"
 #include "tools/devserver/HistoryArchive.h"
+#include "tools/devserver/TextField.h"
 #include "tools/devserver/WireText.h"
+#include "tools/dirgen/DirectoryGenerator.h"
 
 namespace devserver {
 
 using foundation::Json;
+using foundation::JsonLimits;
+using foundation::parseBoundedJsonObject;
 using foundation::Status;
 namespace fs = std::filesystem;
 
@@ -76,7 +79,7 @@ foundation::Result<std::vector<std::string>> generatedLines(const fs::path& file
     auto text = foundation::files::readFile(file, 64 * 1024);
     if (!text)
         return Status::error(file.string() + ": " + text.status().message());
-    auto json = parseJsonObject(*text, JsonLimits{64 * 1024, 4});
+    auto json = parseBoundedJsonObject(*text, JsonLimits{64 * 1024, 4});
     if (!json)
         return Status::error(file.string() + ": " + json.status().message());
     dirgen::Options options;
@@ -137,7 +140,7 @@ Status DirectoryService::load(const std::string& folder, std::int64_t now) {
         return generated.status();
     } else {
         for (const std::string& line : *generated) {
-            if (auto record = parseJsonObject(line, JsonLimits{64 * 1024, 8}))
+            if (auto record = parseBoundedJsonObject(line, JsonLimits{64 * 1024, 8}))
                 applyLocked(*record);
         }
     }
@@ -146,7 +149,7 @@ Status DirectoryService::load(const std::string& folder, std::int64_t now) {
         if (!text)
             return Status::error(path.string() + ": " + text.status().message());
         for (std::string_view line : lines(*text)) {
-            auto record = parseJsonObject(line, JsonLimits{64 * 1024, 8});
+            auto record = parseBoundedJsonObject(line, JsonLimits{64 * 1024, 8});
             if (record)
                 applyLocked(*record);
         }
@@ -169,7 +172,7 @@ foundation::Result<std::string> DirectoryService::addChanges(std::string_view te
                              " bytes");
     std::vector<Json> parsed;
     for (std::string_view line : lines(text)) {
-        auto record = parseJsonObject(line, JsonLimits{64 * 1024, 8});
+        auto record = parseBoundedJsonObject(line, JsonLimits{64 * 1024, 8});
         if (!record)
             return Status::error("a change line is not a JSON object: " +
                                  record.status().message());

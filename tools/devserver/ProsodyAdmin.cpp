@@ -2,12 +2,15 @@
 
 #include <httplib.h>
 
-#include "tools/devserver/BoundedJson.h"
+#include "platform/foundation/BoundedJson.h"
+#include "tools/devserver/TextField.h"
 #include "tools/devserver/WireText.h"
 
 namespace devserver {
 
 using foundation::Json;
+using foundation::JsonLimits;
+using foundation::parseBoundedJson;
 using foundation::Result;
 using foundation::Status;
 
@@ -116,7 +119,7 @@ Result<Json> ProsodyAdmin::get(const std::string& pathAndQuery) const {
     auto result = client->Get(pathAndQuery.c_str(), {{"X-Kovara-Secret", secret_}});
     if (!result || result->status != 200)
         return Status::error(describe(result));
-    auto json = parseJson(result->body, JsonLimits{kMaxReplyBytes, 32});
+    auto json = parseBoundedJson(result->body, JsonLimits{kMaxReplyBytes, 32});
     if (!json)
         return Status::error("the messaging server's answer: " + json.status().message());
     return json;
@@ -154,7 +157,7 @@ Status ProsodyAdmin::send(const OutgoingMessage& message) const {
                      body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
     if (!result || result->status != 200)
         return Status::error(describe(result));
-    auto reply = parseJson(result->body, JsonLimits{});
+    auto reply = parseBoundedJson(result->body, JsonLimits{});
     if (reply && reply->is_object() && reply->contains("status") &&
         textField(*reply, "status") != "0") {
         return Status::error("the messaging server refused the message: " + result->body);

@@ -12,13 +12,13 @@ void RestTable::add(std::string service, std::string method, Token token, RestHa
 
 RestOutcome RestTable::dispatch(std::string_view service, std::string_view method,
                                 std::string_view body, const TokenService& tokens,
-                                const JsonLimits& limits) const {
+                                const foundation::JsonLimits& limits) const {
     auto it = entries_.find(std::pair{std::string(service), std::string(method)});
     if (it == entries_.end()) {
         return {404, rpcReply(kStatusUnknownMethod, "unknown REST method " + std::string(service) +
                                                         "/" + std::string(method))};
     }
-    auto request = parseJsonObject(body, limits);
+    auto request = foundation::parseBoundedJsonObject(body, limits);
     if (!request)
         return {400, rpcReply(kStatusMalformed, request.status().message())};
 

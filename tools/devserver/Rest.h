@@ -10,8 +10,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Json.h"
-#include "tools/devserver/BoundedJson.h"
+#include "tools/devserver/TextField.h"
 #include "tools/devserver/TokenService.h"
 
 namespace devserver {
@@ -38,7 +39,7 @@ class RestTable {
     void add(std::string service, std::string method, Token token, RestHandler handler);
 
     RestOutcome dispatch(std::string_view service, std::string_view method, std::string_view body,
-                         const TokenService& tokens, const JsonLimits& limits) const;
+                         const TokenService& tokens, const foundation::JsonLimits& limits) const;
 
   private:
     struct Entry {

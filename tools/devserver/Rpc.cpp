@@ -10,6 +10,8 @@
 namespace devserver {
 
 using foundation::Json;
+using foundation::JsonLimits;
+using foundation::parseBoundedJsonObject;
 using foundation::Result;
 using foundation::Status;
 
@@ -78,7 +80,7 @@ Result<Json> decodeRpcBody(std::string_view body, const std::vector<std::string>
     std::string_view trimmed = trimLeft(body);
     if (!trimmed.starts_with(kFormField) &&
         trimmed.find("&" + std::string(kFormField)) == std::string_view::npos) {
-        return parseJsonObject(body, limits);
+        return parseBoundedJsonObject(body, limits);
     }
     // Form encoding writes a space as "+".
     std::string value(formValue(trimmed));
@@ -87,7 +89,7 @@ Result<Json> decodeRpcBody(std::string_view body, const std::vector<std::string>
     if (!text)
         return Status::error("requestJson: " + text.status().message());
     if (trimLeft(*text).starts_with('{'))
-        return parseJsonObject(*text, limits);
+        return parseBoundedJsonObject(*text, limits);
     if (!looksLikeCipherHex(*text)) {
         return Status::error("requestJson holds neither JSON nor AES hexadecimal text");
     }
@@ -97,7 +99,7 @@ Result<Json> decodeRpcBody(std::string_view body, const std::vector<std::string>
     for (const std::string& key : appKeys) {
         auto plain = aes128EcbDecrypt(*cipher, key);
         if (plain && trimLeft(*plain).starts_with('{'))
-            return parseJsonObject(*plain, limits);
+            return parseBoundedJsonObject(*plain, limits);
     }
     return Status::error("requestJson does not decrypt under any app key of this server");
 }

@@ -18,9 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
-#include "tools/devserver/BoundedJson.h"
+#include "tools/devserver/TextField.h"
 
 namespace devserver {
 
@@ -49,7 +50,7 @@ struct RpcOutcome {
 // The request object from a body in any of its three forms.
 foundation::Result<foundation::Json> decodeRpcBody(std::string_view body,
                                                    const std::vector<std::string>& appKeys,
-                                                   const JsonLimits& limits);
+                                                   const foundation::JsonLimits& limits);
 
 foundation::Json rpcReply(std::string_view status, std::string_view desc);
 
@@ -60,7 +61,8 @@ class RpcTable {
     // Decodes, checks the envelope and dispatches. `pathMethod` is the method
     // named by the address (module endpoints); it must agree with "type".
     RpcOutcome dispatch(Endpoint endpoint, std::string_view pathMethod, std::string_view body,
-                        const std::vector<std::string>& appKeys, const JsonLimits& limits) const;
+                        const std::vector<std::string>& appKeys,
+                        const foundation::JsonLimits& limits) const;
 
   private:
     std::map<std::pair<Endpoint, std::string>, RpcHandler, std::less<>> handlers_;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Clock.h"
 #include "tools/devserver/Accounts.h"
-#include "tools/devserver/BoundedJson.h"
 #include "tools/devserver/BusinessState.h"
 #include "tools/devserver/Config.h"
 #include "tools/devserver/DirectoryService.h"
@@ -44,7 +44,7 @@ struct ServerContext {
     BusinessState business;
     TransferCuts cuts;
 
-    JsonLimits jsonLimits() const { return {config.maxJsonBytes, config.maxJsonDepth}; }
+    foundation::JsonLimits jsonLimits() const { return {config.maxJsonBytes, config.maxJsonDepth}; }
 
     static std::int64_t nowSeconds() {
         auto wall = foundation::Clock::current().wallNow();

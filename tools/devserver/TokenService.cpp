@@ -1,9 +1,10 @@
 #include "tools/devserver/TokenService.h"
 
+#include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
-#include "tools/devserver/BoundedJson.h"
+#include "tools/devserver/TextField.h"
 #include "tools/devserver/WireText.h"
 
 namespace devserver {
@@ -36,7 +37,7 @@ Status TokenService::load() {
     auto text = foundation::files::readFile(file_, 16 * 1024 * 1024);
     if (!text)
         return text.status();
-    auto json = parseJson(*text, JsonLimits{16 * 1024 * 1024, 8});
+    auto json = foundation::parseBoundedJson(*text, foundation::JsonLimits{16 * 1024 * 1024, 8});
     if (!json)
         return Status::error(file_.string() + ": " + json.status().message());
     if (!json->is_object())

@@ -282,9 +282,10 @@ TEST_F(HistoryStackTest, HostileArchivesAreRefusedWithNothingWritten) {
             control.post("/_control/fail?status=200&content_type=application/zip&path=" + path,
                          bytes, "application/zip"));
         const Json reply = {{"status", "0"}, {"file_url", stack().httpBase + path.substr(1)}};
-        ASSERT_TRUE(control.post("/_control/fail?status=200&content_type=application/json&path="
-                                 "/httpserver/contact/apis/download_group_msg/v1.0",
-                                 reply.dump(), "application/json"));
+        ASSERT_TRUE(
+            control.post("/_control/fail?status=200&content_type=application/json&path="
+                         "/httpserver/contact/apis/download_group_msg/v1.0",
+                         reply.dump(), "application/json"));
 
         app.runToEnd([&] { app.sync().synRoomMessageByJID("r1"); });
         EXPECT_EQ(app.alerts(), std::vector<std::string>{"同步消息失败,解压错误."});

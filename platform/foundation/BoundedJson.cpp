@@ -1,12 +1,9 @@
-#include "tools/devserver/BoundedJson.h"
+#include "platform/foundation/BoundedJson.h"
 
+#include <algorithm>
 #include <string>
 
-namespace devserver {
-
-using foundation::Json;
-using foundation::Result;
-using foundation::Status;
+namespace foundation {
 
 namespace {
 
@@ -43,7 +40,7 @@ int nestingDepth(std::string_view text, int limit) {
 
 }  // namespace
 
-Result<Json> parseJson(std::string_view text, const JsonLimits& limits) {
+Result<Json> parseBoundedJson(std::string_view text, const JsonLimits& limits) {
     if (text.size() > limits.maxBytes) {
         return Status::error("JSON text of " + std::to_string(text.size()) +
                              " bytes exceeds the limit of " + std::to_string(limits.maxBytes));
@@ -59,8 +56,8 @@ Result<Json> parseJson(std::string_view text, const JsonLimits& limits) {
     }
 }
 
-Result<Json> parseJsonObject(std::string_view text, const JsonLimits& limits) {
-    auto value = parseJson(text, limits);
+Result<Json> parseBoundedJsonObject(std::string_view text, const JsonLimits& limits) {
+    auto value = parseBoundedJson(text, limits);
     if (!value)
         return value.status();
     if (!value->is_object())
@@ -68,17 +65,4 @@ Result<Json> parseJsonObject(std::string_view text, const JsonLimits& limits) {
     return value;
 }
 
-std::string textField(const Json& object, std::string_view key) {
-    if (!object.is_object())
-        return {};
-    auto it = object.find(key);
-    if (it == object.end())
-        return {};
-    if (it->is_string())
-        return it->get<std::string>();
-    if (it->is_number_integer() || it->is_number_unsigned())
-        return it->dump();
-    return {};
-}
-
-}  // namespace devserver
+}  // namespace foundation
