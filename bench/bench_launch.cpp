@@ -22,6 +22,7 @@
 #include "app/testing/FakeMessagingEngine.h"
 #include "app/testing/FakeServerClient.h"
 #include "app/testing/FakeSignIn.h"
+#include "chat/parts/IMListViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/ImageResources.h"
@@ -58,6 +59,8 @@ struct World {
         env.app().setServerClient(std::make_shared<FakeServerClient>());
         env.app().setMessagingEngine(std::make_shared<FakeMessagingEngine>());
         env.defaults().set(kUserNameKey, "bench");
+        // The user's record, as sign-in leaves it.
+        env.defaults().set(kUserDBArrayKey, foundation::Json::array({{{"name", "bench"}}}));
         env.app().setUserMobile(kMobile);
         env.app().setUserSigninStatus(std::string(kSigninStatusSignedIn));
         services = std::make_shared<AppIMDBServices>(env.app());
@@ -99,8 +102,9 @@ void prepareProcess() {
         std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
 }
 
-// One cold launch; the drawn screen's width, so the work cannot be dropped.
-int launchToList(World& w) {
+// One cold launch; the number of rows the drawn list holds, so the work
+// cannot be dropped and a list that did not load shows.
+std::size_t launchToList(World& w) {
     auto measurer = render::PangoTextMeasurer::create().value();
     ui::ScopedTextMeasurer text(measurer);
     media::ImageResources::shared().clearCache();
@@ -120,21 +124,30 @@ int launchToList(World& w) {
     app->setSelectedBar(1);
     foundation::RunLoop::main().runUntilIdle();
     auto picture = render::renderScreen().value();
-    const int width = picture.pixelWidth();
+    benchmark::DoNotOptimize(picture.pixelWidth());
+    std::size_t rows = 0;
+    auto tabs = app->getTabbarViewControllers();
+    if (auto* nav =
+            tabs.size() > 1 ? dynamic_cast<ui::NavigationController*>(tabs[1].get()) : nullptr)
+        if (auto* list = dynamic_cast<IMListViewController*>(nav->topViewController()))
+            rows = list->listArray().size();
 
     app.reset();
     ui::Application::shared().reset();
     ui::Animator::reset();
-    return width;
+    return rows;
 }
 
 void BM_ColdLaunchToConversationList(benchmark::State& state) {
     prepareProcess();
     World& w = world();
     foundation::ScopedVirtualClock clock;
+    std::size_t rows = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(launchToList(w));
-    state.counters["conversations"] = kConversations;
+        benchmark::DoNotOptimize(rows = launchToList(w));
+    if (rows != static_cast<std::size_t>(kConversations))
+        state.SkipWithError(("the list held " + std::to_string(rows) + " conversations").c_str());
+    state.counters["conversations"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_ColdLaunchToConversationList)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,9 +4,12 @@
 #include "app/MySingleton.h"
 #include "messaging/groupsend/AppGroupSendServices.h"
 #include "messaging/platform/LocalNotificationCenter.h"
+#include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/session/AppEngineServices.h"
 #include "messaging/session/XMPPDelegate.h"
+#include "messaging/sync/AppSyncServices.h"
+#include "messaging/sync/GroupChat.h"
 #include "messaging/system/AppSystemServices.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
@@ -78,11 +81,30 @@ class AppLocalNotifications final : public messaging::LocalNotificationCenter {
     }
 };
 
+// The room sync of the services singleton, made once the engine exists; the
+// room and system themes reach it through their hooks.
+struct RoomSync {
+    std::shared_ptr<messaging::sync::GroupChat> groupChat;
+};
+
 // Rooms, system messages, questions, business flows and group send: what
 // their themes need of the tab bar and the sign-in reaches the application
 // delegate of the moment.
-std::shared_ptr<messaging::AppEngineExtensions> makeEngineExtensions(MySingleton& app) {
+std::shared_ptr<messaging::AppEngineExtensions> makeEngineExtensions(
+    MySingleton& app, const std::shared_ptr<RoomSync>& roomSync) {
     messaging::system::AppSystemServices::Hooks hooks;
+    hooks.changeRoomNewSubject = [roomSync](const std::string& subject, const std::string& room) {
+        if (roomSync->groupChat)
+            roomSync->groupChat->changeRoomNewSubject(subject, room);
+    };
+    hooks.updateRoomSubjectWhenRoomMemberChange = [roomSync](const std::string& room) {
+        if (roomSync->groupChat)
+            roomSync->groupChat->updateRoomSubjectWhenRoomMemberChange(room);
+    };
+    hooks.goToJsonQueryOneRoomAndMemberList = [roomSync](const foundation::Json& request) {
+        if (roomSync->groupChat)
+            roomSync->groupChat->goToJsonQueryOneRoomAndMemberList(request);
+    };
     hooks.getSelectedIndex = [] {
         auto* delegate = AppDelegate::getAppDelegate();
         return delegate ? delegate->getSelectedIndex() : 0;
@@ -168,10 +190,21 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     };
     messaging::XMPPDelegate::Dependencies dependencies;
     dependencies.services = std::make_shared<messaging::AppEngineServices>(app, std::move(engine));
-    dependencies.extensions = makeEngineExtensions(app);
+    auto roomSync = std::make_shared<RoomSync>();
+    auto extensions = makeEngineExtensions(app, roomSync);
+    dependencies.extensions = extensions;
     dependencies.localNotifications = std::make_shared<AppLocalNotifications>();
     messaging::XMPPDelegate::configureShared(std::move(dependencies));
-    app.setMessagingEngine(messaging::XMPPDelegate::instance());
+    auto xmpp = messaging::XMPPDelegate::instance();
+    app.setMessagingEngine(xmpp);
+    // Rooms the sync finds are joined through the engine's room operations.
+    std::weak_ptr<messaging::AppEngineExtensions> themes = extensions;
+    auto joinRoom = [themes](const std::string& room) {
+        if (auto living = themes.lock())
+            living->roomOperations().joinRoom(room);
+    };
+    roomSync->groupChat = messaging::sync::GroupChat::create(
+        std::make_shared<messaging::sync::AppSyncServices>(app, std::move(joinRoom)), xmpp);
 }
 
 }  // namespace shell

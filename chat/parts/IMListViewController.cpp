@@ -189,7 +189,10 @@ void IMListViewController::createListArray() {
     } else if (db) {
         auto rows = db->getMessageListByIsDorva(false);
         topArray_ = db->getJidForAttTopIsYes();
+        // Rows are large: growing the lists would move every row again.
+        listArray_.reserve(rows.size());
         std::vector<Row> rest;
+        rest.reserve(rows.size());
         for (auto& record : rows) {
             const std::string& mode = textOf(record.mMode);
             // Short-process rooms belong to the short-process screens.
