@@ -1,12 +1,9 @@
 #include "store/contacts/DirectoryFiles.h"
 
-#include <unzip.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
+#include "platform/foundation/CheckedZip.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
@@ -49,16 +46,6 @@ std::optional<std::int64_t> memberInteger(const Json& object, const char* key) {
     }
     return negative ? -value : value;
 }
-
-// Closes the archive however the extraction ends.
-struct ZipReader {
-    explicit ZipReader(const fs::path& file) : handle(unzOpen64(file.c_str())) {}
-    ~ZipReader() {
-        if (handle != nullptr)
-            unzClose(handle);
-    }
-    unzFile handle;
-};
 
 }  // namespace
 
@@ -119,70 +106,13 @@ Result<fs::path> unzipDirectoryFile(const fs::path& zipFile, const fs::path& fol
     if (!target.isOk())
         return target.status();
 
-    ZipReader zip(zipFile);
-    if (zip.handle == nullptr)
-        return Status::error("not a readable zip: " + zipFile.filename().string(), EINVAL);
-    int visited = 0;
-    bool found = false;
-    for (int rc = unzGoToFirstFile(zip.handle); rc == UNZ_OK && visited < kMaxZipEntries;
-         rc = unzGoToNextFile(zip.handle), ++visited) {
-        char name[1024];
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip.handle, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
-            UNZ_OK)
-            return Status::error("unreadable zip entry", EINVAL);
-        // Only the exact expected name: a separator, ".." or an absolute
-        // path can never compare equal to a checked plain file name.
-        if (info.size_filename >= sizeof name || std::strlen(name) != info.size_filename ||
-            entryName != name)
-            continue;
-        found = true;
-        if (info.uncompressed_size > maxBytes)
-            return Status::error("zip entry too large", EFBIG);
-        break;
-    }
-    if (!found)
-        return Status::error("zip holds no " + entryName, ENOENT);
-    if (unzOpenCurrentFile(zip.handle) != UNZ_OK)
-        return Status::error("zip entry cannot be opened", EINVAL);
-
-    const fs::path partial = target->string() + ".partial";
-    std::uintmax_t written = 0;
-    bool ok = true;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        ok = static_cast<bool>(out);
-        char buffer[64 * 1024];
-        while (ok) {
-            const int n = unzReadCurrentFile(zip.handle, buffer, sizeof buffer);
-            if (n == 0)
-                break;
-            // The header's size is the sender's claim; the bytes decide.
-            if (n < 0 || (written += static_cast<std::uintmax_t>(n)) > maxBytes) {
-                ok = false;
-                break;
-            }
-            out.write(buffer, n);
-            ok = static_cast<bool>(out);
-        }
-        if (ok) {
-            out.flush();
-            ok = static_cast<bool>(out);
-        }
-    }
-    // A damaged archive shows here: the entry's checksum does not match.
-    if (unzCloseCurrentFile(zip.handle) != UNZ_OK)
-        ok = false;
-    if (!ok) {
-        files::remove(partial);
-        return Status::error("zip entry could not be extracted: " + entryName, EIO);
-    }
-    std::error_code ec;
-    fs::rename(partial, *target, ec);
-    if (ec) {
-        files::remove(partial);
-        return Status::error("zip entry could not be put in place", ec.value());
-    }
+    foundation::ZipRules rules;
+    rules.takes = foundation::zipEntriesNamed({entryName});
+    rules.others = foundation::OtherZipEntries::kSkip;
+    rules.required = {entryName};
+    rules.limits = {static_cast<std::size_t>(kMaxZipEntries), maxBytes, maxBytes};
+    if (auto unpacked = foundation::unpackCheckedZip(zipFile, folder, rules); !unpacked)
+        return unpacked.status();
     files::remove(zipFile);
     return *target;
 }

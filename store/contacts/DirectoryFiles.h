@@ -22,7 +22,7 @@ namespace contacts {
 
 // Largest record file read, zipped or plain.
 inline constexpr std::uintmax_t kMaxDirectoryFileBytes = 256ull * 1024 * 1024;
-// Entries of an archive looked at before giving up on finding the expected one.
+// Most entries a directory archive may hold.
 inline constexpr int kMaxZipEntries = 1024;
 
 // The members of the directory query's answer. Both the first import and the
@@ -58,9 +58,10 @@ foundation::Result<std::filesystem::path> localFileForUrl(const std::filesystem:
 
 // Extracts from the zip only the file named like the zip's file piece with
 // ".txt" in place of ".zip", into `folder` (replacing an older one), and
-// deletes the zip. Entries with other names, folder separators, ".." or an
-// absolute path are never written. Fails when the archive cannot be read,
-// holds no such entry, or the entry is larger than `maxBytes`.
+// deletes the zip. Entries with other plain names are skipped. Fails, writing
+// nothing, when the archive cannot be read or is damaged, holds no such entry
+// or holds it twice, names any entry with a folder separator, ".." or an
+// absolute path, or the entry inflates to more than `maxBytes`.
 foundation::Result<std::filesystem::path> unzipDirectoryFile(
     const std::filesystem::path& zipFile, const std::filesystem::path& folder,
     std::string_view filePiece, std::uintmax_t maxBytes = kMaxDirectoryFileBytes);
