@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/avatar/AvatarLoader.h"
+#include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -218,10 +219,12 @@ void MySingleton::clearSaveImageDic() {
 }
 
 std::optional<foundation::Json> MySingleton::objectFromJSONString(std::string_view text) {
-    foundation::Json value = foundation::Json::parse(text, nullptr, false);
-    if (value.is_discarded())
+    // Bounded like every parse of text that may have come from the network:
+    // a deeply nested value would otherwise exhaust the stack.
+    auto value = foundation::parseBoundedJson(text, foundation::JsonLimits{});
+    if (!value.isOk())
         return std::nullopt;
-    return value;
+    return std::move(*value);
 }
 
 std::string MySingleton::JSONString(const foundation::Json& value) {

@@ -143,6 +143,10 @@ TEST_F(MySingletonTest, JsonConvenience) {
     EXPECT_EQ(*array, foundation::Json::array({1, 2}));
     EXPECT_EQ(MySingleton::objectFromJSONString("[1,"), std::nullopt);
     EXPECT_EQ(MySingleton::objectFromJSONString(""), std::nullopt);
+    // Nesting deep enough to exhaust the stack of a recursive parser is refused.
+    EXPECT_EQ(
+        MySingleton::objectFromJSONString(std::string(100000, '[') + std::string(100000, ']')),
+        std::nullopt);
     EXPECT_EQ(MySingleton::JSONString(foundation::Json{{"a", "中"}}), "{\"a\":\"中\"}");
 }
 
