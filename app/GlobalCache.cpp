@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <list>
 #include <map>
+#include <memory_resource>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -17,7 +17,11 @@ using foundation::Json;
 
 namespace {
 
-// Lets a text key be looked up as a string_view, without making a CacheKey.
+// A key as a category stores it: its text lives in the category's own pool,
+// like the rest of the entry.
+using StoredKey = std::variant<std::pmr::string, std::int64_t>;
+
+// Lets a key be looked up as a string_view or a number, without making one.
 struct KeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const {
@@ -26,8 +30,8 @@ struct KeyHash {
     std::size_t operator()(std::int64_t number) const {
         return std::hash<std::int64_t>()(number) ^ 0x9e3779b97f4a7c15ull;
     }
-    std::size_t operator()(const CacheKey& key) const {
-        if (const auto* text = std::get_if<std::string>(&key))
+    std::size_t operator()(const StoredKey& key) const {
+        if (const auto* text = std::get_if<std::pmr::string>(&key))
             return (*this)(std::string_view(*text));
         return (*this)(std::get<std::int64_t>(key));
     }
@@ -35,27 +39,23 @@ struct KeyHash {
 
 struct KeyEqual {
     using is_transparent = void;
-    bool operator()(const CacheKey& a, const CacheKey& b) const { return a == b; }
-    bool operator()(const CacheKey& a, std::string_view b) const {
-        const auto* text = std::get_if<std::string>(&a);
+    bool operator()(const StoredKey& a, const StoredKey& b) const { return a == b; }
+    bool operator()(const StoredKey& a, std::string_view b) const {
+        const auto* text = std::get_if<std::pmr::string>(&a);
         return text != nullptr && *text == b;
     }
-    bool operator()(std::string_view a, const CacheKey& b) const { return (*this)(b, a); }
-    bool operator()(const CacheKey& a, std::int64_t b) const {
+    bool operator()(std::string_view a, const StoredKey& b) const { return (*this)(b, a); }
+    bool operator()(const StoredKey& a, std::int64_t b) const {
         const auto* number = std::get_if<std::int64_t>(&a);
         return number != nullptr && *number == b;
     }
-    bool operator()(std::int64_t a, const CacheKey& b) const { return (*this)(b, a); }
+    bool operator()(std::int64_t a, const StoredKey& b) const { return (*this)(b, a); }
 };
 
-CacheKey ownedKey(std::string_view text) {
-    return std::string(text);
-}
-CacheKey ownedKey(std::int64_t number) {
-    return number;
-}
-CacheKey ownedKey(const CacheKey& key) {
-    return key;
+CacheKey publicKey(const StoredKey& key) {
+    if (const auto* text = std::get_if<std::pmr::string>(&key))
+        return std::string(*text);
+    return std::get<std::int64_t>(key);
 }
 
 // A CacheKey as the lightest form the maps can look it up by.
@@ -68,53 +68,103 @@ decltype(auto) withLookupKey(const CacheKey& key, Fn&& fn) {
 
 }  // namespace
 
+// A category holds one node per key: the key, its value and its neighbours in
+// the order. Nodes and key texts come from a pool of the category's own, so a
+// category of tens of thousands of row heights is a few dense blocks rather
+// than small pieces scattered between everyone else's short-lived ones (which
+// slowed every later large allocation of the process).
 struct GlobalCache::Category {
+    struct Entry;
+    using Node = std::pair<const StoredKey, Entry>;
     struct Entry {
         std::any value;  // empty: the key was only read
-        std::list<CacheKey>::iterator position;
+        Node* older = nullptr;
+        Node* newer = nullptr;
+    };
+    using Map = std::pmr::unordered_map<StoredKey, Entry, KeyHash, KeyEqual>;
+
+    struct Storage {
+        std::pmr::unsynchronized_pool_resource pool;
+        Map entries{&pool};
+        Node* oldest = nullptr;
+        Node* newest = nullptr;
     };
 
     std::mutex mutex;
     std::optional<std::size_t> capacity;
-    std::list<CacheKey> order;  // oldest first; every key of `entries`
-    std::unordered_map<CacheKey, Entry, KeyHash, KeyEqual> entries;
+    std::unique_ptr<Storage> storage = std::make_unique<Storage>();  // guarded by mutex
+
+    Map& entries() { return storage->entries; }
 
     // The key's entry, made the newest; created empty when missing.
     template <class K>
     Entry& touch(const K& key) {
-        auto it = entries.find(key);
-        if (it == entries.end()) {
-            order.push_back(ownedKey(key));
-            return entries.emplace(order.back(), Entry{{}, std::prev(order.end())}).first->second;
-        }
-        order.splice(order.end(), order, it->second.position);
+        auto it = entries().find(key);
+        if (it == entries().end())
+            return append(key, {});
+        unlink(*it);
+        link(*it);
         return it->second;
     }
 
     template <class K>
     void store(const K& key, std::any value) {
-        if (capacity && entries.size() >= *capacity) {
-            for (std::size_t n = 0; n < kEvictionBatch && !order.empty(); ++n) {
-                entries.erase(order.front());
-                order.pop_front();
+        if (capacity && entries().size() >= *capacity) {
+            for (std::size_t n = 0; n < kEvictionBatch && storage->oldest != nullptr; ++n) {
+                Node* node = storage->oldest;
+                unlink(*node);
+                entries().erase(entries().find(node->first));
             }
         }
-        auto it = entries.find(key);
-        if (it != entries.end()) {
+        auto it = entries().find(key);
+        if (it != entries().end()) {
             it->second.value = std::move(value);  // keeps its place in the order
             return;
         }
-        order.push_back(ownedKey(key));
-        entries.emplace(order.back(), Entry{std::move(value), std::prev(order.end())});
+        append(key, std::move(value));
     }
 
     template <class K>
     void erase(const K& key) {
-        auto it = entries.find(key);
-        if (it == entries.end())
+        auto it = entries().find(key);
+        if (it == entries().end())
             return;
-        order.erase(it->second.position);
-        entries.erase(it);
+        unlink(*it);
+        entries().erase(it);
+    }
+
+    // Drops every entry and gives the pool's memory back.
+    void clear() { storage = std::make_unique<Storage>(); }
+
+  private:
+    StoredKey ownedKey(std::string_view text) {
+        return StoredKey(std::in_place_index<0>, std::pmr::string(text, &storage->pool));
+    }
+    StoredKey ownedKey(std::int64_t number) { return number; }
+
+    // A new entry, the newest of the order.
+    template <class K>
+    Entry& append(const K& key, std::any value) {
+        Node& node = *entries().emplace(ownedKey(key), Entry{std::move(value)}).first;
+        link(node);
+        return node.second;
+    }
+
+    void link(Node& node) {
+        node.second.older = storage->newest;
+        node.second.newer = nullptr;
+        if (storage->newest != nullptr)
+            storage->newest->second.newer = &node;
+        else
+            storage->oldest = &node;
+        storage->newest = &node;
+    }
+
+    void unlink(Node& node) {
+        Entry& e = node.second;
+        (e.older != nullptr ? e.older->second.newer : storage->oldest) = e.newer;
+        (e.newer != nullptr ? e.newer->second.older : storage->newest) = e.older;
+        e.older = e.newer = nullptr;
     }
 };
 
@@ -227,7 +277,7 @@ void GlobalCache::cacheObjectForObject(std::any object, const CacheKey& key,
         return;
     Category& c = sharedCache().impl().findOrCreate(category, std::nullopt);
     std::lock_guard lock(c.mutex);
-    c.store(key, std::move(object));
+    withLookupKey(key, [&](auto k) { c.store(k, std::move(object)); });
 }
 
 std::any GlobalCache::getCachedObject(const std::string& key, const std::string& category) {
@@ -262,9 +312,9 @@ std::optional<std::unordered_map<CacheKey, std::any>> GlobalCache::getCachedObje
         return std::nullopt;
     std::lock_guard lock(c->mutex);
     std::unordered_map<CacheKey, std::any> data;
-    for (const auto& [key, entry] : c->entries) {
+    for (const auto& [key, entry] : c->entries()) {
         if (entry.value.has_value())
-            data.emplace(key, entry.value);
+            data.emplace(publicKey(key), entry.value);
     }
     return data;
 }
@@ -282,8 +332,7 @@ void GlobalCache::clearCachedObjects(const std::string& category) {
     if (c == nullptr)
         return;
     std::lock_guard lock(c->mutex);
-    c->entries.clear();
-    c->order.clear();
+    c->clear();
 }
 
 void GlobalCache::updateObject(const CacheKey& key, const std::string& category,
@@ -292,13 +341,15 @@ void GlobalCache::updateObject(const CacheKey& key, const std::string& category,
         return;
     Category& c = sharedCache().impl().findOrCreate(category, std::nullopt);
     std::lock_guard lock(c.mutex);
-    std::any value = c.touch(key).value;
-    update(value);
-    if (value.has_value()) {
-        c.store(key, std::move(value));
-    } else {
-        c.erase(key);
-    }
+    withLookupKey(key, [&](auto k) {
+        std::any value = c.touch(k).value;
+        update(value);
+        if (value.has_value()) {
+            c.store(k, std::move(value));
+        } else {
+            c.erase(k);
+        }
+    });
 }
 
 namespace {
@@ -347,16 +398,16 @@ void GlobalCache::writeToLocalForCategory(const std::string& category, const std
 
     std::lock_guard lock(c->mutex);
     Json snapshot = Json::object();
-    for (const auto& [key, entry] : c->entries) {
+    for (const auto& [key, entry] : c->entries()) {
         if (!entry.value.has_value())
             continue;
-        const auto* textKey = std::get_if<std::string>(&key);
+        const auto* textKey = std::get_if<std::pmr::string>(&key);
         std::optional<Json> value = plistValue(entry.value);
         if (textKey == nullptr || !value) {
             debugTrace("write to file category: %s error error ", category.c_str());
             return;
         }
-        snapshot[*textKey] = std::move(*value);
+        snapshot[std::string(*textKey)] = std::move(*value);
     }
     // Queued while the category is still locked, so snapshots reach the
     // file queue in the order they were taken.

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <fstream>
+#include <list>
+#include <map>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -106,6 +109,99 @@ TEST(GlobalCacheTest, OnlyReadsMoveAKeyToTheEnd) {
     EXPECT_FALSE(holds(cat, "k10"));
     EXPECT_TRUE(holds(cat, "k11"));
     EXPECT_EQ(countOf(cat), 21u);
+}
+
+// The order kept the plain way: a list of every key, oldest first.
+class ReferenceCategory {
+  public:
+    explicit ReferenceCategory(std::size_t capacity) : capacity_(capacity) {}
+    void write(const CacheKey& key, int value) {
+        if (values_.size() >= capacity_) {
+            for (std::size_t n = 0; n < GlobalCache::kEvictionBatch && !order_.empty(); ++n) {
+                values_.erase(order_.front());
+                order_.pop_front();
+            }
+        }
+        if (values_.count(key) == 0)
+            order_.push_back(key);
+        values_[key] = value;
+    }
+    void read(const CacheKey& key) {
+        order_.remove(key);
+        order_.push_back(key);
+        values_.try_emplace(key);
+    }
+    void remove(const CacheKey& key) {
+        order_.remove(key);
+        values_.erase(key);
+    }
+    void clear() {
+        order_.clear();
+        values_.clear();
+    }
+    // The keys holding a value, as the cache lists them.
+    std::map<CacheKey, int> stored() const {
+        std::map<CacheKey, int> out;
+        for (const auto& [key, value] : values_) {
+            if (value)
+                out.emplace(key, *value);
+        }
+        return out;
+    }
+
+  private:
+    std::size_t capacity_;
+    std::list<CacheKey> order_;
+    std::map<CacheKey, std::optional<int>> values_;
+};
+
+std::map<CacheKey, int> storedIn(const std::string& cat) {
+    std::map<CacheKey, int> out;
+    const auto data = GlobalCache::getCachedObjectInCategory(cat);
+    if (!data)
+        return out;
+    for (const auto& [key, value] : *data)
+        out.emplace(key, GlobalCache::objectAs<int>(value).value_or(-1));
+    return out;
+}
+
+TEST(GlobalCacheTest, ManyMixedCallsKeepTheOrderOfAPlainKeyList) {
+    const std::string cat = category("c");
+    constexpr std::size_t kCapacity = 100;
+    GlobalCache::setCacheCapacity(kCapacity, cat);
+    ReferenceCategory reference(kCapacity);
+    std::mt19937 random(20161);
+    auto anyKey = [&]() -> CacheKey {
+        const int n = static_cast<int>(random() % 300);
+        if (n % 3 == 0)
+            return std::int64_t{n};  // a number and its text are different keys
+        return std::to_string(n);
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const CacheKey key = anyKey();
+        const unsigned what = random() % 100;
+        if (what < 45) {
+            GlobalCache::cacheObjectForObject(step, key, cat);
+            reference.write(key, step);
+        } else if (what < 85) {
+            GlobalCache::getCachedObjectForObject(key, cat);
+            reference.read(key);
+        } else if (what < 92) {
+            GlobalCache::updateObject(key, cat, [&](std::any& value) { value = step; });
+            reference.read(key);
+            reference.write(key, step);
+        } else if (what < 99) {
+            GlobalCache::removeObjecByKey(key, cat);
+            reference.remove(key);
+        } else if (step % 7 == 0) {
+            GlobalCache::clearCachedObjects(cat);
+            reference.clear();
+        }
+        if (step % 500 == 0) {
+            ASSERT_EQ(storedIn(cat), reference.stored()) << "after step " << step;
+        }
+    }
+    EXPECT_EQ(storedIn(cat), reference.stored());
 }
 
 TEST(GlobalCacheTest, EmptyObjectsRemoveOnlyThroughStringKeys) {

@@ -1,7 +1,6 @@
 #include "app/MySingletonCellHeight.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
@@ -10,10 +9,14 @@
 
 namespace {
 
+// As "%f" writes it (six decimals, C locale), without printf's cost: this
+// runs three times for every row of a history import.
 std::string decimalText(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
+    char text[400];  // room for the widest double in fixed notation
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    if (ec != std::errc())
+        return {};
+    return std::string(text, end);
 }
 
 std::optional<double> cachedNumber(const std::string& id, const char* category) {
@@ -111,7 +114,9 @@ double MySingletonCellHeight::getAndCacheIMCellHeightForMessage(
         return 0;
     }
     // Stored as text and read back, so every later call answers the same value.
-    const std::string stored = decimalText(rowHeight);
-    GlobalCache::cacheObject(stored, id, GlobalCache::kCellHeight);
-    return std::strtod(stored.c_str(), nullptr);
+    std::string stored = decimalText(rowHeight);
+    double answer = 0;
+    std::from_chars(stored.data(), stored.data() + stored.size(), answer);
+    GlobalCache::cacheObject(std::move(stored), id, GlobalCache::kCellHeight);
+    return answer;
 }
