@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GlobalCache.h"
 #include "app/testing/AppTestEnvironment.h"
 #include "app/testing/FakeContactsStore.h"
 #include "app/testing/FakeSignIn.h"
@@ -233,6 +234,10 @@ void BM_HistoryImport(benchmark::State& state) {
 BENCHMARK(BM_HistoryImport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_HistoryImportMeasured(benchmark::State& state) {
+    // The row-height caches are as large as the app makes them at launch.
+    for (const auto* category :
+         {GlobalCache::kCellHeight, GlobalCache::kCellLabelHeight, GlobalCache::kCellLabelWidth})
+        GlobalCache::setCacheCapacity(1000, category);
     MeasuringServices services(fixture().env.app());
     runImport(state, services);
 }

@@ -762,6 +762,14 @@ Stream::~Stream() {
     core_->wake();
     if (core_->io.joinable())
         core_->io.join();
+    // A delivery that passed its liveness check before the flag fell may
+    // still be running on the engine queue with handlers that capture the
+    // owner: wait for it, so that no handler runs once the stream is gone.
+    // From inside a handler (the queue is current) there is nothing to wait
+    // for; the main queue only drains on its own thread, so a stream it
+    // delivers to is destroyed there.
+    if (!core_->queue->isCurrent() && core_->queue != foundation::DispatchQueue::main())
+        core_->queue->sync([] {});
 }
 
 void Stream::setStateHandler(StateHandler handler) {

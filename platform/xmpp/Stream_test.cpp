@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -238,6 +240,39 @@ TEST_F(StreamTest, RefusedConnectionEndsDisconnectedWithAnError) {
         << rec.states[1].second.message();
     EXPECT_TRUE(stream->isDisconnected());
     EXPECT_FALSE(rec.offQueue);
+}
+
+// A handler already running when its stream is destroyed on another thread
+// finishes before the destructor returns: its owner may go right after.
+TEST_F(StreamTest, DestroyingWaitsForAHandlerThatIsRunning) {
+    auto local = std::make_unique<Stream>(engine);
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> once{false};
+    std::atomic<bool> finished{false};
+    local->setStateHandler([&](StreamState, const Status&) {
+        if (once.exchange(true))
+            return;
+        entered.set_value();
+        released.wait();
+        finished = true;
+    });
+    ASSERT_TRUE(local->connect(config(closedPort())).isOk());
+    entered.get_future().wait();
+
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        local.reset();
+        destroyed = true;
+    });
+    // Give a destructor that did not wait the time to return.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destroyed.load());
+    release.set_value();
+    destroyer.join();
+    EXPECT_TRUE(finished.load());
+    EXPECT_TRUE(destroyed.load());
 }
 
 TEST_F(StreamTest, SendingWhileDisconnectedIsAnErrorAndQueuesNothing) {
