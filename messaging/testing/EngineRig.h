@@ -64,7 +64,11 @@ class EngineRig {
     }
     ~EngineRig() {
         center_.removeObserver(this);
+        const foundation::QueuePtr queue = engine_->xmppQueue();
         engine_.reset();
+        // A block still running on the engine's queue keeps the engine alive
+        // and may post to this rig's centre: let it finish before the members go.
+        queue->sync([] {});
     }
 
     XMPPDelegate& engine() { return *engine_; }
