@@ -8,6 +8,7 @@
 #include "messaging/sync/SyncServices.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/JsonText.h"
 #include "store/messages/IMDBAction.h"
 
 namespace messaging::sync {
@@ -21,14 +22,7 @@ constexpr const char* kPlaceholder = "kovara";
 constexpr const char* kGroupSendPrefix = "Ios_GS";
 
 std::string textOf(const Json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key))
-        return {};
-    const Json& value = object[key];
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number())
-        return value.dump();
-    return {};
+    return foundation::jsonMemberTextOr(object, key);
 }
 
 // The room name or user name of an address: the text before its first "@".

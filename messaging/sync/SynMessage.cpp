@@ -8,6 +8,7 @@
 #include "messaging/sync/SyncServices.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/foundation/Uuid.h"
 
@@ -27,15 +28,8 @@ constexpr const char* kUrlError = "同步消息失败,URL错误.";
 constexpr const char* kUnzipError = "同步消息失败,解压错误.";
 constexpr const char* kReadError = "同步消息失败,读取错误.";
 
-std::string textOf(const Json& reply, const char* key) {
-    if (!reply.is_object() || !reply.contains(key))
-        return {};
-    const Json& value = reply[key];
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number())
-        return value.dump();
-    return {};
+std::string textOf(const Json& object, const char* key) {
+    return foundation::jsonMemberTextOr(object, key);
 }
 
 // The last path component of an address, without query or fragment.
