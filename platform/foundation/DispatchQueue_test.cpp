@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <future>
 #include <latch>
 #include <thread>
@@ -170,6 +172,45 @@ TEST(SerialQueueTest, CurrentAndIsCurrentFollowTheRunningQueue) {
     EXPECT_EQ(current, a);
     // The test thread is the main thread.
     EXPECT_EQ(DispatchQueue::current(), DispatchQueue::main());
+}
+
+TEST(SerialQueueTest, DeeplyNestedSyncsKnowTheirQueuesOnTheWayInAndOut) {
+    std::vector<QueuePtr> queues;
+    for (int i = 0; i < 40; ++i)
+        queues.push_back(DispatchQueue::serial("nested"));
+    std::vector<bool> seen;
+    std::function<void(std::size_t)> enter = [&](std::size_t depth) {
+        if (depth == queues.size())
+            return;
+        queues[depth]->sync([&] {
+            seen.push_back(DispatchQueue::current() == queues[depth] &&
+                           queues.front()->isCurrent());
+            enter(depth + 1);
+            seen.push_back(DispatchQueue::current() == queues[depth]);
+        });
+    };
+    enter(0);
+    EXPECT_EQ(seen, std::vector<bool>(2 * queues.size(), true));
+    EXPECT_EQ(DispatchQueue::current(), DispatchQueue::main());
+}
+
+// A static object closing its queue at exit (a store that waits for its
+// database queue) runs after the main thread's thread-local objects are gone.
+TEST(SerialQueueDeathTest, StaticObjectsMaySyncIntoAQueueAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the pool's threads are running
+    EXPECT_EXIT(
+        {
+            struct Closer {
+                QueuePtr queue = DispatchQueue::serial("closing");
+                ~Closer() {
+                    queue->sync([] {});
+                }
+            };
+            static Closer closer;
+            closer.queue->sync([] {});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SerialQueueTest, BlocksRunByAWaitingSyncCallerDoNotSeeItsQueues) {
