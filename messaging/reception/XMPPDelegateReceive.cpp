@@ -190,7 +190,12 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     // Extension messages: the receipt goes back at once.
     sendChatReceipt(message, sender, messageId);
     const std::string type(body::fieldOf(body, "type="));
-    const bool fromSystem = sender == kinds::kSystemAccount;
+    // The system account's word (read states, forced sign-out, its notices)
+    // counts only from its full address on our own server.
+    const bool fromSystem = sender == kinds::kSystemAccount &&
+                            from.substr(0, from.find('/')) == std::string(kinds::kSystemAccount) +
+                                                                  "@" +
+                                                                  engine.services().getIMServer();
     auto& extensions = engine.extensions();
     if ((type == "11" && engine.services().isVeskoHD()) || type == "12")
         return;

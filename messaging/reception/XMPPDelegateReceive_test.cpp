@@ -357,6 +357,25 @@ TEST(ReceiveRoutingTest, ControlMessagesGoWhereTheyBelong) {
         EXPECT_EQ(rig.store().GetOneMessageInfoByID(id).mStyle, "0") << id;
 }
 
+TEST(ReceiveRoutingTest, TheSystemAccountCountsOnlyFromItsFullAddress) {
+    foundation::ScopedVirtualClock clock;
+    auto ext = std::make_shared<RecordingExtensions>();
+    EngineRig rig(kMe, ext);
+    // "900" on another server is not our system account: no read state, no
+    // forced sign-out, no notice.
+    for (const auto& [id, type] :
+         std::vector<std::pair<std::string, std::string>>{{"o1", "23|||relation_id=chat#x"},
+                                                          {"o2", "1004|||subtype=1"},
+                                                          {"o3", "1005|||subtype=4"}}) {
+        Element m = chat("900", id, kExt + "|||type=" + type);
+        m.setAttr("from", "900@elsewhere.example/server");
+        rig.receive(m);
+    }
+    EXPECT_TRUE(ext->calls.empty());
+    rig.receive(chat("900", "o4", kExt + "|||type=1004|||subtype=1"));
+    EXPECT_EQ(ext->calls, (std::vector<std::string>{"1004"}));
+}
+
 TEST_F(ReceiveTest, PublicAccountsAndStanzasWithoutBodyOrSenderStoreNothing) {
     rig.receive(chat("gz_news", "g1", "hello"));
     Element noBody("message");
