@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "account/AccountServices.h"
+#include "account/DownloadContactsViewController.h"
 #include "account/GestureLockSetViewController.h"
 #include "account/V334SignInViewController.h"
 #include "account/WelcomeViewController.h"
@@ -28,11 +29,15 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/xmpp/Element.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppWiring.h"
 #include "shell/VeskoMain.h"
+#include "store/contacts/DBAction.h"
+#include "store/contacts/DirectoryFirstImport.h"
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
@@ -282,6 +287,83 @@ TEST(ShellLaunch, LogOffReturnsToSignIn) {
     EXPECT_NE(app.services().getUserSigninStatus(), kSigninStatusSignedIn);
     EXPECT_EQ(ui::Application::shared().iconBadgeNumber(), 0);
     EXPECT_TRUE(waitUntil([&] { return app.engine()->isXmppDisconnect(); }));
+}
+
+// The newest alert on screen, or null.
+ui::AlertView* shownAlert() {
+    const auto& overlays = ui::AlertWindow::shared().overlays();
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it)
+        if (auto* alert = dynamic_cast<ui::AlertView*>(it->get()))
+            return alert;
+    return nullptr;
+}
+
+bool waitForAlert(int tag) {
+    return waitUntil([&] {
+        auto* alert = shownAlert();
+        return alert && alert->tag() == tag;
+    });
+}
+
+// Registration (a later screen) ends by signing the new account in and, while
+// the account has no contacts store yet, pushing the directory download
+// screen. The test does the registration's part with the same server calls,
+// then uses the screen as a person would.
+TEST(ShellLaunch, AFirstEntryFetchesTheDirectoryThroughTheDownloadScreen) {
+    App& app = App::shared();
+    AppDelegate& delegate = app.delegate();
+    auto* signInNavigation =
+        dynamic_cast<ui::NavigationController*>(delegate.window()->rootViewController());
+    ASSERT_NE(signInNavigation, nullptr) << "signed out, the sign-in screens";
+
+    const std::string newcomer = "13800000003";
+    std::optional<std::string> signedIn;
+    JsonRpcMethods::instance().JsonSignInV2(
+        Json{{"141_username", "0086" + newcomer}, {"141_password", kPassword}},
+        [&](const Json& notice, const foundation::Status&) {
+            signedIn = notice.value("json_notice_status", std::string("<none>"));
+        });
+    ASSERT_TRUE(waitUntil([&] { return signedIn.has_value(); }));
+    ASSERT_EQ(*signedIn, "0");
+    ASSERT_EQ(app.services().getUserMobile(), newcomer);
+    ASSERT_EQ(app.services().getUserDBIsInit(), "NO") << "a new account has no contacts store";
+
+    account::AccountContext context;
+    context.app = &app.services();
+    context.host = delegate.weak_from_this();
+    auto screen = std::make_shared<account::DownloadContactsViewController>(context);
+    signInNavigation->pushViewController(screen, false);
+    RunLoop::main().runUntilIdle();
+
+    // "Sync company contacts", agreed to; the directory comes from the
+    // devserver's seed and is imported into the new store.
+    screen->onClickDownloadContacts();
+    ASSERT_TRUE(waitForAlert(contacts::kAlertDownload));
+    shownAlert()->clickButton(1);
+    ASSERT_TRUE(waitForAlert(contacts::kAlertImported)) << "the directory imported";
+    EXPECT_EQ(app.services().getUserDBIsInit(), "YES");
+    EXPECT_EQ(app.services().getUserSigninStatus(), kSigninStatusSignedIn);
+    EXPECT_EQ(app.services().getLastTime().size(), 14u) << "the directory's time is kept";
+    auto store = DBAction::instance();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(
+        store->nameFromContactInfoTableEnterCode(std::string("KV001"), "E001").value_or("<none>"),
+        "张伟");
+
+    // Confirming enters the app: the new account sets its own lock first.
+    shownAlert()->clickButton(0);
+    ASSERT_TRUE(waitUntil([&] {
+        return topOf<account::GestureLockSetViewController>(
+                   delegate.window()->rootViewController()) != nullptr;
+    }));
+    auto* setUp =
+        topOf<account::GestureLockSetViewController>(delegate.window()->rootViewController());
+    setUp->gestureLockViewDidEndWithPasscode(*setUp->lockView(), "2,4,6,8");
+    setUp->gestureLockViewDidEndWithPasscode(*setUp->lockView(), "2,4,6,8");
+    ASSERT_TRUE(waitUntil([&] {
+        return delegate.window()->rootViewController() == delegate.MainTabBarController();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return app.engine()->isXmppStatus() == kXmppStatusConnected; }));
 }
 
 }  // namespace
