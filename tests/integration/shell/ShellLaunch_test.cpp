@@ -112,6 +112,19 @@ Screen* topOf(ui::ViewController* root) {
     return dynamic_cast<Screen*>(root);
 }
 
+// Draws the same pattern twice on the lock's set-up screen and waits for the
+// tab bar it opens.
+bool setLockAndEnter(AppDelegate& delegate, const std::string& pattern) {
+    auto* setUp =
+        topOf<account::GestureLockSetViewController>(delegate.window()->rootViewController());
+    if (!setUp)
+        return false;
+    setUp->gestureLockViewDidEndWithPasscode(*setUp->lockView(), pattern);
+    setUp->gestureLockViewDidEndWithPasscode(*setUp->lockView(), pattern);
+    return waitUntil(
+        [&] { return delegate.window()->rootViewController() == delegate.MainTabBarController(); });
+}
+
 TEST(ShellLaunch, SignsInSetsTheLockAndOpensTheTabBarOnline) {
     App& app = App::shared();
     AppDelegate& delegate = app.delegate();
@@ -143,13 +156,7 @@ TEST(ShellLaunch, SignsInSetsTheLockAndOpensTheTabBarOnline) {
     EXPECT_EQ(delegate.gestureLockOperationType(), AppDelegate::kLockAtStart);
 
     // The same pattern twice sets the lock and opens the tab bar.
-    auto* setUp =
-        topOf<account::GestureLockSetViewController>(delegate.window()->rootViewController());
-    setUp->gestureLockViewDidEndWithPasscode(*setUp->lockView(), "0,4,8,5");
-    setUp->gestureLockViewDidEndWithPasscode(*setUp->lockView(), "0,4,8,5");
-    ASSERT_TRUE(waitUntil([&] {
-        return delegate.window()->rootViewController() == delegate.MainTabBarController();
-    }));
+    ASSERT_TRUE(setLockAndEnter(delegate, "0,4,8,5"));
     EXPECT_EQ(account::AccountServices::of(app.services())
                   ->gestureLock()
                   .getMobileNumberPrivatePassWord(),
@@ -356,13 +363,7 @@ TEST(ShellLaunch, AFirstEntryFetchesTheDirectoryThroughTheDownloadScreen) {
         return topOf<account::GestureLockSetViewController>(
                    delegate.window()->rootViewController()) != nullptr;
     }));
-    auto* setUp =
-        topOf<account::GestureLockSetViewController>(delegate.window()->rootViewController());
-    setUp->gestureLockViewDidEndWithPasscode(*setUp->lockView(), "2,4,6,8");
-    setUp->gestureLockViewDidEndWithPasscode(*setUp->lockView(), "2,4,6,8");
-    ASSERT_TRUE(waitUntil([&] {
-        return delegate.window()->rootViewController() == delegate.MainTabBarController();
-    }));
+    ASSERT_TRUE(setLockAndEnter(delegate, "2,4,6,8"));
     ASSERT_TRUE(waitUntil([&] { return app.engine()->isXmppStatus() == kXmppStatusConnected; }));
 }
 
