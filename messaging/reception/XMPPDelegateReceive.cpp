@@ -196,6 +196,9 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
                             from.substr(0, from.find('/')) == std::string(kinds::kSystemAccount) +
                                                                   "@" +
                                                                   engine.services().getIMServer();
+    // A "900" elsewhere is nobody we listen to.
+    if (sender == kinds::kSystemAccount && !fromSystem)
+        return;
     auto& extensions = engine.extensions();
     if ((type == "11" && engine.services().isVeskoHD()) || type == "12")
         return;

@@ -362,16 +362,19 @@ TEST(ReceiveRoutingTest, TheSystemAccountCountsOnlyFromItsFullAddress) {
     auto ext = std::make_shared<RecordingExtensions>();
     EngineRig rig(kMe, ext);
     // "900" on another server is not our system account: no read state, no
-    // forced sign-out, no notice.
-    for (const auto& [id, type] :
-         std::vector<std::pair<std::string, std::string>>{{"o1", "23|||relation_id=chat#x"},
-                                                          {"o2", "1004|||subtype=1"},
-                                                          {"o3", "1005|||subtype=4"}}) {
+    // forced sign-out, no notice, no question in its name; nothing stored.
+    for (const auto& [id, type] : std::vector<std::pair<std::string, std::string>>{
+             {"o1", "23|||relation_id=chat#x"},
+             {"o2", "1004|||subtype=1"},
+             {"o3", "1005|||subtype=4"},
+             {"o5", "1001|||subtype=1|||bizid=7|||sid=13900000002"}}) {
         Element m = chat("900", id, kExt + "|||type=" + type);
         m.setAttr("from", "900@elsewhere.example/server");
         rig.receive(m);
     }
     EXPECT_TRUE(ext->calls.empty());
+    for (const char* id : {"o1", "o2", "o3", "o5"})
+        EXPECT_EQ(rig.store().GetOneMessageInfoByID(id).mStyle, "0") << id;
     rig.receive(chat("900", "o4", kExt + "|||type=1004|||subtype=1"));
     EXPECT_EQ(ext->calls, (std::vector<std::string>{"1004"}));
 }
