@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <iterator>
 #include <mutex>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadStack.h"
 
 namespace foundation {
 
@@ -24,47 +23,8 @@ struct Frame {
     bool barrier;
 };
 
-// Each thread's stack of frames. It has no destructor on purpose: at exit
-// glibc ends the main thread's thread-local objects before static ones, and a
-// static store closing its database queue still runs blocks (and so frames)
-// on the main thread then. The first frames live inline; a deeper stack moves
-// to the heap until it is empty again.
-class FrameStack {
-  public:
-    void push(const Frame& frame) {
-        if (!heap_ && size_ < kInline) {
-            inline_[size_++] = frame;
-            return;
-        }
-        if (!heap_)
-            heap_ = new std::vector<Frame>(inline_, inline_ + size_);
-        heap_->push_back(frame);
-        ++size_;
-    }
-    void pop() {
-        --size_;
-        if (!heap_)
-            return;
-        heap_->pop_back();
-        if (size_ == 0) {
-            delete heap_;
-            heap_ = nullptr;
-        }
-    }
-    const Frame* begin() const { return heap_ ? heap_->data() : inline_; }
-    const Frame* end() const { return begin() + size_; }
-    std::reverse_iterator<const Frame*> rbegin() const { return std::reverse_iterator(end()); }
-    std::reverse_iterator<const Frame*> rend() const { return std::reverse_iterator(begin()); }
-
-  private:
-    static constexpr std::size_t kInline = 16;
-    Frame inline_[kInline];
-    std::size_t size_ = 0;
-    std::vector<Frame>* heap_ = nullptr;
-};
-static_assert(std::is_trivially_destructible_v<FrameStack>);
-
-thread_local FrameStack tlFrames;
+// Each thread's stack of frames; usable while the process exits.
+thread_local detail::ThreadStack<Frame> tlFrames;
 
 }  // namespace
 

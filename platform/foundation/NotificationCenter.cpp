@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/foundation/ThreadStack.h"
+
 namespace foundation {
 
 namespace {
@@ -26,8 +28,9 @@ struct Observer {
     std::atomic<bool> removed{false};
 };
 
-// The observers whose callbacks the calling thread is inside.
-thread_local std::vector<const Observer*> tlCalling;
+// The observers whose callbacks the calling thread is inside; usable while
+// the process exits.
+thread_local detail::ThreadStack<const Observer*> tlCalling;
 
 void leave(Observer& o) {
     o.calls.fetch_sub(1);
@@ -44,11 +47,11 @@ void deliver(Observer& o, const Notification& n) {
     struct Leave {
         Observer& o;
         ~Leave() {
-            tlCalling.pop_back();
+            tlCalling.pop();
             leave(o);
         }
     };
-    tlCalling.push_back(&o);
+    tlCalling.push(&o);
     Leave guard{o};
     o.callback(n);
 }

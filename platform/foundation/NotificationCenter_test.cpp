@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <thread>
 #include <vector>
@@ -177,6 +178,32 @@ TEST(NotificationCenterTest, PostOnMainIsDeliveredWhenTheMainLoopRuns) {
 
 TEST(NotificationCenterTest, DefaultCenterIsOneInstance) {
     EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
+}
+
+// Static objects that post and stop observing at exit run after the main
+// thread's thread-local objects are gone.
+TEST(NotificationCenterDeathTest, StaticObjectsMayPostAndStopObservingAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Listener {
+                NotificationCenter center;
+                int heard = 0;
+                Listener() {
+                    center.addObserver(this, "closing", [this](const Notification&) { ++heard; });
+                }
+                ~Listener() {
+                    center.post("closing");
+                    center.removeObserver(this);
+                    if (heard != 2)
+                        std::abort();
+                }
+            };
+            static Listener listener;
+            listener.center.post("closing");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
