@@ -125,8 +125,9 @@ Result<std::string> readFile(const fs::path& path) {
     return out.str();
 }
 
-// Ports the kernel hands out for port 0 are free at that moment; the small
-// window until the stack binds them is covered by one retry of the start.
+// Ports the kernel hands out for port 0 are free at that moment; when another
+// program takes one before the stack binds it, the start says so and is
+// tried again with other ports.
 Result<std::vector<int>> freePorts(int count) {
     std::vector<int> sockets;
     std::vector<int> ports;
@@ -208,7 +209,7 @@ Result<std::unique_ptr<Stack>> Stack::start(StackOptions options) {
     const fs::path log = state / "start.log";
 
     Status lastError;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         auto ports = freePorts(3);
         if (!ports)
             return ports.status();
