@@ -87,6 +87,15 @@ foundation::Status preparePlatform(const AppConfiguration& config,
     return foundation::Status::ok();
 }
 
+void quitApp(AppDelegate& delegate, MySingleton& app) {
+    delegate.applicationWillResignActive();
+    delegate.applicationWillTerminate();
+    delegate.stopAppTimer();
+    if (auto engine = app.messagingEngine())
+        engine->disconnectXMPP();
+    app.userDefaults().synchronize();
+}
+
 int veskoMain(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = parseCommandLine(
@@ -162,12 +171,7 @@ int veskoMain(int argc, char** argv) {
     display->run();
     runningDisplay = nullptr;
 
-    delegate->applicationWillResignActive();
-    delegate->applicationWillTerminate();
-    delegate->stopAppTimer();
-    if (auto engine = app.messagingEngine())
-        engine->disconnectXMPP();
-    app.userDefaults().synchronize();
+    quitApp(*delegate, app);
     return 0;
 }
 

@@ -9,6 +9,9 @@
 #include "platform/foundation/Result.h"
 #include "shell/AppConfiguration.h"
 
+class AppDelegate;
+class MySingleton;
+
 namespace shell {
 
 // The app's pictures and string tables: $KOVARA_RESOURCES when set, else the
@@ -18,6 +21,12 @@ std::filesystem::path resourcesFolder();
 // Root folder, device profile, screen, text measurer, pictures and texts.
 foundation::Status preparePlatform(const AppConfiguration& config,
                                    const std::filesystem::path& resources);
+
+// What the app does when its window closes or it is told to stop: the
+// delegate hears it is going, the timers stop, the messaging engine
+// disconnects (and stops reconnecting), and the settings reach the disk.
+// Nothing of the app may run while the process ends after this.
+void quitApp(AppDelegate& delegate, MySingleton& app);
 
 // The whole run; the process's exit code.
 int veskoMain(int argc, char** argv);

@@ -2,7 +2,9 @@
 // in with a demo account, passes the gesture lock set-up and opens the main
 // tab bar with its messaging engine online; messages another client sends
 // fill the conversation list with unread badges; the 30 s sweep and the 15 s
-// reconnect run on the virtual clock; log-off returns to sign-in.
+// reconnect run on the virtual clock; log-off returns to sign-in; a first
+// entry through the directory download screen fetches the enterprise
+// directory into the new account's contacts store; quitting stops what runs.
 //
 // The app is wired once for the program (the messaging engine is one per
 // process), so the cases run in order and build on each other.
@@ -41,6 +43,7 @@
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
 
 namespace integration {
@@ -50,13 +53,8 @@ using namespace std::chrono_literals;
 using foundation::Json;
 using foundation::RunLoop;
 
-constexpr auto kWait = 30s;
 const char* const kUser = "13800000002";
 const char* const kPassword = "123456";
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWait) {
-    return RunLoop::main().runUntil(done, timeout);
-}
 
 // The stack's stack.env as the app reads it with --stack.
 shell::AppConfiguration stackConfiguration() {
@@ -365,6 +363,17 @@ TEST(ShellLaunch, AFirstEntryFetchesTheDirectoryThroughTheDownloadScreen) {
     }));
     ASSERT_TRUE(setLockAndEnter(delegate, "2,4,6,8"));
     ASSERT_TRUE(waitUntil([&] { return app.engine()->isXmppStatus() == kXmppStatusConnected; }));
+}
+
+// Last: the app quits as the window's close does, and nothing of it runs
+// while the program ends (the stack goes down after this, which would
+// otherwise start the engine's reconnection).
+TEST(ShellLaunch, QuittingStopsTheTimersAndTheEngine) {
+    App& app = App::shared();
+    ASSERT_TRUE(app.delegate().areAppTimersRunning());
+    shell::quitApp(app.delegate(), app.services());
+    EXPECT_FALSE(app.delegate().areAppTimersRunning());
+    EXPECT_TRUE(waitUntil([&] { return app.engine()->isXmppDisconnect(); }));
 }
 
 }  // namespace
