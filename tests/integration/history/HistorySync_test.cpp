@@ -29,6 +29,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
 
 namespace integration {
@@ -41,17 +42,6 @@ using foundation::RunLoop;
 using messaging::testing::EngineRig;
 
 const std::string kMucOwnerNs = "http://jabber.org/protocol/muc#owner";
-
-std::string newUser() {
-    static std::atomic<int> next{0};
-    return "1397000" + std::to_string(1000 + next++);
-}
-std::string passwordOf(const std::string& user) {
-    return "pw-" + user;
-}
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-    return RunLoop::main().runUntil(done, limit);
-}
 
 std::unique_ptr<XmppTestClient> signedIn(const std::string& user, const std::string& password) {
     auto client = std::make_unique<XmppTestClient>(stack());

@@ -26,6 +26,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
 
 namespace integration {
@@ -36,27 +37,15 @@ using foundation::Json;
 using foundation::RunLoop;
 using messaging::testing::EngineRig;
 
-constexpr auto kWait = 20s;
 const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
 const std::string kFile = "m1_file_msg@@@kovara-vesko@@@v1.0";
 
-std::string newUser() {
-    static std::atomic<int> next{0};
-    return "1396000" + std::to_string(1000 + next++);
-}
-std::string passwordOf(const std::string& user) {
-    return "pw-" + user;
-}
-
 // Runs the main queue (where the engine posts) until `done` holds.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWait) {
-    return RunLoop::main().runUntil(done, timeout);
-}
 
 // An engine signed in to the stack as a fresh account.
 class Terminal {
   public:
-    explicit Terminal(std::string user = newUser()) : user_(std::move(user)), rig_(user_) {
+    explicit Terminal(std::string user = newUser("1396000")) : user_(std::move(user)), rig_(user_) {
         EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
         auto& s = rig_.services();
         s.password = passwordOf(user_);
@@ -100,7 +89,7 @@ class Terminal {
 
 // A bare client of the same system, on libstrophe.
 std::unique_ptr<XmppTestClient> rawClient(std::string& user) {
-    user = newUser();
+    user = newUser("1396000");
     EXPECT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
     auto client = std::make_unique<XmppTestClient>(stack());
     EXPECT_TRUE(client->connect(user, passwordOf(user), "raw").isOk());

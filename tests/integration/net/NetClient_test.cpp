@@ -23,6 +23,7 @@
 #include "platform/http/HttpClient.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
 
 namespace integration {
 namespace {
@@ -34,10 +35,6 @@ namespace files = foundation::files;
 
 constexpr const char* kAlice = "13800000001";
 constexpr const char* kBob = "13800000002";
-
-bool runMainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    return foundation::RunLoop::main().runUntil(done, limit);
-}
 
 // The devserver's control API.
 class Control {
@@ -104,13 +101,13 @@ class NetStackTest : public ::testing::Test {
         auto token = center.addObserver(
             this, kJsonSignInNotice, [&](const foundation::Notification& n) { notice = n.object; });
         client->JsonSignInV2({{"141_username", kAlice}, {"141_password", "123456"}});
-        ASSERT_TRUE(runMainUntil([&] { return notice.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return notice.has_value(); }));
         center.removeObserver(token);
         ASSERT_EQ((*notice)["json_notice_status"], "0");
         bool got = false;
         client->TDJsonGetTokenByUserId(kAlice, [&](const std::optional<std::string>& t,
                                                    const Status&) { got = t.has_value(); });
-        ASSERT_TRUE(runMainUntil([&] { return got; }));
+        ASSERT_TRUE(waitUntil([&] { return got; }));
     }
 
     // Waits for the named notification and answers its object.
@@ -120,7 +117,7 @@ class NetStackTest : public ::testing::Test {
         auto token = center.addObserver(
             this, name, [&](const foundation::Notification& n) { object = n.object; });
         start();
-        runMainUntil([&] { return object.has_value(); }, limit);
+        waitUntil([&] { return object.has_value(); }, limit);
         center.removeObserver(token);
         return object;
     }
@@ -362,7 +359,7 @@ TEST_F(NetStackTest, EveryFamilySendsItsRequestAndReadsItsReply) {
         std::optional<std::pair<Json, Status>> answer;
         c.call(*client,
                [&](const Json& reply, const Status& error) { answer.emplace(reply, error); });
-        ASSERT_TRUE(runMainUntil([&] { return answer.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
         ASSERT_TRUE(answer->second.isOk()) << answer->second.message();
         EXPECT_EQ(answer->first.value(c.statusKey, "<none>"), c.status) << answer->first.dump();
         auto sent = control.requests(c.path);
@@ -456,11 +453,11 @@ TEST_F(NetStackTest, ThreeRefusedCallersShareOneRenewalAndAreAnsweredInOrder) {
             if (e.isOk() && reply.value("status", "") != "0013")
                 answered.push_back(id);
         });
-        ASSERT_TRUE(runMainUntil([&] { return client->callBackArrayCount() == waiting + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return client->callBackArrayCount() == waiting + 1; }));
     }
     // Repeats go out one at a time, in the order the callers waited.
     client->sharedQueue().setMaxConcurrentTransfers(1);
-    ASSERT_TRUE(runMainUntil([&] { return answered.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return answered.size() == 3; }));
     EXPECT_EQ(answered, (std::vector<std::string>{"Q-first", "Q-second", "Q-third"}));
     EXPECT_EQ(control.requests("/throwbill/CXF/rest/tokenservice/qrytoken").size(),
               2u);  // sign-in's and one renewal
@@ -480,8 +477,8 @@ TEST_F(NetStackTest, AFailedRenewalAnswersEachCallerOnceWithItsRefusal) {
             statuses.push_back(e.isOk() ? reply.value("status", "") : e.message());
         });
     }
-    ASSERT_TRUE(runMainUntil([&] { return statuses.size() == 3; }));
-    runMainUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntil([&] { return statuses.size() == 3; }));
+    waitUntil([] { return false; }, 300ms);
     EXPECT_EQ(statuses, (std::vector<std::string>{"0013", "0013", "0013"}));
 }
 
@@ -502,7 +499,7 @@ class TransferTest : public NetStackTest {
         manager->setUploadObj(
             {{net::kUploadFileDocumentKey, folder.string()}, {net::kUploadFileNameKey, name}},
             callbacks);
-        EXPECT_TRUE(runMainUntil([&] { return path.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return path.has_value(); }));
         EXPECT_TRUE(path && path->starts_with("group1/M00/"));
         return client->addresses().fileDownload() + path->substr(std::string("group1/M00/").size());
     }
@@ -526,7 +523,7 @@ TEST_F(TransferTest, ADownloadCutHalfWayResumesFromItsPartialFile) {
     callbacks.success = [&](const http::Response&) { first = Status::ok(); };
     callbacks.failure = [&](const Status& e) { first = e; };
     manager->setDownloadWithURL(url, folder, "big.jpg", callbacks);
-    ASSERT_TRUE(runMainUntil([&] { return first.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
     EXPECT_FALSE(first->isOk());
     EXPECT_EQ(files::sizeOf(manager->partialFileForUrl(url)).valueOr(0), 100000u);
 
@@ -541,7 +538,7 @@ TEST_F(TransferTest, ADownloadCutHalfWayResumesFromItsPartialFile) {
         progress.emplace_back(done, total);
     };
     manager->setDownloadWithURL(url, folder, "big.jpg", callbacks);
-    ASSERT_TRUE(runMainUntil([&] { return second.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return second.has_value(); }));
     ASSERT_TRUE(second->isOk()) << second->message();
     EXPECT_EQ(files::readFile(std::filesystem::path(folder) / "big.jpg").valueOr(""), bytes);
     ASSERT_FALSE(progress.empty());
@@ -561,7 +558,7 @@ TEST_F(TransferTest, AJoinedDownloadIsOneTransferWithBothDestinations) {
     second.success = [&](const http::Response&) { secondDone = true; };
     manager->setDownloadWithURL(url, folder.string(), "one.jpg", first);
     manager->setDownloadWithURL(url, folder.string(), "two.jpg", second);
-    ASSERT_TRUE(runMainUntil([&] { return secondDone; }));
+    ASSERT_TRUE(waitUntil([&] { return secondDone; }));
     EXPECT_FALSE(firstHeard);
     EXPECT_EQ(files::readFile(folder / "one.jpg").valueOr(""), bytes);
     EXPECT_EQ(files::readFile(folder / "two.jpg").valueOr(""), bytes);
@@ -589,8 +586,8 @@ TEST_F(TransferTest, AnUploadListStopsAtAFailureInTheMiddle) {
     callbacks.queueSuccess = [&] { events.push_back("list done"), ended = true; };
     callbacks.queueFailure = [&](const Status&) { events.push_back("list failed"), ended = true; };
     manager->setUploadObjs(list, callbacks);
-    ASSERT_TRUE(runMainUntil([&] { return ended; }));
-    runMainUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    waitUntil([] { return false; }, 300ms);
     EXPECT_EQ(events,
               (std::vector<std::string>{"ok one.jpg", "failed missing.jpg", "list failed"}));
     EXPECT_EQ(control.requests("/dfs/upload").size(), 1u);
@@ -624,8 +621,8 @@ TEST_F(TransferTest, TheChatFileSendAnswersOnceForEveryServerReply) {
         std::vector<Json> answers;
         engine.addOperation(manager->sendFileOperation(
             "msg-1", name, 9, [&](const Json& answer) { answers.push_back(answer); }));
-        ASSERT_TRUE(runMainUntil([&] { return !answers.empty(); }));
-        runMainUntil([] { return false; }, 100ms);
+        ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+        waitUntil([] { return false; }, 100ms);
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0][0], "msg-1");
         EXPECT_EQ(answers[0][1], 9);
@@ -663,7 +660,7 @@ class DirectorySyncTest : public NetStackTest {
                 this, name, [&ended, name](const foundation::Notification&) { ended = name; }));
         }
         EXPECT_EQ(client->JsonContactInfoIsAllUpdate(full, !full), 0);
-        runMainUntil([&] { return ended.has_value() && !client->syncing(); }, 30s);
+        waitUntil([&] { return ended.has_value() && !client->syncing(); }, 30s);
         for (auto token : tokens)
             center.removeObserver(token);
         return ended.value_or("<nothing>");
@@ -750,7 +747,7 @@ TEST_F(DirectorySyncTest, NoDirectoryAnyMoreWipesTheEnterprises) {
     ASSERT_EQ(sync(true), net::kJsonContactInfoBackSynSuccess);
     control.post("/_control/directory/clear");
     EXPECT_EQ(client->JsonContactInfoIsAllUpdate(false, true), 0);
-    ASSERT_TRUE(runMainUntil([&] { return !client->syncing(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !client->syncing(); }, 30s));
     EXPECT_EQ(rows("SELECT count(*) FROM Enter_Info_Table"), "0");
     EXPECT_EQ(rows("SELECT count(*) FROM Contact_Info_Table"), "0");
     // Virtual groups and their links stay.
@@ -761,7 +758,7 @@ TEST_F(DirectorySyncTest, OneSyncAtATime) {
     control.post("/_control/delay?ms=1000&path=/addressbook");
     EXPECT_EQ(client->JsonContactInfoIsAllUpdate(true, false), 0);
     EXPECT_EQ(client->JsonContactInfoIsAllUpdate(true, false), 2);
-    ASSERT_TRUE(runMainUntil([&] { return !client->syncing(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !client->syncing(); }, 30s));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
 
 namespace integration {
@@ -31,21 +32,9 @@ using foundation::Json;
 using foundation::RunLoop;
 using messaging::testing::EngineRig;
 
-constexpr auto kWait = 20s;
 const std::string kQ = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1001";
 const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
 const std::string kDevice = "<x xmlns='jabber:x:vesko_devicetype' value='1'/>";
-
-std::string newUser() {
-    static std::atomic<int> next{0};
-    return "1397100" + std::to_string(1000 + next++);
-}
-std::string passwordOf(const std::string& user) {
-    return "pw-" + user;
-}
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWait) {
-    return RunLoop::main().runUntil(done, timeout);
-}
 
 // Question bodies of every subtype, as the chat screens and the server write them.
 struct Kind {
@@ -87,7 +76,7 @@ std::vector<Kind> everyKind(const std::string& bizid) {
 class Terminal {
   public:
     Terminal()
-        : user_(newUser()),
+        : user_(newUser("1397100")),
           services_(std::make_shared<messaging::system::testing::FakeSystemServices>()),
           extensions_(std::make_shared<messaging::AppEngineExtensions>(dependencies(services_))),
           rig_(user_, extensions_) {
@@ -201,7 +190,7 @@ foundation::Status sendAs900InRoom(const std::string& room, const std::string& t
 TEST(QuestionMessagesIntegration, EveryKindArrivesOneToOneAsAQuestionRow) {
     Terminal me;
     ASSERT_TRUE(me.signIn());
-    const std::string peer = newUser();
+    const std::string peer = newUser("1397100");
     ASSERT_TRUE(AdminApi(stack()).createUser(peer, passwordOf(peer)).isOk());
     XmppTestClient client(stack());
     ASSERT_TRUE(client.connect(peer, passwordOf(peer), "android").isOk());
@@ -234,7 +223,7 @@ TEST(QuestionMessagesIntegration, EveryKindArrivesOneToOneAsAQuestionRow) {
 TEST(QuestionMessagesIntegration, EveryKindArrivesThroughARealRoom) {
     Terminal me;
     ASSERT_TRUE(me.signIn());
-    const std::string member = newUser();
+    const std::string member = newUser("1397100");
     ASSERT_TRUE(AdminApi(stack()).createUser(member, passwordOf(member)).isOk());
     XmppTestClient client(stack());
     ASSERT_TRUE(client.connect(member, passwordOf(member), "android").isOk());

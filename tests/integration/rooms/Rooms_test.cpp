@@ -19,6 +19,7 @@
 #include "platform/http/HttpClient.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
 
 namespace integration {
 namespace {
@@ -30,24 +31,12 @@ using messaging::AppEngineExtensions;
 using messaging::system::testing::FakeSystemServices;
 using messaging::testing::EngineRig;
 
-constexpr auto kWait = 20s;
 const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
 const std::string kNotice = "m1_chatroom_msg@@@kovara-vesko@@@v1.0";
 
-std::string newUser() {
-    static std::atomic<int> next{0};
-    return "1397000" + std::to_string(1000 + next++);
-}
 std::string newRoom() {
     static std::atomic<int> next{0};
     return "team_" + std::to_string(::getpid()) + "x" + std::to_string(next++);
-}
-std::string passwordOf(const std::string& user) {
-    return "pw-" + user;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWait) {
-    return RunLoop::main().runUntil(done, timeout);
 }
 
 // An engine with the app's extensions, signed in to the stack as a fresh account.
