@@ -6,9 +6,9 @@
 #include "app/testing/CoreServicesTest.h"
 #include "app/testing/TempDirectory.h"
 #include "app/testing/TestPictures.h"
-#include "app/testing/TestZip.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/TestZip.h"
 #include "platform/media/ImageResources.h"
 
 namespace {
@@ -51,7 +51,7 @@ class CustomInfoTest : public CoreServicesTest {
                const std::vector<std::pair<std::string, std::string>>& entries) {
         const fs::path zip = scratch.path() / "offer.zip";
         fs::remove(zip);
-        ASSERT_TRUE(writeTestZip(zip, entries));
+        ASSERT_TRUE(foundation::testing::writeZip(zip, entries).isOk());
         server->downloads[url] = *files::readFile(zip);
         server->replies["get_terminal_cstm"] = {
             {"status", "0"}, {"url", url}, {"currVersion", "7"}};
@@ -134,8 +134,9 @@ TEST_F(CustomInfoTest, AHostileArchiveIsRefusedAndTheInstalledPackageStays) {
 
 TEST_F(CustomInfoTest, ArchivesBeyondTheSizeLimitsAreRefused) {
     const fs::path zip = scratch.path() / "big.zip";
-    ASSERT_TRUE(
-        writeTestZip(zip, {{kCustomStylesFileName, "[]"}, {"big.png", std::string(4096, 'x')}}));
+    ASSERT_TRUE(foundation::testing::writeZip(
+                    zip, {{kCustomStylesFileName, "[]"}, {"big.png", std::string(4096, 'x')}})
+                    .isOk());
     CustomInfoArchiveLimits limits;
     limits.maxEntryBytes = 1024;
     auto refused = unpackCustomInfoArchive(zip, scratch.path(), limits);

@@ -1,9 +1,9 @@
 #include "store/contacts/DirectoryFiles.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include "platform/foundation/TemporaryDirectory.h"
+#include "platform/foundation/TestZip.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
 
 namespace contacts {
@@ -14,20 +14,10 @@ using foundation::Json;
 using testing::readText;
 using testing::writeText;
 
-// Writes a zip with the given entries (name, content), as a server might.
+// A zip with the given entries (name, content), as a server might send it.
 void writeZip(const fs::path& file,
               const std::vector<std::pair<std::string, std::string>>& entries) {
-    zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, content] : entries) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1),
-                  ZIP_OK);
-        zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
+    ASSERT_TRUE(foundation::testing::writeZip(file, entries).isOk());
 }
 
 TEST(DirectoryAnswerTest, OneReaderForTheAnswerInsideResultOrAtTheTop) {

@@ -1,8 +1,8 @@
 #include "store/contacts/DirectoryImport.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
+#include "platform/foundation/TestZip.h"
 #include "store/contacts/DBAction.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
 
@@ -96,13 +96,7 @@ TEST_F(ImportTest, TheFirstImportReportsWhichFileFailedAndHow) {
 
 TEST_F(ImportTest, AFullImportOfZippedFilesRefusesAHostileArchive) {
     const fs::path zip = folder / "uc_1.zip";
-    zipFile writer = zipOpen64(zip.c_str(), APPEND_STATUS_CREATE);
-    zip_fileinfo info{};
-    zipOpenNewFileInZip64(writer, "../../c_1.txt", &info, nullptr, 0, nullptr, 0, nullptr,
-                          Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1);
-    zipWriteInFileInZip(writer, kDirectory, static_cast<unsigned>(std::strlen(kDirectory)));
-    zipCloseFileInZip(writer);
-    zipClose(writer, nullptr);
+    ASSERT_TRUE(foundation::testing::writeZip(zip, {{"../../c_1.txt", kDirectory}}).isOk());
     const auto outcome = importFullDirectory(*store, folder, "u", {"http://h/z/c_1.zip"});
     EXPECT_EQ(outcome.result, ImportResult::kReadError);
     EXPECT_FALSE(fs::exists(folder.parent_path().parent_path() / "c_1.txt"));

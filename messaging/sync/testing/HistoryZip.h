@@ -2,8 +2,6 @@
 // History archives made on the spot for tests, benchmarks and fuzz seeds:
 // any entry names (hostile ones included) and lines in the archive format.
 
-#include <zip.h>
-
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,27 +10,11 @@
 
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/Result.h"
+#include "platform/foundation/TestZip.h"
 
 namespace messaging::sync::testing {
 
-inline foundation::Status writeZip(
-    const std::filesystem::path& path,
-    const std::vector<std::pair<std::string, std::string>>& entries) {
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    if (zip == nullptr)
-        return foundation::Status::error("cannot create " + path.string());
-    bool ok = true;
-    for (const auto& [name, data] : entries) {
-        zip_fileinfo info{};
-        ok = ok &&
-             zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                   Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1) == ZIP_OK &&
-             zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK &&
-             zipCloseFileInZip(zip) == ZIP_OK;
-    }
-    ok = zipClose(zip, nullptr) == ZIP_OK && ok;
-    return ok ? foundation::Status::ok() : foundation::Status::error("zip write failed");
-}
+using foundation::testing::writeZip;
 
 // One archive line with its line feed; the body is Base64-encoded here.
 inline std::string archiveLine(std::string_view time, std::string_view id, std::string_view sender,

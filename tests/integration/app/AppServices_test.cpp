@@ -18,12 +18,12 @@
 #include "app/avatar/AvatarLoader.h"
 #include "app/testing/TempDirectory.h"
 #include "app/testing/TestPictures.h"
-#include "app/testing/TestZip.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TestZip.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/http/HttpClient.h"
 #include "platform/render/PangoTextMeasurer.h"
@@ -295,7 +295,7 @@ TEST_F(AppServicesIntegration, TheCustomInformationPackageIsDownloadedAndInstall
     const auto zipOf = [&](const std::vector<std::pair<std::string, std::string>>& entries) {
         const fs::path zip = scratch.path() / "package.zip";
         fs::remove(zip);
-        EXPECT_TRUE(writeTestZip(zip, entries));
+        EXPECT_TRUE(foundation::testing::writeZip(zip, entries).isOk());
         return files::readFile(zip).valueOr("");
     };
     const fs::path temp = fs::path(app.getIphoneLocationDocumentPath()) / "Temp-CustomInfoPath";
