@@ -322,14 +322,15 @@ TEST(ShellLaunch, AFirstEntryFetchesTheDirectoryThroughTheDownloadScreen) {
     ASSERT_NE(signInNavigation, nullptr) << "signed out, the sign-in screens";
 
     const std::string newcomer = "13800000003";
-    std::optional<std::string> signedIn;
+    // Shared with the reply, which may come after a failed wait.
+    auto signedIn = std::make_shared<std::optional<std::string>>();
     JsonRpcMethods::instance().JsonSignInV2(
         Json{{"141_username", "0086" + newcomer}, {"141_password", kPassword}},
-        [&](const Json& notice, const foundation::Status&) {
-            signedIn = notice.value("json_notice_status", std::string("<none>"));
+        [signedIn](const Json& notice, const foundation::Status&) {
+            *signedIn = notice.value("json_notice_status", std::string("<none>"));
         });
-    ASSERT_TRUE(waitUntil([&] { return signedIn.has_value(); }));
-    ASSERT_EQ(*signedIn, "0");
+    ASSERT_TRUE(waitUntil([&] { return signedIn->has_value(); }));
+    ASSERT_EQ(**signedIn, "0");
     ASSERT_EQ(app.services().getUserMobile(), newcomer);
     ASSERT_EQ(app.services().getUserDBIsInit(), "NO") << "a new account has no contacts store";
 
