@@ -16,6 +16,7 @@
 #include "platform/xmpp/Stream.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
 
 namespace integration {
 namespace {
@@ -34,11 +35,6 @@ const std::string kMucNs = "http://jabber.org/protocol/muc";
 const std::string kMucUserNs = "http://jabber.org/protocol/muc#user";
 const std::string kMucOwnerNs = "http://jabber.org/protocol/muc#owner";
 constexpr auto kWait = 15s;
-
-std::string newUsername() {
-    static std::atomic<int> next{0};
-    return "1391000" + std::to_string(1000 + next++);
-}
 
 using Match = std::function<bool(const Element&)>;
 
@@ -165,11 +161,11 @@ class Terminal {
 class XmppStreamTest : public ::testing::Test {
   protected:
     std::string newAccount() {
-        const std::string user = newUsername();
+        const std::string user = newUser("1391000");
         EXPECT_TRUE(admin_.createUser(user, password(user)).isOk());
         return user;
     }
-    static std::string password(const std::string& user) { return "pw-" + user; }
+    static std::string password(const std::string& user) { return passwordOf(user); }
 
     // A chat message as the engine builds it.
     static Element chat(const std::string& to, const std::string& id, const std::string& body) {
