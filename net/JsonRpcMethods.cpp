@@ -23,6 +23,8 @@ using foundation::Status;
 
 namespace {
 
+constexpr std::string_view kGbkForm = "application/x-www-form-urlencoded;charset=gbk";
+
 constexpr std::string_view kUserAgent = "DSJSONRPC/1.0";
 constexpr std::string_view kFormField = "requestJson=";
 // Replies larger than this are refused rather than held in memory.
@@ -217,51 +219,43 @@ std::optional<std::string> JsonRpcMethods::encryptedForm(Json& params) const {
     return dataWithPrecentEscape(MySingleton::JSONString(params), key);
 }
 
-void JsonRpcMethods::callMethod2(const std::string& endpoint, const std::string& method,
-                                 Json& params, RpcCompletion completion) {
+// The encrypted form posts of the second and third kind differ only in
+// their content type and in whether the caller waits.
+void JsonRpcMethods::postEncryptedForm(const std::string& endpoint, const std::string& method,
+                                       Json& params, RpcCompletion completion,
+                                       std::string_view contentType, bool blocking) {
     auto body = encryptedForm(params);
     if (!body) {
         if (completion)
             completion(method, 0, nullptr, net::clientError("the request could not be encrypted"));
         return;
     }
-    callMethodASync(method, std::move(*body), endpoint, std::move(completion),
-                    jsonHeaders("application/x-www-form-urlencoded;charset=gbk"));
+    if (blocking) {
+        callMethodSync(method, std::move(*body), endpoint, completion, jsonHeaders(contentType));
+    } else {
+        callMethodASync(method, std::move(*body), endpoint, std::move(completion),
+                        jsonHeaders(contentType));
+    }
+}
+
+void JsonRpcMethods::callMethod2(const std::string& endpoint, const std::string& method,
+                                 Json& params, RpcCompletion completion) {
+    postEncryptedForm(endpoint, method, params, std::move(completion), kGbkForm, false);
 }
 
 void JsonRpcMethods::callMethod2Sync(const std::string& endpoint, const std::string& method,
                                      Json& params, const RpcCompletion& completion) {
-    auto body = encryptedForm(params);
-    if (!body) {
-        if (completion)
-            completion(method, 0, nullptr, net::clientError("the request could not be encrypted"));
-        return;
-    }
-    callMethodSync(method, std::move(*body), endpoint, completion,
-                   jsonHeaders("application/x-www-form-urlencoded;charset=gbk"));
+    postEncryptedForm(endpoint, method, params, completion, kGbkForm, true);
 }
 
 void JsonRpcMethods::callMethod3(const std::string& endpoint, const std::string& method,
                                  Json& params, RpcCompletion completion) {
-    auto body = encryptedForm(params);
-    if (!body) {
-        if (completion)
-            completion(method, 0, nullptr, net::clientError("the request could not be encrypted"));
-        return;
-    }
-    callMethodASync(method, std::move(*body), endpoint, std::move(completion),
-                    jsonHeaders("text/html"));
+    postEncryptedForm(endpoint, method, params, std::move(completion), "text/html", false);
 }
 
 void JsonRpcMethods::callMethod3Sync(const std::string& endpoint, const std::string& method,
                                      Json& params, const RpcCompletion& completion) {
-    auto body = encryptedForm(params);
-    if (!body) {
-        if (completion)
-            completion(method, 0, nullptr, net::clientError("the request could not be encrypted"));
-        return;
-    }
-    callMethodSync(method, std::move(*body), endpoint, completion, jsonHeaders("text/html"));
+    postEncryptedForm(endpoint, method, params, completion, "text/html", true);
 }
 
 void JsonRpcMethods::callMethodCheckUpdate(const std::string& endpoint, const std::string& method,

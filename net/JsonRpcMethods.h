@@ -341,6 +341,8 @@ class JsonRpcMethods final : public ServerClient,
                       const RpcCompletion& completion);
     http::Headers jsonHeaders(std::string_view contentType) const;
     std::optional<std::string> encryptedForm(Json& params) const;
+    void postEncryptedForm(const std::string& endpoint, const std::string& method, Json& params,
+                           RpcCompletion completion, std::string_view contentType, bool blocking);
 
     void queryServerList(Callback callback, int failures, int waitsForMobile);
     void storeSignIn(const Json& input, const Json& reply);
