@@ -40,8 +40,6 @@ using messaging::testing::EngineRig;
 const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
 const std::string kFile = "m1_file_msg@@@kovara-vesko@@@v1.0";
 
-// Runs the main queue (where the engine posts) until `done` holds.
-
 // An engine signed in to the stack as a fresh account.
 class Terminal {
   public:
