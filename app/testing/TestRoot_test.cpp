@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/MySingleton.h"
 #include "app/testing/TempDirectory.h"
 #include "platform/foundation/FileManager.h"
@@ -13,12 +15,15 @@ namespace {
 class PrivateRoot : public ::testing::Environment {
   public:
     void SetUp() override {
-        foundation::files::setRootDirectory(root_.path());
+        root_.emplace();
+        foundation::files::setRootDirectory(root_->path());
         MySingleton::instance().getIphoneLocationDocumentPath();
     }
+    // GoogleTest never deletes its environments: the folder goes here.
+    void TearDown() override { root_.reset(); }
 
   private:
-    TempDirectory root_;
+    std::optional<TempDirectory> root_;
 };
 
 [[maybe_unused]] const auto* const kPrivateRoot =

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -46,10 +47,15 @@ constexpr const char* kFriend = "13800000002";
 // Every case of this program works in one private root folder.
 class PrivateRoot : public ::testing::Environment {
   public:
-    void SetUp() override { files::setRootDirectory(root_.path()); }
+    void SetUp() override {
+        root_.emplace();
+        files::setRootDirectory(root_->path());
+    }
+    // GoogleTest never deletes its environments: the folder goes here.
+    void TearDown() override { root_.reset(); }
 
   private:
-    TempDirectory root_;
+    std::optional<TempDirectory> root_;
 };
 [[maybe_unused]] const auto* const kPrivateRoot =
     ::testing::AddGlobalTestEnvironment(new PrivateRoot);
