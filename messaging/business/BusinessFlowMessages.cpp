@@ -83,12 +83,7 @@ void BusinessFlowMessages::countUnread(XMPPDelegate& engine, const Stanza& messa
 std::string BusinessFlowMessages::rowHeight(XMPPDelegate& engine, const Incoming& in,
                                             const std::string& mode, const std::string& style,
                                             const std::string& text, const std::string& messageId) {
-    const double height = engine.services().getAndCacheIMCellHeightForMessage(
-        text, messageId, style,
-        engine.getDescStringByIMStatus(in.device, mode, std::string(kinds::kFromPeer)));
-    char heightText[64];
-    std::snprintf(heightText, sizeof heightText, "%f", height);
-    return heightText;
+    return engine.measuredRowHeight(text, messageId, style, in.device, mode);
 }
 
 void BusinessFlowMessages::alert(XMPPDelegate& engine, const Incoming& in, const std::string& mode,

@@ -36,36 +36,9 @@ std::string dictText(const foundation::Json& dict, const char* key) {
     return it != dict.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// The last path component, when it is a name a file may have here.
-std::optional<std::string> localNameOf(std::string_view path) {
-    const auto slash = path.rfind('/');
-    auto name =
-        foundation::safeFileName(slash == std::string_view::npos ? path : path.substr(slash + 1));
-    return name.isOk() ? std::optional(*name) : std::nullopt;
-}
-
 // Hidden states: nothing of such a message is kept.
 bool isHiddenState(std::string_view state) {
     return state == "0" || state == "91" || state == "92" || state == "93";
-}
-
-// Downloads a file id into folder/name; `done` gets the local path.
-void fetch(XMPPDelegate& engine, const std::string& fileId, const std::string& folder,
-           const std::string& name, std::function<void(const std::string&)> done) {
-    const auto url = XMPPDelegateReceive::downloadURLForFileId(
-        engine.services().connectionSettings().fileServerBase, fileId);
-    if (!url)
-        return;
-    const std::string path = (std::filesystem::path(folder) / name).string();
-    engine.services().download(
-        *url, folder, name,
-        [done = std::move(done), path] {
-            if (done)
-                done(path);
-        },
-        [](const foundation::Status&) {
-            // The chat screen fetches again when it draws the message.
-        });
 }
 
 }  // namespace
@@ -234,12 +207,7 @@ void QuestionMessages::alert(XMPPDelegate& engine, const Incoming& in, const std
 std::string QuestionMessages::rowHeight(XMPPDelegate& engine, const Incoming& in,
                                         const std::string& mode, const std::string& text,
                                         const std::string& messageId) {
-    const double height = engine.services().getAndCacheIMCellHeightForMessage(
-        text, messageId, kQuestionStyle,
-        engine.getDescStringByIMStatus(in.device, mode, std::string(kinds::kFromPeer)));
-    char heightText[64];
-    std::snprintf(heightText, sizeof heightText, "%f", height);
-    return heightText;
+    return engine.measuredRowHeight(text, messageId, kQuestionStyle, in.device, mode);
 }
 
 // ---- The kinds ----
@@ -317,8 +285,8 @@ void QuestionMessages::TDReceivePictureMessage(const Stanza& message, const std:
           XMPPDelegateReceive::storedPathOfFileId(fileId), smallPath, kPlaceholder, kPlaceholder,
           messageDict);
     if (!engine->isActiveJIDByKey(in.openKey())) {
-        if (auto name = localNameOf(smallPath))
-            fetch(*engine, smallPath, engine->services().getImageInfoPath(), *name, nullptr);
+        if (auto name = XMPPDelegateReceive::localNameOf(smallPath))
+            engine->fetchFile(smallPath, engine->services().getImageInfoPath(), *name, nullptr);
     }
     alert(*engine, in, mode, "查看", engine->services().localizedString("[图片消息]"));
 }
@@ -337,20 +305,17 @@ void QuestionMessages::TDReceiveVoiceMessage(const Stanza& message, const std::s
     store(*engine, in, mode, roomJid, messageId, body, in.device, path,
           in.fromSide == kinds::kFromSelf ? "YES" : "NO", kPlaceholder, kPlaceholder, messageDict);
     if (path != kMissingFileUrl && !engine->isActiveJIDByKey(in.openKey())) {
-        if (auto name = localNameOf(path)) {
-            fetch(*engine, path, engine->services().getAvInfoPath(), *name,
-                  [weak = engine->weak_from_this(), messageId,
-                   bizid = in.bizid](const std::string& local) {
-                      const auto seconds = audioDurationSecondsOfFile(local);
-                      auto e = weak.lock();
-                      if (!seconds || !e)
-                          return;
-                      char length[32];
-                      std::snprintf(length, sizeof length, "%02lld",
-                                    static_cast<long long>(std::floor(*seconds)));
-                      if (auto store = e->store())
-                          store->TDChangeSmallPicName(length, messageId, bizid);
-                  });
+        if (auto name = XMPPDelegateReceive::localNameOf(path)) {
+            engine->fetchFile(path, engine->services().getAvInfoPath(), *name,
+                              [weak = engine->weak_from_this(), messageId,
+                               bizid = in.bizid](const std::string& local) {
+                                  const auto length = voiceLengthTextOfFile(local);
+                                  auto e = weak.lock();
+                                  if (!length || !e)
+                                      return;
+                                  if (auto store = e->store())
+                                      store->TDChangeSmallPicName(*length, messageId, bizid);
+                              });
         }
     }
     alert(*engine, in, mode, "收听", engine->services().localizedString("[语音消息]"));
@@ -378,14 +343,14 @@ void QuestionMessages::TDReceiveVideoMessage(const Stanza& message, const std::s
         const std::string previewName =
             "previewImage_" + foundation::formatDate(foundation::Date::now(), "yyyyMMddHHmmss") +
             "_" + foundation::md5Hex(messageId).substr(0, 8) + ".jpg";
-        fetch(*engine, smallPath, engine->services().getImageInfoPath(), previewName,
-              [weak = engine->weak_from_this(), messageId, previewName,
-               bizid = in.bizid](const std::string&) {
-                  if (auto e = weak.lock()) {
-                      if (auto store = e->store())
-                          store->TDChangeSmallPicName(previewName, messageId, bizid);
-                  }
-              });
+        engine->fetchFile(smallPath, engine->services().getImageInfoPath(), previewName,
+                          [weak = engine->weak_from_this(), messageId, previewName,
+                           bizid = in.bizid](const std::string&) {
+                              if (auto e = weak.lock()) {
+                                  if (auto store = e->store())
+                                      store->TDChangeSmallPicName(previewName, messageId, bizid);
+                              }
+                          });
     }
     alert(*engine, in, mode, "播放", engine->services().localizedString("[视频消息]"));
 }
@@ -437,7 +402,7 @@ void QuestionMessages::TDReceiveFileMessage(const Stanza& message, const std::st
     // The document keeps the name the body gives, once it is a plain file name.
     if (path != kMissingFileUrl && !engine->isActiveJIDByKey(in.openKey()) &&
         foundation::safeFileName(name).isOk())
-        fetch(*engine, path, engine->services().getFileInfoPath(), name, nullptr);
+        engine->fetchFile(path, engine->services().getFileInfoPath(), name, nullptr);
     alert(*engine, in, mode, "附件", engine->services().localizedString("[附件消息]"));
 }
 

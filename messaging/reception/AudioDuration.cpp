@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/foundation/FileManager.h"
@@ -125,6 +126,15 @@ std::optional<double> audioDurationSecondsOfFile(const std::filesystem::path& fi
     if (!bytes.isOk())
         return std::nullopt;
     return audioDurationSeconds(*bytes);
+}
+
+std::optional<std::string> voiceLengthTextOfFile(const std::filesystem::path& file) {
+    const auto seconds = audioDurationSecondsOfFile(file);
+    if (!seconds)
+        return std::nullopt;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(std::floor(*seconds)));
+    return std::string(text);
 }
 
 }  // namespace messaging

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace messaging {
@@ -15,5 +16,7 @@ inline constexpr std::uintmax_t kMaxVoiceFileBytes = 16 << 20;
 
 std::optional<double> audioDurationSeconds(std::string_view bytes);
 std::optional<double> audioDurationSecondsOfFile(const std::filesystem::path& file);
+// The clip's length as a row stores it: whole seconds, at least two digits.
+std::optional<std::string> voiceLengthTextOfFile(const std::filesystem::path& file);
 
 }  // namespace messaging

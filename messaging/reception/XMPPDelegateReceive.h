@@ -90,6 +90,19 @@ class XMPPDelegateReceive : public XMPPDelegateCategory<XMPPDelegateReceive> {
     // A row's path of a file id: from its 11th character on (without
     // "group1/M00"); an id of 10 characters or fewer stays whole.
     static std::string storedPathOfFileId(std::string_view fileId);
+    // The last component of a stored path, when it is a name a file may have
+    // here (server-given names pass the safe-name check).
+    static std::optional<std::string> localNameOf(std::string_view path);
+    // A received row's measured height as it is stored: the text in the
+    // cell of `style`, the status line of a peer's message on `device`.
+    std::string measuredRowHeight(const std::string& text, const std::string& messageId,
+                                  const std::string& style, const std::string& device,
+                                  const std::string& mode);
+    // Downloads a file id into folder/fileName; `done` gets the local path.
+    // A failed download is left to the chat screen, which fetches again when
+    // it draws the message.
+    void fetchFile(const std::string& fileId, const std::string& folder,
+                   const std::string& fileName, std::function<void(const std::string&)> done);
 
   protected:
     void stopBatching();
@@ -123,10 +136,6 @@ class XMPPDelegateReceive : public XMPPDelegateCategory<XMPPDelegateReceive> {
     bool isStored(const std::string& messageId);
     // The contacts store re-checks a sender's registration, on the main queue.
     void recheckRegistration(const std::string& mobile);
-    // Downloads a file id into folder/fileName; `done` gets the local path.
-    void fetchFile(const std::string& fileId, const std::string& folder,
-                   const std::string& fileName, std::function<void(const std::string&)> done);
-
     std::mutex recheckMutex_;
     std::vector<std::string> recheckPending_;  // guarded by recheckMutex_
     std::once_flag gcdOnce_;

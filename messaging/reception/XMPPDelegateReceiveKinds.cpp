@@ -30,14 +30,6 @@ std::string field(const std::string& body, std::string_view key) {
     return std::string(body::fieldOf(body, key));
 }
 
-// The last path component, when it is a name a file may have here.
-std::optional<std::string> localNameOf(std::string_view path) {
-    const auto slash = path.rfind('/');
-    auto name =
-        foundation::safeFileName(slash == std::string_view::npos ? path : path.substr(slash + 1));
-    return name.isOk() ? std::optional(*name) : std::nullopt;
-}
-
 bool isFileIdCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
            c == '.' || c == '_' || c == '-' || c == '~' || c == '=' || c == '+';
@@ -72,6 +64,27 @@ std::optional<std::string> XMPPDelegateReceive::downloadURLForFileId(std::string
     url += "dfs/download/M00/";
     url.append(path);
     return url;
+}
+
+std::optional<std::string> XMPPDelegateReceive::localNameOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    auto name =
+        foundation::safeFileName(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return name.isOk() ? std::optional(*name) : std::nullopt;
+}
+
+std::string XMPPDelegateReceive::measuredRowHeight(const std::string& text,
+                                                   const std::string& messageId,
+                                                   const std::string& style,
+                                                   const std::string& device,
+                                                   const std::string& mode) {
+    auto& engine = self();
+    const double height = engine.services().getAndCacheIMCellHeightForMessage(
+        text, messageId, style,
+        engine.getDescStringByIMStatus(device, mode, std::string(kinds::kFromPeer)));
+    char heightText[64];
+    std::snprintf(heightText, sizeof heightText, "%f", height);
+    return heightText;
 }
 
 void XMPPDelegateReceive::fetchFile(const std::string& fileId, const std::string& folder,
@@ -153,12 +166,9 @@ void XMPPDelegateReceive::receiveTextMessage(const Stanza& message, const std::s
                                              const std::string& body) {
     auto& engine = self();
     const Incoming in = beginReceiving(message, mode, roomJid, phoneJid, messageId);
-    const double height = engine.services().getAndCacheIMCellHeightForMessage(
-        body, messageId, std::string(kinds::kText),
-        engine.getDescStringByIMStatus(in.device, mode, std::string(kinds::kFromPeer)));
-    char heightText[64];
-    std::snprintf(heightText, sizeof heightText, "%f", height);
-    storeRow(in, mode, roomJid, messageId, body, kPlaceholder, kinds::kText, in.device, heightText,
+    const std::string height =
+        measuredRowHeight(body, messageId, std::string(kinds::kText), in.device, mode);
+    storeRow(in, mode, roomJid, messageId, body, kPlaceholder, kinds::kText, in.device, height,
              kPlaceholder, kPlaceholder);
     alertIfUnread(in, mode, "回复", engine.services().decodingUtfCharOf4Bytes(body));
 }
@@ -246,15 +256,12 @@ void XMPPDelegateReceive::receiveCellMessage(const Stanza& message, const std::s
         if (auto name = localNameOf(path)) {
             fetchFile(path, engine.services().getAvInfoPath(), *name,
                       [weak = engine.weak_from_this(), messageId](const std::string& local) {
-                          const auto seconds = audioDurationSecondsOfFile(local);
+                          const auto length = voiceLengthTextOfFile(local);
                           auto e = weak.lock();
-                          if (!seconds || !e)
+                          if (!length || !e)
                               return;
-                          char length[32];
-                          std::snprintf(length, sizeof length, "%02lld",
-                                        static_cast<long long>(std::floor(*seconds)));
                           if (auto store = e->store())
-                              store->changeSmallPicName(length, messageId);
+                              store->changeSmallPicName(*length, messageId);
                       });
         }
     }
