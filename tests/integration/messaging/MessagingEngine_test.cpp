@@ -25,6 +25,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
@@ -45,13 +46,7 @@ class Terminal {
   public:
     explicit Terminal(std::string user = newUser("1396000")) : user_(std::move(user)), rig_(user_) {
         EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
-        auto& s = rig_.services();
-        s.password = passwordOf(user_);
-        s.server = stack().xmppDomain;
-        s.resource = "ios_" + user_;
-        s.settings.host = stack().xmppHost;
-        s.settings.port = static_cast<std::uint16_t>(stack().xmppPort);
-        s.settings.conferenceHost = stack().mucDomain;
+        signInOnStack(rig_.services(), user_);
     }
 
     bool signIn() {

@@ -20,6 +20,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
@@ -81,13 +82,7 @@ class Terminal {
           extensions_(std::make_shared<messaging::AppEngineExtensions>(dependencies(services_))),
           rig_(user_, extensions_) {
         EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
-        auto& s = rig_.services();
-        s.password = passwordOf(user_);
-        s.server = stack().xmppDomain;
-        s.resource = "ios_" + user_;
-        s.settings.host = stack().xmppHost;
-        s.settings.port = static_cast<std::uint16_t>(stack().xmppPort);
-        s.settings.conferenceHost = stack().mucDomain;
+        signInOnStack(rig_.services(), user_);
         foundation::NotificationCenter::defaultCenter().addObserver(
             this, messaging::business::kApplyForToEndItem,
             [this](const foundation::Notification& n) {

@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -52,13 +53,7 @@ class Terminal {
         if (user.empty()) {
             EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
         }
-        auto& s = rig_.services();
-        s.password = passwordOf(user_);
-        s.server = stack().xmppDomain;
-        s.resource = "ios_" + user_;
-        s.settings.host = stack().xmppHost;
-        s.settings.port = static_cast<std::uint16_t>(stack().xmppPort);
-        s.settings.conferenceHost = stack().mucDomain;
+        signInOnStack(rig_.services(), user_);
     }
     ~Terminal() { rig_.engine().disconnectXMPP(); }
 
