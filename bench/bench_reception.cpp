@@ -9,6 +9,9 @@
 // In the same run the stream-to-stream baseline (the stream benchmark's
 // path: one stream sends, another only counts) moves the same messages, and
 // `ratio` = engine rate / baseline rate.
+//
+// The second argument switches stream management (XEP-0198) on (1) or off
+// (0) for every stream of the run, the engine's and the baseline's alike.
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +64,7 @@ Element chat(const std::string& to, const std::string& id) {
 // A signed-in stream that counts the benchmark's messages it receives.
 class RawTerminal {
   public:
-    explicit RawTerminal(const Account& account) : stream_(queue_) {
+    RawTerminal(const Account& account, bool streamManagement) : stream_(queue_) {
         stream_.setStateHandler([this](xmpp::StreamState s, const foundation::Status&) {
             std::lock_guard lock(mutex_);
             state_ = s;
@@ -82,6 +85,7 @@ class RawTerminal {
         c.user = account.user;
         c.password = account.password;
         c.resource = "bench";
+        c.streamManagement = streamManagement;
         stream_.connect(c);
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, kDeadline, [&] { return state_ == xmpp::StreamState::Connected; });
@@ -113,7 +117,8 @@ class RawTerminal {
 };
 
 // The messaging engine signed in as `account`, on a store of its own.
-std::unique_ptr<messaging::testing::EngineRig> signedInEngine(const Account& account) {
+std::unique_ptr<messaging::testing::EngineRig> signedInEngine(const Account& account,
+                                                              bool streamManagement) {
     const auto& info = gStack->info();
     auto rig = std::make_unique<messaging::testing::EngineRig>(account.user);
     auto& s = rig->services();
@@ -122,6 +127,7 @@ std::unique_ptr<messaging::testing::EngineRig> signedInEngine(const Account& acc
     s.resource = "ios_bench";
     s.settings.host = info.xmppHost;
     s.settings.port = static_cast<std::uint16_t>(info.xmppPort);
+    s.settings.streamManagement = streamManagement;
     rig->engine().xmppInit();
     foundation::RunLoop::main().runUntil(
         [&] { return rig->engine().isXmppStatus() == kXmppStatusConnected; }, 30s);
@@ -130,6 +136,8 @@ std::unique_ptr<messaging::testing::EngineRig> signedInEngine(const Account& acc
 
 void BM_ReceptionThroughput(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const bool sm = state.range(1) != 0;
+    state.SetLabel(sm ? "stream management on" : "stream management off");
     static int run = 0;
     const Account writerAccount = makeAccount("13991000" + std::to_string(100 + 3 * run));
     const Account engineAccount = makeAccount("13991000" + std::to_string(101 + 3 * run));
@@ -138,8 +146,8 @@ void BM_ReceptionThroughput(benchmark::State& state) {
 
     double engineSeconds = 0;
     {
-        RawTerminal writer(writerAccount);
-        auto engine = signedInEngine(engineAccount);
+        RawTerminal writer(writerAccount, sm);
+        auto engine = signedInEngine(engineAccount, sm);
         if (!writer.online() || engine->engine().isXmppStatus() != kXmppStatusConnected) {
             state.SkipWithError("cannot sign in to the stack");
             return;
@@ -180,7 +188,7 @@ void BM_ReceptionThroughput(benchmark::State& state) {
 
     double rawSeconds = 0;
     {
-        RawTerminal writer(writerAccount), reader(readerAccount);
+        RawTerminal writer(writerAccount, sm), reader(readerAccount, sm);
         if (!writer.online() || !reader.online()) {
             state.SkipWithError("cannot sign in to the stack");
             return;
@@ -207,7 +215,8 @@ void BM_ReceptionThroughput(benchmark::State& state) {
     state.counters["ratio"] = rawSeconds / engineSeconds;
 }
 BENCHMARK(BM_ReceptionThroughput)
-    ->Arg(20000)
+    ->Args({20000, 1})
+    ->Args({20000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);

@@ -33,6 +33,9 @@ struct ConnectionSettings {
     std::string caFile;
     // The file server's base address, ending in "/".
     std::string fileServerBase;
+    // XEP-0198 acknowledgements when the server offers them (off only to
+    // measure what they cost).
+    bool streamManagement = true;
 };
 
 class EngineServices {

@@ -179,6 +179,7 @@ bool XMPPDelegate::connect() {
     config.pingInterval = kPingInterval;
     config.pingTimeout = kPingTimeout;
     config.tcpKeepAlive = kKeepAlive;
+    config.streamManagement = settings.streamManagement;
 
     xmppPassword_ = *password;
     if (auto jid = xmpp::Jid::make(account, host); jid.isOk())

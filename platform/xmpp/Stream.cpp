@@ -26,6 +26,7 @@ using foundation::Status;
 
 constexpr std::string_view kPingNs = "urn:xmpp:ping";
 constexpr std::string_view kStanzaErrorNs = "urn:ietf:params:xml:ns:xmpp-stanzas";
+constexpr const char* kSmNs = "urn:xmpp:sm:3";
 
 // libstrophe reads at most 4 KiB per pass, and a TLS record holds up to
 // 16 KiB: after the socket was last readable, this many quiet passes make
@@ -175,6 +176,13 @@ const char* toString(StreamState state) {
     return "unknown";
 }
 
+// Stanzas of one managed connection whose handlers have returned. Shared
+// with the blocks on the engine queue, so a late block of an old connection
+// counts for that connection only.
+struct SmCounter {
+    std::atomic<std::uint32_t> handled{0};
+};
+
 struct Stream::Core : std::enable_shared_from_this<Core> {
     struct Handlers {
         StateHandler state;
@@ -207,6 +215,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     std::uint64_t generation = 0;  // one per connect(); stale work compares it
     std::string boundJid;
     bool secured = false;
+    bool managed = false;
     bool stopping = false;
 
     template <typename F>
@@ -303,6 +312,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
             state = StreamState::Disconnected;
             boundJid.clear();
             secured = false;
+            managed = false;
         }
         stopPing();
         deliverState(StreamState::Disconnected, std::move(why));
@@ -323,6 +333,11 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     bool userClosing = false;
     bool releasing = false;
     Status failure;  // why sign-in failed, as far as libstrophe's log told us
+
+    // Stream management of the current connection.
+    bool smOffered = false;  // the server's features named it
+    bool smOn = false;       // the server answered <enabled/>
+    std::shared_ptr<SmCounter> smCounter;
 
     std::shared_ptr<foundation::Clock> clock;
     foundation::Clock::Token pingToken = 0;
@@ -437,8 +452,10 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         if (conn && !xmpp_conn_is_disconnected(conn)) {
             // A close already under way is only waited for: a second stream
             // end would go to a server that may have hung up by then.
-            if (!std::exchange(userClosing, true))
+            if (!std::exchange(userClosing, true)) {
+                sendAck(connGen, smCounter);
                 xmpp_disconnect(conn);
+            }
             const auto deadline = std::chrono::steady_clock::now() + kShutdownGrace;
             while (conn && !xmpp_conn_is_disconnected(conn) &&
                    std::chrono::steady_clock::now() < deadline) {
@@ -459,14 +476,17 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         everConnected = false;
         userClosing = false;
         failure = Status::ok();
+        smOffered = smOn = false;
+        smCounter.reset();
 
         conn = xmpp_conn_new(ctx);
         if (!conn) {
             finish(gen, Status(kStreamConnectFailed, "out of memory"));
             return;
         }
-        // No stream management: stanzas are written as our own serialisation,
-        // and the app has no use for stream resumption.
+        // libstrophe's stream management stays off: it would acknowledge
+        // stanzas before they are handled, and count only what it sends
+        // itself. The stream runs its own (see the header).
         long flags = XMPP_CONN_FLAG_DISABLE_SM;
         if (config.trustAnyCertificate)
             flags |= XMPP_CONN_FLAG_TRUST_TLS;
@@ -483,6 +503,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         xmpp_handler_add(conn, &Core::onStanza<0>, nullptr, "message", nullptr, this);
         xmpp_handler_add(conn, &Core::onStanza<1>, nullptr, "presence", nullptr, this);
         xmpp_handler_add(conn, &Core::onStanza<2>, nullptr, "iq", nullptr, this);
+        xmpp_handler_add(conn, &Core::onSm, kSmNs, nullptr, nullptr, this);
 
         log.handler = &Core::onLog;
         log.userdata = this;
@@ -500,6 +521,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         userClosing = true;
         stopPing();
         if (conn && !xmpp_conn_is_disconnected(conn)) {
+            sendAck(connGen, smCounter);
             xmpp_disconnect(conn);  // the disconnect event finishes the close
         } else {
             finish(gen, Status::ok());
@@ -537,6 +559,11 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     // failed TLS handshake all as a plain disconnect with error 0; only its
     // log tells them apart. Read while signing in, switched off afterwards.
     void noteLog(xmpp_log_level_t, std::string_view area, std::string_view msg) {
+        // libstrophe keeps the server's features to itself; its log of what
+        // it received is the only place that shows them.
+        if (msg.starts_with("RECV: ") && msg.find("features") != std::string_view::npos &&
+            msg.find(kSmNs) != std::string_view::npos)
+            smOffered = true;
         if (!failure.isOk() && failure.code() != kStreamTlsFailed)
             return;
         if (msg.find("Cannot authenticate") != std::string_view::npos ||
@@ -559,20 +586,28 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         // Before the connect event libstrophe is still binding; what arrives is its own.
         if (!everConnected)
             return;
+        // Every stanza after <enabled/> counts once, whoever handles it; the
+        // ones handled here count in turn with those on the engine queue.
+        const std::shared_ptr<SmCounter> counter = smOn ? smCounter : nullptr;
         Element stanza;
-        if (!fromStrophe(raw, {}, 1, stanza))
+        if (!fromStrophe(raw, {}, 1, stanza)) {
+            countHandled(counter);
             return;
+        }
         const std::string& name = stanza.name();
         // The connect event fires while libstrophe handles the IQ result that
         // completed sign-in; our handlers then see that same IQ right after.
         if (std::exchange(swallowSignInResult, false) && name == "iq" &&
-            stanza.attr("type") == "result")
+            stanza.attr("type") == "result") {
+            countHandled(counter);
             return;
+        }
         if (name == "iq") {
             const std::string_view type = stanza.attr("type");
             if ((type == "result" || type == "error") && !pingId.empty() &&
                 stanza.attr("id") == pingId) {
                 pingAnswered();
+                countHandled(counter);
                 return;
             }
             if (type == "get" && stanza.child("ping", kPingNs)) {
@@ -584,25 +619,79 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
                     pong.setAttr("to", std::string(stanza.attr("from")));
                 const std::string xml = pong.toString();
                 xmpp_send_raw(conn, xml.data(), xml.size());
+                countHandled(counter);
                 return;
             }
             auto self = shared_from_this();
-            deliver([self, stanza = std::move(stanza)](const Handlers& h) {
+            deliver([self, counter, stanza = std::move(stanza)](const Handlers& h) {
                 const bool handled = h.iq && h.iq(stanza);
                 if (!handled)
                     self->answerUnhandledIq(stanza);
+                if (counter)
+                    counter->handled.fetch_add(1, std::memory_order_release);
             });
         } else if (name == "message") {
-            deliver([stanza = std::move(stanza)](const Handlers& h) {
+            deliver([counter, stanza = std::move(stanza)](const Handlers& h) {
                 if (h.message)
                     h.message(stanza);
+                if (counter)
+                    counter->handled.fetch_add(1, std::memory_order_release);
             });
         } else if (name == "presence") {
-            deliver([stanza = std::move(stanza)](const Handlers& h) {
+            deliver([counter, stanza = std::move(stanza)](const Handlers& h) {
                 if (h.presence)
                     h.presence(stanza);
+                if (counter)
+                    counter->handled.fetch_add(1, std::memory_order_release);
+            });
+        } else {
+            countHandled(counter);
+        }
+    }
+
+    // ---- stream management ------------------------------------------------------------
+
+    // A stanza handled on the I/O thread counts once those before it, still
+    // on the engine queue, have been handled.
+    void countHandled(const std::shared_ptr<SmCounter>& counter) {
+        if (!counter)
+            return;
+        deliver([counter](const Handlers&) {
+            counter->handled.fetch_add(1, std::memory_order_release);
+        });
+    }
+
+    void smElement(xmpp_stanza_t* raw) {
+        const char* nameRaw = xmpp_stanza_get_name(raw);
+        const std::string_view name = nameRaw ? nameRaw : "";
+        if (name == "enabled") {
+            smOn = true;
+            smCounter = std::make_shared<SmCounter>();
+            std::lock_guard lock(mutex);
+            if (connGen == generation)
+                managed = true;
+        } else if (name == "failed") {
+            smOn = false;
+            smCounter.reset();
+        } else if (name == "r" && smOn) {
+            // Answered once the engine queue has handled what came before it.
+            std::weak_ptr<Core> weak = weak_from_this();
+            queue->async([weak, counter = smCounter, gen = connGen] {
+                if (auto core = weak.lock())
+                    core->post([c = core.get(), counter, gen] { c->sendAck(gen, counter); });
             });
         }
+        // The server's own <a/> needs nothing: we never ask for one.
+    }
+
+    void sendAck(std::uint64_t gen, const std::shared_ptr<SmCounter>& counter) {
+        if (!counter || counter != smCounter || gen != connGen || !conn ||
+            !xmpp_conn_is_connected(conn))
+            return;
+        const std::string xml =
+            std::string("<a xmlns='") + kSmNs + "' h='" +
+            std::to_string(counter->handled.load(std::memory_order_acquire)) + "'/>";
+        xmpp_send_raw(conn, xml.data(), xml.size());
     }
 
     void connected() {
@@ -617,6 +706,12 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
             state = StreamState::Connected;
             boundJid = bound ? bound : jid;
             secured = xmpp_conn_is_secured(conn) != 0;
+        }
+        // Asked before the owner hears Connected, so whatever the owner
+        // sends or receives afterwards is counted.
+        if (smOffered && config.streamManagement) {
+            const std::string enable = std::string("<enable xmlns='") + kSmNs + "'/>";
+            xmpp_send_raw(conn, enable.data(), enable.size());
         }
         deliverState(StreamState::Connected, Status::ok());
         schedulePing();
@@ -711,6 +806,13 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     template <int Kind>
     static int onStanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata) {
         static_cast<Core*>(userdata)->receive(stanza);
+        return 1;
+    }
+
+    static int onSm(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata) {
+        const char* ns = xmpp_stanza_get_ns(stanza);
+        if (ns && std::strcmp(ns, kSmNs) == 0)
+            static_cast<Core*>(userdata)->smElement(stanza);
         return 1;
     }
 
@@ -854,6 +956,11 @@ std::string Stream::boundJid() const {
 bool Stream::isSecured() const {
     std::lock_guard lock(core_->mutex);
     return core_->secured;
+}
+
+bool Stream::isStreamManaged() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->managed;
 }
 
 }  // namespace xmpp

@@ -20,6 +20,21 @@
 // - Ping timers run on the current foundation::Clock (taken at connect()), so
 //   tests move them with a VirtualClock; libstrophe's own short protocol
 //   timers (connect and disconnect time-outs) run on the I/O thread.
+//
+// Stream management (XEP-0198)
+// - Enabled right after sign-in when the server offers it. The stream runs
+//   the acknowledgements itself rather than through libstrophe, whose own
+//   count takes a stanza as handled the moment it is parsed: here a stanza
+//   counts as handled only once the owner's handler for it has returned on
+//   the engine queue, so what the server hears acknowledged has been dealt
+//   with (the message store writes inside the handler). A server's <r/> is
+//   answered once everything received before it has been handled.
+// - What the server sent and never heard acknowledged it keeps (Prosody puts
+//   it in offline storage when the session ends) and delivers again at the
+//   next sign-in; the owner refuses repeats by message id.
+// - No resumption: libstrophe binds a resource before a resume could be
+//   asked for, and a server refuses to resume a session after binding. A
+//   new sign-in with the same resource replaces the old session instead.
 // - Server pings are answered on the I/O thread and never reach the owner;
 //   get and set IQs that no handler claims are answered with
 //   service-unavailable.
@@ -57,6 +72,9 @@ struct StreamConfig {
     foundation::Clock::Duration pingTimeout = std::chrono::seconds(10);
     // TCP keep-alive: idle time before the first probe; zero switches it off.
     std::chrono::seconds tcpKeepAlive{120};
+
+    // XEP-0198 acknowledgements when the server offers them.
+    bool streamManagement = true;
 };
 
 enum class StreamState { Disconnected, Connecting, Connected, Disconnecting };
@@ -113,6 +131,8 @@ class Stream {
     // The full JID the server bound, or empty while not connected.
     std::string boundJid() const;
     bool isSecured() const;
+    // Whether the server enabled stream management on this connection.
+    bool isStreamManaged() const;
 
   private:
     struct Core;

@@ -62,8 +62,9 @@ class FakeServer {
         return clientFd_ >= 0;
     }
 
-    // Brings the client online: stream, SASL PLAIN, stream restart, bind.
-    ::testing::AssertionResult signIn() {
+    // Brings the client online: stream, SASL PLAIN, stream restart, bind;
+    // with `offerSm`, the features after the restart name stream management.
+    ::testing::AssertionResult signIn(bool offerSm = false) {
         if (!accept())
             return ::testing::AssertionFailure() << "no client connected";
         if (!expectStreamHeader())
@@ -77,7 +78,8 @@ class FakeServer {
         if (!expectStreamHeader())
             return ::testing::AssertionFailure() << "no restart";
         send(header() +
-             "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>");
+             "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>" +
+             std::string(offerSm ? "<sm xmlns='urn:xmpp:sm:3'/>" : "") + "</stream:features>");
         auto bind = expect("</iq>");
         if (!bind)
             return ::testing::AssertionFailure() << "no bind";
@@ -338,6 +340,54 @@ TEST_F(StreamTest, SignsInThenDeliversStanzasInArrivalOrderOnTheEngineQueue) {
     }
     ASSERT_EQ(rec.presences.size(), 1u);
     EXPECT_FALSE(rec.offQueue);
+}
+
+TEST_F(StreamTest, AcknowledgesOnlyWhatTheHandlersHaveDealtWith) {
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool open = false;
+    std::atomic<int> handled{0};
+    stream->setMessageHandler([&](const Element& e) {
+        if (e.attr("id") == "m1") {
+            std::unique_lock lock(gateMutex);
+            gateChanged.wait(lock, [&] { return open; });
+        }
+        ++handled;
+    });
+    ASSERT_TRUE(stream->connect(config(server.port())).isOk());
+    ASSERT_TRUE(server.signIn(/*offerSm=*/true));
+    ASSERT_TRUE(server.expect("<enable xmlns='urn:xmpp:sm:3'/>"));
+    server.send("<enabled xmlns='urn:xmpp:sm:3'/>");
+
+    std::string burst;
+    for (int i = 0; i < 3; ++i)
+        burst += "<message type='chat' id='m" + std::to_string(i) + "'><body>x</body></message>";
+    server.send(burst + "<r xmlns='urn:xmpp:sm:3'/>" +
+                "<iq type='get' id='sp1' from='kovara.test'><ping xmlns='urn:xmpp:ping'/></iq>");
+    // The ping is answered at once; the request is not, while m1's handler runs.
+    auto upToPong = server.expect("id=\"sp1\" to=\"kovara.test\"/>");
+    ASSERT_TRUE(upToPong);
+    EXPECT_EQ(upToPong->find("<a "), std::string::npos) << *upToPong;
+    EXPECT_TRUE(stream->isStreamManaged());
+
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gateChanged.notify_all();
+    auto ack = server.expect("/>");
+    ASSERT_TRUE(ack);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(*ack, m, std::regex("<a xmlns='urn:xmpp:sm:3' h='(\\d+)'/>")))
+        << *ack;
+    // The three messages, and perhaps the ping that came after the request.
+    EXPECT_GE(std::stoi(m[1].str()), 3);
+    EXPECT_EQ(handled.load(), 3);
+
+    // A clean close tells the server everything was handled.
+    stream->disconnect();
+    const std::string closing = server.readUntilClosed();
+    EXPECT_NE(closing.find("<a xmlns='urn:xmpp:sm:3' h='4'/>"), std::string::npos) << closing;
 }
 
 TEST_F(StreamTest, WritesStanzasAsBuiltAndAcceptsSendsFromManyThreads) {

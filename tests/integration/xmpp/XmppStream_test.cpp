@@ -51,7 +51,13 @@ class Terminal {
             record([&] { states_.emplace_back(s, why); });
         });
         auto keep = [this](const Element& e) { record([&] { received_.push_back(e); }); };
-        stream_.setMessageHandler(keep);
+        stream_.setMessageHandler([this, keep](const Element& e) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return !holding_; });
+            }
+            keep(e);
+        });
         stream_.setPresenceHandler(keep);
         stream_.setIqHandler([this, keep](const Element& e) {
             keep(e);
@@ -136,6 +142,10 @@ class Terminal {
         return pingTimeouts_;
     }
 
+    // While held, a message's handler does not return: the message is
+    // received but not yet dealt with.
+    void hold(bool on) { record([&] { holding_ = on; }); }
+
     Stream& stream() { return stream_; }
     std::string bare() const { return stack().jidOf(user_); }
     const std::string& user() const { return user_; }
@@ -154,6 +164,7 @@ class Terminal {
     std::vector<std::pair<StreamState, Status>> states_;
     std::vector<Element> received_;
     int pingTimeouts_ = 0;
+    bool holding_ = false;
     std::string user_;
     Stream stream_;  // last: its callbacks use the members above
 };
@@ -363,6 +374,37 @@ TEST_F(XmppStreamTest, ReplacedByAnotherTerminalThenConnectsAgain) {
     ASSERT_TRUE(again.isOk()) << again.message();
     ASSERT_TRUE(second.waitForState(StreamState::Disconnected));
     EXPECT_EQ(first.stream().state(), StreamState::Connected);
+}
+
+TEST_F(XmppStreamTest, StreamManagementFollowsTheConfiguration) {
+    const std::string user = newAccount();
+    for (const bool wanted : {true, false}) {
+        Terminal t;
+        auto c = t.config(user, password(user));
+        c.streamManagement = wanted;
+        ASSERT_TRUE(t.connect(c).isOk());
+        // <enabled/> comes after the sign-in; a round trip later it is in.
+        ASSERT_TRUE(t.stream().send(chat(stack().jidOf(user), "own", "x")).isOk());
+        ASSERT_TRUE(t.waitFor(bodyWith("own", kServerReceipt)));
+        EXPECT_EQ(t.stream().isStreamManaged(), wanted);
+    }
+}
+
+TEST_F(XmppStreamTest, AMessageNotYetHandledIsGivenToTheSessionThatReplacesIt) {
+    const std::string alice = newAccount(), bob = newAccount();
+    Terminal a, first, second;
+    a.signIn(alice, password(alice));
+    first.signIn(bob, password(bob), "phone");
+    first.hold(true);
+    ASSERT_TRUE(a.stream().send(chat(stack().jidOf(bob), "held", "wait for me")).isOk());
+    ASSERT_TRUE(a.waitFor(bodyWith("held", kServerReceipt)));
+
+    // The first terminal has the message but its handler has not returned,
+    // so the server never heard it acknowledged: a terminal signing in with
+    // the same resource takes the session over and gets it.
+    second.signIn(bob, password(bob), "phone");
+    EXPECT_TRUE(second.waitFor(byId("message", "held")));
+    first.hold(false);
 }
 
 TEST_F(XmppStreamTest, DisconnectAndDestroyAtOnce) {

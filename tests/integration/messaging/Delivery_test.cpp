@@ -1,0 +1,444 @@
+// No message the server accepted is lost on its way to the app: a bare
+// client sends a burst to an engine running as a process of its own, and in
+// the middle the engine's process is killed, its connection goes dead
+// without a FIN, or Prosody restarts. Once the engine is signed in again,
+// every message the server confirmed to the sender is in the engine's store
+// exactly once, and the database is intact.
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "messaging/testing/FakeEngineServices.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "store/messages/IMDBAction.h"
+#include "tests/integration/AdminApi.h"
+#include "tests/integration/ProsodyRestart.h"
+#include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
+#include "tests/integration/XmppTestClient.h"
+
+namespace integration {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kBurst = 2000;
+const std::string kServerReceipt = "server_feedback_msg@@@kovara-vesko@@@v1.0";
+
+// ---- the engine's process ------------------------------------------------------
+
+class EngineProcess {
+  public:
+    EngineProcess(std::filesystem::path folder, std::string user, int port)
+        : folder_(std::move(folder)), user_(std::move(user)), port_(port) {}
+    ~EngineProcess() { kill(); }
+
+    void start() {
+        kill();
+        int out[2];
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        const std::vector<std::string> args = {ENGINE_PROCESS,
+                                               folder_.string(),
+                                               user_,
+                                               passwordOf(user_),
+                                               stack().xmppDomain,
+                                               stack().xmppHost,
+                                               std::to_string(port_),
+                                               "ios_" + user_};
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        out_ = out[0];
+        onlineCount_ = 0;
+    }
+
+    // Waits until the engine has signed in `times` times since it started.
+    bool waitOnline(int times = 1, std::chrono::seconds timeout = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (onlineCount_ < times) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms)
+                return false;
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            char buf[256];
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0)
+                return false;  // the process ended
+            lines_.append(buf, static_cast<std::size_t>(n));
+            for (auto at = lines_.find("online\n"); at != std::string::npos;
+                 at = lines_.find("online\n")) {
+                ++onlineCount_;
+                lines_.erase(0, at + 7);
+            }
+        }
+        return true;
+    }
+
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (out_ >= 0)
+            ::close(out_);
+        out_ = -1;
+        lines_.clear();
+    }
+
+    std::filesystem::path storeFile() const { return folder_ / ("IM_user" + user_ + ".db"); }
+    const std::filesystem::path& folder() const { return folder_; }
+    const std::string& user() const { return user_; }
+
+  private:
+    std::filesystem::path folder_;
+    std::string user_;
+    int port_;
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string lines_;
+    int onlineCount_ = 0;
+};
+
+// What the store holds of the burst: each message id with its row count, and
+// the verdict of the integrity check. Opened beside a running engine process
+// as a second connection to the same file.
+struct StoreContents {
+    std::map<std::string, int> rows;
+    std::string integrity;
+};
+
+StoreContents readStore(const EngineProcess& engine) {
+    StoreContents contents;
+    auto services = std::make_shared<messaging::testing::FakeIMDBServices>(
+        "user" + engine.user(), engine.user(), engine.folder().string());
+    auto opened = IMDBAction::openFile(engine.storeFile(), services);
+    if (!opened.isOk())
+        return contents;
+    (*opened)->dbQueue().inDatabase([&](store::Database& db) {
+        db.query("select MessageID, count(*) from Message_Info_Table where MessageID like "
+                 "'burst-%' group by MessageID",
+                 {}, [&](const store::Row& row) {
+                     contents.rows[row.string(0)] = static_cast<int>(row.int64(1));
+                     return true;
+                 });
+        contents.integrity = db.queryText("PRAGMA integrity_check").value_or("");
+    });
+    return contents;
+}
+
+// ---- a loopback proxy that can go silent -------------------------------------------
+
+// Forwards each connection to Prosody. cut() makes the connections open at
+// that moment stop forwarding without closing anything, as a link that died
+// on the way would; later connections forward again.
+class SilentProxy {
+  public:
+    SilentProxy() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 8);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+    ~SilentProxy() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        acceptor_.join();
+        std::lock_guard lock(mutex_);
+        for (auto& t : pipes_)
+            t.join();
+        ::close(listener_);
+    }
+
+    int port() const { return port_; }
+    void cut() { ++epoch_; }
+
+  private:
+    void acceptLoop() {
+        for (;;) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) {
+                if (stop_)
+                    return;
+                continue;
+            }
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<std::uint16_t>(stack().xmppPort));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                ::close(client);
+                ::close(server);
+                continue;
+            }
+            std::lock_guard lock(mutex_);
+            pipes_.emplace_back([this, client, server, epoch = epoch_.load()] {
+                pump(client, server, epoch);
+            });
+        }
+    }
+
+    void pump(int a, int b, int epoch) {
+        char buf[16384];
+        while (!stop_) {
+            if (epoch_ != epoch) {
+                // Dead link: hold both ends open, read and write nothing.
+                std::this_thread::sleep_for(50ms);
+                continue;
+            }
+            pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+            if (::poll(p, 2, 50) <= 0)
+                continue;
+            bool closed = false;
+            for (int i = 0; i < 2 && !closed; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+                if (n <= 0) {
+                    closed = true;
+                    break;
+                }
+                const int to = i == 0 ? b : a;
+                for (ssize_t sent = 0; sent < n;) {
+                    const ssize_t w = ::send(to, buf + sent, static_cast<std::size_t>(n - sent),
+                                             MSG_NOSIGNAL);
+                    if (w <= 0) {
+                        closed = true;
+                        break;
+                    }
+                    sent += w;
+                }
+            }
+            if (closed)
+                break;
+        }
+        ::close(a);
+        ::close(b);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> epoch_{0};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> pipes_;
+};
+
+// ---- the sender ---------------------------------------------------------------------
+
+std::string burstId(int i) {
+    return "burst-" + std::to_string(i);
+}
+
+// A bare client that sends the burst and keeps the ids the server confirmed.
+class Sender {
+  public:
+    explicit Sender(std::string user) : user_(std::move(user)) {}
+
+    void connect() {
+        client_ = std::make_unique<XmppTestClient>(stack());
+        ASSERT_TRUE(client_->connect(user_, passwordOf(user_), "raw").isOk());
+    }
+
+    void send(const std::string& to, const std::vector<int>& which) {
+        for (int i : which) {
+            sent_.insert(burstId(i));
+            client_->send("<message type='chat' to='" + stack().jidOf(to) + "' id='" +
+                          burstId(i) + "'><body>burst message " + std::to_string(i) +
+                          "</body><x xmlns='jabber:x:vesko_devicetype' value='1'/></message>");
+        }
+    }
+
+    // Collects the server's receipts of what this sender sent (an earlier
+    // session's may come too, from offline storage); `midway` runs once when
+    // `at` have come. Ends when all are in or none came for a while.
+    void collect(std::size_t at = 0, const std::function<void()>& midway = {}) {
+        bool fired = false;
+        while (confirmed_.size() < sent_.size()) {
+            auto receipt = client_->waitFor(
+                [](const Element& e) {
+                    return e.name == "message" && e.childText("body") == kServerReceipt;
+                },
+                15s);
+            if (!receipt)
+                break;
+            if (sent_.count(receipt->attr("id")))
+                confirmed_.insert(receipt->attr("id"));
+            if (midway && !fired && confirmed_.size() >= at) {
+                fired = true;
+                midway();
+            }
+        }
+    }
+
+    std::vector<int> unconfirmed() const {
+        std::vector<int> left;
+        for (int i = 0; i < kBurst; ++i) {
+            if (!confirmed_.count(burstId(i)))
+                left.push_back(i);
+        }
+        return left;
+    }
+
+    const std::set<std::string>& confirmed() const { return confirmed_; }
+
+  private:
+    std::string user_;
+    std::unique_ptr<XmppTestClient> client_;
+    std::set<std::string> sent_;
+    std::set<std::string> confirmed_;
+};
+
+std::vector<int> everyMessage() {
+    std::vector<int> all(kBurst);
+    for (int i = 0; i < kBurst; ++i)
+        all[i] = i;
+    return all;
+}
+
+std::string createUser() {
+    const std::string user = newUser("1398000");
+    EXPECT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
+    return user;
+}
+
+// Waits until every confirmed message is stored, then stops the engine and
+// checks the store: each confirmed message once, nothing twice, intact.
+void expectDeliveredOnce(EngineProcess& engine, const std::set<std::string>& confirmed) {
+    ASSERT_FALSE(confirmed.empty());
+    const bool complete = waitUntil(
+        [&] {
+            const auto contents = readStore(engine);
+            for (const auto& id : confirmed) {
+                if (!contents.rows.count(id))
+                    return false;
+            }
+            return true;
+        },
+        120s);
+    engine.kill();
+    const auto contents = readStore(engine);
+    std::vector<std::string> missing;
+    for (const auto& id : confirmed) {
+        if (!contents.rows.count(id))
+            missing.push_back(id);
+    }
+    EXPECT_TRUE(complete);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " confirmed messages missing, first "
+                                 << (missing.empty() ? "" : missing.front());
+    for (const auto& [id, count] : contents.rows)
+        EXPECT_EQ(count, 1) << id;
+    EXPECT_EQ(contents.integrity, "ok");
+}
+
+TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineIsKilledMidBurst) {
+    foundation::testing::TemporaryDirectory folder;
+    const std::string sender = createUser(), receiver = createUser();
+    EngineProcess engine(folder.path(), receiver, stack().xmppPort);
+    engine.start();
+    ASSERT_TRUE(engine.waitOnline());
+
+    Sender raw(sender);
+    raw.connect();
+    raw.send(receiver, everyMessage());
+    raw.collect(kBurst / 3, [&] { engine.kill(); });
+    EXPECT_EQ(raw.confirmed().size(), static_cast<std::size_t>(kBurst));
+
+    engine.start();
+    ASSERT_TRUE(engine.waitOnline());
+    expectDeliveredOnce(engine, raw.confirmed());
+}
+
+TEST(DeliveryTest, NothingConfirmedIsLostWhenTheConnectionDiesWithoutAClose) {
+    foundation::testing::TemporaryDirectory folder;
+    const std::string sender = createUser(), receiver = createUser();
+    SilentProxy proxy;
+    EngineProcess engine(folder.path(), receiver, proxy.port());
+    engine.start();
+    ASSERT_TRUE(engine.waitOnline());
+
+    Sender raw(sender);
+    raw.connect();
+    raw.send(receiver, everyMessage());
+    raw.collect(kBurst / 3, [&] { proxy.cut(); });
+    EXPECT_EQ(raw.confirmed().size(), static_cast<std::size_t>(kBurst));
+
+    // The engine's keep-alive ping finds the link dead (60 s + 10 s), and it
+    // signs in again through a live connection of the proxy.
+    ASSERT_TRUE(engine.waitOnline(2, 150s));
+    expectDeliveredOnce(engine, raw.confirmed());
+}
+
+TEST(DeliveryTest, NothingConfirmedIsLostWhenProsodyRestartsMidBurst) {
+    foundation::testing::TemporaryDirectory folder;
+    const std::string sender = createUser(), receiver = createUser();
+    EngineProcess engine(folder.path(), receiver, stack().xmppPort);
+    engine.start();
+    ASSERT_TRUE(engine.waitOnline());
+
+    Sender raw(sender);
+    raw.connect();
+    raw.send(receiver, everyMessage());
+    bool restarted = false;
+    raw.collect(kBurst / 3, [&] { restarted = restartProsody(); });
+    ASSERT_TRUE(restarted);
+
+    // The sender sends again what the server never confirmed; some of it may
+    // have reached the engine all the same, and is refused as a repeat.
+    Sender again(sender);
+    again.connect();
+    const std::vector<int> left = raw.unconfirmed();
+    again.send(receiver, left);
+    again.collect();
+    std::set<std::string> confirmed = raw.confirmed();
+    confirmed.insert(again.confirmed().begin(), again.confirmed().end());
+    EXPECT_EQ(confirmed.size(), static_cast<std::size_t>(kBurst));
+
+    ASSERT_TRUE(engine.waitOnline(2, 90s));
+    expectDeliveredOnce(engine, confirmed);
+}
+
+}  // namespace
+}  // namespace integration

@@ -1,0 +1,76 @@
+// A signed-in messaging engine as a process of its own, for tests that kill
+// it: its message store lies in a folder that outlives it, so the next
+// process signs in on the same store. It prints "online" on standard output
+// each time the engine is signed in, and ends with its parent.
+//
+//   engine_process <folder> <user> <password> <domain> <host> <port> <resource>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "messaging/session/XMPPDelegate.h"
+#include "messaging/testing/FakeEngineServices.h"
+#include "platform/foundation/RunLoop.h"
+#include "store/messages/IMDBAction.h"
+
+int main(int argc, char** argv) {
+    if (argc != 8) {
+        std::fprintf(stderr,
+                     "usage: %s <folder> <user> <password> <domain> <host> <port> <resource>\n",
+                     argv[0]);
+        return 2;
+    }
+    // Never outlive the test that started us.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        return 1;
+
+    const std::filesystem::path folder = argv[1];
+    const std::string user = argv[2];
+
+    auto services = std::make_shared<messaging::testing::FakeEngineServices>();
+    services->mobile = user;
+    services->password = std::string(argv[3]);
+    services->server = argv[4];
+    services->settings.host = argv[5];
+    services->settings.port = static_cast<std::uint16_t>(std::atoi(argv[6]));
+    services->resource = argv[7];
+    services->dataFolder = folder.string();
+
+    auto imdbServices = std::make_shared<messaging::testing::FakeIMDBServices>(
+        "user" + user, user, folder.string());
+    auto opened = IMDBAction::openFile(folder / ("IM_user" + user + ".db"),
+                                                  imdbServices);
+    if (!opened.isOk()) {
+        std::fprintf(stderr, "cannot open the store: %s\n", opened.status().message().c_str());
+        return 1;
+    }
+    std::shared_ptr<IMDBAction> store = *opened;
+
+    messaging::XMPPDelegate::Dependencies deps;
+    deps.services = services;
+    deps.store = [store] { return store; };
+    auto engine = messaging::XMPPDelegate::create(std::move(deps));
+    engine->xmppInit();
+
+    bool online = false;
+    for (;;) {
+        foundation::RunLoop::main().runUntilIdle();
+        const bool now = engine->isXmppStatus() == kXmppStatusConnected;
+        if (now && !online) {
+            std::printf("online\n");
+            std::fflush(stdout);
+        }
+        online = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
