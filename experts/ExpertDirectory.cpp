@@ -139,6 +139,8 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
         dept.foldedName = searchKey(dept.name);
         if (dept.code.empty() || d.deptIndex_.count(dept.code))
             continue;
+        if (dept.code == dept.firstLevel)
+            d.firstLevel_.push_back(d.departments_.size());
         d.deptIndex_.emplace(dept.code, d.departments_.size());
         d.departments_.push_back(std::move(dept));
     }
@@ -196,6 +198,8 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
             expert.foldedName = searchKey(expert.name);
             expert.foldedDesc = searchKey(expert.desc);
             expert.foldedPinyin = searchKey(expert.pyName);
+            expert.searchText =
+                expert.foldedName + "\n" + expert.foldedDesc + "\n" + expert.mobile;
             const std::size_t index = d.experts_.size();
             d.mobileIndex_.emplace(expert.mobile, index);
             auto dept = d.deptIndex_.find(expert.parentid);

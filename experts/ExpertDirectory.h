@@ -37,6 +37,9 @@ struct Expert {
     std::string foldedName;
     std::string foldedDesc;
     std::string foldedPinyin;
+    // Name, description and mobile in one text, a line each: one scan finds
+    // a keyword in any of them (a keyword holds no line break).
+    std::string searchText;
 };
 
 struct Department {
@@ -93,6 +96,8 @@ class ExpertDirectory {
     const std::vector<Department>& departments() const { return departments_; }
     const std::vector<SubjectGroup>& subjects() const { return subjects_; }  // by dptSeq
     const std::vector<TopRow>& topRows() const { return topRows_; }
+    // The departments right below the root, in the store's order.
+    const std::vector<std::size_t>& firstLevelDepartments() const { return firstLevel_; }
     const std::string& root() const { return root_; }
     const std::string& rootName() const { return rootName_; }
 
@@ -117,6 +122,7 @@ class ExpertDirectory {
     std::vector<Department> departments_;
     std::vector<SubjectGroup> subjects_;
     std::vector<TopRow> topRows_;
+    std::vector<std::size_t> firstLevel_;
     std::unordered_map<std::string, std::size_t> deptIndex_;
     std::unordered_map<std::string, std::size_t> subjectIndex_;
     std::unordered_map<std::string, std::size_t> mobileIndex_;

@@ -2,6 +2,8 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
+
 namespace experts {
 
 namespace {
@@ -15,8 +17,10 @@ std::string key(char kind, const std::string& id) {
     return k;
 }
 
+// A line break never matches: it separates the fields of a search text.
 bool has(const std::string& text, const std::string& needle) {
-    return !needle.empty() && text.find(needle) != std::string::npos;
+    return !needle.empty() && needle.find('\n') == std::string::npos &&
+           text.find(needle) != std::string::npos;
 }
 
 DirectoryRow departmentRow(const std::string& code, int level) {
@@ -30,6 +34,19 @@ DirectoryRow departmentRow(const std::string& code, int level) {
 }  // namespace
 
 bool isSubsequence(std::string_view text, std::string_view keyword) {
+    // ASCII bytes never occur inside a multi-byte character, so an ASCII
+    // keyword can be followed byte by byte.
+    if (std::all_of(keyword.begin(), keyword.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::size_t at = 0;
+        for (const char c : keyword) {
+            at = text.find(c, at);
+            if (at == std::string_view::npos)
+                return false;
+            ++at;
+        }
+        return true;
+    }
     const auto textLength = static_cast<std::int32_t>(text.size());
     const auto keyLength = static_cast<std::int32_t>(keyword.size());
     std::int32_t ti = 0;
@@ -63,7 +80,7 @@ Mark SearchResult::markOf(const std::string& k) const {
 Mark SearchResult::markOf(const DirectoryRow& row) const {
     switch (row.kind) {
         case DirectoryRow::Kind::kExpert:
-            return markOf(key('0', directory->experts()[row.expert].mobile));
+            return matched(row.expert) ? Mark::kDirect : Mark::kOther;
         case DirectoryRow::Kind::kDepartment:
         case DirectoryRow::Kind::kSubject:
             return markOf(key('2', row.code));
@@ -84,18 +101,19 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
     const ExpertDirectory& d = *directory;
     const std::string wanted = searchKey(keyword);
     std::vector<std::size_t> matches;
+    result->expertMatched.assign(d.experts().size(), false);
     for (std::size_t i = 0; i < d.experts().size(); ++i) {
         const Expert& e = d.experts()[i];
-        if (has(e.foldedName, wanted) || has(e.foldedDesc, wanted) || has(e.mobile, wanted) ||
-            isSubsequence(e.foldedPinyin, wanted))
+        if (has(e.searchText, wanted) || isSubsequence(e.foldedPinyin, wanted)) {
             matches.push_back(i);
+            result->expertMatched[i] = true;
+        }
     }
     std::vector<DirectoryRow> rows;
     std::vector<DirectoryRow> later;
     if (mode == SearchMode::kSubject) {
         for (const std::size_t i : matches) {
             const Expert& e = d.experts()[i];
-            result->direct.insert(key('0', e.mobile));
             for (const auto& id : e.groups)
                 if (d.subject(id))
                     result->direct.insert(key('2', id));
@@ -119,7 +137,6 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
     } else {
         for (const std::size_t i : matches) {
             const Expert& e = d.experts()[i];
-            result->direct.insert(key('0', e.mobile));
             if (e.parentid.empty())
                 continue;
             const Department* dept = d.department(e.parentid);
@@ -141,7 +158,9 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
             result->byName.insert(key('0', dept.code));
             result->byName.insert(key('2', dept.firstLevel));
         }
-        for (const Department& dept : d.departments()) {
+        // Only first-level departments carry 2-keys.
+        for (const std::size_t index : d.firstLevelDepartments()) {
+            const Department& dept = d.departments()[index];
             const std::string k = key('2', dept.code);
             if (result->direct.count(k))
                 rows.push_back(departmentRow(dept.code, 0));
@@ -168,17 +187,12 @@ std::vector<DirectoryRow> SearchResult::childrenOf(const DirectoryRow& row, int 
         const SubjectGroup* group = d.subject(row.code);
         if (!group)
             return children;
+        // The matching experts first; no expert matches by name alone.
         std::vector<std::size_t> rest;
-        for (const std::size_t e : group->experts)
-            if (direct.count(key('0', d.experts()[e].mobile)))
-                children.push_back(DirectoryRow::forExpert(e, level));
-        for (const std::size_t e : group->experts)
-            if (!direct.count(key('0', d.experts()[e].mobile)) &&
-                byName.count(key('0', d.experts()[e].mobile)))
-                children.push_back(DirectoryRow::forExpert(e, level));
         for (const std::size_t e : group->experts) {
-            const std::string k = key('0', d.experts()[e].mobile);
-            if (!direct.count(k) && !byName.count(k))
+            if (matched(e))
+                children.push_back(DirectoryRow::forExpert(e, level));
+            else
                 rest.push_back(e);
         }
         if (!rest.empty()) {
@@ -225,7 +239,7 @@ std::vector<DirectoryRow> SearchResult::childrenOf(const DirectoryRow& row, int 
                 subDepartments({});
         }
     } else if (direct.count(two)) {
-        subjectRows([&](std::size_t e) { return direct.count(key('0', d.experts()[e].mobile)) > 0; });
+        subjectRows([&](std::size_t e) { return matched(e); });
         subDepartments([&](const std::string& code) { return direct.count(key('1', code)) > 0; });
     } else {
         subDepartments({});

@@ -32,10 +32,16 @@ struct SearchResult {
     SearchMode mode = SearchMode::kDepartment;
     std::shared_ptr<const ExpertDirectory> directory;
     RowList rows;
-    // Match keys "0_<mobile or department>", "1_<department>", "2_<group or
-    // first-level department>": direct matches and name matches.
+    // Match keys "0_<department>", "1_<department>", "2_<group or first-level
+    // department>": direct matches and name matches. Experts that matched are
+    // marked by their index instead of by "0_<mobile>".
     std::unordered_set<std::string> direct;
     std::unordered_set<std::string> byName;
+    std::vector<bool> expertMatched;
+
+    bool matched(std::size_t expert) const {
+        return expert < expertMatched.size() && expertMatched[expert];
+    }
 
     Mark markOf(const std::string& key) const;
     // The mark a row is drawn with.

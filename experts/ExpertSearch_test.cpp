@@ -24,7 +24,7 @@ class Search : public ExpertDirectoryFixture {
         d = build();
     }
     bool found(const SearchResult& r, const std::string& mobile) const {
-        return r.direct.count("0_" + mobile) > 0;
+        return r.matched(d->expertIndex(mobile));
     }
 };
 
