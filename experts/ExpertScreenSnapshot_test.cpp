@@ -36,6 +36,16 @@ class ScreenHost : public ExpertScreenHost {
         cards.push_back(mobile);
     }
     void showDescription(const std::string& id, const std::string&) override { descriptions.push_back(id); }
+    void fetchAnswer(const std::string& group,
+                     std::function<void(const Json&, const foundation::Status&)> reply) override {
+        fetched.push_back(group);
+        reply(nextAnswer, nextError);
+    }
+    void writeCache(const std::string& group, const Json& answer) override {
+        written.push_back(group);
+        answer_ = answer;
+    }
+    void toast(const std::string& text) override { toasts.push_back(text); }
     foundation::NotificationCenter& center() override { return center_; }
     foundation::QueuePtr searchQueue() override { return queue; }
     std::string userMobile() override { return testing::kOwnMobile; }
@@ -62,6 +72,9 @@ class ScreenHost : public ExpertScreenHost {
     foundation::QueuePtr queue = foundation::DispatchQueue::serial("test.expert-search");
     std::vector<std::string> cards, descriptions, alerts;
     std::vector<Json> created;
+    std::vector<std::string> fetched, written, toasts;
+    Json nextAnswer;
+    foundation::Status nextError = foundation::Status::ok();
 
   private:
     DBAction& contacts_;
@@ -167,6 +180,29 @@ TEST_F(ExpertScreen, ASixthTickIsRefusedAndTheBarLeadsToTheRoom) {
     bar.enterBtnAction();
     ASSERT_EQ(host->created.size(), 1u);
     EXPECT_EQ(host->created[0]["roomPreStr"], std::string("dv_2_") + testing::kOwnMobile + "_0");
+}
+
+TEST_F(ExpertScreen, APickedDepartmentBecomesTheRootOnlyAfterItsAnswer) {
+    const std::size_t before = screen->departmentContentView()->rows().size();
+    host->nextError = foundation::Status::error("down");
+    screen->loadInitTDData("D1");
+    EXPECT_EQ(screen->defaultDeptId(), "D0");
+    EXPECT_EQ(screen->departmentContentView()->rows().size(), before);
+    EXPECT_EQ(host->toasts.size(), 1u);
+    host->nextError = foundation::Status::ok();
+    host->nextAnswer = {{"status", "1"}};
+    screen->loadInitTDData("D1");
+    EXPECT_EQ(screen->defaultDeptId(), "D0");
+    EXPECT_TRUE(host->written.empty());
+
+    host->nextAnswer = answer;
+    screen->loadInitTDData("D1");
+    EXPECT_EQ(screen->defaultDeptId(), "D1");
+    EXPECT_EQ(host->written, std::vector<std::string>{"D1"});
+    EXPECT_EQ(screen->directory()->root(), "D1");
+    // A fresh tree: nothing of the old root's rows is left.
+    for (const auto& row : screen->departmentContentView()->rows().rows())
+        EXPECT_NE(row.code, "H1");
 }
 
 }  // namespace

@@ -121,6 +121,30 @@ void ExpertViewController::reloadExpertViewData(const std::string& group) {
     updateContentScrollSubViewsSize();
 }
 
+void ExpertViewController::loadInitTDData(const std::string& group) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    host_.fetchAnswer(group, [weak, this, group](const Json& reply, const foundation::Status& error) {
+        if (!weak.lock())
+            return;
+        if (!error.isOk() || !reply.is_object()) {
+            host_.toast(foundation::localizedString(
+                "服务器或网络异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
+            return;
+        }
+        if (reply.value("status", "") != "0") {
+            host_.toast(foundation::localizedString(
+                "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
+            return;
+        }
+        // Only now is the picked department the root.
+        host_.writeCache(group, reply);
+        defaultDeptId_ = group;
+        userDeptId_ = group;
+        reloadExpertViewData(group);
+        getOnlineExpertList();
+    });
+}
+
 void ExpertViewController::getOnlineExpertList() {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     host_.queryOnlineExperts([weak, this](const Json& reply, const foundation::Status& error) {

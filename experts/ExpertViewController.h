@@ -39,6 +39,13 @@ class ExpertScreenHost : public ExpertRoomHost {
     virtual void showPersonCard(const std::string& mobile,
                                 const std::optional<std::string>& levelIcon) = 0;
     virtual void showDescription(const std::string& id, const std::string& title) = 0;
+    // addrbookservice/qrySpecifiedOrgByLocalgroup for a group, and keeping a
+    // good answer as that group's cache (atomically).
+    virtual void fetchAnswer(
+        const std::string& group,
+        std::function<void(const foundation::Json&, const foundation::Status&)> reply) = 0;
+    virtual void writeCache(const std::string& group, const foundation::Json& answer) = 0;
+    virtual void toast(const std::string& text) = 0;
     virtual foundation::NotificationCenter& center() = 0;
     virtual foundation::QueuePtr searchQueue() = 0;
 };
@@ -55,6 +62,10 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     // The model (rebuilt from the store and the cache of the group).
     void reloadExpertViewData(const std::string& group);
     void getOnlineExpertList();
+    // Moves the tree's root to a picked top-level department once its answer
+    // has come; a failed fetch leaves the root and the lists as they were.
+    void loadInitTDData(const std::string& group);
+    const std::string& defaultDeptId() const { return defaultDeptId_; }
     void updateContentScrollSubViewsSize();
     // Tabs: 0 departments, 1 subjects, 2 favourites.
     void selectPage(int page);
