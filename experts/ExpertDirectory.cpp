@@ -7,6 +7,8 @@
 #include "platform/foundation/Text.h"
 #include "store/contacts/DBAction.h"
 
+#include "platform/foundation/JsonText.h"
+
 namespace experts {
 
 using foundation::Json;
@@ -14,14 +16,7 @@ using foundation::Json;
 namespace {
 
 std::string text(const Json& record, const char* key) {
-    auto it = record.find(key);
-    if (it == record.end())
-        return {};
-    if (it->is_string())
-        return it->get<std::string>();
-    if (it->is_number_integer())
-        return std::to_string(it->get<long long>());
-    return {};
+    return foundation::jsonMemberTextOr(record, key);
 }
 
 std::optional<int> levelOf(const Json& record) {

@@ -5,6 +5,8 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "store/messages/IMDBAction.h"
 
+#include "platform/foundation/JsonText.h"
+
 namespace experts {
 
 using foundation::Json;
@@ -18,10 +20,7 @@ constexpr const char* kExpertRoomPrefix = "dv_2_";
 std::string L(const char* key) { return foundation::LocalizedStrings::shared().localizedString(key); }
 
 std::string text(const Json& object, const char* key) {
-    if (!object.is_object())
-        return {};
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return foundation::jsonMemberTextOr(object, key);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 
+#include "platform/foundation/JsonText.h"
+
 namespace experts {
 
 using foundation::Json;
@@ -17,16 +19,7 @@ namespace {
 std::string L(const std::string& key) { return foundation::localizedString(key); }
 
 std::string text(const Json& object, const char* key) {
-    if (!object.is_object())
-        return {};
-    auto it = object.find(key);
-    if (it == object.end())
-        return {};
-    if (it->is_string())
-        return it->get<std::string>();
-    if (it->is_number_integer())
-        return std::to_string(it->get<long long>());
-    return {};
+    return foundation::jsonMemberTextOr(object, key);
 }
 
 std::string failureText(const Json& reply, const foundation::Status& error) {

@@ -1,5 +1,7 @@
 #include "experts/ProjectTree.h"
 
+#include "platform/foundation/JsonText.h"
+
 namespace experts {
 
 using foundation::Json;
@@ -7,14 +9,7 @@ using foundation::Json;
 namespace {
 
 std::string text(const Json& record, const char* key) {
-    auto it = record.find(key);
-    if (it == record.end())
-        return {};
-    if (it->is_string())
-        return it->get<std::string>();
-    if (it->is_number_integer())
-        return std::to_string(it->get<long long>());
-    return {};
+    return foundation::jsonMemberTextOr(record, key);
 }
 
 void setLevels(ProjectTree& tree, Project& project, int level, int depthLeft) {
