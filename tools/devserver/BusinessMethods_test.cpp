@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/foundation/TemporaryDirectory.h"
@@ -137,6 +138,36 @@ TEST_F(HandlerTest, GroupRoomKeepsItsMembers) {
     Json leave = {{"roomJID", room}, {"memberJID", "13800000002@kovara.local"}};
     EXPECT_EQ(call(Endpoint::kRoomControl, "m1_chatroom_leave", leave)["status"], "0");
     EXPECT_EQ(call(Endpoint::kRoomControl, "m1_chatroom_leave", leave)["status"], "1");
+}
+
+TEST_F(HandlerTest, RoomIdsHaveNeitherThreeNorFiveParts) {
+    // Clients take messages of a room of three parts only as its owner and of
+    // five parts only when the id names them: invited experts would drop all.
+    for (const char* prefix : {"dv_2_13800000001_0", "a_b", "dv", ""}) {
+        Json made = call(Endpoint::kRoomControl, "m1_group_add",
+                         {{"subject", "专家讨论"}, {"creator", kAlice}, {"group_prefix", prefix}});
+        ASSERT_EQ(made["status"], "0") << prefix;
+        const std::string id = made["groupId"];
+        EXPECT_TRUE(id.starts_with(prefix)) << id;
+        const auto parts = std::count(id.begin(), id.end(), '_') + 1;
+        EXPECT_NE(parts, 3) << id;
+        EXPECT_NE(parts, 5) << id;
+    }
+}
+
+TEST_F(HandlerTest, MedalsAreTheNineKindsAndOnlineStaffAreMobiles) {
+    Json medals = restCall("staffservice", "msErJfQExpert_info", {{"phone", kBob}});
+    ASSERT_EQ(medals["status"], "0");
+    const Json& list = medals["data"]["XZ_ORDER"];
+    ASSERT_EQ(list.size(), 9u);
+    EXPECT_EQ(list[0]["TYPE"], "SL");
+    EXPECT_EQ(list[8]["TYPE"], "ZG");
+    EXPECT_TRUE(list[0]["NUM"].is_string());
+    EXPECT_FALSE(list[0]["DESC"].get<std::string>().empty());
+    // Without a messaging server nobody is online.
+    Json online = restCall("staffservice", "qryonlinestaff", Json::object());
+    ASSERT_EQ(online["status"], "0");
+    EXPECT_EQ(online["result"], Json::array());
 }
 
 TEST_F(HandlerTest, QuestionLivesThroughItsCalls) {

@@ -11,6 +11,7 @@
 // member it needs with status "1" and a `desc` naming the member.
 
 #include <algorithm>
+#include <set>
 #include <initializer_list>
 
 #include "tools/devserver/Methods.h"
@@ -543,10 +544,18 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         return ok({{"rows", page(rows, pageNo, size)},
                    {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
     });
+    // The experts with a session on the messaging server now, by mobile.
     plain("staffservice", "qryonlinestaff", [&context](const RestCall&) {
         Json list = Json::array();
+        if (!context.prosody.configured())
+            return ok({{"result", list}});
+        auto online = context.prosody.online();
+        if (!online)
+            return fail("1", "the messaging server did not answer: " + online.status().message());
+        const std::set<std::string> sessions(online->begin(), online->end());
         for (const Account* expert : experts(*context.accounts.snapshot()))
-            list.push_back({{"PHONE_NO", expert->mobile}, {"NAME", expert->nickname}});
+            if (sessions.count(expert->mobile))
+                list.push_back(expert->mobile);
         return ok({{"result", list}});
     });
     plain("expertService", "expertgroupnotice", [](const RestCall& call) {
@@ -1101,10 +1110,27 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                      {"all_sol", std::to_string(solved)},
                      {"endtime", now()}}}});
     });
-    plain("staffservice", "msErJfQExpert_info", [](const RestCall& call) {
+    plain("staffservice", "msErJfQExpert_info", [&context](const RestCall& call) {
         if (auto name = lacking(call.body, {"phone"}))
             return missing(*name);
-        return ok({{"data", {{"XZ_ORDER", "1"}, {"JF_TOTAL", "120"}, {"JF_CUR_MONTH", "15"}}}});
+        // The nine medal kinds in display order; a person's counts come from
+        // the account's profile ("medals": {kind: count}), none earned otherwise.
+        static const std::pair<const char*, const char*> kMedals[] = {
+            {"SL", "解答数量勋章：累计解答问题"},     {"SM", "神速勋章：快速响应提问"},
+            {"TR", "达人勋章：专业领域的公认达人"},   {"GS", "攻坚勋章：解决疑难问题"},
+            {"NX", "耐心勋章：耐心细致地解答"},       {"HD", "互动勋章：积极参与讨论"},
+            {"YY", "优异勋章：评价优异"},             {"WRM", "温暖勋章：获得提问者感谢"},
+            {"ZG", "资格勋章：获得专家资格认证"}};
+        const auto accounts = context.accounts.snapshot();
+        const Account* person = accounts->findByMobile(textField(call.body, "phone"));
+        const Json counts = person ? person->profile.value("medals", Json::object()) : Json::object();
+        Json medals = Json::array();
+        for (const auto& [kind, desc] : kMedals) {
+            medals.push_back({{"TYPE", kind},
+                              {"NUM", counts.is_object() ? counts.value(kind, "0") : "0"},
+                              {"DESC", desc}});
+        }
+        return ok({{"data", {{"XZ_ORDER", medals}, {"JF_TOTAL", "120"}, {"JF_CUR_MONTH", "15"}}}});
     });
     stateful("staffservice", "msErGiftMy", [phoneOf](const RestCall& call, Json& data) {
         Json& packets = object(data, "packets")[phoneOf(call)];

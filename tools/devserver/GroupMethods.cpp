@@ -2,6 +2,8 @@
 // id, and its members as the servlet records them. Room addresses are
 // "<room>@<conference domain>", member addresses "<user>@<domain>".
 
+#include <cstdio>
+
 #include "platform/foundation/Uuid.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
@@ -24,6 +26,19 @@ std::string roomNode(const ServerContext& context, std::string_view jid) {
 
 bool isUserJid(const ServerContext& context, std::string_view jid) {
     return domainOf(jid) == context.config.xmppDomain && isSafeNode(nodeOf(jid));
+}
+
+// The messaging server learns each member's affiliation as the servlet adds
+// them, so invited members may join the room before its owner has.
+void grant(ServerContext& context, const std::string& room, const std::string& userJid,
+           const char* affiliation) {
+    if (!context.prosody.configured())
+        return;
+    const auto status = context.prosody.setAffiliation(
+        room + "@" + context.config.conferenceDomain(), userJid, affiliation);
+    if (!status.isOk())
+        std::fprintf(stderr, "devserver: affiliation of %s in %s: %s\n", userJid.c_str(),
+                     room.c_str(), status.message().c_str());
 }
 
 // The members hear of a change as the messaging server's room notice, sent
@@ -63,7 +78,9 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         if (!prefix.empty() && !isSafeNode(prefix))
             return rpcReply("1", "malformed group_prefix");
         const std::string room = context.users.createRoom(prefix, creator, subject);
-        context.users.addMember(room, creator + "@" + context.config.xmppDomain);
+        const std::string creatorJid = creator + "@" + context.config.xmppDomain;
+        context.users.addMember(room, creatorJid);
+        grant(context, room, creatorJid, "owner");
         Json reply = rpcReply("0", "room created");
         reply["groupId"] = room;
         return reply;
@@ -85,8 +102,10 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
                 return rpcReply("1", "a member entry is malformed");
             members.push_back(jid);
         }
-        for (const auto& jid : members)
+        for (const auto& jid : members) {
             context.users.addMember(room, jid);
+            grant(context, room, jid, "member");
+        }
         announceMembers(context, room, context.users.roomMembers(room),
                         textField(call.params, "userJID"), members, "invite");
         return rpcReply("0", "members added");

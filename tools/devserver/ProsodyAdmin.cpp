@@ -125,6 +125,43 @@ Result<Json> ProsodyAdmin::get(const std::string& pathAndQuery) const {
     return json;
 }
 
+Result<Json> ProsodyAdmin::post(const std::string& path, const Json& body) const {
+    if (!configured())
+        return Status::error("no messaging server admin API configured");
+    auto client = makeClient(baseUrl_);
+    auto result =
+        client->Post(path.c_str(), {{"X-Kovara-Secret", secret_}},
+                     body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+    if (!result || result->status != 200)
+        return Status::error(describe(result));
+    auto json = parseBoundedJson(result->body, JsonLimits{});
+    if (!json)
+        return Status::error("the messaging server's answer: " + json.status().message());
+    return json;
+}
+
+Result<std::vector<std::string>> ProsodyAdmin::online() const {
+    auto reply = get("/kovara/online");
+    if (!reply)
+        return reply.status();
+    std::vector<std::string> users;
+    if (reply->is_array()) {
+        for (const Json& user : *reply)
+            if (user.is_string())
+                users.push_back(user.get<std::string>());
+    }
+    return users;
+}
+
+Status ProsodyAdmin::setAffiliation(const std::string& roomJid, const std::string& userJid,
+                                    const std::string& affiliation) const {
+    auto reply =
+        post("/kovara/affiliation", {{"room", roomJid}, {"jid", userJid}, {"affiliation", affiliation}});
+    if (!reply)
+        return reply.status();
+    return Status::ok();
+}
+
 Result<std::vector<RoomInfo>> ProsodyAdmin::rooms() const {
     auto reply = get("/kovara/rooms");
     if (!reply)

@@ -53,9 +53,16 @@ class ProsodyAdmin {
     foundation::Result<std::vector<ArchivedMessage>> archive(std::string_view bareJid,
                                                              std::int64_t since) const;
     foundation::Status send(const OutgoingMessage& message) const;
+    // User names with a session now.
+    foundation::Result<std::vector<std::string>> online() const;
+    // Records a member's affiliation to a room ("owner", "member", ...).
+    foundation::Status setAffiliation(const std::string& roomJid, const std::string& userJid,
+                                      const std::string& affiliation) const;
 
   private:
     foundation::Result<foundation::Json> get(const std::string& pathAndQuery) const;
+    foundation::Result<foundation::Json> post(const std::string& path,
+                                              const foundation::Json& body) const;
 
     std::string baseUrl_;
     std::string secret_;

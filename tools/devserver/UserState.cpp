@@ -1,5 +1,7 @@
 #include "tools/devserver/UserState.h"
 
+#include <algorithm>
+
 #include "tools/devserver/WireText.h"
 
 namespace devserver {
@@ -109,7 +111,14 @@ std::optional<std::string> UserState::boundMobile(const std::string& account,
 
 std::string UserState::createRoom(const std::string& prefix, const std::string& creator,
                                   const std::string& subject) {
-    std::string room = (prefix.empty() ? std::string("gz") : prefix) + "_" + randomHex(8);
+    // Clients take room messages by the id's parts cut at "_": ids of three
+    // parts only their owner, ids of five only when the id names the reader.
+    // A room its invited members share has neither count.
+    const std::string base = prefix.empty() ? std::string("gz") : prefix;
+    std::string room = base + "_" + randomHex(8);
+    const auto parts = std::count(room.begin(), room.end(), '_') + 1;
+    if (parts == 3 || parts == 5)
+        room = base + "_" + randomHex(4) + "_" + randomHex(8);
     for (char& c : room)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::lock_guard lock(mutex_);

@@ -410,6 +410,44 @@ local function handle_archive(event)
 	return reply(event, 200, list);
 end
 
+-- The users with at least one session now: the operator's "online staff".
+local function handle_online(event)
+	local list = array();
+	local host = prosody.hosts[domain];
+	for username, user in pairs(host and host.sessions or {}) do
+		if user.sessions and next(user.sessions) then list:push(username); end
+	end
+	return reply(event, 200, list);
+end
+
+-- A room member's affiliation, as the operator's room servlet records it when
+-- it adds members; makes the room (persistent) when nobody has joined it yet.
+local AFFILIATIONS = { owner = true, admin = true, member = true, none = true };
+local function handle_affiliation(event)
+	local req, err = json_body(event);
+	if not req then return fail(event, 400, err); end
+	local room_jid = type(req.room) == "string" and jid.prep(req.room);
+	if not room_jid or jid.host(room_jid) ~= muc_domain or jid.resource(room_jid) or not jid.node(room_jid) then
+		return fail(event, 400, "room must be a bare room address");
+	end
+	local user = type(req.jid) == "string" and jid.prep(req.jid);
+	if not user or jid.host(user) ~= domain or jid.resource(user) or not jid.node(user) then
+		return fail(event, 400, "jid must be a bare user address");
+	end
+	if not AFFILIATIONS[req.affiliation] then return fail(event, 400, "unknown affiliation"); end
+	local muc = muc_module();
+	if not muc then return fail(event, 503, "no conference service"); end
+	local room = muc.get_room_from_jid(room_jid);
+	if not room then
+		room = muc.create_room(room_jid);
+		if not room then return fail(event, 500, "the room was not made"); end
+		room:set_persistent(true);
+	end
+	local ok, aerr = room:set_affiliation(true, user, req.affiliation ~= "none" and req.affiliation or nil);
+	if not ok then return fail(event, 500, tostring(aerr)); end
+	return reply(event, 200, { status = "0" });
+end
+
 local function valid_username(name)
 	if type(name) ~= "string" or name == "" or #name > 64 then return nil; end
 	local prepped = nodeprep(name);
@@ -453,6 +491,8 @@ module:provides("http", {
 		["POST /send"] = guarded(handle_send);
 		["GET /rooms"] = guarded(handle_rooms);
 		["GET /archive"] = guarded(handle_archive);
+		["GET /online"] = guarded(handle_online);
+		["POST /affiliation"] = guarded(handle_affiliation);
 		["POST /users"] = guarded(handle_create_user);
 		["DELETE /users/*"] = guarded(handle_delete_user);
 	};

@@ -1,0 +1,83 @@
+#include "experts/DescriptionViewControllers.h"
+
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Screen.h"
+
+namespace experts {
+
+using foundation::Json;
+
+namespace {
+
+std::shared_ptr<ui::TextView> textScreen(ui::ViewController& screen) {
+    auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
+    root->setBackgroundColor(ui::Color::white());
+    auto text = std::make_shared<ui::TextView>(root->bounds().insetBy(10, 10));
+    text->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    text->setEditable(false);
+    text->setFont(ui::Font::system(16));
+    root->addSubview(text);
+    screen.setView(root);
+    return text;
+}
+
+}  // namespace
+
+ExpertDesViewController::ExpertDesViewController(std::optional<std::string> title,
+                                                 std::optional<std::string> text)
+    : expTitle_(std::move(title)), exp_Des_(std::move(text)) {
+    setHidesBottomBarWhenPushed(true);
+    setExtendsUnderTopBar(false);
+}
+
+void ExpertDesViewController::loadView() { textView_ = textScreen(*this); }
+
+void ExpertDesViewController::viewDidLoad() {
+    setTitle(expTitle_ ? *expTitle_ : foundation::localizedString("专家介绍"));
+    textView_->setText(exp_Des_ && !exp_Des_->empty() ? *exp_Des_
+                                                       : foundation::localizedString("暂无专家信息"));
+}
+
+TDDeptDescViewController::TDDeptDescViewController(DeptDescHost& host, std::string deptId,
+                                                   std::optional<std::string> titleStr)
+    : host_(host), deptId_(std::move(deptId)), titleStr_(std::move(titleStr)) {
+    setHidesBottomBarWhenPushed(true);
+    setExtendsUnderTopBar(false);
+}
+
+void TDDeptDescViewController::loadView() { textView_ = textScreen(*this); }
+
+void TDDeptDescViewController::viewDidLoad() {
+    if (titleStr_)
+        setTitle(*titleStr_);
+    textView_->setText(host_.departmentName(deptId_));
+    host_.showWaiting(foundation::localizedString("请稍候..."));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    DeptDescHost& host = host_;
+    host_.fetchDescription(deptId_, [weak, &host](const Json& reply, const foundation::Status& error) {
+        host.endWaiting();
+        std::string message;
+        if (!error.isOk()) {
+            message = "连接失败，请检查你的网络设置。";
+        } else if (!reply.is_object() || reply.empty()) {
+            message = "当前服务器繁忙或网络异常,请稍后再试!";
+        } else if (foundation::jsonMemberTextOr(reply, "status") != "0") {
+            message = foundation::jsonMemberTextOr(reply, "desc");
+            if (message.empty())
+                message = "当前服务器繁忙或网络异常,请稍后再试!";
+        } else {
+            const std::string desc = foundation::jsonMemberTextOr(reply, "d_desc");
+            auto self = std::static_pointer_cast<TDDeptDescViewController>(weak.lock());
+            if (self && !desc.empty())
+                self->textView_->setText(desc);
+            return;
+        }
+        // The alert shows even when the screen has gone.
+        host.alert(foundation::localizedString("温馨提示"), foundation::localizedString(message),
+                   foundation::localizedString("确认"));
+    });
+}
+
+}  // namespace experts

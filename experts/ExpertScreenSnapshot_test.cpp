@@ -1,0 +1,209 @@
+// The find-expert screen over a generated directory, drawn with the app's
+// font and compared with the reference pictures in testdata/snapshots
+// (UPDATE_SNAPSHOTS=1 rewrites them).
+
+#include <gtest/gtest.h>
+
+#include "experts/ExpertViewController.h"
+#include "experts/SingletonSharedData.h"
+#include "experts/testing/ExpertDirectoryFixture.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/Snapshot.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+#include "store/messages/testing/MessageStoreTest.h"
+
+namespace experts {
+namespace {
+
+using foundation::Json;
+using testing::kLiSi;
+using testing::kZhangSan;
+
+class ScreenHost : public ExpertScreenHost {
+  public:
+    ScreenHost(DBAction& contacts, std::string enterCode, Json answer)
+        : contacts_(contacts), enterCode_(std::move(enterCode)), answer_(std::move(answer)) {}
+    DBAction& contacts() override { return contacts_; }
+    std::string enterCode() override { return enterCode_; }
+    std::string userCityId() override { return "D0"; }
+    Json cachedAnswer(const std::string&) override { return answer_; }
+    void queryOnlineExperts(std::function<void(const Json&, const foundation::Status&)> reply) override {
+        reply({{"status", "0"}, {"result", Json::array({kZhangSan})}}, foundation::Status::ok());
+    }
+    void showPersonCard(const std::string& mobile, const std::optional<std::string>&) override {
+        cards.push_back(mobile);
+    }
+    void showDescription(const std::string& id, const std::string&) override { descriptions.push_back(id); }
+    void fetchAnswer(const std::string& group,
+                     std::function<void(const Json&, const foundation::Status&)> reply) override {
+        fetched.push_back(group);
+        reply(nextAnswer, nextError);
+    }
+    void writeCache(const std::string& group, const Json& answer) override {
+        written.push_back(group);
+        answer_ = answer;
+    }
+    void toast(const std::string& text) override { toasts.push_back(text); }
+    foundation::NotificationCenter& center() override { return center_; }
+    foundation::QueuePtr searchQueue() override { return queue; }
+    std::string userMobile() override { return testing::kOwnMobile; }
+    std::string nameOf(const std::string& mobile) override {
+        return contacts_.getTDNameByMobile(mobile).value_or(mobile);
+    }
+    std::string imServer() override { return "kovara.local"; }
+    std::string conferenceHost() override { return "conference.kovara.local"; }
+    std::string creationRecord() override { return ""; }
+    std::string nowText() override { return ""; }
+    IMDBAction& store() override { std::abort(); }
+    void createGroup(const Json& input) override { created.push_back(input); }
+    void addMembers(const Json&, const std::vector<std::string>&) override {}
+    void saveExpertGroup(const std::string&, const std::string&, const Json&, SaveReply) override {}
+    void leaveRoom(const std::string&) override {}
+    void joinRoom(const std::string&) override {}
+    void showWaiting(const std::string&) override {}
+    void endWaiting() override {}
+    void alert(const std::string&, const std::string& message, const std::string&) override {
+        alerts.push_back(message);
+    }
+    void openRoom(const std::string&) override {}
+
+    foundation::QueuePtr queue = foundation::DispatchQueue::serial("test.expert-search");
+    std::vector<std::string> cards, descriptions, alerts;
+    std::vector<Json> created;
+    std::vector<std::string> fetched, written, toasts;
+    Json nextAnswer;
+    foundation::Status nextError = foundation::Status::ok();
+
+  private:
+    DBAction& contacts_;
+    std::string enterCode_;
+    Json answer_;
+    foundation::NotificationCenter center_;
+};
+
+class ExpertScreen : public testing::ExpertDirectoryFixture {
+  protected:
+    ui::testing::UiTestEnvironment ui;
+    ui::ScopedTextMeasurer font{render::PangoTextMeasurer::create().value()};
+    std::unique_ptr<ScreenHost> host;
+    std::shared_ptr<ExpertViewController> screen;
+    std::shared_ptr<ui::Window> window;
+
+    void SetUp() override {
+        ExpertDirectoryFixture::SetUp();
+        SingletonSharedData::instance().reset();
+        answer["constacts"] = Json::array({kLiSi, Json{{"CONTACT_STAFF_ID", kZhangSan}}});
+        host = std::make_unique<ScreenHost>(*store, options.enterCode, answer);
+        screen = std::make_shared<ExpertViewController>(*host);
+        window = ui.showWindow(std::make_shared<ui::NavigationController>(screen));
+        ui.advance(1);
+    }
+    void TearDown() override { SingletonSharedData::instance().reset(); }
+
+    std::size_t rowOf(TDDepartmentView& list, const std::string& code) {
+        for (std::size_t i = 0; i < list.rows().size(); ++i)
+            if (list.rows()[i].code == code)
+                return i;
+        return kNone;
+    }
+    std::size_t expertRowOf(TDDepartmentView& list, const std::string& mobile) {
+        return list.rows().findExpert(screen->directory()->expertIndex(mobile));
+    }
+    void type(const std::string& text) {
+        screen->shouldBeginEditing(*screen->expertSearchBar());
+        screen->expertSearchBar()->setText(text);
+        screen->textDidChange(*screen->expertSearchBar(), text);
+        host->queue->sync([] {});
+        ui.runMain();
+        ui.advance(0.1);
+    }
+    ::testing::AssertionResult matches(const std::string& name) {
+        window->layoutIfNeeded();
+        auto status = render::testing::matchesSnapshot(
+            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
+        if (status)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << status.message();
+    }
+};
+
+TEST_F(ExpertScreen, DepartmentTreeOpenedDownToAnExpertWithTheBar) {
+    auto& tree = *screen->departmentContentView();
+    tree.tapRow(rowOf(tree, "H1"));
+    tree.tapRow(rowOf(tree, "H2"));
+    tree.tapRow(rowOf(tree, "V0"));
+    const std::size_t zhang = expertRowOf(tree, kZhangSan);
+    ASSERT_NE(zhang, kNone);
+    tree.tapRow(zhang);  // ticked: the bar comes up
+    EXPECT_EQ(screen->toolBarView()->selectMemberArray(), std::vector<std::string>{kZhangSan});
+    tree.tableView()->scrollToRow({0, static_cast<int>(rowOf(tree, "H1"))},
+                                  ui::TableViewScrollPosition::Top, false);
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("find_expert_department_tree"));
+}
+
+TEST_F(ExpertScreen, SubjectTreeAndFavourites) {
+    screen->selectPage(1);
+    auto& subjects = *screen->subjectContentView();
+    subjects.tapRow(rowOf(subjects, "V0"));
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("find_expert_subjects"));
+    screen->selectPage(2);
+    ui.advance(0.5);
+    EXPECT_EQ(screen->favoriteExpertContentView()->rows().size(), 2u);
+    EXPECT_TRUE(matches("find_expert_favourites"));
+}
+
+TEST_F(ExpertScreen, SearchWithItsMarks) {
+    type("张三");
+    auto& search = *screen->aExpertSearchView();
+    ASSERT_EQ(search.rows().size(), 1u);
+    search.tapRow(0);
+    search.tapRow(1);
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("find_expert_search"));
+}
+
+TEST_F(ExpertScreen, ASixthTickIsRefusedAndTheBarLeadsToTheRoom) {
+    const auto& experts = screen->directory()->experts();
+    auto& bar = *screen->toolBarView();
+    for (std::size_t i = 0; i < 6; ++i)
+        screen->didSelectExpertMobile(experts[i].mobile);
+    EXPECT_EQ(bar.selectMemberArray().size(), 5u);
+    EXPECT_EQ(host->alerts, std::vector<std::string>{"选专家不能多于5个"});
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("find_expert_selection_bar"));
+    bar.tapTile(4);
+    EXPECT_EQ(bar.selectMemberArray().size(), 4u);
+    bar.enterBtnAction();
+    ASSERT_EQ(host->created.size(), 1u);
+    EXPECT_EQ(host->created[0]["roomPreStr"], std::string("dv_2_") + testing::kOwnMobile + "_0");
+}
+
+TEST_F(ExpertScreen, APickedDepartmentBecomesTheRootOnlyAfterItsAnswer) {
+    const std::size_t before = screen->departmentContentView()->rows().size();
+    host->nextError = foundation::Status::error("down");
+    screen->loadInitTDData("D1");
+    EXPECT_EQ(screen->defaultDeptId(), "D0");
+    EXPECT_EQ(screen->departmentContentView()->rows().size(), before);
+    EXPECT_EQ(host->toasts.size(), 1u);
+    host->nextError = foundation::Status::ok();
+    host->nextAnswer = {{"status", "1"}};
+    screen->loadInitTDData("D1");
+    EXPECT_EQ(screen->defaultDeptId(), "D0");
+    EXPECT_TRUE(host->written.empty());
+
+    host->nextAnswer = answer;
+    screen->loadInitTDData("D1");
+    EXPECT_EQ(screen->defaultDeptId(), "D1");
+    EXPECT_EQ(host->written, std::vector<std::string>{"D1"});
+    EXPECT_EQ(screen->directory()->root(), "D1");
+    // A fresh tree: nothing of the old root's rows is left.
+    for (const auto& row : screen->departmentContentView()->rows().rows())
+        EXPECT_NE(row.code, "H1");
+}
+
+}  // namespace
+}  // namespace experts

@@ -1,0 +1,277 @@
+#include "experts/ExpertSearch.h"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace experts {
+
+namespace {
+
+std::string key(char kind, const std::string& id) {
+    std::string k;
+    k.reserve(id.size() + 2);
+    k += kind;
+    k += '_';
+    k += id;
+    return k;
+}
+
+// A line break never matches: it separates the fields of a search text.
+bool has(const std::string& text, const std::string& needle) {
+    return !needle.empty() && needle.find('\n') == std::string::npos &&
+           text.find(needle) != std::string::npos;
+}
+
+DirectoryRow departmentRow(const std::string& code, int level) {
+    DirectoryRow row;
+    row.kind = DirectoryRow::Kind::kDepartment;
+    row.code = code;
+    row.level = level;
+    return row;
+}
+
+}  // namespace
+
+bool isSubsequence(std::string_view text, std::string_view keyword) {
+    // ASCII bytes never occur inside a multi-byte character, so an ASCII
+    // keyword can be followed byte by byte.
+    if (std::all_of(keyword.begin(), keyword.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::size_t at = 0;
+        for (const char c : keyword) {
+            at = text.find(c, at);
+            if (at == std::string_view::npos)
+                return false;
+            ++at;
+        }
+        return true;
+    }
+    const auto textLength = static_cast<std::int32_t>(text.size());
+    const auto keyLength = static_cast<std::int32_t>(keyword.size());
+    std::int32_t ti = 0;
+    std::int32_t ki = 0;
+    while (ki < keyLength) {
+        UChar32 want;
+        U8_NEXT(keyword.data(), ki, keyLength, want);
+        bool found = false;
+        while (ti < textLength) {
+            UChar32 c;
+            U8_NEXT(text.data(), ti, textLength, c);
+            if (c == want) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+Mark SearchResult::markOf(const std::string& k) const {
+    if (direct.count(k))
+        return Mark::kDirect;
+    if (byName.count(k))
+        return Mark::kByName;
+    return Mark::kOther;
+}
+
+Mark SearchResult::markOf(const DirectoryRow& row) const {
+    switch (row.kind) {
+        case DirectoryRow::Kind::kExpert:
+            return matched(row.expert) ? Mark::kDirect : Mark::kOther;
+        case DirectoryRow::Kind::kDepartment:
+        case DirectoryRow::Kind::kSubject:
+            return markOf(key('2', row.code));
+        case DirectoryRow::Kind::kPlaceholder:
+            return Mark::kNone;
+    }
+    return Mark::kNone;
+}
+
+std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirectory> directory,
+                                            const std::string& keyword, SearchMode mode) {
+    auto result = std::make_shared<SearchResult>();
+    result->keyword = keyword;
+    result->mode = mode;
+    result->directory = directory;
+    if (keyword.empty() || !directory)
+        return result;
+    const ExpertDirectory& d = *directory;
+    const std::string wanted = searchKey(keyword);
+    std::vector<std::size_t> matches;
+    result->expertMatched.assign(d.experts().size(), false);
+    for (std::size_t i = 0; i < d.experts().size(); ++i) {
+        const Expert& e = d.experts()[i];
+        if (has(e.searchText, wanted) || isSubsequence(e.foldedPinyin, wanted)) {
+            matches.push_back(i);
+            result->expertMatched[i] = true;
+        }
+    }
+    std::vector<DirectoryRow> rows;
+    std::vector<DirectoryRow> later;
+    if (mode == SearchMode::kSubject) {
+        for (const std::size_t i : matches) {
+            const Expert& e = d.experts()[i];
+            for (const auto& id : e.groups)
+                if (d.subject(id))
+                    result->direct.insert(key('2', id));
+        }
+        for (const SubjectGroup& group : d.subjects()) {
+            const std::string k = key('2', group.code);
+            if ((has(group.foldedName, wanted) || has(group.foldedDesc, wanted)) &&
+                !result->direct.count(k))
+                result->byName.insert(k);
+        }
+        for (const SubjectGroup& group : d.subjects()) {
+            const std::string k = key('2', group.code);
+            DirectoryRow row;
+            row.kind = DirectoryRow::Kind::kSubject;
+            row.code = group.code;
+            if (result->direct.count(k))
+                rows.push_back(std::move(row));
+            else if (result->byName.count(k))
+                later.push_back(std::move(row));
+        }
+    } else {
+        for (const std::size_t i : matches) {
+            const Expert& e = d.experts()[i];
+            if (e.parentid.empty())
+                continue;
+            const Department* dept = d.department(e.parentid);
+            if (!dept) {
+                rows.push_back(DirectoryRow::forExpert(i, 0));
+                continue;
+            }
+            if (dept->firstLevel.empty())
+                continue;
+            result->direct.insert(key('2', dept->firstLevel));
+            if (dept->code != dept->firstLevel)
+                result->direct.insert(key('1', dept->code));
+        }
+        for (const Department& dept : d.departments()) {
+            if (!has(dept.foldedName, wanted) && !has(dept.foldedDesc, wanted))
+                continue;
+            if (dept.firstLevel.empty() || result->direct.count(key('2', dept.firstLevel)))
+                continue;
+            result->byName.insert(key('0', dept.code));
+            result->byName.insert(key('2', dept.firstLevel));
+        }
+        // Only first-level departments carry 2-keys.
+        for (const std::size_t index : d.firstLevelDepartments()) {
+            const Department& dept = d.departments()[index];
+            const std::string k = key('2', dept.code);
+            if (result->direct.count(k))
+                rows.push_back(departmentRow(dept.code, 0));
+            else if (result->byName.count(k))
+                later.push_back(departmentRow(dept.code, 0));
+        }
+    }
+    for (auto& row : later)
+        rows.push_back(std::move(row));
+    result->rows = RowList(std::move(rows));
+    return result;
+}
+
+std::vector<DirectoryRow> SearchResult::childrenOf(const DirectoryRow& row, int level) const {
+    std::vector<DirectoryRow> children;
+    const ExpertDirectory& d = *directory;
+    if (row.kind == DirectoryRow::Kind::kPlaceholder ||
+        (row.kind == DirectoryRow::Kind::kSubject && !row.superMiddle.empty())) {
+        for (const std::size_t e : row.members)
+            children.push_back(DirectoryRow::forExpert(e, level));
+        return children;
+    }
+    if (row.kind == DirectoryRow::Kind::kSubject) {
+        const SubjectGroup* group = d.subject(row.code);
+        if (!group)
+            return children;
+        // The matching experts first; no expert matches by name alone.
+        std::vector<std::size_t> rest;
+        for (const std::size_t e : group->experts) {
+            if (matched(e))
+                children.push_back(DirectoryRow::forExpert(e, level));
+            else
+                rest.push_back(e);
+        }
+        if (!rest.empty()) {
+            DirectoryRow placeholder;
+            placeholder.kind = DirectoryRow::Kind::kPlaceholder;
+            placeholder.code = row.code + "_0";
+            placeholder.level = level;
+            placeholder.members = std::move(rest);
+            children.push_back(std::move(placeholder));
+        }
+        return children;
+    }
+    const Department* dept = d.department(row.code);
+    if (!dept)
+        return children;
+    auto subjectRows = [&](const std::function<bool(std::size_t)>& take) {
+        for (auto& subject : d.subjectsOfDepartment(*dept, take)) {
+            DirectoryRow child;
+            child.kind = DirectoryRow::Kind::kSubject;
+            child.code = subject.group->code;
+            child.superMiddle = dept->code;
+            child.level = level;
+            child.members = std::move(subject.experts);
+            children.push_back(std::move(child));
+        }
+    };
+    auto subDepartments = [&](const std::function<bool(const std::string&)>& take) {
+        for (const auto& code : dept->children)
+            if (!take || take(code))
+                children.push_back(departmentRow(code, level));
+    };
+    const std::string two = key('2', dept->code);
+    if (byName.count(two)) {
+        if (byName.count(key('0', dept->code))) {
+            subDepartments({});
+            subjectRows({});
+        } else {
+            bool any = false;
+            for (const auto& code : dept->children)
+                any = any || byName.count(key('0', code));
+            if (any)
+                subDepartments([&](const std::string& code) { return byName.count(key('0', code)) > 0; });
+            else
+                subDepartments({});
+        }
+    } else if (direct.count(two)) {
+        subjectRows([&](std::size_t e) { return matched(e); });
+        subDepartments([&](const std::string& code) { return direct.count(key('1', code)) > 0; });
+    } else {
+        subDepartments({});
+        subjectRows({});
+    }
+    return children;
+}
+
+ExpertSearchController::ExpertSearchController(foundation::QueuePtr background,
+                                               foundation::QueuePtr main)
+    : background_(std::move(background)), main_(std::move(main)) {}
+
+void ExpertSearchController::setDirectory(std::shared_ptr<const ExpertDirectory> directory) {
+    directory_ = std::move(directory);
+}
+
+void ExpertSearchController::search(const std::string& keyword, SearchMode mode,
+                                    Deliver deliver) {
+    const std::uint64_t generation = ++generation_;
+    latest_->store(generation);
+    auto latest = latest_;
+    auto directory = directory_;
+    background_->async([=, main = main_] {
+        if (latest->load() != generation)
+            return;  // a newer keystroke came in meanwhile
+        auto result = searchExperts(directory, keyword, mode);
+        result->generation = generation;
+        main->async([=] {
+            if (latest->load() == generation && deliver)
+                deliver(result);
+        });
+    });
+}
+
+}  // namespace experts

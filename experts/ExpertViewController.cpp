@@ -1,0 +1,249 @@
+#include "experts/ExpertViewController.h"
+
+#include "experts/SingletonSharedData.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Screen.h"
+#include "store/contacts/DBAction.h"
+
+namespace experts {
+
+using foundation::Json;
+
+namespace {
+constexpr double kBarHeight = 44;
+constexpr double kTabHeight = 40;
+constexpr double kToolBarHeight = 64;
+const ui::Color kGreen = ui::Color::rgb255(52, 200, 148);
+}  // namespace
+
+ExpertViewController::ExpertViewController(ExpertScreenHost& host) : host_(host) {
+    setHidesBottomBarWhenPushed(true);
+    setExtendsUnderTopBar(false);
+}
+
+std::shared_ptr<TDDepartmentView> ExpertViewController::makeList(TDDepartmentView::Kind kind) {
+    auto list = std::make_shared<TDDepartmentView>(ui::Rect{}, kind);
+    list->setDidSelectExpert(&toolBar_->selectMemberArray());
+    list->handleDidSelectExpertEvent = [this](const std::string& mobile) {
+        didSelectExpertMobile(mobile);
+    };
+    list->handleDidClickAvatarImageEvent = [this](const std::string& mobile,
+                                                  const std::optional<std::string>& icon) {
+        host_.showPersonCard(mobile, icon);
+    };
+    list->handleDidClickDeptInfoEvent = [this](const std::string& id, const std::string& type) {
+        host_.showDescription(id, foundation::localizedString(type == "0" ? "部门介绍" : "专业介绍"));
+    };
+    return list;
+}
+
+void ExpertViewController::loadView() {
+    auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
+    root->setBackgroundColor(ui::Color::white());
+    toolBar_ = std::make_shared<TDToolBarSelectView>(ui::Rect{});
+    toolBar_->setSelectMaxNum(kMaxExperts);
+    searchBar_ = std::make_shared<ui::SearchBar>(ui::Rect{});
+    searchBar_->setDelegate(this);
+    searchBar_->setPlaceholder(foundation::localizedString("搜索专家"));
+    root->addSubview(searchBar_);
+    segmentMainView_ = std::make_shared<ui::View>();
+    root->addSubview(segmentMainView_);
+    const char* titles[] = {"部门", "专业", "收藏"};
+    for (int i = 0; i < 3; ++i) {
+        auto label = std::make_shared<ui::Label>();
+        label->setText(foundation::localizedString(titles[i]));
+        label->setTextAlignment(ui::TextAlignment::Center);
+        label->setFont(ui::Font::system(15));
+        segmentMainView_->addSubview(label);
+        tabLabels_.push_back(label);
+        auto line = std::make_shared<ui::View>();
+        line->setBackgroundColor(kGreen);
+        segmentMainView_->addSubview(line);
+        tabLines_.push_back(line);
+    }
+    contentScroll_ = std::make_shared<ui::ScrollView>(ui::Rect{});
+    contentScroll_->setPagingEnabled(true);
+    root->addSubview(contentScroll_);
+    departmentView_ = makeList(TDDepartmentView::Kind::kDepartmentTree);
+    subjectView_ = makeList(TDDepartmentView::Kind::kSubjectTree);
+    favouriteView_ = makeList(TDDepartmentView::Kind::kFavourites);
+    for (const auto& page : {departmentView_, subjectView_, favouriteView_})
+        contentScroll_->addSubview(page);
+    searchView_ = makeList(TDDepartmentView::Kind::kSearch);
+    searchView_->setHidden(true);
+    root->addSubview(searchView_);
+    root->addSubview(toolBar_);
+    setView(root);
+}
+
+void ExpertViewController::viewDidLoad() {
+    setTitle(foundation::localizedString("找专家"));
+    search_ = std::make_unique<ExpertSearchController>(host_.searchQueue(),
+                                                       foundation::DispatchQueue::main());
+    creation_ = ExpertRoomCreation::create(host_, host_.center());
+    toolBar_->nameOf = [this](const std::string& mobile) { return host_.nameOf(mobile); };
+    toolBar_->showAlert = [this](const std::string& message) {
+        host_.alert("", message, foundation::localizedString("确定"));
+    };
+    toolBar_->handleUpdateSelectNumEvent = [this] { updateContentScrollSubViewsSize(); };
+    toolBar_->handleDeleteCellEvent = [this](const std::string& mobile) { reloadEverywhere(mobile); };
+    toolBar_->handleEnterBtnActionEvent = [this](const std::vector<std::string>& mobiles) {
+        creation_->start(mobiles);
+    };
+    userDeptId_ = host_.userCityId();
+    defaultDeptId_ = userDeptId_;
+    reloadExpertViewData(userDeptId_);
+    selectPage(0);
+}
+
+void ExpertViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    if (SingletonSharedData::instance().favouritesChanged())
+        reloadExpertViewData(userDeptId_);
+    getOnlineExpertList();
+}
+
+void ExpertViewController::reloadExpertViewData(const std::string& group) {
+    const Json answer = host_.cachedAnswer(group);
+    directory_ = ExpertDirectory::build(host_.contacts(), {defaultDeptId_, host_.enterCode(),
+                                                           host_.userMobile(), answer});
+    search_->setDirectory(directory_);
+    departmentView_->setDirectory(directory_);
+    subjectView_->setDirectory(directory_);
+    favouriteView_->setDirectory(directory_);
+    std::vector<std::string> favourites;
+    for (const Json& row : SingletonSharedData::instance().mergeFavourites(
+             answer, host_.userMobile(), [this](const std::string& m) { return host_.nameOf(m); }))
+        favourites.push_back(row.value("mobile", ""));
+    favouriteView_->setFavourites(favourites);
+    updateContentScrollSubViewsSize();
+}
+
+void ExpertViewController::loadInitTDData(const std::string& group) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    host_.fetchAnswer(group, [weak, this, group](const Json& reply, const foundation::Status& error) {
+        if (!weak.lock())
+            return;
+        if (!error.isOk() || !reply.is_object()) {
+            host_.toast(foundation::localizedString(
+                "服务器或网络异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
+            return;
+        }
+        if (reply.value("status", "") != "0") {
+            host_.toast(foundation::localizedString(
+                "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
+            return;
+        }
+        // Only now is the picked department the root.
+        host_.writeCache(group, reply);
+        defaultDeptId_ = group;
+        userDeptId_ = group;
+        reloadExpertViewData(group);
+        getOnlineExpertList();
+    });
+}
+
+void ExpertViewController::getOnlineExpertList() {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    host_.queryOnlineExperts([weak, this](const Json& reply, const foundation::Status& error) {
+        if (!weak.lock())
+            return;
+        if (!error.isOk() || !reply.is_object() || reply.value("status", "") != "0") {
+            std::string message = !error.isOk() ? "在线专家同步失败，请检查网络设置，或联系系统管理人员。"
+                                                : "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。";
+            if (error.isOk() && reply.is_object() && reply.contains("desc") && reply["desc"].is_string())
+                message = reply["desc"].get<std::string>();
+            host_.alert(foundation::localizedString("温馨提示"), foundation::localizedString(message),
+                        foundation::localizedString("确认"));
+            return;
+        }
+        std::unordered_set<std::string> online;
+        if (auto list = reply.find("result"); list != reply.end() && list->is_array())
+            for (const Json& m : *list)
+                if (m.is_string())
+                    online.insert(m.get<std::string>());
+        onlineDic_ = online;
+        for (auto* list : {subjectView_.get(), departmentView_.get(), favouriteView_.get()})
+            list->setOnlineDic(online);
+    });
+}
+
+void ExpertViewController::updateContentScrollSubViewsSize() {
+    if (!view())
+        return;
+    const ui::Rect b = view()->bounds();
+    const double w = b.width();
+    searchBar_->setFrame({0, 0, w, kBarHeight});
+    const bool ticked = !toolBar_->selectMemberArray().empty();
+    const double barTop = ticked ? b.height() - kToolBarHeight : b.height();
+    toolBar_->setFrame({0, barTop, w, kToolBarHeight});
+    segmentMainView_->setFrame({0, kBarHeight, w, kTabHeight});
+    for (int i = 0; i < 3; ++i) {
+        tabLabels_[static_cast<std::size_t>(i)]->setFrame({w / 3 * i, 0, w / 3, kTabHeight - 2});
+        tabLines_[static_cast<std::size_t>(i)]->setFrame({w / 3 * i, kTabHeight - 2, w / 3, 2});
+    }
+    const double top = kBarHeight + kTabHeight;
+    const ui::Rect content{0, top, w, barTop - top};
+    contentScroll_->setFrame(content);
+    contentScroll_->setContentSize({w * 3, content.height()});
+    departmentView_->setFrame({0, 0, w, content.height()});
+    subjectView_->setFrame({w, 0, w, content.height()});
+    favouriteView_->setFrame({w * 2, 0, w, content.height()});
+    searchView_->setFrame({0, kBarHeight, w, barTop - kBarHeight});
+}
+
+void ExpertViewController::selectPage(int page) {
+    currentPage_ = page;
+    for (int i = 0; i < 3; ++i) {
+        tabLines_[static_cast<std::size_t>(i)]->setHidden(i != page);
+        tabLabels_[static_cast<std::size_t>(i)]->setTextColor(i == page ? kGreen : ui::Color::black());
+    }
+    contentScroll_->setContentOffset({contentScroll_->bounds().width() * page, 0}, false);
+}
+
+bool ExpertViewController::shouldBeginEditing(ui::SearchBar& bar) {
+    bar.setShowsCancelButton(true, true);
+    if (searchView_->isHidden()) {
+        isSearch_ = true;
+        searchMode_ = currentPage_ == 1 ? SearchMode::kSubject : SearchMode::kDepartment;
+        searchView_->setHidden(false);
+        view()->bringSubviewToFront(searchView_.get());
+        view()->bringSubviewToFront(toolBar_.get());
+        searchView_->setOnlineDic(onlineDic_);
+        searchView_->clearSearchResultData();
+    }
+    return true;
+}
+
+void ExpertViewController::textDidChange(ui::SearchBar&, const std::string& text) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    search_->search(text, searchMode_, [weak, this](std::shared_ptr<SearchResult> result) {
+        if (weak.lock() && isSearch_)
+            searchView_->setSearchResult(std::move(result));
+    });
+}
+
+void ExpertViewController::cancelExpertSearch() {
+    isSearch_ = false;
+    search_->cancel();
+    searchView_->setHidden(true);
+    searchView_->clearSearchResultData();
+    searchBar_->setShowsCancelButton(false, true);
+    searchBar_->setText("");
+}
+
+void ExpertViewController::didSelectExpertMobile(const std::string& mobile) {
+    toolBar_->updateSelectCellStatusByMobile(mobile);
+    reloadEverywhere(mobile);
+}
+
+void ExpertViewController::reloadEverywhere(const std::string& mobile) {
+    for (auto* list : {departmentView_.get(), subjectView_.get(), favouriteView_.get()})
+        list->reloadCellByMobile(mobile);
+    if (!searchView_->isHidden())
+        searchView_->reloadCellByMobile(mobile);
+}
+
+}  // namespace experts

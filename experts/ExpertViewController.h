@@ -1,0 +1,120 @@
+#pragma once
+// The find-expert screen: a search bar, three pages (department tree,
+// subject tree, favourite experts) under three tabs, the keyword search
+// over them, and the selection bar that leads to an expert discussion room.
+// The screen works over the contacts store, the cached expert answer and the
+// server client that its host hands it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "experts/ExpertDirectory.h"
+#include "experts/ExpertRoomCreation.h"
+#include "experts/ExpertSearch.h"
+#include "experts/TDDepartmentView.h"
+#include "experts/TDToolBarSelectView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/ViewController.h"
+
+class DBAction;
+
+namespace experts {
+
+class ExpertScreenHost : public ExpertRoomHost {
+  public:
+    virtual DBAction& contacts() = 0;
+    virtual std::string enterCode() = 0;
+    virtual std::string userCityId() = 0;
+    // The cached expert answer of a group; an empty object when none.
+    virtual foundation::Json cachedAnswer(const std::string& group) = 0;
+    // staffservice/qryonlinestaff.
+    virtual void queryOnlineExperts(
+        std::function<void(const foundation::Json&, const foundation::Status&)> reply) = 0;
+    virtual void showPersonCard(const std::string& mobile,
+                                const std::optional<std::string>& levelIcon) = 0;
+    virtual void showDescription(const std::string& id, const std::string& title) = 0;
+    // addrbookservice/qrySpecifiedOrgByLocalgroup for a group, and keeping a
+    // good answer as that group's cache (atomically).
+    virtual void fetchAnswer(
+        const std::string& group,
+        std::function<void(const foundation::Json&, const foundation::Status&)> reply) = 0;
+    virtual void writeCache(const std::string& group, const foundation::Json& answer) = 0;
+    virtual void toast(const std::string& text) = 0;
+    virtual foundation::NotificationCenter& center() = 0;
+    virtual foundation::QueuePtr searchQueue() = 0;
+};
+
+class ExpertViewController : public ui::ViewController, public ui::SearchBarDelegate {
+  public:
+    explicit ExpertViewController(ExpertScreenHost& host);
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override { updateContentScrollSubViewsSize(); }
+
+    // The model (rebuilt from the store and the cache of the group).
+    void reloadExpertViewData(const std::string& group);
+    void getOnlineExpertList();
+    // Moves the tree's root to a picked top-level department once its answer
+    // has come; a failed fetch leaves the root and the lists as they were.
+    void loadInitTDData(const std::string& group);
+    const std::string& defaultDeptId() const { return defaultDeptId_; }
+    void updateContentScrollSubViewsSize();
+    // Tabs: 0 departments, 1 subjects, 2 favourites.
+    void selectPage(int page);
+    int currentPage() const { return currentPage_; }
+
+    // Search bar.
+    bool shouldBeginEditing(ui::SearchBar& bar) override;
+    void textDidChange(ui::SearchBar& bar, const std::string& text) override;
+    void cancelButtonClicked(ui::SearchBar& bar) override { cancelExpertSearch(); }
+    void cancelExpertSearch();
+    bool isSearch() const { return isSearch_; }
+
+    // A tick from any list.
+    void didSelectExpertMobile(const std::string& mobile);
+
+    TDDepartmentView* departmentContentView() const { return departmentView_.get(); }
+    TDDepartmentView* subjectContentView() const { return subjectView_.get(); }
+    TDDepartmentView* favoriteExpertContentView() const { return favouriteView_.get(); }
+    TDDepartmentView* aExpertSearchView() const { return searchView_.get(); }
+    TDToolBarSelectView* toolBarView() const { return toolBar_.get(); }
+    ui::SearchBar* expertSearchBar() const { return searchBar_.get(); }
+    ExpertRoomCreation& roomCreation() { return *creation_; }
+    const std::shared_ptr<const ExpertDirectory>& directory() const { return directory_; }
+
+  private:
+    std::shared_ptr<TDDepartmentView> makeList(TDDepartmentView::Kind kind);
+    void reloadEverywhere(const std::string& mobile);
+
+    ExpertScreenHost& host_;
+    std::shared_ptr<const ExpertDirectory> directory_ = ExpertDirectory::empty();
+    std::string userDeptId_;
+    std::string defaultDeptId_;
+    bool isSearch_ = false;
+    int currentPage_ = 0;
+    SearchMode searchMode_ = SearchMode::kDepartment;
+    std::unordered_set<std::string> onlineDic_;
+
+    std::shared_ptr<ui::SearchBar> searchBar_;
+    std::shared_ptr<ui::View> segmentMainView_;
+    std::vector<std::shared_ptr<ui::Label>> tabLabels_;
+    std::vector<std::shared_ptr<ui::View>> tabLines_;
+    std::shared_ptr<ui::ScrollView> contentScroll_;
+    std::shared_ptr<TDDepartmentView> departmentView_;
+    std::shared_ptr<TDDepartmentView> subjectView_;
+    std::shared_ptr<TDDepartmentView> favouriteView_;
+    std::shared_ptr<TDDepartmentView> searchView_;
+    std::shared_ptr<TDToolBarSelectView> toolBar_;
+    std::unique_ptr<ExpertSearchController> search_;
+    std::shared_ptr<ExpertRoomCreation> creation_;
+};
+
+}  // namespace experts

@@ -1,0 +1,245 @@
+#include "experts/PersonalInfoViewController.h"
+
+#include "experts/MinePersonCell.h"
+#include "experts/SingletonSharedData.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableViewCell.h"
+
+#include "platform/foundation/JsonText.h"
+
+namespace experts {
+
+using foundation::Json;
+
+namespace {
+
+std::string L(const std::string& key) { return foundation::localizedString(key); }
+
+std::string text(const Json& object, const char* key) {
+    return foundation::jsonMemberTextOr(object, key);
+}
+
+std::string failureText(const Json& reply, const foundation::Status& error) {
+    if (!error.isOk())
+        return L("连接失败，请检查你的网络设置。");
+    if (!reply.is_object() || reply.empty())
+        return L("当前服务器繁忙或网络异常,请稍后再试!");
+    const std::string desc = text(reply, "desc");
+    return desc.empty() ? L("当前服务器繁忙或网络异常,请稍后再试!") : desc;
+}
+
+}  // namespace
+
+PersonalInfoViewController::PersonalInfoViewController(PersonCardHost& host, std::string mobile)
+    : host_(host), TD_JID_(std::move(mobile)) {
+    setHidesBottomBarWhenPushed(true);
+    setExtendsUnderTopBar(false);
+}
+
+void PersonalInfoViewController::loadView() {
+    auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
+    root->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+    table_ = std::make_shared<ui::TableView>(root->bounds(), ui::TableView::Style::Grouped);
+    table_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    root->addSubview(table_);
+    setView(root);
+}
+
+void PersonalInfoViewController::viewDidLoad() {
+    setTitle(L("个人信息"));
+    myPhoneNo_ = host_.userMobile();
+    if (isOwnCard())
+        expertLevel_ = -1;
+    buildRows();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    if (!isOwnCard()) {
+        host_.medals(TD_JID_, [weak, this](const Json& reply, const foundation::Status& error) {
+            if (!weak.lock() || !error.isOk() || text(reply, "status") != "0")
+                return;
+            const Json list = reply.contains("data") && reply["data"].is_object()
+                                  ? reply["data"].value("XZ_ORDER", Json::array())
+                                  : Json::array();
+            medalArr_ = list.is_array() ? list : Json::array();
+            table_->reloadData();
+        });
+    }
+    host_.showWaiting(L("请稍候..."));
+    host_.personDetail(TD_JID_, [weak, this](const Json& reply, const foundation::Status& error) {
+        if (!weak.lock())
+            return;
+        host_.endWaiting();
+        if (!error.isOk() || text(reply, "status") != "0") {
+            host_.alert(failureText(reply, error));
+            return;
+        }
+        applyDetail(reply);
+    });
+}
+
+void PersonalInfoViewController::applyDetail(const Json& reply) {
+    detail_ = reply;
+    loaded_ = true;
+    if (text(reply, "is_expert") == "Y") {
+        auto icr = reply.find("icr");
+        if (icr != reply.end() && !icr->is_null()) {
+            const std::string level = text(reply, "icr");
+            if (!level.empty() && level.find_first_not_of("0123456789") == std::string::npos &&
+                level.size() < 4)
+                expertLevel_ = std::stoi(level);
+        }
+    }
+    if (!isOwnCard() && reply.contains("is_expert")) {
+        const std::string contact = text(reply, "isContact");
+        favouriteTag_ = contact == "1" ? std::optional<int>(1)
+                        : contact == "0" ? std::optional<int>(0)
+                                         : std::nullopt;
+    }
+    if (isOwnCard())
+        expertLevel_ = -1;
+    buildRows();
+    if (table_)
+        table_->reloadData();
+}
+
+void PersonalInfoViewController::buildRows() {
+    rows_.clear();
+    const std::string loading = L("加载中...");
+    auto value = [&](const char* key, bool placeholder) {
+        return loaded_ ? text(detail_, key) : (placeholder ? loading : std::string());
+    };
+    rows_.push_back({L("职位"), value("position", false)});
+    rows_.push_back({L("上级单位"), value("parentDept", true)});
+    rows_.push_back({L("本级单位"), value("department", true)});
+    std::string flows;
+    bool manyFlows = false;
+    const bool hasFlows = loaded_ && detail_.contains("shortFlow") && detail_["shortFlow"].is_array();
+    if (hasFlows && !detail_["shortFlow"].empty()) {
+        flows = text(detail_["shortFlow"][0], "flowname");
+        manyFlows = detail_["shortFlow"].size() >= 2;
+        if (manyFlows)
+            flows += "...";
+    }
+    if (isOwnCard()) {
+        rows_.push_back({L("营销工号"), value("marketNo", true)});
+        rows_.push_back({L("受理工号"), value("busiNo", true)});
+        if (loaded_ && detail_.contains("subject"))
+            rows_.push_back({L("所属专业"), text(detail_, "subject")});
+        if (hasFlows)
+            rows_.push_back({L("负责短流程"), flows, manyFlows});
+        return;
+    }
+    if (loaded_ && detail_.contains("is_expert")) {
+        rows_.push_back({L("专家介绍"), text(detail_, "staff_desc"), true});
+        if (hasFlows)
+            rows_.push_back({L("负责短流程"), flows, manyFlows});
+        rows_.push_back({"", "", false, true});
+    } else if (hasFlows) {
+        rows_.push_back({L("负责短流程"), flows, manyFlows});
+    }
+}
+
+int PersonalInfoViewController::numberOfRows(ui::TableView&, int section) {
+    if (section == 0)
+        return isOwnCard() ? 1 : 2;
+    return static_cast<int>(rows_.size());
+}
+
+double PersonalInfoViewController::heightForRow(ui::TableView&, const ui::IndexPath& path) {
+    if (path.section == 0)
+        return path.row == 0 ? 95 : 74;
+    const auto& row = rows_[static_cast<std::size_t>(path.row)];
+    return row.isFavouriteButton ? 80 : 60;
+}
+
+std::shared_ptr<ui::TableViewCell> PersonalInfoViewController::cellForRow(
+    ui::TableView& table, const ui::IndexPath& path) {
+    if (path.section == 0 && path.row == 0) {
+        auto cell = std::make_shared<MinePersonCell>("Section0Row0Cell");
+        const std::string name = host_.nameOf(TD_JID_);
+        cell->mineNameLabel()->setText(name);
+        cell->mineMobileNumLabel()->setText(TD_JID_.starts_with("00") ? "+" + TD_JID_.substr(2)
+                                                                     : TD_JID_);
+        const auto lead = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+        cell->minePicImage()->setText(name.substr(0, lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3));
+        cell->refreshExpertStarLevel(isOwnCard() ? -1 : expertLevel_);
+        cell->longPressCopy = [this] { longPressCopy(); };
+        return cell;
+    }
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Value1, "row");
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    if (path.section == 0) {
+        // The medal strip: each kind with its count.
+        std::string strip;
+        for (const Json& medal : medalArr_)
+            strip += text(medal, "TYPE") + " " + text(medal, "NUM") + "  ";
+        cell->textLabel()->setText(strip.empty() ? L("勋章") : strip);
+        cell->textLabel()->setFont(ui::Font::system(12));
+        return cell;
+    }
+    const auto& row = rows_[static_cast<std::size_t>(path.row)];
+    if (row.isFavouriteButton) {
+        auto button = std::make_shared<ui::Button>(
+            ui::Rect{20, 18, table.bounds().width() - 40, 44});
+        button->setTitle(L(favouriteTag_ == 1 ? "取消收藏" : "收藏"));
+        button->setTitleColor(ui::Color::white());
+        button->setBackgroundColor(ui::Color::rgb255(52, 200, 148));
+        button->setHidden(!favouriteTag_);
+        button->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { onClickSaveBtn(); });
+        cell->contentView()->addSubview(button);
+        cell->setBackgroundColor(ui::Color::clear());
+        return cell;
+    }
+    cell->textLabel()->setText(row.caption);
+    cell->detailTextLabel()->setText(row.value);
+    if (row.disclosure)
+        cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+    return cell;
+}
+
+void PersonalInfoViewController::onClickSaveBtn() {
+    if (!favouriteTag_)
+        return;
+    host_.showWaiting(L("请稍候..."));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const bool remove = *favouriteTag_ == 1;
+    auto done = [weak, this, remove](const Json& reply, const foundation::Status& error) {
+        if (!weak.lock())
+            return;
+        host_.endWaiting();
+        if (!error.isOk() || text(reply, "status") != "0") {
+            host_.alert(failureText(reply, error));
+            return;
+        }
+        auto& shared = SingletonSharedData::instance();
+        if (remove) {
+            favouriteTag_ = 0;
+            host_.toast(L("取消收藏成功"));
+            shared.removeFavoriteExpert(TD_JID_, myPhoneNo_);
+        } else {
+            favouriteTag_ = 1;
+            host_.toast(L("收藏成功"));
+            shared.addFavoriteExpert(
+                TD_JID_, myPhoneNo_,
+                Json{{"mobile", TD_JID_},
+                     {"ICR", expertLevel_ < 1 ? std::string() : std::to_string(expertLevel_)}});
+        }
+        if (table_)
+            table_->reloadData();
+    };
+    if (remove)
+        host_.delTopContact(TD_JID_, done);
+    else
+        host_.addTopContact(TD_JID_, done);
+}
+
+void PersonalInfoViewController::longPressCopy() {
+    host_.copyToPasteboard(TD_JID_.starts_with("00") ? TD_JID_.substr(2) : TD_JID_);
+    host_.toast(L("手机号码已复制"));
+}
+
+}  // namespace experts

@@ -1,0 +1,87 @@
+#pragma once
+// The person card of one mobile number: header (avatar, name, mobile, stars),
+// then position and units; the user's own card adds staff numbers and
+// subject, another person's card the medals, the expert introduction and the
+// favourite button.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Result.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+
+namespace experts {
+
+class PersonCardHost {
+  public:
+    using Reply = std::function<void(const foundation::Json&, const foundation::Status&)>;
+    virtual ~PersonCardHost() = default;
+    virtual std::string userMobile() = 0;
+    virtual std::string nameOf(const std::string& mobile) = 0;
+    virtual void personDetail(const std::string& mobile, Reply reply) = 0;  // qrystaffroles
+    virtual void medals(const std::string& mobile, Reply reply) = 0;        // msErJfQExpert_info
+    virtual void addTopContact(const std::string& mobile, Reply reply) = 0;
+    virtual void delTopContact(const std::string& mobile, Reply reply) = 0;
+    virtual void showWaiting(const std::string& text) = 0;
+    virtual void endWaiting() = 0;
+    virtual void toast(const std::string& text) = 0;
+    virtual void alert(const std::string& message) = 0;
+    virtual void copyToPasteboard(const std::string& text) = 0;
+};
+
+// One row of the card's second section.
+struct PersonCardRow {
+    std::string caption;
+    std::string value;
+    bool disclosure = false;
+    bool isFavouriteButton = false;
+};
+
+class PersonalInfoViewController : public ui::ViewController,
+                                   public ui::TableViewDataSource,
+                                   public ui::TableViewDelegate {
+  public:
+    PersonalInfoViewController(PersonCardHost& host, std::string mobile);
+
+    bool isOwnCard() const { return TD_JID_ == myPhoneNo_; }
+    int expertLevel() const { return expertLevel_; }
+    const std::vector<PersonCardRow>& rows() const { return rows_; }
+    const foundation::Json& medalArr() const { return medalArr_; }
+    // The favourite button: 0 "收藏", 1 "取消收藏", nothing when hidden.
+    std::optional<int> favouriteTag() const { return favouriteTag_; }
+
+    void onClickSaveBtn();
+    void longPressCopy();
+
+    void loadView() override;
+    void viewDidLoad() override;
+
+    int numberOfSections(ui::TableView&) override { return 2; }
+    int numberOfRows(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,
+                                                  const ui::IndexPath& path) override;
+    double heightForRow(ui::TableView&, const ui::IndexPath& path) override;
+
+  private:
+    void applyDetail(const foundation::Json& reply);
+    void buildRows();
+
+    PersonCardHost& host_;
+    std::string TD_JID_;
+    std::string myPhoneNo_;
+    foundation::Json detail_ = foundation::Json::object();
+    bool loaded_ = false;
+    int expertLevel_ = 0;
+    foundation::Json medalArr_ = foundation::Json::array();
+    std::optional<int> favouriteTag_;
+    std::vector<PersonCardRow> rows_;
+    std::shared_ptr<ui::TableView> table_;
+};
+
+}  // namespace experts

@@ -1,0 +1,76 @@
+#pragma once
+// The expandable expert-directory lists of the find-expert screen: the
+// department tree, the subject tree and the search result share one view,
+// configured with the rows' children and, for the search, its match marks.
+// Department and subject rows open and close in place; tapping an expert row
+// ticks or unticks it through the host; tapping its avatar opens the card.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "experts/DirectoryRows.h"
+#include "experts/ExpertDirectory.h"
+#include "experts/ExpertSearch.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/View.h"
+
+namespace experts {
+
+class TDDepartmentView : public ui::View,
+                         public ui::TableViewDataSource,
+                         public ui::TableViewDelegate {
+  public:
+    enum class Kind { kDepartmentTree, kSubjectTree, kSearch, kFavourites };
+    explicit TDDepartmentView(const ui::Rect& frame, Kind kind);
+
+    // The rows to show over a directory; every row starts closed.
+    void setDirectory(std::shared_ptr<const ExpertDirectory> directory);
+    // The search's rows and marks (search view only).
+    void setSearchResult(std::shared_ptr<SearchResult> result);
+    void clearSearchResultData();
+    // The favourite experts (favourites view only), by mobile; mobiles the
+    // directory does not hold are left out.
+    void setFavourites(const std::vector<std::string>& mobiles);
+
+    // The shared selection list (owned by the selection bar).
+    void setDidSelectExpert(const std::vector<std::string>* selected) { selected_ = selected; }
+    void setOnlineDic(std::unordered_set<std::string> online);
+    void reloadCellByMobile(const std::string& mobile);
+    void reloadDepartmentTableView() { table_->reloadData(); }
+
+    std::function<void(const std::string& mobile)> handleDidSelectExpertEvent;
+    std::function<void(const std::string& mobile, const std::optional<std::string>& levelIcon)>
+        handleDidClickAvatarImageEvent;
+    std::function<void(const std::string& id, const std::string& subType)>
+        handleDidClickDeptInfoEvent;
+
+    const RowList& rows() const { return rows_; }
+    // A tap on the row, as the list reports it.
+    void tapRow(std::size_t index);
+    // A tap on an expert row's avatar.
+    void tapAvatar(std::size_t index);
+    ui::TableView* tableView() const { return table_.get(); }
+
+    // Table.
+    int numberOfRows(ui::TableView&, int) override { return static_cast<int>(rows_.size()); }
+    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,
+                                                  const ui::IndexPath& path) override;
+    double heightForRow(ui::TableView&, const ui::IndexPath& path) override;
+    void didSelectRow(ui::TableView& table, const ui::IndexPath& path) override;
+
+  private:
+    std::vector<DirectoryRow> childrenOf(const DirectoryRow& row, int level) const;
+
+    Kind kind_;
+    std::shared_ptr<ui::TableView> table_;
+    std::shared_ptr<const ExpertDirectory> directory_ = ExpertDirectory::empty();
+    std::shared_ptr<SearchResult> search_;
+    RowList rows_;
+    const std::vector<std::string>* selected_ = nullptr;
+    std::unordered_set<std::string> online_;
+};
+
+}  // namespace experts

@@ -1,0 +1,198 @@
+// The expert discussion room against the local stack: an asker ticks two
+// experts, the room is made through the devserver (room request, member add,
+// saved expert group), the experts' engines join it and hear what is said
+// there, and the room is in the asker's conversation list.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/MySingleton.h"
+#include "experts/ExpertRoomCreation.h"
+#include "messaging/rooms/RoomOperations.h"
+#include "messaging/session/AppEngineExtensions.h"
+#include "messaging/system/testing/ThemeRig.h"
+#include "messaging/testing/EngineRig.h"
+#include "net/JsonRpcMethods.h"
+#include "net/ServiceAddresses.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "store/contacts/testing/ContactsTestEnvironment.h"
+#include "tests/integration/AdminApi.h"
+#include "tests/integration/EngineOnStack.h"
+#include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
+
+namespace integration {
+namespace {
+
+using foundation::Json;
+using messaging::system::testing::FakeSystemServices;
+using messaging::testing::EngineRig;
+
+// The seed's accounts: an asker and two experts (messaging password "123456").
+constexpr const char* kAsker = "13800000001";
+constexpr const char* kExpertB = "13800000002";
+constexpr const char* kExpertD = "13800000004";
+
+class Terminal {
+  public:
+    explicit Terminal(const std::string& user)
+        : user_(user),
+          services_(std::make_shared<FakeSystemServices>()),
+          extensions_(messaging::system::testing::makeExtensions(services_)),
+          rig_(user_, extensions_) {
+        signInOnStack(rig_.services(), user_);
+        rig_.services().password = "123456";
+    }
+    ~Terminal() { rig_.engine().disconnectXMPP(); }
+
+    bool signIn() {
+        rig_.engine().xmppInit();
+        return waitUntil([&] { return rig_.engine().isXmppStatus() == kXmppStatusConnected; });
+    }
+    void say(const std::string& room, const std::string& id, const std::string& text) {
+        ASSERT_EQ(rig_.storeOwnMessage(id, room, text, "room"), 0);
+        rig_.engine().addIDInWaitSendArray(id);
+        rig_.engine().sendMessageTo(room, text, id, "room");
+    }
+    bool waitForRow(const std::string& id) {
+        return waitUntil(
+            [&] { return rig_.store().GetOneMessageInfoByID(id).mStyle.value_or("0") != "0"; });
+    }
+    messaging::rooms::RoomOperations& rooms() { return extensions_->roomOperations(); }
+    IMDBAction& store() { return rig_.store(); }
+    FakeSystemServices& services() { return *services_; }
+    EngineRig& rig() { return rig_; }
+
+  private:
+    std::string user_;
+    std::shared_ptr<FakeSystemServices> services_;
+    std::shared_ptr<messaging::AppEngineExtensions> extensions_;
+    EngineRig rig_;
+};
+
+// The find-expert screen's side of the creation, on the real server client
+// and the asker's engine and store.
+class AskerHost : public experts::ExpertRoomHost {
+  public:
+    AskerHost(Terminal& terminal, JsonRpcMethods& server) : terminal_(terminal), server_(server) {}
+    std::string userMobile() override { return kAsker; }
+    std::string nameOf(const std::string& mobile) override { return mobile; }
+    std::string imServer() override { return stack().xmppDomain; }
+    std::string conferenceHost() override { return stack().mucDomain; }
+    std::string creationRecord() override { return std::string(kAsker) + "_C_20260105093000_1.0"; }
+    std::string nowText() override { return "2026-01-05 09:30:00"; }
+    IMDBAction& store() override { return terminal_.store(); }
+    void createGroup(const Json& input) override { server_.JsonCreateGroup(input); }
+    void addMembers(const Json& input, const std::vector<std::string>& members) override {
+        server_.JsonChatRoomMemberAdd(input, members);
+    }
+    void saveExpertGroup(const std::string& groupId, const std::string& user, const Json& dic,
+                         SaveReply reply) override {
+        server_.TDJsonSaveExpertRoomId(groupId, user, dic, std::move(reply));
+    }
+    void leaveRoom(const std::string& room) override { terminal_.rooms().leaveRoom(room); }
+    void joinRoom(const std::string& room) override { terminal_.rooms().joinRoom(room); }
+    void showWaiting(const std::string&) override { waiting = true; }
+    void endWaiting() override { waiting = false; }
+    void alert(const std::string&, const std::string& message, const std::string&) override {
+        alerts.push_back(message);
+    }
+    void openRoom(const std::string& room) override { opened = room; }
+
+    bool waiting = false;
+    std::vector<std::string> alerts;
+    std::string opened;
+
+  private:
+    Terminal& terminal_;
+    JsonRpcMethods& server_;
+};
+
+// The affiliations Prosody records for the room.
+Json affiliationsOf(const std::string& room) {
+    auto reply = AdminApi(stack()).get("/kovara/rooms");
+    if (!reply.isOk())
+        return Json();
+    for (const auto& r : reply->json())
+        if (r.value("jid", "") == stack().roomJidOf(room))
+            return r["members"];
+    return Json();
+}
+
+TEST(ExpertRoomTest, TwoTickedExpertsGetARoomTheyJoinAndHear) {
+    ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
+    contacts::testing::ContactsTestEnvironment contacts(kAsker);
+    MySingleton& app = contacts.env().app();
+    auto configuration = app.configuration();
+    configuration.imServerHost = stack().xmppDomain;
+    app.setConfiguration(configuration);
+    foundation::NotificationCenter center;
+    JsonRpcMethods::Options options;
+    options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
+    options.notificationCenter = &center;
+    options.contactsStore = [] { return DBAction::instance(); };
+    auto server = JsonRpcMethods::create(app, options);
+    bool signedIn = false;
+    server->TDJsonGetTokenByUserId(kAsker, [&](const std::optional<std::string>& t,
+                                               const foundation::Status&) { signedIn = t.has_value(); });
+    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+
+    Terminal asker(kAsker), b(kExpertB), d(kExpertD);
+    ASSERT_TRUE(asker.signIn() && b.signIn() && d.signIn());
+
+    AskerHost host(asker, *server);
+    auto creation = experts::ExpertRoomCreation::create(host, center);
+    ASSERT_TRUE(creation->start({kExpertB, kExpertD}));
+    ASSERT_TRUE(waitUntil([&] { return !host.opened.empty() || !host.alerts.empty(); }));
+    ASSERT_TRUE(host.alerts.empty()) << host.alerts.front();
+    EXPECT_FALSE(host.waiting);
+    const std::string room = host.opened;
+    EXPECT_TRUE(room.starts_with(std::string("dv_2_") + kAsker + "_0_")) << room;
+    EXPECT_EQ(asker.store().getRoomMember(room),
+              (std::vector<std::string>{kAsker, kExpertB, kExpertD}));
+
+    // Prosody knows the owner and both members.
+    const Json members = affiliationsOf(room);
+    EXPECT_EQ(members.value(stack().jidOf(kAsker), ""), "owner");
+    EXPECT_EQ(members.value(stack().jidOf(kExpertB), ""), "member");
+    EXPECT_EQ(members.value(stack().jidOf(kExpertD), ""), "member");
+
+    // Each expert hears of the invitation from the server and, as the app
+    // does after its member query, joins the room.
+    for (Terminal* expert : {&b, &d}) {
+        ASSERT_TRUE(waitUntil([&] {
+            for (const Json& q : expert->services().log().roomQueries)
+                if (q.value("roomJID", "") == room)
+                    return true;
+            return false;
+        }));
+        expert->rooms().joinRoom(room);
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        auto reply = AdminApi(stack()).get("/kovara/rooms");
+        if (!reply.isOk())
+            return false;
+        for (const auto& r : reply->json())
+            if (r.value("jid", "") == stack().roomJidOf(room))
+                return r["occupants"].size() == 3;
+        return false;
+    }));
+
+    asker.say(room, "ex-1", "请两位专家看看这个问题");
+    ASSERT_TRUE(b.waitForRow("ex-1"));
+    ASSERT_TRUE(d.waitForRow("ex-1"));
+    b.say(room, "ex-2", "收到，我来看看");
+    ASSERT_TRUE(asker.waitForRow("ex-2"));
+    ASSERT_TRUE(d.waitForRow("ex-2"));
+
+    // The asker's conversation list holds the room.
+    bool listed = false;
+    for (const auto& row : asker.store().getMessageList())
+        listed = listed || (row.mMode == "room" && row.mRoomJID == room);
+    EXPECT_TRUE(listed);
+}
+
+}  // namespace
+}  // namespace integration
