@@ -235,6 +235,9 @@ void DisplayMutiImageViewController::handleSingleFingerEvent(int tag) {
             }
         }
         pager_->setContentSize({pageWidth * n, pager_->bounds().height()});
+        if (pager_->contentOffset().x > pageWidth * (n - 1)) {
+            pager_->setContentOffset({pageWidth * (n - 1), 0});
+        }
         if (static_cast<std::size_t>(index) < imageAlssetsArray_.size()) {
             imageAlssetsDic_.erase(imageAlssetsArray_[index]);
             imageAlssetsArray_.erase(imageAlssetsArray_.begin() + index);
