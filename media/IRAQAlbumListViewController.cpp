@@ -11,6 +11,7 @@ IRAQAlbumCell::IRAQAlbumCell(std::string reuseIdentifier)
     imageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
     imageView()->setClipsToBounds(true);
     textLabel()->setFont(ui::Font::boldSystem(17));
+    setClipsToBounds(true);
 }
 
 ui::Label* IRAQAlbumCell::numberLabel() {
@@ -38,7 +39,17 @@ void IRAQAlbumCell::setAssetsGroup(const media::PhotoAlbum& group, const media::
 
 void IRAQAlbumCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
+    // The poster fills a square of the row's height; the texts follow it.
+    const double side = contentView()->bounds().height();
+    imageView()->setFrame({0, 0, side, side});
     ui::Label* title = textLabel();
+    {
+        ui::Rect f = title->frame();
+        const double right = f.x() + f.width();
+        f.origin.x = side + 10;
+        f.size.width = std::max(0.0, right - f.origin.x);
+        title->setFrame(f);
+    }
     ui::Label* number = numberLabel();
     const ui::Size numberSize = number->sizeThatFits({200, 30});
     ui::Rect frame = title->frame();
@@ -55,6 +66,7 @@ IRAQAlbumListViewController::IRAQAlbumListViewController(PhotoLibraryPtr library
     : assetsLibrary_(library ? std::move(library) : sharedPhotoLibrary()),
       infoDic_(std::move(infoDic)) {
     setTitle(foundation::localizedString("照片"));
+    setExtendsUnderTopBar(false);
 }
 
 const std::vector<media::PhotoAlbum>& IRAQAlbumListViewController::assetGroups() {

@@ -71,6 +71,7 @@ void IRAQPhotoCell::layoutSubviews() {
 IRAQPhotoGridViewController::IRAQPhotoGridViewController(media::PhotoAlbum group, PhotoLibraryPtr library)
     : group_(std::move(group)), library_(library ? std::move(library) : sharedPhotoLibrary()) {
     setTitle(group_.name);
+    setExtendsUnderTopBar(false);
 }
 
 const std::vector<PhotoAsset>& IRAQPhotoGridViewController::assets() {
@@ -103,6 +104,7 @@ void IRAQPhotoGridViewController::loadView() {
     grid_->setAllowsMultipleSelection(true);
     grid_->setDataSource(this);
     grid_->setDelegate(this);
+    grid_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
     root->addSubview(grid_);
     setView(root);
 }
@@ -120,6 +122,7 @@ void IRAQPhotoGridViewController::initWithToolBarView() {
     toolBar_ = std::make_shared<ui::View>(
         ui::Rect{0, view()->bounds().height() - kToolBarHeight, width, kToolBarHeight});
     toolBar_->setBackgroundColor(kStripColor);
+    toolBar_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleTopMargin);
     auto makeButton = [&](const std::string& title, const std::string& background) {
         auto button = std::make_shared<ui::Button>();
         button->setTitle(title);
