@@ -105,6 +105,12 @@ bool decodeInto(jpeg_decompress_struct& cinfo, JpegErrors& errors, std::string_v
     const std::uint64_t h = cinfo.image_height;
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(denominator);
+    if (denominator > 1) {
+        // A reduced picture is a preview: the plain upsampling and the fast
+        // transform cost little visible quality and much time.
+        cinfo.do_fancy_upsampling = FALSE;
+        cinfo.dct_method = JDCT_IFAST;
+    }
     jpeg_calc_output_dimensions(&cinfo);
     const std::uint64_t outPixels =
         std::uint64_t{cinfo.output_width} * std::uint64_t{cinfo.output_height};

@@ -20,16 +20,32 @@ namespace media {
 namespace fs = std::filesystem;
 namespace {
 
-std::string lowerExtension(const fs::path& name) {
-    std::string ext = name.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+// The extension with its dot, lower-cased; empty when there is none.
+std::string lowerExtension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot > 8) {
+        return {};
+    }
+    std::string ext(name.substr(dot));
+    for (char& c : ext) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     return ext;
 }
 
-std::string percentEncode(std::string_view text) {
+enum class Kind { kNone, kPicture, kVideo };
+
+Kind kindOf(std::string_view name) {
+    const std::string ext = lowerExtension(name);
+    if (ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".gif") return Kind::kPicture;
+    if (ext == ".mp4" || ext == ".mov" || ext == ".avi" || ext == ".m4v" || ext == ".3gp" ||
+        ext == ".webm" || ext == ".mkv")
+        return Kind::kVideo;
+    return Kind::kNone;
+}
+
+void appendPercentEncoded(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
     for (unsigned char c : text) {
         if (std::isalnum(c) || c == '.' || c == '_' || c == '~' || c == '-' || c == '/') {
             out.push_back(static_cast<char>(c));
@@ -39,6 +55,11 @@ std::string percentEncode(std::string_view text) {
             out.push_back(kHex[c & 15]);
         }
     }
+}
+
+std::string percentEncode(std::string_view text) {
+    std::string out;
+    appendPercentEncoded(out, text);
     return out;
 }
 
@@ -76,7 +97,9 @@ bool olderFirst(const PhotoAsset& a, const PhotoAsset& b) {
     if (a.modified != b.modified) {
         return a.modified < b.modified;
     }
-    return a.path.filename() < b.path.filename();
+    // Same folder, same address prefix: the addresses order by name without
+    // making path objects in the comparison.
+    return a.url < b.url;
 }
 
 }  // namespace
@@ -87,14 +110,11 @@ std::size_t PhotoAlbum::photoCount() const {
 }
 
 bool isPictureFileName(const fs::path& name) {
-    const std::string ext = lowerExtension(name);
-    return ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".gif";
+    return kindOf(name.filename().native()) == Kind::kPicture;
 }
 
 bool isVideoFileName(const fs::path& name) {
-    const std::string ext = lowerExtension(name);
-    return ext == ".mp4" || ext == ".mov" || ext == ".avi" || ext == ".m4v" || ext == ".3gp" || ext == ".webm" ||
-           ext == ".mkv";
+    return kindOf(name.filename().native()) == Kind::kVideo;
 }
 
 PhotoLibrary::PhotoLibrary(fs::path root, fs::path thumbnailFolder, int thumbnailPixels)
@@ -118,7 +138,14 @@ foundation::Result<std::vector<PhotoAsset>> PhotoLibrary::assetsIn(const fs::pat
     }
     std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
     const int fd = ::dirfd(dir);
-    const std::string base = urlOf(folder);
+    std::string base = urlOf(folder);
+    if (!base.empty() && base.back() != '/' && base.size() > kAssetURLPrefix.size()) {
+        base.push_back('/');
+    }
+    std::string folderText = folder.native();
+    if (folderText.empty() || folderText.back() != '/') {
+        folderText.push_back('/');
+    }
     std::vector<PhotoAsset> assets;
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
@@ -128,27 +155,35 @@ foundation::Result<std::vector<PhotoAsset>> PhotoLibrary::assetsIn(const fs::pat
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
             continue;
         }
-        const fs::path fileName(name);
-        const bool photo = isPictureFileName(fileName);
-        if (!photo && !isVideoFileName(fileName)) {
+        const Kind kind = kindOf(name);
+        if (kind == Kind::kNone) {
             continue;
         }
+        const bool photo = kind == Kind::kPicture;
         struct stat st {};
         // Symbolic links are not followed: a link could lead out of the library.
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
             continue;
         }
         PhotoAsset asset;
-        asset.path = folder / fileName;
-        asset.url = base.empty() || base.back() == '/' ? base + percentEncode(name)
-                                                        : base + "/" + percentEncode(name);
+        asset.path = fs::path(folderText + name);
+        asset.url.reserve(base.size() + std::strlen(name));
+        asset.url = base;
+        appendPercentEncoded(asset.url, name);
         asset.type = photo ? AssetType::kPhoto : AssetType::kVideo;
         asset.size = static_cast<std::uintmax_t>(st.st_size);
         asset.modified = nanosOf(st);
         assets.push_back(std::move(asset));
     }
-    std::sort(assets.begin(), assets.end(), olderFirst);
-    return assets;
+    // Order a list of indexes, then move each asset once.
+    std::vector<std::uint32_t> order(assets.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return olderFirst(assets[a], assets[b]); });
+    std::vector<PhotoAsset> sorted;
+    sorted.reserve(assets.size());
+    for (std::uint32_t i : order) sorted.push_back(std::move(assets[i]));
+    return sorted;
 }
 
 foundation::Result<std::vector<PhotoAlbum>> PhotoLibrary::albums() const {
