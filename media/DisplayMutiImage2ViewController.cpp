@@ -15,11 +15,6 @@ namespace {
 constexpr double kBarHeight = 44;
 const ui::Color kBarColor(0.1, 0.1, 0.1, 0.85);
 
-int fullScreenPixels() {
-    const ui::Screen& screen = ui::Screen::main();
-    return static_cast<int>(std::max(screen.bounds().width(), screen.bounds().height()) * screen.scale());
-}
-
 }  // namespace
 
 DisplayMutiImage2ViewController::DisplayMutiImage2ViewController(PhotoLibraryPtr library)
@@ -185,8 +180,9 @@ void DisplayMutiImage2ViewController::addThisImageByTag(int index, bool isFirst)
     std::weak_ptr<ui::ImageView> weakImage = image;
     std::weak_ptr<ui::ActivityIndicatorView> weakIndicator = indicator;
     auto library = library_;
-    foundation::DispatchQueue::global()->async([library, asset, weakImage, weakIndicator] {
-        auto picture = library->fullScreenImage(asset, fullScreenPixels());
+    const int pixels = fullScreenPixels();
+    foundation::DispatchQueue::global()->async([library, asset, weakImage, weakIndicator, pixels] {
+        auto picture = library->fullScreenImage(asset, pixels);
         foundation::DispatchQueue::main()->async(
             [weakImage, weakIndicator, picture = picture.isOk() ? *picture : media::Image{}] {
                 if (auto indicator = weakIndicator.lock()) indicator->stopAnimating();

@@ -34,11 +34,6 @@ class AlertRelay : public ui::AlertViewDelegate {
     std::function<void(int)> clicked_;
 };
 
-int fullScreenPixels() {
-    const ui::Screen& screen = ui::Screen::main();
-    return static_cast<int>(std::max(screen.bounds().width(), screen.bounds().height()) * screen.scale());
-}
-
 ui::Rect applicationFrame() {
     const ui::Rect screen = ui::Screen::main().bounds();
     return {0, 20, screen.width(), screen.height() - 20};

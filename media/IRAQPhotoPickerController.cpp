@@ -180,9 +180,7 @@ void IRAQPhotoPickerController::showDisplayImageViewController() {
     const PhotoAsset first = selectedAssets_.front();
     auto found = assetsLibrary()->assetForURL(first.url);
     if (!found.isOk()) return;
-    const ui::Screen& screen = ui::Screen::main();
-    auto picture = assetsLibrary()->fullScreenImage(
-        *found, static_cast<int>(std::max(screen.bounds().width(), screen.bounds().height()) * screen.scale()));
+    auto picture = assetsLibrary()->fullScreenImage(*found, fullScreenPixels());
     if (!picture.isOk()) return;
     auto preview = std::make_shared<class DisplayMutiImageViewController>(assetsLibrary());
     preview->setFirstImageAsset(first);

@@ -116,8 +116,7 @@ void KRPhotographyHelper::libraryAnswered(const IRAQPickerResult& result) {
     if (!empty && appWaitingStart) appWaitingStart(foundation::localizedString("正在处理..."));
     std::weak_ptr<KRPhotographyHelper> weak = weak_from_this();
     auto library = sharedPhotoLibrary();
-    const ui::Screen& screen = ui::Screen::main();
-    const int fullPixels = static_cast<int>(std::max(screen.bounds().width(), screen.bounds().height()) * screen.scale());
+    const int fullPixels = fullScreenPixels();
     foundation::DispatchQueue::global()->async([weak, library, assets, empty, result, fullPixels] {
         auto records = std::make_shared<std::vector<KRPictureRecord>>();
         auto files = std::make_shared<std::vector<std::filesystem::path>>();

@@ -8,6 +8,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Screen.h"
 
 #ifndef MEDIA_RESOURCES_DIR
 #define MEDIA_RESOURCES_DIR "media/resources"
@@ -125,6 +126,11 @@ PhotoLibraryPtr sharedPhotoLibrary() {
 void setSharedPhotoLibrary(PhotoLibraryPtr library) {
     std::lock_guard lock(mutex());
     librarySlot() = std::move(library);
+}
+
+int fullScreenPixels() {
+    const ui::Screen& screen = ui::Screen::main();
+    return static_cast<int>(std::max(screen.bounds().width(), screen.bounds().height()) * screen.scale());
 }
 
 std::string fillNumber(std::string format, long long value) {

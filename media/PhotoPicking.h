@@ -54,6 +54,10 @@ PhotoLibraryPtr sharedPhotoLibrary();
 void setSharedPhotoLibrary(PhotoLibraryPtr library);
 std::filesystem::path defaultPhotoLibraryRoot();
 
+// The longer side of the screen in pixels: the size full-screen pictures
+// are decoded at.
+int fullScreenPixels();
+
 // The localized "你最多只能选择%d张照片" filled with `limit`.
 std::string selectLimitText(int limit);
 // The preview's size text of an original: "原图(2.0M)" from 1 MiB on,
