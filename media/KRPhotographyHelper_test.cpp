@@ -96,6 +96,30 @@ TEST_F(HelperTest, LibraryPicturesBecomeRecordsWithUniqueFilesThatTheHelperRemov
     for (const auto& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
 }
 
+TEST_F(HelperTest, PicturesWhoseFilesCannotBeWrittenAreLeftOut) {
+    seed(2);
+    // The album folder's place is taken by a file: nothing can be written.
+    std::filesystem::create_directories(temporaryAlbumFolder().parent_path());
+    ASSERT_TRUE(foundation::files::writeAtomically(temporaryAlbumFolder(), "x").isOk());
+    auto helper = std::make_shared<KRPhotographyHelper>();
+    helper->showOnPickerViewControllerByIndex(1, host_.get(), 9, recorder());
+    ui_.advance(1);
+    auto* picker = dynamic_cast<IRAQPhotoPickerController*>(host_->presentedViewController());
+    ASSERT_NE(picker, nullptr);
+    auto* list = static_cast<IRAQAlbumListViewController*>(picker->viewControllers()[0].get());
+    list->didSelectRow(*list->tableView(), {0, 0});
+    ui_.advance(1);
+    auto grid = std::static_pointer_cast<IRAQPhotoGridViewController>(picker->viewControllers().back());
+    grid->didSelectAssets(0);
+    grid->didSelectAssets(1);
+    grid->completeAction();
+    ui_.advance(2);
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_TRUE(calls_[0].records);
+    EXPECT_EQ(calls_[0].count, 0u);  // no record names a file that is not there
+    EXPECT_TRUE(helper->temporaryFiles().empty());
+}
+
 TEST_F(HelperTest, UniqueAlbumFilesNeverReplaceAnother) {
     const auto folder = dir_ / "album";
     std::set<std::filesystem::path> names;
