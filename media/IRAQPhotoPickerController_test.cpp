@@ -91,6 +91,26 @@ TEST_F(PickerTest, TheGridKeepsItsLimitAndShowsTheCount) {
     EXPECT_EQ(grid->selectAssetsInfo()->size(), 8u);
 }
 
+TEST_F(PickerTest, ALongAlbumOpensAtItsLastPhotoAShortOneAtTheTop) {
+    struct Case {
+        int photos;
+        bool atBottom;
+    } cases[] = {{30, true}, {22, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.photos);
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+        seed(c.photos);
+        auto grid = openPicker(9, false);
+        auto* view = grid->gridView();
+        const ui::Rect last = view->frameForItem({0, c.photos - 1});
+        EXPECT_EQ(view->contentOffset().y > 0, c.atBottom);
+        // The last photo's bottom edge on the view's bottom edge.
+        if (c.atBottom) EXPECT_NEAR(view->contentOffset().y, last.y() + last.height() - view->bounds().height(), 0.5);
+        EXPECT_TRUE(grid->canScrollGridView());
+    }
+}
+
 TEST_F(PickerTest, SendAndCancelGiveTheirResults) {
     seed(5);
     auto grid = openPicker(9, true);
