@@ -1,7 +1,7 @@
 #include "media/IRAQPhotoPickerController.h"
 
 #include "media/DisplayMutiImage2ViewController.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Screen.h"
 
 namespace photos {
@@ -9,10 +9,13 @@ namespace photos {
 void iraqPerformOnStabilized(const std::shared_ptr<ui::ViewController>& controller,
                              std::function<void()> block) {
     if (controller && (controller->isBeingPresented() || controller->isBeingDismissed())) {
+        // Looked at again a frame later: posting for the very next pass would
+        // spin that pass while the transition waits for the clock.
         std::weak_ptr<ui::ViewController> weak = controller;
-        foundation::RunLoop::main().post([weak, block = std::move(block)]() mutable {
-            if (auto c = weak.lock()) iraqPerformOnStabilized(c, std::move(block));
-        });
+        foundation::DispatchQueue::main()->asyncAfter(
+            std::chrono::milliseconds(16), [weak, block = std::move(block)]() mutable {
+                if (auto c = weak.lock()) iraqPerformOnStabilized(c, std::move(block));
+            });
         return;
     }
     block();

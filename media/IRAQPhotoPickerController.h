@@ -19,7 +19,7 @@
 namespace photos {
 
 // Runs `block` once `controller` is neither being presented nor dismissed:
-// at once, or on a later pass of the main run loop.
+// at once, or on the main queue a frame later (looked at again each frame).
 void iraqPerformOnStabilized(const std::shared_ptr<ui::ViewController>& controller,
                              std::function<void()> block);
 

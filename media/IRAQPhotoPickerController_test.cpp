@@ -111,6 +111,22 @@ TEST_F(PickerTest, ALongAlbumOpensAtItsLastPhotoAShortOneAtTheTop) {
     }
 }
 
+TEST_F(PickerTest, ACancelDuringTheSlideInAnswersOnceThePickerIsUp) {
+    seed(1);
+    auto host = std::make_shared<ui::ViewController>();
+    window_ = ui_.showWindow(host);
+    picker_ = IRAQPhotoPickerController::initWithNewAssetsLibrary(
+        library_, [this](const IRAQPickerResult& r) { results_.push_back(r); });
+    host->presentViewController(picker_, true);
+    ASSERT_TRUE(picker_->isBeingPresented());
+    picker_->handleCancel();
+    EXPECT_TRUE(results_.empty());
+    ui_.advance(1);
+    ASSERT_EQ(results_.size(), 1u);
+    EXPECT_EQ(results_[0].ActionType, "cancel");
+    EXPECT_EQ(host->presentedViewController(), picker_.get());  // the receiver dismisses it
+}
+
 TEST_F(PickerTest, SendAndCancelGiveTheirResults) {
     seed(5);
     auto grid = openPicker(9, true);
