@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/MySingleton.h"
+#include "media/PictureServices.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -78,6 +79,7 @@ foundation::Status preparePlatform(const AppConfiguration& config,
     ui::TextMeasurer::setCurrent(*measurer);
 
     media::ImageResources::shared().reset(resources / "images", device.screenScale);
+    photos::installPictureServices();
     if (std::filesystem::is_directory(resources / "strings")) {
         if (auto loaded =
                 foundation::LocalizedStrings::shared().loadDirectory(resources / "strings");

@@ -16,6 +16,7 @@
 #include <jpeglib.h>
 
 #include "platform/media/ImageCodec.h"
+#include "platform/media/PictureLoading.h"
 #include "platform/media/PixelOrder.h"
 
 namespace media {
@@ -88,8 +89,8 @@ std::uint8_t mul255(unsigned a, unsigned b) {
 
 // Fills `out`; false with errors.message set when the picture is refused.
 bool decodeInto(jpeg_decompress_struct& cinfo, JpegErrors& errors, std::string_view data,
-                const DecodeLimits& limits, Bitmap& out, std::vector<std::uint8_t>& cmykRow,
-                std::string& refusal) {
+                const DecodeLimits& limits, int denominator, Bitmap& out,
+                std::vector<std::uint8_t>& cmykRow, std::string& refusal) {
     if (setjmp(errors.jump)) {
         return false;
     }
@@ -102,8 +103,19 @@ bool decodeInto(jpeg_decompress_struct& cinfo, JpegErrors& errors, std::string_v
 
     const std::uint64_t w = cinfo.image_width;
     const std::uint64_t h = cinfo.image_height;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(denominator);
+    if (denominator > 1) {
+        // A reduced picture is a preview: the plain upsampling and the fast
+        // transform cost little visible quality and much time.
+        cinfo.do_fancy_upsampling = FALSE;
+        cinfo.dct_method = JDCT_IFAST;
+    }
+    jpeg_calc_output_dimensions(&cinfo);
+    const std::uint64_t outPixels =
+        std::uint64_t{cinfo.output_width} * std::uint64_t{cinfo.output_height};
     if (w == 0 || h == 0 || w > static_cast<std::uint64_t>(limits.maxDimension) ||
-        h > static_cast<std::uint64_t>(limits.maxDimension) || w * h > limits.maxPixels) {
+        h > static_cast<std::uint64_t>(limits.maxDimension) || outPixels > limits.maxPixels) {
         refusal = "JPEG of " + std::to_string(w) + "x" + std::to_string(h) + " is too large";
         return false;
     }
@@ -167,8 +179,11 @@ bool encodeInto(jpeg_compress_struct& cinfo, JpegErrors& errors, const Bitmap& b
 
 }  // namespace
 
-foundation::Result<Image> decodeJpeg(std::string_view data, double scale,
-                                     const DecodeLimits& limits) {
+foundation::Result<Image> decodeJpegReduced(std::string_view data, int denominator,
+                                            double scale, const DecodeLimits& limits) {
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) {
+        return foundation::Status::error("JPEG reduction must be 1, 2, 4 or 8");
+    }
     if (data.size() < 4 || detectFormat(data) != ImageFormat::kJpeg) {
         return foundation::Status::error("not a JPEG picture");
     }
@@ -181,13 +196,19 @@ foundation::Result<Image> decodeJpeg(std::string_view data, double scale,
     Bitmap bitmap;
     std::vector<std::uint8_t> cmykRow;
     std::string refusal;
-    const bool ok = decodeInto(cinfo, errors, data, limits, bitmap, cmykRow, refusal);
+    const bool ok =
+        decodeInto(cinfo, errors, data, limits, denominator, bitmap, cmykRow, refusal);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
         return foundation::Status::error(
             !refusal.empty() ? refusal : std::string("bad JPEG: ") + errors.message);
     }
     return Image(std::move(bitmap), scale);
+}
+
+foundation::Result<Image> decodeJpeg(std::string_view data, double scale,
+                                     const DecodeLimits& limits) {
+    return decodeJpegReduced(data, 1, scale, limits);
 }
 
 foundation::Result<std::string> jpegRepresentation(const Image& image, double quality) {

@@ -1,0 +1,244 @@
+// demo_media: the photo picker, its previews, the filters and the
+// camera-or-album chooser in the desktop window, a development aid until the
+// chat screen's picture button opens them.
+//
+//   demo_media [--library DIR]                 window over a photo library folder
+//   demo_media --seed-library DIR              writes the sample library and quits
+//   demo_media --headless --tour DIR           walks a new user's path (pick nine,
+//                                              preview, original size, filter one)
+//                                              and writes a screenshot per step
+//   --screenshot FILE [--seconds N]            writes what the screen shows and quits
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "media/DisplayMutiImage2ViewController.h"
+#include "media/FilterImageViewController.h"
+#include "media/IRAQPhotoPickerController.h"
+#include "media/TDShowSysImagePicker.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/CameraSource.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/media/SampleMedia.h"
+#include "platform/render/Display.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int seedLibrary(const fs::path& root) {
+    fs::create_directories(root / "Screenshots");
+    auto write = [](const fs::path& file, const foundation::Result<std::string>& bytes) {
+        if (!bytes.isOk() || !foundation::files::writeAtomically(file, *bytes).isOk()) {
+            std::cerr << "demo_media: cannot write " << file << "\n";
+            return false;
+        }
+        return true;
+    };
+    bool ok = true;
+    for (int i = 0; i < 12; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.jpg", i + 1);
+        ok &= write(root / name, media::jpegRepresentation(media::samplePicture(1200, 900, i), 0.85));
+    }
+    // Stored sideways with the camera's "turn a quarter clockwise" tag.
+    ok &= write(root / "rotated.jpg",
+                media::jpegWithOrientation(media::samplePicture(900, 600, 40), media::ExifOrientation::kRight));
+    auto ean = media::ean13Picture("590123412345", 4, 200);
+    ok &= ean.isOk() && write(root / "ean13.png", media::pngRepresentation(*ean));
+    ok &= write(root / "clip.avi", media::mjpegAvi(320, 240, 24, 12));
+    for (int i = 0; i < 2; ++i) {
+        ok &= write(root / "Screenshots" / ("screen_" + std::to_string(i + 1) + ".png"),
+                    media::pngRepresentation(media::samplePicture(320, 568, 60 + i)));
+    }
+    return ok ? 0 : 1;
+}
+
+// The demo's first screen: what was picked, and buttons for each path.
+class DemoHome : public ui::ViewController {
+  public:
+    void loadView() override {
+        setTitle("媒体");
+        auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
+        root->setBackgroundColor(ui::Color::white());
+        status_ = std::make_shared<ui::Label>(ui::Rect{20, 260, 280, 200});
+        status_->setNumberOfLines(0);
+        status_->setText("选择照片、拍照或相册");
+        root->addSubview(status_);
+        addButton(*root, 80, "选择照片 (最多9张)", [this] { openPicker(); });
+        addButton(*root, 140, "拍照或相册", [this] { openChooser(); });
+        addButton(*root, 200, "滤镜", [this] { openFilter(); });
+        setView(root);
+    }
+    void openPicker() {
+        std::weak_ptr<ui::ViewController> weak = shared_from_this();
+        picker_ = photos::IRAQPhotoPickerController::initWithNewAssetsLibrary(
+            photos::sharedPhotoLibrary(), [this, weak](const photos::IRAQPickerResult& result) {
+                if (!weak.lock()) return;
+                status_->setText(result.ActionType == "cancel"
+                                     ? std::string("取消了")
+                                     : "发送 " + std::to_string(result.assets->size()) + " 张, 原图: " + result.isOriginal);
+                if (result.ActionType == "select" && !result.assets->empty()) {
+                    lastPicked_ = result.assets->begin()->second;
+                }
+                dismissViewController(true);
+            });
+        picker_->setMaxSelectNum(9);
+        picker_->setShowOriginalImage(true);
+        presentViewController(picker_, true);
+    }
+    void openChooser() {
+        if (!chooser_) chooser_ = std::make_shared<photos::TDShowSysImagePicker>();
+        chooser_->showTDOnPickerViewControllerOnViewController(
+            this, [this](const std::string& kind, const photos::ImagePickerInfo* info) {
+                status_->setText(kind.empty() ? std::string("没有选择")
+                                              : kind + (info && !info->UIImagePickerControllerMediaURL.empty()
+                                                            ? " " + info->UIImagePickerControllerMediaURL
+                                                            : ""));
+            });
+    }
+    void openFilter() {
+        auto filter = std::make_shared<photos::FilterImageViewController>();
+        media::Image source = media::samplePicture(600, 800, 3);
+        if (lastPicked_) {
+            if (auto picked = photos::sharedPhotoLibrary()->fullScreenImage(*lastPicked_, 1136); picked.isOk())
+                source = *picked;
+        }
+        filter->setSourceImage(source);
+        filter_ = filter;
+        navigationController()->pushViewController(filter, true);
+    }
+
+    std::shared_ptr<photos::IRAQPhotoPickerController> picker_;
+    std::shared_ptr<photos::FilterImageViewController> filter_;
+
+  private:
+    void addButton(ui::View& root, double y, const std::string& title, std::function<void()> action) {
+        auto b = std::make_shared<ui::Button>();
+        b->setFrame({20, y, 280, 44});
+        b->setTitle(title);
+        b->setTitleColor(ui::Color::white());
+        b->setBackgroundColor(ui::Color::rgb255(26, 173, 25));
+        b->setCornerRadius(6);
+        b->addAction(ui::ControlEvent::TouchUpInside, [action](ui::Control&) { action(); });
+        root.addSubview(b);
+    }
+
+    std::shared_ptr<ui::Label> status_;
+    std::shared_ptr<photos::TDShowSysImagePicker> chooser_;
+    std::optional<media::PhotoAsset> lastPicked_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool headless = false;
+    std::string screenshot, tour, library, seed;
+    double seconds = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--headless") headless = true;
+        else if (arg == "--screenshot" && i + 1 < argc) screenshot = argv[++i];
+        else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
+        else if (arg == "--tour" && i + 1 < argc) tour = argv[++i];
+        else if (arg == "--library" && i + 1 < argc) library = argv[++i];
+        else if (arg == "--seed-library" && i + 1 < argc) seed = argv[++i];
+        else {
+            std::cerr << "usage: demo_media [--library DIR] [--seed-library DIR] [--headless] "
+                         "[--tour DIR] [--screenshot FILE] [--seconds N]\n";
+            return 2;
+        }
+    }
+    if (!seed.empty()) return seedLibrary(seed);
+
+    foundation::RunLoop::main().bindToCurrentThread();
+    if (auto installed = render::installPangoTextMeasurer(); !installed.isOk()) {
+        std::cerr << "demo_media: " << installed.message() << "\n";
+        return 1;
+    }
+    if (!library.empty()) {
+        photos::setSharedPhotoLibrary(std::make_shared<media::PhotoLibrary>(
+            library, foundation::files::cachesDirectory() / "Thumbnails"));
+    }
+    std::unique_ptr<render::Display> display;
+    if (headless) {
+        display = render::headlessDisplay();
+    } else {
+        auto window = render::openWindow({"Kovara media", 1});
+        if (!window.isOk()) {
+            std::cerr << "demo_media: " << window.status().message() << " (try --headless --screenshot out.png)\n";
+            return 1;
+        }
+        display = std::move(window).value();
+    }
+    auto home = std::make_shared<DemoHome>();
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::NavigationController>(home));
+    window->makeKeyAndVisible();
+    render::Display* shown = display.get();
+    auto main = foundation::DispatchQueue::main();
+    auto after = [&](double s) {
+        return std::chrono::duration_cast<foundation::Clock::Duration>(std::chrono::duration<double>(s));
+    };
+    auto shot = [shown](const std::string& file) {
+        auto picture = shown->screenshot();
+        if (!picture.isOk() || !render::writePng(*picture, file).isOk())
+            std::cerr << "demo_media: could not write " << file << "\n";
+        else
+            std::cout << "demo_media: wrote " << file << "\n";
+    };
+
+    if (!tour.empty()) {
+        fs::create_directories(tour);
+        // A new user's path, one step a second: albums, nine picked, the
+        // preview with the original size on, sent, then a filter on one.
+        auto grid = std::make_shared<std::shared_ptr<photos::IRAQPhotoGridViewController>>();
+        std::vector<std::function<void()>> steps = {
+            [=] { home->openPicker(); },
+            [=] { shot(tour + "/1_albums.png");
+                  auto* list = static_cast<photos::IRAQAlbumListViewController*>(home->picker_->viewControllers()[0].get());
+                  // The album holding the pictures: the library's root.
+                  const auto& groups = list->assetGroups();
+                  for (std::size_t i = 0; i < groups.size(); ++i)
+                      if (groups[i].folder == photos::sharedPhotoLibrary()->root())
+                          list->didSelectRow(*list->tableView(), {0, static_cast<int>(i)});
+                },
+            [=] { *grid = std::static_pointer_cast<photos::IRAQPhotoGridViewController>(home->picker_->viewControllers().back());
+                  for (int i = 0; i < 10; ++i) (*grid)->didSelectAssets(i);  // the tenth is refused
+                },
+            [=] { shot(tour + "/2_limit_alert.png");
+                  for (const auto& o : ui::AlertWindow::shared().overlays())
+                      if (auto* a = dynamic_cast<ui::AlertView*>(o.get())) a->clickButton(0);
+                },
+            [=] { shot(tour + "/3_nine_selected.png"); (*grid)->preViewAction(); },
+            [=] { auto preview = std::static_pointer_cast<photos::DisplayMutiImage2ViewController>(
+                      home->picker_->viewControllers().back());
+                  preview->handleOriginalMainViewTap();
+                },
+            [=] { shot(tour + "/4_preview_original.png");
+                  std::static_pointer_cast<photos::DisplayMutiImage2ViewController>(home->picker_->viewControllers().back())->sendImageAction();
+                },
+            [=] { shot(tour + "/5_sent.png"); home->openFilter(); },
+            [=] { home->filter_->filterClicked(4); },
+            [=] { shot(tour + "/6_filtered.png"); shown->stop(); },
+        };
+        for (std::size_t i = 0; i < steps.size(); ++i) main->asyncAfter(after(1.0 + i), steps[i]);
+    } else if (!screenshot.empty()) {
+        main->asyncAfter(after(seconds), [=] { shot(screenshot); shown->stop(); });
+    }
+    display->run();
+    return 0;
+}
