@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <functional>
 
 #include "app/MySingleton.h"
@@ -47,10 +48,12 @@ ui::AttributedString emoticonSlot(const std::string& picture) {
     return ui::AttributedString(".", attributes);
 }
 
-std::optional<int> hexValue(std::string_view digits) {
-    int value = 0;
+std::optional<std::uint32_t> hexValue(std::string_view digits) {
+    if (digits.empty() || digits.size() > 8)
+        return std::nullopt;
+    std::uint32_t value = 0;
     for (char c : digits) {
-        int d;
+        std::uint32_t d;
         if (c >= '0' && c <= '9')
             d = c - '0';
         else if (c >= 'a' && c <= 'f')
@@ -227,8 +230,8 @@ void XLASBasicHTMLParser::processMarkupInAttributedString(ui::AttributedString& 
 std::optional<ui::Color> XLASBasicHTMLParser::colorFromText(std::string_view text) {
     if (text.starts_with('#')) {
         const std::string_view digits = text.substr(1);
-        auto value = hexValue(digits);
-        if (!value || digits.empty())
+        const auto value = hexValue(digits);
+        if (!value)
             return std::nullopt;
         const auto nibble = [&](int shift) { return ((*value >> shift) & 0xf) / 15.0; };
         const auto pair = [&](int shift) { return ((*value >> shift) & 0xff) / 255.0; };
@@ -236,13 +239,7 @@ std::optional<ui::Color> XLASBasicHTMLParser::colorFromText(std::string_view tex
             case 4: return ui::Color{nibble(8), nibble(4), nibble(0), 1};
             case 5: return ui::Color{nibble(12), nibble(8), nibble(4), nibble(0)};
             case 7: return ui::Color{pair(16), pair(8), pair(0), 1};
-            case 9: {
-                // Eight digits overflow an int's sign bit; read them in halves.
-                auto high = hexValue(digits.substr(0, 4));
-                auto low = hexValue(digits.substr(4));
-                return ui::Color{((*high >> 8) & 0xff) / 255.0, (*high & 0xff) / 255.0,
-                                 ((*low >> 8) & 0xff) / 255.0, (*low & 0xff) / 255.0};
-            }
+            case 9: return ui::Color{pair(24), pair(16), pair(8), pair(0)};
             default: return std::nullopt;
         }
     }
