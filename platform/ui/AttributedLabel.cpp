@@ -40,7 +40,9 @@ std::string digitsOf(std::string_view text) {
 const std::vector<std::pair<unsigned, foundation::RegularExpression>>& detectors() {
     static const auto* list = [] {
         static const Detector kDetectors[] = {
-            {LinkDetection::Address, R"((?:https?://|www\.)[^\s<>"]+)"},
+            // An address ends at white space, quotes and angle brackets, and at
+            // CJK text written right after it.
+            {LinkDetection::Address, R"((?:https?://|www\.)[^\s<>"\u3000-\u9fff\uff00-\uffef]+)"},
             {LinkDetection::Email, R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)*\.[A-Za-z]{2,})"},
             {LinkDetection::PhoneNumber, R"((?<![\w+])\+?\d[\d\- ]{5,20}\d(?!\w))"},
         };
