@@ -161,6 +161,16 @@ AttributedString AttributedLabel::displayText() const {
                 shown.setLink(link.range, link.url);
         }
     }
+    // Links look like links: blue and underlined.
+    std::vector<Range> links;
+    for (const auto& run : shown.runs()) {
+        if (run.attributes->link && !run.attributes->slot)
+            links.push_back(run.range);
+    }
+    for (const Range& range : links) {
+        shown.setForegroundColor(range, kLinkColor);
+        shown.setUnderline(range, UnderlineStyle::Single);
+    }
     return shown;
 }
 

@@ -21,6 +21,8 @@ namespace ui {
 
 // The custom attribute that names an inline picture: "file.png|32|32".
 inline constexpr const char* kInlineImageAttribute = "NSEmoitAttributeName";
+// How a link run is drawn (with a single underline).
+inline constexpr Color kLinkColor{0, 0.36, 0.84, 1};
 
 struct LinkDetection {
     enum : unsigned {
