@@ -44,6 +44,7 @@
 #include "app/MySingletonProfile.h"
 #include "app/MySingletonReport.h"
 #include "app/MySingletonSettings.h"
+#include "app/MySingletonSMS.h"
 #include "app/MySingletonShare.h"
 #include "app/MySingletonStorage.h"
 #include "app/MySingletonString.h"
@@ -87,7 +88,8 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonAvatar,
                           public MySingletonImage,
                           public MySingletonStorage,
-                          public MySingletonCleanPrompts {
+                          public MySingletonCleanPrompts,
+                          public MySingletonSMS {
   public:
     // Values an installation configures rather than the code.
     struct Configuration {
@@ -148,7 +150,8 @@ class MySingleton final : public MySingletonSettings,
     std::string getCurrAppVersion() const;
     std::string getCurrAppName() const;
     bool canCalling() const;
-    // 0 can send texts, 1 composer without service, 2 no composer (this machine).
+    // 0 can send texts, 1 composer without service, 2 no composer: what the
+    // installed composer says, 2 without one.
     int canSendMessage() const;
     std::string getDeviceOpenUDID() const;
     bool isVeskoHD() const;
