@@ -50,6 +50,7 @@
 #include "app/MySingletonString.h"
 #include "app/MySingletonTD.h"
 #include "app/MySingletonTDMsg.h"
+#include "app/MySingletonTDString.h"
 #include "app/MySingletonUpdate.h"
 #include "app/MySingletonUpdateKey.h"
 #include "platform/foundation/Json.h"
@@ -89,7 +90,8 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonImage,
                           public MySingletonStorage,
                           public MySingletonCleanPrompts,
-                          public MySingletonSMS {
+                          public MySingletonSMS,
+                          public MySingletonTDString {
   public:
     // Values an installation configures rather than the code.
     struct Configuration {
