@@ -216,7 +216,8 @@ void MySingletonReport::deleteFileFromSandBox(const std::string& action,
         // The write-ahead log, its index and a rollback journal belong to the
         // file: left behind, a new file of the same name would take them in.
         for (const char* suffix : {"-wal", "-shm", "-journal", ""})
-            removeIfPresent(foundation::safeJoin(app.getIphoneLocationDocumentPath(), name + suffix));
+            removeIfPresent(
+                foundation::safeJoin(app.getIphoneLocationDocumentPath(), name + suffix));
     } else if (action == kDeleteLicenseImageAction) {
         removeIfPresent(foundation::safeJoin(app.getSpecialImagePath(), kLicenseImageFileName));
     } else if (action == kDeleteMessageFileAction && message) {
