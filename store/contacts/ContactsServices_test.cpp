@@ -39,7 +39,7 @@ TEST_F(AppServices, RoundsAPictureInPlace) {
     const auto alpha = [&](int x, int y) {
         return media::unpremultiply(rounded->pixels()[y * 40 + x]) >> 24;
     };
-    EXPECT_EQ(alpha(0, 0), 0u);    // the corners are cut away
+    EXPECT_EQ(alpha(0, 0), 0u);  // the corners are cut away
     EXPECT_EQ(alpha(39, 29), 0u);
     EXPECT_EQ(alpha(20, 15), 0xffu);  // the middle is the picture
 }

@@ -75,8 +75,8 @@ TEST_F(ProductionServices, UpgradeMeasuresRowsDeletesFilesAndNamesThroughTheCore
     const double stored = std::stod(html.mSmallImageURL.value_or("0"));
     EXPECT_GT(stored, 0);
     EXPECT_DOUBLE_EQ(stored, env.app().getAndCacheIMCellHeightForMessage(
-                                 std::string("<p>hi</p>"), std::string("html"),
-                                 std::string("14"), std::string()));
+                                 std::string("<p>hi</p>"), std::string("html"), std::string("14"),
+                                 std::string()));
     const MessageInfo news = store->GetOneMessageInfoByID("news");
     EXPECT_GT(std::stod(news.mBigImageOrRecordURL.value_or("0")), 0);
 
