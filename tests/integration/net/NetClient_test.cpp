@@ -751,7 +751,7 @@ TEST_F(DirectorySyncTest, NoDirectoryAnyMoreWipesTheEnterprises) {
     EXPECT_EQ(rows("SELECT count(*) FROM Enter_Info_Table"), "0");
     EXPECT_EQ(rows("SELECT count(*) FROM Contact_Info_Table"), "0");
     // Virtual groups and their links stay.
-    EXPECT_EQ(rows("SELECT count(*) FROM Virtual_Professional_Table"), "1");
+    EXPECT_EQ(rows("SELECT count(*) FROM Virtual_Professional_Table"), "2");
 }
 
 TEST_F(DirectorySyncTest, OneSyncAtATime) {
