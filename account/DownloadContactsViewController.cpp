@@ -63,15 +63,19 @@ class DownloadContactsViewController::ScreenHost final
         return parts_.hasContactServer ? parts_.hasContactServer()
                                        : !context_.app->getContactServer().empty();
     }
-    void queryContactServer(std::function<void()> ready) override {
+    void queryContactServer(std::function<void(bool arrived)> done) override {
         if (parts_.queryContactServer) {
-            parts_.queryContactServer(std::move(ready));
+            parts_.queryContactServer(std::move(done));
             return;
         }
+        // The answer may come on any queue; the rules run on the main one.
         JsonRpcMethods::instance().JsonContactServerQueryCallBack(
-            [ready = std::move(ready)](const Json&, const foundation::Status& error) {
-                if (error.isOk() && ready)
-                    ready();
+            [done = std::move(done)](const Json&, const foundation::Status& error) {
+                const bool arrived = error.isOk();
+                foundation::DispatchQueue::main()->async([done, arrived] {
+                    if (done)
+                        done(arrived);
+                });
             });
     }
     void startDirectorySync() override {

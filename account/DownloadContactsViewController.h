@@ -35,7 +35,7 @@ class DownloadContactsViewController : public ui::ViewController {
     // shared server client, the shared contacts store).
     struct Parts {
         std::function<bool()> hasContactServer;
-        std::function<void(std::function<void()> ready)> queryContactServer;
+        std::function<void(std::function<void(bool arrived)> done)> queryContactServer;
         std::function<void()> startDirectorySync;
         // One file, streamed into the destination; callbacks on the main queue.
         std::function<void(const std::string& url, const std::filesystem::path& destination,

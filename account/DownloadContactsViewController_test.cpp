@@ -16,7 +16,11 @@ class DownloadScreenTest : public testing::AccountTest {
     DownloadScreenTest() {
         signInUser();
         DownloadContactsViewController::Parts parts;
-        parts.hasContactServer = [] { return true; };
+        parts.hasContactServer = [this] { return serverKnown; };
+        parts.queryContactServer = [this](std::function<void(bool)> done) {
+            ++serverQueries;
+            pendingQuery = std::move(done);
+        };
         parts.startDirectorySync = [this] { ++syncs; };
         parts.download = [this](const std::string& url, const std::filesystem::path& destination,
                                 contacts::DirectoryDownloadHost::Progress progress,
@@ -41,6 +45,9 @@ class DownloadScreenTest : public testing::AccountTest {
     std::shared_ptr<DownloadContactsViewController> screen;
     int syncs = 0;
     std::vector<Download> downloads;
+    bool serverKnown = true;
+    int serverQueries = 0;
+    std::function<void(bool)> pendingQuery;
 };
 
 TEST_F(DownloadScreenTest, ExplainsWhatItWillDo) {
@@ -80,6 +87,26 @@ TEST_F(DownloadScreenTest, DownloadingAsksTheServerBehindTheWaitingView) {
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->tag(), contacts::kAlertFailed);
     EXPECT_EQ(lastAlert()->message(), "密码不正确,,Synchronization of company contacts failed!");
+}
+
+TEST_F(DownloadScreenTest, AFailedServerAddressQueryIsToldAndRetried) {
+    serverKnown = false;
+    screen->onClickDownloadContacts();
+    tapAlert(1);
+    ASSERT_EQ(serverQueries, 1);
+    EXPECT_TRUE(host->waiting);
+    pendingQuery(false);
+    EXPECT_FALSE(host->waiting);
+    EXPECT_TRUE(screen->dcvcDownloadBtn()->isEnabled());
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->tag(), contacts::kAlertServerQueryFailed);
+    EXPECT_EQ(lastAlert()->message(), contacts::kServerQueryFailedText);
+
+    tapAlert(1);  // retry
+    EXPECT_EQ(serverQueries, 2);
+    EXPECT_TRUE(host->waiting);
+    pendingQuery(true);
+    EXPECT_EQ(syncs, 1);
 }
 
 TEST_F(DownloadScreenTest, FilesDownloadOneAfterAnotherWithTheProgressShown) {

@@ -206,9 +206,18 @@ void MySingletonReport::deleteFileFromSandBox(const std::string& action,
                                               const std::optional<MessageFileFields>& message) {
     MySingleton& app = self();
     if (action == kDeleteIMDBAction) {
+        // Closed first: an open connection would go on writing into the
+        // deleted file and, on closing, remove or replay the side files of a
+        // new file of the same name.
+        if (auto store = app.messageStore())
+            store->closeDatabase();
         const std::string user = app.userDefaults().string(kUserNameKey);
-        removeIfPresent(
-            foundation::safeJoin(app.getIphoneLocationDocumentPath(), "IM_" + user + ".db"));
+        const std::string name = "IM_" + user + ".db";
+        // The write-ahead log, its index and a rollback journal belong to the
+        // file: left behind, a new file of the same name would take them in.
+        for (const char* suffix : {"-wal", "-shm", "-journal", ""})
+            removeIfPresent(
+                foundation::safeJoin(app.getIphoneLocationDocumentPath(), name + suffix));
     } else if (action == kDeleteLicenseImageAction) {
         removeIfPresent(foundation::safeJoin(app.getSpecialImagePath(), kLicenseImageFileName));
     } else if (action == kDeleteMessageFileAction && message) {

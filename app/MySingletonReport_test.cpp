@@ -167,12 +167,18 @@ TEST_F(ReportTest, DeletionNeverLeavesItsFolder) {
 
 TEST_F(ReportTest, TheDatabaseAndLicenceActions) {
     const fs::path db = touch(env.documents(), "IM_alice.db");
+    const fs::path wal = touch(env.documents(), "IM_alice.db-wal");
+    const fs::path shm = touch(env.documents(), "IM_alice.db-shm");
+    const fs::path other = touch(env.documents(), "IM_bob.db-wal");
     const fs::path licence = touch(app.getSpecialImagePath(), kLicenseImageFileName);
     app.deleteFileFromSandBox("Unknown", std::nullopt);
     EXPECT_TRUE(files::exists(db));
     app.deleteFileFromSandBox(kDeleteIMDBAction, std::nullopt);
     app.deleteFileFromSandBox(kDeleteLicenseImageAction, std::nullopt);
     EXPECT_FALSE(files::exists(db));
+    EXPECT_FALSE(files::exists(wal));
+    EXPECT_FALSE(files::exists(shm));
+    EXPECT_TRUE(files::exists(other));
     EXPECT_FALSE(files::exists(licence));
 }
 

@@ -33,8 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-static_assert(dirgen::kDefaultEnterCode == contacts::kDefaultEnterCode);
-
 constexpr const char* kFilesUser = "bench";
 
 // The columns each record type writes, in the bulk writers' order.

@@ -1,7 +1,7 @@
 // Queues, operation queues and notifications against what a hand-written
 // version with the bare primitives costs. Each app benchmark times its raw
 // baseline for the same number of iterations after its own loop and reports
-// `ratio` = app time / baseline time.
+// `ratio` = baseline time / app time (1.0: as fast as the baseline).
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +95,7 @@ void report(benchmark::State& state, double appSeconds, double baselineSeconds, 
     state.SetItemsProcessed(static_cast<std::int64_t>(ops));
     state.counters["app_ns"] = appSeconds * 1e9 / ops;
     state.counters["baseline_ns"] = baselineSeconds * 1e9 / ops;
-    state.counters["ratio"] = baselineSeconds > 0 ? appSeconds / baselineSeconds : 0;
+    state.counters["ratio"] = appSeconds > 0 ? baselineSeconds / appSeconds : 0;
 }
 
 // ---------------------------------------------------------------------------

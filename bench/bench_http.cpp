@@ -1,6 +1,6 @@
 // The HTTP client against bare libcurl on the same loopback server. Each app
 // benchmark times its raw baseline for the same number of iterations after
-// its own loop and reports `ratio` = app time / baseline time.
+// its own loop and reports `ratio` = baseline time / app time (1.0: as fast as the baseline).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -65,7 +65,7 @@ void report(benchmark::State& state, double appSeconds, double baselineSeconds, 
     }
     state.counters["app_ns"] = appSeconds * 1e9 / ops;
     state.counters["baseline_ns"] = baselineSeconds * 1e9 / ops;
-    state.counters["ratio"] = baselineSeconds > 0 ? appSeconds / baselineSeconds : 0;
+    state.counters["ratio"] = appSeconds > 0 ? baselineSeconds / appSeconds : 0;
 }
 
 std::size_t appendTo(char* data, std::size_t size, std::size_t count, void* out) {

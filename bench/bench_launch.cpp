@@ -8,7 +8,7 @@
 //
 // The raw baseline reads the same 5,000 conversation rows with bare SQLite
 // on a fresh connection: the data's own cost, which the launch can only add to.
-// `ratio` = launch time / baseline time.
+// `ratio` = baseline time / launch time (1.0: as fast as the bare read).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -188,7 +188,7 @@ void BM_ColdLaunchAgainstRawListRead(benchmark::State& state) {
         benchmark::DoNotOptimize(rawListRead(w.database));
     const double raw =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["ratio"] = raw > 0 ? launch / raw : 0;
+    state.counters["ratio"] = launch > 0 ? raw / launch : 0;
     state.counters["raw_ms"] = 1000 * raw / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ColdLaunchAgainstRawListRead)->Unit(benchmark::kMillisecond)->UseRealTime();

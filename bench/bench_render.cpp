@@ -1,7 +1,7 @@
 // A screen of a 50-row table: laid out, drawn, and drawn to PNG, each against
 // a bare cairo and pango baseline doing the same work without views. Each app
 // benchmark times its baseline for the same number of iterations after its
-// own loop and reports `ratio` = app time / baseline time.
+// own loop and reports `ratio` = baseline time / app time (1.0: as fast as the baseline).
 //
 // - layout: reloadData (every row's height measured from its text) and the
 //   layout of the cells on screen, cold (nothing measured before) and on a
@@ -63,7 +63,7 @@ void report(benchmark::State& state, double appSeconds, double baselineSeconds) 
     const double ops = static_cast<double>(state.iterations());
     state.counters["app_us"] = appSeconds * 1e6 / ops;
     state.counters["baseline_us"] = baselineSeconds * 1e6 / ops;
-    state.counters["ratio"] = baselineSeconds > 0 ? appSeconds / baselineSeconds : 0;
+    state.counters["ratio"] = appSeconds > 0 ? baselineSeconds / appSeconds : 0;
 }
 
 std::string rowText(int row) {

@@ -1,6 +1,7 @@
 // Property lists and user defaults against bare libplist and bare POSIX
 // writes. Each app benchmark times its raw baseline for the same number of
-// iterations after its own loop and reports `ratio` = app time / baseline time.
+// iterations after its own loop and reports `ratio` = baseline time / app
+// time (1.0: as fast as the baseline).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -58,7 +59,7 @@ double secondsFor(benchmark::IterationCount n, F&& f) {
 
 void report(benchmark::State& state, double appSeconds, double baselineSeconds) {
     state.counters["baseline_us"] = baselineSeconds * 1e6 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = baselineSeconds > 0 ? appSeconds / baselineSeconds : 0;
+    state.counters["ratio"] = appSeconds > 0 ? baselineSeconds / appSeconds : 0;
 }
 
 std::string binaryOf(const std::string& xml) {

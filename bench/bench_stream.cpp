@@ -2,8 +2,8 @@
 // writer account sends N chat messages, built as the engine builds them, to
 // one reader account; the time runs until the reader has them all. After its
 // own loop each benchmark times bare libstrophe doing the same (pre-written
-// stanzas, both connections driven by one thread) and reports `ratio` = app
-// time / baseline time.
+// stanzas, both connections driven by one thread) and reports `ratio` = baseline
+// time / app time (1.0: as fast as bare libstrophe).
 
 #include <benchmark/benchmark.h>
 #include <strophe.h>
@@ -247,7 +247,7 @@ void BM_StreamMessageThroughput(benchmark::State& state) {
     const double total = static_cast<double>(n) * static_cast<double>(state.iterations());
     state.counters["msgs_per_s"] = total / appSeconds;
     state.counters["raw_msgs_per_s"] = total / rawSeconds;
-    state.counters["ratio"] = appSeconds / rawSeconds;
+    state.counters["ratio"] = rawSeconds / appSeconds;
 }
 BENCHMARK(BM_StreamMessageThroughput)
     ->Arg(1000)
@@ -313,7 +313,7 @@ void BM_StreamSignIn(benchmark::State& state) {
         }
         rawSeconds += s;
     }
-    state.counters["ratio"] = appSeconds / rawSeconds;
+    state.counters["ratio"] = rawSeconds / appSeconds;
 }
 BENCHMARK(BM_StreamSignIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -1,9 +1,9 @@
 // Dates and text against their raw ICU baselines. Each app benchmark times its
 // baseline for the same number of iterations after its own loop and reports
-// `ratio` = app time / baseline time.
+// `ratio` = baseline time / app time (1.0: as fast as the baseline).
 //
 // - date texts: the pooled formatter against a new ICU formatter per call (what
-//   building one per call would cost; a ratio well under 1 is the point);
+//   building one per call would cost; a ratio well above 1 is the point);
 // - UTF-16 length: counting in place against converting to UTF-16;
 // - insensitive search: the folded search against ICU's collator-based search;
 // - pinyin: one name through the shared transliterator against the raw one.
@@ -50,7 +50,7 @@ void report(benchmark::State& state, double appSeconds, double baselineSeconds) 
     state.SetItemsProcessed(state.iterations());
     state.counters["app_ns"] = appSeconds * 1e9 / ops;
     state.counters["baseline_ns"] = baselineSeconds * 1e9 / ops;
-    state.counters["ratio"] = baselineSeconds > 0 ? appSeconds / baselineSeconds : 0;
+    state.counters["ratio"] = appSeconds > 0 ? baselineSeconds / appSeconds : 0;
 }
 
 std::string icuText(const icu::UnicodeString& text) {

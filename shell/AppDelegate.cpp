@@ -224,6 +224,17 @@ void AppDelegate::loadMainTabbarView() {
     initForUI();
     initTabbar();
     initXMPPAndSip();
+    startCleanPrompts();
+}
+
+// The cache and history prompts look once, a minute after the first main
+// tab bar of the process (a user is signed in by then).
+void AppDelegate::startCleanPrompts() {
+    if (cleanPromptsStarted_)
+        return;
+    cleanPromptsStarted_ = true;
+    app().autoAlertCleanCache();
+    app().autoShowCleanMsgAlert();
 }
 
 void AppDelegate::initXMPPAndSip() {
@@ -325,6 +336,10 @@ void AppDelegate::animationDidStop() {
 
 void AppDelegate::applicationWillResignActive() {
     app().setApplicationActive(false);
+    // The daily history cleaning runs only for an age the user chose: with
+    // nothing chosen it would delete three months' history unasked.
+    if (!app().getCleanMsgActionType().empty())
+        app().appWillResignActive();
     GlobalCache::clearCachedObjects(GlobalCache::kAvatar);
     GlobalCache::writeToLocalForCategory(GlobalCache::kAvatarSynInfo);
 }

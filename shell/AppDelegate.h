@@ -110,6 +110,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     void firstEnterApp() override;
     void loadMainTabbarView();
     void initXMPPAndSip();
+    void startCleanPrompts();
     void sendSignInMessage();
     void loginCheckisAllowUpdate();
     void submitEnterAppLog();
@@ -271,4 +272,5 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     foundation::Json pendingTarget_;
     int lastSelectedTab_ = 0;
     bool addressBookObserved_ = false;
+    bool cleanPromptsStarted_ = false;
 };

@@ -59,6 +59,7 @@ class SharedMessageStore final : public MessageStore {
         auto db = store();
         return db ? db->updateAllMessageToTable1(rows) : 1;
     }
+    void closeDatabase() override { IMDBAction::closeShared(); }
 
   private:
     static std::shared_ptr<IMDBAction> store() { return IMDBAction::instance(); }

@@ -21,6 +21,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasurer.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppLifecycle.h"
 #include "shell/AppWiring.h"
 
 #ifndef VESKO_RESOURCES_DIR
@@ -166,6 +167,13 @@ int veskoMain(int argc, char** argv) {
                 shown->stop();
             });
     }
+
+    // Minimising and restoring the window, or SIGUSR1 and SIGUSR2 in any
+    // run, send the app to the background and bring it back.
+    AppLifecycle lifecycle(delegate);
+    display->setVisibilityHandler([&lifecycle](bool visible) { lifecycle.setVisible(visible); });
+    LifecycleSignals lifecycleSignals(
+        [&lifecycle](bool visible) { lifecycle.setVisible(visible); });
 
     runningDisplay = display.get();
     std::signal(SIGINT, stopOnSignal);

@@ -118,6 +118,10 @@ class DesktopWindow final : public Display {
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
             forceDraw_ = true;
         }
+        if (auto visible = toVisibility(event)) {
+            visibilityChanged(*visible);
+            forceDraw_ = forceDraw_ || *visible;
+        }
         if (auto input = toInputEvent(event, zoom_)) {
             input_.handle(*input);
         }

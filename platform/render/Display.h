@@ -7,6 +7,7 @@
 // servers, CI and scripted runs: the app works the same, and screenshot()
 // draws what its screen would show.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,27 @@ class Display {
     virtual void stop() = 0;
     // What the screen shows now, at the screen's scale.
     virtual foundation::Result<media::Image> screenshot();
+
+    // Told on the main thread when the app leaves the screen (the window is
+    // minimised) and when it comes back (restored); the phone's background
+    // and foreground. Each change is told once.
+    using VisibilityHandler = std::function<void(bool visible)>;
+    void setVisibilityHandler(VisibilityHandler handler) {
+        visibilityHandler_ = std::move(handler);
+    }
+
+  protected:
+    void visibilityChanged(bool visible) {
+        if (visible == visible_)
+            return;
+        visible_ = visible;
+        if (visibilityHandler_)
+            visibilityHandler_(visible);
+    }
+
+  private:
+    VisibilityHandler visibilityHandler_;
+    bool visible_ = true;
 };
 
 struct WindowOptions {

@@ -61,4 +61,20 @@ std::optional<InputEvent> toInputEvent(const SDL_Event& event, double zoom) {
     }
 }
 
+std::optional<bool> toVisibility(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT)
+        return std::nullopt;
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            return false;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            return true;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace render

@@ -15,4 +15,9 @@ namespace render {
 // pixels per screen point.
 std::optional<InputEvent> toInputEvent(const SDL_Event& event, double zoom);
 
+// Whether a window event takes the app off the screen (false: minimised or
+// hidden) or brings it back (true: restored, shown, maximised); null for
+// every other event.
+std::optional<bool> toVisibility(const SDL_Event& event);
+
 }  // namespace render

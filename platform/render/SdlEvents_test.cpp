@@ -94,5 +94,26 @@ TEST(SdlEventsTest, TextCompositionKeysAndFocus) {
     EXPECT_FALSE(toInputEvent(focus, 1));
 }
 
+TEST(SdlEvents, MinimiseAndRestoreAreTheAppLeavingAndComingBack) {
+    const struct {
+        Uint8 event;
+        std::optional<bool> visible;
+    } cases[] = {
+        {SDL_WINDOWEVENT_MINIMIZED, false},    {SDL_WINDOWEVENT_HIDDEN, false},
+        {SDL_WINDOWEVENT_RESTORED, true},      {SDL_WINDOWEVENT_SHOWN, true},
+        {SDL_WINDOWEVENT_MAXIMIZED, true},     {SDL_WINDOWEVENT_FOCUS_LOST, std::nullopt},
+        {SDL_WINDOWEVENT_MOVED, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = c.event;
+        EXPECT_EQ(toVisibility(e), c.visible) << int(c.event);
+    }
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    EXPECT_FALSE(toVisibility(key));
+}
+
 }  // namespace
 }  // namespace render

@@ -2,8 +2,11 @@
 
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/media/ImageResources.h"
 
 namespace contacts {
 
@@ -80,13 +83,22 @@ std::string AppContactsServices::userAvatarImageName(const std::string& extensio
     return storedText(kUserNameKey).value_or("") + "_Avatar." + extension;
 }
 
-bool AppContactsServices::roundImageFile(const std::string& /*path*/) {
-    // No picture codec sits below the store yet; old pictures keep their corners.
-    return false;
+bool AppContactsServices::roundImageFile(const std::string& path) {
+    auto picture = media::imageWithContentsOfFile(path);
+    if (!picture.isOk() || picture->isNull())
+        return false;
+    const ui::Image rounded =
+        app_.createRoundedRectImage(*picture, picture->width(), picture->height());
+    auto data = media::pngRepresentation(rounded);
+    if (!data.isOk() || data->empty())
+        data = media::jpegRepresentation(rounded, 1.0);
+    if (!data.isOk() || data->empty())
+        return false;
+    return foundation::files::writeAtomically(path, *data).isOk();
 }
 
 std::string AppContactsServices::defaultEnterCode() {
-    return std::string(kDefaultEnterCode);
+    return app_.getTDDefaultEnterCode();
 }
 
 std::string AppContactsServices::userProvince() {
@@ -122,16 +134,35 @@ std::optional<std::string> AppContactsServices::getCacheNameByMobile(const std::
     return GlobalCache::getCached<std::string>(number, GlobalCache::kUserName);
 }
 
+// The app's address book is its own file: readable means authorised, a book
+// that cannot be read is treated as access denied.
 int AppContactsServices::accessAddressBookStatus() {
-    // This platform has no address book the app may read.
-    return 2;
+    const auto book = app_.addressBook();
+    return book && book->allEntries().isOk() ? 3 : 2;
 }
 
 std::optional<std::vector<AddressBookEmail>> AppContactsServices::getAllHaveEmailContact() {
-    return std::nullopt;
+    const auto book = app_.addressBook();
+    if (!book)
+        return std::nullopt;
+    auto entries = book->allEntries();
+    if (!entries.isOk())
+        return std::nullopt;
+    std::vector<AddressBookEmail> rows;
+    for (const AddressBookEntry& entry : *entries) {
+        if (entry.emails.empty())
+            continue;
+        for (const std::string& phone : entry.phones)
+            rows.push_back({phone, entry.emails.front()});
+    }
+    return rows;
 }
 
-void AppContactsServices::showAlert(const std::string&, const std::string&, const std::string&) {}
+void AppContactsServices::showAlert(const std::string& title, const std::string& message,
+                                    const std::string& button) {
+    if (const auto prompts = app_.userPrompts())
+        prompts->showAlert({title, message, button, {}, 0}, {});
+}
 
 std::vector<std::string> numberFormsWithCountryCode(const std::string& number,
                                                     const std::string& countryCode) {

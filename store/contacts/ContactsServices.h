@@ -20,9 +20,6 @@ class UserDefaults;
 
 namespace contacts {
 
-// The enterprise whose people the mobile index and the chat-cell labels
-// cover, until the services singleton carries the installation's own value.
-inline constexpr std::string_view kDefaultEnterCode = "1000000000000001";
 
 // User-defaults keys read by the store.
 inline constexpr std::string_view kExpertUserProvinceKey = "Expert_User_Province";

@@ -89,6 +89,10 @@ void DirectoryFirstImport::alertDismissed(int tag, int buttonIndex) {
         case kAlertNoDirectory:
             gotoMainView();
             return;
+        case kAlertServerQueryFailed:
+            if (buttonIndex == 1)
+                goEnterSynAction();
+            return;
         default:
             return;
     }
@@ -134,10 +138,21 @@ void DirectoryFirstImport::goEnterSynAction() {
         host_->startDirectorySync();
         return;
     }
-    std::weak_ptr<DirectoryDownloadHost> host = host_;
-    host_->queryContactServer([host] {
-        if (auto strong = host.lock())
-            strong->startDirectorySync();
+    std::weak_ptr<DirectoryFirstImport> weak = weak_from_this();
+    host_->queryContactServer([weak](bool arrived) {
+        auto self = weak.lock();
+        if (!self || self->state_ != State::kQuerying)
+            return;
+        if (arrived) {
+            self->host_->startDirectorySync();
+            return;
+        }
+        // Without an address there is nothing to wait for: the waiting view
+        // goes and the user may try again or leave.
+        self->removeWaitView();
+        self->state_ = State::kShown;
+        self->host_->showAlert(
+            {kAlertServerQueryFailed, "提示", kServerQueryFailedText, "取消", "重试"});
     });
 }
 

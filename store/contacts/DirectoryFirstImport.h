@@ -43,6 +43,10 @@ inline constexpr int kAlertDownload = 1001;
 inline constexpr int kAlertImported = 5667;
 inline constexpr int kAlertFailed = 5668;
 inline constexpr int kAlertNoDirectory = 5669;
+inline constexpr int kAlertServerQueryFailed = 5670;
+
+// The server addresses could not be fetched: the user may try again.
+inline constexpr const char* kServerQueryFailedText = "获取通讯录服务器地址失败,请检查网络后重试.";
 
 class DirectoryDownloadHost {
   public:
@@ -53,8 +57,8 @@ class DirectoryDownloadHost {
 
     // --- Server client ---
     virtual bool hasContactServer() = 0;
-    // Asks for the server addresses; calls `ready` only when they arrived.
-    virtual void queryContactServer(std::function<void()> ready) = 0;
+    // Asks for the server addresses; `done` tells whether they arrived.
+    virtual void queryContactServer(std::function<void(bool arrived)> done) = 0;
     // The full, not automatic, directory sync; its answer comes back through
     // DirectoryFirstImport's on...() operations.
     virtual void startDirectorySync() = 0;

@@ -56,6 +56,8 @@ class FakeHost : public DirectoryDownloadHost {
         Done done;
     };
     bool contactServer = true;
+    std::vector<bool> serverQueryAnswers;  // in turn; arrived when none is left
+    int serverQueries = 0;
     int syncs = 0;
     int cancels = 0;
     int enteredApp = 0;
@@ -70,7 +72,10 @@ class FakeHost : public DirectoryDownloadHost {
         registrationChecks;
 
     bool hasContactServer() override { return contactServer; }
-    void queryContactServer(std::function<void()> ready) override { ready(); }
+    void queryContactServer(std::function<void(bool)> done) override {
+        const std::size_t turn = static_cast<std::size_t>(serverQueries++);
+        done(turn < serverQueryAnswers.size() ? serverQueryAnswers[turn] : true);
+    }
     void startDirectorySync() override { ++syncs; }
     void download(const std::string& url, const fs::path& destination, Progress p,
                   Done d) override {
@@ -283,8 +288,35 @@ TEST_F(FirstImportTest, SkippingOrAnInitialisedStoreGoesStraightToTheApp) {
 TEST_F(FirstImportTest, WithoutAServerAddressItAsksForOneFirst) {
     host->contactServer = false;
     screen->alertDismissed(kAlertDownload, 1);
+    EXPECT_EQ(host->serverQueries, 1);
     EXPECT_EQ(host->syncs, 1);
     EXPECT_EQ(host->screen, (std::vector<std::string>{"disable", "wait:请稍候..."}));
+}
+
+// The failed query used to leave the waiting view up for good.
+TEST_F(FirstImportTest, AFailedServerQueryIsToldAndCanBeRetried) {
+    host->contactServer = false;
+    host->serverQueryAnswers = {false, false};
+    screen->alertDismissed(kAlertDownload, 1);
+    EXPECT_EQ(host->syncs, 0);
+    EXPECT_EQ(screen->state(), State::kShown);
+    EXPECT_EQ(host->screen,
+              (std::vector<std::string>{"disable", "wait:请稍候...", "remove", "enable"}));
+    ASSERT_EQ(host->alerts.size(), 1u);
+    EXPECT_EQ(host->alerts[0].tag, kAlertServerQueryFailed);
+    EXPECT_EQ(host->alerts[0].message, kServerQueryFailedText);
+    EXPECT_EQ(host->alerts[0].otherButton, "重试");
+
+    // Cancel leaves the screen as it is; retry asks again.
+    screen->alertDismissed(kAlertServerQueryFailed, 0);
+    EXPECT_EQ(host->serverQueries, 1);
+    screen->alertDismissed(kAlertServerQueryFailed, 1);
+    EXPECT_EQ(host->serverQueries, 2);
+    EXPECT_EQ(host->alerts.size(), 2u);
+    screen->alertDismissed(kAlertServerQueryFailed, 1);
+    EXPECT_EQ(host->serverQueries, 3);
+    EXPECT_EQ(host->syncs, 1);
+    EXPECT_EQ(screen->state(), State::kQuerying);
 }
 
 }  // namespace

@@ -39,18 +39,12 @@ void AppIMDBServices::JsonContactIsOnlineASynArray(const std::vector<std::string
         server->JsonContactIsOnlineASynArray(numbers);
 }
 
-// Until the name look-ups of the services singleton land, the directory's
-// name stands for both.
 std::string AppIMDBServices::nameFromDBMobile(const std::string& mobile) {
-    if (const auto contacts = app_.contactsStore()) {
-        if (auto name = contacts->getTDNameByMobile(mobile); name && !name->empty())
-            return *name;
-    }
-    return mobile;
+    return app_.nameFromDBMobile(mobile);
 }
 
 std::string AppIMDBServices::getNameByMobile(const std::string& mobile) {
-    return nameFromDBMobile(mobile);
+    return app_.getNameByMobile(mobile);
 }
 
 std::optional<std::string> AppIMDBServices::getUserCountryCode() {
@@ -64,12 +58,11 @@ void AppIMDBServices::setUserCountryCode(const std::string& code) {
 }
 
 void AppIMDBServices::downLoadExprfileFrist() {
-    // The expression set asks the server itself once it is installed.
+    app_.downLoadExprfileFrist();
 }
 
-void AppIMDBServices::deleteMessageFiles(const MessageInfo&) {
-    // The file deletion by style belongs to the services singleton's report
-    // and file theme; old notices keep their files until it is wired.
+void AppIMDBServices::deleteMessageFiles(const MessageInfo& message) {
+    app_.deleteFileFromSandBox(kDeleteMessageFileAction, MessageFileFields::of(message));
 }
 
 std::string AppIMDBServices::getDescStringByIMStatus(const std::string& status,
@@ -79,11 +72,11 @@ std::string AppIMDBServices::getDescStringByIMStatus(const std::string& status,
     return engine ? engine->getDescStringByIMStatus(status, mode, from) : std::string();
 }
 
-double AppIMDBServices::getAndCacheIMCellHeightForMessage(const std::string&, const std::string&,
-                                                          const std::string&, const std::string&) {
-    // Row heights are measured by the chat display rules; 0 lets the chat
-    // screen measure the row itself when it first draws it.
-    return 0;
+double AppIMDBServices::getAndCacheIMCellHeightForMessage(const std::string& message,
+                                                          const std::string& messageId,
+                                                          const std::string& style,
+                                                          const std::string& desc) {
+    return app_.getAndCacheIMCellHeightForMessage(message, messageId, style, desc);
 }
 
 std::string AppIMDBServices::getStringFromBody(const std::string& body, const std::string& key) {

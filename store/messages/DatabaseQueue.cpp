@@ -22,13 +22,28 @@ DatabaseQueue::~DatabaseQueue() {
     queue_->sync([] {});
 }
 
+void DatabaseQueue::close() {
+    queue_->sync([&] { db_.reset(); });
+}
+
+bool DatabaseQueue::isClosed() {
+    bool closed = false;
+    queue_->sync([&] { closed = !db_; });
+    return closed;
+}
+
 void DatabaseQueue::inDatabase(const std::function<void(Database&)>& block) {
-    queue_->sync([&] { block(*db_); });
+    queue_->sync([&] {
+        if (db_)
+            block(*db_);
+    });
 }
 
 bool DatabaseQueue::inTransaction(const std::function<TransactionEnd(Database&)>& block) {
     bool done = false;
     queue_->sync([&] {
+        if (!db_)
+            return;
         Database& db = *db_;
         if (db.inTransaction()) {
             const std::string name = "nested_" + std::to_string(++savepointDepth_);

@@ -32,13 +32,19 @@ class DatabaseQueue {
     // block then did not run) or when the commit failed (rolled back).
     bool inTransaction(const std::function<TransactionEnd(Database&)>& block);
 
+    // Closes the connection once the blocks before it have run; the file can
+    // then be removed. A block handed in afterwards does not run, and a
+    // transaction is not done.
+    void close();
+    bool isClosed();
+
     const std::filesystem::path& file() const { return file_; }
     bool isCurrent() const { return queue_->isCurrent(); }
 
   private:
     DatabaseQueue(std::unique_ptr<Database> db, std::filesystem::path file);
 
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<Database> db_;  // null once closed; touched only on the queue
     std::filesystem::path file_;
     foundation::QueuePtr queue_;
     int savepointDepth_ = 0;  // touched only on the queue

@@ -125,6 +125,13 @@ void IMDBAction::resetDb() {
     gShared.reset();
 }
 
+void IMDBAction::closeShared() {
+    std::lock_guard lock(gSharedMutex);
+    if (gShared)
+        gShared->dbQueue().close();
+    gShared.reset();
+}
+
 foundation::Result<std::filesystem::path> IMDBAction::databasePath(const std::string& folder,
                                                                    const std::string& userName) {
     if (userName.empty())

@@ -72,6 +72,10 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // Forgets the shared store; the next instance() opens the file of whoever
     // "User_Name" then names. Holders of the old store keep a working object.
     void resetDb();
+    // Closes the shared store's connection and forgets the store, so its
+    // file (and its -wal and -shm files) can be deleted; holders of the old
+    // store find it closed. The next instance() opens the file again.
+    static void closeShared();
 
     // A store over one file, outside the shared instance: the tables and
     // indexes are made and the upgrade chain runs.

@@ -95,6 +95,8 @@ foundation::Result<std::vector<std::string>> generatedLines(const fs::path& file
     size("expertEvery", options.expertEvery, 1000000);
     if (auto it = json->find("enterCode"); it != json->end() && it->is_string())
         options.enterCode = it->get<std::string>();
+    if (auto it = json->find("province"); it != json->end() && it->is_string())
+        options.province = it->get<std::string>();
     if (auto it = json->find("seed"); it != json->end() && it->is_number_unsigned())
         options.seed = it->get<std::uint64_t>();
     return dirgen::directoryLines(options);

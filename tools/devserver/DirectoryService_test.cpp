@@ -68,10 +68,11 @@ TEST_F(DirectoryServiceTest, FullSyncListsTheSeedInPlainAndZippedFiles) {
 TEST_F(DirectoryServiceTest, IncrementalSyncGetsOnlyTheChangeSetsAfterItsTime) {
     const std::string seeded = service.nowtime();
     auto first = service.addChanges(
-        R"({"type":"2","op":"m","enter_code":"KV001","empid":"E001","name":"张伟伟"})", kStart);
+        R"({"type":"2","op":"m","enter_code":"1000000000000001","empid":"E001","name":"张伟伟"})",
+        kStart);
     ASSERT_TRUE(first.isOk());
-    auto second =
-        service.addChanges(R"({"type":"2","op":"d","enter_code":"KV001","empid":"E005"})", kStart);
+    auto second = service.addChanges(
+        R"({"type":"2","op":"d","enter_code":"1000000000000001","empid":"E005"})", kStart);
     ASSERT_TRUE(second.isOk());
     EXPECT_LT(*first, *second);  // each change set gets a later time
 
@@ -94,7 +95,7 @@ TEST_F(DirectoryServiceTest, ChangesShapeTheNextFullDirectory) {
     ASSERT_TRUE(
         service
             .addChanges(
-                R"({"type":"0","op":"d","enter_code":"KV001"})"
+                R"({"type":"0","op":"d","enter_code":"1000000000000001"})"
                 "\n"
                 R"({"type":"2","op":"a","enter_code":"KV002","empid":"X1","mobile":"13800000001","name":"x"})",
                 kStart)
@@ -104,7 +105,7 @@ TEST_F(DirectoryServiceTest, ChangesShapeTheNextFullDirectory) {
     ASSERT_TRUE(text);
     // The enterprise took its departments and employees along; links stay.
     EXPECT_EQ(text->find("\"deptid\":\"D100\""), std::string::npos);
-    EXPECT_EQ(text->find("\"empid\":\"E002\",\"enter_code\":\"KV001\",\"mobile\""),
+    EXPECT_EQ(text->find("\"empid\":\"E002\",\"enter_code\":\"1000000000000001\",\"mobile\""),
               std::string::npos);
     EXPECT_NE(text->find("\"vgrouid\""), std::string::npos);
     EXPECT_NE(text->find("KV002"), std::string::npos);

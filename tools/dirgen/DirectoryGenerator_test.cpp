@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/MySingleton.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "store/contacts/ContactsServices.h"
 #include "store/contacts/DirectoryFiles.h"
@@ -12,8 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-static_assert(kDefaultEnterCode == contacts::kDefaultEnterCode,
-              "the generated directory must be the one the app indexes");
+// The generated directory must be the one the app indexes by default.
+TEST(DirectoryGeneratorTest, TheDefaultEnterpriseIsTheAppsDefault) {
+    EXPECT_EQ(std::string(kDefaultEnterCode), MySingleton::Configuration{}.tdDefaultEnterCode);
+}
 
 Options small() {
     Options options;

@@ -37,6 +37,7 @@ class IMDBMessageStore : public MessageStore {
     int updateAllMessageToTable1(const foundation::Json& rows) override {
         return store() ? store()->updateAllMessageToTable1(rows) : 1;
     }
+    void closeDatabase() override { IMDBAction::closeShared(); }
 
   private:
     static std::shared_ptr<IMDBAction> store() { return IMDBAction::instance(); }

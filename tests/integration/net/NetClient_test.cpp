@@ -668,7 +668,7 @@ class DirectorySyncTest : public NetStackTest {
 
     std::string nameOf(const std::string& empid) {
         return store()
-            ->nameFromContactInfoTableEnterCode(std::string("KV001"), empid)
+            ->nameFromContactInfoTableEnterCode(std::string("1000000000000001"), empid)
             .value_or("<none>");
     }
 
@@ -688,11 +688,11 @@ TEST_F(DirectorySyncTest, FullThenIncrementalSyncIntoTheEncryptedStore) {
 
     control.post(
         "/_control/directory/change",
-        R"({"type":"2","op":"m","enter_code":"KV001","empid":"E001","name":"张伟伟","sex":"1","mobile":"13800000001","empseq":"1","is_expert":"0"})"
+        R"({"type":"2","op":"m","enter_code":"1000000000000001","empid":"E001","name":"张伟伟","sex":"1","mobile":"13800000001","empseq":"1","is_expert":"N"})"
         "\n"
-        R"({"type":"2","op":"a","enter_code":"KV001","empid":"E006","name":"赵敏","sex":"0","mobile":"13900000006","empseq":"6","is_expert":"0"})"
+        R"({"type":"2","op":"a","enter_code":"1000000000000001","empid":"E006","name":"赵敏","sex":"0","mobile":"13900000006","empseq":"6","is_expert":"N"})"
         "\n"
-        R"({"type":"2","op":"d","enter_code":"KV001","empid":"E005"})");
+        R"({"type":"2","op":"d","enter_code":"1000000000000001","empid":"E005"})");
     EXPECT_EQ(sync(false), net::kJsonContactInfoBackSynSuccessBackGround);
     EXPECT_EQ(nameOf("E001"), "张伟伟");
     EXPECT_EQ(nameOf("E006"), "赵敏");
@@ -706,13 +706,13 @@ TEST_F(DirectorySyncTest, ASyncThatFailsHalfWayLeavesTheStoreAsItWas) {
     const std::string before = app().getLastTime();
     control.post(
         "/_control/directory/change",
-        R"({"type":"2","op":"a","enter_code":"KV001","empid":"E007","name":"周杰","sex":"1","mobile":"13900000007","empseq":"7","is_expert":"0"})");
+        R"({"type":"2","op":"a","enter_code":"1000000000000001","empid":"E007","name":"周杰","sex":"1","mobile":"13900000007","empseq":"7","is_expert":"N"})");
     // The second change set holds a record the store refuses.
     control.post(
         "/_control/directory/change",
-        R"({"type":"2","op":"m","enter_code":"KV001","empid":"E001","name":"改名","sex":"1","mobile":"13800000001","empseq":"1","is_expert":"0"})"
+        R"({"type":"2","op":"m","enter_code":"1000000000000001","empid":"E001","name":"改名","sex":"1","mobile":"13800000001","empseq":"1","is_expert":"N"})"
         "\n"
-        R"({"type":"7","op":"a","enter_code":"KV001"})");
+        R"({"type":"7","op":"a","enter_code":"1000000000000001"})");
     EXPECT_EQ(sync(false), net::kJsonContactInfoBackSynErrorBackGround);
     EXPECT_EQ(nameOf("E007"), "<none>");
     EXPECT_EQ(nameOf("E001"), "张伟");
@@ -729,10 +729,10 @@ TEST_F(DirectorySyncTest, ARetriedSyncAppliesEachChangeOnce) {
     ASSERT_EQ(sync(true), net::kJsonContactInfoBackSynSuccess);
     control.post(
         "/_control/directory/change",
-        R"({"type":"2","op":"a","enter_code":"KV001","empid":"E008","name":"吴昊","sex":"1","mobile":"13900000008","empseq":"8","is_expert":"0"})");
+        R"({"type":"2","op":"a","enter_code":"1000000000000001","empid":"E008","name":"吴昊","sex":"1","mobile":"13900000008","empseq":"8","is_expert":"N"})");
     Json second = control.post(
         "/_control/directory/change",
-        R"({"type":"2","op":"m","enter_code":"KV001","empid":"E002","name":"王芳芳","sex":"0","mobile":"13800000002","empseq":"1","is_expert":"1"})");
+        R"({"type":"2","op":"m","enter_code":"1000000000000001","empid":"E002","name":"王芳芳","sex":"0","mobile":"13800000002","empseq":"1","is_expert":"Y"})");
     // The second file fails once: nothing of the sync stays, the next one applies both.
     control.post("/_control/fail?path=/addressbook/files/change_" +
                  second["nowtime"].get<std::string>() + "&status=500&times=1");
@@ -751,7 +751,7 @@ TEST_F(DirectorySyncTest, NoDirectoryAnyMoreWipesTheEnterprises) {
     EXPECT_EQ(rows("SELECT count(*) FROM Enter_Info_Table"), "0");
     EXPECT_EQ(rows("SELECT count(*) FROM Contact_Info_Table"), "0");
     // Virtual groups and their links stay.
-    EXPECT_EQ(rows("SELECT count(*) FROM Virtual_Professional_Table"), "1");
+    EXPECT_EQ(rows("SELECT count(*) FROM Virtual_Professional_Table"), "2");
 }
 
 TEST_F(DirectorySyncTest, OneSyncAtATime) {

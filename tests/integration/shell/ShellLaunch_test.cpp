@@ -352,9 +352,9 @@ TEST(ShellLaunch, AFirstEntryFetchesTheDirectoryThroughTheDownloadScreen) {
     EXPECT_EQ(app.services().getLastTime().size(), 14u) << "the directory's time is kept";
     auto store = DBAction::instance();
     ASSERT_TRUE(store);
-    EXPECT_EQ(
-        store->nameFromContactInfoTableEnterCode(std::string("KV001"), "E001").value_or("<none>"),
-        "张伟");
+    EXPECT_EQ(store->nameFromContactInfoTableEnterCode(std::string("1000000000000001"), "E001")
+                  .value_or("<none>"),
+              "张伟");
 
     // Confirming enters the app: the new account sets its own lock first.
     shownAlert()->clickButton(0);
