@@ -53,6 +53,8 @@ class ProsodyAdmin {
     foundation::Result<std::vector<ArchivedMessage>> archive(std::string_view bareJid,
                                                              std::int64_t since) const;
     foundation::Status send(const OutgoingMessage& message) const;
+    // Creates the messaging account, or sets its password when it exists.
+    foundation::Status createUser(std::string_view username, std::string_view password) const;
 
   private:
     foundation::Result<foundation::Json> get(const std::string& pathAndQuery) const;
