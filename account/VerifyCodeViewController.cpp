@@ -4,6 +4,7 @@
 #include "account/DownloadContactsViewController.h"
 #include "account/MySingletonCountryCode.h"
 #include "account/PhoneNumberStep.h"
+#include "account/SetNicknameViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
@@ -272,9 +273,14 @@ void VerifyCodeViewController::JsonSignInNotice(const Json& notice) {
             MySingletonCountryCode::getPureNumberCountryCode(vcvcCountryCodeString));
         auto* nav = navigationController();
         if (vcvcAction_ == "action_register") {
-            auto next = makeNextStep ? makeNextStep(vcvcPhoneNmuChecked) : nullptr;
-            if (!next)
-                next = std::make_shared<DownloadContactsViewController>(context_);
+            std::shared_ptr<ui::ViewController> next;
+            if (makeNextStep) {
+                next = makeNextStep(vcvcPhoneNmuChecked);
+            } else {
+                auto nickname = std::make_shared<SetNicknameViewController>(context_);
+                nickname->snvcPhoneNmuString = vcvcPhoneNmuChecked;
+                next = nickname;
+            }
             if (nav)
                 nav->pushViewController(next, true);
         } else if (context_.app->getUserDBIsInit() == "NO") {

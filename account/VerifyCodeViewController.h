@@ -39,7 +39,7 @@ class VerifyCodeViewController : public ui::ViewController, public ui::AlertView
     std::string ProcessType;
     foundation::Json BindingDic = foundation::Json::object();
     // The screen after a registration's sign-in (the nickname step); given
-    // the number without dialling code. Default: the directory download.
+    // the number without dialling code. Default: the nickname screen.
     std::function<std::shared_ptr<ui::ViewController>(const std::string& phone)> makeNextStep;
 
     int timingCount() const { return timingCount_; }
