@@ -134,11 +134,29 @@ TEST_F(SetNicknameTest, SecondAvatarWaitsForTheFirstAnswer) {
 }
 
 TEST_F(SetNicknameTest, AvatarSheetOffersTheLibraryAndNotTheMissingCamera) {
-    screen->onClickSetAvatar();
-    ui.advance(1);
-    ui::ActionSheet sheet("", {}, "No", "", {"拍照", "从相册选取"});
-    for (int i = 0; i < sheet.numberOfButtons(); ++i)
-        screen->clickedButtonAtIndex(sheet, i);
+    // Taps the button titled `title` of the sheet on screen.
+    auto tapSheet = [this](const std::string& title) {
+        screen->onClickSetAvatar();
+        ui.advance(1);
+        ui::ActionSheet* sheet = nullptr;
+        for (const auto& overlay : ui::AlertWindow::shared().overlays()) {
+            for (const auto& child : overlay->subviews()) {
+                if (auto* found = dynamic_cast<ui::ActionSheet*>(child.get()))
+                    sheet = found;
+            }
+        }
+        ASSERT_NE(sheet, nullptr);
+        for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+            if (sheet->buttonTitleAtIndex(i) == title) {
+                sheet->clickButton(i);
+                break;
+            }
+        }
+        ui.advance(1);
+    };
+    tapSheet("拍照");
+    EXPECT_TRUE(picker->picks.empty());
+    tapSheet("从相册选取");
     EXPECT_EQ(picker->picks, std::vector<AvatarPicker::Source>{AvatarPicker::Source::PhotoLibrary});
     ASSERT_EQ(server->registrationCalls.size(), 1u);
     EXPECT_EQ(server->registrationCalls[0].second["147_photo_type"], "jpg");
