@@ -41,6 +41,7 @@ void ForgotPasswordViewController::loadView() {
 }
 
 void ForgotPasswordViewController::viewDidLoad() {
+    setExtendsUnderTopBar(false);
     setTitle(localizedString("Forget password"));
     const bool pelmora = context_.app->isPelmoraProject();
     fpvcCodeLabel_->setText(pelmora ? "+254" : "+86");

@@ -41,12 +41,17 @@ std::optional<std::string> optionalMember(const Json& reply, const char* member)
     return reply[member].get<std::string>();
 }
 
-std::shared_ptr<ui::TextField> makeField(double y, const std::string& placeholder, int tag) {
-    auto field = std::make_shared<ui::TextField>(ui::Rect{20, y, 280, 44});
+// A white row across the screen with the field inside its margins.
+std::shared_ptr<ui::TextField> makeField(ui::View& root, double y, const std::string& placeholder,
+                                         int tag) {
+    auto row = std::make_shared<ui::View>(ui::Rect{0, y, 320, 44});
+    row->setBackgroundColor(ui::Color::white());
+    auto field = std::make_shared<ui::TextField>(ui::Rect{20, 0, 280, 44});
     field->setFont(ui::Font::system(16));
-    field->setBackgroundColor(ui::Color::white());
     field->setPlaceholder(placeholder);
     field->setTag(tag);
+    row->addSubview(field);
+    root.addSubview(row);
     return field;
 }
 
@@ -85,21 +90,19 @@ void SetNicknameViewController::loadView() {
     headerViewBtnMoreInfo_ = std::make_shared<ui::Button>(ui::Rect{210, 90, 90, 30});
     headerViewBtnMoreInfo_->setTitleColor(ui::Color::rgb255(36, 178, 120));
     headerViewBtnMoreInfo_->titleLabel()->setFont(ui::Font::system(14));
-    cellView1TF_ = makeField(136, localizedString("请设置昵称  例如:Jack"), 1000);
-    cellView2TF_ = makeField(196, localizedString("请设置密码"), 2000);
-    cellView3TF_ = makeField(256, localizedString("请确认密码"), 3000);
+    cellView1TF_ = makeField(*root, 136, localizedString("请设置昵称  例如:Jack"), 1000);
+    cellView2TF_ = makeField(*root, 196, localizedString("请设置密码"), 2000);
+    cellView3TF_ = makeField(*root, 256, localizedString("请确认密码"), 3000);
     cellView2TF_->setSecureTextEntry(true);
     cellView3TF_->setSecureTextEntry(true);
     root->addSubview(headerViewLabel_);
     root->addSubview(headerViewBtn_);
     root->addSubview(headerViewBtnMoreInfo_);
-    root->addSubview(cellView1TF_);
-    root->addSubview(cellView2TF_);
-    root->addSubview(cellView3TF_);
     setView(root);
 }
 
 void SetNicknameViewController::viewDidLoad() {
+    setExtendsUnderTopBar(false);
     setTitle(localizedString("设置信息"));
     headerViewLabel_->setText(localizedString("请设置头像、昵称，方便朋友认出你。"));
     headerViewBtnMoreInfo_->setTitle(localizedString("完善资料"));

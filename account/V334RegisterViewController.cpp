@@ -56,6 +56,7 @@ void V334RegisterViewController::loadView() {
 }
 
 void V334RegisterViewController::viewDidLoad() {
+    setExtendsUnderTopBar(false);
     setTitle(localizedString("填写手机号"));
     std::weak_ptr<V334RegisterViewController> weak = self();
     auto next = std::make_shared<ui::BarButtonItem>(

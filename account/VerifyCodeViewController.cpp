@@ -113,6 +113,7 @@ void VerifyCodeViewController::loadView() {
 }
 
 void VerifyCodeViewController::viewDidLoad() {
+    setExtendsUnderTopBar(false);
     setTitle(localizedString("填写验证码"));
     std::weak_ptr<VerifyCodeViewController> weak = self();
     auto next = std::make_shared<ui::BarButtonItem>(
