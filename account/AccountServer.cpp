@@ -41,6 +41,13 @@ class JsonRpcAccountServer final : public AccountServer {
         client().JsonSetPersonalPicture(input);
     }
 
+    void JsonContactUpdatePwd(const std::vector<std::string>& passwords) override {
+        client().JsonContactUpdatePwd(passwords);
+    }
+    void JsonGetNewSessionID(const std::string& notificationName) override {
+        client().JsonGetNewSessionID(notificationName);
+    }
+
   private:
     // The shared client may be replaced at start-up after a screen was made.
     JsonRpcMethods& client() const { return client_ ? *client_ : JsonRpcMethods::instance(); }

@@ -51,6 +51,12 @@ class AccountServer {
     // {"147_photo_type", "147_photo_content"} -> "JsonSetPersonalPictureNotice".
     virtual void JsonSetPersonalPicture(const foundation::Json& input) = 0;
 
+    // --- Password change of a signed-in user ---
+    // {old, new} -> "JsonContactUpdatePwdNotice" with [status, new password].
+    virtual void JsonContactUpdatePwd(const std::vector<std::string>& passwords) = 0;
+    // Renews the session with the stored password -> `notificationName`.
+    virtual void JsonGetNewSessionID(const std::string& notificationName) = 0;
+
     // The calls of `client`; null: the shared client of the moment.
     static std::shared_ptr<AccountServer> jsonRpc(std::shared_ptr<JsonRpcMethods> client = nullptr);
 };

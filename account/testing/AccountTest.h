@@ -106,6 +106,15 @@ class ScriptedServer : public AccountServer {
     void JsonSetPersonalPicture(const foundation::Json& input) override {
         registrationCalls.emplace_back("JsonSetPersonalPicture", input);
     }
+    std::vector<std::vector<std::string>> updatePwdCalls;
+    std::vector<std::string> sessionRenewals;
+    void JsonContactUpdatePwd(const std::vector<std::string>& passwords) override {
+        updatePwdCalls.push_back(passwords);
+    }
+    void JsonGetNewSessionID(const std::string& notificationName) override {
+        sessionRenewals.push_back(notificationName);
+    }
+
     // Posts a notice as the client does.
     void answer(const char* name, foundation::Json notice) { center_.post(name, notice); }
 
