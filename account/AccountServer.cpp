@@ -48,6 +48,10 @@ class JsonRpcAccountServer final : public AccountServer {
         client().JsonGetNewSessionID(notificationName);
     }
 
+    void JsonContactInfoIsAllUpdate(bool full, bool isAuto) override {
+        client().JsonContactInfoIsAllUpdate(full, isAuto);
+    }
+
   private:
     // The shared client may be replaced at start-up after a screen was made.
     JsonRpcMethods& client() const { return client_ ? *client_ : JsonRpcMethods::instance(); }

@@ -56,6 +56,8 @@ class AccountServer {
     virtual void JsonContactUpdatePwd(const std::vector<std::string>& passwords) = 0;
     // Renews the session with the stored password -> `notificationName`.
     virtual void JsonGetNewSessionID(const std::string& notificationName) = 0;
+    // Starts the enterprise-directory sync (full: the whole directory).
+    virtual void JsonContactInfoIsAllUpdate(bool full, bool isAuto) = 0;
 
     // The calls of `client`; null: the shared client of the moment.
     static std::shared_ptr<AccountServer> jsonRpc(std::shared_ptr<JsonRpcMethods> client = nullptr);

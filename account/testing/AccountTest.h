@@ -115,6 +115,11 @@ class ScriptedServer : public AccountServer {
         sessionRenewals.push_back(notificationName);
     }
 
+    std::vector<std::pair<bool, bool>> directorySyncs;
+    void JsonContactInfoIsAllUpdate(bool full, bool isAuto) override {
+        directorySyncs.emplace_back(full, isAuto);
+    }
+
     // Posts a notice as the client does.
     void answer(const char* name, foundation::Json notice) { center_.post(name, notice); }
 
