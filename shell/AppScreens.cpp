@@ -4,6 +4,7 @@
 #include "account/GestureLockSetViewController.h"
 #include "account/GestureLockViewController.h"
 #include "account/GuideView.h"
+#include "account/MineViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "account/V334SignInViewController.h"
 #include "account/WelcomeViewController.h"
@@ -78,7 +79,15 @@ class StandardScreens final : public AppScreens {
                 std::make_shared<IMListViewController>(lists_),
                 std::make_shared<shell::placeholder::TDQuestionViewController>(lists_),
                 std::make_shared<PlaceholderScreen>("TDFoundViewController", "发现"),
-                std::make_shared<PlaceholderScreen>("MineViewController", "我")};
+                makeMine()};
+    }
+
+    // The personal page calls back into the delegate that is making the tabs.
+    static std::shared_ptr<ui::ViewController> makeMine() {
+        account::AccountContext context;
+        if (AppDelegate* app = AppDelegate::getAppDelegate())
+            context = contextOf(*app);
+        return std::make_shared<account::MineViewController>(context);
     }
 
     std::shared_ptr<ui::ViewController> makeChatScreen(const IMChatOpening& opening) override {
