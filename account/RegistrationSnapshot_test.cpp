@@ -1,10 +1,12 @@
-// The registration, verification-code, forgotten-password and nickname
-// screens drawn with the app's font and compared with the reference pictures
+// The registration, verification-code, forgotten-password, nickname,
+// personal and password-change screens drawn with the app's font and compared with the reference pictures
 // in testdata/snapshots (UPDATE_SNAPSHOTS=1 rewrites them).
 
 #include <gtest/gtest.h>
 
 #include "account/ForgotPasswordViewController.h"
+#include "account/MineViewController.h"
+#include "account/ModifyPasswordController.h"
 #include "account/SetNicknameViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "account/V334SignInViewController.h"
@@ -89,6 +91,22 @@ TEST_F(RegistrationSnapshots, TheNicknameStepFilledIn) {
     screen->cellView2TF()->setText("abcdef");
     screen->cellView3TF()->setText("abcdef");
     EXPECT_TRUE(matches("set_nickname"));
+}
+
+TEST_F(RegistrationSnapshots, ThePersonalPage) {
+    signInUser();
+    auto screen = std::make_shared<MineViewController>(context());
+    window = ui.showWindow(std::make_shared<ui::NavigationController>(screen));
+    ui.advance(1);
+    EXPECT_TRUE(matches("personal_page"));
+}
+
+TEST_F(RegistrationSnapshots, ThePasswordChange) {
+    signInUser();
+    auto screen = std::make_shared<ModifyPasswordController>(context());
+    show(screen);
+    screen->field(kOldPasswordFieldTag)->setText("123456");
+    EXPECT_TRUE(matches("password_change"));
 }
 
 }  // namespace
