@@ -17,6 +17,7 @@
 #include "account/DownloadContactsViewController.h"
 #include "account/ForgotPasswordViewController.h"
 #include "account/GestureLockSetViewController.h"
+#include "account/ModifyPasswordController.h"
 #include "account/SetNicknameViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "account/V334SignInViewController.h"
@@ -25,6 +26,8 @@
 #include "app/MySingletonSettings.h"
 #include "app/MySingleton.h"
 #include "messaging/session/XMPPDelegate.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
@@ -221,6 +224,49 @@ TEST(Registration, ANewNumberRegistersEntersAndChats) {
         return store && store->GetOneMessageInfoByID("reg-reply").mStyle.value_or("0") != "0";
     })) << "the reply is stored for the new account";
     demo.disconnect();
+}
+
+// The new account changes its password from the personal page's screen: the
+// messaging connection drops and comes back, and a later session renewal
+// (which sends the stored password) is accepted.
+TEST(Registration, APasswordChangeKeepsTheAccountUsable) {
+    App& app = App::shared();
+    AppDelegate& delegate = app.delegate();
+    auto engine = messaging::XMPPDelegate::instance();
+    ASSERT_EQ(engine->isXmppStatus(), kXmppStatusConnected);
+    delegate.setSelectedBar(4);
+    auto* tab = dynamic_cast<ui::NavigationController*>(
+        delegate.getTabbarViewControllers().at(4).get());
+    ASSERT_NE(tab, nullptr);
+    account::AccountContext context;
+    context.app = &app.services();
+    context.host = delegate.weak_from_this();
+    auto screen = std::make_shared<account::ModifyPasswordController>(context);
+    tab->pushViewController(screen, false);
+    RunLoop::main().runUntilIdle();
+    screen->field(account::kOldPasswordFieldTag)->setText("my-own-pw");
+    screen->field(account::kNewPasswordFieldTag)->setText("changed_pw9");
+    screen->field(account::kConfirmPasswordFieldTag)->setText("changed_pw9");
+    screen->shouldReturn(*screen->field(account::kConfirmPasswordFieldTag));
+    ASSERT_TRUE(answerAlert(account::kPasswordChangedAlertTag, 0));
+    EXPECT_EQ(app.services().getUserPassword(), "changed_pw9");
+    ASSERT_TRUE(waitUntil([&] { return engine->isXmppStatus() != kXmppStatusConnected; }))
+        << "the change drops the messaging connection";
+    ASSERT_TRUE(waitUntil([&] { return engine->isXmppStatus() == kXmppStatusConnected; },
+                          std::chrono::seconds(40)))
+        << "the engine signs in again after the change";
+
+    std::optional<std::string> renewed;
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        &renewed, "AccountTestRenewal", [&](const foundation::Notification& n) {
+            renewed = n.object.is_array() && !n.object.empty() && n.object[0].is_string()
+                          ? n.object[0].get<std::string>()
+                          : std::string("<none>");
+        });
+    JsonRpcMethods::instance().JsonGetNewSessionID("AccountTestRenewal");
+    ASSERT_TRUE(waitUntil([&] { return renewed.has_value(); }));
+    EXPECT_EQ(*renewed, "1") << "the renewal with the new password is accepted";
+    foundation::NotificationCenter::defaultCenter().removeObserver(&renewed);
 }
 
 TEST(Registration, ADemoAccountRecoversItsPasswordBySms) {
