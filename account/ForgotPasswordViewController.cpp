@@ -1,6 +1,5 @@
 #include "account/ForgotPasswordViewController.h"
 
-#include "account/AccountResources.h"
 #include "account/MySingletonCountryCode.h"
 #include "account/PhoneNumberStep.h"
 #include "account/V334RegisterViewController.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 namespace account {
 
@@ -54,13 +54,13 @@ void ForgotPasswordViewController::viewDidLoad() {
         });
     done->setEnabled(false);
     navigationItem().setRightBarButtonItem(done);
-    auto back = std::make_shared<ui::BarButtonItem>(
-        accountImage("RPW_back.png"), ui::BarButtonItem::Style::Plain, [weak](ui::BarButtonItem&) {
+    navstyle::setLeftBarButtonItem(
+        navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [weak] {
             if (auto screen = weak.lock())
                 screen->backAction();
-        });
-    back->setWidth(20);
-    navigationItem().setLeftBarButtonItem(back);
+        },
+        20, 20);
     fpvcImageView_->addGestureRecognizer(
         std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
             if (auto screen = weak.lock())

@@ -12,6 +12,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 namespace account {
 
@@ -114,11 +115,13 @@ void ModifyPasswordController::viewDidLoad() {
     for (auto* each : {oldField_.get(), newField_.get(), confirmField_.get()})
         each->setDelegate(this);
     std::weak_ptr<ModifyPasswordController> weak = self();
-    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
-        localizedString("No"), ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+    navstyle::setLeftBarButtonItem(
+        navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [weak] {
             if (auto screen = weak.lock(); screen && screen->navigationController())
                 screen->navigationController()->popViewController(true);
-        }));
+        },
+        20, 20);
     context_.center->addObserver(this, kJsonContactUpdatePwdNotice,
                                  [weak](const foundation::Notification& n) {
                                      if (auto screen = weak.lock())
