@@ -96,13 +96,7 @@ void ForgotPasswordViewController::viewWillDisappear(bool animated) {
 }
 
 void ForgotPasswordViewController::phoneNumTextFieldEditingChanged() {
-    const std::string text =
-        limitPhoneNumberText(fpvcPhoneNumTextField_->text(), fpvcTempPhoneNum_);
-    if (text != fpvcPhoneNumTextField_->text())
-        fpvcPhoneNumTextField_->setText(text);
-    fpvcTempPhoneNum_ = text;
-    if (auto done = navigationItem().rightBarButtonItem())
-        done->setEnabled(!text.empty());
+    numberFieldEdited(*fpvcPhoneNumTextField_, fpvcTempPhoneNum_, navigationItem());
 }
 
 bool ForgotPasswordViewController::shouldClear(ui::TextField&) {
@@ -112,19 +106,11 @@ bool ForgotPasswordViewController::shouldClear(ui::TextField&) {
 }
 
 void ForgotPasswordViewController::onClickRightBar() {
-    const std::string code = fpvcCodeLabel_->text();
-    const std::string number = fpvcPhoneNumTextField_->text();
-    if (auto refusal = phoneNumberRefusal(code, number)) {
-        showPlainAccountAlert(*refusal, localizedString("Yes"));
-        return;
+    if (auto checked = confirmPhoneNumber(fpvcCodeLabel_->text(), fpvcPhoneNumTextField_->text(),
+                                          std::weak_ptr<ui::AlertViewDelegate>(self()),
+                                          kForgotConfirmAlertTag)) {
+        phoneNumChecked_ = *checked;
     }
-    phoneNumChecked_ = checkedPhoneNumber(code, number);
-    auto alert = std::make_shared<ui::AlertView>(
-        localizedString("确认手机号码"), confirmationMessage(code, phoneNumChecked_),
-        std::weak_ptr<ui::AlertViewDelegate>(self()), localizedString("No"),
-        std::vector<std::string>{localizedString("OK")});
-    alert->setTag(kForgotConfirmAlertTag);
-    alert->show();
 }
 
 void ForgotPasswordViewController::backAction() {

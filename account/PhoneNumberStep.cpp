@@ -3,7 +3,11 @@
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Text.h"
+#include "account/V334RegisterViewController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -57,6 +61,33 @@ PhoneNumberForm makePhoneNumberForm() {
     form.root->addSubview(form.hint2);
     form.root->addSubview(numberRow);
     return form;
+}
+
+void numberFieldEdited(ui::TextField& field, std::string& lastAccepted, ui::NavigationItem& item) {
+    const std::string text = limitPhoneNumberText(field.text(), lastAccepted);
+    if (text != field.text())
+        field.setText(text);
+    lastAccepted = text;
+    if (auto next = item.rightBarButtonItem())
+        next->setEnabled(!text.empty());
+}
+
+std::optional<std::string> confirmPhoneNumber(const std::string& displayCode,
+                                              const std::string& number,
+                                              std::weak_ptr<ui::AlertViewDelegate> delegate,
+                                              int confirmTag) {
+    if (auto refusal = phoneNumberRefusal(displayCode, number)) {
+        showPlainAccountAlert(*refusal, localizedString("Yes"));
+        return std::nullopt;
+    }
+    std::string checked = checkedPhoneNumber(displayCode, number);
+    auto alert = std::make_shared<ui::AlertView>(
+        localizedString("确认手机号码"), confirmationMessage(displayCode, checked),
+        std::move(delegate), localizedString("No"),
+        std::vector<std::string>{localizedString("OK")});
+    alert->setTag(confirmTag);
+    alert->show();
+    return checked;
 }
 
 std::string limitPhoneNumberText(const std::string& typed, const std::string& lastAccepted) {

@@ -11,7 +11,9 @@
 #include <string_view>
 
 namespace ui {
+class AlertViewDelegate;
 class ImageView;
+class NavigationItem;
 class Label;
 class TextField;
 class View;
@@ -31,6 +33,19 @@ struct PhoneNumberForm {
     std::shared_ptr<ui::TextField> number;
 };
 PhoneNumberForm makePhoneNumberForm();
+
+// After an edit of the number field: keeps at most 20 characters (else the
+// last accepted text) and enables the right bar button exactly when the
+// field is not empty.
+void numberFieldEdited(ui::TextField& field, std::string& lastAccepted, ui::NavigationItem& item);
+
+// Checks the number under the dialling code: a refusal alert and nothing,
+// or the number as it will be sent, with its confirmation alert (tagged
+// `confirmTag`, buttons "No" and "OK") shown to `delegate`.
+std::optional<std::string> confirmPhoneNumber(const std::string& displayCode,
+                                              const std::string& number,
+                                              std::weak_ptr<ui::AlertViewDelegate> delegate,
+                                              int confirmTag);
 
 inline constexpr std::size_t kMaxPhoneNumberLength = 20;
 

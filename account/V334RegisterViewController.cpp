@@ -112,12 +112,7 @@ void V334RegisterViewController::viewWillDisappear(bool animated) {
 }
 
 void V334RegisterViewController::textFieldEditingChanged() {
-    const std::string text = limitPhoneNumberText(rvcNumTextField_->text(), rvcTempPhoneNum_);
-    if (text != rvcNumTextField_->text())
-        rvcNumTextField_->setText(text);
-    rvcTempPhoneNum_ = text;
-    if (auto next = navigationItem().rightBarButtonItem())
-        next->setEnabled(!text.empty());
+    numberFieldEdited(*rvcNumTextField_, rvcTempPhoneNum_, navigationItem());
 }
 
 bool V334RegisterViewController::shouldClear(ui::TextField&) {
@@ -127,19 +122,11 @@ bool V334RegisterViewController::shouldClear(ui::TextField&) {
 }
 
 void V334RegisterViewController::onClickRightBar() {
-    const std::string code = rvcCodeLable_->text();
-    const std::string number = rvcNumTextField_->text();
-    if (auto refusal = phoneNumberRefusal(code, number)) {
-        showPlainAccountAlert(*refusal, localizedString("Yes"));
-        return;
+    if (auto checked = confirmPhoneNumber(rvcCodeLable_->text(), rvcNumTextField_->text(),
+                                          std::weak_ptr<ui::AlertViewDelegate>(self()),
+                                          kRegisterConfirmAlertTag)) {
+        phoneNumChecked_ = *checked;
     }
-    phoneNumChecked_ = checkedPhoneNumber(code, number);
-    auto alert = std::make_shared<ui::AlertView>(
-        localizedString("确认手机号码"), confirmationMessage(code, phoneNumChecked_),
-        std::weak_ptr<ui::AlertViewDelegate>(self()), localizedString("No"),
-        std::vector<std::string>{localizedString("OK")});
-    alert->setTag(kRegisterConfirmAlertTag);
-    alert->show();
 }
 
 void V334RegisterViewController::onClickLeftBar() {
