@@ -214,19 +214,25 @@ void SetNicknameViewController::onClickRightBar() {
         });
 }
 
-void SetNicknameViewController::nicknameAnswered(const std::string& nickname, const Json& reply,
-                                                 const foundation::Status& error) {
+std::string SetNicknameViewController::answeredStatus(const Json& reply,
+                                                      const foundation::Status& error) {
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
     if (!error.isOk()) {
         alertOk(localizedString("连接失败，请检查你的网络设置。"));
-        return;
+        return {};
     }
     const std::string status = textMember(reply, "status");
-    if (status.empty()) {
+    if (status.empty())
         alertOk(localizedString("当前服务器繁忙或网络异常,请稍后再试!"));
+    return status;
+}
+
+void SetNicknameViewController::nicknameAnswered(const std::string& nickname, const Json& reply,
+                                                 const foundation::Status& error) {
+    const std::string status = answeredStatus(reply, error);
+    if (status.empty())
         return;
-    }
     if (status == "0") {
         acceptedNickname_ = nickname;
         context_.app->userDefaults().set(kUserNickNameKey, nickname);
@@ -263,17 +269,9 @@ void SetNicknameViewController::gotoJsonSetPwd() {
 
 void SetNicknameViewController::passwordAnswered(const std::string& password, const Json& reply,
                                                  const foundation::Status& error) {
-    if (auto host = context_.lockHost())
-        host->appWaitingEnd();
-    if (!error.isOk()) {
-        alertOk(localizedString("连接失败，请检查你的网络设置。"));
+    const std::string status = answeredStatus(reply, error);
+    if (status.empty())
         return;
-    }
-    const std::string status = textMember(reply, "status");
-    if (status.empty()) {
-        alertOk(localizedString("当前服务器繁忙或网络异常,请稍后再试!"));
-        return;
-    }
     if (status == "0") {
         context_.app->setUserPassword(password);
         context_.app->setIMAccount(optionalMember(reply, "im_username"));

@@ -66,6 +66,9 @@ class SetNicknameViewController : public ui::ViewController,
 
   private:
     std::shared_ptr<SetNicknameViewController> self();
+    // Ends the wait and reports a transport failure or a reply without a
+    // status; the reply's status otherwise (empty after a report).
+    std::string answeredStatus(const foundation::Json& reply, const foundation::Status& error);
     void nicknameAnswered(const std::string& nickname, const foundation::Json& reply,
                           const foundation::Status& error);
     void passwordAnswered(const std::string& password, const foundation::Json& reply,
