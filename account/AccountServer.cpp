@@ -21,6 +21,37 @@ class JsonRpcAccountServer final : public AccountServer {
         client().TDJsonGetTokenByUserId(mobile, std::move(callback));
     }
 
+    void JsonSendVerifyCode(const foundation::Json& input) override {
+        client().JsonSendVerifyCode(input);
+    }
+    void JsonRegisterKerul(const foundation::Json& input) override {
+        client().JsonRegisterKerul(input);
+    }
+    void JsonForgotPassword(const foundation::Json& input) override {
+        client().JsonForgotPassword(input);
+    }
+    void JsonSetNickName(const foundation::Json& input, Callback callback) override {
+        client().JsonSetNickName(input, std::move(callback));
+    }
+    void JsonUpdateUserPassword(const std::vector<std::string>& passwords,
+                                Callback callback) override {
+        client().JsonUpdateUserPassword(passwords, std::move(callback));
+    }
+    void JsonSetPersonalPicture(const foundation::Json& input) override {
+        client().JsonSetPersonalPicture(input);
+    }
+
+    void JsonContactUpdatePwd(const std::vector<std::string>& passwords) override {
+        client().JsonContactUpdatePwd(passwords);
+    }
+    void JsonGetNewSessionID(const std::string& notificationName) override {
+        client().JsonGetNewSessionID(notificationName);
+    }
+
+    void JsonContactInfoIsAllUpdate(bool full, bool isAuto) override {
+        client().JsonContactInfoIsAllUpdate(full, isAuto);
+    }
+
   private:
     // The shared client may be replaced at start-up after a screen was made.
     JsonRpcMethods& client() const { return client_ ? *client_ : JsonRpcMethods::instance(); }

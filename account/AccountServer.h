@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
@@ -33,6 +34,30 @@ class AccountServer {
     virtual void TDGetActivePasscode(const std::string& mobile, Callback callback) = 0;
     // Asks for the REST access token of `mobile` and keeps it as the shared one.
     virtual void TDJsonGetTokenByUserId(const std::string& mobile, TokenCallback callback) = 0;
+
+    // --- Registration and recovery; each reports by its notification ---
+    // {"142_mobile"} -> "JsonSendVerifyCodeNotice".
+    virtual void JsonSendVerifyCode(const foundation::Json& input) = 0;
+    // {"143_mobile", "143_verify_code"} -> "JsonRegisterKerulNotice" (with
+    // "json_notice_password" when the server issued one).
+    virtual void JsonRegisterKerul(const foundation::Json& input) = 0;
+    // {"148_username", "148_verifyCode"} -> "JsonForgotPasswordNotice".
+    virtual void JsonForgotPassword(const foundation::Json& input) = 0;
+    // {"144_username", "144_nickname"}; exactly one answer.
+    virtual void JsonSetNickName(const foundation::Json& input, Callback callback) = 0;
+    // {old password, new password}; exactly one answer.
+    virtual void JsonUpdateUserPassword(const std::vector<std::string>& passwords,
+                                        Callback callback) = 0;
+    // {"147_photo_type", "147_photo_content"} -> "JsonSetPersonalPictureNotice".
+    virtual void JsonSetPersonalPicture(const foundation::Json& input) = 0;
+
+    // --- Password change of a signed-in user ---
+    // {old, new} -> "JsonContactUpdatePwdNotice" with [status, new password].
+    virtual void JsonContactUpdatePwd(const std::vector<std::string>& passwords) = 0;
+    // Renews the session with the stored password -> `notificationName`.
+    virtual void JsonGetNewSessionID(const std::string& notificationName) = 0;
+    // Starts the enterprise-directory sync (full: the whole directory).
+    virtual void JsonContactInfoIsAllUpdate(bool full, bool isAuto) = 0;
 
     // The calls of `client`; null: the shared client of the moment.
     static std::shared_ptr<AccountServer> jsonRpc(std::shared_ptr<JsonRpcMethods> client = nullptr);

@@ -1,8 +1,11 @@
 #include "shell/AppScreens.h"
 
+#include "account/ForgotPasswordViewController.h"
 #include "account/GestureLockSetViewController.h"
 #include "account/GestureLockViewController.h"
 #include "account/GuideView.h"
+#include "account/MineViewController.h"
+#include "account/V334RegisterViewController.h"
 #include "account/V334SignInViewController.h"
 #include "account/WelcomeViewController.h"
 #include "app/MySingleton.h"
@@ -37,7 +40,22 @@ class StandardScreens final : public AppScreens {
     }
 
     std::shared_ptr<ui::NavigationController> makeSignInNavigation(AppDelegate& app) override {
-        return styled(account::V334SignInViewController::makeSignInNavigation(contextOf(app)));
+        account::SignInRoutes routes;
+        routes.makeRegister = [context = contextOf(app)](
+                                  const account::SignInRoutes::Registration& registration) {
+            auto screen = std::make_shared<account::V334RegisterViewController>(context);
+            screen->CountryCodeString = registration.countryCode;
+            screen->CountryNameString = registration.countryName;
+            screen->PhoneNumString = registration.phoneNumber;
+            screen->ProcessType = registration.processType;
+            screen->BindingDic = registration.binding;
+            return screen;
+        };
+        routes.makeForgotPassword = [context = contextOf(app)] {
+            return std::make_shared<account::ForgotPasswordViewController>(context);
+        };
+        return styled(account::V334SignInViewController::makeSignInNavigation(contextOf(app),
+                                                                              std::move(routes)));
     }
 
     std::shared_ptr<ui::ViewController> makeGestureLock(AppDelegate& app,
@@ -61,7 +79,15 @@ class StandardScreens final : public AppScreens {
                 std::make_shared<IMListViewController>(lists_),
                 std::make_shared<shell::placeholder::TDQuestionViewController>(lists_),
                 std::make_shared<PlaceholderScreen>("TDFoundViewController", "发现"),
-                std::make_shared<PlaceholderScreen>("MineViewController", "我")};
+                makeMine()};
+    }
+
+    // The personal page calls back into the delegate that is making the tabs.
+    static std::shared_ptr<ui::ViewController> makeMine() {
+        account::AccountContext context;
+        if (AppDelegate* app = AppDelegate::getAppDelegate())
+            context = contextOf(*app);
+        return std::make_shared<account::MineViewController>(context);
     }
 
     std::shared_ptr<ui::ViewController> makeChatScreen(const IMChatOpening& opening) override {

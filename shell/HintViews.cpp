@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasurer.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 namespace hintviews {
 namespace {
@@ -58,20 +59,6 @@ std::shared_ptr<ui::ActivityIndicatorView> largeSpinner() {
     spinner->setFrame({60 - size.width / 2, 50 - size.height / 2, size.width, size.height});
     spinner->startAnimating();
     return spinner;
-}
-
-std::shared_ptr<ui::Button> imageButton(const std::string& image,
-                                        const std::string& highlightedImage,
-                                        std::function<void()> action, double width, double height) {
-    auto& pictures = media::ImageResources::shared();
-    auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, width, height});
-    button->setBackgroundImage(pictures.imageNamed(image), ui::ControlState::Normal);
-    button->setBackgroundImage(pictures.imageNamed(highlightedImage),
-                               ui::ControlState::Highlighted);
-    if (action)
-        button->addAction(ui::ControlEvent::TouchUpInside,
-                          [action = std::move(action)](ui::Control&) { action(); });
-    return button;
 }
 
 }  // namespace
@@ -165,34 +152,24 @@ void showAlertViewByMsg(MySingleton& app, const std::string& message) {
         prompts->showAlert(alert, nullptr);
 }
 
+// The bar look and image buttons live with the shared controls; these keep
+// the shell's callers as they were.
 void setNavigationBGImage(ui::NavigationBar& bar) {
-    ui::TextAttributes title;
-    title.font = ui::Font::named("Helvetica-Bold", 18);
-    title.foregroundColor = ui::Color::white();
-    bar.setTitleTextAttributes(title);
-    auto background = media::ImageResources::shared().imageNamed("Navigation-BG-ios7.png");
-    if (background.isNull())
-        bar.setBarTintColor(ui::Color::rgb255(36, 178, 120));
-    else
-        bar.setBackgroundImage(background);
-    bar.setTintColor(ui::Color::white());
-    bar.setBarStyle(ui::NavigationBar::Style::Black);
+    navstyle::setNavigationBGImage(bar);
 }
 
 void setLeftBarButtonItem(ui::NavigationItem& item, const std::string& image,
                           const std::string& highlightedImage, std::function<void()> action,
                           double width, double height) {
-    if (foundation::DeviceInfo::current().idiom == foundation::UserInterfaceIdiom::kPad)
-        return;
-    auto button = imageButton(image, highlightedImage, std::move(action), width, height);
-    item.setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
+    navstyle::setLeftBarButtonItem(item, image, highlightedImage, std::move(action), width,
+                                   height);
 }
 
 void setRightBarButtonItem(ui::NavigationItem& item, const std::string& image,
                            const std::string& highlightedImage, std::function<void()> action,
                            double width, double height) {
-    auto button = imageButton(image, highlightedImage, std::move(action), width, height);
-    item.setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(button));
+    navstyle::setRightBarButtonItem(item, image, highlightedImage, std::move(action), width,
+                                    height);
 }
 
 }  // namespace hintviews

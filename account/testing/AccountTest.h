@@ -80,6 +80,49 @@ class ScriptedServer : public AccountServer {
         tokenAnswer = std::move(callback);
     }
 
+    std::vector<std::pair<std::string, foundation::Json>> registrationCalls;
+    Callback nicknameAnswer;
+    Callback passwordAnswer;
+    std::vector<std::vector<std::string>> passwordChanges;
+
+    void JsonSendVerifyCode(const foundation::Json& input) override {
+        registrationCalls.emplace_back("JsonSendVerifyCode", input);
+    }
+    void JsonRegisterKerul(const foundation::Json& input) override {
+        registrationCalls.emplace_back("JsonRegisterKerul", input);
+    }
+    void JsonForgotPassword(const foundation::Json& input) override {
+        registrationCalls.emplace_back("JsonForgotPassword", input);
+    }
+    void JsonSetNickName(const foundation::Json& input, Callback callback) override {
+        registrationCalls.emplace_back("JsonSetNickName", input);
+        nicknameAnswer = std::move(callback);
+    }
+    void JsonUpdateUserPassword(const std::vector<std::string>& passwords,
+                                Callback callback) override {
+        passwordChanges.push_back(passwords);
+        passwordAnswer = std::move(callback);
+    }
+    void JsonSetPersonalPicture(const foundation::Json& input) override {
+        registrationCalls.emplace_back("JsonSetPersonalPicture", input);
+    }
+    std::vector<std::vector<std::string>> updatePwdCalls;
+    std::vector<std::string> sessionRenewals;
+    void JsonContactUpdatePwd(const std::vector<std::string>& passwords) override {
+        updatePwdCalls.push_back(passwords);
+    }
+    void JsonGetNewSessionID(const std::string& notificationName) override {
+        sessionRenewals.push_back(notificationName);
+    }
+
+    std::vector<std::pair<bool, bool>> directorySyncs;
+    void JsonContactInfoIsAllUpdate(bool full, bool isAuto) override {
+        directorySyncs.emplace_back(full, isAuto);
+    }
+
+    // Posts a notice as the client does.
+    void answer(const char* name, foundation::Json notice) { center_.post(name, notice); }
+
     // What the sign-in call posts.
     void answerSignIn(const std::string& status) {
         center_.post(kJsonSignInNotice, foundation::Json{{"json_notice_status", status}});

@@ -129,4 +129,14 @@ void AccountRegistry::replace(Accounts accounts) {
     accounts_ = std::move(fresh);
 }
 
+bool AccountRegistry::add(Account account) {
+    std::lock_guard lock(mutex_);
+    if (accounts_->findByUsername(account.username) || accounts_->findByMobile(account.mobile))
+        return false;
+    auto grown = std::make_shared<Accounts>(*accounts_);
+    grown->accounts_.push_back(std::move(account));
+    accounts_ = std::move(grown);
+    return true;
+}
+
 }  // namespace devserver

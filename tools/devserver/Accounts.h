@@ -43,6 +43,7 @@ class Accounts {
     const std::vector<Account>& all() const { return accounts_; }
 
   private:
+    friend class AccountRegistry;
     std::vector<Account> accounts_;
 };
 
@@ -52,6 +53,9 @@ class AccountRegistry {
   public:
     std::shared_ptr<const Accounts> snapshot() const;
     void replace(Accounts accounts);
+    // Adds a registered account; false (and nothing changed) when its
+    // username or mobile is taken.
+    bool add(Account account);
 
   private:
     mutable std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/foundation/FileManager.h"
+#include "tools/devserver/AccountControl.h"
 #include "tools/devserver/FileProxy.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/Rest.h"
@@ -58,6 +59,7 @@ DevServer::DevServer(Config config)
     addProfileMethods(*rpc_, *context_);
     addGroupMethods(*rpc_, *context_);
     addAccountScreenMethods(*rpc_, *context_);
+    addRegistrationMethods(*rpc_, *context_);
     addStaffRestMethods(*rest_, *context_);
     addBusinessRestMethods(*rest_, *context_);
 }
@@ -120,6 +122,8 @@ Status DevServer::reset() {
     context_->users.clear();
     context_->business.clear();
     context_->cuts.clear();
+    context_->sms.clear();
+    context_->codes.clear();
     if (auto loaded = loadDirectory(); !loaded)
         return loaded;
     return loadAccounts();
@@ -362,6 +366,7 @@ void DevServer::installRoutes() {
                   ctx.directory.clear(ServerContext::nowSeconds());
                   replyJson(response, 200, rpcReply("0", "ok"));
               });
+    addAccountControlRoutes(http, ctx);
     http.Get("/_control/requests",
              [&ctx](const httplib::Request& request, httplib::Response& response) {
                  Json reply = rpcReply("0", "ok");

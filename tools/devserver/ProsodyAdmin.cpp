@@ -202,4 +202,16 @@ Status ProsodyAdmin::send(const OutgoingMessage& message) const {
     return Status::ok();
 }
 
+Status ProsodyAdmin::createUser(std::string_view username, std::string_view password) const {
+    if (!configured())
+        return Status::error("no messaging server admin API configured");
+    Json body = {{"username", std::string(username)}, {"password", std::string(password)}};
+    auto client = makeClient(baseUrl_);
+    auto result = client->Post("/kovara/users", {{"X-Kovara-Secret", secret_}}, body.dump(),
+                               "application/json");
+    if (!result || result->status != 200)
+        return Status::error(describe(result));
+    return Status::ok();
+}
+
 }  // namespace devserver

@@ -59,6 +59,9 @@ class ProsodyAdmin {
     foundation::Status setAffiliation(const std::string& roomJid, const std::string& userJid,
                                       const std::string& affiliation) const;
 
+    // Creates the messaging account, or sets its password when it exists.
+    foundation::Status createUser(std::string_view username, std::string_view password) const;
+
   private:
     foundation::Result<foundation::Json> get(const std::string& pathAndQuery) const;
     foundation::Result<foundation::Json> post(const std::string& path,

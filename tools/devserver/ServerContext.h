@@ -14,6 +14,7 @@
 #include "tools/devserver/DirectoryService.h"
 #include "tools/devserver/FileStore.h"
 #include "tools/devserver/ProsodyAdmin.h"
+#include "tools/devserver/SmsOutbox.h"
 #include "tools/devserver/TestHooks.h"
 #include "tools/devserver/TokenService.h"
 #include "tools/devserver/TransferCuts.h"
@@ -43,6 +44,9 @@ struct ServerContext {
     DirectoryService directory;
     BusinessState business;
     TransferCuts cuts;
+    // Texts "sent" to phones, and the verification codes among them.
+    SmsOutbox sms;
+    VerificationCodes codes;
 
     foundation::JsonLimits jsonLimits() const { return {config.maxJsonBytes, config.maxJsonDepth}; }
 

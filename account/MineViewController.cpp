@@ -1,0 +1,292 @@
+#include "account/MineViewController.h"
+
+#include "account/AccountResources.h"
+#include "account/MinePersonCell.h"
+#include "account/ModifyPasswordController.h"
+#include "account/TDAboutViewController.h"
+#include "account/V334RegisterViewController.h"
+#include "app/MySingleton.h"
+#include "app/neighbours/ServerClient.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
+
+namespace account {
+
+using foundation::Json;
+using foundation::localizedString;
+
+namespace {
+
+constexpr double kHeaderRowHeight = 95;
+constexpr double kRowHeight = 45;
+constexpr double kGapHeight = 15;
+
+std::string textMember(const Json& reply, const char* member) {
+    if (!reply.is_object() || !reply.contains(member) || !reply[member].is_string())
+        return {};
+    return reply[member].get<std::string>();
+}
+
+}  // namespace
+
+MineViewController::MineViewController(AccountContext context, Routes routes)
+    : context_(context.resolved()), routes_(std::move(routes)) {}
+
+MineViewController::~MineViewController() {
+    if (homeTabTimer_)
+        homeTabTimer_->invalidate();
+}
+
+std::shared_ptr<MineViewController> MineViewController::self() {
+    return std::static_pointer_cast<MineViewController>(shared_from_this());
+}
+
+std::string MineViewController::shownMobile(const std::string& mobile) {
+    return mobile.starts_with("00") ? "+" + mobile.substr(2) : mobile;
+}
+
+bool MineViewController::isHasRedPackets() const {
+    return userWelfareId_ == "1";
+}
+
+void MineViewController::loadView() {
+    mineTableView_ =
+        std::make_shared<ui::TableView>(ui::Screen::main().bounds(), ui::TableView::Style::Grouped);
+    mineTableView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
+                                        ui::Autoresizing::FlexibleHeight);
+    setView(mineTableView_);
+}
+
+void MineViewController::viewDidLoad() {
+    setExtendsUnderTopBar(false);
+    setTitle(localizedString("Tabbar_3_title"));
+    mineTableView_->setDataSource(this);
+    mineTableView_->setDelegate(this);
+}
+
+void MineViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    // The details request stores a changed entitlement for the next appearance.
+    context_.app->TDJsonPersonDetailInfo();
+    userWelfareId_ = context_.app->userWelfareId();
+    rebuildSections();
+    mineTableView_->reloadData();
+}
+
+void MineViewController::rebuildSections() {
+    using M = MineViewController;
+    std::vector<std::vector<Row>> all = {
+        {{0, "", "", &M::openPersonCard}},
+        {{1, "", "", &M::openRedPackets}},
+        {{2, "mine_mycollect.png", "修改登录密码", &M::openPasswordChange},
+         {2, "mine_friend.png", "修改手势密码", &M::changeGesturePattern},
+         {2, "ic_myself_persent.png", "通讯录一键同步", &M::confirmContactSync},
+         {2, "infoForMine.png", "应知应会", &M::openKnowledge}},
+        {{3, "mine_setup.png", "短信分享", &M::showSMSPicker},
+         {3, "td_2d_share.png", "二维码分享", &M::openQRShare},
+         {3, "td_update.png", "版本检测", &M::checkUpdate},
+         {3, "td_about.png", "关于", &M::openAbout}},
+        {{4, "td_exite", "退出登录", &M::confirmLogOff}},
+    };
+    sections_.clear();
+    for (auto& section : all) {
+        std::erase_if(section, [this](const Row& row) {
+            return (row.action == &M::openRedPackets && (!isHasRedPackets() || !routes_.makeRedPackets)) ||
+                   (row.action == &M::openKnowledge && !routes_.makeKnowledge) ||
+                   (row.action == &M::openQRShare && !routes_.makeQRShare);
+        });
+        if (!section.empty())
+            sections_.push_back(std::move(section));
+    }
+}
+
+int MineViewController::numberOfSections(ui::TableView&) {
+    return static_cast<int>(sections_.size());
+}
+
+int MineViewController::numberOfRows(ui::TableView&, int section) {
+    return section < static_cast<int>(sections_.size())
+               ? static_cast<int>(sections_[static_cast<std::size_t>(section)].size())
+               : 0;
+}
+
+double MineViewController::heightForRow(ui::TableView&, const ui::IndexPath& path) {
+    return path.section == 0 && path.row == 0 ? kHeaderRowHeight : kRowHeight;
+}
+
+double MineViewController::heightForHeader(ui::TableView&, int) {
+    return kGapHeight;
+}
+
+double MineViewController::heightForFooter(ui::TableView&, int) {
+    return kGapHeight;
+}
+
+std::shared_ptr<ui::TableViewCell> MineViewController::cellForRow(ui::TableView& table,
+                                                                  const ui::IndexPath& path) {
+    const Row& row = sections_[static_cast<std::size_t>(path.section)]
+                              [static_cast<std::size_t>(path.row)];
+    if (row.sectionId == 0) {
+        auto cell = std::make_shared<MinePersonCell>();
+        const std::string mobile = context_.app->getUserMobile();
+        cell->mineNameLabel()->setText(context_.app->nameFromDBMobile(mobile));
+        cell->mineMobileNumLabel()->setText(shownMobile(mobile));
+        cell->minePicImage()->setImage(context_.app->getYouAvatar());
+        cell->refreshExpertStarLevel(-1);
+        return cell;
+    }
+    (void)table;
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle,
+                                                    "CellIdentifier");
+    cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+    auto icon = std::make_shared<ui::ImageView>(ui::Rect{13, 12, 20, path.row == 0 ? 20.0 : 22.0});
+    icon->setImage(accountImage(row.icon));
+    auto label = std::make_shared<ui::Label>(ui::Rect{45, 6, 250, 30});
+    label->setText(row.text);
+    label->setFont(ui::Font::boldSystem(17));
+    label->setTextColor(row.sectionId == 4 ? ui::Color::rgb255(255, 0, 0) : ui::Color::black());
+    cell->contentView()->addSubview(icon);
+    cell->contentView()->addSubview(label);
+    return cell;
+}
+
+void MineViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& path) {
+    table.deselectRow(path, true);
+    const Row& row = sections_[static_cast<std::size_t>(path.section)]
+                              [static_cast<std::size_t>(path.row)];
+    if (row.action)
+        (this->*row.action)();
+}
+
+void MineViewController::push(std::shared_ptr<ui::ViewController> screen) {
+    if (screen && navigationController())
+        navigationController()->pushViewController(std::move(screen), true);
+}
+
+void MineViewController::showNotice(const std::string& message) {
+    std::make_shared<ui::AlertView>("温馨提示", message, std::weak_ptr<ui::AlertViewDelegate>{},
+                                    "确定")
+        ->show();
+}
+
+// ===== Row actions =====
+
+void MineViewController::openPersonCard() {
+    if (routes_.makePersonCard)
+        push(routes_.makePersonCard(context_.app->getUserMobile()));
+}
+
+void MineViewController::openRedPackets() {
+    if (routes_.makeRedPackets)
+        push(routes_.makeRedPackets());
+}
+
+void MineViewController::openPasswordChange() {
+    push(std::make_shared<ModifyPasswordController>(context_));
+}
+
+void MineViewController::changeGesturePattern() {
+    if (auto host = context_.lockHost())
+        host->displayGestureLockWithOperationType(kGestureLockChangePattern);
+}
+
+void MineViewController::confirmContactSync() {
+    auto alert = std::make_shared<ui::AlertView>("", "确认同步通讯录吗？",
+                                                 std::weak_ptr<ui::AlertViewDelegate>(self()),
+                                                 "取消", std::vector<std::string>{"确定"});
+    alert->setTag(kSyncContactsAlertTag);
+    alert->show();
+}
+
+void MineViewController::openKnowledge() {
+    if (routes_.makeKnowledge)
+        push(routes_.makeKnowledge());
+}
+
+void MineViewController::showSMSPicker() {
+    // The text-message composer is not offered on this build; the phone's
+    // own answers for a device that cannot send stand.
+    const int ability = context_.app->canSendMessage();
+    if (ability == 1)
+        showPlainAccountAlert(localizedString("该设备没有短信功能"), localizedString("确定"));
+    else if (ability == 2)
+        showPlainAccountAlert(localizedString("该设备iOS版本过低,iOS4.0以上才支持程序内发送短信"),
+                              localizedString("确定"));
+}
+
+void MineViewController::openQRShare() {
+    if (routes_.makeQRShare)
+        push(routes_.makeQRShare());
+}
+
+void MineViewController::checkUpdate() {
+    auto host = context_.lockHost();
+    auto server = context_.app->serverClient();
+    if (!server)
+        return;
+    if (host)
+        host->appWaitingStart(localizedString("版本检测中..."));
+    std::weak_ptr<MineViewController> weak = self();
+    server->TDJsonCheckUserisAllowUpdateByMobile(
+        context_.app->getUserMobile(), [weak](const Json& reply, const foundation::Status& error) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            if (auto h = screen->context_.lockHost())
+                h->appWaitingEnd();
+            if (!error.isOk()) {
+                showNotice("检测更新失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
+                return;
+            }
+            const std::string status = textMember(reply, "status");
+            if (status.empty()) {
+                showNotice("检测更新失败，服务器异常。请稍后再试，或联系系统管理人员。");
+            } else if (status == "0") {
+                if (textMember(reply, "isupdate") == "1")
+                    screen->context_.app->checkOutUpdate();
+                else
+                    showPlainAccountAlert("您目前已是最新版本.", localizedString("确定"));
+            } else {
+                const std::string desc = textMember(reply, "desc");
+                showNotice(desc.empty()
+                               ? "检测更新失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"
+                               : desc);
+            }
+        });
+}
+
+void MineViewController::openAbout() {
+    push(std::make_shared<TDAboutViewController>(context_.app));
+}
+
+void MineViewController::confirmLogOff() {
+    auto sheet = std::make_shared<ui::ActionSheet>(
+        localizedString("Log in with another account?"),
+        std::weak_ptr<ui::ActionSheetDelegate>(self()), localizedString("No"),
+        localizedString("Yes"));
+    sheet->setTag(kLogOffSheetTag);
+    sheet->showInView(view());
+}
+
+void MineViewController::didDismissWithButtonIndex(ui::AlertView& alert, int index) {
+    if (alert.tag() != kSyncContactsAlertTag || index != 1)
+        return;
+    context_.server->JsonContactInfoIsAllUpdate(true, true);
+    std::weak_ptr<MineViewController> weak = self();
+    homeTabTimer_ = foundation::Timer::scheduled(std::chrono::milliseconds(200), false,
+                                                 [weak](foundation::Timer&) {
+                                                     auto screen = weak.lock();
+                                                     if (screen && screen->tabBarController())
+                                                         screen->tabBarController()->setSelectedIndex(0);
+                                                 });
+}
+
+void MineViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
+    if (sheet.tag() == kLogOffSheetTag && index == sheet.destructiveButtonIndex())
+        context_.services->reSignIn().reSignInForSwitchAccount();
+}
+
+}  // namespace account

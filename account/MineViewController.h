@@ -1,0 +1,101 @@
+#pragma once
+// The personal page, root of the fifth tab: the signed-in person at the top,
+// then password and gesture-pattern change, the directory sync, SMS share,
+// the version check, About and log-off. Rows whose screens other parts of
+// the app build (person card, red packets, knowledge page, QR share) show
+// only when the app gives those screens.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account/AccountContext.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+
+namespace account {
+
+inline constexpr int kSyncContactsAlertTag = 10100;
+inline constexpr int kLogOffSheetTag = 5001;
+
+class MineViewController : public ui::ViewController,
+                           public ui::TableViewDataSource,
+                           public ui::TableViewDelegate,
+                           public ui::AlertViewDelegate,
+                           public ui::ActionSheetDelegate {
+  public:
+    using ScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
+    struct Routes {
+        std::function<std::shared_ptr<ui::ViewController>(const std::string& mobile)>
+            makePersonCard;
+        ScreenMaker makeRedPackets;
+        ScreenMaker makeKnowledge;
+        ScreenMaker makeQRShare;
+    };
+
+    // One row of the page: its section id, icon, text and what a tap does.
+    struct Row {
+        int sectionId = 0;
+        std::string icon;
+        std::string text;
+        void (MineViewController::*action)() = nullptr;
+    };
+
+    explicit MineViewController(AccountContext context = {}, Routes routes = {});
+    ~MineViewController() override;
+
+    ui::TableView* mineTableView() const { return mineTableView_.get(); }
+    // The sections as shown, each a list of rows.
+    const std::vector<std::vector<Row>>& sections() const { return sections_; }
+    bool isHasRedPackets() const;
+    // The own number as shown: "00..." becomes "+...".
+    static std::string shownMobile(const std::string& mobile);
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // --- Row actions ---
+    void openPersonCard();
+    void openRedPackets();
+    void openPasswordChange();
+    void changeGesturePattern();
+    void confirmContactSync();
+    void openKnowledge();
+    void showSMSPicker();
+    void openQRShare();
+    void checkUpdate();
+    void openAbout();
+    void confirmLogOff();
+
+    int numberOfSections(ui::TableView& table) override;
+    int numberOfRows(ui::TableView& table, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,
+                                                  const ui::IndexPath& path) override;
+    double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
+    double heightForHeader(ui::TableView& table, int section) override;
+    double heightForFooter(ui::TableView& table, int section) override;
+    void didSelectRow(ui::TableView& table, const ui::IndexPath& path) override;
+    void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
+    void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+
+  private:
+    std::shared_ptr<MineViewController> self();
+    void rebuildSections();
+    void push(std::shared_ptr<ui::ViewController> screen);
+    static void showNotice(const std::string& message);
+
+    AccountContext context_;
+    Routes routes_;
+    std::string userWelfareId_;
+    std::vector<std::vector<Row>> sections_;
+    std::shared_ptr<ui::TableView> mineTableView_;
+    std::shared_ptr<foundation::Timer> homeTabTimer_;
+};
+
+}  // namespace account

@@ -1,0 +1,131 @@
+// The personal page: its sections by entitlement and by the screens the app
+// gives, the number as shown, the row actions and the version check.
+
+#include "account/MineViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "account/MinePersonCell.h"
+#include "account/ModifyPasswordController.h"
+#include "account/TDAboutViewController.h"
+#include "account/testing/AccountTest.h"
+#include "app/testing/FakeServerClient.h"
+#include "platform/ui/NavigationController.h"
+
+namespace account {
+namespace {
+
+using foundation::Json;
+
+class MinePageTest : public testing::AccountTest {
+  protected:
+    MinePageTest() {
+        signInUser();
+        env.app().setServerClient(serverClient);
+    }
+    void open(MineViewController::Routes routes = {}) {
+        screen = std::make_shared<MineViewController>(context(), std::move(routes));
+        nav = std::make_shared<ui::NavigationController>(screen);
+        window = ui.showWindow(nav);
+        ui.advance(1);
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> all;
+        for (const auto& section : screen->sections())
+            for (const auto& row : section)
+                all.push_back(row.sectionId == 0 ? "<person>" : row.text);
+        return all;
+    }
+    void tap(int section, int row) {
+        screen->didSelectRow(*screen->mineTableView(), ui::IndexPath{section, row});
+        ui.advance(1);
+    }
+
+    std::shared_ptr<FakeServerClient> serverClient = std::make_shared<FakeServerClient>();
+    std::shared_ptr<MineViewController> screen;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(MinePageTest, RowsAreThoseWhoseScreensExist) {
+    open();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"<person>", "修改登录密码", "修改手势密码",
+                                                 "通讯录一键同步", "短信分享", "版本检测", "关于",
+                                                 "退出登录"}));
+    EXPECT_EQ(screen->numberOfSections(*screen->mineTableView()), 4);
+    EXPECT_EQ(screen->heightForRow(*screen->mineTableView(), {0, 0}), 95);
+    EXPECT_EQ(screen->heightForRow(*screen->mineTableView(), {1, 0}), 45);
+
+    MineViewController::Routes routes;
+    auto blank = [] { return std::make_shared<ui::ViewController>(); };
+    routes.makeKnowledge = blank;
+    routes.makeQRShare = blank;
+    routes.makeRedPackets = blank;
+    open(routes);
+    EXPECT_EQ(texts().size(), 10u) << "red packets need the entitlement as well";
+}
+
+TEST_F(MinePageTest, PersonRowShowsTheNumberWithPlusForDoubleZero) {
+    EXPECT_EQ(MineViewController::shownMobile("00254712345678"), "+254712345678");
+    EXPECT_EQ(MineViewController::shownMobile("13800000001"), "13800000001");
+    open();
+    auto cell = std::dynamic_pointer_cast<MinePersonCell>(
+        screen->cellForRow(*screen->mineTableView(), {0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->mineMobileNumLabel()->text(), testing::kMobile);
+    EXPECT_TRUE(cell->expertStarView()->isHidden());
+    cell->refreshExpertStarLevel(2);
+    EXPECT_FALSE(cell->expertStarView()->isHidden());
+}
+
+TEST_F(MinePageTest, RowsOpenTheirScreens) {
+    open();
+    tap(1, 0);
+    EXPECT_NE(dynamic_cast<ModifyPasswordController*>(nav->topViewController()), nullptr);
+    nav->popViewController(false);
+    ui.advance(1);
+    tap(1, 1);
+    EXPECT_EQ(host->lockOperations, std::vector<int>{kGestureLockChangePattern});
+    tap(2, 2);
+    EXPECT_NE(dynamic_cast<TDAboutViewController*>(nav->topViewController()), nullptr);
+}
+
+TEST_F(MinePageTest, ContactSyncRunsOnlyWhenConfirmed) {
+    open();
+    tap(1, 2);
+    tapAlert(0);
+    EXPECT_TRUE(server->directorySyncs.empty());
+    tap(1, 2);
+    EXPECT_EQ(lastAlert()->tag(), kSyncContactsAlertTag);
+    tapAlert(1);
+    EXPECT_EQ(server->directorySyncs, (std::vector<std::pair<bool, bool>>{{true, true}}));
+}
+
+TEST_F(MinePageTest, VersionCheckAnswers) {
+    struct Case {
+        Json reply;
+        const char* message;
+    } cases[] = {
+        {Json{{"status", "0"}, {"isupdate", "0"}}, "您目前已是最新版本."},
+        {Json{{"status", "5"}, {"desc", "服务维护中"}}, "服务维护中"},
+        {Json{{"status", "5"}}, "检测更新失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"},
+        {Json::object(), "检测更新失败，服务器异常。请稍后再试，或联系系统管理人员。"},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        serverClient->replies["getclientupdate"] = c.reply;
+        tap(2, 1);
+        EXPECT_FALSE(host->waiting);
+        ASSERT_NE(lastAlert(), nullptr);
+        EXPECT_EQ(lastAlert()->message(), c.message);
+        tapAlert(0);
+    }
+    serverClient->replies.erase("getclientupdate");
+    tap(2, 1);
+    EXPECT_EQ(lastAlert()->message(),
+              "检测更新失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
+}
+
+}  // namespace
+}  // namespace account

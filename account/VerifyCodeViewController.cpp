@@ -1,0 +1,362 @@
+#include "account/VerifyCodeViewController.h"
+
+#include "account/AccountKeys.h"
+#include "account/DownloadContactsViewController.h"
+#include "account/MySingletonCountryCode.h"
+#include "account/PhoneNumberStep.h"
+#include "account/SetNicknameViewController.h"
+#include "account/V334RegisterViewController.h"
+#include "app/MySingleton.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+
+namespace account {
+
+using foundation::Json;
+using foundation::localizedString;
+
+namespace {
+
+constexpr std::size_t kMaxCodeLength = 4;
+constexpr ui::Color kTextGrey = ui::Color::rgb255(153, 153, 153);
+
+std::string noticeText(const Json& notice, const char* member) {
+    if (!notice.is_object())
+        return {};
+    auto found = notice.find(member);
+    return found != notice.end() && found->is_string() ? found->get<std::string>()
+                                                       : std::string();
+}
+
+std::string registrationFailureText(const std::string& status) {
+    if (status == kJsonRequestError)
+        return localizedString("连接失败，请检查你的网络设置。");
+    if (status == "1")
+        return localizedString("当前服务器繁忙或网络异常,请稍后再试!");
+    if (status == "2")
+        return localizedString("非法的手机号码!");
+    if (status == "3")
+        return localizedString("验证码已失效!");
+    if (status == "4" || status == "6")
+        return localizedString("验证码错误!");
+    return localizedString("操作失败!");
+}
+
+std::string recoveryText(const std::string& status) {
+    if (status == "0")
+        return localizedString("密码已经发送到您的手机上，请妥善保管好您的密码!");
+    if (status == kJsonRequestError)
+        return localizedString("连接失败，请检查你的网络设置。");
+    if (status == "1")
+        return localizedString("当前服务器繁忙或网络异常,请稍后再试!");
+    if (status == "2")
+        return localizedString("该手机号还不是Kerul账号!");
+    if (status == "3")
+        return localizedString("密码已经发送到手机上，网络繁忙时接受短信会延时，请耐心等待。");
+    if (status == "4")
+        return localizedString("验证码错误!");
+    if (status == "5")
+        return localizedString("验证码超时.");
+    return localizedString("找回密码失败,请重新尝试!");
+}
+
+}  // namespace
+
+VerifyCodeViewController::VerifyCodeViewController(AccountContext context)
+    : context_(context.resolved()) {}
+
+VerifyCodeViewController::~VerifyCodeViewController() {
+    if (vcvcCodeTimer_)
+        vcvcCodeTimer_->invalidate();
+    context_.center->removeObserver(this);
+}
+
+std::shared_ptr<VerifyCodeViewController> VerifyCodeViewController::self() {
+    return std::static_pointer_cast<VerifyCodeViewController>(shared_from_this());
+}
+
+std::string VerifyCodeViewController::fullNumber() const {
+    return MySingletonCountryCode::getPureNumberCountryCode(vcvcCountryCodeString) +
+           vcvcPhoneNmuChecked;
+}
+
+void VerifyCodeViewController::loadView() {
+    auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
+    root->setBackgroundColor(ui::Color::rgb255(244, 244, 244));
+    root->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    vcLabel1_ = std::make_shared<ui::Label>(ui::Rect{20, 16, 280, 20});
+    vcLabel1_->setFont(ui::Font::system(13));
+    vcLabel1_->setTextColor(kTextGrey);
+    vcvcPhoneNumLabel_ = std::make_shared<ui::Label>(ui::Rect{20, 40, 280, 28});
+    vcvcPhoneNumLabel_->setFont(ui::Font::boldSystem(18));
+    auto row = std::make_shared<ui::View>(ui::Rect{0, 80, 320, 44});
+    row->setBackgroundColor(ui::Color::white());
+    vcvcCodeTextField_ = std::make_shared<ui::TextField>(ui::Rect{20, 0, 280, 44});
+    vcvcCodeTextField_->setFont(ui::Font::system(18));
+    vcvcCodeTextField_->setKeyboardType(ui::KeyboardType::NumberPad);
+    row->addSubview(vcvcCodeTextField_);
+    vcvcTimerLabel_ = std::make_shared<ui::Label>(ui::Rect{20, 136, 280, 20});
+    vcvcTimerLabel_->setFont(ui::Font::system(13));
+    vcvcTimerLabel_->setTextColor(kTextGrey);
+    root->addSubview(vcLabel1_);
+    root->addSubview(vcvcPhoneNumLabel_);
+    root->addSubview(row);
+    root->addSubview(vcvcTimerLabel_);
+    setView(root);
+}
+
+void VerifyCodeViewController::viewDidLoad() {
+    setExtendsUnderTopBar(false);
+    setTitle(localizedString("填写验证码"));
+    std::weak_ptr<VerifyCodeViewController> weak = self();
+    auto next = std::make_shared<ui::BarButtonItem>(
+        localizedString("Next"), ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+            if (auto screen = weak.lock())
+                screen->onClickRightBar();
+        });
+    next->setEnabled(false);
+    navigationItem().setRightBarButtonItem(next);
+    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        localizedString("No"), ui::BarButtonItem::Style::Bordered, [weak](ui::BarButtonItem&) {
+            if (auto screen = weak.lock())
+                screen->onClickLeftBar();
+        }));
+    vcvcPhoneNumLabel_->setText(vcvcCountryCodeString + " " + vcvcPhoneNmuString);
+    vcLabel1_->setText(localizedString("验证码短信已发送到这个号码"));
+    vcvcCodeTextField_->setPlaceholder(localizedString("验证码"));
+    vcvcCodeTextField_->addAction(ui::ControlEvent::EditingChanged, [weak](ui::Control&) {
+        if (auto screen = weak.lock())
+            screen->codeTextFieldEditingChanged();
+    });
+    startVerifyCodeTimer();
+    vcvcCodeTextField_->becomeFirstResponder();
+
+    // Observed from now until the screen goes.
+    auto observe = [this, weak](const char* name,
+                                void (VerifyCodeViewController::*handler)(const Json&)) {
+        context_.center->addObserver(this, name,
+                                     [weak, handler](const foundation::Notification& n) {
+                                         if (auto screen = weak.lock())
+                                             ((*screen).*handler)(n.object);
+                                     });
+    };
+    observe(kJsonRegisterKerulNotice, &VerifyCodeViewController::JsonRegisterKerulNotice);
+    observe(kJsonSignInNotice, &VerifyCodeViewController::JsonSignInNotice);
+    observe(kJsonForgotPasswordNotice, &VerifyCodeViewController::JsonForgotPasswordNotice);
+}
+
+void VerifyCodeViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    navigationItem().setHidesBackButton(true);
+    if (auto* nav = navigationController())
+        nav->setNavigationBarHidden(false, true);
+}
+
+void VerifyCodeViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    if (vcvcCodeTimer_ && vcvcCodeTimer_->isValid())
+        vcvcCodeTimer_->invalidate();
+}
+
+// ===== Countdown =====
+
+void VerifyCodeViewController::startVerifyCodeTimer() {
+    vcvcTimerLabel_->setHidden(false);
+    timingCount_ = kVerifyCountdownSeconds;
+    std::weak_ptr<VerifyCodeViewController> weak = self();
+    vcvcCodeTimer_ = foundation::Timer::scheduled(std::chrono::seconds(1), true,
+                                                  [weak](foundation::Timer& timer) {
+                                                      if (auto screen = weak.lock())
+                                                          screen->handleVerifyCodeTimer();
+                                                      else
+                                                          timer.invalidate();
+                                                  });
+}
+
+void VerifyCodeViewController::handleVerifyCodeTimer() {
+    if (timingCount_ <= 0) {
+        vcvcCodeTimer_->invalidate();
+        vcvcTimerLabel_->setHidden(true);
+        vcvcTimerLabel_->setText(localizedString("接收短信大约需要60秒钟"));
+        // One-key registration by the phone's own text message would be
+        // offered here in registration mode; it is not built yet.
+        return;
+    }
+    std::string text = localizedString("接收短信大约需要%d秒钟");
+    if (auto mark = text.find("%d"); mark != std::string::npos)
+        text.replace(mark, 2, std::to_string(timingCount_));
+    vcvcTimerLabel_->setText(text);
+    --timingCount_;
+}
+
+void VerifyCodeViewController::codeTextFieldEditingChanged() {
+    std::string text = vcvcCodeTextField_->text();
+    if (foundation::utf16Length(text) <= kMaxCodeLength)
+        vcvcTempCode_ = text;
+    else
+        vcvcCodeTextField_->setText(text = vcvcTempCode_);
+    if (auto next = navigationItem().rightBarButtonItem())
+        next->setEnabled(!text.empty());
+}
+
+// ===== Submitting =====
+
+void VerifyCodeViewController::onClickRightBar() {
+    vcvcCodeTextField_->resignFirstResponder();
+    if (auto host = context_.lockHost())
+        host->appWaitingStart(localizedString("请稍候..."));
+    const std::string code = vcvcCodeTextField_->text();
+    if (ProcessType == kForgotPwdProcess) {
+        context_.server->JsonForgotPassword(
+            Json{{"148_username", fullNumber()}, {"148_verifyCode", code}});
+    } else {
+        context_.server->JsonRegisterKerul(
+            Json{{"143_mobile", fullNumber()}, {"143_verify_code", code}});
+    }
+}
+
+void VerifyCodeViewController::JsonRegisterKerulNotice(const Json& notice) {
+    if (auto host = context_.lockHost())
+        host->appWaitingEnd();
+    const std::string status = noticeText(notice, "json_notice_status");
+    if (status == "0" || status == "5") {
+        const std::string password = noticeText(notice, "json_notice_password");
+        // Without the issued password a sign-in would use whatever password
+        // was stored before, perhaps another account's.
+        if (password.empty()) {
+            showPlainAccountAlert(localizedString("操作失败!"), localizedString("Yes"));
+            return;
+        }
+        context_.app->setUserPassword(password);
+        context_.app->userDefaults().set(kIsServerPasswordKey, "YES");
+        context_.app->userDefaults().synchronize();
+        if (status == "0") {
+            showAlert(localizedString("该手机号码已经成功注册，立即登录Kerul？"),
+                      kVerifyCreatedAlertTag, localizedString("No"), {localizedString("OK")});
+        } else {
+            showAlert(localizedString("该手机号码已经被注册。你可以继续创建账号，或者直接登录。"
+                                      "如果选择继续注册，可能会导致原Kerul号无法登录。"),
+                      kVerifyRegisteredAlertTag, localizedString("No"),
+                      {localizedString("继续注册"), localizedString("直接登录Kerul")});
+        }
+        return;
+    }
+    showPlainAccountAlert(registrationFailureText(status), localizedString("Yes"));
+}
+
+void VerifyCodeViewController::SignIn() {
+    context_.app->userDefaults().set(kUserTimeStampKey, "");
+    vcvcCodeTextField_->resignFirstResponder();
+    if (auto host = context_.lockHost())
+        host->appWaitingStart(localizedString("请稍候..."));
+    signingIn_ = true;
+    context_.server->JsonSignInV2(Json{{"141_username", fullNumber()},
+                                       {"141_password", context_.app->getUserPassword().value_or("")}});
+}
+
+void VerifyCodeViewController::JsonSignInNotice(const Json& notice) {
+    if (!signingIn_)
+        return;
+    signingIn_ = false;
+    auto host = context_.lockHost();
+    if (host)
+        host->appWaitingEnd();
+    const std::string status = noticeText(notice, "json_notice_status");
+    if (status == "0") {
+        context_.services->countryCode().setUserCountryCode(
+            MySingletonCountryCode::getPureNumberCountryCode(vcvcCountryCodeString));
+        auto* nav = navigationController();
+        if (vcvcAction_ == "action_register") {
+            std::shared_ptr<ui::ViewController> next;
+            if (makeNextStep) {
+                next = makeNextStep(vcvcPhoneNmuChecked);
+            } else {
+                auto nickname = std::make_shared<SetNicknameViewController>(context_);
+                nickname->snvcPhoneNmuString = vcvcPhoneNmuChecked;
+                next = nickname;
+            }
+            if (nav)
+                nav->pushViewController(next, true);
+        } else if (context_.app->getUserDBIsInit() == "NO") {
+            if (nav)
+                nav->pushViewController(std::make_shared<DownloadContactsViewController>(context_),
+                                        true);
+        } else {
+            context_.app->setUserSigninStatus(std::string(kSigninStatusSignedIn));
+            if (host)
+                host->firstEnterApp();
+        }
+        return;
+    }
+    std::string message = localizedString("操作失败!");
+    if (status == kJsonRequestError)
+        message = localizedString("连接失败，请检查你的网络设置。");
+    else if (status == "1")
+        message = localizedString("当前服务器繁忙或网络异常,请稍后再试!");
+    else if (status == "2")
+        // The account the server just made is unknown to its sign-in: say so
+        // rather than leave the user waiting on nothing.
+        message = fillFormat(localizedString("%@ErrorCode:2"), {localizedString("操作失败!")});
+    else if (status == "3")
+        message = localizedString("密码错误!");
+    showPlainAccountAlert(message, localizedString("Yes"));
+}
+
+void VerifyCodeViewController::JsonForgotPasswordNotice(const Json& notice) {
+    if (auto host = context_.lockHost())
+        host->appWaitingEnd();
+    const std::string status = noticeText(notice, "json_notice_status");
+    showAlert(recoveryText(status), status == "0" ? kVerifyPasswordSentAlertTag : 0,
+              localizedString("Yes"));
+}
+
+void VerifyCodeViewController::onClickLeftBar() {
+    showAlert(localizedString("确定取消并返回?"), kVerifyBackAlertTag, localizedString("Wait"),
+              {localizedString("Return")});
+}
+
+void VerifyCodeViewController::showAlert(const std::string& message, int tag,
+                                         const std::string& cancel,
+                                         std::vector<std::string> others) {
+    auto alert = std::make_shared<ui::AlertView>(
+        "", message, std::weak_ptr<ui::AlertViewDelegate>(self()), cancel, std::move(others));
+    alert->setTag(tag);
+    alert->show();
+}
+
+void VerifyCodeViewController::didDismissWithButtonIndex(ui::AlertView& alert, int index) {
+    auto* nav = navigationController();
+    switch (alert.tag()) {
+        case kVerifyBackAlertTag:
+            if (index == 1 && nav)
+                nav->popViewController(true);
+            break;
+        case kVerifyCreatedAlertTag:
+            if (index == 1) {
+                vcvcAction_ = "action_register";
+                SignIn();
+            }
+            break;
+        case kVerifyRegisteredAlertTag:
+            if (index == 1 || index == 2) {
+                vcvcAction_ = index == 1 ? "action_register" : "action_signin";
+                SignIn();
+            }
+            break;
+        case kVerifyPasswordSentAlertTag:
+            if (nav)
+                nav->popToRootViewController(true);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace account

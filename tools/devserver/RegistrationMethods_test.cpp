@@ -1,0 +1,178 @@
+// Registration and recovery through the method table, on the seed's accounts
+// and a virtual clock: codes come from the SMS outbox as a phone would read
+// them, and every sign-in checks the password set last.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "tools/devserver/AccountControl.h"
+#include "tools/devserver/Methods.h"
+
+namespace devserver {
+namespace {
+
+using foundation::Json;
+
+constexpr const char* kAlice = "13800000001";  // seed account, nickname 张伟
+constexpr const char* kNewNumber = "008613912345678";
+
+class RegistrationMethodsTest : public ::testing::Test {
+  protected:
+    RegistrationMethodsTest() {
+        Config config;
+        config.stateDir = state.path();
+        config.seedDir = std::filesystem::path(APP_SOURCE_DIR) / "tools/devserver/seed";
+        context = std::make_unique<ServerContext>(config);
+        Json seed = Json::parse(std::ifstream(config.seedDir / "accounts.json"));
+        context->accounts.replace(Accounts::fromJson(seed).value());
+        addAccountMethods(rpc, *context);
+        addProfileMethods(rpc, *context);
+        addAccountScreenMethods(rpc, *context);
+        addRegistrationMethods(rpc, *context);
+    }
+
+    Json call(const std::string& method, Json body, Endpoint endpoint = Endpoint::kAuth) {
+        body["type"] = method;
+        return rpc.dispatch(endpoint, "", body.dump(), {}, context->jsonLimits()).reply;
+    }
+    std::string status(const std::string& method, Json body,
+                       Endpoint endpoint = Endpoint::kAuth) {
+        return call(method, std::move(body), endpoint)["status"];
+    }
+    // The digits of the last text sent to `number` that match `pattern`.
+    std::string lastSms(const std::string& number, const char* pattern) {
+        Json texts = context->sms.sent(number);
+        if (texts.empty())
+            return {};
+        std::smatch match;
+        std::string text = texts.back()["text"];
+        return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : "";
+    }
+    std::string sendCode(const std::string& number) {
+        EXPECT_EQ(status("m1_send_verify_code", {{"mobile", number}}), "0");
+        return lastSms(number, "验证码是([0-9]+)");
+    }
+    std::string signIn(const std::string& name, const std::string& password) {
+        return status("m1_contact_login", {{"username", name}, {"password", password}},
+                      Endpoint::kContactsPlugin);
+    }
+    void later(int seconds) { clock->setWallTime(clock->wallNow() + std::chrono::seconds(seconds)); }
+
+    foundation::ScopedVirtualClock clock;
+    foundation::testing::TemporaryDirectory state;
+    std::unique_ptr<ServerContext> context;
+    RpcTable rpc;
+};
+
+TEST_F(RegistrationMethodsTest, CodesAreFourDigitsAndGoOutOnceAMinute) {
+    const std::string code = sendCode(kNewNumber);
+    EXPECT_TRUE(std::regex_match(code, std::regex("[0-9]{4}"))) << code;
+    EXPECT_EQ(status("m1_send_verify_code", {{"mobile", kNewNumber}}), "3");
+    EXPECT_EQ(context->sms.sent(kNewNumber).size(), 1u);
+    later(61);
+    EXPECT_FALSE(sendCode(kNewNumber).empty());
+    EXPECT_EQ(status("m1_send_verify_code", {{"mobile", "0086abc"}}), "2");
+}
+
+TEST_F(RegistrationMethodsTest, RegistrationCreatesAnAccountThatSignsIn) {
+    const std::string code = sendCode(kNewNumber);
+    const std::string wrong = code == "1111" ? "2222" : "1111";
+    EXPECT_EQ(status("m1_register_via_mobile", {{"mobile", kNewNumber}, {"verify_code", wrong}}),
+              "4");
+    Json created = call("m1_register_via_mobile", {{"mobile", kNewNumber}, {"verify_code", code}});
+    ASSERT_EQ(created["status"], "0");
+    const std::string password = created["password"];
+    EXPECT_EQ(signIn(kNewNumber, password), "0");
+    EXPECT_EQ(signIn("13912345678", password), "0");
+    EXPECT_EQ(signIn(kNewNumber, password + "x"), "3");
+    // The code is used up; a new one finds the number registered and issues
+    // the password the phone signs in with next.
+    EXPECT_EQ(status("m1_register_via_mobile", {{"mobile", kNewNumber}, {"verify_code", code}}),
+              "3");
+    later(61);
+    Json again = call("m1_register_via_mobile",
+                      {{"mobile", kNewNumber}, {"verify_code", sendCode(kNewNumber)}});
+    ASSERT_EQ(again["status"], "5");
+    EXPECT_EQ(signIn(kNewNumber, again["password"]), "0");
+    EXPECT_EQ(signIn(kNewNumber, password), "3");
+}
+
+TEST_F(RegistrationMethodsTest, ExpiredOrNeverSentCodesAnswerThree) {
+    EXPECT_EQ(status("m1_register_via_mobile", {{"mobile", kNewNumber}, {"verify_code", "1234"}}),
+              "3");
+    const std::string code = sendCode(kNewNumber);
+    later(VerificationCodes::kLifetimeSeconds);
+    EXPECT_EQ(status("m1_register_via_mobile", {{"mobile", kNewNumber}, {"verify_code", code}}),
+              "3");
+}
+
+TEST_F(RegistrationMethodsTest, TooManyWrongTriesThrowTheCodeAway) {
+    const std::string code = sendCode(kNewNumber);
+    const std::string wrong = code == "1111" ? "2222" : "1111";
+    for (int i = 0; i < VerificationCodes::kMaxWrongTries; ++i) {
+        EXPECT_EQ(
+            status("m1_register_via_mobile", {{"mobile", kNewNumber}, {"verify_code", wrong}}),
+            "4");
+    }
+    EXPECT_EQ(status("m1_register_via_mobile", {{"mobile", kNewNumber}, {"verify_code", code}}),
+              "3");
+}
+
+TEST_F(RegistrationMethodsTest, RecoveryTextsANewPasswordThatReplacesTheOld) {
+    const std::string number = std::string("0086") + kAlice;
+    EXPECT_EQ(status("m1_contact_findPwd", {{"username", "008619900000000"}, {"verify_code", "1"}}),
+              "2");
+    const std::string code = sendCode(number);
+    EXPECT_EQ(status("m1_contact_findPwd",
+                     {{"username", number}, {"verify_code", code == "1111" ? "2222" : "1111"}}),
+              "4");
+    ASSERT_EQ(status("m1_contact_findPwd", {{"username", number}, {"verify_code", code}}), "0");
+    const std::string password = lastSms(number, "新密码是([0-9]+)");
+    ASSERT_EQ(password.size(), 6u);
+    EXPECT_EQ(signIn(number, "123456"), "3");
+    EXPECT_EQ(signIn(number, password), "0");
+    EXPECT_EQ(status("m1_contact_voktlogin", {{"username", number}, {"password", password}}), "0");
+    EXPECT_EQ(status("m1_contact_findPwd", {{"username", number}, {"verify_code", code}}), "3");
+    later(61);
+    EXPECT_EQ(status("m1_contact_findPwd", {{"username", number}, {"verify_code", code}}), "5");
+}
+
+TEST_F(RegistrationMethodsTest, SessionRenewalChecksThePasswordAfterAChange) {
+    ASSERT_EQ(status("m1_contact_updatePwd",
+                     {{"username", kAlice}, {"password", "123456"}, {"new_password", "654321"}},
+                     Endpoint::kContactsPlugin),
+              "0");
+    EXPECT_EQ(signIn(kAlice, "123456"), "3");
+    Json renewed = call("m1_contact_login", {{"username", kAlice}, {"password", "654321"}},
+                        Endpoint::kContactsPlugin);
+    EXPECT_EQ(renewed["status"], "0");
+    EXPECT_FALSE(renewed["sessionId"].get<std::string>().empty());
+}
+
+TEST_F(RegistrationMethodsTest, NicknameTakenByAnotherAccountAnswersFour) {
+    struct Case {
+        const char* user;
+        std::string nickname;
+        const char* status;
+    } cases[] = {
+        {"13800000002", "张伟", "4"},          // Alice's
+        {kAlice, "张伟", "0"},                 // her own stays hers
+        {kAlice, std::string(97, 'x'), "3"},  // too long
+        {"19900000000", "某人", "2"},          // no such account
+        {"13800000002", "新名字", "0"},
+        {kAlice, "新名字", "4"},               // taken by the change above
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nickname);
+        EXPECT_EQ(status("m1_contact_nickname_upd", {{"username", c.user}, {"nickname", c.nickname}},
+                         Endpoint::kCommon),
+                  c.status);
+    }
+}
+
+}  // namespace
+}  // namespace devserver
