@@ -1,0 +1,211 @@
+#include "chat/screen/core/ChatRowWindow.h"
+
+#include <algorithm>
+
+#include "platform/ui/TableViewCell.h"
+
+namespace chatcore {
+
+namespace {
+
+const std::string* idOf(const MessageInfo& row) {
+    return row.mMessageID && !row.mMessageID->empty() ? &*row.mMessageID : nullptr;
+}
+
+// Clears a flag on every way out of a scope.
+struct FlagGuard {
+    bool& flag;
+    explicit FlagGuard(bool& f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+
+}  // namespace
+
+ChatRowWindow::ChatRowWindow(ChatRowSource& source, DateLines dateLines, CellBuilder builder)
+    : source_(source), dateLines_(std::move(dateLines)), builder_(std::move(builder)) {}
+
+bool ChatRowWindow::isShown(const MessageInfo& row) const {
+    const std::string* id = idOf(row);
+    return id && shown_.count(*id) > 0;
+}
+
+void ChatRowWindow::remember(const MessageInfo& row) {
+    if (const std::string* id = idOf(row))
+        shown_.insert(*id);
+}
+
+ChatRowWindow::PageSpan ChatRowWindow::nextPage() {
+    const int remaining = source_.count() - size();
+    PageSpan span;
+    hasOlder_ = remaining > kPageSize;
+    span.count = hasOlder_ ? kPageSize : std::max(remaining, 0);
+    span.start = std::max(remaining - span.count, 0);
+    return span;
+}
+
+void ChatRowWindow::loadFirstPage() {
+    rows_.clear();
+    cells_.clear();
+    shown_.clear();
+    loading_ = false;
+    const PageSpan span = nextPage();
+    if (span.count > 0) {
+        for (auto& row : source_.page(span.count, span.start)) {
+            if (isShown(row))
+                continue;
+            remember(row);
+            rows_.push_back(std::move(row));
+        }
+    }
+    if (dateLines_)
+        dateLines_(rows_, nullptr);
+    cells_.assign(rows_.size(), nullptr);
+}
+
+int ChatRowWindow::loadOlderPage() {
+    if (loading_)
+        return 0;
+    FlagGuard guard(loading_);
+    const PageSpan span = nextPage();
+    if (span.count <= 0)
+        return 0;
+    std::vector<MessageInfo> page;
+    for (auto& row : source_.page(span.count, span.start)) {
+        if (isShown(row))
+            continue;
+        remember(row);
+        page.push_back(std::move(row));
+    }
+    if (page.empty())
+        return 0;
+    const int added = static_cast<int>(page.size());
+    page.insert(page.end(), std::make_move_iterator(rows_.begin()),
+                std::make_move_iterator(rows_.end()));
+    rows_ = std::move(page);
+    if (dateLines_)
+        dateLines_(rows_, nullptr);
+    // The former first row may have lost its date line.
+    if (!cells_.empty())
+        cells_.front() = nullptr;
+    cells_.insert(cells_.begin(), static_cast<std::size_t>(added), nullptr);
+    return added;
+}
+
+std::vector<int> ChatRowWindow::appendStored(int expected) {
+    std::vector<int> added;
+    if (expected < 1)
+        expected = 1;
+    const std::string* lastId = rows_.empty() ? nullptr : idOf(rows_.back());
+    // One more than expected normally meets the last shown row; a wider read
+    // is needed only when more was stored than announced.
+    int want = expected + 1;
+    std::vector<MessageInfo> newest;
+    for (;;) {
+        newest = source_.newest(want);
+        const bool exhausted = static_cast<int>(newest.size()) < want;
+        const bool metLast =
+            !lastId || std::any_of(newest.begin(), newest.end(), [&](const MessageInfo& row) {
+                const std::string* id = idOf(row);
+                return id && *id == *lastId;
+            });
+        if (exhausted || metLast)
+            break;
+        want *= 2;
+    }
+    std::vector<MessageInfo> fresh;
+    for (auto& row : newest) {
+        if (isShown(row))
+            continue;
+        remember(row);
+        fresh.push_back(std::move(row));
+    }
+    if (fresh.empty())
+        return added;
+    if (dateLines_)
+        dateLines_(fresh, rows_.empty() ? nullptr : &rows_.back());
+    for (auto& row : fresh) {
+        added.push_back(size());
+        rows_.push_back(std::move(row));
+        cells_.push_back(nullptr);
+    }
+    return added;
+}
+
+std::optional<int> ChatRowWindow::indexOf(const std::string& messageId) const {
+    if (messageId.empty() || shown_.count(messageId) == 0)
+        return std::nullopt;
+    // Live changes concern the newest rows: search from the end.
+    for (int i = size() - 1; i >= 0; --i) {
+        const std::string* id = idOf(rows_[static_cast<std::size_t>(i)]);
+        if (id && *id == messageId)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ChatRowWindow::changeStatus(const std::string& messageId,
+                                               const std::string& status) {
+    const auto index = indexOf(messageId);
+    if (index)
+        rows_[static_cast<std::size_t>(*index)].mMessageStatus = status;
+    return index;
+}
+
+std::optional<int> ChatRowWindow::reloadById(const std::string& messageId, bool rebuild) {
+    const auto index = indexOf(messageId);
+    if (!index)
+        return index;
+    const auto i = static_cast<std::size_t>(*index);
+    auto stored = source_.byId(messageId);
+    rows_[i] = stored ? std::move(*stored) : MessageInfo();
+    rows_[i].mMessageID = messageId;  // keeps the row findable even when the message is gone
+    if (dateLines_) {
+        std::vector<MessageInfo> one{rows_[i]};
+        dateLines_(one, i > 0 ? &rows_[i - 1] : nullptr);
+        rows_[i] = std::move(one.front());
+    }
+    if (rebuild)
+        cells_[i] = nullptr;
+    return index;
+}
+
+std::optional<int> ChatRowWindow::removeById(const std::string& messageId) {
+    const auto index = indexOf(messageId);
+    if (!index)
+        return index;
+    rows_.erase(rows_.begin() + *index);
+    cells_.erase(cells_.begin() + *index);
+    shown_.erase(messageId);
+    return index;
+}
+
+void ChatRowWindow::clear() {
+    rows_.clear();
+    cells_.clear();
+    shown_.clear();
+    hasOlder_ = false;
+}
+
+std::shared_ptr<ui::TableViewCell> ChatRowWindow::cellAt(int index) {
+    if (index < 0 || index >= size())
+        return nullptr;
+    auto& cell = cells_[static_cast<std::size_t>(index)];
+    if (!cell && builder_)
+        cell = builder_(rows_[static_cast<std::size_t>(index)], index);
+    return cell;
+}
+
+std::shared_ptr<ui::TableViewCell> ChatRowWindow::builtCellAt(int index) const {
+    if (index < 0 || index >= size())
+        return nullptr;
+    return cells_[static_cast<std::size_t>(index)];
+}
+
+void ChatRowWindow::invalidateCell(int index) {
+    if (index >= 0 && index < size())
+        cells_[static_cast<std::size_t>(index)] = nullptr;
+}
+
+void ChatRowWindow::invalidateAllCells() { std::fill(cells_.begin(), cells_.end(), nullptr); }
+
+}  // namespace chatcore
