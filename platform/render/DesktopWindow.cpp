@@ -197,6 +197,9 @@ foundation::Result<std::unique_ptr<Display>> openWindow(const WindowOptions& opt
     if (auto status = window->open(options); !status) {
         return status;
     }
+    // Typing happens on the machine's keyboard; the phone's must not cover
+    // the lower part of every screen.
+    ui::Keyboard::shared().setPhysicalKeyboard(true);
     return std::unique_ptr<Display>(std::move(window));
 }
 

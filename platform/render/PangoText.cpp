@@ -133,6 +133,10 @@ PangoAttrList* attributesFor(const AttributedString& text, const Utf8Text& utf8)
             addAttribute(list, pango_attr_shape_new(&box, &box), start, end);
         }
     }
+    // A word broken at the edge (character wrapping) gets no hyphen, as on
+    // the phone: the hyphen would read as part of an address.
+    addAttribute(list, pango_attr_insert_hyphens_new(FALSE), 0,
+                 static_cast<int>(utf8.bytes.size()));
     return list;
 }
 

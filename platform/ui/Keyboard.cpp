@@ -39,12 +39,12 @@ Keyboard& Keyboard::shared() {
 
 Rect Keyboard::shownFrame() const {
     const Rect& s = Screen::main().bounds();
-    return {0, s.height() - height_, s.width(), height_};
+    return {0, s.height() - height(), s.width(), height()};
 }
 
 Rect Keyboard::hiddenFrame() const {
     const Rect& s = Screen::main().bounds();
-    return {0, s.height(), s.width(), height_};
+    return {0, s.height(), s.width(), height()};
 }
 
 Rect Keyboard::frame() const {
@@ -60,6 +60,15 @@ void Keyboard::setHeight(double height) {
         return;
     Rect before = frame();
     height_ = height;
+    if (visible_)
+        post(kKeyboardWillShowNotification, before, shownFrame());
+}
+
+void Keyboard::setPhysicalKeyboard(bool physical) {
+    if (physical == physical_)
+        return;
+    Rect before = frame();
+    physical_ = physical;
     if (visible_)
         post(kKeyboardWillShowNotification, before, shownFrame());
 }

@@ -49,7 +49,8 @@ class Keyboard {
     // Where it is (screen coordinates): on screen at the bottom when visible,
     // just below the screen otherwise.
     Rect frame() const;
-    double height() const { return height_; }
+    // The room it takes: 0 beside a physical keyboard, else the input mode's.
+    double height() const { return physical_ ? 0 : height_; }
     // Switches the input mode's height (an input method with a candidate
     // bar); a visible keyboard posts will-show with its new frame.
     void setHeight(double height);
@@ -70,6 +71,13 @@ class Keyboard {
     static Rect frameEnd(const foundation::Notification& n);
     static double animationDuration(const foundation::Notification& n);
 
+    // A desktop window has a physical keyboard: the on-screen one then takes
+    // no room (frames of zero height at the bottom edge) while it still
+    // rises and goes down with its notifications, so screens run the same
+    // way. Tests keep the phone's heights.
+    bool hasPhysicalKeyboard() const { return physical_; }
+    void setPhysicalKeyboard(bool physical);
+
     // Down at once without notifications (between tests).
     void reset();
 
@@ -83,6 +91,7 @@ class Keyboard {
     Rect hiddenFrame() const;
 
     bool visible_ = false;
+    bool physical_ = false;
     double height_ = kDefaultHeight;
     Responder* client_ = nullptr;
     std::uint64_t generation_ = 0;

@@ -36,6 +36,32 @@ struct KeyboardLog {
     ~KeyboardLog() { foundation::NotificationCenter::defaultCenter().removeObserver(this); }
 };
 
+TEST(TextInputTest, BesideAPhysicalKeyboardTheOnScreenOneTakesNoRoom) {
+    UiTestEnvironment env;
+    auto window = env.showWindow();
+    auto field = std::make_shared<TextField>(Rect{10, 100, 200, 30});
+    window->addSubview(field);
+    KeyboardLog log;
+    Keyboard::shared().setPhysicalKeyboard(true);
+
+    testing::tap(*field);
+    env.advance(Keyboard::kAnimationDuration);
+    EXPECT_EQ(log.names, (std::vector<std::string>{kKeyboardWillShowNotification,
+                                                   kKeyboardDidShowNotification}));
+    EXPECT_EQ(log.ends[0], (Rect{0, 568, 320, 0}));
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    EXPECT_EQ(Keyboard::shared().height(), 0);
+    // An input method's candidate bar takes no room either.
+    Keyboard::shared().setHeight(Keyboard::kDefaultHeight + Keyboard::kCandidateBarHeight);
+    EXPECT_EQ(Keyboard::shared().frame(), (Rect{0, 568, 320, 0}));
+
+    // Back to the phone's keyboard while up: it says where it now is.
+    Keyboard::shared().setPhysicalKeyboard(false);
+    EXPECT_EQ(log.ends.back(), (Rect{0, 316, 320, 252}));
+    field->resignFirstResponder();
+    env.advance(Keyboard::kAnimationDuration);
+}
+
 class Limit : public TextFieldDelegate {
   public:
     std::size_t max = 5;

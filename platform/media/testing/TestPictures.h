@@ -121,6 +121,8 @@ struct GifFrame {
     int transparentIndex = -1;
     std::vector<GifColorType> localColors;  // empty: the global table
     std::vector<GifByteType> indices;       // width * height, row by row
+    int delayCentiseconds = 0;
+    int disposal = 0;  // 2: back to the background, 3: to the frame before
 };
 
 // A GIF with a logical screen and frames; `globalColors` may be empty.
@@ -151,8 +153,12 @@ inline std::string writeGif(int screenW, int screenH, const std::vector<GifColor
     ColorMapObject* global = makeMap(globalColors);
     EGifPutScreenDesc(gif, screenW, screenH, 8, 0, global);
     for (const auto& f : frames) {
-        if (f.transparentIndex >= 0) {
-            GifByteType gce[4] = {0x01, 0, 0, static_cast<GifByteType>(f.transparentIndex)};
+        if (f.transparentIndex >= 0 || f.delayCentiseconds > 0 || f.disposal > 0) {
+            GifByteType gce[4] = {
+                static_cast<GifByteType>((f.transparentIndex >= 0 ? 0x01 : 0) | (f.disposal << 2)),
+                static_cast<GifByteType>(f.delayCentiseconds & 0xff),
+                static_cast<GifByteType>(f.delayCentiseconds >> 8),
+                static_cast<GifByteType>(std::max(f.transparentIndex, 0))};
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
         }
         ColorMapObject* local = makeMap(f.localColors);

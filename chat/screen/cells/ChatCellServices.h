@@ -1,0 +1,63 @@
+#pragma once
+// What the chat cells ask of the rest of the app: avatars, the sender's name
+// line, text decoding and measuring rules, the own mobile, status texts and
+// the markup parser. The app's answers come from the services singleton
+// (AppChatCellServices); tests install their own.
+
+#include <memory>
+#include <string>
+
+#include "app/ChatMarkup.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
+
+class MySingleton;
+
+class ChatCellServices {
+  public:
+    virtual ~ChatCellServices() = default;
+
+    // The sender's avatar by JID or mobile into a button (its background) or
+    // an image view; may arrive later.
+    virtual void loadAvatar(const std::shared_ptr<ui::Button>& button, const std::string& jid) = 0;
+    virtual void loadAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& jid) = 0;
+    // The department-and-name line above a received message.
+    virtual std::shared_ptr<ui::View> nameLine(const std::string& mobile) = 0;
+    // Stored escapes of 4-byte characters turned back into characters.
+    virtual std::string decodeText(const std::string& text) = 0;
+    // Widest a chat text is laid out.
+    virtual double textMaxWidth() = 0;
+    virtual std::string ownMobile() = 0;
+    // The status line under an own bubble.
+    virtual std::string statusText(const std::string& status, const std::string& mode,
+                                   const std::string& from) = 0;
+    virtual std::shared_ptr<const ChatMarkupParser> markupParser() = 0;
+    // The app's localized text for a key; the key itself when there is none.
+    virtual std::string localized(const std::string& key) = 0;
+};
+
+class AppChatCellServices : public ChatCellServices {
+  public:
+    explicit AppChatCellServices(MySingleton& app) : app_(app) {}
+
+    void loadAvatar(const std::shared_ptr<ui::Button>& button, const std::string& jid) override;
+    void loadAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& jid) override;
+    std::shared_ptr<ui::View> nameLine(const std::string& mobile) override;
+    std::string decodeText(const std::string& text) override;
+    double textMaxWidth() override;
+    std::string ownMobile() override;
+    std::string statusText(const std::string& status, const std::string& mode,
+                           const std::string& from) override;
+    std::shared_ptr<const ChatMarkupParser> markupParser() override;
+    std::string localized(const std::string& key) override;
+
+  private:
+    MySingleton& app_;
+};
+
+// The services every chat cell uses; the app's (over MySingleton::instance())
+// until someone installs others. Main thread only.
+ChatCellServices& chatCellServices();
+// Null puts the app's back.
+void setChatCellServices(std::shared_ptr<ChatCellServices> services);

@@ -1,0 +1,459 @@
+// Draws the chat pictures of the app into <resources>/images (PNG at 2x, the
+// phrase animations as GIFs at 1x) and writes <resources>/images/TDExpInfo.plist,
+// the list the emoticon and phrase panel reads. Every picture is drawn here
+// from shapes and the app's one font, so the app ships nothing it did not make.
+
+#include <cairo.h>
+#include <gif_lib.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/PropertyList.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps allocations it no longer points to, once per process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgba {
+    double r, g, b, a = 1;
+};
+
+Rgba hex(unsigned rgb, double a = 1) {
+    return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a};
+}
+
+void setColour(cairo_t* cr, Rgba c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+// Text centred on (cx, cy) in the app's font.
+void centredText(cairo_t* cr, const std::string& text, double size, bool bold, Rgba colour,
+                 double cx, double cy) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, "WenQuanYi Micro Hei");
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    setColour(cr, colour);
+    cairo_move_to(cr, cx - w / 2.0, cy - h / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+}
+
+using Painter = std::function<void(cairo_t*)>;
+
+cairo_surface_t* render(double w, double h, double scale, const Painter& paint) {
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(std::lround(w * scale)),
+        static_cast<int>(std::lround(h * scale)));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+int failures = 0;
+
+void png(const fs::path& folder, const std::string& name, double w, double h,
+         const Painter& paint) {
+    cairo_surface_t* surface = render(w, h, 2, paint);
+    const fs::path file = folder / (name + "@2x.png");
+    if (cairo_surface_write_to_png(surface, file.c_str()) != CAIRO_STATUS_SUCCESS) {
+        std::cerr << "artgen: cannot write " << file << "\n";
+        ++failures;
+    }
+    cairo_surface_destroy(surface);
+}
+
+// --- GIF: a 6x7x6 colour cube after one transparent entry ---
+
+int cubeIndex(unsigned r, unsigned g, unsigned b) {
+    const int ri = static_cast<int>(std::lround(r * 5 / 255.0));
+    const int gi = static_cast<int>(std::lround(g * 6 / 255.0));
+    const int bi = static_cast<int>(std::lround(b * 5 / 255.0));
+    return 1 + (ri * 7 + gi) * 6 + bi;
+}
+
+void gif(const fs::path& folder, const std::string& name, int w, int h,
+         const std::vector<Painter>& frames, int delayCentiseconds) {
+    const fs::path file = folder / name;
+    int error = 0;
+    GifFileType* out = EGifOpenFileName(file.c_str(), false, &error);
+    if (!out) {
+        std::cerr << "artgen: cannot write " << file << "\n";
+        ++failures;
+        return;
+    }
+    std::vector<GifColorType> colours(256, GifColorType{255, 255, 255});
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 7; ++g)
+            for (int b = 0; b < 6; ++b)
+                colours[1 + (r * 7 + g) * 6 + b] = {static_cast<GifByteType>(r * 255 / 5),
+                                                    static_cast<GifByteType>(g * 255 / 6),
+                                                    static_cast<GifByteType>(b * 255 / 5)};
+    ColorMapObject* map = GifMakeMapObject(256, colours.data());
+    EGifSetGifVersion(out, true);
+    EGifPutScreenDesc(out, w, h, 8, 0, map);
+    GifByteType loop[3] = {1, 0, 0};  // forever
+    EGifPutExtensionLeader(out, APPLICATION_EXT_FUNC_CODE);
+    EGifPutExtensionBlock(out, 11, "NETSCAPE2.0");
+    EGifPutExtensionBlock(out, 3, loop);
+    EGifPutExtensionTrailer(out);
+    std::vector<GifByteType> line(static_cast<std::size_t>(w));
+    for (const Painter& paint : frames) {
+        GifByteType control[4] = {static_cast<GifByteType>((2 << 2) | 1),
+                                  static_cast<GifByteType>(delayCentiseconds & 0xff),
+                                  static_cast<GifByteType>(delayCentiseconds >> 8), 0};
+        EGifPutExtension(out, GRAPHICS_EXT_FUNC_CODE, 4, control);
+        EGifPutImageDesc(out, 0, 0, w, h, false, nullptr);
+        cairo_surface_t* surface = render(w, h, 1, paint);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = row[x];
+                const unsigned a = p >> 24;
+                if (a < 128) {
+                    line[x] = 0;
+                    continue;
+                }
+                const auto un = [a](unsigned c) { return std::min(255u, c * 255 / a); };
+                line[x] = static_cast<GifByteType>(
+                    cubeIndex(un((p >> 16) & 0xff), un((p >> 8) & 0xff), un(p & 0xff)));
+            }
+            EGifPutLine(out, line.data(), w);
+        }
+        cairo_surface_destroy(surface);
+    }
+    EGifCloseFile(out, &error);
+    GifFreeMapObject(map);
+}
+
+// --- The pictures ---
+
+const Rgba kOwnBubble = hex(0xA9DDFB);
+const Rgba kOwnBorder = hex(0x8CC7EA);
+const Rgba kGrey = hex(0x8E8E93);
+const Rgba kBlue = hex(0x2D8CF0);
+
+void bubble(cairo_t* cr, bool own) {
+    // 50 x 56: the body leaves 9 points on the tail side, the tail points at
+    // the avatar 20 points down (within the 40-point top cap).
+    const double bodyX = own ? 1 : 9;
+    roundedRect(cr, bodyX, 1, 40, 54, 8);
+    if (own) {
+        cairo_move_to(cr, 40.5, 14);
+        cairo_line_to(cr, 48, 20);
+        cairo_line_to(cr, 40.5, 26);
+    } else {
+        cairo_move_to(cr, 9.5, 14);
+        cairo_line_to(cr, 2, 20);
+        cairo_line_to(cr, 9.5, 26);
+    }
+    cairo_close_path(cr);
+    setColour(cr, own ? kOwnBubble : hex(0xFFFFFF));
+    cairo_fill_preserve(cr);
+    setColour(cr, own ? kOwnBorder : hex(0xD5D5D8));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    // The seam between body and tail.
+    setColour(cr, own ? kOwnBubble : hex(0xFFFFFF));
+    cairo_rectangle(cr, own ? 39 : 9.5, 14.8, 2, 10.4);
+    cairo_fill(cr);
+}
+
+void shakeLogo(cairo_t* cr, Rgba colour) {
+    setColour(cr, colour);
+    cairo_set_line_width(cr, 2);
+    roundedRect(cr, 10, 5, 10, 20, 2);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, 13.5, 21, 3, 1.5);
+    cairo_fill(cr);
+    for (double side : {-1.0, 1.0}) {
+        for (double r : {4.0, 7.5}) {
+            cairo_new_sub_path(cr);
+            const double cx = 15 + side * 6;
+            if (side > 0)
+                cairo_arc(cr, cx, 15, r, -0.6, 0.6);
+            else
+                cairo_arc(cr, cx, 15, r, M_PI - 0.6, M_PI + 0.6);
+            cairo_stroke(cr);
+        }
+    }
+}
+
+void emoticon(cairo_t* cr, const std::string& glyph) {
+    cairo_pattern_t* fill = cairo_pattern_create_radial(12, 10, 2, 16, 16, 16);
+    cairo_pattern_add_color_stop_rgb(fill, 0, 1, 0.93, 0.55);
+    cairo_pattern_add_color_stop_rgb(fill, 1, 1, 0.76, 0.18);
+    cairo_arc(cr, 16, 16, 15, 0, 2 * M_PI);
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    setColour(cr, hex(0xE39B16));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    centredText(cr, glyph, glyph.size() > 3 ? 11 : 15, true, hex(0x8A4B00), 16, 16.5);
+}
+
+void phone(cairo_t* cr, Rgba colour) {
+    setColour(cr, colour);
+    cairo_arc(cr, 8.5, 8.5, 8, 0, 2 * M_PI);
+    cairo_fill(cr);
+    setColour(cr, hex(0xFFFFFF));
+    cairo_set_line_width(cr, 2.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_arc(cr, 8.5, 8.5, 4.2, 0.35 * M_PI, 1.15 * M_PI);
+    cairo_stroke(cr);
+}
+
+void roundButton(cairo_t* cr, bool pressed, const std::function<void(cairo_t*)>& icon) {
+    cairo_arc(cr, 17.5, 17.5, 15.5, 0, 2 * M_PI);
+    setColour(cr, pressed ? hex(0xDDDDE2) : hex(0xFFFFFF, 0));
+    cairo_fill_preserve(cr);
+    setColour(cr, hex(0x7D7D84));
+    cairo_set_line_width(cr, 1.3);
+    cairo_stroke(cr);
+    icon(cr);
+}
+
+void microphone(cairo_t* cr, double cx, double top, double scale, Rgba colour, bool filled) {
+    setColour(cr, colour);
+    cairo_set_line_width(cr, 1.4 * scale);
+    roundedRect(cr, cx - 3.5 * scale, top, 7 * scale, 12 * scale, 3.5 * scale);
+    filled ? cairo_fill(cr) : cairo_stroke(cr);
+    cairo_arc(cr, cx, top + 7 * scale, 6 * scale, 0, M_PI);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx, top + 13 * scale);
+    cairo_line_to(cr, cx, top + 16 * scale);
+    cairo_stroke(cr);
+}
+
+struct Phrase {
+    const char* text;
+    unsigned from;
+    unsigned to;
+};
+
+const Phrase kPhrases[] = {
+    {"收到", 0x36D1DC, 0x5B86E5}, {"好的", 0x56AB2F, 0xA8E063}, {"辛苦了", 0xF7971E, 0xFFD200},
+    {"谢谢", 0xEE0979, 0xFF6A00}, {"马上到", 0x4776E6, 0x8E54E9}, {"开会", 0x00B09B, 0x96C93D},
+    {"加油", 0xF12711, 0xF5AF19}, {"稍等", 0x757F9A, 0xD7DDE8},
+};
+
+void phraseCard(cairo_t* cr, const Phrase& p, double w, double h, double lift, double glow) {
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, w, h);
+    const Rgba a = hex(p.from), b = hex(p.to);
+    cairo_pattern_add_color_stop_rgb(fill, 0, a.r, a.g, a.b);
+    cairo_pattern_add_color_stop_rgb(fill, 1, b.r, b.g, b.b);
+    roundedRect(cr, 2, 2, w - 4, h - 4, h * 0.2);
+    cairo_set_source(cr, fill);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fill);
+    if (glow > 0) {
+        setColour(cr, hex(0xFFFFFF, 0.85));
+        for (int i = 0; i < 3; ++i) {
+            const double x = w * (0.18 + 0.32 * i) + glow * 4;
+            const double y = h * (i % 2 ? 0.25 : 0.75);
+            cairo_arc(cr, x, y, 1.6 + glow, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    }
+    centredText(cr, p.text, h * 0.36, true, hex(0xFFFFFF), w / 2, h / 2 - lift);
+}
+
+std::string twoDigits(int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: artgen <resources folder>\n";
+        return 2;
+    }
+    const fs::path images = fs::path(argv[1]) / "images";
+    fs::create_directories(images);
+
+    png(images, "IM-bubble-R", 50, 56, [](cairo_t* cr) { bubble(cr, true); });
+    png(images, "IM-bubble-L", 50, 56, [](cairo_t* cr) { bubble(cr, false); });
+    png(images, "IM_cell_time_bg", 11, 20, [](cairo_t* cr) {
+        roundedRect(cr, 0, 0, 11, 20, 5);
+        setColour(cr, hex(0x000000, 0.26));
+        cairo_fill(cr);
+    });
+    png(images, "TDShakeCellLogoR", 30, 30, [](cairo_t* cr) { shakeLogo(cr, hex(0x1F6FB2)); });
+    png(images, "TDShakeCellLogoL", 30, 30, [](cairo_t* cr) { shakeLogo(cr, kGrey); });
+    png(images, "Sip-Make-Call", 17, 17, [](cairo_t* cr) { phone(cr, hex(0x34C759)); });
+    png(images, "Sip-Make-CallRed", 17, 17, [](cairo_t* cr) { phone(cr, hex(0xFF3B30)); });
+    png(images, "IM-exp-loading", 60, 60, [](cairo_t* cr) {
+        roundedRect(cr, 1, 1, 58, 58, 10);
+        setColour(cr, hex(0xEFEFF4));
+        cairo_fill(cr);
+        for (int i = 0; i < 3; ++i) {
+            setColour(cr, hex(0xB0B0B8));
+            cairo_arc(cr, 18 + 12 * i, 30, 3.5, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    });
+
+    // Emoticons: one picture per name of the markup parser's dictionary.
+    const char* glyphs[] = {"棒", "胜", "OK", "掌", "学", "强", "威", "谢", "笑", "见", "?", "汗", "等"};
+    const char* names[] = {"真棒", "胜利", "OK", "鼓掌", "学习", "强", "威武",
+                           "感谢", "微笑", "再见", "疑问", "流汗", "请稍候"};
+    foundation::Json exp = foundation::Json::array();
+    for (int i = 0; i < 13; ++i) {
+        const std::string name = "td_phr_0" + twoDigits(i + 1);
+        const std::string glyph = glyphs[i];
+        png(images, name, 32, 32, [glyph](cairo_t* cr) { emoticon(cr, glyph); });
+        exp.push_back({{"name", name}, {"desc", names[i]}});
+    }
+    png(images, "TDDelExpIcon", 40, 28, [](cairo_t* cr) {
+        cairo_move_to(cr, 4, 14);
+        cairo_line_to(cr, 13, 5);
+        cairo_line_to(cr, 36, 5);
+        cairo_line_to(cr, 36, 23);
+        cairo_line_to(cr, 13, 23);
+        cairo_close_path(cr);
+        setColour(cr, kGrey);
+        cairo_set_line_width(cr, 1.6);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 19, 10);
+        cairo_line_to(cr, 27, 18);
+        cairo_move_to(cr, 27, 10);
+        cairo_line_to(cr, 19, 18);
+        cairo_stroke(cr);
+    });
+    png(images, "TDSendExpIcon", 40, 28, [](cairo_t* cr) {
+        roundedRect(cr, 1, 3, 38, 22, 5);
+        setColour(cr, kBlue);
+        cairo_fill(cr);
+        centredText(cr, "发送", 11, false, hex(0xFFFFFF), 20, 14);
+    });
+
+    // Phrases: a button picture (99:48) per phrase and the animation it sends.
+    foundation::Json phrlogo = foundation::Json::array();
+    foundation::Json phr = foundation::Json::array();
+    for (int i = 0; i < static_cast<int>(std::size(kPhrases)); ++i) {
+        const Phrase& p = kPhrases[i];
+        const std::string logo = "td_phrlogo_" + twoDigits(i + 1);
+        png(images, logo, 99, 48, [&p](cairo_t* cr) { phraseCard(cr, p, 99, 48, 0, 0); });
+        const std::string animation = "td_phrase_" + twoDigits(i + 1) + ".gif";
+        std::vector<Painter> frames;
+        for (int f = 0; f < 4; ++f) {
+            const double lift = (f == 1 || f == 3) ? 2 : (f == 2 ? 4 : 0);
+            const double glow = f % 2 ? 1 : 0.3 * f;
+            frames.push_back([&p, lift, glow](cairo_t* cr) { phraseCard(cr, p, 124, 60, lift, glow); });
+        }
+        gif(images, animation, 124, 60, frames, 18);
+        phrlogo.push_back({{"name", logo}, {"desc", p.text}});
+        phr.push_back({{"name", animation}, {"desc", p.text}});
+    }
+
+    // The input bar.
+    png(images, "IM-Input-BG", 27, 44, [](cairo_t* cr) {
+        setColour(cr, hex(0xF5F5F7));
+        cairo_paint(cr);
+        setColour(cr, hex(0xCFCFD4));
+        cairo_rectangle(cr, 0, 0, 27, 0.5);
+        cairo_fill(cr);
+    });
+    for (const auto& [name, border] :
+         {std::pair<const char*, Rgba>{"IM-Input-FG", hex(0xC7C7CC)},
+          std::pair<const char*, Rgba>{"IM-Input-FG-Press", kBlue}}) {
+        png(images, name, 27, 44, [border = border](cairo_t* cr) {
+            roundedRect(cr, 0.75, 5.75, 25.5, 32.5, 6);
+            setColour(cr, border);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+        });
+    }
+    for (bool pressed : {false, true}) {
+        const std::string suffix = pressed ? "_pressed" : "";
+        png(images, "IM-Btn-R-New" + suffix, 35, 35, [pressed](cairo_t* cr) {
+            roundButton(cr, pressed, [](cairo_t* c) { microphone(c, 17.5, 8.5, 1, hex(0x7D7D84), false); });
+        });
+        png(images, "IM-Btn-T" + suffix, 35, 35, [pressed](cairo_t* cr) {
+            roundButton(cr, pressed, [](cairo_t* c) {
+                setColour(c, hex(0x7D7D84));
+                cairo_set_line_width(c, 1.2);
+                roundedRect(c, 8.5, 11.5, 18, 12, 2);
+                cairo_stroke(c);
+                for (int row = 0; row < 2; ++row)
+                    for (int col = 0; col < 4; ++col) {
+                        cairo_rectangle(c, 10.5 + col * 4, 13.5 + row * 3.5, 2, 2);
+                        cairo_fill(c);
+                    }
+                cairo_rectangle(c, 13, 20.5, 9, 1.5);
+                cairo_fill(c);
+            });
+        });
+    }
+    png(images, "td_Emotion", 35, 35, [](cairo_t* cr) {
+        roundButton(cr, false, [](cairo_t* c) {
+            setColour(c, hex(0x7D7D84));
+            cairo_set_line_width(c, 1.3);
+            cairo_arc(c, 14, 14.5, 1.3, 0, 2 * M_PI);
+            cairo_fill(c);
+            cairo_arc(c, 21, 14.5, 1.3, 0, 2 * M_PI);
+            cairo_fill(c);
+            cairo_arc(c, 17.5, 18, 5.5, 0.15 * M_PI, 0.85 * M_PI);
+            cairo_stroke(c);
+        });
+    });
+    png(images, "IM-Mic_BG", 150, 130, [](cairo_t* cr) {
+        roundedRect(cr, 0, 0, 150, 130, 12);
+        setColour(cr, hex(0x000000, 0.6));
+        cairo_fill(cr);
+    });
+    png(images, "IM-Mic_FG", 150, 130, [](cairo_t* cr) {
+        microphone(cr, 75, 30, 3, hex(0xFFFFFF), false);
+    });
+    png(images, "public_menu_line", 1, 30, [](cairo_t* cr) {
+        setColour(cr, hex(0xCFCFD4));
+        cairo_paint(cr);
+    });
+
+    const foundation::Json info = {{"exp", exp}, {"phrlogo", phrlogo}, {"phr", phr}};
+    if (auto written = foundation::PropertyList::writeFile(images / "TDExpInfo.plist", info);
+        !written.isOk()) {
+        std::cerr << "artgen: " << written.message() << "\n";
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
