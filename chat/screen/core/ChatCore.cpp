@@ -7,9 +7,11 @@
 #include <charconv>
 
 #include "app/MySingleton.h"
+#include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMRoomCell.h"
+#include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatMentions.h"
-#include "chat/screen/core/ChatPlainCell.h"
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDExpView.h"
@@ -84,60 +86,79 @@ ChatCore::~ChatCore() {
 // --- Cells ---
 
 void ChatCore::registerStandardKinds() {
-    // The text rows of every chat. Their cells are the plain cell until a
-    // screen registers its own kinds over these.
-    auto kind = [](const char* name, auto height) {
+    // The text rows every chat shows; a screen adds its own kinds over these.
+    auto kind = [this](const char* name, auto height, auto make) {
         ChatRowKind k;
         k.name = name;
         k.height = height;
+        k.build = [this, make](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+            return layOut(make(), row);
+        };
         return k;
     };
-    factory_->add("1", "", kind("IMTextCell", &ChatCellFactory::textRowHeight));
-    factory_->add("10", "", kind("IMTextCell", &ChatCellFactory::callRecordHeight));
-    factory_->add("22", "", kind("IMTextCell", &ChatCellFactory::shakeRowHeight));
-    factory_->add("4", "", kind("IMRoomCell", &ChatCellFactory::roomNoticeHeight));
+    auto text = [] { return std::make_shared<IMTextCell>(); };
+    auto notice = [] { return std::make_shared<IMRoomCell>(); };
+    factory_->add("1", "", kind("IMTextCell", &ChatCellFactory::textRowHeight, text));
+    factory_->add("10", "", kind("IMTextCell", &ChatCellFactory::callRecordHeight, text));
+    factory_->add("22", "", kind("IMTextCell", &ChatCellFactory::shakeRowHeight, text));
+    factory_->add("4", "", kind("IMRoomCell", &ChatCellFactory::roomNoticeHeight, notice));
     for (const char* style : {"1002", "1003", "1006"})
-        factory_->add(style, "", kind("IMRoomCell", &ChatCellFactory::processNoticeHeight));
-    for (const char* subtype : {"1", "7", "51"})
-        factory_->add("1001", subtype,
-                      kind(std::string(subtype) == "51" ? "IMRoomCell" : "IMTextCell",
-                           &ChatCellFactory::questionTextHeight));
+        factory_->add(style, "", kind("IMRoomCell", &ChatCellFactory::processNoticeHeight, notice));
+    factory_->add("1001", "1", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
+    factory_->add("1001", "7", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
+    factory_->add("1001", "51", kind("IMRoomCell", &ChatCellFactory::questionTextHeight, notice));
+    // Kinds nobody registered (and own documents) keep a row of their own.
     ChatRowKind fallback;
-    fallback.name = "ChatPlainCell";
-    fallback.height = [](const MessageInfo& row, const ChatRowMetrics& metrics) {
-        // Unknown kinds still show their text: measured as a text row.
-        return std::max(ChatCellFactory::kDefaultHeight, ChatCellFactory::textRowHeight(row, metrics));
+    fallback.name = "IMFallbackCell";
+    fallback.height = [](const MessageInfo&, const ChatRowMetrics&) {
+        return IMFallbackCell::kRowHeight;
+    };
+    fallback.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+        return layOut(std::make_shared<IMFallbackCell>(), row);
     };
     factory_->setFallback(std::move(fallback));
 }
 
-std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, int index) {
-    (void)index;
-    std::shared_ptr<ui::TableViewCell> cell;
-    const ChatRowKind* kind = factory_->kindFor(row);
-    if (kind && kind->build)
-        cell = kind->build(row, index);
-    if (!cell) {
-        const double width = table_ ? table_->bounds().width() : ui::Screen::main().bounds().width();
-        std::string sender;
-        if (app_.TDDisplayOrHiddenUserOrgByMessage(row) && conversation_.isRoom())
-            sender = app_.nameFromDBMobile(textOf(row.mPhoneJID));
-        const std::string status = textOf(row.mFrom) == "1"
-                                       ? factory_->metrics().statusText(row)
-                                       : std::string();
-        cell = std::make_shared<ChatPlainCell>(row, width, factory_->height(row), status, sender);
+std::shared_ptr<ChatCell> ChatCore::layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row) {
+    const double width = table_ ? table_->bounds().width() : ui::Screen::main().bounds().width();
+    cell->setFrame({0, 0, width, factory_->height(row)});
+    cell->setComeFrom(ChatCell::comeFromForTableWidth(width));
+    cell->setMInfo(row);
+    cell->beganToLayout();
+    // In a room a long press on a member's avatar starts a mention of them.
+    if (conversation_.isRoom() && row.mFrom == std::optional<std::string>("2")) {
+        if (auto* avatar = cell->avatarButton()) {
+            const std::string mobile = textOf(row.mPhoneJID);
+            std::weak_ptr<bool> alive = alive_;
+            auto press = std::make_shared<ui::LongPressGestureRecognizer>(
+                [this, alive, mobile](ui::GestureRecognizer& recognizer) {
+                    if (!alive.expired() && recognizer.state() == ui::GestureState::Began)
+                        mentionMember(mobile);
+                });
+            press->setMinimumPressDuration(0.5);
+            avatar->addGestureRecognizer(press);
+        }
     }
+    return cell;
+}
+
+std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, int index) {
+    auto cell = factory_->build(row, index);
     // The long press opens the message menu for this message, wherever its row is then.
     const std::string id = textOf(row.mMessageID);
     std::weak_ptr<bool> alive = alive_;
-    auto press = std::make_shared<ui::LongPressGestureRecognizer>(
-        [this, alive, id](ui::GestureRecognizer& recognizer) {
-            if (alive.expired() || recognizer.state() != ui::GestureState::Began || !table_)
-                return;
-            longPressRow(id, recognizer.locationInView(table_.get()));
-        });
-    press->setMinimumPressDuration(0.5);
-    cell->addGestureRecognizer(press);
+    auto onPress = [this, alive, id](ui::GestureRecognizer& recognizer) {
+        if (alive.expired() || recognizer.state() != ui::GestureState::Began || !table_)
+            return;
+        longPressRow(id, recognizer.locationInView(table_.get()));
+    };
+    if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()); chatCell && chatCell->longPressGesture()) {
+        chatCell->longPressGesture()->addAction(onPress);
+    } else {
+        auto press = std::make_shared<ui::LongPressGestureRecognizer>(onPress);
+        press->setMinimumPressDuration(0.5);
+        cell->addGestureRecognizer(press);
+    }
     return cell;
 }
 

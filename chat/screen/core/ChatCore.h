@@ -28,6 +28,7 @@
 #include "platform/ui/GrowingTextView.h"
 #include "platform/ui/TableView.h"
 
+class ChatCell;
 class IMDBAction;
 class IMMentionView;
 class MySingleton;
@@ -190,6 +191,8 @@ class ChatCore : public ui::TableViewDataSource,
     void keyboardWillShow(const foundation::Notification& n);
     void keyboardWillHide(const foundation::Notification& n);
     std::shared_ptr<ui::TableViewCell> buildCell(const MessageInfo& row, int index);
+    // Sets a chat cell up for its row (width code, record, height) and lays it out.
+    std::shared_ptr<ChatCell> layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row);
     void registerStandardKinds();
     void updateLoadingHeader();
     void insertRows(const std::vector<int>& indexes, bool scroll);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/MySingleton.h"
+#include "chat/screen/cells/TDExpInfo.h"
 #include "chat/screen/core/ChatCore.h"
 #include "chat/screen/core/ChatExpressionInput.h"
 #include "chat/screen/core/ChatMentions.h"
@@ -158,19 +159,10 @@ void ChatCore::buildFunctionPanel(ui::View& root) {
 
 TDExpView* ChatCore::expressionPanel() {
     if (!expressionPanel_ && expressionHolder_) {
-        std::string path = config_.expInfoPath;
-        if (path.empty()) {
-            const auto folder = media::ImageResources::shared().folder();
-            for (const auto& candidate : {folder / "TDExpInfo.plist", folder.parent_path() / "TDExpInfo.plist"}) {
-                std::error_code ec;
-                if (std::filesystem::exists(candidate, ec)) {
-                    path = candidate.string();
-                    break;
-                }
-            }
-        }
+        const std::string path =
+            config_.expInfoPath.empty() ? tdExpInfoPath().string() : config_.expInfoPath;
         expressionPanel_ = std::make_shared<TDExpView>();
-        expressionPanel_->initWithExpViewBySupView(*expressionHolder_, TDExpView::loadExpInfo(path));
+        expressionPanel_->initWithExpViewBySupView(*expressionHolder_, loadTDExpInfo(path));
         std::set<std::string> known;
         for (const auto& entry : expressionPanel_->expEntries())
             known.insert(entry.desc);

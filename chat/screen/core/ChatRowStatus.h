@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "chat/screen/cells/ChatCell.h"
 #include "platform/ui/Color.h"
 
 namespace ui {
@@ -14,10 +15,10 @@ class View;
 
 namespace chatcore {
 
-inline constexpr int kStatusLabelTag = 2001;
-inline constexpr int kSendingIndicatorTag = 2002;
-inline constexpr int kResendButtonTag = 2003;
-inline constexpr int kBodyTag = 2004;
+inline constexpr int kStatusLabelTag = kIMCellStatusLabelTag;
+inline constexpr int kSendingIndicatorTag = kIMCellActivityTag;
+inline constexpr int kResendButtonTag = kIMCellResendButtonTag;
+inline constexpr int kBodyTag = kIMCellBodyTag;
 inline constexpr int kReadMarkTag = 2005;
 inline constexpr int kSendingMarkTag = 2006;
 inline constexpr int kSendingMark2Tag = 2007;

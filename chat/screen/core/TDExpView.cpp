@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "platform/foundation/PropertyList.h"
+#include "chat/screen/cells/TDExpCellView.h"
 #include "platform/media/ImageResources.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
@@ -18,56 +16,23 @@ constexpr int kPhraseColumns = 4;
 
 TDExpView::TDExpView() : ui::View(ui::Rect{}) {}
 
-foundation::Json TDExpView::loadExpInfo(const std::string& path) {
-    auto info = foundation::PropertyList::readFile(path);
-    if (!info.isOk() || !info.value().is_object())
-        return foundation::Json::object();
-    return std::move(info).value();
-}
-
-std::vector<TDExpView::Entry> TDExpView::entries(const foundation::Json& info, const char* key) {
-    std::vector<Entry> out;
-    if (!info.is_object())
-        return out;
-    auto it = info.find(key);
-    if (it == info.end() || !it->is_array())
-        return out;
-    for (const auto& element : *it) {
-        Entry entry;
-        if (element.is_object()) {
-            if (auto n = element.find("name"); n != element.end() && n->is_string())
-                entry.name = n->get<std::string>();
-            if (auto d = element.find("desc"); d != element.end() && d->is_string())
-                entry.desc = d->get<std::string>();
-        }
-        out.push_back(std::move(entry));
-    }
-    return out;
-}
-
 std::shared_ptr<ui::View> TDExpView::makeCell(const ui::Rect& frame, const Entry& entry,
                                               const ui::Rect& pictureFrame, bool caption,
                                               std::function<void()> tap) {
-    auto cell = std::make_shared<ui::Button>(frame);
-    auto picture = std::make_shared<ui::ImageView>(pictureFrame);
-    picture->setImage(media::ImageResources::shared().imageNamed(entry.name));
-    picture->setUserInteractionEnabled(false);
-    cell->addSubview(picture);
-    if (caption) {
-        auto label = std::make_shared<ui::Label>(
-            ui::Rect{0, pictureFrame.maxY(), frame.width(), 20});
-        label->setText(entry.desc);
-        label->setFont(ui::Font::system(11));
-        label->setTextAlignment(ui::TextAlignment::Center);
-        label->setTextColor(ui::Color::darkGray());
-        label->setUserInteractionEnabled(false);
-        cell->addSubview(label);
-    }
-    cell->addAction(ui::ControlEvent::TouchUpInside, [tap = std::move(tap)](ui::Control&) { tap(); });
+    auto cell = std::make_shared<TDExpCellView>(frame);
+    cell->expImageView()->setFrame(pictureFrame);
+    cell->expImageView()->setImage(media::ImageResources::shared().imageNamed(entry.name));
+    cell->expNameLabel()->setFrame({0, pictureFrame.maxY(), frame.width(), 20});
+    cell->expNameLabel()->setText(entry.desc);
+    cell->expNameLabel()->setHidden(!caption);
+    cell->setExpNameStr(entry.name);
+    cell->setExpDescStr(entry.desc);
+    cell->setHandleSendCellExpEvent(
+        [tap = std::move(tap)](const std::string&, const std::string&) { tap(); });
     return cell;
 }
 
-void TDExpView::initWithExpViewBySupView(const ui::View& container, foundation::Json info) {
+void TDExpView::initWithExpViewBySupView(const ui::View& container, TDExpInfo info) {
     const double w = container.bounds().width();
     const double h = container.bounds().height();
     setFrame({0, 0, w, h});
@@ -90,7 +55,7 @@ void TDExpView::initWithExpViewBySupView(const ui::View& container, foundation::
     addSubview(pageControl_);
 
     // Emoticons: the delete key before the fifth, the send key last.
-    const auto exp = entries(info, "exp");
+    const auto& exp = info.exp;
     expEntries_.clear();
     for (std::size_t i = 0; i < exp.size(); ++i) {
         if (i == 4)
@@ -117,8 +82,8 @@ void TDExpView::initWithExpViewBySupView(const ui::View& container, foundation::
     }
 
     // Phrases: button n sends element n of "phr".
-    phrLogo_ = entries(info, "phrlogo");
-    phr_ = entries(info, "phr");
+    phrLogo_ = std::move(info.phrlogo);
+    phr_ = std::move(info.phr);
     const double d = w <= 375 ? 20 : 25;
     const double e = w <= 320 ? 10 : 5;
     const double cellWidth = (w - 5 * d) / kPhraseColumns;

@@ -2,15 +2,15 @@
 // The expression panel under a chat's input bar: a page of emoticons
 // (typed into the draft as "[name]") with a delete and a send key, and a
 // page of phrase pictures that are sent at once. Its content comes from
-// "TDExpInfo.plist" ({"exp", "phrlogo", "phr"}, each a list of {name,
-// desc}); every tap goes to the host through the four handlers.
+// "TDExpInfo.plist" (TDExpInfo); every tap goes to the host through the
+// four handlers.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Json.h"
+#include "chat/screen/cells/TDExpInfo.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
@@ -21,10 +21,7 @@ class PageControl;
 
 class TDExpView : public ui::View, public ui::ScrollViewDelegate {
   public:
-    struct Entry {
-        std::string name;
-        std::string desc;
-    };
+    using Entry = TDExpItem;
     static constexpr const char* kDeleteName = "TDDelExpIcon";
     static constexpr const char* kDeleteDesc = "deleteOption";
     static constexpr const char* kSendName = "TDSendExpIcon";
@@ -32,11 +29,8 @@ class TDExpView : public ui::View, public ui::ScrollViewDelegate {
 
     TDExpView();
 
-    // Reads the panel's content; empty lists when the file is missing or bad.
-    static foundation::Json loadExpInfo(const std::string& path);
-
     // Sizes the panel to `container` and builds every cell from `info`.
-    void initWithExpViewBySupView(const ui::View& container, foundation::Json info);
+    void initWithExpViewBySupView(const ui::View& container, TDExpInfo info);
 
     std::function<void(const std::string& name, const std::string& desc)> handleDidSelectIMExpEvent;
     std::function<void()> handleDelIMExpEvent;
@@ -60,7 +54,6 @@ class TDExpView : public ui::View, public ui::ScrollViewDelegate {
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
   private:
-    static std::vector<Entry> entries(const foundation::Json& info, const char* key);
     std::shared_ptr<ui::View> makeCell(const ui::Rect& frame, const Entry& entry,
                                        const ui::Rect& pictureFrame, bool caption,
                                        std::function<void()> tap);
