@@ -44,6 +44,8 @@ IMInfoViewController::IMInfoViewController(Dependencies dependencies)
         };
     }
     setHidesBottomBarWhenPushed(true);
+    // The rows begin under the navigation bar, not behind it.
+    setExtendsUnderTopBar(false);
 }
 
 IMInfoViewController::~IMInfoViewController() {
@@ -114,6 +116,8 @@ void IMInfoViewController::viewDidLoad() {
     config.center = &center_;
     config.panelItems = panelItems();
     config.expInfoPath = deps_.expInfoPath;
+    config.myAvatar = myAvatar.isNull() ? media::ImageResources::shared().imageNamed("Default_Avatar")
+                                        : myAvatar;
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
     core_->buildViews(*view());
     core_->start();

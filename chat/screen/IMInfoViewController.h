@@ -19,6 +19,7 @@
 #include "chat/screen/core/ChatCore.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
 #include "ui/controls/BarTitleView.h"
 
@@ -68,6 +69,8 @@ class IMInfoViewController : public ui::ViewController,
     std::string businessId;
     std::string businessType;
     std::function<void(bool)> isReloadTableView;
+    // The user's own avatar, drawn on own rows; the default picture without one.
+    ui::Image myAvatar;
 
     // --- Life ---
     void loadView() override;

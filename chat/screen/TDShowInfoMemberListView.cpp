@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/media/ImageResources.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
@@ -122,9 +124,10 @@ std::shared_ptr<ui::TableViewCell> TDShowInfoMemberListView::cellForRow(ui::Tabl
     if (path.row < 0 || static_cast<std::size_t>(path.row) >= members_.size())
         return cell;
     const auto& member = members_[static_cast<std::size_t>(path.row)];
-    auto avatar = std::make_shared<ui::View>(ui::Rect{12, 10, 40, 40});
-    avatar->setBackgroundColor(ui::Color::rgb255(160, 170, 180));
+    auto avatar = std::make_shared<ui::ImageView>(ui::Rect{12, 10, 40, 40});
+    avatar->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
     avatar->setCornerRadius(4);
+    avatar->setClipsToBounds(true);
     cell->contentView()->addSubview(avatar);
     auto name = std::make_shared<ui::Label>(ui::Rect{62, 10, w - 74, 20});
     name->setText(field(member, "name"));

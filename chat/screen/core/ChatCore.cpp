@@ -124,6 +124,7 @@ std::shared_ptr<ChatCell> ChatCore::layOut(std::shared_ptr<ChatCell> cell, const
     cell->setFrame({0, 0, width, factory_->height(row)});
     cell->setComeFrom(ChatCell::comeFromForTableWidth(width));
     cell->setMInfo(row);
+    cell->setMyAvatar(config_.myAvatar);
     cell->beganToLayout();
     // In a room a long press on a member's avatar starts a mention of them.
     if (conversation_.isRoom() && row.mFrom == std::optional<std::string>("2")) {

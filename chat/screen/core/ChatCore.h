@@ -26,6 +26,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/GrowingTextView.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TableView.h"
 
 class ChatCell;
@@ -81,6 +82,8 @@ struct ChatCoreConfig {
     std::vector<ChatPanelItem> panelItems;
     // "TDExpInfo.plist"; empty: the app's resources.
     std::string expInfoPath;
+    // The user's own avatar on own rows.
+    ui::Image myAvatar;
 };
 
 class ChatCore : public ui::TableViewDataSource,

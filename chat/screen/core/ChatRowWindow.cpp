@@ -35,7 +35,11 @@ void ChatRowWindow::remember(const MessageInfo& row) {
 }
 
 ChatRowWindow::PageSpan ChatRowWindow::nextPage() {
-    const int remaining = source_.count() - size();
+    // Older than the first shown row: what was stored before the window
+    // opened (arrivals since then are not history), and never more than
+    // what is stored and not shown (rows deleted meanwhile).
+    history_ = std::max(0, std::min(history_, source_.count() - size()));
+    const int remaining = history_;
     PageSpan span;
     hasOlder_ = remaining > kPageSize;
     span.count = hasOlder_ ? kPageSize : std::max(remaining, 0);
@@ -48,7 +52,9 @@ void ChatRowWindow::loadFirstPage() {
     cells_.clear();
     shown_.clear();
     loading_ = false;
+    history_ = source_.count();
     const PageSpan span = nextPage();
+    history_ = span.start;
     if (span.count > 0) {
         for (auto& row : source_.page(span.count, span.start)) {
             if (isShown(row))
@@ -69,6 +75,7 @@ int ChatRowWindow::loadOlderPage() {
     const PageSpan span = nextPage();
     if (span.count <= 0)
         return 0;
+    history_ = span.start;
     std::vector<MessageInfo> page;
     for (auto& row : source_.page(span.count, span.start)) {
         if (isShown(row))
@@ -93,32 +100,36 @@ int ChatRowWindow::loadOlderPage() {
 
 std::vector<int> ChatRowWindow::appendStored(int expected) {
     std::vector<int> added;
-    if (expected < 1)
-        expected = 1;
-    const std::string* lastId = rows_.empty() ? nullptr : idOf(rows_.back());
-    // One more than expected normally meets the last shown row; a wider read
-    // is needed only when more was stored than announced.
-    int want = expected + 1;
+    // Stored since the window opened and not shown yet: every one of them
+    // is taken, whatever the notice announced and wherever its date sorts.
+    (void)expected;  // the store knows better than a notice how many arrived
+    const int missing = source_.count() - history_ - size();
+    if (missing <= 0)
+        return added;
+    int want = missing + 1;
     std::vector<MessageInfo> newest;
     for (;;) {
         newest = source_.newest(want);
         const bool exhausted = static_cast<int>(newest.size()) < want;
-        const bool metLast =
-            !lastId || std::any_of(newest.begin(), newest.end(), [&](const MessageInfo& row) {
-                const std::string* id = idOf(row);
-                return id && *id == *lastId;
-            });
-        if (exhausted || metLast)
+        const int unseen = static_cast<int>(std::count_if(
+            newest.begin(), newest.end(), [&](const MessageInfo& row) { return !isShown(row); }));
+        // Usually the first read holds them all; an arrival dated before
+        // the newest shown rows needs a wider one.
+        if (exhausted || unseen >= missing || want >= size() + missing + history_)
             break;
         want *= 2;
     }
+    // The newest rows not shown are the arrivals; older ones in a wide
+    // read are history, left to paging.
     std::vector<MessageInfo> fresh;
-    for (auto& row : newest) {
-        if (isShown(row))
-            continue;
-        remember(row);
-        fresh.push_back(std::move(row));
+    for (auto it = newest.rbegin(); it != newest.rend() && static_cast<int>(fresh.size()) < missing;
+         ++it) {
+        if (!isShown(*it))
+            fresh.push_back(std::move(*it));
     }
+    std::reverse(fresh.begin(), fresh.end());
+    for (const auto& row : fresh)
+        remember(row);
     if (fresh.empty())
         return added;
     if (dateLines_)

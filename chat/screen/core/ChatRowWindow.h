@@ -50,9 +50,9 @@ class ChatRowWindow {
     bool isLoading() const { return loading_; }
 
     // --- Live rows ---
-    // Appends the stored messages not yet shown among the newest
-    // `expected` (widened until the last shown row is met), oldest first;
-    // returns the new row indexes.
+    // Appends every message stored since the window opened that is not
+    // shown yet, in store order, however many a notice announced
+    // (`expected`); returns the new row indexes.
     std::vector<int> appendStored(int expected = 1);
 
     // --- Single rows, by message id ---
@@ -98,6 +98,8 @@ class ChatRowWindow {
     std::vector<std::shared_ptr<ui::TableViewCell>> cells_;
     std::unordered_set<std::string> shown_;
     bool hasOlder_ = false;
+    // Stored rows older than the first shown one, not shown yet.
+    int history_ = 0;
     bool loading_ = false;
 };
 

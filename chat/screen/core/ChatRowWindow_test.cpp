@@ -112,18 +112,34 @@ TEST_F(Fixture, UnannouncedArrivalsNeitherSkipNorRepeat) {
 }
 
 // A message stored between two notices is appended too, exactly once.
-// A page whose rows are all shown adds nothing, and paging goes on.
-TEST_F(Fixture, EmptyPageDoesNotEndPaging) {
+// History deleted elsewhere while the chat is open: paging ends cleanly,
+// with the loading flag down, and arrivals still come in.
+TEST_F(Fixture, DeletedHistoryEndsPagingCleanly) {
     source.store(1, 20);
     window.loadFirstPage();  // 8..20
     source.stored.erase(source.stored.begin(), source.stored.begin() + 7);
-    source.store(21, 27);  // stored, not announced
     EXPECT_EQ(window.loadOlderPage(), 0);
     EXPECT_FALSE(window.isLoading());
-    window.appendStored(7);
-    source.stored.insert(source.stored.begin(), message(7));
-    EXPECT_EQ(window.loadOlderPage(), 1);
-    EXPECT_EQ(window.row(0).mMessageID, "m7");
+    EXPECT_FALSE(window.hasOlder());
+    source.store(21, 22);
+    EXPECT_EQ(window.appendStored(1).size(), 2u);
+    EXPECT_EQ(window.size(), 15);
+}
+
+// An open chat that missed notices (or got them late) shows every arrival
+// once, in store order, and never takes history for an arrival.
+TEST_F(Fixture, LateNoticesLoseNothing) {
+    source.store(1, 20);
+    window.loadFirstPage();  // 8..20, history 1..7
+    source.store(21, 90);
+    window.appendStored(2);
+    EXPECT_EQ(window.size(), 13 + 70);
+    EXPECT_EQ(window.row(13).mMessageID, "m21");
+    EXPECT_EQ(window.rows().back().mMessageID, "m90");
+    EXPECT_TRUE(window.appendStored(5).empty());
+    while (window.loadOlderPage() > 0) {
+    }
+    EXPECT_EQ(ids(window), range(1, 90));
 }
 
 TEST_F(Fixture, AppendTakesEveryStoredRowNotYetShown) {

@@ -20,7 +20,9 @@ std::string field(const foundation::Json& record, const char* key) {
 }  // namespace
 
 TDMentionPersonViewController::TDMentionPersonViewController(std::string ownMobile)
-    : ownMobile_(std::move(ownMobile)) {}
+    : ownMobile_(std::move(ownMobile)) {
+    setExtendsUnderTopBar(false);
+}
 
 const std::vector<foundation::Json>& TDMentionPersonViewController::roomMemberExceptSelfArray() {
     if (!members_)
