@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
@@ -288,6 +290,49 @@ TEST_F(IMInfo, TitleTapDropsTheMemberListDown) {
     chat->barbtnAction();
     ui.advance(1);
     EXPECT_FALSE(list->getMemberViewIsShowOrHidden());
+}
+
+// Kinds no cell knows still get a row of their own, never another row's cell.
+TEST_F(IMInfo, UnknownKindsGetTheFallbackCell) {
+    ASSERT_EQ(store->receivedIMToDBandMode("chat", std::string("XMPP_MODE_IS_CHAT"), std::string(kPeer),
+                                           std::string("u1"), std::string("doc.pdf"), std::string("1"),
+                                           std::string("2026-01-05 09:00:00"), std::string("11"),
+                                           std::string("1"), std::string("0"), std::string("kovara"),
+                                           std::string("kovara"), std::string("kovara"),
+                                           std::string("kovara"), std::string("kovara")),
+              0);
+    storeMessage("chat", kPeer, "t1", "text", "2", 1);
+    open("chat", kPeer);
+    const int unknown = chat->core().rows().indexOf("u1").value_or(-1);
+    const int known = chat->core().rows().indexOf("t1").value_or(-1);
+    auto fallback = chat->core().rows().cellAt(unknown);
+    auto text = chat->core().rows().cellAt(known);
+    EXPECT_NE(dynamic_cast<IMFallbackCell*>(fallback.get()), nullptr);
+    EXPECT_NE(dynamic_cast<IMTextCell*>(text.get()), nullptr);
+    EXPECT_EQ(chat->core().cells().kindFor(chat->core().rows().row(unknown)), nullptr);
+}
+
+// Deleting in a question chat keeps the question's own list row in step.
+TEST_F(IMInfo, QuestionChatDeleteRefreshesTheQuestionsListRow) {
+    auto storeQuestion = [&](const std::string& id, const std::string& text, int minute) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-01-05 09:%02d:00", minute);
+        ASSERT_EQ(store->TDReceivedIMToDBandMode(
+                      "room", std::string(kRoom), std::string(kPeer), id, text, std::string("model_0"),
+                      std::string(date), std::string("1001"), std::string("2"), std::string("1"),
+                      std::string("0"), std::string("kovara"), std::string("kovara"),
+                      std::string("kovara"), std::string("kovara"),
+                      foundation::Json{{"bizid", "Q1"}, {"qno", "N-1"}, {"state", "1"}, {"subtype", "1"}}),
+                  0);
+    };
+    storeQuestion("q1", "first question", 1);
+    storeQuestion("q2", "second question", 2);
+    open("room", kRoom, "专家[N-1]", "Q1", true);
+    ASSERT_EQ(shownIds(), (std::vector<std::string>{"q1", "q2"}));
+    chat->core().longPressRow("q2", {10, 10});
+    chat->performAction("imDelete:");
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"q1"}));
+    EXPECT_EQ(store->GetOneListInfoByJID(kRoom, std::string("Q1")).mMessage, "first question");
 }
 
 TEST_F(IMInfo, ShakeGoesThroughTheSender) {

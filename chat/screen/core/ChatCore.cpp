@@ -182,7 +182,12 @@ double ChatCore::heightForRow(ui::TableView& table, const ui::IndexPath& path) {
     (void)table;
     if (path.row < 0 || path.row >= window_->size())
         return 0;
-    return factory_->height(window_->row(path.row));
+    // The table asks for every row's height on each update: computed once per row.
+    if (auto cached = window_->cachedHeight(path.row))
+        return *cached;
+    const double height = factory_->height(window_->row(path.row));
+    window_->setCachedHeight(path.row, height);
+    return height;
 }
 
 void ChatCore::scrollViewDidScroll(ui::ScrollView& scrollView) {

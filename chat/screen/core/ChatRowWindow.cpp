@@ -56,7 +56,9 @@ void ChatRowWindow::loadFirstPage() {
     const PageSpan span = nextPage();
     history_ = span.start;
     if (span.count > 0) {
-        for (auto& row : source_.page(span.count, span.start)) {
+        // The newest rows read from the newest end, not by an offset that
+        // makes the store step over the whole history.
+        for (auto& row : source_.newest(span.count)) {
             if (isShown(row))
                 continue;
             remember(row);
@@ -66,6 +68,7 @@ void ChatRowWindow::loadFirstPage() {
     if (dateLines_)
         dateLines_(rows_, nullptr);
     cells_.assign(rows_.size(), nullptr);
+    heights_.assign(rows_.size(), -1);
 }
 
 int ChatRowWindow::loadOlderPage() {
@@ -92,9 +95,12 @@ int ChatRowWindow::loadOlderPage() {
     if (dateLines_)
         dateLines_(rows_, nullptr);
     // The former first row may have lost its date line.
-    if (!cells_.empty())
+    if (!cells_.empty()) {
         cells_.front() = nullptr;
+        heights_.front() = -1;
+    }
     cells_.insert(cells_.begin(), static_cast<std::size_t>(added), nullptr);
+    heights_.insert(heights_.begin(), static_cast<std::size_t>(added), -1);
     return added;
 }
 
@@ -138,6 +144,7 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
         added.push_back(size());
         rows_.push_back(std::move(row));
         cells_.push_back(nullptr);
+        heights_.push_back(-1);
     }
     return added;
 }
@@ -175,8 +182,10 @@ std::optional<int> ChatRowWindow::reloadById(const std::string& messageId, bool 
         dateLines_(one, i > 0 ? &rows_[i - 1] : nullptr);
         rows_[i] = std::move(one.front());
     }
-    if (rebuild)
+    if (rebuild) {
         cells_[i] = nullptr;
+        heights_[i] = -1;
+    }
     return index;
 }
 
@@ -186,6 +195,7 @@ std::optional<int> ChatRowWindow::removeById(const std::string& messageId) {
         return index;
     rows_.erase(rows_.begin() + *index);
     cells_.erase(cells_.begin() + *index);
+    heights_.erase(heights_.begin() + *index);
     shown_.erase(messageId);
     return index;
 }
@@ -193,6 +203,7 @@ std::optional<int> ChatRowWindow::removeById(const std::string& messageId) {
 void ChatRowWindow::clear() {
     rows_.clear();
     cells_.clear();
+    heights_.clear();
     shown_.clear();
     hasOlder_ = false;
 }
@@ -213,10 +224,26 @@ std::shared_ptr<ui::TableViewCell> ChatRowWindow::builtCellAt(int index) const {
 }
 
 void ChatRowWindow::invalidateCell(int index) {
-    if (index >= 0 && index < size())
+    if (index >= 0 && index < size()) {
         cells_[static_cast<std::size_t>(index)] = nullptr;
+        heights_[static_cast<std::size_t>(index)] = -1;
+    }
 }
 
-void ChatRowWindow::invalidateAllCells() { std::fill(cells_.begin(), cells_.end(), nullptr); }
+void ChatRowWindow::invalidateAllCells() {
+    std::fill(cells_.begin(), cells_.end(), nullptr);
+    std::fill(heights_.begin(), heights_.end(), -1);
+}
+
+std::optional<double> ChatRowWindow::cachedHeight(int index) const {
+    if (index < 0 || index >= size() || heights_[static_cast<std::size_t>(index)] < 0)
+        return std::nullopt;
+    return heights_[static_cast<std::size_t>(index)];
+}
+
+void ChatRowWindow::setCachedHeight(int index, double height) {
+    if (index >= 0 && index < size())
+        heights_[static_cast<std::size_t>(index)] = std::max(height, 0.0);
+}
 
 }  // namespace chatcore

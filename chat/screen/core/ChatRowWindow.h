@@ -76,6 +76,11 @@ class ChatRowWindow {
     void invalidateCell(int index);
     void invalidateAllCells();
 
+    // The row's height as last computed (with its cell, it goes when the
+    // row changes); nothing before the first computation.
+    std::optional<double> cachedHeight(int index) const;
+    void setCachedHeight(int index, double height);
+
     int size() const { return static_cast<int>(rows_.size()); }
     const std::vector<MessageInfo>& rows() const { return rows_; }
     const MessageInfo& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
@@ -96,6 +101,8 @@ class ChatRowWindow {
     CellBuilder builder_;
     std::vector<MessageInfo> rows_;
     std::vector<std::shared_ptr<ui::TableViewCell>> cells_;
+    // Heights by row; negative: not computed.
+    std::vector<double> heights_;
     std::unordered_set<std::string> shown_;
     bool hasOlder_ = false;
     // Stored rows older than the first shown one, not shown yet.
