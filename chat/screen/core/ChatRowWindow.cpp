@@ -55,6 +55,7 @@ void ChatRowWindow::loadFirstPage() {
     history_ = source_.count();
     const PageSpan span = nextPage();
     history_ = span.start;
+    std::vector<MessageInfo> page;
     if (span.count > 0) {
         // The newest rows read from the newest end, not by an offset that
         // makes the store step over the whole history.
@@ -62,11 +63,12 @@ void ChatRowWindow::loadFirstPage() {
             if (isShown(row))
                 continue;
             remember(row);
-            rows_.push_back(std::move(row));
+            page.push_back(std::move(row));
         }
     }
     if (dateLines_)
-        dateLines_(rows_, nullptr);
+        dateLines_(page, nullptr);
+    rows_.assign(std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
     cells_.assign(rows_.size(), nullptr);
     heights_.assign(rows_.size(), -1);
 }
@@ -89,11 +91,20 @@ int ChatRowWindow::loadOlderPage() {
     if (page.empty())
         return 0;
     const int added = static_cast<int>(page.size());
-    page.insert(page.end(), std::make_move_iterator(rows_.begin()),
-                std::make_move_iterator(rows_.end()));
-    rows_ = std::move(page);
-    if (dateLines_)
-        dateLines_(rows_, nullptr);
+    // A row's date line depends on the row above it only: the new rows and
+    // the former first row are all that can change.
+    if (dateLines_) {
+        const bool hadRows = !rows_.empty();
+        if (hadRows)
+            page.push_back(std::move(rows_.front()));
+        dateLines_(page, nullptr);
+        if (hadRows) {
+            rows_.front() = std::move(page.back());
+            page.pop_back();
+        }
+    }
+    rows_.insert(rows_.begin(), std::make_move_iterator(page.begin()),
+                 std::make_move_iterator(page.end()));
     // The former first row may have lost its date line.
     if (!cells_.empty()) {
         cells_.front() = nullptr;
@@ -108,7 +119,40 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
     std::vector<int> added;
     // Stored since the window opened and not shown yet: every one of them
     // is taken, whatever the notice announced and wherever its date sorts.
-    (void)expected;  // the store knows better than a notice how many arrived
+    if (expected < 1)
+        expected = 1;
+    // The usual case, without counting the conversation: the announced rows
+    // directly follow the last shown one.
+    if (!rows_.empty() && idOf(rows_.back())) {
+        auto window = source_.newest(expected + 1);
+        const std::string& lastId = *idOf(rows_.back());
+        const bool metLast = std::any_of(window.begin(), window.end(), [&](const MessageInfo& row) {
+            const std::string* id = idOf(row);
+            return id && *id == lastId;
+        });
+        const auto unseen = std::count_if(window.begin(), window.end(),
+                                          [&](const MessageInfo& row) { return !isShown(row); });
+        if (metLast && unseen == expected) {
+            std::vector<MessageInfo> fresh;
+            for (auto& row : window) {
+                if (!isShown(row)) {
+                    remember(row);
+                    fresh.push_back(std::move(row));
+                }
+            }
+            if (dateLines_)
+                dateLines_(fresh, &rows_.back());
+            for (auto& row : fresh) {
+                added.push_back(size());
+                rows_.push_back(std::move(row));
+                cells_.push_back(nullptr);
+                heights_.push_back(-1);
+            }
+            return added;
+        }
+    }
+    // Otherwise the store says how many are missing (stored since the
+    // window opened and not shown).
     const int missing = source_.count() - history_ - size();
     if (missing <= 0)
         return added;

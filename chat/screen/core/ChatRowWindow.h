@@ -9,6 +9,7 @@
 // append takes exactly the stored messages not yet shown, so a message
 // stored between two notices is never lost from view.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,7 +83,8 @@ class ChatRowWindow {
     void setCachedHeight(int index, double height);
 
     int size() const { return static_cast<int>(rows_.size()); }
-    const std::vector<MessageInfo>& rows() const { return rows_; }
+    // A deque: an older page goes in front without moving the rows shown.
+    const std::deque<MessageInfo>& rows() const { return rows_; }
     const MessageInfo& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
 
   private:
@@ -99,7 +101,7 @@ class ChatRowWindow {
     ChatRowSource& source_;
     DateLines dateLines_;
     CellBuilder builder_;
-    std::vector<MessageInfo> rows_;
+    std::deque<MessageInfo> rows_;
     std::vector<std::shared_ptr<ui::TableViewCell>> cells_;
     // Heights by row; negative: not computed.
     std::vector<double> heights_;
