@@ -3,23 +3,13 @@
 #include <algorithm>
 
 #include "platform/media/ImageResources.h"
+#include "chat/screen/core/ChatMentions.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
-
-namespace {
-
-std::string field(const foundation::Json& record, const char* key) {
-    if (!record.is_object())
-        return {};
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-}  // namespace
 
 TDShowInfoMemberListView::TDShowInfoMemberListView() : ui::View(ui::Rect{}) {
     content_ = std::make_shared<ui::View>(ui::Rect{});
@@ -130,11 +120,11 @@ std::shared_ptr<ui::TableViewCell> TDShowInfoMemberListView::cellForRow(ui::Tabl
     avatar->setClipsToBounds(true);
     cell->contentView()->addSubview(avatar);
     auto name = std::make_shared<ui::Label>(ui::Rect{62, 10, w - 74, 20});
-    name->setText(field(member, "name"));
+    name->setText(chatcore::recordText(member, "name"));
     name->setFont(ui::Font::system(15));
     cell->contentView()->addSubview(name);
     auto dept = std::make_shared<ui::Label>(ui::Rect{62, 32, w - 74, 18});
-    dept->setText(field(member, "deptname"));
+    dept->setText(chatcore::recordText(member, "deptname"));
     dept->setFont(ui::Font::system(12));
     dept->setTextColor(ui::Color::gray());
     cell->contentView()->addSubview(dept);

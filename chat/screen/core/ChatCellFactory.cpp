@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/MySingleton.h"
+#include "chat/parts/TextValue.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TableViewCell.h"
@@ -10,14 +11,11 @@
 
 namespace chatcore {
 
+using chatparts::textOf;
+
 namespace {
 
 constexpr const char* kPlaceholder = "kovara";
-
-const std::string& textOf(const MessageInfo::Text& text) {
-    static const std::string empty;
-    return text ? *text : empty;
-}
 
 std::optional<double> storedHeight(const MessageInfo::Text& text) {
     if (!text || text->empty() || *text == kPlaceholder)

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "app/MySingleton.h"
+#include "chat/parts/TextValue.h"
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
@@ -26,12 +27,9 @@
 
 namespace chatcore {
 
-namespace {
+using chatparts::textOf;
 
-const std::string& textOf(const MessageInfo::Text& text) {
-    static const std::string empty;
-    return text ? *text : empty;
-}
+namespace {
 
 std::optional<std::string> jsonText(const foundation::Json& value) {
     if (value.is_string())

@@ -2,16 +2,12 @@
 
 namespace chatcore {
 
-namespace {
-
-std::string stringField(const foundation::Json& record, const char* key) {
+std::string recordText(const foundation::Json& record, const char* key) {
     if (!record.is_object())
         return {};
     auto it = record.find(key);
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
-
-}  // namespace
 
 std::string mentionText(const std::string& name) { return "@" + name + " "; }
 
@@ -33,7 +29,7 @@ std::vector<foundation::Json> membersExceptSelf(const foundation::Json& members,
     if (!members.is_array())
         return out;
     for (const auto& member : members) {
-        if (stringField(member, "mobile") != ownMobile)
+        if (recordText(member, "mobile") != ownMobile)
             out.push_back(member);
     }
     return out;
@@ -44,12 +40,12 @@ std::string mentionBarText(const foundation::Json& mentionRecords,
     if (!mentionRecords.is_array() || mentionRecords.empty())
         return {};
     const auto& last = mentionRecords.back();
-    const std::string sender = stringField(last, "PhoneJID");
+    const std::string sender = recordText(last, "PhoneJID");
     std::string text;
     if (roomMembers.is_array()) {
         for (const auto& member : roomMembers) {
-            if (stringField(member, "mobile") == sender)
-                text = " " + stringField(member, "name") + ":" + stringField(last, "Message");
+            if (recordText(member, "mobile") == sender)
+                text = " " + recordText(member, "name") + ":" + recordText(last, "Message");
         }
     }
     return text;

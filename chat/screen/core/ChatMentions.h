@@ -14,6 +14,9 @@
 
 namespace chatcore {
 
+// A text field of a member or mention record; empty when missing or not text.
+std::string recordText(const foundation::Json& record, const char* key);
+
 // "@" + name + " ".
 std::string mentionText(const std::string& name);
 

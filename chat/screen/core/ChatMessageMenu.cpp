@@ -1,6 +1,7 @@
 #include "chat/screen/core/ChatMessageMenu.h"
 
 #include "app/MySingleton.h"
+#include "chat/parts/TextValue.h"
 #include "chat/screen/core/ChatRowWindow.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -8,14 +9,7 @@
 
 namespace chatcore {
 
-namespace {
-
-const std::string& textOf(const MessageInfo::Text& text) {
-    static const std::string empty;
-    return text ? *text : empty;
-}
-
-}  // namespace
+using chatparts::textOf;
 
 ChatMessageMenu::ChatMessageMenu(const ChatConversation& conversation,
                                  std::function<std::shared_ptr<IMDBAction>()> store,

@@ -8,17 +8,6 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableViewCell.h"
 
-namespace {
-
-std::string field(const foundation::Json& record, const char* key) {
-    if (!record.is_object())
-        return {};
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-}  // namespace
-
 TDMentionPersonViewController::TDMentionPersonViewController(std::string ownMobile)
     : ownMobile_(std::move(ownMobile)) {
     setExtendsUnderTopBar(false);
@@ -75,8 +64,8 @@ std::shared_ptr<ui::TableViewCell> TDMentionPersonViewController::cellForRow(
     const auto& members = roomMemberExceptSelfArray();
     if (path.row >= 0 && static_cast<std::size_t>(path.row) < members.size()) {
         const auto& member = members[static_cast<std::size_t>(path.row)];
-        cell->textLabel()->setText(field(member, "name"));
-        cell->detailTextLabel()->setText(field(member, "deptname"));
+        cell->textLabel()->setText(chatcore::recordText(member, "name"));
+        cell->detailTextLabel()->setText(chatcore::recordText(member, "deptname"));
     }
     return cell;
 }
@@ -85,7 +74,7 @@ void TDMentionPersonViewController::didSelectRow(ui::TableView& table, const ui:
     table.deselectRow(path, true);
     const auto& members = roomMemberExceptSelfArray();
     if (path.row >= 0 && static_cast<std::size_t>(path.row) < members.size() && delegate_)
-        delegate_->didSelectedMentionPerson(field(members[static_cast<std::size_t>(path.row)], "name"));
+        delegate_->didSelectedMentionPerson(chatcore::recordText(members[static_cast<std::size_t>(path.row)], "name"));
     if (auto* nav = navigationController())
         nav->popViewController(true);
 }
