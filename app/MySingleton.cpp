@@ -156,7 +156,8 @@ bool MySingleton::canCalling() const {
 }
 
 int MySingleton::canSendMessage() const {
-    return 2;
+    auto composer = messageComposer();
+    return composer ? composer->availability() : kMessageComposerMissing;
 }
 
 std::string MySingleton::getDeviceOpenUDID() const {

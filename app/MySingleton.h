@@ -44,11 +44,13 @@
 #include "app/MySingletonProfile.h"
 #include "app/MySingletonReport.h"
 #include "app/MySingletonSettings.h"
+#include "app/MySingletonSMS.h"
 #include "app/MySingletonShare.h"
 #include "app/MySingletonStorage.h"
 #include "app/MySingletonString.h"
 #include "app/MySingletonTD.h"
 #include "app/MySingletonTDMsg.h"
+#include "app/MySingletonTDString.h"
 #include "app/MySingletonUpdate.h"
 #include "app/MySingletonUpdateKey.h"
 #include "platform/foundation/Json.h"
@@ -87,7 +89,9 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonAvatar,
                           public MySingletonImage,
                           public MySingletonStorage,
-                          public MySingletonCleanPrompts {
+                          public MySingletonCleanPrompts,
+                          public MySingletonSMS,
+                          public MySingletonTDString {
   public:
     // Values an installation configures rather than the code.
     struct Configuration {
@@ -148,7 +152,8 @@ class MySingleton final : public MySingletonSettings,
     std::string getCurrAppVersion() const;
     std::string getCurrAppName() const;
     bool canCalling() const;
-    // 0 can send texts, 1 composer without service, 2 no composer (this machine).
+    // 0 can send texts, 1 composer without service, 2 no composer: what the
+    // installed composer says, 2 without one.
     int canSendMessage() const;
     std::string getDeviceOpenUDID() const;
     bool isVeskoHD() const;

@@ -2,6 +2,8 @@
 
 #include "account/AccountServices.h"
 #include "app/MySingleton.h"
+#include "app/services/MessageComposer.h"
+#include "chat/screen/cells/XLASBasicHTMLParser.h"
 #include "messaging/groupsend/AppGroupSendServices.h"
 #include "messaging/platform/LocalNotificationCenter.h"
 #include "messaging/rooms/RoomOperations.h"
@@ -172,6 +174,11 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     app.setContactsStore(std::make_shared<contacts::SharedContactsStore>());
     app.setMessageStore(std::make_shared<SharedMessageStore>());
     app.setUserPrompts(WindowUserPrompts::create());
+    app.setMessageComposer(std::make_shared<StandInMessageComposer>([]() -> ui::ViewController* {
+        auto* delegate = AppDelegate::getAppDelegate();
+        return delegate ? delegate->topViewController() : nullptr;
+    }));
+    installChatMarkupParser(app);
     account::AccountServices::install(app);
 
     messaging::AppEngineServices::Settings engine;

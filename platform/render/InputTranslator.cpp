@@ -84,7 +84,11 @@ void InputTranslator::handle(const InputEvent& event) {
         }
         case InputEvent::Kind::kText:
             composing_ = false;
-            keyboard.insertText(event.text);
+            // Some input methods hand the return key over as text.
+            if (event.text == "\r" || event.text == "\r\n")
+                keyboard.pressReturn();
+            else
+                keyboard.insertText(event.text);
             break;
         case InputEvent::Kind::kComposition:
             composing_ = !event.text.empty();

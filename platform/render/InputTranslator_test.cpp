@@ -164,6 +164,11 @@ TEST_F(InputTranslatorTest, TypingAndCompositionGoToTheFirstResponder) {
     input_.handle(typed(Kind::kBackspace));
     input_.handle(typed(Kind::kReturn));
     EXPECT_EQ(field->log, "mark(ni@2)mark(ni hao@6)insert(你好)mark(你@1)mark(@0)deleteinsert(\n)");
+
+    // The return key as text from an input method is still the return key.
+    field->log.clear();
+    input_.handle(typed(Kind::kText, "\r"));
+    EXPECT_EQ(field->log, "insert(\n)");
 }
 
 }  // namespace

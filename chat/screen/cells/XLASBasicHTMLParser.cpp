@@ -20,6 +20,8 @@ using Handler = std::function<std::optional<ui::AttributedString>(const ui::Attr
 struct Rule {
     std::string pattern;
     Handler handler;
+    // A text without this can hold no match: the pattern is not run.
+    std::string_view needs;
 };
 
 bool groupEmpty(const RegexMatch& m, std::size_t group) {
@@ -76,13 +78,15 @@ const std::vector<Rule>& rules() {
              ui::AttributedString out = group(s, m, 1);
              out.makeBold(out.fullRange());
              return out;
-         }},
+         },
+         "<b>"},
         {R"(<u>(.+?)</u>)",
          [](const ui::AttributedString& s, const RegexMatch& m) -> std::optional<ui::AttributedString> {
              ui::AttributedString out = group(s, m, 1);
              out.setUnderline(out.fullRange(), ui::UnderlineStyle::Single);
              return out;
-         }},
+         },
+         "<u>"},
         {R"(<font name=(['"])(.+?)\1 size=(['"])(.+?)\3>(.+?)</font>)",
          [](const ui::AttributedString& s, const RegexMatch& m) -> std::optional<ui::AttributedString> {
              if (groupEmpty(m, 2) || groupEmpty(m, 4) || groupEmpty(m, 5))
@@ -98,7 +102,8 @@ const std::vector<Rule>& rules() {
              ui::AttributedString out = group(s, m, 5);
              out.setFont(out.fullRange(), ui::Font::named(m.text(2), size));
              return out;
-         }},
+         },
+         "<font"},
         {R"(<font color=(['"])(.+?)\1>(.+?)</font>)",
          [](const ui::AttributedString& s, const RegexMatch& m) -> std::optional<ui::AttributedString> {
              if (groupEmpty(m, 2) || groupEmpty(m, 3))
@@ -108,7 +113,8 @@ const std::vector<Rule>& rules() {
              if (auto color = XLASBasicHTMLParser::colorFromText(m.text(2)))
                  out.setForegroundColor(out.fullRange(), *color);
              return out;
-         }},
+         },
+         "<font"},
         {R"(<a href=(['"])(.+?)\1>(.+?)</a>)",
          [](const ui::AttributedString& s, const RegexMatch& m) -> std::optional<ui::AttributedString> {
              ui::AttributedString out = group(s, m, 3);
@@ -117,21 +123,25 @@ const std::vector<Rule>& rules() {
              if (XLASBasicHTMLParser::isOpenableLink(m.text(2)))
                  out.setLink(out.fullRange(), m.text(2));
              return out;
-         }},
+         },
+         "<a "},
         {R"((#[a-zA-Z0-9\u4e00-\u9fa5]+?#))",
          [](const ui::AttributedString& s, const RegexMatch& m) -> std::optional<ui::AttributedString> {
              ui::AttributedString out = group(s, m, 1);
              out.setForegroundColor(out.fullRange(), ui::Color::blue());
              return out;
-         }},
+         },
+         "#"},
         {R"((@[a-zA-Z0-9\u4e00-\u9fa5]+))",
          [](const ui::AttributedString& s, const RegexMatch& m) -> std::optional<ui::AttributedString> {
              return linked(group(s, m, 1), foundation::base64Encode(m.text(1)));
-         }},
+         },
+         "@"},
         {R"((\s(视频链接|微刊链接)$))",
          [](const ui::AttributedString& s, const RegexMatch& m) -> std::optional<ui::AttributedString> {
              return linked(group(s, m, 1), foundation::base64Encode(m.text(1)));
-         }},
+         },
+         "链接"},
         {R"(\[([a-zA-Z0-9\u4e00-\u9fa5]+?)\])",
          [](const ui::AttributedString&, const RegexMatch& m) -> std::optional<ui::AttributedString> {
              const auto& emoticons = XLASBasicHTMLParser::getEmotionDicInfo();
@@ -139,7 +149,8 @@ const std::vector<Rule>& rules() {
              if (found == emoticons.end())
                  return std::nullopt;
              return emoticonSlot(found->second);
-         }},
+         },
+         "["},
     };
     return table;
 }
@@ -161,9 +172,12 @@ const std::vector<foundation::RegularExpression>& compiledRules() {
 bool applyRules(ui::AttributedString& text) {
     const auto& table = rules();
     const auto& compiled = compiledRules();
+    std::string utf8 = text.string();
     for (std::size_t r = 0; r < table.size(); ++r) {
+        if (utf8.find(table[r].needs) == std::string::npos)
+            continue;
         const ui::AttributedString snapshot = text;
-        auto matches = compiled[r].matches(snapshot.string());
+        auto matches = compiled[r].matches(utf8);
         if (!matches.isOk())
             return false;
         std::ptrdiff_t offset = 0;
@@ -177,6 +191,8 @@ bool applyRules(ui::AttributedString& text) {
             offset += static_cast<std::ptrdiff_t>(whole.length) -
                       static_cast<std::ptrdiff_t>(replacement->length());
         }
+        if (!matches->empty())
+            utf8 = text.string();
     }
     return true;
 }

@@ -1,0 +1,129 @@
+#include "app/services/MessageComposer.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
+
+void RecordingMessageComposer::present(MessageComposition composition, Completion completion) {
+    std::string request = "sms to";
+    for (const std::string& r : composition.recipients)
+        request += " " + r;
+    record(request + ": " + composition.body);
+    std::lock_guard lock(mutex_);
+    open_ = std::move(composition);
+    completion_ = std::move(completion);
+}
+
+std::optional<MessageComposition> RecordingMessageComposer::open() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
+bool RecordingMessageComposer::finish(MessageComposeResult result) {
+    MessageComposition composition;
+    Completion completion;
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_)
+            return false;
+        composition = std::move(*open_);
+        open_.reset();
+        completion = std::move(completion_);
+    }
+    if (completion)
+        completion(result, composition);
+    return true;
+}
+
+namespace {
+
+constexpr double kSheetWidth = 320;
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
+}  // namespace
+
+void StandInMessageComposer::present(MessageComposition composition, Completion completion) {
+    if (sheet_)
+        close();
+    composition_ = std::move(composition);
+    completion_ = std::move(completion);
+    ui::ViewController* top = topScreen_ ? topScreen_() : nullptr;
+
+    auto sheet = std::make_shared<ui::ViewController>();
+    sheet->setTitle("短信");
+    ui::View* view = sheet->view();
+    view->setBackgroundColor(ui::Color::white());
+    const double width = view->bounds().width() > 0 ? view->bounds().width() : kSheetWidth;
+
+    auto note = std::make_shared<ui::Label>(ui::Rect{15, 30, width - 30, 40});
+    note->setNumberOfLines(2);
+    note->setFont(ui::Font::system(13));
+    note->setTextColor(ui::Color::gray());
+    note->setText("这台设备不能发送短信，可复制文本后用其它方式发送。");
+    view->addSubview(note);
+
+    auto to = std::make_shared<ui::Label>(ui::Rect{15, 75, width - 30, 24});
+    to->setFont(ui::Font::system(15));
+    to->setText("收件人: " + joined(composition_.recipients));
+    view->addSubview(to);
+
+    auto body = std::make_shared<ui::TextView>(ui::Rect{15, 105, width - 30, 150});
+    body->setText(composition_.body);
+    body->setBorderWidth(1);
+    body->setBorderColor(ui::Color::white(0.8));
+    body->setCornerRadius(6);
+    view->addSubview(body);
+
+    std::weak_ptr<StandInMessageComposer> weak = weak_from_this();
+    const auto button = [&](const char* title, double x, std::function<void()> action) {
+        auto b = std::make_shared<ui::Button>(ui::Rect{x, 270, (width - 45) / 2, 40},
+                                              ui::ButtonType::System);
+        b->setTitle(title);
+        b->setBorderWidth(1);
+        b->setBorderColor(ui::Color::white(0.8));
+        b->setCornerRadius(6);
+        b->addAction(ui::ControlEvent::TouchUpInside,
+                     [action = std::move(action)](ui::Control&) { action(); });
+        view->addSubview(b);
+    };
+    button("复制文本", 15, [weak] {
+        if (auto self = weak.lock())
+            self->copyText();
+    });
+    button("关闭", 30 + (width - 45) / 2, [weak] {
+        if (auto self = weak.lock())
+            self->close();
+    });
+    sheet_ = sheet;
+    if (top)
+        top->presentViewController(sheet, true);
+}
+
+ui::ViewController* StandInMessageComposer::sheet() const {
+    return sheet_.get();
+}
+
+void StandInMessageComposer::copyText() {
+    ui::Pasteboard::general().setString(composition_.body);
+}
+
+void StandInMessageComposer::close() {
+    if (!sheet_)
+        return;
+    auto sheet = std::move(sheet_);
+    if (sheet->presentingViewController())
+        sheet->dismissViewController(true);
+    Completion completion = std::move(completion_);
+    completion_ = nullptr;
+    // Nothing was sent from this machine.
+    if (completion)
+        completion(MessageComposeResult::Cancelled, composition_);
+}
