@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -15,11 +17,17 @@
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatRowStatus.h"
+#include "chat/screen/core/IMMentionView.h"
+#include "chat/screen/core/TDMentionPersonViewController.h"
+#include "messaging/rooms/RoomOperations.h"
+#include "messaging/session/AppEngineExtensions.h"
+#include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "tests/integration/AdminApi.h"
@@ -69,12 +77,19 @@ class ChatOnStack : public ::testing::Test {
         ui.advance(1);
     }
 
-    void open(const std::string& peer) {
+    void open(const std::string& peer) { openOn(a->rig, "chat", peer); }
+
+    // A chat screen over `rig`'s engine and store.
+    void openOn(EngineRig& rig, const std::string& mode, const std::string& jid) {
+        chat.reset();
+        nav.reset();
+        window.reset();
+        ui.advance(1);
         IMInfoViewController::Dependencies deps;
-        deps.store = [engine = a->rig.enginePtr()] { return engine->store(); };
+        deps.store = [engine = rig.enginePtr()] { return engine->store(); };
         deps.app = &env.app();
-        deps.engine = chatcore::engineOf(a->rig.enginePtr());
-        deps.center = &a->rig.center();
+        deps.engine = chatcore::engineOf(rig.enginePtr());
+        deps.center = &rig.center();
         deps.memberRecords = [](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -83,9 +98,9 @@ class ChatOnStack : public ::testing::Test {
         };
         chat = std::make_shared<IMInfoViewController>(deps);
         IMChatOpening opening;
-        opening.imMode = "chat";
-        opening.imJID = peer;
-        opening.otherName = peer;
+        opening.imMode = mode;
+        opening.imJID = jid;
+        opening.otherName = jid;
         chat->applyOpening(opening);
         nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         window = ui.showWindow(nav);
@@ -252,6 +267,106 @@ TEST_F(ChatOnStack, ABurstWhileTheChatIsOpenAppendsEachOnceInOrder) {
         EXPECT_EQ(rows[static_cast<std::size_t>(i)].mMessageID, stored[static_cast<std::size_t>(i)].mMessageID);
         EXPECT_EQ(rows[static_cast<std::size_t>(i)].mMessageID, "burst-" + std::to_string(i));
     }
+}
+
+// An engine with the app's room extensions, signed in as a fresh account.
+struct RoomTerminal {
+    std::string user = newUser("1398000");
+    std::shared_ptr<messaging::system::testing::FakeSystemServices> services =
+        std::make_shared<messaging::system::testing::FakeSystemServices>();
+    std::shared_ptr<messaging::AppEngineExtensions> extensions =
+        messaging::system::testing::makeExtensions(services);
+    EngineRig rig{user, extensions};
+
+    RoomTerminal() {
+        EXPECT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
+        signInOnStack(rig.services(), user);
+    }
+    ~RoomTerminal() { rig.engine().disconnectXMPP(); }
+    bool signIn() {
+        rig.engine().xmppInit();
+        return waitUntil([&] { return rig.engine().isXmppStatus() == kXmppStatusConnected; });
+    }
+};
+
+// Three in a room: the writer picks whom to mention after typing "@"; the
+// mentioned member's chat shows the mention bar.
+TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
+    RoomTerminal w, x, y;
+    // The screens go before the engines they listen to, however the test ends.
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } closeScreens{[this] {
+        chat.reset();
+        nav.reset();
+        window.reset();
+        ui.advance(1);
+    }};
+    ASSERT_TRUE(w.signIn() && x.signIn() && y.signIn());
+    const std::string room = "team_" + std::to_string(::getpid()) + "x1";
+    w.extensions->roomOperations().joinRoom(room);
+    ASSERT_TRUE(waitUntil([&] { return !w.rig.posted("createRoomComplete").empty(); }));
+    x.extensions->roomOperations().joinRoom(room);
+    y.extensions->roomOperations().joinRoom(room);
+    for (RoomTerminal* t : {&w, &x, &y})
+        for (const std::string& member : {w.user, x.user, y.user})
+            ASSERT_EQ(t->rig.store().insertNewMember(room, std::string("member"), member,
+                                                     std::string("member")),
+                      0);
+    // Wait until both have joined: a message to the room then reaches them.
+    ASSERT_TRUE(waitUntil([&] {
+        auto reply = AdminApi(stack()).get("/kovara/rooms");
+        if (!reply.isOk())
+            return false;
+        for (const auto& r : reply->json())
+            if (r.value("jid", "") == stack().roomJidOf(room))
+                return r["occupants"].size() == 3;
+        return false;
+    }));
+
+    env.app().setUserMobile(w.user);
+    openOn(w.rig, "room", room);
+    chat->core().textView()->internalTextView()->becomeFirstResponder();
+    ui.advance(1);
+    ui::Keyboard::shared().insertText("@");
+    ui.advance(1);
+    auto* picker = dynamic_cast<TDMentionPersonViewController*>(nav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    const auto& members = picker->roomMemberExceptSelfArray();
+    ASSERT_EQ(members.size(), 2u);
+    int pick = members[0].value("mobile", "") == y.user ? 0 : 1;
+    picker->didSelectRow(*picker->chatMemberTableView(), {0, pick});
+    ui.advance(1);
+    ASSERT_EQ(chat->core().textView()->text(), "@" + y.user + " ");
+    chat->core().textView()->internalTextView()->becomeFirstResponder();
+    ui.advance(1);
+    ui::Keyboard::shared().insertText("请看方案");
+    ui::Keyboard::shared().pressReturn();
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+
+    ASSERT_TRUE(pumpUntil([&] {
+        return y.rig.store().GetOneMessageInfoByID(id).mStyle.value_or("0") != "0";
+    })) << "writer's status " << w.rig.statusOf(id) << ", rows at y "
+        << y.rig.store().getAllInfoByMode("room", room).size() << ", sent "
+        << ::testing::PrintToString(w.rig.store().GetOneMessageInfoByID(id).mMessage.value_or("?"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return x.rig.store().GetOneMessageInfoByID(id).mStyle.value_or("0") != "0";
+    }));
+    EXPECT_FALSE(y.rig.store().getAllMentionSelfByRoomJID(room).empty());
+    EXPECT_TRUE(x.rig.store().getAllMentionSelfByRoomJID(room).empty());
+
+    // The mentioned member opens the room: the bar names the writer.
+    env.app().setUserMobile(y.user);
+    openOn(y.rig, "room", room);
+    auto* bar = chat->core().mentionBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->mentionLb()->text(), " " + w.user + ":@" + y.user + " 请看方案");
+    chat->core().gotoMentionPlace();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(y.rig.store().getAllMentionSelfByRoomJID(room).empty());
 }
 
 }  // namespace
