@@ -10,6 +10,7 @@
 #include "account/WelcomeViewController.h"
 #include "app/MySingleton.h"
 #include "chat/parts/IMListViewController.h"
+#include "chat/screen/IMInfoViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
@@ -91,8 +92,12 @@ class StandardScreens final : public AppScreens {
     }
 
     std::shared_ptr<ui::ViewController> makeChatScreen(const IMChatOpening& opening) override {
-        auto chat = std::make_shared<PlaceholderScreen>("IMInfoViewController", opening.otherName);
-        chat->setHidesBottomBarWhenPushed(true);
+        IMInfoViewController::Dependencies deps;
+        deps.store = lists_.store;
+        deps.app = lists_.app;
+        deps.center = lists_.center;
+        auto chat = std::make_shared<IMInfoViewController>(std::move(deps));
+        chat->applyOpening(opening);
         return chat;
     }
 

@@ -25,7 +25,8 @@ void closeOpenRoom(XMPPDelegate& engine, const std::shared_ptr<RoomServices>& se
                    const std::string& room, bool onlyListTabs) {
     if (!engine.isActiveJIDByKey(room))
         return;
-    engine.postNotificationName("clearIMinfoView");
+    // The room goes with it: only the screen of that room clears itself.
+    engine.postNotificationName("clearIMinfoView", room);
     foundation::DispatchQueue::main()->async([services, onlyListTabs] {
         if (onlyListTabs) {
             const int tab = services->getSelectedIndex();

@@ -1,0 +1,263 @@
+// The chat screen's paths against bare baselines, in one run:
+//
+// - open: a conversation of 100,000 messages opened to its first drawn
+//   frame (screen made, newest page read, rows laid out, the screen drawn)
+//   against reading the same page from SQLite and drawing its texts with
+//   bare pango;
+// - arrival: one received message into an open chat of 5,000 rows (store,
+//   notice, append, its cell, the table's update) against building the new
+//   row's cell alone; the app's cost must not grow with the rows shown;
+// - paging: a chat of 2,000 rows paged to the top against the bare page
+//   reads of the same pages.
+//
+// Each app benchmark times its baseline for the same number of iterations
+// after its own loop and reports `ratio` = baseline time / app time.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/testing/AppTestEnvironment.h"
+#include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/testing/FakeChatEngine.h"
+#include "platform/media/ImageResources.h"
+#include "platform/render/PangoFonts.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+#include "store/messages/AppIMDBServices.h"
+#include "store/messages/Database.h"
+#include "store/messages/IMDBAction.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+double secondsFor(benchmark::IterationCount n, F&& f) {
+    const auto start = Clock::now();
+    for (benchmark::IterationCount i = 0; i < n; ++i)
+        f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string textOf(int n) {
+    static const char* const kTexts[] = {"好的，收到", "明天上午十点开会，记得带上材料。",
+                                         "OK", "这个方案我看了，整体没问题，细节再对一下",
+                                         "Let's meet at the lobby at 3pm [微笑]"};
+    return std::string(kTexts[n % 5]) + " #" + std::to_string(n);
+}
+
+// One process-wide setting: the UI environment, the app, a store with the
+// conversations the benchmarks open.
+struct World {
+    ui::testing::UiTestEnvironment ui;
+    ui::ScopedTextMeasurer font{render::PangoTextMeasurer::create().value()};
+    AppTestEnvironment env;
+    std::shared_ptr<IMDBAction> store;
+    std::shared_ptr<chatcore::testing::FakeChatEngine> engine =
+        std::make_shared<chatcore::testing::FakeChatEngine>();
+
+    World() {
+        env.app().setUserMobile("13800000001");
+        media::ImageResources::shared().reset(
+            std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
+        auto opened = IMDBAction::openFile(std::filesystem::path(env.documents()) / "IM_bench.db",
+                                           std::make_shared<AppIMDBServices>(env.app()));
+        store = opened.value();
+        fill("13900100000", 100000);
+        fill("13900005000", 5000);
+        fill("13900002000", 2000);
+    }
+
+    void fill(const std::string& peer, int count) {
+        store->dbQueue().inDatabase([&](store::Database& db) {
+            (void)db.exec("begin");
+            for (int i = 0; i < count; ++i) {
+                char date[32];
+                std::snprintf(date, sizeof date, "2026-%02d-%02d %02d:%02d:%02d", 1 + i / 40000,
+                              1 + i / 1440 % 28, i / 60 % 24, i % 60, i % 60);
+                store->insertMessageInfoAndMode(
+                    std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), peer,
+                    peer + "-" + std::to_string(i), textOf(i), std::string("model_0"),
+                    std::string(date), std::string("1"), std::string(i % 3 ? "2" : "1"),
+                    std::string("0"), std::string("kovara"), std::string("kovara"),
+                    std::string("kovara"), std::string("kovara"), db);
+            }
+            (void)db.exec("commit");
+        });
+    }
+
+    std::shared_ptr<IMInfoViewController> chatWith(const std::string& peer) {
+        IMInfoViewController::Dependencies deps;
+        deps.store = [s = store] { return s; };
+        deps.app = &env.app();
+        deps.engine = engine;
+        deps.memberRecords = [](const std::vector<std::string>&) {
+            return std::vector<foundation::Json>{};
+        };
+        auto chat = std::make_shared<IMInfoViewController>(deps);
+        IMChatOpening opening;
+        opening.imMode = "chat";
+        opening.imJID = peer;
+        opening.otherName = peer;
+        chat->applyOpening(opening);
+        return chat;
+    }
+};
+
+World& world() {
+    static World* w = new World();  // lives to the end of the process
+    return *w;
+}
+
+// The same page read with bare SQL and its texts drawn with bare pango.
+void barePageAndDraw(const std::string& peer) {
+    std::vector<std::string> texts;
+    world().store->dbQueue().inDatabase([&](store::Database& db) {
+        (void)db.forEachRow(
+            "select Message from Message_Info_Table where PhoneJID=? and Mode='chat' "
+            "order by Date desc, id desc limit 13;",
+            {peer}, [&](const store::Row& row) { texts.push_back(row.string(0)); });
+    });
+    auto fonts = render::PangoFonts::shared();
+    auto lock = fonts->lock();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1136);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 2, 2);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, render::kFontFamily);
+    pango_font_description_set_absolute_size(font, 15 * PANGO_SCALE);
+    double y = 0;
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+        PangoLayout* l = pango_layout_new(fonts->context());
+        pango_layout_set_font_description(l, font);
+        pango_layout_set_width(l, 200 * PANGO_SCALE);
+        pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_text(l, it->data(), static_cast<int>(it->size()));
+        int w = 0, h = 0;
+        pango_layout_get_size(l, &w, &h);
+        cairo_move_to(cr, 60, y + 10);
+        pango_cairo_show_layout(cr, l);
+        g_object_unref(l);
+        y += std::ceil(static_cast<double>(h) / PANGO_SCALE) + 40;
+    }
+    pango_font_description_free(font);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+void BM_OpenChatOf100000(benchmark::State& state) {
+    auto& w = world();
+    const std::string peer = "13900100000";
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        auto chat = w.chatWith(peer);
+        auto nav = std::make_shared<ui::NavigationController>(chat);
+        auto window = w.ui.showWindow(nav);
+        window->layoutIfNeeded();
+        auto frame = render::renderScreen();
+        benchmark::DoNotOptimize(frame);
+        window.reset();
+        nav.reset();
+        chat.reset();
+        w.ui.advance(0);
+    }
+    const double app = std::chrono::duration<double>(Clock::now() - start).count();
+    const double bare = secondsFor(state.iterations(), [&] { barePageAndDraw(peer); });
+    state.counters["ratio"] = bare / app;
+}
+BENCHMARK(BM_OpenChatOf100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ArrivalIntoChatOf5000(benchmark::State& state) {
+    auto& w = world();
+    const std::string peer = "13900005000";
+    auto chat = w.chatWith(peer);
+    auto nav = std::make_shared<ui::NavigationController>(chat);
+    auto window = w.ui.showWindow(nav);
+    window->layoutIfNeeded();
+    // Every row of the conversation shown, as after paging through it.
+    while (chat->core().rows().hasOlder())
+        chat->core().loadOlderPage();
+    window->layoutIfNeeded();
+    int n = 0;
+    double storing = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const std::string id = "arrival-" + std::to_string(n++);
+        const auto storeStart = Clock::now();
+        w.store->receivedIMToDBandMode(std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), peer,
+                                       id, std::string("新消息"), std::string("model_0"),
+                                       std::string("2026-12-31 23:59:59"), std::string("1"),
+                                       std::string("2"), std::string("0"), std::string("kovara"),
+                                       std::string("kovara"), std::string("kovara"),
+                                       std::string("kovara"), std::string("kovara"));
+        storing += std::chrono::duration<double>(Clock::now() - storeStart).count();
+        chat->core().IMInfoNewMessage({{"RefreshMsgJID", peer}, {"RefreshMsgCount", "1"}});
+        window->layoutIfNeeded();
+    }
+    // The main thread's part: without the store write the engine makes.
+    const double app = std::chrono::duration<double>(Clock::now() - start).count() - storing;
+    const MessageInfo last = chat->core().rows().rows().back();
+    const int index = chat->core().rows().size() - 1;
+    const double bare = secondsFor(state.iterations(), [&] {
+        auto cell = chat->core().cells().build(last, index);
+        benchmark::DoNotOptimize(chat->core().cells().height(last));
+        benchmark::DoNotOptimize(cell);
+    });
+    state.counters["ratio"] = bare / app;
+    state.counters["rows"] = chat->core().rows().size();
+    window.reset();
+    nav.reset();
+    chat.reset();
+    w.ui.advance(0);
+}
+BENCHMARK(BM_ArrivalIntoChatOf5000)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(500);
+
+void BM_PagingToTheTopOf2000(benchmark::State& state) {
+    auto& w = world();
+    const std::string peer = "13900002000";
+    double app = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto chat = w.chatWith(peer);
+        auto nav = std::make_shared<ui::NavigationController>(chat);
+        auto window = w.ui.showWindow(nav);
+        window->layoutIfNeeded();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        while (chat->core().rows().hasOlder()) {
+            chat->core().loadOlderPage();
+            window->layoutIfNeeded();
+        }
+        app += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        window.reset();
+        nav.reset();
+        chat.reset();
+        w.ui.advance(0);
+        state.ResumeTiming();
+    }
+    const int total = w.store->getMessageCountByPhoneId(peer, "chat");
+    const double bare = secondsFor(state.iterations(), [&] {
+        for (int remaining = total - 13; remaining > 0; remaining -= 13) {
+            const int count = std::min(13, remaining);
+            benchmark::DoNotOptimize(
+                w.store->getTopMessageInfo(count, remaining - count, peer, "chat"));
+        }
+    });
+    state.counters["ratio"] = bare / app;
+}
+BENCHMARK(BM_PagingToTheTopOf2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,164 @@
+// The chat screen drawn with the app's font and pictures: a one-to-one chat
+// and a room with every text-row kind and visible status, the expression
+// panel, the "+" panel, the mention bar and picker, and the member list
+// (testdata/snapshots; UPDATE_SNAPSHOTS=1 rewrites them).
+
+#include <gtest/gtest.h>
+
+#include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/cells/ChatCellServices.h"
+#include "chat/screen/cells/MyViewSingleton.h"
+#include "chat/screen/cells/testing/FakeChatCellServices.h"
+#include "chat/screen/core/IMMentionView.h"
+#include "chat/screen/core/TDMentionPersonViewController.h"
+#include "chat/screen/testing/IMInfoTest.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/Snapshot.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
+
+namespace chatscreen {
+namespace {
+
+class SnapshotServices : public FakeChatCellServices {
+  public:
+    void loadAvatar(const std::shared_ptr<ui::Button>& button, const std::string& jid) override {
+        button->setBackgroundImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
+        (void)jid;
+    }
+    void loadAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& jid) override {
+        view->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
+        (void)jid;
+    }
+    std::shared_ptr<ui::View> nameLine(const std::string& mobile) override {
+        auto label = std::make_shared<ui::Label>();
+        label->setFont(ui::Font::boldSystem(13));
+        label->setTextColor(ui::Color::gray());
+        label->setText(mobile == "13800000003" ? "市场部_李娜" : "研发部_王芳");
+        label->sizeToFit();
+        return label;
+    }
+};
+
+constexpr const char* kPeer = "13800000002";
+constexpr const char* kRoom = "room-7";
+
+class IMInfoSnapshots : public testing::IMInfoTest {
+  protected:
+    IMInfoSnapshots() : font_(render::PangoTextMeasurer::create().value()) {
+        cells_ = std::make_shared<SnapshotServices>();
+        cells_->own = kMobile;
+        setChatCellServices(cells_);
+        MyViewSingleton::instance().setIMBubbleR({});
+        MyViewSingleton::instance().setIMBubbleL({});
+    }
+    ~IMInfoSnapshots() override {
+        setChatCellServices(nullptr);
+        MyViewSingleton::instance().setIMBubbleR({});
+        MyViewSingleton::instance().setIMBubbleL({});
+    }
+
+    // An own message ("1") or a received one ("2", from `sender` in a room) at 09:`minute`.
+    void storeAt(const std::string& from, const std::string& mode, const std::string& jid,
+                 const std::string& id, const std::string& text, const std::string& status,
+                 int minute, const std::string& style = "1", const std::string& sender = "") {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-01-05 09:%02d:00", minute);
+        const std::string phone =
+            mode == "room" ? (from == "1" ? std::string(kMobile) : sender) : jid;
+        ASSERT_EQ(store->receivedIMToDBandMode(
+                      mode, mode == "room" ? jid : std::string("XMPP_MODE_IS_CHAT"), phone, id,
+                      text, status, std::string(date), style, from, std::string("0"),
+                      std::string("kovara"), std::string("kovara"), std::string("kovara"),
+                      std::string("kovara"), std::string("kovara")),
+                  0);
+    }
+    void storeNotice(const std::string& room, const std::string& id, const std::string& text,
+                     int minute) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-01-05 09:%02d:00", minute);
+        ASSERT_EQ(store->receivedIMToDBandMode("room", room, std::string("4"), id, text,
+                                               std::string("model_0"), std::string(date),
+                                               std::string("4"), std::string("4"), std::string("0"),
+                                               std::string("kovara"), std::string("kovara"),
+                                               std::string("kovara"), std::string("kovara"),
+                                               std::string("kovara")),
+                  0);
+    }
+
+    ::testing::AssertionResult matches(const std::string& name) {
+        ui.advance(1);
+        window->layoutIfNeeded();
+        auto status = render::testing::matchesSnapshot(
+            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
+        if (status)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << status.message();
+    }
+
+    ui::ScopedTextMeasurer font_;
+    std::shared_ptr<SnapshotServices> cells_;
+};
+
+TEST_F(IMInfoSnapshots, OneToOneChatWithEveryStatus) {
+    storeAt("2", "chat", kPeer, "r1", "你好，今天的会议改到下午三点。", "model_0", 1);
+    storeAt("1", "chat", kPeer, "s1", "好的，收到[微笑]", "3", 2);
+    storeAt("1", "chat", kPeer, "s2", "材料我晚点发你", "2", 3);
+    storeAt("1", "chat", kPeer, "s3", "在路上了", "1", 3);
+    storeAt("1", "chat", kPeer, "s4", "网络不好，发不出去", "4", 4);
+    storeAt("1", "chat", kPeer, "s5", "正在发送……", "0", 4);
+    storeAt("2", "chat", kPeer, "r2", "https://www.kovara.cn 看这个", "model_0", 12);
+    open("chat", kPeer, "王芳");
+    EXPECT_TRUE(matches("chat_one_to_one"));
+}
+
+TEST_F(IMInfoSnapshots, RoomWithNoticesAndSenders) {
+    services->names["13800000002"] = "王芳";
+    storeNotice(kRoom, "n1", "王芳邀请李娜加入了群聊", 1);
+    storeAt("2", "room", kRoom, "r1", "大家好", "model_0", 2, "1", "13800000002");
+    storeAt("2", "room", kRoom, "r2", "@tester 方案看了吗？", "model_0", 3, "1", "13800000003");
+    storeAt("1", "room", kRoom, "s1", "看了，没问题", "2", 4);
+    storeAt("1", "room", kRoom, "s2", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=28", "1", 5, "22");
+    open("room", kRoom, "项目组");
+    EXPECT_TRUE(matches("chat_room"));
+}
+
+TEST_F(IMInfoSnapshots, ExpressionPanel) {
+    open("chat", kPeer, "王芳");
+    chat->core().expressionToggle();
+    EXPECT_TRUE(matches("chat_expression_panel"));
+}
+
+TEST_F(IMInfoSnapshots, FunctionPanel) {
+    open("chat", kPeer, "王芳");
+    chat->core().plusButton();
+    EXPECT_TRUE(matches("chat_function_panel"));
+}
+
+TEST_F(IMInfoSnapshots, MentionBarAndPicker) {
+    services->names["13800000002"] = "王芳";
+    services->names["13800000003"] = "李娜";
+    for (const char* m : {"13800000001", "13800000002", "13800000003"})
+        ASSERT_EQ(store->insertNewMember(kRoom, "member", m, "member"), 0);
+    storeMessage("room", kRoom, "r1", "@tester 请确认", "2", 1, "13800000002");
+    open("room", kRoom, "项目组");
+    EXPECT_TRUE(matches("chat_mention_bar"));
+    chat->core().textView()->internalTextView()->becomeFirstResponder();
+    ui.advance(1);
+    ui::Keyboard::shared().insertText("@");
+    ui.advance(1);
+    EXPECT_TRUE(matches("chat_mention_picker"));
+}
+
+TEST_F(IMInfoSnapshots, MemberDropDown) {
+    services->names["13800000002"] = "王芳";
+    services->names["13800000003"] = "李娜";
+    for (const char* m : {"13800000001", "13800000002", "13800000003"})
+        ASSERT_EQ(store->insertNewMember(kRoom, "member", m, "member"), 0);
+    open("room", kRoom, "项目组");
+    chat->barbtnAction();
+    EXPECT_TRUE(matches("chat_member_dropdown"));
+}
+
+}  // namespace
+}  // namespace chatscreen

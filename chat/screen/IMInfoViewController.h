@@ -1,0 +1,131 @@
+#pragma once
+// The screen of one conversation: a one-to-one chat ("chat"), a room
+// ("room"), a group send ("gs") or, in any of them, the messages of one
+// expert question. Openers set who it shows and push it; while it is on the
+// navigation stack its conversation key is active with the engine (read
+// receipts go out, nothing counts as unread) and it is removed whenever the
+// screen leaves the stack, whichever way.
+//
+// The rows, the input bar, the panels, mentions and the message menu are
+// the chat core's; this screen configures it and answers its host questions
+// (members, navigation, alerts).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat/parts/IMListHost.h"
+#include "chat/screen/core/ChatCore.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ViewController.h"
+#include "ui/controls/BarTitleView.h"
+
+class IMDBAction;
+class IMInfoRowSource;
+class MySingleton;
+class TDShowInfoMemberListView;
+
+class IMInfoViewController : public ui::ViewController,
+                             public chatcore::ChatCoreHost,
+                             public BarTitleViewDelegate {
+  public:
+    struct Dependencies {
+        // The signed-in user's store; default IMDBAction::instance.
+        std::function<std::shared_ptr<IMDBAction>()> store;
+        // Default MySingleton::instance().
+        MySingleton* app = nullptr;
+        // Default the process's engine.
+        std::shared_ptr<chatcore::ChatEngine> engine;
+        foundation::NotificationCenter* center = nullptr;
+        // Member records for mobiles (the contacts store); default the shared one.
+        std::function<std::vector<foundation::Json>(const std::vector<std::string>&)> memberRecords;
+        // "TDExpInfo.plist"; empty: the app's resources.
+        std::string expInfoPath;
+    };
+
+    // Kinds of opener (imViewType).
+    enum ViewType { kPlainChat = 0, kExpertGroup = 1, kQuestionDetail = 2, kShortProcess = 3, kBusiness = 4 };
+
+    IMInfoViewController();
+    explicit IMInfoViewController(Dependencies dependencies);
+    ~IMInfoViewController() override;
+
+    // --- What openers set, before the view loads ---
+    void applyOpening(const IMChatOpening& opening);
+    std::string imMode;
+    std::string imJID;
+    std::string otherName;
+    std::string imComeFrom;
+    bool isShowQuestionMsg = false;
+    std::string queId;
+    std::string queState;
+    std::string firstExp;
+    foundation::Json listQueInfo = foundation::Json::object();
+    bool isRateExpert = false;
+    int imViewType = kPlainChat;
+    std::string businessId;
+    std::string businessType;
+    std::function<void(bool)> isReloadTableView;
+    // The user's own avatar, drawn on own rows; the default picture without one.
+    ui::Image myAvatar;
+
+    // --- Life ---
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void didMoveToParentViewController(ui::ViewController* parent) override;
+
+    void setIMInfoActiveJID();
+    void removeIMInfoActiveJID();
+    std::string activeKey() const;
+    void backAction();
+
+    chatcore::ChatCore& core() { return *core_; }
+    BarTitleView* titleView() const { return titleView_.get(); }
+
+    // --- Members ---
+    const std::vector<foundation::Json>& roomMemberInfo();
+    TDShowInfoMemberListView* showInfoMemberListView();
+    void barbtnAction() override;
+
+    // --- Chat core host ---
+    ui::NavigationController* chatNavigation() override;
+    void chatShowAlert(const std::string& message) override;
+    foundation::Json chatRoomMembers() override;
+    bool chatCanLoadHistory() override;
+    void chatPanelItemSelected(const std::string& key) override;
+
+    // --- The message menu through the responder chain ---
+    bool canBecomeFirstResponder() const override { return true; }
+    bool canPerformAction(std::string_view action) const override;
+    bool performAction(std::string_view action) override;
+
+    // The panel items of the "+" grid.
+    static std::vector<chatcore::ChatPanelItem> panelItems();
+
+  private:
+    void observe();
+    void clearIMinfoView(const foundation::Json& object);
+    void ThisRoomMemberChanged(const foundation::Json& object);
+    void loadRoomMembers();
+
+    Dependencies deps_;
+    MySingleton& app_;
+    foundation::NotificationCenter& center_;
+    std::shared_ptr<IMInfoRowSource> source_;
+    chatcore::ChatConversation conversation_;
+    std::unique_ptr<chatcore::ChatCore> core_;
+    std::shared_ptr<BarTitleView> titleView_;
+    std::shared_ptr<TDShowInfoMemberListView> memberList_;
+    std::optional<std::vector<foundation::Json>> roomMemberInfo_;
+    bool isBack_ = false;
+    bool activeRegistered_ = false;
+    std::string registeredKey_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

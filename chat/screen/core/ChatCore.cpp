@@ -1,0 +1,523 @@
+// The chat core's rows: the table over the row window, the cells, the
+// row-level notifications, mentions and the message menu. The input bar and
+// its panels are in ChatCoreInput.cpp.
+
+#include "chat/screen/core/ChatCore.h"
+
+#include <charconv>
+
+#include "app/MySingleton.h"
+#include "chat/parts/TextValue.h"
+#include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMRoomCell.h"
+#include "chat/screen/cells/IMTextCell.h"
+#include "chat/screen/core/ChatEngine.h"
+#include "chat/screen/core/ChatMentions.h"
+#include "chat/screen/core/ChatRowStatus.h"
+#include "chat/screen/core/IMMentionView.h"
+#include "chat/screen/core/TDExpView.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Screen.h"
+#include "store/messages/IMDBAction.h"
+
+namespace chatcore {
+
+using chatparts::textOf;
+
+namespace {
+
+std::optional<std::string> jsonText(const foundation::Json& value) {
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number_integer())
+        return std::to_string(value.get<long long>());
+    return std::nullopt;
+}
+
+ui::Color statusColor(const std::string& status) {
+    if (status == "4")
+        return ui::Color::rgb255(230, 60, 50);
+    if (status == "3")
+        return ui::Color::rgb255(120, 120, 120);
+    return ui::Color::rgb255(60, 140, 220);
+}
+
+}  // namespace
+
+ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
+    : host_(host),
+      conversation_(config.conversation),
+      config_(std::move(config)),
+      app_(config_.app ? *config_.app : MySingleton::instance()),
+      center_(config_.center ? *config_.center : foundation::NotificationCenter::defaultCenter()) {
+    window_ = std::make_unique<ChatRowWindow>(
+        *config_.source,
+        [this](std::vector<MessageInfo>& rows, const MessageInfo* above) {
+            app_.dealWithShowMsgDateByNewList(rows, above);
+        },
+        [this](const MessageInfo& row, int index) { return buildCell(row, index); });
+    factory_ = std::make_unique<ChatCellFactory>(ChatRowMetrics{&app_, config_.engine.get()});
+    registerStandardKinds();
+    sender_ = std::make_unique<ChatSender>(conversation_, config_.store, config_.engine, app_,
+                                           [this](const std::string&) { addANewMessage(); });
+    layout_ = std::make_unique<ChatInputLayout>(ui::Screen::main().bounds().height());
+    menu_ = std::make_unique<ChatMessageMenu>(conversation_, config_.store, app_, *window_);
+}
+
+ChatCore::~ChatCore() {
+    *alive_ = false;
+    center_.removeObserver(this);
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    if (table_) {
+        table_->setDataSource(nullptr);
+        table_->setDelegate(nullptr);
+    }
+    if (textView_)
+        textView_->setDelegate(nullptr);
+}
+
+// --- Cells ---
+
+void ChatCore::registerStandardKinds() {
+    // The text rows every chat shows; a screen adds its own kinds over these.
+    auto kind = [this](const char* name, auto height, auto make) {
+        ChatRowKind k;
+        k.name = name;
+        k.height = height;
+        k.build = [this, make](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+            return layOut(make(), row);
+        };
+        return k;
+    };
+    auto text = [] { return std::make_shared<IMTextCell>(); };
+    auto notice = [] { return std::make_shared<IMRoomCell>(); };
+    factory_->add("1", "", kind("IMTextCell", &ChatCellFactory::textRowHeight, text));
+    factory_->add("10", "", kind("IMTextCell", &ChatCellFactory::callRecordHeight, text));
+    factory_->add("22", "", kind("IMTextCell", &ChatCellFactory::shakeRowHeight, text));
+    factory_->add("4", "", kind("IMRoomCell", &ChatCellFactory::roomNoticeHeight, notice));
+    for (const char* style : {"1002", "1003", "1006"})
+        factory_->add(style, "", kind("IMRoomCell", &ChatCellFactory::processNoticeHeight, notice));
+    factory_->add("1001", "1", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
+    factory_->add("1001", "7", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
+    factory_->add("1001", "51", kind("IMRoomCell", &ChatCellFactory::questionTextHeight, notice));
+    // Kinds nobody registered (and own documents) keep a row of their own.
+    ChatRowKind fallback;
+    fallback.name = "IMFallbackCell";
+    fallback.height = [](const MessageInfo&, const ChatRowMetrics&) {
+        return IMFallbackCell::kRowHeight;
+    };
+    fallback.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+        return layOut(std::make_shared<IMFallbackCell>(), row);
+    };
+    factory_->setFallback(std::move(fallback));
+}
+
+std::shared_ptr<ChatCell> ChatCore::layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row) {
+    const double width = table_ ? table_->bounds().width() : ui::Screen::main().bounds().width();
+    cell->setFrame({0, 0, width, factory_->height(row)});
+    cell->setComeFrom(ChatCell::comeFromForTableWidth(width));
+    cell->setMInfo(row);
+    cell->setMyAvatar(config_.myAvatar);
+    cell->beganToLayout();
+    // In a room a long press on a member's avatar starts a mention of them.
+    if (conversation_.isRoom() && row.mFrom == std::optional<std::string>("2")) {
+        if (auto* avatar = cell->avatarButton()) {
+            const std::string mobile = textOf(row.mPhoneJID);
+            std::weak_ptr<bool> alive = alive_;
+            auto press = std::make_shared<ui::LongPressGestureRecognizer>(
+                [this, alive, mobile](ui::GestureRecognizer& recognizer) {
+                    if (!alive.expired() && recognizer.state() == ui::GestureState::Began)
+                        mentionMember(mobile);
+                });
+            press->setMinimumPressDuration(0.5);
+            avatar->addGestureRecognizer(press);
+        }
+    }
+    return cell;
+}
+
+std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, int index) {
+    auto cell = factory_->build(row, index);
+    // The long press opens the message menu for this message, wherever its row is then.
+    const std::string id = textOf(row.mMessageID);
+    std::weak_ptr<bool> alive = alive_;
+    auto onPress = [this, alive, id](ui::GestureRecognizer& recognizer) {
+        if (alive.expired() || recognizer.state() != ui::GestureState::Began || !table_)
+            return;
+        longPressRow(id, recognizer.locationInView(table_.get()));
+    };
+    if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()); chatCell && chatCell->longPressGesture()) {
+        chatCell->longPressGesture()->addAction(onPress);
+    } else {
+        auto press = std::make_shared<ui::LongPressGestureRecognizer>(onPress);
+        press->setMinimumPressDuration(0.5);
+        cell->addGestureRecognizer(press);
+    }
+    return cell;
+}
+
+// --- Table ---
+
+int ChatCore::numberOfRows(ui::TableView& table, int section) {
+    (void)table;
+    (void)section;
+    return window_->size();
+}
+
+std::shared_ptr<ui::TableViewCell> ChatCore::cellForRow(ui::TableView& table,
+                                                        const ui::IndexPath& path) {
+    (void)table;
+    auto cell = window_->cellAt(path.row);
+    return cell ? cell : std::make_shared<ui::TableViewCell>();
+}
+
+double ChatCore::heightForRow(ui::TableView& table, const ui::IndexPath& path) {
+    (void)table;
+    if (path.row < 0 || path.row >= window_->size())
+        return 0;
+    // The table asks for every row's height on each update: computed once per row.
+    if (auto cached = window_->cachedHeight(path.row))
+        return *cached;
+    const double height = factory_->height(window_->row(path.row));
+    window_->setCachedHeight(path.row, height);
+    return height;
+}
+
+void ChatCore::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    if (&scrollView != table_.get() || scrollView.tag() == 2222)
+        return;
+    if (scrollView.contentOffset().y == 0 && !window_->isLoading() && window_->hasOlder()) {
+        tableContentHeight_ = scrollView.contentSize().height;
+        loadOlderPage();
+    }
+}
+
+void ChatCore::scrollViewWillBeginDecelerating(ui::ScrollView& scrollView) {
+    if (&scrollView == table_.get())
+        putAway();
+}
+
+void ChatCore::reloadTable() {
+    updateLoadingHeader();
+    if (table_)
+        table_->reloadData();
+}
+
+void ChatCore::updateLoadingHeader() {
+    if (!table_)
+        return;
+    if (window_->hasOlder()) {
+        if (!loadingHeader_) {
+            const double w = table_->bounds().width();
+            loadingHeader_ = std::make_shared<ui::View>(ui::Rect{0, 0, w, 32});
+            auto spinner = std::make_shared<ui::ActivityIndicatorView>();
+            spinner->setFrame({w / 2 - 10, 6, 20, 20});
+            spinner->setColor(ui::Color::gray());
+            spinner->startAnimating();
+            loadingHeader_->addSubview(spinner);
+        }
+        table_->setTableHeaderView(loadingHeader_);
+    } else {
+        table_->setTableHeaderView(nullptr);
+    }
+}
+
+void ChatCore::loadOlderPage() {
+    if (!host_.chatCanLoadHistory())
+        return;
+    if (tableContentHeight_ == 0 && table_)
+        tableContentHeight_ = table_->contentSize().height;
+    const int added = window_->loadOlderPage();
+    if (added == 0) {
+        updateLoadingHeader();
+        return;
+    }
+    reloadTable();
+    if (table_) {
+        table_->layoutIfNeeded();
+        // The row that was at the top stays where it was.
+        table_->setContentOffset({0, table_->contentSize().height - tableContentHeight_}, false);
+    }
+    tableContentHeight_ = 0;
+    host_.chatRowsChanged();
+}
+
+void ChatCore::insertRows(const std::vector<int>& indexes, bool scroll) {
+    if (indexes.empty())
+        return;
+    if (table_) {
+        std::vector<ui::IndexPath> paths;
+        paths.reserve(indexes.size());
+        for (int i : indexes)
+            paths.push_back({0, i});
+        table_->insertRows(paths, ui::RowAnimation::None);
+        if (scroll)
+            table_->scrollToRow({0, window_->size() - 1}, ui::TableViewScrollPosition::Bottom, true);
+    }
+    host_.chatRowsChanged();
+}
+
+void ChatCore::addANewMessage() {
+    // Exactly the stored rows not shown yet: the one just stored and any
+    // arrival announced later.
+    insertRows(window_->appendStored(1), true);
+}
+
+void ChatCore::addNewMessageByNumber(int count) {
+    // The user was reading the newest row: the new ones scroll into view;
+    // otherwise the view stays where the user left it.
+    bool atBottom = window_->size() == 0;
+    if (table_ && !atBottom) {
+        for (const auto& path : table_->indexPathsForVisibleRows())
+            atBottom = atBottom || path.row == window_->size() - 1;
+    }
+    insertRows(window_->appendStored(count), atBottom);
+}
+
+void ChatCore::reloadCellByMsgId(const std::string& messageId) {
+    if (auto index = window_->reloadById(messageId)) {
+        if (table_)
+            table_->reloadRows({{0, *index}}, ui::RowAnimation::None);
+    }
+}
+
+void ChatCore::chatTableScrollToBottom(bool animated) {
+    if (table_ && window_->size() > 0)
+        table_->scrollToRow({0, window_->size() - 1}, ui::TableViewScrollPosition::Bottom,
+                            animated);
+}
+
+void ChatCore::synLastMsgTimes() {
+    const auto& rows = window_->rows();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const std::string& from = textOf(it->mFrom);
+        const std::string& status = textOf(it->mMessageStatus);
+        if (from == "2" || (from == "1" && (status == "1" || status == "2"))) {
+            app_.setLastReadMsgDate(textOf(it->mDate), conversation_.jid);
+            return;
+        }
+    }
+}
+
+// --- Notifications ---
+
+void ChatCore::start() {
+    window_->loadFirstPage();
+    reloadTable();
+    observeRows();
+}
+
+void ChatCore::observeRows() {
+    if (!rowObservers_.empty())
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    auto on = [&](const char* name, std::function<void(const foundation::Notification&)> handler) {
+        rowObservers_.push_back(center_.addObserver(
+            this, name, [alive, handler](const foundation::Notification& n) {
+                if (!alive.expired())
+                    handler(n);
+            }));
+    };
+    on("IMInfoNewMessage", [this](const auto& n) { IMInfoNewMessage(n.object); });
+    on("IMchangeMessageStatus", [this](const auto& n) { IMchangeMessageStatus(n.object); });
+    on("IMSynMessageReloadData", [this](const auto& n) { IMSynMessageReloadData(n.object); });
+    on("CleanMsgCacheData", [this](const auto&) { CleanMsgCacheData(); });
+    on("clearTable2Complete", [this](const auto&) { clearTable2Complete(); });
+    on("JsonDownloadOthersPictureNotice",
+       [this](const auto& n) { JsonDownloadOthersPictureNotice(n.object); });
+    on("NewExpDownloadComplete", [this](const auto& n) {
+        if (n.object.is_array() && !n.object.empty())
+            if (auto id = jsonText(n.object[0]))
+                reloadCellByMsgId(*id);
+    });
+}
+
+void ChatCore::IMInfoNewMessage(const foundation::Json& object) {
+    if (!object.is_object())
+        return;
+    auto jid = object.find("RefreshMsgJID");
+    auto count = object.find("RefreshMsgCount");
+    if (jid == object.end() || count == object.end())
+        return;
+    const auto jidText = jsonText(*jid);
+    const auto countText = jsonText(*count);
+    if (!jidText || jidText->empty() || !countText || countText->empty() ||
+        *jidText != conversation_.jid)
+        return;
+    int n = 0;
+    const auto [end, ec] = std::from_chars(countText->data(), countText->data() + countText->size(), n);
+    if (ec != std::errc() || n <= 0)
+        return;
+    addNewMessageByNumber(n);
+    checkMentionSelf();
+}
+
+void ChatCore::IMchangeMessageStatus(const foundation::Json& object) {
+    if (!object.is_array() || object.size() < 2)
+        return;
+    const auto id = jsonText(object[0]);
+    const auto status = jsonText(object[1]);
+    if (!id || !status)
+        return;
+    // The record follows the status too, so a cell built later shows it.
+    const auto index = window_->changeStatus(*id, *status);
+    if (!index)
+        return;
+    auto cell = window_->builtCellAt(*index);
+    if (!cell)
+        return;
+    const MessageInfo& row = window_->row(*index);
+    const std::string desc = factory_->metrics().statusText(row);
+    redrawStatus(*cell, *status, desc, statusColor(*status));
+    if (auto* mark = dynamic_cast<ui::Label*>(cell->viewWithTag(kReadMarkTag)))
+        mark->setText(desc);
+}
+
+void ChatCore::IMSynMessageReloadData(const foundation::Json& object) {
+    // Only the sync of this conversation concerns it.
+    const auto jid = jsonText(object);
+    if (!jid || *jid != conversation_.jid)
+        return;
+    if (conversation_.isRoom()) {
+        if (auto db = config_.store ? config_.store() : nullptr)
+            db->TDInsertIntoLoadAllTableJID(conversation_.jid, std::string("1"));
+    }
+    window_->loadFirstPage();
+    reloadTable();
+    chatTableScrollToBottom(false);
+}
+
+void ChatCore::CleanMsgCacheData() {
+    window_->loadFirstPage();
+    reloadTable();
+}
+
+void ChatCore::clearTable2Complete() {
+    window_->clear();
+    reloadTable();
+}
+
+void ChatCore::JsonDownloadOthersPictureNotice(const foundation::Json& object) {
+    if (!object.is_object())
+        return;
+    auto phone = object.find("Json_notice_phoneNum");
+    if (phone == object.end() || jsonText(*phone) != conversation_.jid)
+        return;
+    window_->invalidateAllCells();
+    reloadTable();
+}
+
+// --- Mentions ---
+
+IMMentionView* ChatCore::mentionBar() {
+    if (!mentionBar_ && root_) {
+        mentionBar_ = std::make_shared<IMMentionView>(
+            ui::Rect{10, 1, root_->bounds().width() - 20, 30});
+        mentionBar_->setBackgroundColor(ui::Color::clear());
+        mentionBar_->mentionLb()->setHidden(false);
+        mentionBar_->ishiddenBtn()->setHidden(false);
+        mentionBar_->gotoMentionBtn()->setHidden(false);
+        mentionBar_->gotoMentionBtn()->addAction(ui::ControlEvent::TouchUpInside,
+                                                 [this](ui::Control&) { gotoMentionPlace(); });
+        mentionBar_->setRoomJID(conversation_.jid);
+        mentionBar_->setStore(config_.store);
+        mentionBar_->setHidden(true);
+        root_->addSubview(mentionBar_);
+        root_->bringSubviewToFront(mentionBar_.get());
+    }
+    return mentionBar_.get();
+}
+
+void ChatCore::checkMentionSelf() {
+    auto* bar = mentionBar();
+    if (bar)
+        bar->setHidden(true);
+    auto db = config_.store ? config_.store() : nullptr;
+    if (!db)
+        return;
+    mentionArr_ = db->getAllMentionSelfByRoomJID(conversation_.jid);
+    if (!mentionArr_.is_array() || mentionArr_.empty() || !bar)
+        return;
+    bar->mentionLb()->setText(mentionBarText(mentionArr_, host_.chatRoomMembers()));
+    bar->setHidden(false);
+    if (root_)
+        root_->bringSubviewToFront(bar);
+}
+
+void ChatCore::gotoMentionPlace() {
+    if (!mentionArr_.is_array() || mentionArr_.empty())
+        return;
+    const auto& last = mentionArr_.back();
+    auto id = last.is_object() && last.contains("MessageID") ? jsonText(last["MessageID"]) : std::nullopt;
+    if (!id)
+        return;
+    const auto index = window_->indexOf(*id);
+    if (!index)
+        return;
+    if (table_)
+        table_->scrollToRow({0, *index}, ui::TableViewScrollPosition::Bottom, true);
+    if (mentionBar_)
+        mentionBar_->setHidden(true);
+    if (auto db = config_.store ? config_.store() : nullptr)
+        db->deleteMentionMessageByRoomJID(conversation_.jid);
+    mentionArr_ = foundation::Json::array();
+}
+
+// --- Message menu ---
+
+void ChatCore::longPressRow(const std::string& messageId, ui::Point inTable) {
+    const auto index = window_->indexOf(messageId);
+    if (!index)
+        return;
+    window_->cellAt(*index);
+    menu_->press(window_->row(*index));
+    auto& menu = ui::MenuController::shared();
+    if (menu.isMenuVisible())
+        menu.setMenuVisible(false);
+    menu.setMenuItems(ChatMessageMenu::itemsFor(window_->row(*index)));
+    menu.setTargetRect({inTable, {0, 0}}, table_.get());
+    menu.setMenuVisible(true, true);
+}
+
+bool ChatCore::canPerformMenuAction(std::string_view action) const {
+    if (textView_ && textView_->internalTextView()->isFirstResponder())
+        return false;
+    return action == ChatMessageMenu::kCopyAction || action == ChatMessageMenu::kDeleteAction ||
+           action == ChatMessageMenu::kDeleteAllAction || action == ChatMessageMenu::kMoreAction ||
+           action == ChatMessageMenu::kCollectAction;
+}
+
+bool ChatCore::performMenuAction(std::string_view action) {
+    if (action == ChatMessageMenu::kCopyAction) {
+        if (auto text = menu_->copyText())
+            ui::Pasteboard::general().setString(*text);
+        return true;
+    }
+    if (action == ChatMessageMenu::kDeleteAction) {
+        if (auto index = menu_->deletePressed()) {
+            if (table_)
+                table_->deleteRows({{0, *index}}, ui::RowAnimation::None);
+            host_.chatRowsChanged();
+        }
+        return true;
+    }
+    if (action == ChatMessageMenu::kDeleteAllAction) {
+        menu_->deleteAll();
+        reloadTable();
+        host_.chatRowsChanged();
+        return true;
+    }
+    if (action == ChatMessageMenu::kCollectAction) {
+        if (menu_->pressed())
+            menu_->collect(*menu_->pressed());
+        return true;
+    }
+    return action == ChatMessageMenu::kMoreAction;
+}
+
+}  // namespace chatcore

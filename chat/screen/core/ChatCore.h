@@ -1,0 +1,240 @@
+#pragma once
+// The machinery of a chat, shared by the chat screen and the project room:
+// the message table over a row window, the cell factory with the screen's
+// table of row kinds, the sender, the input bar with its layout state
+// machine, the function panel's grid of screen-given items, the expression
+// panel, mentions, the message menu and the row-level notification
+// handlers. A screen owns one core, configures it with tables and answers
+// the few questions of ChatCoreHost; it never copies any of this.
+//
+// Everything runs on the main thread.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chat/screen/core/ChatCellFactory.h"
+#include "chat/screen/core/ChatConversation.h"
+#include "chat/screen/core/ChatInputLayout.h"
+#include "chat/screen/core/ChatMessageMenu.h"
+#include "chat/screen/core/ChatRowSource.h"
+#include "chat/screen/core/ChatRowWindow.h"
+#include "chat/screen/core/ChatSender.h"
+#include "chat/screen/core/TDMentionPersonViewController.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/GrowingTextView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TableView.h"
+
+class ChatCell;
+class IMDBAction;
+class IMMentionView;
+class MySingleton;
+class TDExpView;
+
+namespace ui {
+class Button;
+class ImageView;
+class NavigationController;
+class ScrollView;
+class View;
+}  // namespace ui
+
+namespace chatcore {
+
+class ChatEngine;
+
+// What a core asks of the screen that owns it.
+class ChatCoreHost {
+  public:
+    virtual ~ChatCoreHost() = default;
+    // Where the mention picker is pushed.
+    virtual ui::NavigationController* chatNavigation() = 0;
+    // A hint alert with one button.
+    virtual void chatShowAlert(const std::string& message) = 0;
+    // The room's members ({"mobile", "name", "deptname"}); empty outside rooms.
+    virtual foundation::Json chatRoomMembers() = 0;
+    // The screen is on screen and not being left: older pages may load.
+    virtual bool chatCanLoadHistory() = 0;
+    // An item of the function panel was tapped.
+    virtual void chatPanelItemSelected(const std::string& key) { (void)key; }
+    // A row was added, removed or reloaded (the screen may adjust around it).
+    virtual void chatRowsChanged() {}
+};
+
+// An item of the function panel ("+").
+struct ChatPanelItem {
+    std::string key;
+    std::string title;
+    std::string image;
+};
+
+struct ChatCoreConfig {
+    ChatConversation conversation;
+    std::shared_ptr<ChatRowSource> source;
+    std::function<std::shared_ptr<IMDBAction>()> store;
+    std::shared_ptr<ChatEngine> engine;
+    MySingleton* app = nullptr;
+    foundation::NotificationCenter* center = nullptr;  // default: the default center
+    std::vector<ChatPanelItem> panelItems;
+    // "TDExpInfo.plist"; empty: the app's resources.
+    std::string expInfoPath;
+    // The user's own avatar on own rows.
+    ui::Image myAvatar;
+};
+
+class ChatCore : public ui::TableViewDataSource,
+                 public ui::TableViewDelegate,
+                 public ui::GrowingTextViewDelegate,
+                 public TDMentionPersonDelegate {
+  public:
+    static constexpr double kBarHeight = ChatInputLayout::kBarHeight;
+    static constexpr double kPanelHeight = ChatInputLayout::kPanelHeight;
+    // Input bar tags.
+    static constexpr int kFieldBackgroundTag = 1002;
+    static constexpr int kVoiceToggleTag = 1003;
+    static constexpr int kHoldToTalkTag = 1004;
+    static constexpr int kExpressionToggleTag = 1005;
+
+    ChatCore(ChatCoreHost& host, ChatCoreConfig config);
+    ~ChatCore() override;
+    ChatCore(const ChatCore&) = delete;
+    ChatCore& operator=(const ChatCore&) = delete;
+
+    // --- Parts ---
+    const ChatConversation& conversation() const { return conversation_; }
+    ChatConversation& conversation() { return conversation_; }
+    ChatRowWindow& rows() { return *window_; }
+    ChatCellFactory& cells() { return *factory_; }
+    ChatSender& sender() { return *sender_; }
+    ChatInputLayout& layout() { return *layout_; }
+    ChatMessageMenu& menu() { return *menu_; }
+    ui::TableView* tableView() const { return table_.get(); }
+    ui::GrowingTextView* textView() const { return textView_.get(); }
+    ui::View* inputBar() const { return bar_.get(); }
+    ui::View* functionPanel() const { return functionPanel_.get(); }
+    TDExpView* expressionPanel();
+    IMMentionView* mentionBar();
+    ui::View* loadingHeader() const { return loadingHeader_.get(); }
+
+    // --- Life of the screen ---
+    // Builds the table, the input bar and the panels inside `root`.
+    void buildViews(ui::View& root);
+    // The first page of history, and the row-level observers for the
+    // core's life.
+    void start();
+    // Appearing: keyboard observers, the layout resynchronised with the
+    // keyboard, the newest row in view, the mention check.
+    void appear();
+    // Leaving: keyboard observers off, the keyboard down.
+    void disappear();
+    // The screen's view changed height.
+    void relayout();
+
+    // --- Rows ---
+    void reloadTable();
+    void loadOlderPage();
+    // After a send path stored its row.
+    void addANewMessage();
+    void addNewMessageByNumber(int count);
+    void reloadCellByMsgId(const std::string& messageId);
+    void chatTableScrollToBottom(bool animated = true);
+    // The newest row received or delivered, as the conversation's last-read date.
+    void synLastMsgTimes();
+
+    // --- Notifications (public so tests and hosts may deliver them) ---
+    void IMInfoNewMessage(const foundation::Json& object);
+    void IMchangeMessageStatus(const foundation::Json& object);
+    void IMSynMessageReloadData(const foundation::Json& object);
+    void CleanMsgCacheData();
+    void clearTable2Complete();
+    void JsonDownloadOthersPictureNotice(const foundation::Json& object);
+
+    // --- Input ---
+    // Sends the draft as the return key does.
+    void sendDraft();
+    void sendShake();
+    void voiceToggle();
+    void plusButton();
+    void expressionToggle();
+    void putAway();
+    // A long press on a room member's avatar (or "reply"): "@name " into the draft.
+    void mentionMember(const std::string& mobile);
+    void didSelectedMentionPerson(const std::string& name) override;
+
+    // --- Mentions ---
+    void checkMentionSelf();
+    void gotoMentionPlace();
+
+    // --- Message menu ---
+    // A long press on a row began: remembers it and shows the menu.
+    void longPressRow(const std::string& messageId, ui::Point inTable);
+    bool canPerformMenuAction(std::string_view action) const;
+    bool performMenuAction(std::string_view action);
+
+    // --- Table ---
+    int numberOfRows(ui::TableView& table, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,
+                                                  const ui::IndexPath& path) override;
+    double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewWillBeginDecelerating(ui::ScrollView& scrollView) override;
+
+    // --- Growing text view ---
+    bool growingTextViewShouldReturn(ui::GrowingTextView& view) override;
+    void growingTextViewDidChange(ui::GrowingTextView& view) override;
+    void willChangeHeight(ui::GrowingTextView& view, double height) override;
+
+  private:
+    void observeRows();
+    void applyLayout(const InputLayoutEffects& effects);
+    void keyboardWillShow(const foundation::Notification& n);
+    void keyboardWillHide(const foundation::Notification& n);
+    std::shared_ptr<ui::TableViewCell> buildCell(const MessageInfo& row, int index);
+    // Sets a chat cell up for its row (width code, record, height) and lays it out.
+    std::shared_ptr<ChatCell> layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row);
+    void registerStandardKinds();
+    void updateLoadingHeader();
+    void insertRows(const std::vector<int>& indexes, bool scroll);
+    void buildFunctionPanel(ui::View& root);
+    void setDraft(const std::string& text);
+    double screenHeight() const;
+
+    ChatCoreHost& host_;
+    ChatConversation conversation_;
+    ChatCoreConfig config_;
+    MySingleton& app_;
+    foundation::NotificationCenter& center_;
+    std::unique_ptr<ChatRowWindow> window_;
+    std::unique_ptr<ChatCellFactory> factory_;
+    std::unique_ptr<ChatSender> sender_;
+    std::unique_ptr<ChatInputLayout> layout_;
+    std::unique_ptr<ChatMessageMenu> menu_;
+
+    ui::View* root_ = nullptr;
+    std::shared_ptr<ui::TableView> table_;
+    std::shared_ptr<ui::View> loadingHeader_;
+    std::shared_ptr<ui::View> bar_;
+    std::shared_ptr<ui::GrowingTextView> textView_;
+    std::shared_ptr<ui::Button> voiceButton_;
+    std::shared_ptr<ui::Button> holdToTalk_;
+    std::shared_ptr<ui::Button> expressionButton_;
+    std::shared_ptr<ui::Button> plusButton_;
+    std::shared_ptr<ui::ImageView> fieldBackground_;
+    std::shared_ptr<ui::View> functionPanel_;
+    std::shared_ptr<ui::View> expressionHolder_;
+    std::shared_ptr<TDExpView> expressionPanel_;
+    std::shared_ptr<IMMentionView> mentionBar_;
+    foundation::Json mentionArr_ = foundation::Json::array();
+    std::string markStr_;
+    std::string textStr_;
+    double tableContentHeight_ = 0;
+    std::vector<foundation::NotificationCenter::Token> rowObservers_;
+    std::vector<foundation::NotificationCenter::Token> keyboardObservers_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace chatcore

@@ -1,0 +1,394 @@
+// The chat core's input: the bar (voice toggle, growing text field,
+// hold-to-talk button, expression toggle, "+"), the function panel's grid,
+// the expression panel, the keyboard and the layout machine between them,
+// the "@" picker, and sending the draft.
+
+#include <set>
+
+#include "app/MySingleton.h"
+#include "chat/screen/cells/TDExpInfo.h"
+#include "chat/screen/core/ChatCore.h"
+#include "chat/screen/core/ChatExpressionInput.h"
+#include "chat/screen/core/ChatMentions.h"
+#include "chat/screen/core/TDExpView.h"
+#include "messaging/body/MessageBody.h"
+#include "chat/screen/core/TDMentionPersonViewController.h"
+#include "platform/media/ImageResources.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+
+namespace chatcore {
+
+namespace {
+
+ui::Image picture(const std::string& name) { return media::ImageResources::shared().imageNamed(name); }
+
+// A bar button with its picture, or a short title while the picture is missing.
+std::shared_ptr<ui::Button> barButton(const ui::Rect& frame, const std::string& image,
+                                      const std::string& fallbackTitle, int tag) {
+    auto button = std::make_shared<ui::Button>(frame);
+    const auto img = picture(image);
+    if (!img.isNull()) {
+        button->setImage(img);
+    } else {
+        button->setTitle(fallbackTitle);
+        button->setTitleColor(ui::Color::darkGray());
+    }
+    button->setTag(tag);
+    return button;
+}
+
+void setButtonPicture(ui::Button& button, const std::string& image, const std::string& fallback) {
+    const auto img = picture(image);
+    if (!img.isNull())
+        button.setImage(img);
+    else
+        button.setTitle(fallback);
+}
+
+constexpr double kButtonSide = 36;
+
+}  // namespace
+
+double ChatCore::screenHeight() const {
+    return root_ ? root_->bounds().height() : layout_->frame().barY + layout_->frame().barHeight;
+}
+
+void ChatCore::buildViews(ui::View& root) {
+    root_ = &root;
+    const double w = root.bounds().width();
+    const double h = root.bounds().height();
+    layout_ = std::make_unique<ChatInputLayout>(h);
+    const auto& f = layout_->frame();
+
+    table_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, w, f.tableHeight});
+    table_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table_->setBackgroundColor(ui::Color::rgb255(236, 236, 236));
+    table_->setAllowsSelection(false);
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    root.addSubview(table_);
+
+    bar_ = std::make_shared<ui::View>(ui::Rect{0, f.barY, w, f.barHeight});
+    bar_->setBackgroundColor(ui::Color::rgb255(246, 246, 246));
+    voiceButton_ = barButton({4, 4, kButtonSide, kButtonSide}, "IM-Btn-R-New.png", "🎤", kVoiceToggleTag);
+    voiceButton_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { voiceToggle(); });
+    bar_->addSubview(voiceButton_);
+
+    const double fieldX = 4 + kButtonSide + 4;
+    const double fieldWidth = w - fieldX - 2 * (kButtonSide + 4) - 4;
+    fieldBackground_ = std::make_shared<ui::ImageView>(ui::Rect{fieldX, 4, fieldWidth, 36});
+    fieldBackground_->setImage(picture("IM-Input-FG.png"));
+    fieldBackground_->setBackgroundColor(ui::Color::white());
+    fieldBackground_->setCornerRadius(5);
+    fieldBackground_->setTag(kFieldBackgroundTag);
+    bar_->addSubview(fieldBackground_);
+    textView_ = std::make_shared<ui::GrowingTextView>(ui::Rect{fieldX + 2, 4, fieldWidth - 4, 36});
+    textView_->setMinNumberOfLines(1);
+    textView_->setMaxNumberOfLines(4);
+    textView_->setFont(ui::Font::system(15));
+    textView_->setReturnKeyType(ui::ReturnKeyType::Send);
+    textView_->setDelegate(this);
+    bar_->addSubview(textView_);
+
+    holdToTalk_ = std::make_shared<ui::Button>(ui::Rect{fieldX, 4, fieldWidth, 36});
+    holdToTalk_->setTitle("按住说话");
+    holdToTalk_->setTitle("松开结束", ui::ControlState::Highlighted);
+    holdToTalk_->setTitleColor(ui::Color::darkGray());
+    holdToTalk_->setBackgroundImage(picture("IM-Speak-BG.png"));
+    holdToTalk_->setBackgroundImage(picture("IM-Speak-BG_Press.png"), ui::ControlState::Highlighted);
+    holdToTalk_->setTag(kHoldToTalkTag);
+    holdToTalk_->setHidden(true);
+    holdToTalk_->setEnabled(false);
+    bar_->addSubview(holdToTalk_);
+
+    expressionButton_ = barButton({w - 2 * (kButtonSide + 4), 4, kButtonSide, kButtonSide},
+                                  "td_Emotion.png", "☺", kExpressionToggleTag);
+    expressionButton_->addAction(ui::ControlEvent::TouchUpInside,
+                                 [this](ui::Control&) { expressionToggle(); });
+    bar_->addSubview(expressionButton_);
+    plusButton_ = barButton({w - kButtonSide - 4, 4, kButtonSide, kButtonSide}, "IM-Btn-Add.png",
+                            "+", 0);
+    plusButton_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { plusButton(); });
+    bar_->addSubview(plusButton_);
+    root.addSubview(bar_);
+
+    buildFunctionPanel(root);
+    expressionHolder_ = std::make_shared<ui::View>(ui::Rect{0, f.expressionTop, w, kPanelHeight});
+    expressionHolder_->setBackgroundColor(ui::Color::rgb255(244, 244, 244));
+    root.addSubview(expressionHolder_);
+    applyLayout({});
+}
+
+void ChatCore::buildFunctionPanel(ui::View& root) {
+    const double w = root.bounds().width();
+    functionPanel_ = std::make_shared<ui::View>(
+        ui::Rect{0, layout_->frame().functionTop, w, kPanelHeight});
+    functionPanel_->setBackgroundColor(ui::Color::rgb255(244, 244, 244));
+    // Four items a row, two rows.
+    constexpr int kColumns = 4;
+    const double cellWidth = w / kColumns;
+    for (std::size_t i = 0; i < config_.panelItems.size() && i < 8; ++i) {
+        const auto& item = config_.panelItems[i];
+        const double x = cellWidth * static_cast<double>(i % kColumns);
+        const double y = 12 + 92 * static_cast<double>(i / kColumns);
+        auto button = std::make_shared<ui::Button>(ui::Rect{x + (cellWidth - 56) / 2, y, 56, 56});
+        const auto img = picture(item.image);
+        if (!img.isNull())
+            button->setImage(img);
+        button->setBackgroundColor(ui::Color::white());
+        button->setCornerRadius(8);
+        const std::string key = item.key;
+        button->addAction(ui::ControlEvent::TouchUpInside,
+                          [this, key](ui::Control&) { host_.chatPanelItemSelected(key); });
+        functionPanel_->addSubview(button);
+        auto label = std::make_shared<ui::Label>(ui::Rect{x, y + 60, cellWidth, 18});
+        label->setText(item.title);
+        label->setFont(ui::Font::system(12));
+        label->setTextColor(ui::Color::darkGray());
+        label->setTextAlignment(ui::TextAlignment::Center);
+        functionPanel_->addSubview(label);
+    }
+    root.addSubview(functionPanel_);
+}
+
+TDExpView* ChatCore::expressionPanel() {
+    if (!expressionPanel_ && expressionHolder_) {
+        const std::string path =
+            config_.expInfoPath.empty() ? tdExpInfoPath().string() : config_.expInfoPath;
+        expressionPanel_ = std::make_shared<TDExpView>();
+        expressionPanel_->initWithExpViewBySupView(*expressionHolder_, loadTDExpInfo(path));
+        std::set<std::string> known;
+        for (const auto& entry : expressionPanel_->expEntries())
+            known.insert(entry.desc);
+        expressionPanel_->handleDidSelectIMExpEvent = [this](const std::string&, const std::string& desc) {
+            setDraft(draftWithEmoticon(textView_->text(), desc));
+        };
+        expressionPanel_->handleDelIMExpEvent = [this, known] {
+            setDraft(draftAfterDelete(textView_->text(), known));
+        };
+        expressionPanel_->handleSendIMExpEvent = [this] { sendDraft(); };
+        expressionPanel_->handleSendPhrExpEvent = [this](const std::string& name, const std::string& desc) {
+            ChatSender::Row row;
+            row.style = "6";
+            row.queSubtype = "2";
+            auto body = messaging::body::expressionBody(name, desc);
+            if (!body.isOk()) {
+                host_.chatShowAlert(ChatSender::alertText(ChatSender::Outcome::BadBody));
+                return;
+            }
+            row.body = std::move(body).value();
+            row.message = row.body;
+            row.bigURL = name;
+            row.bigName = desc;
+            const auto result = sender_->sendRow(row);
+            if (result.outcome != ChatSender::Outcome::Sent)
+                host_.chatShowAlert(ChatSender::alertText(result.outcome));
+        };
+        expressionHolder_->addSubview(expressionPanel_);
+    }
+    return expressionPanel_.get();
+}
+
+void ChatCore::relayout() {
+    if (!root_)
+        return;
+    const auto& keyboard = ui::Keyboard::shared();
+    const double top = root_->convertRectFrom(keyboard.frame(), nullptr).origin.y;
+    layout_->resync(keyboard.isVisible(), top, root_->bounds().height());
+    applyLayout({});
+}
+
+void ChatCore::appear() {
+    if (keyboardObservers_.empty()) {
+        std::weak_ptr<bool> alive = alive_;
+        // The keyboard posts on the default centre, wherever the rows' notices come from.
+        auto& keyboardCenter = foundation::NotificationCenter::defaultCenter();
+        keyboardObservers_.push_back(keyboardCenter.addObserver(
+            this, ui::kKeyboardWillShowNotification, [this, alive](const foundation::Notification& n) {
+                if (!alive.expired())
+                    keyboardWillShow(n);
+            }));
+        keyboardObservers_.push_back(keyboardCenter.addObserver(
+            this, ui::kKeyboardWillHideNotification, [this, alive](const foundation::Notification& n) {
+                if (!alive.expired())
+                    keyboardWillHide(n);
+            }));
+    }
+    relayout();
+    chatTableScrollToBottom(false);
+    if (conversation_.isRoom())
+        checkMentionSelf();
+}
+
+void ChatCore::disappear() {
+    for (auto token : keyboardObservers_)
+        foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    keyboardObservers_.clear();
+}
+
+void ChatCore::keyboardWillShow(const foundation::Notification& n) {
+    if (!root_)
+        return;
+    const double top = root_->convertRectFrom(ui::Keyboard::frameEnd(n), nullptr).origin.y;
+    applyLayout(layout_->keyboardWillShow(top, ui::Keyboard::animationDuration(n)));
+}
+
+void ChatCore::keyboardWillHide(const foundation::Notification& n) {
+    applyLayout(layout_->keyboardWillHide(ui::Keyboard::animationDuration(n)));
+}
+
+void ChatCore::applyLayout(const InputLayoutEffects& fx) {
+    if (!root_)
+        return;
+    if (fx.resignKeyboard)
+        textView_->internalTextView()->resignFirstResponder();
+    if (fx.requestKeyboard) {
+        if (layout_->frame().voiceMode == false) {
+            textView_->setHidden(false);
+            fieldBackground_->setHidden(false);
+            holdToTalk_->setHidden(true);
+            holdToTalk_->setEnabled(false);
+            setButtonPicture(*voiceButton_, "IM-Btn-R-New.png", "🎤");
+        }
+        textView_->internalTextView()->becomeFirstResponder();
+    }
+    if (fx.resignKeyboard || fx.requestKeyboard)
+        return;  // the keyboard's notifications move the views
+    const auto f = layout_->frame();
+    const double w = root_->bounds().width();
+    auto place = [this, f, w] {
+        bar_->setFrame({0, f.barY, w, f.barHeight});
+        table_->setFrame({0, 0, w, f.tableHeight});
+        functionPanel_->setFrame({0, f.functionTop, w, kPanelHeight});
+        expressionHolder_->setFrame({0, f.expressionTop, w, kPanelHeight});
+    };
+    functionPanel_->setHidden(f.functionHidden);
+    expressionHolder_->setHidden(f.expressionHidden);
+    if (f.expressionTop < screenHeight() && !f.expressionHidden)
+        expressionPanel();
+    setButtonPicture(*expressionButton_, f.expressionToggleImage,
+                     f.expressionToggleImage == "td_Emotion.png" ? "☺" : "⌨");
+    textView_->setHidden(f.voiceMode);
+    fieldBackground_->setHidden(f.voiceMode);
+    holdToTalk_->setHidden(!f.voiceMode);
+    holdToTalk_->setEnabled(f.voiceMode);
+    setButtonPicture(*voiceButton_, f.voiceMode ? "IM-Btn-T.png" : "IM-Btn-R-New.png",
+                     f.voiceMode ? "⌨" : "🎤");
+    if (fx.duration > 0) {
+        ui::Animator::animate(fx.duration, 0, ui::Animator::Curve::EaseOut, place);
+    } else {
+        place();
+    }
+    if (fx.scrollToBottom)
+        chatTableScrollToBottom(true);
+}
+
+void ChatCore::voiceToggle() {
+    if (!layout_->frame().voiceMode)
+        textStr_ = textView_->text();
+    applyLayout(layout_->voiceToggle(ui::Keyboard::shared().isVisible()));
+    if (!layout_->frame().voiceMode && textView_->text().empty() && !textStr_.empty())
+        textView_->setText(textStr_);
+}
+
+void ChatCore::plusButton() {
+    applyLayout(layout_->plusButton(ui::Keyboard::shared().isVisible()));
+}
+
+void ChatCore::expressionToggle() {
+    expressionPanel();
+    applyLayout(layout_->expressionToggle(ui::Keyboard::shared().isVisible()));
+}
+
+void ChatCore::putAway() { applyLayout(layout_->putAway(ui::Keyboard::shared().isVisible())); }
+
+void ChatCore::setDraft(const std::string& text) {
+    if (!textView_)
+        return;
+    textView_->setText(text);
+    markStr_ = text;
+}
+
+// --- Sending ---
+
+void ChatCore::sendDraft() {
+    if (!textView_)
+        return;
+    const auto result = sender_->sendText(textView_->text());
+    if (result.outcome != ChatSender::Outcome::Sent) {
+        host_.chatShowAlert(ChatSender::alertText(result.outcome));
+        return;
+    }
+    setDraft("");
+    // The keyboard closes and reopens on the phone after a send; the layout
+    // ignores that round trip.
+    auto* field = textView_->internalTextView();
+    if (field->isFirstResponder()) {
+        layout_->setSendKeyPressed(true);
+        field->resignFirstResponder();
+        field->becomeFirstResponder();
+        layout_->setSendKeyPressed(false);
+    }
+}
+
+void ChatCore::sendShake() {
+    const auto result = sender_->sendShake();
+    if (result.outcome != ChatSender::Outcome::Sent)
+        host_.chatShowAlert(ChatSender::alertText(result.outcome));
+}
+
+bool ChatCore::growingTextViewShouldReturn(ui::GrowingTextView& view) {
+    // Return while an input method composes commits the composition and
+    // sends nothing; the next Return sends.
+    if (view.internalTextView()->markedTextRange().found()) {
+        view.internalTextView()->unmarkText();
+        return true;
+    }
+    sendDraft();
+    return true;
+}
+
+void ChatCore::growingTextViewDidChange(ui::GrowingTextView& view) {
+    if (view.internalTextView()->markedTextRange().found())
+        return;
+    const std::string text = view.text();
+    if (typedMentionSign(text, markStr_, false)) {
+        if (auto* nav = host_.chatNavigation()) {
+            auto picker = std::make_shared<TDMentionPersonViewController>(app_.getUserMobile());
+            picker->setDelegate(this);
+            picker->setChatMember(host_.chatRoomMembers());
+            nav->pushViewController(picker, true);
+        }
+    }
+    markStr_ = text;
+}
+
+void ChatCore::willChangeHeight(ui::GrowingTextView& view, double height) {
+    (void)view;
+    const double barHeight = height + 8;
+    layout_->setBarHeight(barHeight);
+    fieldBackground_->setFrame({fieldBackground_->frame().origin.x, 4,
+                                fieldBackground_->frame().width(), barHeight - 8});
+    applyLayout({});
+}
+
+void ChatCore::didSelectedMentionPerson(const std::string& name) {
+    setDraft(draftWithPickedMember(textView_->text(), name));
+    textView_->internalTextView()->becomeFirstResponder();
+}
+
+void ChatCore::mentionMember(const std::string& mobile) {
+    if (mobile.empty() || mobile == app_.getUserMobile())
+        return;
+    textView_->internalTextView()->becomeFirstResponder();
+    textStr_ = mentionText(app_.nameFromDBMobile(mobile));
+    setDraft(textStr_);
+}
+
+}  // namespace chatcore

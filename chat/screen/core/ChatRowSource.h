@@ -1,0 +1,28 @@
+#pragma once
+// Where a chat core reads its rows: the stored messages of one conversation,
+// oldest first. The chat screen reads the message store (plain or question
+// form); the project room reads its own tables. Every call runs on the main
+// thread and returns before the rows change.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/messages/MessageInfo.h"
+
+namespace chatcore {
+
+class ChatRowSource {
+  public:
+    virtual ~ChatRowSource() = default;
+    // How many messages the conversation has stored.
+    virtual int count() = 0;
+    // At most `count` messages after skipping `start` of the oldest, oldest first.
+    virtual std::vector<MessageInfo> page(int count, int start) = 0;
+    // The newest `number` messages, oldest first.
+    virtual std::vector<MessageInfo> newest(int number) = 0;
+    // The stored copy of one message; nothing when it is not stored.
+    virtual std::optional<MessageInfo> byId(const std::string& messageId) = 0;
+};
+
+}  // namespace chatcore

@@ -1,0 +1,293 @@
+#include "chat/screen/core/ChatRowWindow.h"
+
+#include <algorithm>
+
+#include "platform/ui/TableViewCell.h"
+
+namespace chatcore {
+
+namespace {
+
+const std::string* idOf(const MessageInfo& row) {
+    return row.mMessageID && !row.mMessageID->empty() ? &*row.mMessageID : nullptr;
+}
+
+// Clears a flag on every way out of a scope.
+struct FlagGuard {
+    bool& flag;
+    explicit FlagGuard(bool& f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+
+}  // namespace
+
+ChatRowWindow::ChatRowWindow(ChatRowSource& source, DateLines dateLines, CellBuilder builder)
+    : source_(source), dateLines_(std::move(dateLines)), builder_(std::move(builder)) {}
+
+bool ChatRowWindow::isShown(const MessageInfo& row) const {
+    const std::string* id = idOf(row);
+    return id && shown_.count(*id) > 0;
+}
+
+void ChatRowWindow::remember(const MessageInfo& row) {
+    if (const std::string* id = idOf(row))
+        shown_.insert(*id);
+}
+
+ChatRowWindow::PageSpan ChatRowWindow::nextPage() {
+    // Older than the first shown row: what was stored before the window
+    // opened (arrivals since then are not history), and never more than
+    // what is stored and not shown (rows deleted meanwhile).
+    history_ = std::max(0, std::min(history_, source_.count() - size()));
+    const int remaining = history_;
+    PageSpan span;
+    hasOlder_ = remaining > kPageSize;
+    span.count = hasOlder_ ? kPageSize : std::max(remaining, 0);
+    span.start = std::max(remaining - span.count, 0);
+    return span;
+}
+
+void ChatRowWindow::loadFirstPage() {
+    rows_.clear();
+    cells_.clear();
+    shown_.clear();
+    loading_ = false;
+    history_ = source_.count();
+    const PageSpan span = nextPage();
+    history_ = span.start;
+    std::vector<MessageInfo> page;
+    if (span.count > 0) {
+        // The newest rows read from the newest end, not by an offset that
+        // makes the store step over the whole history.
+        for (auto& row : source_.newest(span.count)) {
+            if (isShown(row))
+                continue;
+            remember(row);
+            page.push_back(std::move(row));
+        }
+    }
+    if (dateLines_)
+        dateLines_(page, nullptr);
+    rows_.assign(std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    cells_.assign(rows_.size(), nullptr);
+    heights_.assign(rows_.size(), -1);
+}
+
+int ChatRowWindow::loadOlderPage() {
+    if (loading_)
+        return 0;
+    FlagGuard guard(loading_);
+    const PageSpan span = nextPage();
+    if (span.count <= 0)
+        return 0;
+    history_ = span.start;
+    std::vector<MessageInfo> page;
+    for (auto& row : source_.page(span.count, span.start)) {
+        if (isShown(row))
+            continue;
+        remember(row);
+        page.push_back(std::move(row));
+    }
+    if (page.empty())
+        return 0;
+    const int added = static_cast<int>(page.size());
+    // A row's date line depends on the row above it only: the new rows and
+    // the former first row are all that can change.
+    if (dateLines_) {
+        const bool hadRows = !rows_.empty();
+        if (hadRows)
+            page.push_back(std::move(rows_.front()));
+        dateLines_(page, nullptr);
+        if (hadRows) {
+            rows_.front() = std::move(page.back());
+            page.pop_back();
+        }
+    }
+    rows_.insert(rows_.begin(), std::make_move_iterator(page.begin()),
+                 std::make_move_iterator(page.end()));
+    // The former first row may have lost its date line.
+    if (!cells_.empty()) {
+        cells_.front() = nullptr;
+        heights_.front() = -1;
+    }
+    cells_.insert(cells_.begin(), static_cast<std::size_t>(added), nullptr);
+    heights_.insert(heights_.begin(), static_cast<std::size_t>(added), -1);
+    return added;
+}
+
+std::vector<int> ChatRowWindow::appendStored(int expected) {
+    std::vector<int> added;
+    // Stored since the window opened and not shown yet: every one of them
+    // is taken, whatever the notice announced and wherever its date sorts.
+    if (expected < 1)
+        expected = 1;
+    // The usual case, without counting the conversation: the announced rows
+    // directly follow the last shown one.
+    if (!rows_.empty() && idOf(rows_.back())) {
+        auto window = source_.newest(expected + 1);
+        const std::string& lastId = *idOf(rows_.back());
+        const bool metLast = std::any_of(window.begin(), window.end(), [&](const MessageInfo& row) {
+            const std::string* id = idOf(row);
+            return id && *id == lastId;
+        });
+        const auto unseen = std::count_if(window.begin(), window.end(),
+                                          [&](const MessageInfo& row) { return !isShown(row); });
+        if (metLast && unseen == expected) {
+            std::vector<MessageInfo> fresh;
+            for (auto& row : window) {
+                if (!isShown(row)) {
+                    remember(row);
+                    fresh.push_back(std::move(row));
+                }
+            }
+            if (dateLines_)
+                dateLines_(fresh, &rows_.back());
+            for (auto& row : fresh) {
+                added.push_back(size());
+                rows_.push_back(std::move(row));
+                cells_.push_back(nullptr);
+                heights_.push_back(-1);
+            }
+            return added;
+        }
+    }
+    // Otherwise the store says how many are missing (stored since the
+    // window opened and not shown).
+    const int missing = source_.count() - history_ - size();
+    if (missing <= 0)
+        return added;
+    int want = missing + 1;
+    std::vector<MessageInfo> newest;
+    for (;;) {
+        newest = source_.newest(want);
+        const bool exhausted = static_cast<int>(newest.size()) < want;
+        const int unseen = static_cast<int>(std::count_if(
+            newest.begin(), newest.end(), [&](const MessageInfo& row) { return !isShown(row); }));
+        // Usually the first read holds them all; an arrival dated before
+        // the newest shown rows needs a wider one.
+        if (exhausted || unseen >= missing || want >= size() + missing + history_)
+            break;
+        want *= 2;
+    }
+    // The newest rows not shown are the arrivals; older ones in a wide
+    // read are history, left to paging.
+    std::vector<MessageInfo> fresh;
+    for (auto it = newest.rbegin(); it != newest.rend() && static_cast<int>(fresh.size()) < missing;
+         ++it) {
+        if (!isShown(*it))
+            fresh.push_back(std::move(*it));
+    }
+    std::reverse(fresh.begin(), fresh.end());
+    for (const auto& row : fresh)
+        remember(row);
+    if (fresh.empty())
+        return added;
+    if (dateLines_)
+        dateLines_(fresh, rows_.empty() ? nullptr : &rows_.back());
+    for (auto& row : fresh) {
+        added.push_back(size());
+        rows_.push_back(std::move(row));
+        cells_.push_back(nullptr);
+        heights_.push_back(-1);
+    }
+    return added;
+}
+
+std::optional<int> ChatRowWindow::indexOf(const std::string& messageId) const {
+    if (messageId.empty() || shown_.count(messageId) == 0)
+        return std::nullopt;
+    // Live changes concern the newest rows: search from the end.
+    for (int i = size() - 1; i >= 0; --i) {
+        const std::string* id = idOf(rows_[static_cast<std::size_t>(i)]);
+        if (id && *id == messageId)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ChatRowWindow::changeStatus(const std::string& messageId,
+                                               const std::string& status) {
+    const auto index = indexOf(messageId);
+    if (index)
+        rows_[static_cast<std::size_t>(*index)].mMessageStatus = status;
+    return index;
+}
+
+std::optional<int> ChatRowWindow::reloadById(const std::string& messageId, bool rebuild) {
+    const auto index = indexOf(messageId);
+    if (!index)
+        return index;
+    const auto i = static_cast<std::size_t>(*index);
+    auto stored = source_.byId(messageId);
+    rows_[i] = stored ? std::move(*stored) : MessageInfo();
+    rows_[i].mMessageID = messageId;  // keeps the row findable even when the message is gone
+    if (dateLines_) {
+        std::vector<MessageInfo> one{rows_[i]};
+        dateLines_(one, i > 0 ? &rows_[i - 1] : nullptr);
+        rows_[i] = std::move(one.front());
+    }
+    if (rebuild) {
+        cells_[i] = nullptr;
+        heights_[i] = -1;
+    }
+    return index;
+}
+
+std::optional<int> ChatRowWindow::removeById(const std::string& messageId) {
+    const auto index = indexOf(messageId);
+    if (!index)
+        return index;
+    rows_.erase(rows_.begin() + *index);
+    cells_.erase(cells_.begin() + *index);
+    heights_.erase(heights_.begin() + *index);
+    shown_.erase(messageId);
+    return index;
+}
+
+void ChatRowWindow::clear() {
+    rows_.clear();
+    cells_.clear();
+    heights_.clear();
+    shown_.clear();
+    hasOlder_ = false;
+}
+
+std::shared_ptr<ui::TableViewCell> ChatRowWindow::cellAt(int index) {
+    if (index < 0 || index >= size())
+        return nullptr;
+    auto& cell = cells_[static_cast<std::size_t>(index)];
+    if (!cell && builder_)
+        cell = builder_(rows_[static_cast<std::size_t>(index)], index);
+    return cell;
+}
+
+std::shared_ptr<ui::TableViewCell> ChatRowWindow::builtCellAt(int index) const {
+    if (index < 0 || index >= size())
+        return nullptr;
+    return cells_[static_cast<std::size_t>(index)];
+}
+
+void ChatRowWindow::invalidateCell(int index) {
+    if (index >= 0 && index < size()) {
+        cells_[static_cast<std::size_t>(index)] = nullptr;
+        heights_[static_cast<std::size_t>(index)] = -1;
+    }
+}
+
+void ChatRowWindow::invalidateAllCells() {
+    std::fill(cells_.begin(), cells_.end(), nullptr);
+    std::fill(heights_.begin(), heights_.end(), -1);
+}
+
+std::optional<double> ChatRowWindow::cachedHeight(int index) const {
+    if (index < 0 || index >= size() || heights_[static_cast<std::size_t>(index)] < 0)
+        return std::nullopt;
+    return heights_[static_cast<std::size_t>(index)];
+}
+
+void ChatRowWindow::setCachedHeight(int index, double height) {
+    if (index >= 0 && index < size())
+        heights_[static_cast<std::size_t>(index)] = std::max(height, 0.0);
+}
+
+}  // namespace chatcore

@@ -1,0 +1,211 @@
+#include "chat/screen/core/ChatRowWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/ui/TableViewCell.h"
+
+namespace chatcore {
+namespace {
+
+MessageInfo message(int n) {
+    MessageInfo m;
+    m.mMessageID = "m" + std::to_string(n);
+    m.mMessage = "text " + std::to_string(n);
+    m.mFrom = "2";
+    m.mMessageStatus = "model_0";
+    return m;
+}
+
+// The stored messages of one conversation, oldest first.
+class VectorSource : public ChatRowSource {
+  public:
+    std::vector<MessageInfo> stored;
+    int newestReads = 0;
+
+    void store(int from, int to) {
+        for (int n = from; n <= to; ++n)
+            stored.push_back(message(n));
+    }
+    int count() override { return static_cast<int>(stored.size()); }
+    std::vector<MessageInfo> page(int count, int start) override {
+        std::vector<MessageInfo> out;
+        for (int i = start; i < start + count && i < this->count(); ++i)
+            out.push_back(stored[static_cast<std::size_t>(i)]);
+        return out;
+    }
+    std::vector<MessageInfo> newest(int number) override {
+        ++newestReads;
+        const int from = std::max(0, count() - number);
+        return page(count() - from, from);
+    }
+    std::optional<MessageInfo> byId(const std::string& id) override {
+        for (const auto& m : stored)
+            if (m.mMessageID == id)
+                return m;
+        return std::nullopt;
+    }
+};
+
+std::vector<std::string> ids(const ChatRowWindow& window) {
+    std::vector<std::string> out;
+    for (const auto& row : window.rows())
+        out.push_back(*row.mMessageID);
+    return out;
+}
+
+std::vector<std::string> range(int from, int to) {
+    std::vector<std::string> out;
+    for (int n = from; n <= to; ++n)
+        out.push_back("m" + std::to_string(n));
+    return out;
+}
+
+struct Fixture : ::testing::Test {
+    VectorSource source;
+    int builds = 0;
+    ChatRowWindow window{source, nullptr, [this](const MessageInfo&, int) {
+                             ++builds;
+                             return std::make_shared<ui::TableViewCell>();
+                         }};
+};
+
+TEST_F(Fixture, PagesOfThirteenFromTheNewestEnd) {
+    source.store(1, 30);
+    window.loadFirstPage();
+    EXPECT_EQ(ids(window), range(18, 30));
+    EXPECT_TRUE(window.hasOlder());
+    EXPECT_EQ(builds, 0);  // the first page builds no cell
+
+    EXPECT_EQ(window.loadOlderPage(), 13);
+    EXPECT_EQ(ids(window), range(5, 30));
+    EXPECT_TRUE(window.hasOlder());
+
+    EXPECT_EQ(window.loadOlderPage(), 4);
+    EXPECT_EQ(ids(window), range(1, 30));
+    EXPECT_FALSE(window.hasOlder());
+    EXPECT_EQ(window.loadOlderPage(), 0);
+    EXPECT_FALSE(window.isLoading());
+}
+
+TEST_F(Fixture, ThirteenFitOnePageWithoutHeader) {
+    source.store(1, 13);
+    window.loadFirstPage();
+    EXPECT_EQ(window.size(), 13);
+    EXPECT_FALSE(window.hasOlder());
+}
+
+// Messages stored but not yet announced shift the pages; paging neither
+// skips nor repeats a row, and no page leaves the loading flag set.
+TEST_F(Fixture, UnannouncedArrivalsNeitherSkipNorRepeat) {
+    source.store(1, 20);
+    window.loadFirstPage();
+    // Seven arrivals stored but not yet announced shift the page onto shown rows.
+    source.store(21, 27);
+    window.loadOlderPage();
+    EXPECT_FALSE(window.isLoading());
+    window.appendStored(7);
+    while (window.loadOlderPage() > 0) {
+    }
+    EXPECT_EQ(ids(window), range(1, 27));
+}
+
+// A message stored between two notices is appended too, exactly once.
+// History deleted elsewhere while the chat is open: paging ends cleanly,
+// with the loading flag down, and arrivals still come in.
+TEST_F(Fixture, DeletedHistoryEndsPagingCleanly) {
+    source.store(1, 20);
+    window.loadFirstPage();  // 8..20
+    source.stored.erase(source.stored.begin(), source.stored.begin() + 7);
+    EXPECT_EQ(window.loadOlderPage(), 0);
+    EXPECT_FALSE(window.isLoading());
+    EXPECT_FALSE(window.hasOlder());
+    source.store(21, 22);
+    EXPECT_EQ(window.appendStored(1).size(), 2u);
+    EXPECT_EQ(window.size(), 15);
+}
+
+// An open chat that missed notices (or got them late) shows every arrival
+// once, in store order, and never takes history for an arrival.
+TEST_F(Fixture, LateNoticesLoseNothing) {
+    source.store(1, 20);
+    window.loadFirstPage();  // 8..20, history 1..7
+    source.store(21, 90);
+    window.appendStored(2);
+    EXPECT_EQ(window.size(), 13 + 70);
+    EXPECT_EQ(window.row(13).mMessageID, "m21");
+    EXPECT_EQ(window.rows().back().mMessageID, "m90");
+    EXPECT_TRUE(window.appendStored(5).empty());
+    while (window.loadOlderPage() > 0) {
+    }
+    EXPECT_EQ(ids(window), range(1, 90));
+}
+
+TEST_F(Fixture, AppendTakesEveryStoredRowNotYetShown) {
+    source.store(1, 5);
+    window.loadFirstPage();
+    source.store(6, 8);  // three stored, one announced
+    const auto added = window.appendStored(1);
+    EXPECT_EQ(added, (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(ids(window), range(1, 8));
+    EXPECT_TRUE(window.appendStored(3).empty());
+    EXPECT_EQ(window.size(), 8);
+}
+
+TEST_F(Fixture, AppendBuildsNoOldCell) {
+    source.store(1, 5);
+    window.loadFirstPage();
+    for (int i = 0; i < window.size(); ++i)
+        window.cellAt(i);
+    builds = 0;
+    source.store(6, 6);
+    window.appendStored(1);
+    EXPECT_EQ(builds, 0);
+    window.cellAt(5);
+    window.cellAt(5);
+    EXPECT_EQ(builds, 1);
+}
+
+TEST_F(Fixture, CellsBelongToTheirRow) {
+    source.store(1, 3);
+    window.loadFirstPage();
+    auto a = window.cellAt(0);
+    auto b = window.cellAt(1);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(window.cellAt(0), a);
+}
+
+TEST_F(Fixture, StatusChangesTheRecordOfItsRowOnly) {
+    source.store(1, 3);
+    window.loadFirstPage();
+    EXPECT_EQ(window.changeStatus("m2", "3"), 1);
+    EXPECT_EQ(window.row(1).mMessageStatus, "3");
+    EXPECT_FALSE(window.changeStatus("other", "3"));
+}
+
+TEST_F(Fixture, RemoveAndReloadByMessageId) {
+    source.store(1, 4);
+    window.loadFirstPage();
+    source.stored[2].mMessage = "edited";
+    EXPECT_EQ(window.reloadById("m3"), 2);
+    EXPECT_EQ(window.row(2).mMessage, "edited");
+    EXPECT_EQ(window.removeById("m2"), 1);
+    EXPECT_EQ(ids(window), (std::vector<std::string>{"m1", "m3", "m4"}));
+    EXPECT_EQ(window.indexOf("m4"), 2);
+    EXPECT_FALSE(window.indexOf("m2"));
+}
+
+TEST_F(Fixture, OlderPageDropsTheFormerFirstCellOnly) {
+    source.store(1, 20);
+    window.loadFirstPage();
+    for (int i = 0; i < window.size(); ++i)
+        window.cellAt(i);
+    auto second = window.builtCellAt(1);
+    window.loadOlderPage();
+    EXPECT_EQ(window.builtCellAt(7), nullptr);  // the former first row: its date line may change
+    EXPECT_EQ(window.builtCellAt(8), second);
+}
+
+}  // namespace
+}  // namespace chatcore

@@ -1,0 +1,373 @@
+// The chat screen in-process against the stack: the app's side is a chat
+// screen over a messaging engine signed in to Prosody, the peer another
+// engine. Texts both ways (Chinese composed through marked text), the
+// delivery status of a sent row, the 15 s time-out, a long history paged
+// to the top and a burst of arrivals while the chat is open.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/testing/AppTestEnvironment.h"
+#include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/core/ChatEngine.h"
+#include "chat/screen/core/ChatRowStatus.h"
+#include "chat/screen/core/IMMentionView.h"
+#include "chat/screen/core/TDMentionPersonViewController.h"
+#include "messaging/rooms/RoomOperations.h"
+#include "messaging/session/AppEngineExtensions.h"
+#include "messaging/system/testing/ThemeRig.h"
+#include "messaging/testing/EngineRig.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+#include "tests/integration/AdminApi.h"
+#include "tests/integration/EngineOnStack.h"
+#include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
+
+namespace integration {
+namespace {
+
+using messaging::testing::EngineRig;
+
+struct Terminal {
+    std::string user;
+    EngineRig rig;
+
+    explicit Terminal(std::string name) : user(std::move(name)), rig(user) {
+        EXPECT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
+        signInOnStack(rig.services(), user);
+    }
+    bool signIn() {
+        rig.engine().xmppInit();
+        return waitUntil([&] { return rig.engine().isXmppStatus() == kXmppStatusConnected; });
+    }
+    std::string statusOf(const std::string& id) { return rig.statusOf(id); }
+    std::vector<MessageInfo> rowsWith(const std::string& peer) {
+        return rig.store().getAllInfoByMode("chat", peer);
+    }
+};
+
+class ChatOnStack : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        a = std::make_unique<Terminal>(newUser("1398000"));
+        b = std::make_unique<Terminal>(newUser("1398000"));
+        env.app().setUserMobile(a->user);
+        ASSERT_TRUE(a->signIn());
+        ASSERT_TRUE(b->signIn());
+    }
+    void TearDown() override {
+        ui::Keyboard::shared().reset();
+        chat.reset();
+        nav.reset();
+        window.reset();
+        a->rig.engine().disconnectXMPP();
+        b->rig.engine().disconnectXMPP();
+        ui.advance(1);
+    }
+
+    void open(const std::string& peer) { openOn(a->rig, "chat", peer); }
+
+    // A chat screen over `rig`'s engine and store.
+    void openOn(EngineRig& rig, const std::string& mode, const std::string& jid) {
+        chat.reset();
+        nav.reset();
+        window.reset();
+        ui.advance(1);
+        IMInfoViewController::Dependencies deps;
+        deps.store = [engine = rig.enginePtr()] { return engine->store(); };
+        deps.app = &env.app();
+        deps.engine = chatcore::engineOf(rig.enginePtr());
+        deps.center = &rig.center();
+        deps.memberRecords = [](const std::vector<std::string>& mobiles) {
+            std::vector<foundation::Json> out;
+            for (const auto& m : mobiles)
+                out.push_back({{"mobile", m}, {"name", m}, {"deptname", ""}});
+            return out;
+        };
+        chat = std::make_shared<IMInfoViewController>(deps);
+        IMChatOpening opening;
+        opening.imMode = mode;
+        opening.imJID = jid;
+        opening.otherName = jid;
+        chat->applyOpening(opening);
+        nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+        window = ui.showWindow(nav);
+        nav->pushViewController(chat, false);
+        ui.advance(1);
+    }
+
+    // Runs the main queue (and the virtual clock by `step`) until `done`.
+    bool pumpUntil(const std::function<bool()>& done, double step = 0) {
+        return waitUntil([&] {
+            foundation::work_tracker::waitIdle();
+            ui.advance(step);
+            return done();
+        });
+    }
+
+    std::vector<std::string> shownIds() {
+        std::vector<std::string> out;
+        for (const auto& row : chat->core().rows().rows())
+            out.push_back(row.mMessageID.value_or(""));
+        return out;
+    }
+
+    std::vector<std::string> shownTexts() {
+        std::vector<std::string> out;
+        for (const auto& row : chat->core().rows().rows())
+            out.push_back(row.mMessage.value_or(""));
+        return out;
+    }
+
+    ui::testing::UiTestEnvironment ui;  // first: the virtual clock for all of it
+    AppTestEnvironment env;
+    std::unique_ptr<Terminal> a;
+    std::unique_ptr<Terminal> b;
+    std::shared_ptr<IMInfoViewController> chat;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(ChatOnStack, ChineseTextBothWaysWithEveryStatus) {
+    open(b->user);
+    ASSERT_TRUE(a->rig.engine().isActiveJIDByKey(b->user));
+    auto* field = chat->core().textView()->internalTextView();
+    field->becomeFirstResponder();
+    ui.advance(1);
+    auto& keyboard = ui::Keyboard::shared();
+    keyboard.setMarkedText("nihao");
+    keyboard.insertText("你好");
+    keyboard.setMarkedText("a");
+    keyboard.pressReturn();  // commits "a"
+    keyboard.deleteBackward();
+    keyboard.pressReturn();  // sends
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    EXPECT_EQ(chat->core().rows().row(0).mMessage, "你好");
+    // Stored waiting before it left; the receipt may already be in (the
+    // engine runs on its own thread), the row waits for the main queue.
+    EXPECT_NE(a->statusOf(id), "<none>");
+    auto cell = chat->core().rows().cellAt(0);
+    auto* spinner =
+        dynamic_cast<ui::ActivityIndicatorView*>(cell->viewWithTag(chatcore::kSendingIndicatorTag));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isAnimating());
+
+    // The peer has not opened the chat: sent, then delivered.
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "2"; }));
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_EQ(chat->core().rows().row(0).mMessageStatus, "2");
+    const auto atPeer = b->rowsWith(a->user);
+    ASSERT_EQ(atPeer.size(), 1u);
+    EXPECT_EQ(atPeer[0].mMessage, "你好");
+
+    // The peer opens the chat: the next message is read there.
+    b->rig.engine().setActiveJIDByValue(a->user);
+    chat->core().textView()->setText("在吗");
+    chat->core().sendDraft();
+    const std::string second = chat->core().rows().row(1).mMessageID.value_or("");
+    std::vector<std::string> seen{a->statusOf(second)};
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::string now = a->statusOf(second);
+        if (now != seen.back())
+            seen.push_back(now);
+        return now == "3";
+    }));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "4"), 0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+
+    // The peer answers; the open chat shows it and reads it.
+    const std::string answer = "收到，谢谢";
+    ASSERT_EQ(b->rig.storeOwnMessage("answer-1", a->user, answer), 0);
+    b->rig.engine().addIDInWaitSendArray("answer-1");
+    b->rig.engine().sendMessageTo(a->user, answer, "answer-1", "chat");
+    ASSERT_TRUE(pumpUntil([&] { return shownTexts().size() == 3; }, 0.5));
+    EXPECT_EQ(shownTexts().back(), answer);
+    EXPECT_TRUE(pumpUntil([&] { return b->statusOf("answer-1") == "3"; }));
+}
+
+TEST_F(ChatOnStack, NoServerReceiptForFifteenSecondsShowsTheResendMark) {
+    open("13989999999");  // nobody: the server answers with an error, no receipt
+    chat->core().textView()->setText("有人吗");
+    chat->core().sendDraft();
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    auto cell = chat->core().rows().cellAt(0);
+    waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(a->statusOf(id), "0");
+    ui.advance(14);
+    EXPECT_EQ(a->statusOf(id), "0");
+    ui.advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "4"; }));
+    auto* resend = cell->viewWithTag(chatcore::kResendButtonTag);
+    ASSERT_NE(resend, nullptr);
+    EXPECT_FALSE(resend->isHidden());
+}
+
+TEST_F(ChatOnStack, FiveHundredMessagesPagedToTheTopWithoutSkipsOrRepeats) {
+    auto& store = a->rig.store();
+    for (int i = 0; i < 500; ++i) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-01-0%d %02d:%02d:%02d", 1 + i / 120, 8 + i / 60 % 2,
+                      i % 60, i % 60);
+        ASSERT_EQ(store.receivedIMToDBandMode("chat", "XMPP_MODE_IS_CHAT", b->user,
+                                              "h" + std::to_string(i), "history " + std::to_string(i),
+                                              "model_0", std::string(date), "1", "2", "0", "kovara",
+                                              "kovara", "kovara", "kovara", "kovara"),
+                  0);
+    }
+    open(b->user);
+    auto* table = chat->core().tableView();
+    int pages = 1;
+    while (chat->core().rows().hasOlder() && pages < 100) {
+        table->setContentOffset({0, 0});  // the user reaches the top
+        ui.advance(0.1);
+        ++pages;
+    }
+    const auto& rows = chat->core().rows().rows();
+    ASSERT_EQ(rows.size(), 500u);
+    EXPECT_EQ(pages, 39);  // 500 = 13 * 38 + 6
+    for (int i = 0; i < 500; ++i)
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)].mMessageID, "h" + std::to_string(i));
+}
+
+TEST_F(ChatOnStack, ABurstWhileTheChatIsOpenAppendsEachOnceInOrder) {
+    open(b->user);
+    constexpr int kBurst = 200;
+    for (int i = 0; i < kBurst; ++i) {
+        const std::string id = "burst-" + std::to_string(i);
+        ASSERT_EQ(b->rig.storeOwnMessage(id, a->user, "第" + std::to_string(i) + "条"), 0);
+        b->rig.engine().sendMessageTo(a->user, "第" + std::to_string(i) + "条", id, "chat");
+    }
+    ASSERT_TRUE(pumpUntil([&] { return chat->core().rows().size() == kBurst; }, 0.5))
+        << chat->core().rows().size() << " shown, " << a->rowsWith(b->user).size() << " stored, "
+        << a->rig.posted("IMInfoNewMessage").size() << " notices";
+    ui.advance(2);
+    const auto& rows = chat->core().rows().rows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kBurst));
+    std::set<std::string> ids;
+    for (const auto& row : rows)
+        ids.insert(row.mMessageID.value_or(""));
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(kBurst));
+    // Shown in the store's order, which is the order they were sent in.
+    const auto stored = a->rowsWith(b->user);
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(kBurst));
+    for (int i = 0; i < kBurst; ++i) {
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)].mMessageID, stored[static_cast<std::size_t>(i)].mMessageID);
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)].mMessageID, "burst-" + std::to_string(i));
+    }
+}
+
+// An engine with the app's room extensions, signed in as a fresh account.
+struct RoomTerminal {
+    std::string user = newUser("1398000");
+    std::shared_ptr<messaging::system::testing::FakeSystemServices> services =
+        std::make_shared<messaging::system::testing::FakeSystemServices>();
+    std::shared_ptr<messaging::AppEngineExtensions> extensions =
+        messaging::system::testing::makeExtensions(services);
+    EngineRig rig{user, extensions};
+
+    RoomTerminal() {
+        EXPECT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
+        signInOnStack(rig.services(), user);
+    }
+    ~RoomTerminal() { rig.engine().disconnectXMPP(); }
+    bool signIn() {
+        rig.engine().xmppInit();
+        return waitUntil([&] { return rig.engine().isXmppStatus() == kXmppStatusConnected; });
+    }
+};
+
+// Three in a room: the writer picks whom to mention after typing "@"; the
+// mentioned member's chat shows the mention bar.
+TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
+    RoomTerminal w, x, y;
+    // The screens go before the engines they listen to, however the test ends.
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } closeScreens{[this] {
+        chat.reset();
+        nav.reset();
+        window.reset();
+        ui.advance(1);
+    }};
+    ASSERT_TRUE(w.signIn() && x.signIn() && y.signIn());
+    const std::string room = "team_" + std::to_string(::getpid()) + "x1";
+    w.extensions->roomOperations().joinRoom(room);
+    ASSERT_TRUE(waitUntil([&] { return !w.rig.posted("createRoomComplete").empty(); }));
+    x.extensions->roomOperations().joinRoom(room);
+    y.extensions->roomOperations().joinRoom(room);
+    for (RoomTerminal* t : {&w, &x, &y})
+        for (const std::string& member : {w.user, x.user, y.user})
+            ASSERT_EQ(t->rig.store().insertNewMember(room, std::string("member"), member,
+                                                     std::string("member")),
+                      0);
+    // Wait until both have joined: a message to the room then reaches them.
+    ASSERT_TRUE(waitUntil([&] {
+        auto reply = AdminApi(stack()).get("/kovara/rooms");
+        if (!reply.isOk())
+            return false;
+        for (const auto& r : reply->json())
+            if (r.value("jid", "") == stack().roomJidOf(room))
+                return r["occupants"].size() == 3;
+        return false;
+    }));
+
+    env.app().setUserMobile(w.user);
+    openOn(w.rig, "room", room);
+    chat->core().textView()->internalTextView()->becomeFirstResponder();
+    ui.advance(1);
+    ui::Keyboard::shared().insertText("@");
+    ui.advance(1);
+    auto* picker = dynamic_cast<TDMentionPersonViewController*>(nav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    const auto& members = picker->roomMemberExceptSelfArray();
+    ASSERT_EQ(members.size(), 2u);
+    int pick = members[0].value("mobile", "") == y.user ? 0 : 1;
+    picker->didSelectRow(*picker->chatMemberTableView(), {0, pick});
+    ui.advance(1);
+    ASSERT_EQ(chat->core().textView()->text(), "@" + y.user + " ");
+    chat->core().textView()->internalTextView()->becomeFirstResponder();
+    ui.advance(1);
+    ui::Keyboard::shared().insertText("请看方案");
+    ui::Keyboard::shared().pressReturn();
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+
+    ASSERT_TRUE(pumpUntil([&] {
+        return y.rig.store().GetOneMessageInfoByID(id).mStyle.value_or("0") != "0";
+    })) << "writer's status " << w.rig.statusOf(id) << ", rows at y "
+        << y.rig.store().getAllInfoByMode("room", room).size() << ", sent "
+        << ::testing::PrintToString(w.rig.store().GetOneMessageInfoByID(id).mMessage.value_or("?"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return x.rig.store().GetOneMessageInfoByID(id).mStyle.value_or("0") != "0";
+    }));
+    EXPECT_FALSE(y.rig.store().getAllMentionSelfByRoomJID(room).empty());
+    EXPECT_TRUE(x.rig.store().getAllMentionSelfByRoomJID(room).empty());
+
+    // The mentioned member opens the room: the bar names the writer.
+    env.app().setUserMobile(y.user);
+    openOn(y.rig, "room", room);
+    auto* bar = chat->core().mentionBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->mentionLb()->text(), " " + w.user + ":@" + y.user + " 请看方案");
+    chat->core().gotoMentionPlace();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(y.rig.store().getAllMentionSelfByRoomJID(room).empty());
+}
+
+}  // namespace
+}  // namespace integration
