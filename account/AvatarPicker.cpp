@@ -128,8 +128,8 @@ std::shared_ptr<AvatarPicker> AvatarPicker::photoLibraryFolder(std::filesystem::
 std::filesystem::path AvatarPicker::defaultPhotoLibraryFolder() {
     if (const char* folder = std::getenv("KOVARA_PHOTO_LIBRARY"); folder && *folder)
         return folder;
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / "Pictures";
+    // The same folder the photo picker shows as the phone's library.
+    return foundation::files::rootDirectory() / "Pictures";
 }
 
 }  // namespace account

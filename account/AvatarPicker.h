@@ -31,7 +31,7 @@ class AvatarPicker {
 
     // The photo library as a folder of JPEG, PNG and GIF files.
     static std::shared_ptr<AvatarPicker> photoLibraryFolder(std::filesystem::path folder);
-    // $KOVARA_PHOTO_LIBRARY, else ~/Pictures.
+    // $KOVARA_PHOTO_LIBRARY, else the photo library: "Pictures" under the data root.
     static std::filesystem::path defaultPhotoLibraryFolder();
 };
 

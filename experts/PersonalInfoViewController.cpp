@@ -1,6 +1,9 @@
 #include "experts/PersonalInfoViewController.h"
 
-#include "experts/MinePersonCell.h"
+#include "account/MinePersonCell.h"
+#include "app/MySingleton.h"
+#include "app/MySingletonAvatar.h"
+#include "platform/media/ImageResources.h"
 #include "experts/SingletonSharedData.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Font.h"
@@ -35,6 +38,7 @@ std::string failureText(const Json& reply, const foundation::Status& error) {
 
 PersonalInfoViewController::PersonalInfoViewController(PersonCardHost& host, std::string mobile)
     : host_(host), TD_JID_(std::move(mobile)) {
+    personDelegate_->owner = this;
     setHidesBottomBarWhenPushed(true);
     setExtendsUnderTopBar(false);
 }
@@ -159,15 +163,15 @@ double PersonalInfoViewController::heightForRow(ui::TableView&, const ui::IndexP
 std::shared_ptr<ui::TableViewCell> PersonalInfoViewController::cellForRow(
     ui::TableView& table, const ui::IndexPath& path) {
     if (path.section == 0 && path.row == 0) {
-        auto cell = std::make_shared<MinePersonCell>("Section0Row0Cell");
-        const std::string name = host_.nameOf(TD_JID_);
-        cell->mineNameLabel()->setText(name);
+        auto cell = std::make_shared<account::MinePersonCell>("Section0Row0Cell");
+        cell->mineNameLabel()->setText(host_.nameOf(TD_JID_));
         cell->mineMobileNumLabel()->setText(TD_JID_.starts_with("00") ? "+" + TD_JID_.substr(2)
                                                                      : TD_JID_);
-        const auto lead = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
-        cell->minePicImage()->setText(name.substr(0, lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3));
+        cell->minePicImage()->setImage(
+            isOwnCard() ? MySingleton::instance().getYouAvatar()
+                        : media::ImageResources::shared().imageNamed(kDefaultAvatarImageName));
         cell->refreshExpertStarLevel(isOwnCard() ? -1 : expertLevel_);
-        cell->longPressCopy = [this] { longPressCopy(); };
+        cell->setPersonDelegate(personDelegate_);
         return cell;
     }
     auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Value1, "row");

@@ -4,6 +4,7 @@
 // subject, another person's card the medals, the expert introduction and the
 // favourite button.
 
+#include "account/MinePersonCell.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,12 @@ class PersonalInfoViewController : public ui::ViewController,
     std::optional<int> favouriteTag_;
     std::vector<PersonCardRow> rows_;
     std::shared_ptr<ui::TableView> table_;
+    // The header cell's long press comes back to longPressCopy().
+    struct HeaderDelegate : account::MinePersonCellDelegate {
+        PersonalInfoViewController* owner = nullptr;
+        void longPressCopy() override { owner->longPressCopy(); }
+    };
+    std::shared_ptr<HeaderDelegate> personDelegate_ = std::make_shared<HeaderDelegate>();
 };
 
 }  // namespace experts
