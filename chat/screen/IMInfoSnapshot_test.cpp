@@ -79,7 +79,7 @@ class IMInfoSnapshots : public testing::IMInfoTest {
         std::snprintf(date, sizeof date, "2026-01-05 09:%02d:00", minute);
         ASSERT_EQ(store->receivedIMToDBandMode("room", room, std::string("4"), id, text,
                                                std::string("model_0"), std::string(date),
-                                               std::string("4"), std::string("4"), std::string("0"),
+                                               std::string("4"), std::string("3"), std::string("0"),
                                                std::string("kovara"), std::string("kovara"),
                                                std::string("kovara"), std::string("kovara"),
                                                std::string("kovara")),

@@ -40,6 +40,7 @@
 #include "shell/VeskoMain.h"
 #include "store/contacts/DirectoryFirstImport.h"
 #include "store/messages/IMDBAction.h"
+#include "tests/integration/SmsLog.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
@@ -129,30 +130,6 @@ ui::AlertView* shownAlert() {
     alert->clickButton(button);
     RunLoop::main().runUntilIdle();
     return ::testing::AssertionSuccess();
-}
-
-// The newest text the stack's SMS gateway sent to `number`, matched.
-std::string smsText(const std::string& number, const char* pattern) {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    httplib::Client client(base);
-    std::string found;
-    waitUntil([&] {
-        auto res = client.Get("/_control/sms?mobile=" + number);
-        if (!res || res->status != 200)
-            return false;
-        auto texts = nlohmann::json::parse(res->body)["messages"];
-        if (texts.empty())
-            return false;
-        std::smatch match;
-        std::string text = texts.back()["text"];
-        if (!std::regex_search(text, match, std::regex(pattern)))
-            return false;
-        found = match[1];
-        return true;
-    });
-    return found;
 }
 
 void fillNumber(ui::TextField& field, const std::string& number) {

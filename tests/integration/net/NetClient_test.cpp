@@ -22,6 +22,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
+#include "tests/integration/SmsLog.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -378,8 +379,16 @@ TEST_F(NetStackTest, NoticesCarryTheServersStatusAndTheirMembers) {
     ASSERT_TRUE(wrong);
     EXPECT_EQ((*wrong)["json_notice_status"], "3");
 
+    // A registration takes the code the server texted to the number.
+    auto codeSent = waitFor(kJsonSendVerifyCodeNotice, [&] {
+        client->JsonSendVerifyCode({{"142_mobile", "13912345678"}});
+    });
+    ASSERT_TRUE(codeSent);
+    EXPECT_EQ((*codeSent)["json_notice_status"], "0");
+    const std::string code = smsText("13912345678", "验证码是([0-9]{4})");
+    ASSERT_FALSE(code.empty());
     auto registered = waitFor(kJsonRegisterKerulNotice, [&] {
-        client->JsonRegisterKerul({{"143_mobile", "13912345678"}, {"143_verify_code", "345678"}});
+        client->JsonRegisterKerul({{"143_mobile", "13912345678"}, {"143_verify_code", code}});
     });
     ASSERT_TRUE(registered);
     EXPECT_EQ((*registered)["json_notice_status"], "0");
@@ -389,7 +398,9 @@ TEST_F(NetStackTest, NoticesCarryTheServersStatusAndTheirMembers) {
         client->JsonQueryBatchLabel({kBob, "13912345678"});
     });
     ASSERT_TRUE(labels);
-    EXPECT_EQ(*labels, (Json::array({{{"mobile", kBob}, {"label", "专家"}}})));
+    // The number registered above is an account now, with no label.
+    EXPECT_EQ(*labels, (Json::array({{{"mobile", kBob}, {"label", "专家"}},
+                                     {{"mobile", "13912345678"}, {"label", ""}}})));
 
     auto created = waitFor(kCreateGroupCompleteNotice, [&] {
         client->JsonCreateGroup({{"16_subject", "网络专家"},
