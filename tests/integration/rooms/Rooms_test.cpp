@@ -150,7 +150,8 @@ TEST(RoomsTest, ThreeEnginesCreateJoinTalkAndLeave) {
     EXPECT_EQ(atC.mRoomJID, room);
     EXPECT_EQ(atC.mPhoneJID, b.user());
     EXPECT_EQ(atC.mMessage, "hi from b");
-    EXPECT_TRUE(c.store().isHaveIDInTable5("r-b1"));
+    // The repeat record is written just after the row.
+    EXPECT_TRUE(waitUntil([&] { return c.store().isHaveIDInTable5("r-b1"); }));
     // Each message is stored once, the writer's own included.
     EXPECT_EQ(a.store().getAllInfoByMode("room", room).size(), 2u);
 
