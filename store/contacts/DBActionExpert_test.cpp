@@ -184,11 +184,37 @@ TEST_F(DirectoryTest, EnterprisesOfAMobile) {
     EXPECT_EQ(store->enterInfoFromContactInfoTableMobile(std::nullopt), std::nullopt);
 }
 
-TEST_F(DirectoryTest, SearchFallsBackToDepartmentsAndAnswersNothingWithoutThem) {
-    // On a current file the employee search has no columns to search.
+TEST_F(DirectoryTest, SearchFindsPeopleByNameMobileOrIdThenByDepartment) {
+    auto names = [](const std::optional<std::vector<Json>>& found) {
+        Strings out;
+        for (const Json& person : found.value_or(std::vector<Json>{}))
+            out.push_back(person.value("name", ""));
+        return out;
+    };
+    // By name, by part of a mobile, by the exact employee id.
+    EXPECT_EQ(names(store->searchDB("张", 0)), Strings{"张三"});
+    EXPECT_EQ(names(store->searchDB("1111000", 0)),
+              (Strings{"张三", "李四", "王五", "别家", "无部门", "零", "外部"}));
+    EXPECT_EQ(names(store->searchDB("9", 0)), Strings{"别家"});
+    // The record the conversation list reads, with the person's department.
+    const auto found = store->searchDB("13811110001", 0);
+    ASSERT_TRUE(found && found->size() == 1);
+    const Json& zhang = (*found)[0];
+    EXPECT_EQ(zhang["enter_code"], "E1");
+    EXPECT_EQ(zhang["mobile"], "13811110001");
+    EXPECT_EQ(zhang["departName"], "测试组");
+    EXPECT_EQ(zhang["empDetail"], (Json{{"empid", "1"}, {"parentid", "D2"}, {"enter_code", "E1"}}));
+    // Pages of 8 in directory order.
+    EXPECT_EQ(names(store->searchDB("1381111", 5)), (Strings{"零", "外部"}));
+    // "%" and "_" are looked for as they are, not as wildcards.
+    EXPECT_EQ(store->searchDB("%", 0), std::nullopt);
+    EXPECT_EQ(store->searchDB("1381111000_", 0), std::nullopt);
+
+    // No person matches "研发": the people of 研发部 and the departments below it.
+    EXPECT_EQ(names(store->searchDB("研发", 0)), Strings{"张三"});
+    EXPECT_EQ(names(store->searchDB("测试", 0)), Strings{"张三"});
+    // Neither a person nor a department: nothing, not an empty list.
     EXPECT_EQ(store->searchDB("财务", 0), std::nullopt);
-    const auto viaDepartments = store->searchDB("研发", 0);
-    EXPECT_EQ(viaDepartments, std::nullopt);
 }
 
 TEST_F(DirectoryTest, DirectoryNamesPreferTheDefaultEnterprise) {
