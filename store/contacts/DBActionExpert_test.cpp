@@ -170,6 +170,34 @@ TEST_F(DirectoryTest, DepartmentListingsCarryHeadCountsFromTheTree) {
     EXPECT_EQ((*listed)[0]["deptname"], "研发部");
 }
 
+TEST_F(DirectoryTest, DepartmentListingsLeadWithTheLevelsPeople) {
+    store->withOrgTree([](OrgTree& tree) {
+        tree.node("E1", "D2")->dptCount = "1";
+        countAllEmps(*tree.node("E1", "D1"));
+        return 0;
+    });
+    store->insertPersonOrganizationForArray(
+        {Record{{"enter_code", "E1"}, {"empid", "2"}, {"deptid", "D1"}}});
+    // 研发部 holds 李四 and the department 测试组.
+    auto level = store->searchListEnterCode("E1", "D1", std::nullopt);
+    ASSERT_TRUE(level && level->size() == 2);
+    ASSERT_TRUE((*level)[0].is_array() && (*level)[0].size() == 1);
+    const Json& li = (*level)[0][0];
+    EXPECT_EQ(li["name"], "李四");
+    EXPECT_EQ(li["phone"], "13811110002");
+    EXPECT_EQ(li["parentid"], "D1");
+    EXPECT_EQ((*level)[1]["deptname"], "测试组");
+    // 测试组 holds only 张三: the people themselves.
+    auto people = store->searchListEnterCode("E1", "D2", std::string("InviteFriendByMsg"));
+    ASSERT_TRUE(people && people->size() == 1);
+    EXPECT_EQ((*people)[0]["empid"], "1");
+    // The directory keeps no e-mail: nobody to invite by it.
+    EXPECT_EQ(store->searchListEnterCode("E1", "D2", std::string("InviteFriendByEmail")),
+              std::nullopt);
+    // Another enterprise's department of the same id lists nobody.
+    EXPECT_EQ(store->searchContactListEnterCode("E2", "D2", std::nullopt)->size(), 0u);
+}
+
 TEST_F(DirectoryTest, EnterprisesOfAMobile) {
     store->insertContactInfoForDicV1(
         Record{{"enter_code", "E2"}, {"empid", "7"}, {"mobile", "13811110001"}});
