@@ -196,6 +196,9 @@ class DBAction : public DBActionUpdate,
 
     // ===== Searches and look-ups =====
 
+    // The conversation list's directory search: the people whose name or
+    // mobile contains the text (or whose employee id it is), else the people
+    // of the departments whose name contains it; nothing when neither.
     std::optional<std::vector<Json>> searchDB(const std::string& text, std::int64_t start);
     std::optional<std::vector<Json>> enterInfoFromContactInfoTableMobile(
         const std::optional<std::string>& mobile);
