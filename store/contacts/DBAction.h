@@ -176,8 +176,10 @@ class DBAction : public DBActionUpdate,
         const std::optional<std::string>& enterCode, const std::optional<std::string>& mobile);
     std::string imageUrlFromContactInfoTableMobile(const std::string& mobile) const;
     std::optional<std::string> deptNameFromOrganizationStructureTableId(const std::string& deptId);
-    // Employee records of the pre-11 layout, 8 from `start`; nothing on a
-    // current file.
+    // Employee records, 8 from `start` in directory order: the people of the
+    // given departments, or those whose name or mobile contains the text (or
+    // whose employee id is the text). Records carry enter_code, name, sex,
+    // mobile, departName and empDetail {empid, parentid, enter_code}.
     std::optional<std::vector<Json>> arrayFromContactInfoTableParentId(
         const std::optional<Strings>& deptIds, std::int64_t start);
     std::optional<std::vector<Json>> arrayFromContactInfoTableCondition(const std::string& text,
@@ -194,6 +196,9 @@ class DBAction : public DBActionUpdate,
 
     // ===== Searches and look-ups =====
 
+    // The conversation list's directory search: the people whose name or
+    // mobile contains the text (or whose employee id it is), else the people
+    // of the departments whose name contains it; nothing when neither.
     std::optional<std::vector<Json>> searchDB(const std::string& text, std::int64_t start);
     std::optional<std::vector<Json>> enterInfoFromContactInfoTableMobile(
         const std::optional<std::string>& mobile);

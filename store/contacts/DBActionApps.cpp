@@ -125,6 +125,31 @@ std::optional<std::vector<Json>> DBAction::employeeRecords(Statement& select, bo
     return records;
 }
 
+// The employee searches read the current layout: a person's row in
+// Contact_Info_Table and their departments in Person_Organization_Table.
+// The record keeps the columns employeeRecords reads; the layout keeps no
+// position, picture or e-mail, so those come as NULL and their keys stay
+// absent. A person's department is the first one the directory lists.
+namespace {
+
+constexpr std::string_view kEmployeeColumns =
+    "select c.enter_code,c.empid,(select p.deptid from Person_Organization_Table p where "
+    "p.enter_code = c.enter_code and p.empid = c.empid order by p.id limit 1),c.name,c.sex,"
+    "null,c.mobile,null,null from Contact_Info_Table c ";
+
+// The text as a LIKE pattern that matches it anywhere, "%" and "_" literally.
+std::string containsPattern(const std::string& text) {
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+}  // namespace
+
 std::optional<std::vector<Json>> DBAction::arrayFromContactInfoTableParentId(
     const std::optional<Strings>& deptIds, std::int64_t start) {
     if (!deptIds || deptIds->empty())
@@ -134,9 +159,10 @@ std::optional<std::vector<Json>> DBAction::arrayFromContactInfoTableParentId(
     for (std::size_t i = 0; i < deptIds->size(); ++i)
         placeholders += i == 0 ? "?" : ",?";
     const std::string sql =
-        "select enter_code,empid,parentid,name,sex,position,mobile,pic from Contact_Info_Table "
-        "where parentid in (" +
-        placeholders + ") order by ID limit ?,?;";
+        "select c.enter_code,c.empid,p.deptid,c.name,c.sex,null,c.mobile,null,null from "
+        "Person_Organization_Table p join Contact_Info_Table c on c.enter_code = p.enter_code "
+        "and c.empid = p.empid where p.deptid in (" +
+        placeholders + ") group by c.id order by c.id limit ?,?;";
     auto guard = lock();
     Statement select;
     if (prepare(sql, select) != kSqlOk)
@@ -151,20 +177,19 @@ std::optional<std::vector<Json>> DBAction::arrayFromContactInfoTableParentId(
 
 std::optional<std::vector<Json>> DBAction::arrayFromContactInfoTableCondition(
     const std::string& text, std::int64_t start) {
-    const std::string pattern = "%" + text + "%";
-    const std::string startText = std::to_string(start);
-    const std::string pageText = std::to_string(kEmployeePageSize);
+    // By name or mobile anywhere in it, or by the exact employee id.
+    const std::string pattern = containsPattern(text);
+    const std::string sql = std::string(kEmployeeColumns) +
+                            "where c.name like ?1 escape '\\' or c.mobile like ?1 escape '\\' "
+                            "or c.empid = ?2 order by c.id limit ?3,?4;";
     auto guard = lock();
     Statement select;
-    if (prepare("select enter_code,empid,parentid,name,sex,position,mobile,pic,email from "
-                "Contact_Info_Table where name like ? or enterid=? or mobile like ? or enterid "
-                "like ? order by ID limit ?,?;",
-                select) != kSqlOk)
+    if (prepare(sql, select) != kSqlOk)
         return std::nullopt;
-    for (int i = 1; i <= 4; ++i)
-        select.bindText(i, std::string_view(pattern));
-    select.bindText(5, std::string_view(startText));
-    select.bindText(6, std::string_view(pageText));
+    select.bindText(1, std::string_view(pattern));
+    select.bindText(2, std::string_view(text));
+    select.bindInt64(3, start);
+    select.bindInt64(4, kEmployeePageSize);
     return employeeRecords(select, true);
 }
 

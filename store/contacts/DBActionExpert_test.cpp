@@ -170,6 +170,34 @@ TEST_F(DirectoryTest, DepartmentListingsCarryHeadCountsFromTheTree) {
     EXPECT_EQ((*listed)[0]["deptname"], "研发部");
 }
 
+TEST_F(DirectoryTest, DepartmentListingsLeadWithTheLevelsPeople) {
+    store->withOrgTree([](OrgTree& tree) {
+        tree.node("E1", "D2")->dptCount = "1";
+        countAllEmps(*tree.node("E1", "D1"));
+        return 0;
+    });
+    store->insertPersonOrganizationForArray(
+        {Record{{"enter_code", "E1"}, {"empid", "2"}, {"deptid", "D1"}}});
+    // 研发部 holds 李四 and the department 测试组.
+    auto level = store->searchListEnterCode("E1", "D1", std::nullopt);
+    ASSERT_TRUE(level && level->size() == 2);
+    ASSERT_TRUE((*level)[0].is_array() && (*level)[0].size() == 1);
+    const Json& li = (*level)[0][0];
+    EXPECT_EQ(li["name"], "李四");
+    EXPECT_EQ(li["phone"], "13811110002");
+    EXPECT_EQ(li["parentid"], "D1");
+    EXPECT_EQ((*level)[1]["deptname"], "测试组");
+    // 测试组 holds only 张三: the people themselves.
+    auto people = store->searchListEnterCode("E1", "D2", std::string("InviteFriendByMsg"));
+    ASSERT_TRUE(people && people->size() == 1);
+    EXPECT_EQ((*people)[0]["empid"], "1");
+    // The directory keeps no e-mail: nobody to invite by it.
+    EXPECT_EQ(store->searchListEnterCode("E1", "D2", std::string("InviteFriendByEmail")),
+              std::nullopt);
+    // Another enterprise's department of the same id lists nobody.
+    EXPECT_EQ(store->searchContactListEnterCode("E2", "D2", std::nullopt)->size(), 0u);
+}
+
 TEST_F(DirectoryTest, EnterprisesOfAMobile) {
     store->insertContactInfoForDicV1(
         Record{{"enter_code", "E2"}, {"empid", "7"}, {"mobile", "13811110001"}});
@@ -184,11 +212,37 @@ TEST_F(DirectoryTest, EnterprisesOfAMobile) {
     EXPECT_EQ(store->enterInfoFromContactInfoTableMobile(std::nullopt), std::nullopt);
 }
 
-TEST_F(DirectoryTest, SearchFallsBackToDepartmentsAndAnswersNothingWithoutThem) {
-    // On a current file the employee search has no columns to search.
+TEST_F(DirectoryTest, SearchFindsPeopleByNameMobileOrIdThenByDepartment) {
+    auto names = [](const std::optional<std::vector<Json>>& found) {
+        Strings out;
+        for (const Json& person : found.value_or(std::vector<Json>{}))
+            out.push_back(person.value("name", ""));
+        return out;
+    };
+    // By name, by part of a mobile, by the exact employee id.
+    EXPECT_EQ(names(store->searchDB("张", 0)), Strings{"张三"});
+    EXPECT_EQ(names(store->searchDB("1111000", 0)),
+              (Strings{"张三", "李四", "王五", "别家", "无部门", "零", "外部"}));
+    EXPECT_EQ(names(store->searchDB("9", 0)), Strings{"别家"});
+    // The record the conversation list reads, with the person's department.
+    const auto found = store->searchDB("13811110001", 0);
+    ASSERT_TRUE(found && found->size() == 1);
+    const Json& zhang = (*found)[0];
+    EXPECT_EQ(zhang["enter_code"], "E1");
+    EXPECT_EQ(zhang["mobile"], "13811110001");
+    EXPECT_EQ(zhang["departName"], "测试组");
+    EXPECT_EQ(zhang["empDetail"], (Json{{"empid", "1"}, {"parentid", "D2"}, {"enter_code", "E1"}}));
+    // Pages of 8 in directory order.
+    EXPECT_EQ(names(store->searchDB("1381111", 5)), (Strings{"零", "外部"}));
+    // "%" and "_" are looked for as they are, not as wildcards.
+    EXPECT_EQ(store->searchDB("%", 0), std::nullopt);
+    EXPECT_EQ(store->searchDB("1381111000_", 0), std::nullopt);
+
+    // No person matches "研发": the people of 研发部 and the departments below it.
+    EXPECT_EQ(names(store->searchDB("研发", 0)), Strings{"张三"});
+    EXPECT_EQ(names(store->searchDB("测试", 0)), Strings{"张三"});
+    // Neither a person nor a department: nothing, not an empty list.
     EXPECT_EQ(store->searchDB("财务", 0), std::nullopt);
-    const auto viaDepartments = store->searchDB("研发", 0);
-    EXPECT_EQ(viaDepartments, std::nullopt);
 }
 
 TEST_F(DirectoryTest, DirectoryNamesPreferTheDefaultEnterprise) {

@@ -129,19 +129,18 @@ std::optional<std::vector<Json>> DBAction::searchOrgListEnterCode(const std::str
 std::optional<std::vector<Json>> DBAction::searchContactListEnterCode(
     const std::string& enterCode, const std::string& parentId,
     const std::optional<std::string>& filter) {
-    std::string_view sql =
-        "select distinct enter_code,empid,parentid,name,sex,position,mobile,pic,enterid,email "
-        "from Contact_Info_Table where enter_code = ? and parentid=? order by empseq ASC;";
+    // A level's people through Person_Organization_Table; the layout keeps
+    // no position, picture, enterprise id or e-mail, so those keys stay
+    // absent and nobody can be invited by e-mail.
+    std::string sql =
+        "select distinct c.enter_code,c.empid,p.deptid,c.name,c.sex,null,c.mobile,null,null,null "
+        "from Person_Organization_Table p join Contact_Info_Table c on c.enter_code = "
+        "p.enter_code and c.empid = p.empid where p.enter_code = ? and p.deptid = ?";
     if (filter == "InviteFriendByEmail")
-        sql =
-            "select distinct enter_code,empid,parentid,name,sex,position,mobile,pic,enterid,"
-            "email from Contact_Info_Table where enter_code = ? and parentid=? and email != '' "
-            "order by empseq ASC;";
+        sql += " and 0";
     else if (filter == "InviteFriendByMsg")
-        sql =
-            "select distinct enter_code,empid,parentid,name,sex,position,mobile,pic,enterid,"
-            "email from Contact_Info_Table where enter_code = ? and parentid=? and mobile != "
-            "'' order by empseq ASC;";
+        sql += " and c.mobile != ''";
+    sql += " order by c.empseq ASC;";
     auto guard = lock();
     Statement select;
     if (prepare(sql, select) != kSqlOk)

@@ -191,26 +191,33 @@ TEST_F(WritersTest, AppsAreReplacedAsAWholeWithDefaults) {
     EXPECT_EQ(rows("select count(*) from Application_Person_Table"), std::vector<std::string>{"0"});
 }
 
-TEST_F(WritersTest, PagedQueriesBindTheirIdsAndAnswerNothingOnACurrentFile) {
-    // On a current file the pre-11 columns are gone: nothing, not a crash.
-    EXPECT_FALSE(store->arrayFromContactInfoTableParentId(
-        std::vector<std::string>{"D1", "x') or 1=1 --"}, 0));
-    EXPECT_FALSE(store->arrayFromContactInfoTableCondition("%", 0));
+TEST_F(WritersTest, PagedQueriesReadTheCurrentLayoutAndBindTheirValues) {
     EXPECT_FALSE(store->arrayFromContactInfoTableParentId(std::nullopt, 0));
+    EXPECT_FALSE(store->arrayFromContactInfoTableParentId(std::vector<std::string>{}, 0));
 
-    // A pre-11 table: pages of 8 in id order, ids bound one by one.
-    store->exec(
-        "drop table Contact_Info_Table; create table Contact_Info_Table (id integer "
-        "primary key autoincrement, type text,enter_code text,empid text,parentid "
-        "text,name text,sex text,position text,enterid text,mobile text,email text,"
-        "empseq text,label text,pic text)");
+    // Twenty people, odd ones in department D1, even ones in D2.
+    Records people;
+    Records places;
     for (int i = 1; i <= 20; ++i) {
-        store->exec(
-            "insert into Contact_Info_Table(enter_code,empid,parentid,name,sex) "
-            "values('E','" +
-            std::to_string(i) + "','" + (i % 2 ? "D1" : "D2") + "','n" + std::to_string(i) +
-            "','1')");
+        const std::string id = std::to_string(i);
+        people.push_back(Record{{"enter_code", "E"},
+                                {"empid", id},
+                                {"name", "n" + id},
+                                {"sex", "1"},
+                                {"mobile", "139000000" + std::string(i < 10 ? "0" : "") + id}});
+        places.push_back(
+            Record{{"enter_code", "E"}, {"empid", id}, {"deptid", i % 2 ? "D1" : "D2"}});
     }
+    ASSERT_EQ(store->insertContactInfoForArrayV1(people), 0);
+    ASSERT_EQ(store->insertPersonOrganizationForArray(places), 0);
+    ASSERT_EQ(store->insertOrganStruInfoForArray({Record{{"enter_code", "E"},
+                                                         {"deptid", "D1"},
+                                                         {"parentid", "0"},
+                                                         {"deptname", "一部"},
+                                                         {"deptseq", "1"}}}),
+              0);
+
+    // Pages of 8 in directory order, ids bound one by one.
     auto page = store->arrayFromContactInfoTableParentId(
         std::vector<std::string>{"D1", "D2", "') or ('1'='1"}, 8);
     ASSERT_TRUE(page);
@@ -218,11 +225,26 @@ TEST_F(WritersTest, PagedQueriesBindTheirIdsAndAnswerNothingOnACurrentFile) {
     EXPECT_EQ((*page)[0]["name"], "n9");
     EXPECT_EQ((*page)[7]["name"], "n16");
     EXPECT_EQ((*page)[0]["sex"], "男");
+    EXPECT_EQ((*page)[0]["mobile"], "13900000009");
+    EXPECT_EQ((*page)[0]["departName"], "一部");
     EXPECT_EQ((*page)[0]["empDetail"]["parentid"], "D1");
+    EXPECT_EQ((*page)[1]["empDetail"]["parentid"], "D2");
+    EXPECT_FALSE((*page)[1].contains("departName"));  // D2 is not in the tree
     auto injected =
         store->arrayFromContactInfoTableParentId(std::vector<std::string>{"') or ('1'='1"}, 0);
     ASSERT_TRUE(injected);
     EXPECT_TRUE(injected->empty());
+
+    // The text is bound, never SQL: quotes and wildcards find nobody.
+    for (const char* text : {"%", "_", "' or '1'='1", "n1' --"}) {
+        auto none = store->arrayFromContactInfoTableCondition(text, 0);
+        ASSERT_TRUE(none) << text;
+        EXPECT_TRUE(none->empty()) << text;
+    }
+    auto byName = store->arrayFromContactInfoTableCondition("n1", 8);
+    ASSERT_TRUE(byName);
+    ASSERT_EQ(byName->size(), 3u);  // n1, n10..n19: the page after the first 8
+    EXPECT_EQ((*byName)[0]["name"], "n17");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/TemporaryDirectory.h"
 #include "tools/devserver/Methods.h"
+#include "tools/dirgen/DirectoryGenerator.h"
 
 namespace devserver {
 namespace {
@@ -215,6 +216,18 @@ TEST_F(HandlerTest, ECoinsCannotGoBelowZero) {
               "2");
     EXPECT_EQ(restCall("knowledgeCommunity", "selectDorviCount", Json::object())["dorvi_count"],
               "40");
+}
+
+TEST_F(HandlerTest, UnitRankingsNameTheDirectorysEnterprise) {
+    // The rankings name the enterprise the seed directory and the app use.
+    const std::string enterprise(dirgen::kDefaultEnterCode);
+    for (const char* method : {"watcherqsat", "watcherqres", "watcheresol"}) {
+        const Json reply = restCall("addrbookservice", method, Json::object());
+        ASSERT_EQ(reply["result"].size(), 1u) << method;
+        EXPECT_EQ(reply["result"][0]["unitID"], enterprise) << method;
+    }
+    const Json solved = restCall("addrbookservice", "watcherqsol", Json::object());
+    EXPECT_EQ(solved["result"]["rankRecord"][0]["unitID"], enterprise);
 }
 
 TEST_F(HandlerTest, BusinessCallsNeedAValidToken) {

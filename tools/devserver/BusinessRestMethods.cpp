@@ -16,6 +16,7 @@
 
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
+#include "tools/dirgen/DirectoryGenerator.h"
 
 namespace devserver {
 
@@ -1081,7 +1082,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                  [questionCounts, perUnit, topLevel](const RestCall&, Json& data) {
                      auto [total, solved] = questionCounts(data);
                      Json unit = {{"unitName", "科瓦拉演示企业"},
-                                  {"unitID", "KV001"},
+                                  {"unitID", dirgen::kDefaultEnterCode},
                                   {"q_num", std::to_string(total)},
                                   {"ranking", "1"},
                                   {"is_subject", "0"},
@@ -1100,7 +1101,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         auto [total, solved] = questionCounts(data);
         return ok({{"result",
                     {{"rankRecord", Json::array({{{"unitName", "科瓦拉演示企业"},
-                                                  {"unitID", "KV001"},
+                                                  {"unitID", dirgen::kDefaultEnterCode},
                                                   {"q_num", std::to_string(total)},
                                                   {"q_all_sol", std::to_string(solved)},
                                                   {"q_sol", std::to_string(solved)},

@@ -108,6 +108,31 @@ TEST_F(DemoDirectory, TheSeedAnswersTheTreeTheExpertsAndTheNames) {
     EXPECT_EQ(store->getTDMsgCellNameByMobile("13800000002"), "技术支持部_王芳");
 }
 
+TEST_F(DemoDirectory, TheConversationListsSearchFindsTheSeedsPeople) {
+    import(seedText("directory/kovara_demo.txt"), profileOf("13800000002").value("province", ""));
+    auto found = [&](const std::string& text) {
+        std::vector<std::string> out;
+        for (const Json& person : store->searchDB(text, 0).value_or(std::vector<Json>{})) {
+            EXPECT_EQ(person.value("enter_code", ""), enterCode) << text;
+            out.push_back(person.value("name", "") + "/" + person.value("mobile", ""));
+        }
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(found("王芳"), Names{"王芳/13800000002"});
+    EXPECT_EQ(found("13900000005"), Names{"陈静/13900000005"});
+    EXPECT_EQ(found("0000000"), (Names{"张伟/13800000001", "王芳/13800000002", "李娜/13800000003",
+                                       "刘洋/13800000004", "陈静/13900000005"}));
+    // By department name when no person matches: both 市场部, in Beijing and Shanghai.
+    EXPECT_EQ(found("市场部"), (Names{"李娜/13800000003", "陈静/13900000005"}));
+    const auto wang = store->searchDB("王芳", 0);
+    ASSERT_TRUE(wang && wang->size() == 1);
+    EXPECT_EQ((*wang)[0]["departName"], "技术支持部");
+    EXPECT_EQ((*wang)[0]["empDetail"]["empid"], "E002");
+    // Nobody by that name.
+    EXPECT_EQ(store->searchDB("赵敏", 0), std::nullopt);
+}
+
 TEST_F(DemoDirectory, AGeneratedDirectoryAnswersTheSameWay) {
     dirgen::Options options;
     options.departments = 30;
