@@ -40,6 +40,7 @@
 #include "shell/VeskoMain.h"
 #include "store/contacts/DirectoryFirstImport.h"
 #include "store/messages/IMDBAction.h"
+#include "tests/integration/AppOnStack.h"
 #include "tests/integration/SmsLog.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -55,43 +56,21 @@ const std::string kNewNumber = "13971234567";
 const std::string kDemo = "13800000001";
 const std::string kDemoPassword = "123456";
 
-shell::AppConfiguration stackConfiguration() {
-    std::ifstream in(std::filesystem::path(stack().stateDir) / "stack.env");
-    std::stringstream text;
-    text << in.rdbuf();
-    shell::AppConfiguration config;
-    config.headless = true;
-    EXPECT_TRUE(shell::applyStackEnv(text.str(), config).isOk());
-    return config;
-}
-
+// One app for the whole program, started past the guide pages (they are the
+// welcome tests' business).
 class App {
   public:
     static App& shared() {
         static App app;
         return app;
     }
-    AppDelegate& delegate() { return *delegate_; }
-    MySingleton& services() { return MySingleton::instance(); }
+    AppDelegate& delegate() { return app_.delegate(); }
+    MySingleton& services() { return app_.services(); }
 
   private:
-    App() {
-        RunLoop::main().bindToCurrentThread();
-        foundation::files::setRootDirectory(root_.path());
-        foundation::UserDefaults::resetStandard();
-        shell::AppConfiguration config = stackConfiguration();
-        config.documentsRoot = root_.path().string();
-        EXPECT_TRUE(shell::preparePlatform(config, shell::resourcesFolder()).isOk());
-        shell::installNeighbours(MySingleton::instance(), config);
-        // Past the guide pages: they are the welcome tests' business.
-        MySingleton::instance().userDefaults().set(account::kHaveScrollKey,
-                                                   MySingleton::instance().getCurrAppVersion());
-        delegate_ = AppDelegate::create();
-        delegate_->didFinishLaunchingWithOptions();
-    }
-
-    foundation::testing::TemporaryDirectory root_;
-    std::shared_ptr<AppDelegate> delegate_;
+    AppOnStack& app_ = AppOnStack::shared([](MySingleton& services) {
+        services.userDefaults().set(account::kHaveScrollKey, services.getCurrAppVersion());
+    });
 };
 
 template <class Screen>

@@ -42,6 +42,7 @@
 #include "store/contacts/DirectoryFirstImport.h"
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/AppOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
@@ -56,19 +57,7 @@ using foundation::RunLoop;
 const char* const kUser = "13800000002";
 const char* const kPassword = "123456";
 
-// The stack's stack.env as the app reads it with --stack.
-shell::AppConfiguration stackConfiguration() {
-    std::ifstream in(std::filesystem::path(stack().stateDir) / "stack.env");
-    std::stringstream text;
-    text << in.rdbuf();
-    shell::AppConfiguration config;
-    config.headless = true;
-    EXPECT_TRUE(shell::applyStackEnv(text.str(), config).isOk());
-    return config;
-}
-
-// One app for the whole program: a private root folder, the wiring of the
-// process entry, one application delegate.
+// One app for the whole program, with the conversation list of its message tab.
 class App {
   public:
     static App& shared() {
@@ -76,31 +65,18 @@ class App {
         return app;
     }
 
-    AppDelegate& delegate() { return *delegate_; }
-    MySingleton& services() { return MySingleton::instance(); }
+    AppDelegate& delegate() { return app_.delegate(); }
+    MySingleton& services() { return app_.services(); }
     std::shared_ptr<MessagingEngine> engine() { return services().messagingEngine(); }
 
     IMListViewController* list() {
-        auto tabs = delegate_->getTabbarViewControllers();
+        auto tabs = delegate().getTabbarViewControllers();
         auto* nav = dynamic_cast<ui::NavigationController*>(tabs.at(1).get());
         return nav ? dynamic_cast<IMListViewController*>(nav->topViewController()) : nullptr;
     }
 
   private:
-    App() {
-        RunLoop::main().bindToCurrentThread();
-        foundation::files::setRootDirectory(root_.path());
-        foundation::UserDefaults::resetStandard();
-        shell::AppConfiguration config = stackConfiguration();
-        config.documentsRoot = root_.path().string();
-        EXPECT_TRUE(shell::preparePlatform(config, shell::resourcesFolder()).isOk());
-        shell::installNeighbours(MySingleton::instance(), config);
-        delegate_ = AppDelegate::create();
-        delegate_->didFinishLaunchingWithOptions();
-    }
-
-    foundation::testing::TemporaryDirectory root_;
-    std::shared_ptr<AppDelegate> delegate_;
+    AppOnStack& app_ = AppOnStack::shared();
 };
 
 template <class Screen>
