@@ -8,7 +8,11 @@
 //   notice, append, its cell, the table's update) against building the new
 //   row's cell alone; the app's cost must not grow with the rows shown;
 // - paging: a chat of 2,000 rows paged to the top against the bare page
-//   reads of the same pages.
+//   reads of the same pages;
+// - paging memory: the heap the open chat holds (from the allocator) after
+//   500 and after 2,000 rows paged in, per row, beside what the same rows'
+//   records alone take; the screen's part must not grow with the history
+//   beyond the records.
 //
 // Each app benchmark times its baseline for the same number of iterations
 // after its own loop and reports `ratio` = baseline time / app time.
@@ -16,6 +20,8 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -257,6 +263,59 @@ void BM_PagingToTheTopOf2000(benchmark::State& state) {
     state.counters["ratio"] = bare / app;
 }
 BENCHMARK(BM_PagingToTheTopOf2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bytes the allocator has handed out and not taken back.
+double heapInUse() {
+    malloc_trim(0);
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
+void BM_PagingMemoryOf2000(benchmark::State& state) {
+    auto& w = world();
+    const std::string peer = "13900002000";
+    for (auto _ : state) {
+        const double before = heapInUse();
+        auto chat = w.chatWith(peer);
+        auto nav = std::make_shared<ui::NavigationController>(chat);
+        auto window = w.ui.showWindow(nav);
+        window->layoutIfNeeded();
+        const double opened = heapInUse();
+        const int firstRows = chat->core().rows().size();
+        double peak = opened;
+        double at500 = 0;
+        int rowsAt500 = 0;
+        while (chat->core().rows().hasOlder()) {
+            chat->core().loadOlderPage();
+            window->layoutIfNeeded();
+            const double now = heapInUse();
+            peak = std::max(peak, now);
+            if (rowsAt500 == 0 && chat->core().rows().size() >= 500) {
+                at500 = now;
+                rowsAt500 = chat->core().rows().size();
+            }
+        }
+        const double at2000 = heapInUse();
+        const int rows = chat->core().rows().size();
+        window.reset();
+        nav.reset();
+        chat.reset();
+        w.ui.advance(0);
+
+        // The same rows' records alone, as the store hands them out.
+        const double bareBefore = heapInUse();
+        auto records = w.store->getTopMessageInfo(rows, 0, peer, "chat");
+        const double bareAfter = heapInUse();
+        benchmark::DoNotOptimize(records);
+
+        state.counters["rows"] = rows;
+        state.counters["open_bytes"] = opened - before;
+        state.counters["bytes_per_row_500"] = (at500 - opened) / (rowsAt500 - firstRows);
+        state.counters["bytes_per_row_2000"] = (at2000 - opened) / (rows - firstRows);
+        state.counters["peak_bytes"] = peak - before;
+        state.counters["record_bytes_per_row"] = (bareAfter - bareBefore) / rows;
+    }
+}
+BENCHMARK(BM_PagingMemoryOf2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
