@@ -69,8 +69,8 @@ TEST_F(Store, ExistingFileGetsOnlyTheMissingTables) {
     EXPECT_EQ(namesOf(*store, "table").count("Message_Info_Table"), 1u);
 }
 
-// The history reads run on the partial indexes, in new files and in files
-// made before those indexes existed.
+// The history reads run on their indexes alone (no table lookups, no
+// sorting), in new files and in files made before those indexes existed.
 TEST_F(Store, HistoryReadsUseTheirIndexesInOldFilesToo) {
     store.reset();
     {
@@ -90,7 +90,7 @@ TEST_F(Store, HistoryReadsUseTheirIndexesInOldFilesToo) {
     store = open("IM_before.db");
     ASSERT_TRUE(store);
     const auto indexes = namesOf(*store, "index");
-    EXPECT_TRUE(indexes.count("IMDB_Info_ChatHistory"));
+    EXPECT_TRUE(indexes.count("IMDB_Info_History"));
     EXPECT_TRUE(indexes.count("IMDB_Info_RoomHistory"));
     EXPECT_EQ(store->getMessageCountByPhoneId("p1", "chat"), 1);
     const auto page = store->getTopMessageInfo(13, 0, "p1", "chat");
@@ -104,10 +104,13 @@ TEST_F(Store, HistoryReadsUseTheirIndexesInOldFilesToo) {
     const Case cases[] = {
         {"select COUNT(id) from Message_Info_Table where PhoneJID=? and TDbizid is null and "
          "RoomJID='XMPP_MODE_IS_CHAT' and Style != 13 ",
-         "IMDB_Info_ChatHistory"},
+         "IMDB_Info_History"},
         {"select * from Message_Info_Table where PhoneJID=? and TDbizid is null and "
          "RoomJID='XMPP_MODE_IS_CHAT' and Style != 13 order by Date, id limit ?, ?",
-         "IMDB_Info_ChatHistory"},
+         "IMDB_Info_History"},
+        {"select * from Message_Info_Table where PhoneJID=? and TDbizid is null and "
+         "RoomJID='XMPP_MODE_IS_GS' order by Date, id limit ?, ?",
+         "IMDB_Info_History"},
         {"select COUNT(id) from Message_Info_Table where RoomJID=? and TDbizid is null ",
          "IMDB_Info_RoomHistory"},
         {"select * from Message_Info_Table where RoomJID=? and TDbizid is null order by Date, id "
