@@ -8,7 +8,10 @@
 //   notice, append, its cell, the table's update) against building the new
 //   row's cell alone; the app's cost must not grow with the rows shown;
 // - paging: a chat of 2,000 rows paged to the top against the bare page
-//   reads of the same pages.
+//   reads of the same pages;
+// - paging memory: the C++ heap the open chat holds (counted by this
+//   program's operator new) after 500 and after 2,000 rows paged in, per
+//   row, beside what the same rows' records alone take.
 //
 // Each app benchmark times its baseline for the same number of iterations
 // after its own loop and reports `ratio` = baseline time / app time.
@@ -17,7 +20,10 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -36,6 +42,41 @@
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/Database.h"
 #include "store/messages/IMDBAction.h"
+
+// Bytes the program's C++ allocations hold now, on every thread (the store's
+// queue allocates the records it reads on its own thread). Each block keeps
+// its size in a header in front of it.
+std::atomic<std::int64_t> gLiveBytes{0};
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* operator new(std::size_t size) {
+    auto* block = static_cast<char*>(std::malloc(size + kHeader));
+    if (!block)
+        throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(block) = size;
+    gLiveBytes.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+    return block + kHeader;
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    if (!p)
+        return;
+    auto* block = static_cast<char*>(p) - kHeader;
+    gLiveBytes.fetch_sub(static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(block)),
+                         std::memory_order_relaxed);
+    std::free(block);
+}
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 namespace {
 
@@ -257,6 +298,57 @@ void BM_PagingToTheTopOf2000(benchmark::State& state) {
     state.counters["ratio"] = bare / app;
 }
 BENCHMARK(BM_PagingToTheTopOf2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double heapInUse() {
+    return static_cast<double>(gLiveBytes.load(std::memory_order_relaxed));
+}
+
+void BM_PagingMemoryOf2000(benchmark::State& state) {
+    auto& w = world();
+    const std::string peer = "13900002000";
+    for (auto _ : state) {
+        const double before = heapInUse();
+        auto chat = w.chatWith(peer);
+        auto nav = std::make_shared<ui::NavigationController>(chat);
+        auto window = w.ui.showWindow(nav);
+        window->layoutIfNeeded();
+        const double opened = heapInUse();
+        const int firstRows = chat->core().rows().size();
+        double peak = opened;
+        double at500 = 0;
+        int rowsAt500 = 0;
+        while (chat->core().rows().hasOlder()) {
+            chat->core().loadOlderPage();
+            window->layoutIfNeeded();
+            const double now = heapInUse();
+            peak = std::max(peak, now);
+            if (rowsAt500 == 0 && chat->core().rows().size() >= 500) {
+                at500 = now;
+                rowsAt500 = chat->core().rows().size();
+            }
+        }
+        const double at2000 = heapInUse();
+        const int rows = chat->core().rows().size();
+        window.reset();
+        nav.reset();
+        chat.reset();
+        w.ui.advance(0);
+
+        // The same rows' records alone, as the store hands them out.
+        const double bareBefore = heapInUse();
+        auto records = w.store->getTopMessageInfo(rows, 0, peer, "chat");
+        const double bareAfter = heapInUse();
+        benchmark::DoNotOptimize(records);
+
+        state.counters["rows"] = rows;
+        state.counters["open_bytes"] = opened - before;
+        state.counters["bytes_per_row_500"] = (at500 - opened) / (rowsAt500 - firstRows);
+        state.counters["bytes_per_row_2000"] = (at2000 - opened) / (rows - firstRows);
+        state.counters["peak_bytes"] = peak - before;
+        state.counters["record_bytes_per_row"] = (bareAfter - bareBefore) / rows;
+    }
+}
+BENCHMARK(BM_PagingMemoryOf2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -15,8 +15,10 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 
 namespace chatscreen {
 namespace {
@@ -208,6 +210,24 @@ TEST_F(IMInfo, MenuItemsCopyAndDeleteAll) {
     EXPECT_EQ(store->getMessageCountByPhoneId(kPeer, "chat"), 0);
     const auto row = store->GetOneListInfoByJID(kPeer);
     EXPECT_EQ(row.mMessage.value_or(""), "");
+}
+
+// A long press on a bubble shows the menu: the screen takes the first
+// responder, which the menu asks what it can show.
+TEST_F(IMInfo, LongPressShowsTheMenuOfThatRow) {
+    storeMessage("chat", kPeer, "m1", "press me", "2", 1);
+    open("chat", kPeer);
+    auto cell = std::dynamic_pointer_cast<IMTextCell>(chat->core().rows().cellAt(0));
+    ASSERT_NE(cell, nullptr);
+    auto* bubble = cell->itcGestureView();
+    ui::testing::longPress(*bubble, ui::testing::centreOf(*bubble));
+    auto& menu = ui::MenuController::shared();
+    ASSERT_TRUE(menu.isMenuVisible());
+    const auto items = menu.visibleItems();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].title, "拷贝");
+    EXPECT_TRUE(menu.performItem(0));
+    EXPECT_EQ(ui::Pasteboard::general().string(), "press me");
 }
 
 TEST_F(IMInfo, FavouriteOnce) {

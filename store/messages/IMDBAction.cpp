@@ -72,11 +72,19 @@ constexpr std::array<const char*, 3> kTablesWithBusinessColumns = {
 // row id, so (..., Date) also serves "order by Date, id". One-to-one and
 // group-send reads name both the peer and the room marker; with both in one
 // index the planner never walks the marker's hundreds of thousands of rows.
-constexpr std::array<const char*, 9> kCreateIndexes = {
+// The chat's history reads (count, pages, newest rows) also test TDbizid
+// and Style; the two history indexes carry those columns and the row id in
+// the reads' order, so counting a long conversation and skipping to its
+// newest page walk index entries only, never the table.
+constexpr std::array<const char*, 11> kCreateIndexes = {
     "create index if not exists IMDB_Info_MessageID on Message_Info_Table(MessageID)",
     "create index if not exists IMDB_Info_PhoneJID_RoomJID_Date on Message_Info_Table(PhoneJID, "
     "RoomJID, Date)",
     "create index if not exists IMDB_Info_RoomJID_Date on Message_Info_Table(RoomJID, Date)",
+    "create index if not exists IMDB_Info_History on Message_Info_Table(PhoneJID, RoomJID, "
+    "TDbizid, Date, id, Style)",
+    "create index if not exists IMDB_Info_RoomHistory on Message_Info_Table(RoomJID, TDbizid, "
+    "Date, id)",
     "create index if not exists IMDB_List_JID on Message_List_Table(JID)",
     "create index if not exists IMDB_RoomAtt_RoomJID on Room_Att_Info_Table(RoomJID, Attribute)",
     "create index if not exists IMDB_JIDAtt_JID on JID_Att_Table(JID)",

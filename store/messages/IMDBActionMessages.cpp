@@ -17,7 +17,9 @@ constexpr std::string_view kInsertMessage =
 
 // One condition per mode for a conversation's plain history. The count, the
 // pages and the newest N all use it: a screen that pages from the newest end
-// by "count minus shown" then neither skips nor repeats a message.
+// by "count minus shown" then neither skips nor repeats a message. The
+// indexes IMDB_Info_History and IMDB_Info_RoomHistory hold every column these
+// conditions test: change them together.
 std::optional<std::string_view> historyCondition(const std::string& mode) {
     if (mode == "chat")
         return "where PhoneJID=? and TDbizid is null and RoomJID='XMPP_MODE_IS_CHAT' and "

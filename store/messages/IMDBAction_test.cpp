@@ -69,6 +69,69 @@ TEST_F(Store, ExistingFileGetsOnlyTheMissingTables) {
     EXPECT_EQ(namesOf(*store, "table").count("Message_Info_Table"), 1u);
 }
 
+// The history reads run on their indexes alone (no table lookups, no
+// sorting), in new files and in files made before those indexes existed.
+TEST_F(Store, HistoryReadsUseTheirIndexesInOldFilesToo) {
+    store.reset();
+    {
+        auto raw = store::Database::open(pathOf("IM_before.db"));
+        ASSERT_TRUE(raw.isOk());
+        ASSERT_TRUE((*raw)
+                        ->exec("create table Message_Info_Table(id integer primary key "
+                               "autoincrement,Mode text,RoomJID text,PhoneJID text,MessageID "
+                               "text,Message text,MessageStatus text,Date text,Style text,FromSide "
+                               "text,Num text,BigImageOrRecordURL text,SmallImageURL "
+                               "text,BigImaggOrRecordName text,SmallImageNameOrRecordTime text);"
+                               "insert into Message_Info_Table(Mode,RoomJID,PhoneJID,MessageID,"
+                               "Message,Date,Style) values('chat','XMPP_MODE_IS_CHAT','p1','m1',"
+                               "'kept','2026-01-01 08:00:00','1');")
+                        .isOk());
+    }
+    store = open("IM_before.db");
+    ASSERT_TRUE(store);
+    const auto indexes = namesOf(*store, "index");
+    EXPECT_TRUE(indexes.count("IMDB_Info_History"));
+    EXPECT_TRUE(indexes.count("IMDB_Info_RoomHistory"));
+    EXPECT_EQ(store->getMessageCountByPhoneId("p1", "chat"), 1);
+    const auto page = store->getTopMessageInfo(13, 0, "p1", "chat");
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].mMessage, "kept");
+
+    struct Case {
+        const char* sql;
+        const char* index;
+    };
+    const Case cases[] = {
+        {"select COUNT(id) from Message_Info_Table where PhoneJID=? and TDbizid is null and "
+         "RoomJID='XMPP_MODE_IS_CHAT' and Style != 13 ",
+         "IMDB_Info_History"},
+        {"select * from Message_Info_Table where PhoneJID=? and TDbizid is null and "
+         "RoomJID='XMPP_MODE_IS_CHAT' and Style != 13 order by Date, id limit ?, ?",
+         "IMDB_Info_History"},
+        {"select * from Message_Info_Table where PhoneJID=? and TDbizid is null and "
+         "RoomJID='XMPP_MODE_IS_GS' order by Date, id limit ?, ?",
+         "IMDB_Info_History"},
+        {"select COUNT(id) from Message_Info_Table where RoomJID=? and TDbizid is null ",
+         "IMDB_Info_RoomHistory"},
+        {"select * from Message_Info_Table where RoomJID=? and TDbizid is null order by Date, id "
+         "limit ?, ?",
+         "IMDB_Info_RoomHistory"},
+    };
+    for (const Case& c : cases) {
+        std::string plan;
+        store->dbQueue().inDatabase([&](store::Database& db) {
+            const std::string sql = std::string("explain query plan ") + c.sql;
+            const auto onRow = [&](const store::Row& row) { plan += row.string(3) + "; "; };
+            if (std::string_view(c.sql).find("limit") != std::string_view::npos)
+                db.forEachRow(sql, {"p1", 0, 13}, onRow);
+            else
+                db.forEachRow(sql, {"p1"}, onRow);
+        });
+        EXPECT_NE(plan.find(c.index), std::string::npos) << c.sql << " -> " << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << c.sql << " -> " << plan;
+    }
+}
+
 TEST_F(Store, SharedStoreFollowsTheUserName) {
     IMDBAction::setSharedServices(services);
     auto first = IMDBAction::instance();

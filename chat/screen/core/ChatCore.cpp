@@ -476,6 +476,8 @@ void ChatCore::longPressRow(const std::string& messageId, ui::Point inTable) {
         return;
     window_->cellAt(*index);
     menu_->press(window_->row(*index));
+    if (ui::Responder* responder = host_.chatMenuResponder())
+        responder->becomeFirstResponder();
     auto& menu = ui::MenuController::shared();
     if (menu.isMenuVisible())
         menu.setMenuVisible(false);

@@ -63,6 +63,10 @@ class ChatCoreHost {
     virtual void chatPanelItemSelected(const std::string& key) { (void)key; }
     // A row was added, removed or reloaded (the screen may adjust around it).
     virtual void chatRowsChanged() {}
+    // The responder that performs the message menu's actions; it becomes
+    // first responder when the menu opens, as the menu asks the first
+    // responder what it can show.
+    virtual ui::Responder* chatMenuResponder() { return nullptr; }
 };
 
 // An item of the function panel ("+").

@@ -2,7 +2,9 @@
 // screen over a messaging engine signed in to Prosody, the peer another
 // engine. Texts both ways (Chinese composed through marked text), the
 // delivery status of a sent row, the 15 s time-out, a long history paged
-// to the top and a burst of arrivals while the chat is open.
+// to the top, a burst of arrivals while the chat is open, the message
+// menu driven by long presses, and shake, emoticon and phrase drawn on both
+// sides.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,10 @@
 
 #include "app/testing/AppTestEnvironment.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/cells/TDExpInfo.h"
+#include "chat/screen/cells/IMTextCell.h"
+#include "chat/screen/cells/XLASBasicHTMLParser.h"
+#include "chat/screen/core/TDExpView.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
@@ -24,11 +30,15 @@
 #include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/media/ImageResources.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/EngineOnStack.h"
@@ -61,6 +71,11 @@ struct Terminal {
 class ChatOnStack : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The app's own pictures: bubbles, emoticons, the expression panel's list.
+        auto& pictures = media::ImageResources::shared();
+        previousPictures = pictures.folder();
+        pictures.reset(std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
+        installChatMarkupParser(MySingleton::instance());  // as the app's wiring does
         a = std::make_unique<Terminal>(newUser("1398000"));
         b = std::make_unique<Terminal>(newUser("1398000"));
         env.app().setUserMobile(a->user);
@@ -75,6 +90,8 @@ class ChatOnStack : public ::testing::Test {
         a->rig.engine().disconnectXMPP();
         b->rig.engine().disconnectXMPP();
         ui.advance(1);
+        media::ImageResources::shared().reset(previousPictures, 2);
+        MySingleton::instance().setChatMarkupParser(nullptr);
     }
 
     void open(const std::string& peer) { openOn(a->rig, "chat", peer); }
@@ -138,6 +155,7 @@ class ChatOnStack : public ::testing::Test {
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<ui::Window> window;
+    std::filesystem::path previousPictures;
 };
 
 TEST_F(ChatOnStack, ChineseTextBothWaysWithEveryStatus) {
@@ -267,6 +285,129 @@ TEST_F(ChatOnStack, ABurstWhileTheChatIsOpenAppendsEachOnceInOrder) {
         EXPECT_EQ(rows[static_cast<std::size_t>(i)].mMessageID, stored[static_cast<std::size_t>(i)].mMessageID);
         EXPECT_EQ(rows[static_cast<std::size_t>(i)].mMessageID, "burst-" + std::to_string(i));
     }
+}
+
+// The user long-presses a row's bubble and picks `title` from the menu.
+bool pickFromMenuOf(IMInfoViewController& chat, int row, const std::string& title) {
+    auto cell = std::dynamic_pointer_cast<IMTextCell>(chat.core().rows().cellAt(row));
+    if (!cell || !cell->itcGestureView())
+        return false;
+    auto* press = cell->itcGestureView();
+    ui::testing::longPress(*press, ui::testing::centreOf(*press));
+    auto& menu = ui::MenuController::shared();
+    if (!menu.isMenuVisible()) {
+        ADD_FAILURE() << "no menu; in window " << (press->window() != nullptr) << " pressed "
+                      << chat.core().menu().pressed().has_value();
+        return false;
+    }
+    const auto items = menu.visibleItems();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].title == title)
+            return menu.performItem(i);
+    return false;
+}
+
+TEST_F(ChatOnStack, MessageMenuCopyDeleteFavouriteAndDeleteAll) {
+    for (int i = 0; i < 3; ++i) {
+        const std::string id = "menu-" + std::to_string(i);
+        ASSERT_EQ(b->rig.storeOwnMessage(id, a->user, "消息" + std::to_string(i)), 0);
+        b->rig.engine().sendMessageTo(a->user, "消息" + std::to_string(i), id, "chat");
+    }
+    ASSERT_TRUE(waitUntil([&] { return a->rowsWith(b->user).size() == 3; }));
+    open(b->user);
+    ASSERT_EQ(shownIds(), (std::vector<std::string>{"menu-0", "menu-1", "menu-2"}));
+
+    ASSERT_TRUE(pickFromMenuOf(*chat, 1, "拷贝"));
+    EXPECT_EQ(ui::Pasteboard::general().string(), "消息1");
+    EXPECT_FALSE(ui::MenuController::shared().isMenuVisible());
+
+    // Favourite: the pressed message, once.
+    ASSERT_TRUE(pickFromMenuOf(*chat, 2, "拷贝"));
+    EXPECT_TRUE(chat->performAction("imCollect:"));
+    EXPECT_TRUE(a->rig.store().isHaveMessageIDInTable6("menu-2"));
+
+    // A new message arrives between the press and the choice: the one
+    // pressed goes, from the screen and the store.
+    auto cell = std::dynamic_pointer_cast<IMTextCell>(chat->core().rows().cellAt(0));
+    ASSERT_NE(cell, nullptr);
+    ui::testing::longPress(*cell->itcGestureView(), ui::testing::centreOf(*cell->itcGestureView()));
+    ASSERT_TRUE(ui::MenuController::shared().isMenuVisible());
+    ASSERT_EQ(b->rig.storeOwnMessage("menu-3", a->user, "消息3"), 0);
+    b->rig.engine().sendMessageTo(a->user, "消息3", "menu-3", "chat");
+    ASSERT_TRUE(pumpUntil([&] { return chat->core().rows().size() == 4; }, 0.5));
+    const auto items = ui::MenuController::shared().visibleItems();
+    const auto remove = std::find_if(items.begin(), items.end(),
+                                     [](const ui::MenuItem& m) { return m.title == "删除"; });
+    ASSERT_NE(remove, items.end());
+    ASSERT_TRUE(ui::MenuController::shared().performItem(
+        static_cast<std::size_t>(remove - items.begin())));
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"menu-1", "menu-2", "menu-3"}));
+    EXPECT_EQ(a->rig.store().GetOneMessageInfoByID("menu-0").mMessageID, std::nullopt);
+    EXPECT_EQ(chat->core().tableView()->numberOfRows(0), 3);
+
+    ASSERT_TRUE(pickFromMenuOf(*chat, 0, "删除全部"));
+    EXPECT_EQ(chat->core().rows().size(), 0);
+    EXPECT_TRUE(a->rowsWith(b->user).empty());
+    EXPECT_EQ(chat->core().tableView()->numberOfRows(0), 0);
+    // The favourite outlives the conversation's messages.
+    EXPECT_TRUE(a->rig.store().isHaveMessageIDInTable6("menu-2"));
+}
+
+// Shake, an emoticon and a phrase sent from the expression panel: the
+// sender's rows and the peer's rows draw them.
+TEST_F(ChatOnStack, ShakeEmoticonAndPhraseAreDrawnOnBothSides) {
+    open(b->user);
+    chat->core().sendShake();
+    chat->core().expressionToggle();
+    ui.advance(1);
+    auto* panel = chat->core().expressionPanel();
+    ASSERT_NE(panel, nullptr);
+    const auto& entries = panel->expEntries();
+    ASSERT_FALSE(entries.empty());
+    const TDExpView::Entry smile = entries.front();
+    panel->tapExpression(smile);
+    EXPECT_EQ(chat->core().textView()->text(), "[" + smile.desc + "]");
+    for (const auto& entry : entries)
+        if (entry.desc == TDExpView::kSendDesc)
+            panel->tapExpression(entry);
+    ASSERT_GT(panel->phraseButtonCount(), 0u);
+    const std::string phraseName = loadTDExpInfo(tdExpInfoPath()).phr.at(0).name;
+    panel->tapPhrase(0);
+    ASSERT_EQ(chat->core().rows().size(), 3);
+    const std::vector<std::string> sent = shownIds();
+
+    auto drawn = [&](const char* side) {
+        SCOPED_TRACE(side);
+        ASSERT_EQ(chat->core().rows().size(), 3);
+        auto shake = std::dynamic_pointer_cast<IMTextCell>(chat->core().rows().cellAt(0));
+        ASSERT_NE(shake, nullptr);
+        EXPECT_TRUE(shake->isShakeMsg());
+        ASSERT_NE(shake->shakeLogoImageView(), nullptr);
+        EXPECT_FALSE(shake->shakeLogoImageView()->isHidden());
+        EXPECT_FALSE(shake->shakeLogoImageView()->image().isNull());
+        auto emoticon = std::dynamic_pointer_cast<IMTextCell>(chat->core().rows().cellAt(1));
+        ASSERT_NE(emoticon, nullptr);
+        ASSERT_NE(emoticon->textLabel(), nullptr);
+        const auto pictures = emoticon->textLabel()->inlineImages();
+        ASSERT_EQ(pictures.size(), 1u) << chat->core().rows().row(1).mMessage.value_or("?");
+        EXPECT_FALSE(media::ImageResources::shared().imageNamed(pictures[0].name).isNull())
+            << pictures[0].name;
+        EXPECT_GT(pictures[0].rect.size.width, 0);
+        // The phrase row reaches both sides with its picture's name; no
+        // phrase cell draws it yet (the fallback row stands in).
+        const MessageInfo& phrase = chat->core().rows().row(2);
+        EXPECT_EQ(phrase.mStyle, "6");
+        EXPECT_NE(phrase.mMessage.value_or("").find(phraseName), std::string::npos)
+            << phrase.mMessage.value_or("");
+        EXPECT_NE(chat->core().rows().cellAt(2), nullptr);
+    };
+    drawn("sender");
+
+    ASSERT_TRUE(pumpUntil([&] { return b->rowsWith(a->user).size() == 3; }));
+    env.app().setUserMobile(b->user);
+    openOn(b->rig, "chat", a->user);
+    EXPECT_EQ(shownIds(), sent);
+    drawn("peer");
 }
 
 // An engine with the app's room extensions, signed in as a fresh account.
