@@ -207,6 +207,7 @@ void MineRedPacketsViewController::loadView() {
 }
 
 void MineRedPacketsViewController::viewDidLoad() {
+    setExtendsUnderTopBar(false);
     setTitle("我的红包");
     packetsTableView_->setDataSource(this);
     packetsTableView_->setDelegate(this);
