@@ -95,16 +95,19 @@ class StandardScreens final : public AppScreens {
         routes.makeRedPackets = [context] {
             return std::make_shared<account::MineRedPacketsViewController>(context);
         };
-        auto store = lists_.store;
+        auto store = [lists = lists_.store]() -> std::shared_ptr<IMDBAction> {
+            auto messages = lists ? lists() : nullptr;
+            return messages ? messages : IMDBAction::instance();
+        };
         const std::string prefix = "900_redpackets_";
         routes.unreadRedPackets = [store, prefix] {
-            auto messages = store ? store() : nullptr;
+            auto messages = store();
             return messages ? messages->get900ChatTotalLookValues(prefix, std::string("1")) : 0;
         };
         routes.markRedPacketsRead = [store, prefix](int count) {
             if (AppDelegate* delegate = AppDelegate::getAppDelegate())
                 delegate->changeBadgeMode("reduce", count, prefix);
-            if (auto messages = store ? store() : nullptr)
+            if (auto messages = store())
                 messages->updateRedPacketsInfo(std::string("1"), std::string("1"));
         };
         return std::make_shared<account::MineViewController>(context, std::move(routes));
