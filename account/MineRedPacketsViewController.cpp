@@ -20,17 +20,6 @@ constexpr double kRowHeight = 60;
 const ui::Color kRed = ui::Color{0.933, 0.298, 0.255, 1};
 const ui::Color kGrey = ui::Color{0.6, 0.6, 0.6, 1};
 
-std::string text(const Json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key))
-        return {};
-    const Json& value = object[key];
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number())
-        return value.dump();
-    return {};
-}
-
 std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size,
                                  ui::Color color = ui::Color::black()) {
     auto l = std::make_shared<ui::Label>(frame);
@@ -67,11 +56,11 @@ MineRedPacketsInfoTableViewCell::MineRedPacketsInfoTableViewCell()
 }
 
 void MineRedPacketsInfoTableViewCell::setPacketsCellInfo(const Json& packet) {
-    dateLabel_->setText(text(packet, "GIFT_TIME"));
-    typeLabel_->setText(text(packet, "TYPE") == "1" ? "收到Dorva日红包" : "收到提问红包");
+    dateLabel_->setText(packetText(packet, "GIFT_TIME"));
+    typeLabel_->setText(packetText(packet, "TYPE") == "1" ? "收到Dorva日红包" : "收到提问红包");
     if (RedPacketsModel::isTaken(packet)) {
         moneyLabel_->setHidden(false);
-        moneyLabel_->setText(text(packet, "MONEY") + "元");
+        moneyLabel_->setText(packetText(packet, "MONEY") + "元");
         stateLabel_->setText("已领取");
         stateLabel_->setTextColor(kGrey);
     } else {
@@ -106,7 +95,7 @@ MineRedPacketsTableViewCell::MineRedPacketsTableViewCell()
 }
 
 void MineRedPacketsTableViewCell::setRedPacketsCellInfo(const Json& info) {
-    const std::string num = text(info, "num");
+    const std::string num = packetText(info, "num");
     int count = 0;
     for (char c : num) {
         if (c < '0' || c > '9' || count > 100000)
@@ -344,7 +333,7 @@ void MineRedPacketsViewController::didSelectRow(ui::TableView& table, const ui::
     big.font = ui::Font::system(25);
     detailMoneyLabel_->setAttributedText(
         highlighted("", yuanText(fenOfYuan(packet.value("MONEY", Json())).value_or(0)), "元", big));
-    const std::string title = text(packet, "QUESTION_TITLE");
+    const std::string title = packetText(packet, "QUESTION_TITLE");
     detailQueTitleLabel_->setText(title == context_.app->getUserMobile() ? "Dorva日红包" : title);
 
     // A short pop: shrink, grow past full size, settle; then the texts.

@@ -11,17 +11,6 @@ namespace {
 
 constexpr std::int64_t kMaxFen = 100'000'000'00;
 
-std::string text(const Json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key))
-        return {};
-    const Json& value = object[key];
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number_integer())
-        return std::to_string(value.get<std::int64_t>());
-    return {};
-}
-
 std::int64_t integerOf(const std::string& s) {
     if (s.empty() || s.size() > 12 || !std::all_of(s.begin(), s.end(), [](char c) {
             return c >= '0' && c <= '9';
@@ -63,6 +52,17 @@ std::optional<std::int64_t> fenOfYuan(const Json& money) {
     return fen;
 }
 
+std::string packetText(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key))
+        return {};
+    const Json& value = object[key];
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number())
+        return value.dump();
+    return {};
+}
+
 std::string yuanText(std::int64_t fen) {
     const bool negative = fen < 0;
     const std::int64_t magnitude = negative ? -fen : fen;
@@ -73,7 +73,7 @@ std::string yuanText(std::int64_t fen) {
 }
 
 bool RedPacketsModel::isTaken(const Json& packet) {
-    return integerOf(text(packet, "IS_GETED")) == 1;
+    return integerOf(packetText(packet, "IS_GETED")) == 1;
 }
 
 std::optional<std::int64_t> RedPacketsModel::beginLoad(Mode mode) {
@@ -92,13 +92,13 @@ std::string RedPacketsModel::finishLoad(Mode mode, const Json& reply,
         return "网络错误，请检查网络设置！";
     if (!reply.is_object())
         return "当前服务器繁忙，请稍后再试！";
-    if (text(reply, "status") != "0") {
-        const std::string desc = text(reply, "desc");
+    if (packetText(reply, "status") != "0") {
+        const std::string desc = packetText(reply, "desc");
         return desc.empty() ? "操作失败，请稍后再试！" : desc;
     }
     const Json data = reply.contains("data") && reply["data"].is_object() ? reply["data"]
                                                                           : Json::object();
-    totalGift_ = integerOf(text(data, "TOTAL_GIFT"));
+    totalGift_ = integerOf(packetText(data, "TOTAL_GIFT"));
     totalFen_ = fenOfYuan(data.value("TOTAL_MONEY", Json())).value_or(0);
     distributeFen_ = fenOfYuan(data.value("TOTAL_PAYMONEY", Json())).value_or(0);
     const Json list = data.contains("GIFT_LIST") && data["GIFT_LIST"].is_array()
@@ -113,7 +113,7 @@ std::string RedPacketsModel::finishLoad(Mode mode, const Json& reply,
         ++currentPage_;
     }
     for (const Json& packet : list) {
-        if (packet.is_object() && text(packet, "OPERATOR") != "system")
+        if (packet.is_object() && packetText(packet, "OPERATOR") != "system")
             packets_.push_back(packet);
     }
     return {};
@@ -125,7 +125,7 @@ std::optional<RedPacketsModel::Key> RedPacketsModel::open(std::size_t row) {
     if (row >= packets_.size())
         return std::nullopt;
     const Json& packet = packets_[row];
-    opened_ = Key{text(packet, "QUESTION_ID"), text(packet, "TYPE")};
+    opened_ = Key{packetText(packet, "QUESTION_ID"), packetText(packet, "TYPE")};
     if (isTaken(packet))
         return std::nullopt;
     claim_ = Claim::Pending;
@@ -134,7 +134,7 @@ std::optional<RedPacketsModel::Key> RedPacketsModel::open(std::size_t row) {
 
 bool RedPacketsModel::claimAnswered(const Key& key, const Json& reply,
                                     const foundation::Status& error) {
-    const bool ok = error.isOk() && text(reply, "status") == "0";
+    const bool ok = error.isOk() && packetText(reply, "status") == "0";
     if (opened_ && *opened_ == key && claim_ == Claim::Pending) {
         claim_ = ok ? Claim::Succeeded : Claim::Failed;
         return false;
@@ -152,7 +152,7 @@ bool RedPacketsModel::close() {
 
 bool RedPacketsModel::credit(const Key& key) {
     for (Json& packet : packets_) {
-        if (text(packet, "QUESTION_ID") == key.first && text(packet, "TYPE") == key.second) {
+        if (packetText(packet, "QUESTION_ID") == key.first && packetText(packet, "TYPE") == key.second) {
             if (isTaken(packet))
                 return false;
             packet["IS_GETED"] = "1";

@@ -18,6 +18,8 @@ namespace account {
 std::optional<std::int64_t> fenOfYuan(const foundation::Json& money);
 // 150 → "1.50".
 std::string yuanText(std::int64_t fen);
+// A field of a packet or reply as text (numbers as written); "" when absent.
+std::string packetText(const foundation::Json& object, const char* key);
 
 class RedPacketsModel {
   public:
