@@ -52,6 +52,15 @@ class JsonRpcAccountServer final : public AccountServer {
         client().JsonContactInfoIsAllUpdate(full, isAuto);
     }
 
+    void TDHttpGetMyRedPacketsList(const std::string& mobile, const std::string& pageNo,
+                                   const std::string& pageSize, Callback callback) override {
+        client().TDHttpGetMyRedPacketsList(mobile, pageNo, pageSize, std::move(callback));
+    }
+    void TDJsonOpenRedPackets(const std::string& questionId, const std::string& type,
+                              Callback callback) override {
+        client().TDJsonOpenRedPackets(questionId, type, std::move(callback));
+    }
+
   private:
     // The shared client may be replaced at start-up after a screen was made.
     JsonRpcMethods& client() const { return client_ ? *client_ : JsonRpcMethods::instance(); }

@@ -59,6 +59,14 @@ class AccountServer {
     // Starts the enterprise-directory sync (full: the whole directory).
     virtual void JsonContactInfoIsAllUpdate(bool full, bool isAuto) = 0;
 
+    // --- Red packets of the signed-in user ---
+    // One page (from 1) of `pageSize` packets with the totals; exactly one answer.
+    virtual void TDHttpGetMyRedPacketsList(const std::string& mobile, const std::string& pageNo,
+                                           const std::string& pageSize, Callback callback) = 0;
+    // Claims the packet (its QUESTION_ID and TYPE); exactly one answer.
+    virtual void TDJsonOpenRedPackets(const std::string& questionId, const std::string& type,
+                                      Callback callback) = 0;
+
     // The calls of `client`; null: the shared client of the moment.
     static std::shared_ptr<AccountServer> jsonRpc(std::shared_ptr<JsonRpcMethods> client = nullptr);
 };

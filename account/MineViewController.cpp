@@ -2,12 +2,15 @@
 
 #include "account/AccountResources.h"
 #include "account/MinePersonCell.h"
+#include "account/MineRedPacketsViewController.h"
 #include "account/ModifyPasswordController.h"
 #include "account/TDAboutViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "app/MySingleton.h"
 #include "app/neighbours/ServerClient.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -36,6 +39,7 @@ MineViewController::MineViewController(AccountContext context, Routes routes)
     : context_(context.resolved()), routes_(std::move(routes)) {}
 
 MineViewController::~MineViewController() {
+    context_.center->removeObserver(this);
     if (homeTabTimer_)
         homeTabTimer_->invalidate();
 }
@@ -73,7 +77,39 @@ void MineViewController::viewWillAppear(bool animated) {
     context_.app->TDJsonPersonDetailInfo();
     userWelfareId_ = context_.app->userWelfareId();
     rebuildSections();
+    // A red-packet notice arriving while the page shows redraws its row.
+    std::weak_ptr<MineViewController> weak = self();
+    context_.center->removeObserver(this, "ListNewMessage");
+    context_.center->addObserver(this, "ListNewMessage",
+                                 [weak](const foundation::Notification& note) {
+                                     auto screen = weak.lock();
+                                     const Json& object = note.object;
+                                     if (screen && object.is_array() && object.size() > 2 &&
+                                         object[2] == screen->context_.app->getRedPacketsRoomIDPreStr())
+                                         screen->reloadViewUnLook();
+                                 });
+    reloadViewUnLook();
     mineTableView_->reloadData();
+}
+
+void MineViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    context_.center->removeObserver(this, "ListNewMessage");
+}
+
+void MineViewController::reloadViewUnLook() {
+    redPacketsCount_ = routes_.unreadRedPackets ? routes_.unreadRedPackets() : 0;
+    std::weak_ptr<MineViewController> weak = self();
+    foundation::DispatchQueue::main()->async([weak] {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        for (std::size_t s = 0; s < screen->sections_.size(); ++s) {
+            if (!screen->sections_[s].empty() && screen->sections_[s][0].sectionId == 1)
+                screen->mineTableView_->reloadRows({ui::IndexPath{static_cast<int>(s), 0}},
+                                                   ui::RowAnimation::None);
+        }
+    });
 }
 
 void MineViewController::rebuildSections() {
@@ -138,6 +174,11 @@ std::shared_ptr<ui::TableViewCell> MineViewController::cellForRow(ui::TableView&
         cell->refreshExpertStarLevel(-1);
         return cell;
     }
+    if (row.sectionId == 1) {
+        auto cell = std::make_shared<MineRedPacketsTableViewCell>();
+        cell->setRedPacketsCellInfo(Json{{"num", std::to_string(redPacketsCount_)}});
+        return cell;
+    }
     (void)table;
     auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle,
                                                     "CellIdentifier");
@@ -180,6 +221,12 @@ void MineViewController::openPersonCard() {
 }
 
 void MineViewController::openRedPackets() {
+    if (redPacketsCount_ > 0) {
+        if (routes_.markRedPacketsRead)
+            routes_.markRedPacketsRead(redPacketsCount_);
+        redPacketsCount_ = 0;
+        reloadViewUnLook();
+    }
     if (routes_.makeRedPackets)
         push(routes_.makeRedPackets());
 }

@@ -34,6 +34,10 @@ class MineViewController : public ui::ViewController,
         std::function<std::shared_ptr<ui::ViewController>(const std::string& mobile)>
             makePersonCard;
         ScreenMaker makeRedPackets;
+        // The red-packet notices not looked at yet, and marking them looked
+        // at (which lowers the tab's badge); none: the row shows no badge.
+        std::function<int()> unreadRedPackets;
+        std::function<void(int count)> markRedPacketsRead;
         ScreenMaker makeKnowledge;
         ScreenMaker makeQRShare;
     };
@@ -59,6 +63,10 @@ class MineViewController : public ui::ViewController,
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // Counts the unread red-packet notices again and redraws their row.
+    void reloadViewUnLook();
+    int redPacketsCount() const { return redPacketsCount_; }
 
     // --- Row actions ---
     void openPersonCard();
@@ -93,6 +101,7 @@ class MineViewController : public ui::ViewController,
     AccountContext context_;
     Routes routes_;
     std::string userWelfareId_;
+    int redPacketsCount_ = 0;
     std::vector<std::vector<Row>> sections_;
     std::shared_ptr<ui::TableView> mineTableView_;
     std::shared_ptr<foundation::Timer> homeTabTimer_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "account/MinePersonCell.h"
+#include "account/MineRedPacketsViewController.h"
 #include "account/ModifyPasswordController.h"
 #include "account/TDAboutViewController.h"
 #include "account/testing/AccountTest.h"
@@ -63,6 +64,40 @@ TEST_F(MinePageTest, RowsAreThoseWhoseScreensExist) {
     routes.makeRedPackets = blank;
     open(routes);
     EXPECT_EQ(texts().size(), 10u) << "red packets need the entitlement as well";
+}
+
+TEST_F(MinePageTest, RedPacketRowShowsUnreadAndOpeningMarksThemRead) {
+    env.app().setUserWelfareId("1");
+    int unread = 3;
+    std::vector<int> marked;
+    MineViewController::Routes routes;
+    routes.makeRedPackets = [] { return std::make_shared<ui::ViewController>(); };
+    routes.unreadRedPackets = [&] { return unread; };
+    routes.markRedPacketsRead = [&](int count) {
+        marked.push_back(count);
+        unread = 0;
+    };
+    open(routes);
+    ASSERT_EQ(screen->numberOfSections(*screen->mineTableView()), 5);
+    EXPECT_EQ(screen->redPacketsCount(), 3);
+    auto row = std::dynamic_pointer_cast<MineRedPacketsTableViewCell>(
+        screen->cellForRow(*screen->mineTableView(), {1, 0}));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->packetsNumLabel()->text(), "3");
+
+    // A packet notice for another prefix changes nothing; a red-packet one recounts.
+    unread = 4;
+    center.post("ListNewMessage", Json::array({"chat", "room", "900_invite_"}));
+    EXPECT_EQ(screen->redPacketsCount(), 3);
+    center.post("ListNewMessage", Json::array({"chat", "room", "900_redpackets_"}));
+    EXPECT_EQ(screen->redPacketsCount(), 4);
+
+    tap(1, 0);
+    EXPECT_EQ(marked, (std::vector<int>{4}));
+    EXPECT_EQ(screen->redPacketsCount(), 0);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    tap(1, 0);  // nothing unread: only opens
+    EXPECT_EQ(marked.size(), 1u);
 }
 
 TEST_F(MinePageTest, PersonRowShowsTheNumberWithPlusForDoubleZero) {

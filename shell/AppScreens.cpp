@@ -4,6 +4,7 @@
 #include "account/GestureLockSetViewController.h"
 #include "account/GestureLockViewController.h"
 #include "account/GuideView.h"
+#include "account/MineRedPacketsViewController.h"
 #include "account/MineViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "account/V334SignInViewController.h"
@@ -12,6 +13,7 @@
 #include "chat/parts/IMListViewController.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "shell/AppDelegate.h"
+#include "store/messages/IMDBAction.h"
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
 
@@ -84,11 +86,31 @@ class StandardScreens final : public AppScreens {
     }
 
     // The personal page calls back into the delegate that is making the tabs.
-    static std::shared_ptr<ui::ViewController> makeMine() {
+    std::shared_ptr<ui::ViewController> makeMine() const {
         account::AccountContext context;
-        if (AppDelegate* app = AppDelegate::getAppDelegate())
+        AppDelegate* app = AppDelegate::getAppDelegate();
+        if (app)
             context = contextOf(*app);
-        return std::make_shared<account::MineViewController>(context);
+        account::MineViewController::Routes routes;
+        routes.makeRedPackets = [context] {
+            return std::make_shared<account::MineRedPacketsViewController>(context);
+        };
+        auto store = [lists = lists_.store]() -> std::shared_ptr<IMDBAction> {
+            auto messages = lists ? lists() : nullptr;
+            return messages ? messages : IMDBAction::instance();
+        };
+        const std::string prefix = "900_redpackets_";
+        routes.unreadRedPackets = [store, prefix] {
+            auto messages = store();
+            return messages ? messages->get900ChatTotalLookValues(prefix, std::string("1")) : 0;
+        };
+        routes.markRedPacketsRead = [store, prefix](int count) {
+            if (AppDelegate* delegate = AppDelegate::getAppDelegate())
+                delegate->changeBadgeMode("reduce", count, prefix);
+            if (auto messages = store())
+                messages->updateRedPacketsInfo(std::string("1"), std::string("1"));
+        };
+        return std::make_shared<account::MineViewController>(context, std::move(routes));
     }
 
     std::shared_ptr<ui::ViewController> makeChatScreen(const IMChatOpening& opening) override {

@@ -120,6 +120,22 @@ class ScriptedServer : public AccountServer {
         directorySyncs.emplace_back(full, isAuto);
     }
 
+    // Red packets: the requests kept, the test answers them.
+    std::vector<std::string> packetPages;
+    std::vector<Callback> packetAnswers;
+    std::vector<std::pair<std::string, std::string>> claims;
+    std::vector<Callback> claimAnswers;
+    void TDHttpGetMyRedPacketsList(const std::string&, const std::string& pageNo,
+                                   const std::string&, Callback callback) override {
+        packetPages.push_back(pageNo);
+        packetAnswers.push_back(std::move(callback));
+    }
+    void TDJsonOpenRedPackets(const std::string& questionId, const std::string& type,
+                              Callback callback) override {
+        claims.emplace_back(questionId, type);
+        claimAnswers.push_back(std::move(callback));
+    }
+
     // Posts a notice as the client does.
     void answer(const char* name, foundation::Json notice) { center_.post(name, notice); }
 

@@ -14,6 +14,7 @@
 #include <set>
 #include <initializer_list>
 
+#include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 #include "tools/dirgen/DirectoryGenerator.h"
@@ -1134,45 +1135,21 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         return ok({{"data", {{"XZ_ORDER", medals}, {"JF_TOTAL", "120"}, {"JF_CUR_MONTH", "15"}}}});
     });
     stateful("staffservice", "msErGiftMy", [phoneOf](const RestCall& call, Json& data) {
-        Json& packets = object(data, "packets")[phoneOf(call)];
-        if (!packets.is_array()) {
-            packets = Json::array({{{"IS_GETED", "0"},
-                                    {"QUESTION_ID", "Q0"},
-                                    {"QUESTION_TITLE", "欢迎红包"},
-                                    {"TYPE", "1"},
-                                    {"MONEY", "5"},
-                                    {"GIFT_TIME", now()},
-                                    {"OPERATOR", "system"}}});
-        }
-        double total = 0;
-        double paid = 0;
-        for (const Json& p : packets) {
-            total += std::stod(p.value("MONEY", "0"));
-            paid += p["IS_GETED"] == "1" ? std::stod(p.value("MONEY", "0")) : 0;
-        }
-        return ok({{"data",
-                    {{"TOTAL_GIFT", std::to_string(packets.size())},
-                     {"TOTAL_MONEY", std::to_string(static_cast<int>(total))},
-                     {"TOTAL_PAYMONEY", std::to_string(static_cast<int>(paid))},
-                     {"GIFT_LIST", page(packets, number(call.body, "pno", 1),
-                                        number(call.body, "psize", 20))}}}});
+        return ok({{"data", packetListData(packetsOf(data, phoneOf(call)),
+                                           number(call.body, "pno", 1),
+                                           number(call.body, "psize", 20))}});
     });
     stateful("staffservice", "msErGiftGet", [phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"questions", "type"}))
             return missing(*name);
-        Json& packets = object(data, "packets")[phoneOf(call)];
-        if (!packets.is_array())
+        const std::string status = claimPacket(packetsOf(data, phoneOf(call)),
+                                               textField(call.body, "questions"),
+                                               textField(call.body, "type"));
+        if (status == "2")
+            return fail("2", "already opened");
+        if (status != "0")
             return fail("1", "no such red packet");
-        for (Json& p : packets) {
-            if (p["QUESTION_ID"] == textField(call.body, "questions") &&
-                p["TYPE"] == textField(call.body, "type")) {
-                if (p["IS_GETED"] == "1")
-                    return fail("2", "already opened");
-                p["IS_GETED"] = "1";
-                return ok();
-            }
-        }
-        return fail("1", "no such red packet");
+        return ok();
     });
     stateful("staffservice", "qryRewardTotal", [phoneOf](const RestCall& call, Json& data) {
         return Json{{"STATUS", "0"},

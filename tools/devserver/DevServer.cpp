@@ -10,6 +10,7 @@
 #include "tools/devserver/FileProxy.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/Rest.h"
+#include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/ServerContext.h"
 
@@ -367,6 +368,7 @@ void DevServer::installRoutes() {
                   replyJson(response, 200, rpcReply("0", "ok"));
               });
     addAccountControlRoutes(http, ctx);
+    addRedPacketControlRoutes(http, ctx);
     http.Get("/_control/requests",
              [&ctx](const httplib::Request& request, httplib::Response& response) {
                  Json reply = rpcReply("0", "ok");

@@ -771,3 +771,51 @@ TEST_F(DevServerTest, StateOutlivesARestart) {
 
 }  // namespace
 }  // namespace devserver
+
+namespace devserver {
+namespace {
+
+// A granted red packet: the notice from the system account goes through
+// Prosody, the list shows it in decimal yuan, and it is claimed once.
+TEST_F(DevServerTest, ARedPacketIsGrantedNoticedListedAndClaimedOnce) {
+    for (const char* bad : {"?mobile=19900000000&money=1", "?mobile=13800000003&money=1.005",
+                            "?mobile=13800000003&money=-1", "?mobile=13800000003&money=0"})
+        EXPECT_EQ(post(std::string("/_control/redpacket") + bad, "").status, 400) << bad;
+    EXPECT_TRUE(prosody_.sent().empty());
+
+    Reply granted = post("/_control/redpacket?mobile=13800000003&money=1.5&question=RP-1", "");
+    ASSERT_EQ(granted.status, 200) << granted.body;
+    EXPECT_EQ(granted.json["question_id"], "RP-1");
+    EXPECT_EQ(post("/_control/redpacket?mobile=13800000003&money=1&question=RP-1", "").status,
+              400);
+    auto sent = prosody_.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["from"], "900@kovara.local");
+    EXPECT_EQ(sent[0]["to"], "13800000003@kovara.local");
+    EXPECT_NE(sent[0]["body"].get<std::string>().find("|||type=1001|||subtype=10|||moneytype=1"),
+              std::string::npos);
+
+    const std::string phone = "13800000003";
+    const std::string tok = token(phone);
+    auto rest = [&](const char* method, Json body) {
+        body["phone_no"] = phone;
+        body["token"] = tok;
+        return post(std::string("/throwbill/CXF/rest/staffservice/") + method, body);
+    };
+    Reply list = rest("msErGiftMy", {{"pno", "1"}, {"psize", "20"}});
+    ASSERT_EQ(list.json["status"], "0") << list.body;
+    const Json packets = list.json["data"]["GIFT_LIST"];
+    ASSERT_EQ(packets.size(), 2u);  // with the system's hidden welcome packet
+    EXPECT_EQ(packets[1]["MONEY"], "1.50");
+    EXPECT_EQ(packets[1]["QUESTION_TITLE"], phone);
+    EXPECT_EQ(list.json["data"]["TOTAL_MONEY"], "0.00");
+
+    EXPECT_EQ(rest("msErGiftGet", {{"questions", "RP-1"}, {"type", "1"}}).json["status"], "0");
+    EXPECT_EQ(rest("msErGiftGet", {{"questions", "RP-1"}, {"type", "1"}}).json["status"], "2");
+    list = rest("msErGiftMy", {{"pno", "1"}, {"psize", "20"}});
+    EXPECT_EQ(list.json["data"]["TOTAL_GIFT"], "1");
+    EXPECT_EQ(list.json["data"]["TOTAL_MONEY"], "1.50");
+}
+
+}  // namespace
+}  // namespace devserver
