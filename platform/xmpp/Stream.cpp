@@ -713,8 +713,10 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
             const std::string enable = std::string("<enable xmlns='") + kSmNs + "'/>";
             xmpp_send_raw(conn, enable.data(), enable.size());
         }
-        deliverState(StreamState::Connected, Status::ok());
+        // The keep-alive counts from the moment the stream is up, before the
+        // owner hears so (an owner that moves the clock at once must find it).
         schedulePing();
+        deliverState(StreamState::Connected, Status::ok());
     }
 
     // ---- keep-alive pings ------------------------------------------------------------
