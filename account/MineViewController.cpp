@@ -74,6 +74,12 @@ void MineViewController::viewWillAppear(bool animated) {
     userWelfareId_ = context_.app->userWelfareId();
     rebuildSections();
     mineTableView_->reloadData();
+    // Under a see-through tab bar the last row (signing out) must scroll clear of it.
+    ui::EdgeInsets inset = mineTableView_->contentInset();
+    ui::TabBarController* tabs = tabBarController();
+    const bool underBar = tabs && tabs->tabBar() && tabs->tabBar()->isTranslucent();
+    inset.bottom = underBar ? ui::TabBar::kHeight : 0;
+    mineTableView_->setContentInset(inset);
 }
 
 void MineViewController::rebuildSections() {
