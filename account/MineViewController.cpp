@@ -90,6 +90,12 @@ void MineViewController::viewWillAppear(bool animated) {
                                  });
     reloadViewUnLook();
     mineTableView_->reloadData();
+    // Under a see-through tab bar the last row (signing out) must scroll clear of it.
+    ui::EdgeInsets inset = mineTableView_->contentInset();
+    ui::TabBarController* tabs = tabBarController();
+    const bool underBar = tabs && tabs->tabBar() && tabs->tabBar()->isTranslucent();
+    inset.bottom = underBar ? ui::TabBar::kHeight : 0;
+    mineTableView_->setContentInset(inset);
 }
 
 void MineViewController::viewWillDisappear(bool animated) {

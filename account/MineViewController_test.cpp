@@ -12,6 +12,8 @@
 #include "account/testing/AccountTest.h"
 #include "app/testing/FakeServerClient.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarController.h"
 
 namespace account {
 namespace {
@@ -98,6 +100,19 @@ TEST_F(MinePageTest, RedPacketRowShowsUnreadAndOpeningMarksThemRead) {
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     tap(1, 0);  // nothing unread: only opens
     EXPECT_EQ(marked.size(), 1u);
+}
+
+// In the app the page is a tab: its last row, signing out, scrolls clear of
+// the see-through tab bar instead of staying under it.
+TEST_F(MinePageTest, LastRowScrollsClearOfTheTabBar) {
+    screen = std::make_shared<MineViewController>(context(), MineViewController::Routes{});
+    nav = std::make_shared<ui::NavigationController>(screen);
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({nav});
+    window = ui.showWindow(tabs);
+    ui.advance(1);
+    ASSERT_TRUE(tabs->tabBar()->isTranslucent());
+    EXPECT_DOUBLE_EQ(screen->mineTableView()->contentInset().bottom, ui::TabBar::kHeight);
 }
 
 TEST_F(MinePageTest, PersonRowShowsTheNumberWithPlusForDoubleZero) {

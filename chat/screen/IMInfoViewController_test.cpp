@@ -13,6 +13,7 @@
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "chat/screen/testing/IMInfoTest.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
@@ -48,6 +49,17 @@ TEST_F(IMInfo, ActiveKeyLeavesWithTheScreenWhicheverWay) {
     nav->popToRootViewController(false);
     settle();
     EXPECT_FALSE(engine_->isActiveJIDByKey(kPeer));
+}
+
+// The back button is a picture only: without it the button is there but unseen.
+TEST_F(IMInfo, TheBackButtonShowsItsPicture) {
+    open("chat", kPeer);
+    auto item = chat->navigationItem().leftBarButtonItem();
+    ASSERT_NE(item, nullptr);
+    auto* back = dynamic_cast<ui::Button*>(item->customView().get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->imageForState(ui::ControlState::Normal).isNull());
+    EXPECT_FALSE(back->imageForState(ui::ControlState::Highlighted).isNull());
 }
 
 TEST_F(IMInfo, QuestionChatKeyCarriesTheQuestion) {

@@ -1,5 +1,7 @@
 #include "platform/ui/BarButtonItem.h"
 
+#include "platform/ui/Control.h"
+
 namespace ui {
 
 BarButtonItem::BarButtonItem(std::string title, Style style, Action action)
@@ -10,6 +12,12 @@ BarButtonItem::BarButtonItem(Image image, Style style, Action action)
 
 BarButtonItem::BarButtonItem(std::shared_ptr<View> customView)
     : customView_(std::move(customView)) {}
+
+void BarButtonItem::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (auto shown = shown_.lock())
+        shown->setEnabled(enabled);
+}
 
 void BarButtonItem::trigger() {
     if (!enabled_ || !action_)

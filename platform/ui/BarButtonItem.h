@@ -11,6 +11,7 @@
 
 namespace ui {
 
+class Control;
 class View;
 
 class BarButtonItem {
@@ -32,7 +33,10 @@ class BarButtonItem {
     Style style() const { return style_; }
     void setStyle(Style style) { style_ = style; }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    // Also enables or disables the button the bar shows for this item.
+    void setEnabled(bool enabled);
+    // The button a navigation bar made for this item (kept weakly).
+    void setShownControl(std::weak_ptr<Control> control) { shown_ = std::move(control); }
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     // Zero: as wide as its content.
@@ -55,6 +59,7 @@ class BarButtonItem {
     double width_ = 0;
     std::optional<Color> tint_;
     Action action_;
+    std::weak_ptr<Control> shown_;
 };
 
 using BarButtonItemPtr = std::shared_ptr<BarButtonItem>;

@@ -85,6 +85,7 @@ std::shared_ptr<View> NavigationBar::makeItemView(const BarButtonItemPtr& item) 
     if (item->tintColor())
         b->setTintColor(*item->tintColor());
     b->setEnabled(item->isEnabled());
+    item->setShownControl(b);
     std::weak_ptr<BarButtonItem> weak = item;
     b->addAction(ControlEvent::TouchUpInside, [weak](Control&) {
         if (auto i = weak.lock())

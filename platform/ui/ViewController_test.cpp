@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
@@ -158,6 +159,34 @@ TEST(ViewControllerTest, BarButtonsTitleViewAndHiddenBackButton) {
     EXPECT_EQ(title->superview(), bar);
     EXPECT_EQ(title->frame(), (Rect{110, 7, 100, 30}));
     EXPECT_EQ(bar->titleLabel(), nullptr);
+}
+
+// A "Next" shown disabled until the form is filled: enabling the item
+// enables the button the bar already shows, so the tap goes through.
+TEST(ViewControllerTest, EnablingAShownBarItemEnablesItsButton) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = env.showWindow(nav);
+    int taps = 0;
+    auto next = std::make_shared<BarButtonItem>("Next", BarButtonItem::Style::Bordered,
+                                                [&](BarButtonItem&) { ++taps; });
+    next->setEnabled(false);
+    a->navigationItem().setRightBarButtonItem(next);
+    window->layoutIfNeeded();
+    auto* button = dynamic_cast<Control*>(nav->navigationBar()->viewForItem(next.get()));
+    ASSERT_NE(button, nullptr);
+    testing::tap(*button);
+    EXPECT_EQ(taps, 0);
+
+    next->setEnabled(true);
+    EXPECT_TRUE(button->isEnabled());
+    testing::tap(*button);
+    EXPECT_EQ(taps, 1);
+
+    next->setEnabled(false);
+    EXPECT_FALSE(button->isEnabled());
 }
 
 class TabDelegate : public TabBarControllerDelegate {

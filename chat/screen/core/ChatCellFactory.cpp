@@ -23,7 +23,8 @@ std::optional<double> storedHeight(const MessageInfo::Text& text) {
     double value = 0;
     const char* begin = text->data();
     const auto [end, ec] = std::from_chars(begin, begin + text->size(), value);
-    if (ec != std::errc() || value < 0)
+    // 0 is what reception stores when it left the measuring to this screen.
+    if (ec != std::errc() || value <= 0)
         return std::nullopt;
     return value;
 }
