@@ -88,8 +88,8 @@ class ChatRowWindow {
     const MessageInfo& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
 
   private:
-    // Size and offset of the next older page (the spec of the screen's
-    // paging: the newest end first).
+    // Size and offset of the next older page (the screen pages from the
+    // newest end backwards).
     struct PageSpan {
         int count = 0;
         int start = 0;
