@@ -3,6 +3,7 @@
 // the list the emoticon and phrase panel reads. Every picture is drawn here
 // from shapes and the app's one font, so the app ships nothing it did not make.
 
+#include <cctype>
 #include <cairo.h>
 #include <gif_lib.h>
 #include <pango/pangocairo.h>
@@ -302,6 +303,63 @@ std::string twoDigits(int n) {
 
 }  // namespace
 
+// The "+" panel's items: a grey line drawing centred on the white tile.
+void panelIcon(cairo_t* cr, const std::string& kind) {
+    const Rgba ink = hex(0x7D7D84);
+    setColour(cr, ink);
+    cairo_set_line_width(cr, 2.2);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    if (kind == "pic") {
+        roundedRect(cr, 13, 16, 30, 24, 3);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 16, 36);
+        cairo_line_to(cr, 24, 27);
+        cairo_line_to(cr, 30, 33);
+        cairo_line_to(cr, 34, 29);
+        cairo_line_to(cr, 40, 36);
+        cairo_stroke(cr);
+        cairo_arc(cr, 35, 22, 2.5, 0, 2 * M_PI);
+        cairo_fill(cr);
+    } else if (kind == "camera") {
+        roundedRect(cr, 12, 19, 32, 22, 4);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 22, 15, 12, 4);
+        cairo_fill(cr);
+        cairo_arc(cr, 28, 30, 6.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    } else if (kind == "loc") {
+        cairo_move_to(cr, 28, 44);
+        cairo_curve_to(cr, 18, 32, 17, 27, 17, 23);
+        cairo_arc(cr, 28, 23, 11, M_PI, 2 * M_PI);
+        cairo_curve_to(cr, 39, 27, 38, 32, 28, 44);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        cairo_arc(cr, 28, 23, 4, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    } else if (kind == "file") {
+        cairo_move_to(cr, 18, 13);
+        cairo_line_to(cr, 32, 13);
+        cairo_line_to(cr, 39, 20);
+        cairo_line_to(cr, 39, 43);
+        cairo_line_to(cr, 18, 43);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 32, 13);
+        cairo_line_to(cr, 32, 20);
+        cairo_line_to(cr, 39, 20);
+        cairo_stroke(cr);
+        for (double y : {27.0, 32.0, 37.0}) {
+            cairo_move_to(cr, 23, y);
+            cairo_line_to(cr, 34, y);
+        }
+        cairo_stroke(cr);
+    } else if (kind == "shake") {
+        cairo_translate(cr, 13, 13);
+        shakeLogo(cr, ink);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: artgen <resources folder>\n";
@@ -320,6 +378,13 @@ int main(int argc, char** argv) {
     png(images, "TDShakeCellLogoR", 30, 30, [](cairo_t* cr) { shakeLogo(cr, hex(0x1F6FB2)); });
     png(images, "TDShakeCellLogoL", 30, 30, [](cairo_t* cr) { shakeLogo(cr, kGrey); });
     png(images, "Sip-Make-Call", 17, 17, [](cairo_t* cr) { phone(cr, hex(0x34C759)); });
+    for (const char* kind : {"Pic", "Camera", "Loc", "File", "Shake"}) {
+        std::string lower = kind;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        png(images, std::string("IM-Fun-") + kind, 56, 56,
+            [lower](cairo_t* cr) { panelIcon(cr, lower); });
+    }
     png(images, "Sip-Make-CallRed", 17, 17, [](cairo_t* cr) { phone(cr, hex(0xFF3B30)); });
     png(images, "IM-exp-loading", 60, 60, [](cairo_t* cr) {
         roundedRect(cr, 1, 1, 58, 58, 10);
