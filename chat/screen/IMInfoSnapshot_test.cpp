@@ -113,12 +113,13 @@ TEST_F(IMInfoSnapshots, OneToOneChatWithEveryStatus) {
 }
 
 TEST_F(IMInfoSnapshots, RoomWithNoticesAndSenders) {
+    // Ids of their own: row heights are cached per message id for the process.
     services->names["13800000002"] = "王芳";
     storeNotice(kRoom, "n1", "王芳邀请李娜加入了群聊", 1);
-    storeAt("2", "room", kRoom, "r1", "大家好", "model_0", 2, "1", "13800000002");
-    storeAt("2", "room", kRoom, "r2", "@tester 方案看了吗？", "model_0", 3, "1", "13800000003");
-    storeAt("1", "room", kRoom, "s1", "看了，没问题", "2", 4);
-    storeAt("1", "room", kRoom, "s2", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=28", "1", 5, "22");
+    storeAt("2", "room", kRoom, "room-r1", "大家好", "model_0", 2, "1", "13800000002");
+    storeAt("2", "room", kRoom, "room-r2", "@tester 方案看了吗？", "model_0", 3, "1", "13800000003");
+    storeAt("1", "room", kRoom, "room-s1", "看了，没问题", "2", 4);
+    storeAt("1", "room", kRoom, "room-s2", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=28", "1", 5, "22");
     open("room", kRoom, "项目组");
     EXPECT_TRUE(matches("chat_room"));
 }
