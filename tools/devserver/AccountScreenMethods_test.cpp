@@ -6,9 +6,7 @@
 
 #include <fstream>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/TemporaryDirectory.h"
-#include "tools/devserver/Methods.h"
+#include "tools/devserver/testing/SeededAccountsTest.h"
 
 namespace devserver {
 namespace {
@@ -17,36 +15,12 @@ using foundation::Json;
 
 constexpr const char* kAlice = "13800000001";
 
-class AccountScreenMethodsTest : public ::testing::Test {
+class AccountScreenMethodsTest : public testing::SeededAccountsTest {
   protected:
-    AccountScreenMethodsTest() {
-        Config config;
-        config.stateDir = state.path();
-        config.seedDir = std::filesystem::path(APP_SOURCE_DIR) / "tools/devserver/seed";
-        context = std::make_unique<ServerContext>(config);
-        Json seed = Json::parse(std::ifstream(config.seedDir / "accounts.json"));
-        context->accounts.replace(Accounts::fromJson(seed).value());
-        addAccountMethods(rpc, *context);
-        addProfileMethods(rpc, *context);
-        addAccountScreenMethods(rpc, *context);
-    }
-
-    Json call(const std::string& method, Json body) {
-        body["type"] = method;
-        return rpc.dispatch(Endpoint::kAuth, "", body.dump(), {}, context->jsonLimits()).reply;
-    }
     std::string signIn(const std::string& password) {
         return call("m1_contact_voktlogin",
                     {{"username", std::string("0086") + kAlice}, {"password", password}})["status"];
     }
-    void later(int seconds) {
-        clock->setWallTime(clock->wallNow() + std::chrono::seconds(seconds));
-    }
-
-    foundation::ScopedVirtualClock clock;
-    foundation::testing::TemporaryDirectory state;
-    std::unique_ptr<ServerContext> context;
-    RpcTable rpc;
 };
 
 TEST_F(AccountScreenMethodsTest, AOneTimePasswordSignsInOnce) {

@@ -7,10 +7,9 @@
 #include <fstream>
 #include <regex>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/TemporaryDirectory.h"
 #include "tools/devserver/AccountControl.h"
 #include "tools/devserver/Methods.h"
+#include "tools/devserver/testing/SeededAccountsTest.h"
 
 namespace devserver {
 namespace {
@@ -20,25 +19,10 @@ using foundation::Json;
 constexpr const char* kAlice = "13800000001";  // seed account, nickname 张伟
 constexpr const char* kNewNumber = "008613912345678";
 
-class RegistrationMethodsTest : public ::testing::Test {
+class RegistrationMethodsTest : public testing::SeededAccountsTest {
   protected:
-    RegistrationMethodsTest() {
-        Config config;
-        config.stateDir = state.path();
-        config.seedDir = std::filesystem::path(APP_SOURCE_DIR) / "tools/devserver/seed";
-        context = std::make_unique<ServerContext>(config);
-        Json seed = Json::parse(std::ifstream(config.seedDir / "accounts.json"));
-        context->accounts.replace(Accounts::fromJson(seed).value());
-        addAccountMethods(rpc, *context);
-        addProfileMethods(rpc, *context);
-        addAccountScreenMethods(rpc, *context);
-        addRegistrationMethods(rpc, *context);
-    }
+    RegistrationMethodsTest() { addRegistrationMethods(rpc, *context); }
 
-    Json call(const std::string& method, Json body, Endpoint endpoint = Endpoint::kAuth) {
-        body["type"] = method;
-        return rpc.dispatch(endpoint, "", body.dump(), {}, context->jsonLimits()).reply;
-    }
     std::string status(const std::string& method, Json body,
                        Endpoint endpoint = Endpoint::kAuth) {
         return call(method, std::move(body), endpoint)["status"];
@@ -60,12 +44,6 @@ class RegistrationMethodsTest : public ::testing::Test {
         return status("m1_contact_login", {{"username", name}, {"password", password}},
                       Endpoint::kContactsPlugin);
     }
-    void later(int seconds) { clock->setWallTime(clock->wallNow() + std::chrono::seconds(seconds)); }
-
-    foundation::ScopedVirtualClock clock;
-    foundation::testing::TemporaryDirectory state;
-    std::unique_ptr<ServerContext> context;
-    RpcTable rpc;
 };
 
 TEST_F(RegistrationMethodsTest, CodesAreFourDigitsAndGoOutOnceAMinute) {
