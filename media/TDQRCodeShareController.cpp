@@ -19,17 +19,19 @@ void TDQRCodeShareController::loadView() {
     auto root = std::make_shared<ui::View>(ui::Rect{0, 0, size.width, size.height});
     root->setBackgroundColor(ui::Color::rgb255(0xf2, 0xf2, 0xf2));
     const double side = size.width - 80;
-    QRCodeImageView_ = std::make_shared<ui::ImageView>(ui::Rect{40, 60, side, side});
+    QRCodeImageView_ = std::make_shared<ui::ImageView>(ui::Rect{40, 40, side, side});
     QRCodeImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     QRCodeImageView_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin |
                                           ui::Autoresizing::FlexibleRightMargin);
     root->addSubview(QRCodeImageView_);
-    appAuthorLabel_ = std::make_shared<ui::Label>(ui::Rect{20, 60 + side + 20, size.width - 40, 24});
+    appAuthorLabel_ = std::make_shared<ui::Label>(ui::Rect{20, 40 + side + 20, size.width - 40, 24});
     appAuthorLabel_->setFont(ui::Font::system(15));
     appAuthorLabel_->setTextColor(ui::Color::darkGray());
     appAuthorLabel_->setTextAlignment(ui::TextAlignment::Center);
     root->addSubview(appAuthorLabel_);
     setView(root);
+    // Laid out below the navigation bar.
+    setExtendsUnderTopBar(false);
 }
 
 void TDQRCodeShareController::viewDidLoad() {

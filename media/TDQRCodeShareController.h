@@ -13,7 +13,7 @@
 namespace photos {
 
 // What the share picture holds; the resource is drawn from it (see
-// demo/make_share_picture.cpp) and a test reads it back.
+// demo/make_scan_pictures.cpp) and a test reads it back.
 inline constexpr const char* kShareInstallAddress = "https://kovara.example/install";
 
 class TDQRCodeShareController : public ui::ViewController {
