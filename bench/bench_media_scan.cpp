@@ -24,11 +24,8 @@ double since(Clock::time_point start) {
 }
 
 media::Image cameraFrame() {
-    const media::Image code = *media::qrCodePicture("https://kovara.example/invite/demo?from=bench", 5);
-    media::Bitmap frame = media::samplePicture(640, 480, 11).bitmap();
-    for (int y = 0; y < code.pixelHeight(); ++y)
-        for (int x = 0; x < code.pixelWidth(); ++x) frame.at(180 + x, 60 + y) = code.pixel(x, y);
-    return media::Image(std::move(frame));
+    return media::pictureWithCode(*media::qrCodePicture("https://kovara.example/invite/demo?from=bench", 5), 640, 480,
+                                  180, 60, 11);
 }
 
 void BM_ScanFrame(benchmark::State& state) {

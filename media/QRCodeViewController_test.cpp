@@ -114,27 +114,7 @@ TEST_F(ScannerTest, DismissingThePanelGoesBackToScanningOnTheSameScreen) {
 }
 
 TEST_F(ScannerTest, AnInterleavedTwoOfFiveCodeIsNotReported) {
-    // "12345670" as I2/5: start, pairs of digits interleaved, stop.
-    static const char* kPatterns[] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
-                                      "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
-    const std::string digits = "12345670";
-    std::string elements = "nnnn";
-    for (std::size_t i = 0; i < digits.size(); i += 2)
-        for (int k = 0; k < 5; ++k) {
-            elements += kPatterns[digits[i] - '0'][k];
-            elements += kPatterns[digits[i + 1] - '0'][k];
-        }
-    elements += "wnn";
-    media::Bitmap code(400, 100, media::argb(255, 255, 255, 255));
-    int x = 40;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        const int w = elements[i] == 'w' ? 9 : 3;
-        if (i % 2 == 0)
-            for (int y = 10; y < 90; ++y)
-                for (int k = 0; k < w; ++k) code.at(x + k, y) = media::argb(255, 0, 0, 0);
-        x += w;
-    }
-    pointCameraAt(frameWith(media::Image(std::move(code))));
+    pointCameraAt(frameWith(*media::interleaved2of5Picture("12345670")));
     open();
     ui_.advance(QRCodeViewController::kStartDelay + 2);
     EXPECT_GT(scanner_->zBarRV()->framesRead(), 10u);

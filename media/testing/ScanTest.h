@@ -104,12 +104,7 @@ class ScanTest : public MediaTest {
     // PNG bytes of a picture.
     static std::string png(const media::Image& image) { return *media::pngRepresentation(image); }
     // A 640 x 480 camera frame with `code` in it.
-    static media::Image frameWith(const media::Image& code) {
-        media::Bitmap frame = media::samplePicture(640, 480, 5).bitmap();
-        for (int y = 0; y < code.pixelHeight() && 40 + y < 480; ++y)
-            for (int x = 0; x < code.pixelWidth() && 160 + x < 640; ++x) frame.at(160 + x, 40 + y) = code.pixel(x, y);
-        return media::Image(std::move(frame));
-    }
+    static media::Image frameWith(const media::Image& code) { return media::pictureWithCode(code); }
     // The camera looks at `frame` (a file it reads at every capture).
     void pointCameraAt(const media::Image& frame) {
         ASSERT_TRUE(foundation::files::writeAtomically(dir_ / "camera.png", png(frame)).isOk());

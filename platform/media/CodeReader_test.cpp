@@ -14,42 +14,8 @@ using namespace zbar;
 namespace media {
 namespace {
 
-// `code` pasted at (x, y) into a photo-like frame, as a camera would see it.
-Image onPhoto(const Image& code, int w = 640, int h = 480, int x = 150, int y = 60) {
-    Bitmap frame = samplePicture(w, h, 7).bitmap();
-    for (int cy = 0; cy < code.pixelHeight() && y + cy < h; ++cy)
-        for (int cx = 0; cx < code.pixelWidth() && x + cx < w; ++cx)
-            frame.at(x + cx, y + cy) = code.pixel(cx, cy);
-    return Image(std::move(frame));
-}
-
-// Interleaved 2 of 5 of an even number of digits, narrow 3 px, wide 9 px.
-Image i25Picture(const std::string& digits) {
-    static const char* kPatterns[] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
-                                      "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
-    std::string elements = "nnnn";  // start: bar, space, bar, space
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-        const char* bars = kPatterns[digits[i] - '0'];
-        const char* spaces = kPatterns[digits[i + 1] - '0'];
-        for (int k = 0; k < 5; ++k) {
-            elements += bars[k];
-            elements += spaces[k];
-        }
-    }
-    elements += "wnn";  // stop: bar, space, bar
-    const int quiet = 40;
-    int width = 2 * quiet;
-    for (char e : elements) width += e == 'w' ? 9 : 3;
-    Bitmap bitmap(width, 100, argb(255, 255, 255, 255));
-    int x = quiet;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        const int w = elements[i] == 'w' ? 9 : 3;
-        if (i % 2 == 0)
-            for (int y = 10; y < 90; ++y)
-                for (int k = 0; k < w; ++k) bitmap.at(x + k, y) = argb(255, 0, 0, 0);
-        x += w;
-    }
-    return Image(std::move(bitmap));
+Image onPhoto(const Image& code) {
+    return pictureWithCode(code, 640, 480, 150, 60, 7);
 }
 
 std::vector<DecodedSymbol> scanned(CodeReader& reader, const Image& picture) {
@@ -97,7 +63,7 @@ TEST(CodeReaderTest, ReadsQrAndEan13PicturesAsTheCameraAndTheLibraryGiveThem) {
 }
 
 TEST(CodeReaderTest, InterleavedTwoOfFiveIsNotReportedThoughZbarCouldReadIt) {
-    const Image i25 = i25Picture("12345670");
+    const Image i25 = *interleaved2of5Picture("12345670");
     // Bare zbar with its defaults reads this picture, so the fixture is a real I2/5.
     GreyFrame grey = greyFrame(i25);
     zbar_image_scanner_t* bare = zbar_image_scanner_create();

@@ -7,12 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "media/testing/ScanTest.h"
-#include "platform/http/HttpClient.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/media/FileProxyUpload.h"
 
 namespace photos {
 namespace {
@@ -30,19 +28,9 @@ class ScanOnStack : public testing::ScanTest {
             std::make_shared<media::ImageDownloadCache>(options, media::httpImageFetcher()));
     }
 
-    // Uploads a picture through the file proxy, as a sender would; its download address.
+    // A picture put on the file server, as a sender's upload would; its address.
     std::string uploadPicture(const media::Image& picture) {
-        http::HttpClient client;
-        auto reply = client.perform(http::Request::post(
-            base_ + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=code.jpg",
-            http::Body::bytes(*media::jpegRepresentation(picture, 0.9)), "application/octet-stream"));
-        std::smatch m;
-        const std::string body = reply.isOk() ? reply->body : std::string();
-        if (!std::regex_search(body, m, std::regex("M00/([^<]+)</result>"))) {
-            ADD_FAILURE() << "no file id in " << body;
-            return {};
-        }
-        return base_ + "dfs/download/M00/" + m[1].str();
+        return integration::uploadToFileProxy(base_, *media::jpegRepresentation(picture, 0.9), "code.jpg");
     }
 
     void openScanner() {
