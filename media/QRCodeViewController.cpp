@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "ui/controls/AppDelegateHooks.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace photos {
@@ -132,6 +133,7 @@ void QRCodeViewController::DelayStartScanning() {
 
 void QRCodeViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    if (auto* app = getAppDelegate()) app->removeTabBarArrow();
 }
 
 void QRCodeViewController::viewDidAppear(bool animated) {

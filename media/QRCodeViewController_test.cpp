@@ -2,6 +2,7 @@
 
 #include "media/testing/ScanTest.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/controls/AppDelegateHooks.h"
 
 namespace photos {
 namespace {
@@ -93,9 +94,28 @@ TEST_F(ScannerTest, ACameraCodeShowsInThePanelAndSendingHandsItOnOnceAndCloses) 
     EXPECT_FALSE(reading());  // no restart on the way out
 }
 
+// The application delegate: the panel goes into its window, and the
+// scanner takes the tab bar's arrow away as it appears.
+class RecordingAppDelegate : public AppDelegateHooks {
+  public:
+    ui::Window* window() override { return window_; }
+    void loadGuideImageWithKey(const std::string&) override {}
+    void removeTabBarArrow() override { ++arrowRemovals; }
+    ui::Window* window_ = nullptr;
+    int arrowRemovals = 0;
+};
+struct Registered {
+    explicit Registered(AppDelegateHooks* app) { setAppDelegate(app); }
+    ~Registered() { setAppDelegate(nullptr); }
+};
+
 TEST_F(ScannerTest, DismissingThePanelGoesBackToScanningOnTheSameScreen) {
+    RecordingAppDelegate app;
+    Registered registered(&app);
     pointCameraAt(frameWith(*media::ean13Picture("590123412345", 2)));
     open("TDQue");
+    app.window_ = window_.get();
+    EXPECT_EQ(app.arrowRemovals, 1);
     ui_.advance(QRCodeViewController::kStartDelay + 1);
     TDScanResultView* panel = panelOnScreen();
     ASSERT_NE(panel, nullptr);
