@@ -12,8 +12,14 @@ namespace media {
 
 GreyFrame greyFrame(const Image& image) {
     GreyFrame frame;
+    greyFrameInto(image, frame);
+    return frame;
+}
+
+void greyFrameInto(const Image& image, GreyFrame& frame) {
     if (image.isNull()) {
-        return frame;
+        frame = GreyFrame{};
+        return;
     }
     frame.width = image.pixelWidth();
     frame.height = image.pixelHeight();
@@ -33,7 +39,6 @@ GreyFrame greyFrame(const Image& image) {
             *out++ = static_cast<std::uint8_t>(v > 255 ? 255 : v);
         }
     }
-    return frame;
 }
 
 struct CodeReader::Scanner {
@@ -72,7 +77,8 @@ foundation::Result<std::vector<DecodedSymbol>> CodeReader::scan(const Image& ima
     if (image.pixelWidth() > kMaxSide || image.pixelHeight() > kMaxSide) {
         return foundation::Status::error("picture too large to scan");
     }
-    return scan(greyFrame(image));
+    greyFrameInto(image, grey_);
+    return scan(grey_);
 }
 
 foundation::Result<std::vector<DecodedSymbol>> CodeReader::scan(const GreyFrame& frame) {

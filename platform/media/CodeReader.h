@@ -37,6 +37,8 @@ struct GreyFrame {
 
 // Luma of a picture over white (transparent pixels read as paper).
 GreyFrame greyFrame(const Image& image);
+// The same into `frame`, reusing its buffer.
+void greyFrameInto(const Image& image, GreyFrame& frame);
 
 class CodeReader {
   public:
@@ -61,6 +63,7 @@ class CodeReader {
     struct Scanner;
     std::unique_ptr<Scanner> scanner_;
     bool cache_;
+    GreyFrame grey_;  // kept from frame to frame: a camera's frames share a size
 };
 
 // The QR code of `text` (bytes as given, error correction level M), black
