@@ -24,8 +24,9 @@ double since(Clock::time_point start) {
 }
 
 media::Image cameraFrame() {
-    return media::pictureWithCode(*media::qrCodePicture("https://kovara.example/invite/demo?from=bench", 5), 640, 480,
-                                  180, 60, 11);
+    return media::pictureWithCode(
+        *media::qrCodePicture("https://kovara.example/invite/demo?from=bench", 5), 640, 480, 180,
+        60, 11);
 }
 
 void BM_ScanFrame(benchmark::State& state) {
@@ -41,7 +42,8 @@ void BM_ScanFrame(benchmark::State& state) {
         auto start = Clock::now();
         auto symbols = reader.scan(frame);
         const double seconds = since(start);
-        if (!symbols.isOk() || symbols->size() != 1) state.SkipWithError("the app's reader missed the code");
+        if (!symbols.isOk() || symbols->size() != 1)
+            state.SkipWithError("the app's reader missed the code");
         benchmark::DoNotOptimize(symbols);
         state.SetIterationTime(seconds);
         app += seconds;
@@ -51,7 +53,8 @@ void BM_ScanFrame(benchmark::State& state) {
         const int found = zbar_scan_image(bare, image);
         zbar_image_scanner_recycle_image(bare, image);
         baseline += since(start);
-        if (found != 1) state.SkipWithError("bare zbar missed the code");
+        if (found != 1)
+            state.SkipWithError("bare zbar missed the code");
     }
     zbar_image_set_data(image, nullptr, 0, nullptr);
     zbar_image_destroy(image);

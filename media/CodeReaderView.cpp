@@ -18,28 +18,36 @@ media::CameraSource& CodeReaderView::camera() const {
 }
 
 void CodeReaderView::start() {
-    if (timer_) return;
-    auto interval = std::chrono::duration_cast<foundation::Clock::Duration>(std::chrono::duration<double>(kFrameInterval));
-    std::weak_ptr<CodeReaderView> weak = std::static_pointer_cast<CodeReaderView>(shared_from_this());
+    if (timer_)
+        return;
+    auto interval = std::chrono::duration_cast<foundation::Clock::Duration>(
+        std::chrono::duration<double>(kFrameInterval));
+    std::weak_ptr<CodeReaderView> weak =
+        std::static_pointer_cast<CodeReaderView>(shared_from_this());
     timer_ = foundation::Timer::scheduled(interval, true, [weak](foundation::Timer&) {
-        if (auto self = weak.lock()) self->readFrame();
+        if (auto self = weak.lock())
+            self->readFrame();
     });
 }
 
 void CodeReaderView::stop() {
-    if (!timer_) return;
+    if (!timer_)
+        return;
     timer_->invalidate();
     timer_.reset();
 }
 
 void CodeReaderView::readFrame() {
     auto frame = camera().capturePhoto();
-    if (!frame.isOk()) return;  // no camera or no picture yet: the view stays as it was
+    if (!frame.isOk())
+        return;  // no camera or no picture yet: the view stays as it was
     setImage(*frame);
     ++framesRead_;
     auto symbols = reader_.scan(*frame);
-    if (!symbols.isOk() || symbols->empty()) return;
-    if (auto delegate = delegate_.lock()) delegate->readerViewDidReadSymbols(*this, *symbols, *frame);
+    if (!symbols.isOk() || symbols->empty())
+        return;
+    if (auto delegate = delegate_.lock())
+        delegate->readerViewDidReadSymbols(*this, *symbols, *frame);
 }
 
 }  // namespace photos

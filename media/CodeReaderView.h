@@ -26,7 +26,8 @@ class CodeReaderViewDelegate {
     virtual ~CodeReaderViewDelegate() = default;
     // Codes newly read in one frame, first as the reader found them first;
     // the picture is that frame.
-    virtual void readerViewDidReadSymbols(CodeReaderView& reader, const std::vector<media::DecodedSymbol>& symbols,
+    virtual void readerViewDidReadSymbols(CodeReaderView& reader,
+                                          const std::vector<media::DecodedSymbol>& symbols,
                                           const media::Image& frame) = 0;
 };
 
@@ -38,7 +39,9 @@ class CodeReaderView : public ui::ImageView {
     explicit CodeReaderView(const ui::Rect& frame, media::CameraSource* camera = nullptr);
     ~CodeReaderView() override;
 
-    void setReaderDelegate(std::weak_ptr<CodeReaderViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setReaderDelegate(std::weak_ptr<CodeReaderViewDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     void start();
     void stop();
     bool isRunning() const { return timer_ != nullptr; }

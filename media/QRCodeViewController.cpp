@@ -15,7 +15,8 @@ namespace photos {
 namespace {
 
 foundation::Clock::Duration seconds(double s) {
-    return std::chrono::duration_cast<foundation::Clock::Duration>(std::chrono::duration<double>(s));
+    return std::chrono::duration_cast<foundation::Clock::Duration>(
+        std::chrono::duration<double>(s));
 }
 
 const ui::Color kFrameGreen = ui::Color::rgb255(0x35, 0xc7, 0x5a);
@@ -29,8 +30,10 @@ std::shared_ptr<QRCodeViewController> QRCodeViewController::initWithNibName() {
 }
 
 QRCodeViewController::~QRCodeViewController() {
-    if (delayedStart_) delayedStart_->invalidate();
-    if (scannerTimer_) scannerTimer_->invalidate();
+    if (delayedStart_)
+        delayedStart_->invalidate();
+    if (scannerTimer_)
+        scannerTimer_->invalidate();
     if (zBarRV_) {
         zBarRV_->setReaderDelegate({});
         zBarRV_->stop();
@@ -56,7 +59,8 @@ void QRCodeViewController::loadView() {
     scannerLine_->setBackgroundColor(kFrameGreen);
     scannerView_->addSubview(scannerLine_);
 
-    qrcAIV_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::WhiteLarge);
+    qrcAIV_ =
+        std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::WhiteLarge);
     qrcAIV_->setCenter({size.width / 2, size.height / 2 - 40});
     qrcAIV_->setHidesWhenStopped(true);
     root->addSubview(qrcAIV_);
@@ -79,38 +83,44 @@ void QRCodeViewController::viewDidLoad() {
     setTitle(foundation::localizedString("二维码/条码"));
     isWaiting_ = true;
     qrcAIV_->startAnimating();
-    if (auto* nav = navigationController()) navstyle::setNavigationBGImage(*nav->navigationBar());
+    if (auto* nav = navigationController())
+        navstyle::setNavigationBGImage(*nav->navigationBar());
     std::weak_ptr<QRCodeViewController> weak = self();
     navstyle::setRightBarButtonItem(
         navigationItem(), "Navigation-BarBtn-Camera.png", "Navigation-BarBtn-Camera-Press.png",
         [weak] {
-            if (auto s = weak.lock()) s->onClickRightPhotoLibraryBtn();
+            if (auto s = weak.lock())
+                s->onClickRightPhotoLibraryBtn();
         },
         30, 30);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak] {
-            if (auto s = weak.lock()) s->gotoVesko();
+            if (auto s = weak.lock())
+                s->gotoVesko();
         },
         20, 20);
-    delayedStart_ = foundation::Timer::scheduled(seconds(kStartDelay), false, [weak](foundation::Timer&) {
-        if (auto s = weak.lock()) {
-            s->delayedStart_.reset();
-            s->DelayStartScanning();
-        }
-    });
+    delayedStart_ =
+        foundation::Timer::scheduled(seconds(kStartDelay), false, [weak](foundation::Timer&) {
+            if (auto s = weak.lock()) {
+                s->delayedStart_.reset();
+                s->DelayStartScanning();
+            }
+        });
 }
 
 void QRCodeViewController::DelayStartScanning() {
-    if (!isViewLoaded() || !view()->window()) return;
+    if (!isViewLoaded() || !view()->window())
+        return;
     qrcAIV_->stopAnimating();
     isWaiting_ = false;
 
     const ui::Rect bounds = view()->bounds();
     const double side = std::max(0.0, std::min(bounds.width(), bounds.height()) - 120);
     const ui::Rect square{(bounds.width() - side) / 2, (bounds.height() - side) / 2, side, side};
-    const unsigned flexibleMargins = ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin |
-                                     ui::Autoresizing::FlexibleTopMargin | ui::Autoresizing::FlexibleBottomMargin;
+    const unsigned flexibleMargins =
+        ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin |
+        ui::Autoresizing::FlexibleTopMargin | ui::Autoresizing::FlexibleBottomMargin;
 
     zBarRV_ = std::make_shared<CodeReaderView>(square, camera_);
     zBarRV_->setReaderDelegate(std::shared_ptr<CodeReaderViewDelegate>(self(), this));
@@ -121,27 +131,33 @@ void QRCodeViewController::DelayStartScanning() {
 
     scannerView_->setFrame(square);
     scannerView_->setAutoresizingMask(flexibleMargins);
-    if (scannerView_->superview() != view()) view()->addSubview(scannerView_);
+    if (scannerView_->superview() != view())
+        view()->addSubview(scannerView_);
     view()->bringSubviewToFront(scannerView_.get());
     scannerStart();
 
     qrcInfoView_->setFrame({(bounds.width() - 200) / 2, bounds.height() - 20 - 40, 200, 40});
-    qrcInfoView_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin |
+    qrcInfoView_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin |
+                                      ui::Autoresizing::FlexibleRightMargin |
                                       ui::Autoresizing::FlexibleTopMargin);
-    if (qrcInfoView_->superview() != view()) view()->addSubview(qrcInfoView_);
+    if (qrcInfoView_->superview() != view())
+        view()->addSubview(qrcInfoView_);
 }
 
 void QRCodeViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    if (auto* app = getAppDelegate()) app->removeTabBarArrow();
+    if (auto* app = getAppDelegate())
+        app->removeTabBarArrow();
 }
 
 void QRCodeViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
-    if (qrcAIV_ && qrcAIV_->isAnimating()) return;  // the delayed start has not run
+    if (qrcAIV_ && qrcAIV_->isAnimating())
+        return;  // the delayed start has not run
     // A code on screen (read from a library picture as the picker closed), or
     // the no-code alert: the reader waits for the user to leave them.
-    if (isResultShown() || alertShown_) return;
+    if (isResultShown() || alertShown_)
+        return;
     resumeScanning();
 }
 
@@ -157,13 +173,15 @@ bool QRCodeViewController::isResultShown() const {
 }
 
 void QRCodeViewController::resumeScanning() {
-    if (zBarRV_) zBarRV_->start();
+    if (zBarRV_)
+        zBarRV_->start();
     isWaiting_ = false;
     scannerStart();
 }
 
 void QRCodeViewController::stopReader() {
-    if (!zBarRV_) return;
+    if (!zBarRV_)
+        return;
     zBarRV_->stop();
     zBarRV_->flushCache();
 }
@@ -182,13 +200,16 @@ void QRCodeViewController::scannerStart() {
     scannerStop();
     sweepLine();
     std::weak_ptr<QRCodeViewController> weak = self();
-    scannerTimer_ = foundation::Timer::scheduled(seconds(kLineRepeat), true, [weak](foundation::Timer&) {
-        if (auto s = weak.lock()) s->handleScannerEvent();
-    });
+    scannerTimer_ =
+        foundation::Timer::scheduled(seconds(kLineRepeat), true, [weak](foundation::Timer&) {
+            if (auto s = weak.lock())
+                s->handleScannerEvent();
+        });
 }
 
 void QRCodeViewController::scannerStop() {
-    if (!scannerTimer_) return;
+    if (!scannerTimer_)
+        return;
     scannerTimer_->invalidate();
     scannerTimer_.reset();
 }
@@ -209,10 +230,12 @@ void QRCodeViewController::sweepLine() {
     ui::Animator::animate(
         kLineSweep, options,
         [line, width, height] {
-            if (auto l = line.lock()) l->setFrame({0, height - 2, width, 2});
+            if (auto l = line.lock())
+                l->setFrame({0, height - 2, width, 2});
         },
         [line, width](bool) {
-            if (auto l = line.lock()) l->setFrame({0, 0, width, 2});
+            if (auto l = line.lock())
+                l->setFrame({0, 0, width, 2});
         });
 }
 
@@ -222,22 +245,26 @@ TDScanResultView& QRCodeViewController::scanResultView() {
     if (!scanResultView_) {
         scanResultView_ = TDScanResultView::loadFromLayout();
         std::weak_ptr<QRCodeViewController> weak = self();
-        scanResultView_->setHandleSendActionEvent([weak](const std::string& kind, const ScanContent& content) {
-            auto s = weak.lock();
-            if (!s) return;
-            // The opener may not have set a block; the code then goes nowhere.
-            if (s->handleScanResultCallBackEvent_) {
-                auto block = s->handleScanResultCallBackEvent_;
-                block(kind, content);
-            }
-            s->gotoVesko();
-        });
+        scanResultView_->setHandleSendActionEvent(
+            [weak](const std::string& kind, const ScanContent& content) {
+                auto s = weak.lock();
+                if (!s)
+                    return;
+                // The opener may not have set a block; the code then goes nowhere.
+                if (s->handleScanResultCallBackEvent_) {
+                    auto block = s->handleScanResultCallBackEvent_;
+                    block(kind, content);
+                }
+                s->gotoVesko();
+            });
         scanResultView_->setHandleCancelEvent([weak] {
             auto s = weak.lock();
-            if (!s) return;
+            if (!s)
+                return;
             // The panel also runs this as it goes for a send; the scanner then
             // closes, so reading does not start again.
-            if (s->scanResultView_ && s->scanResultView_->isSending()) return;
+            if (s->scanResultView_ && s->scanResultView_->isSending())
+                return;
             s->resumeScanning();
         });
     }
@@ -248,10 +275,10 @@ void QRCodeViewController::handleScanByResult(const std::string& text) {
     scanResultView().showTDScanResultViewBySupVC(this, text, comeFrom_);
 }
 
-void QRCodeViewController::readerViewDidReadSymbols(CodeReaderView& reader,
-                                                    const std::vector<media::DecodedSymbol>& symbols,
-                                                    const media::Image&) {
-    if (symbols.empty()) return;
+void QRCodeViewController::readerViewDidReadSymbols(
+    CodeReaderView& reader, const std::vector<media::DecodedSymbol>& symbols, const media::Image&) {
+    if (symbols.empty())
+        return;
     isWaiting_ = true;
     const std::string text = symbols.front().data;
     reader.stop();
@@ -263,11 +290,13 @@ void QRCodeViewController::readerViewDidReadSymbols(CodeReaderView& reader,
 // --- Reading a library picture ---
 
 void QRCodeViewController::onClickRightPhotoLibraryBtn() {
-    if (isWaiting_) return;
+    if (isWaiting_)
+        return;
     stopReader();
     scannerStop();
-    auto sheet = std::make_shared<ui::ActionSheet>("", std::shared_ptr<ui::ActionSheetDelegate>(self(), this), "取消",
-                                                   "", std::vector<std::string>{"从相册选择二维码"});
+    auto sheet = std::make_shared<ui::ActionSheet>(
+        "", std::shared_ptr<ui::ActionSheetDelegate>(self(), this), "取消", "",
+        std::vector<std::string>{"从相册选择二维码"});
     sheet->setActionSheetStyle(ui::ActionSheetStyle::BlackTranslucent);
     sourceSheet_ = sheet;
     sheet->showInView(view());
@@ -284,7 +313,8 @@ void QRCodeViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int inde
 }
 
 void QRCodeViewController::chooseLibraryPicture() {
-    if (zBarRV_) zBarRV_->stop();
+    if (zBarRV_)
+        zBarRV_->stop();
     scannerStop();
     auto picker = UIImagePickerController::create();
     picker->setSourceType(UIImagePickerControllerSourceType::PhotoLibrary);
@@ -294,8 +324,8 @@ void QRCodeViewController::chooseLibraryPicture() {
     presentViewController(picker, true);
 }
 
-void QRCodeViewController::imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController&,
-                                                                             const ImagePickerInfo* info) {
+void QRCodeViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    UIImagePickerController&, const ImagePickerInfo* info) {
     std::string text;
     bool found = false;
     if (info && !info->UIImagePickerControllerOriginalImage.isNull()) {
@@ -315,8 +345,9 @@ void QRCodeViewController::imagePickerControllerDidFinishPickingMediaWithInfo(UI
     }
     dismissViewController(true);
     alertShown_ = true;
-    auto alert = std::make_shared<ui::AlertView>("", foundation::localizedString("没有扫二维码/条码"),
-                                                 std::shared_ptr<ui::AlertViewDelegate>(self(), this), "Ok");
+    auto alert =
+        std::make_shared<ui::AlertView>("", foundation::localizedString("没有扫二维码/条码"),
+                                        std::shared_ptr<ui::AlertViewDelegate>(self(), this), "Ok");
     alert->setTag(kNoCodeAlertTag);
     alert->show();
 }
@@ -328,7 +359,8 @@ void QRCodeViewController::imagePickerControllerDidCancel(UIImagePickerControlle
 }
 
 void QRCodeViewController::clickedButtonAtIndex(ui::AlertView& alert, int) {
-    if (alert.tag() != kNoCodeAlertTag) return;
+    if (alert.tag() != kNoCodeAlertTag)
+        return;
     alertShown_ = false;
     resumeScanning();
 }

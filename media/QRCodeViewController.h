@@ -72,7 +72,8 @@ class QRCodeViewController : public ui::ViewController,
     void scannerStop();
     void handleScannerEvent();
 
-    void readerViewDidReadSymbols(CodeReaderView& reader, const std::vector<media::DecodedSymbol>& symbols,
+    void readerViewDidReadSymbols(CodeReaderView& reader,
+                                  const std::vector<media::DecodedSymbol>& symbols,
                                   const media::Image& frame) override;
     void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& picker,
                                                             const ImagePickerInfo* info) override;

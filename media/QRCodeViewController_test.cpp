@@ -20,9 +20,10 @@ class ScannerTest : public testing::ScanTest {
         scanner_->setComeFrom(from);
         scanner_->setCamera(camera_.get());
         if (withBlock)
-            scanner_->setHandleScanResultCallBackEvent([this](const std::string& kind, const ScanContent& content) {
-                sent_.push_back(kind + " " + content.text);
-            });
+            scanner_->setHandleScanResultCallBackEvent(
+                [this](const std::string& kind, const ScanContent& content) {
+                    sent_.push_back(kind + " " + content.text);
+                });
         host_->presentViewController(std::make_shared<ui::NavigationController>(scanner_), true);
         ui_.advance(0.5);
     }
@@ -30,21 +31,25 @@ class ScannerTest : public testing::ScanTest {
     bool closed() const { return host_->presentedViewController() == nullptr; }
     TDScanResultView* panelOnScreen() {
         for (const auto& v : window_->subviews())
-            if (auto* p = dynamic_cast<TDScanResultView*>(v.get())) return p;
+            if (auto* p = dynamic_cast<TDScanResultView*>(v.get()))
+                return p;
         return nullptr;
     }
     // The library button, then "从相册选择二维码", then the picture `name`.
     void pickFromLibrary(const std::string& name) {
         scanner_->onClickRightPhotoLibraryBtn();
         ASSERT_NE(scanner_->sourceSheet(), nullptr);
-        EXPECT_EQ(scanner_->sourceSheet()->buttonTitleAtIndex(scanner_->sourceSheet()->firstOtherButtonIndex()),
+        EXPECT_EQ(scanner_->sourceSheet()->buttonTitleAtIndex(
+                      scanner_->sourceSheet()->firstOtherButtonIndex()),
                   "从相册选择二维码");
         scanner_->sourceSheet()->clickButton(scanner_->sourceSheet()->firstOtherButtonIndex());
         ui_.advance(0.5);
         ASSERT_NE(scanner_->pictureReader(), nullptr);
-        auto picker = std::static_pointer_cast<UIImagePickerController>(scanner_->pictureReader()->shared_from_this());
+        auto picker = std::static_pointer_cast<UIImagePickerController>(
+            scanner_->pictureReader()->shared_from_this());
         for (const auto& asset : rootAlbum().assets)
-            if (asset.path.filename() == name) picker->pickAsset(asset);
+            if (asset.path.filename() == name)
+                picker->pickAsset(asset);
         ui_.advance(0.5);
     }
 
@@ -143,7 +148,8 @@ TEST_F(ScannerTest, AnInterleavedTwoOfFiveCodeIsNotReported) {
 }
 
 TEST_F(ScannerTest, ALibraryPictureCodeShowsWithoutTheReaderRunningUnderIt) {
-    ASSERT_TRUE(foundation::files::writeAtomically(root_ / "qr.png", png(*media::qrCodePicture("from the album", 6)))
+    ASSERT_TRUE(foundation::files::writeAtomically(root_ / "qr.png",
+                                                   png(*media::qrCodePicture("from the album", 6)))
                     .isOk());
     put("plain.jpg", 3);
     pointCameraAt(media::samplePicture(640, 480, 9));
@@ -183,7 +189,9 @@ TEST_F(ScannerTest, CancellingTheSheetOrThePictureReaderResumesScanning) {
     EXPECT_FALSE(reading());
     EXPECT_FALSE(scanner_->isScanLineRunning());
     ASSERT_NE(scanner_->sourceSheet(), nullptr);
-    EXPECT_EQ(scanner_->sourceSheet()->buttonTitleAtIndex(scanner_->sourceSheet()->cancelButtonIndex()), "取消");
+    EXPECT_EQ(
+        scanner_->sourceSheet()->buttonTitleAtIndex(scanner_->sourceSheet()->cancelButtonIndex()),
+        "取消");
     EXPECT_EQ(scanner_->sourceSheet()->actionSheetStyle(), ui::ActionSheetStyle::BlackTranslucent);
     scanner_->sourceSheet()->clickButton(scanner_->sourceSheet()->cancelButtonIndex());
     ui_.advance(0.5);

@@ -16,7 +16,8 @@ namespace {
 class ScanSnapshots : public testing::ScanTest {
   protected:
     ScanSnapshots() : font_(render::PangoTextMeasurer::create().value()) {
-        media::ImageResources::shared().reset(std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
+        media::ImageResources::shared().reset(
+            std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
     }
     ~ScanSnapshots() override { media::ImageResources::shared().reset({}, 2); }
 
@@ -24,7 +25,8 @@ class ScanSnapshots : public testing::ScanTest {
         view.layoutIfNeeded();
         auto status = render::testing::matchesSnapshot(
             view, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status) return ::testing::AssertionSuccess();
+        if (status)
+            return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << status.message();
     }
     std::shared_ptr<QRCodeViewController> openScanner() {
@@ -51,7 +53,8 @@ TEST_F(ScanSnapshots, TheScannerReading) {
 }
 
 TEST_F(ScanSnapshots, TheResultPanelOverTheScanner) {
-    pointCameraAt(frameWith(*media::qrCodePicture("https://kovara.example/invite/demo?from=scan", 4)));
+    pointCameraAt(
+        frameWith(*media::qrCodePicture("https://kovara.example/invite/demo?from=scan", 4)));
     auto scanner = openScanner();
     ui_.advance(1);
     EXPECT_TRUE(matches(*window_, "scan_result_panel"));

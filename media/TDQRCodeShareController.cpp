@@ -24,7 +24,8 @@ void TDQRCodeShareController::loadView() {
     QRCodeImageView_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin |
                                           ui::Autoresizing::FlexibleRightMargin);
     root->addSubview(QRCodeImageView_);
-    appAuthorLabel_ = std::make_shared<ui::Label>(ui::Rect{20, 40 + side + 20, size.width - 40, 24});
+    appAuthorLabel_ =
+        std::make_shared<ui::Label>(ui::Rect{20, 40 + side + 20, size.width - 40, 24});
     appAuthorLabel_->setFont(ui::Font::system(15));
     appAuthorLabel_->setTextColor(ui::Color::darkGray());
     appAuthorLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -38,18 +39,21 @@ void TDQRCodeShareController::viewDidLoad() {
     QRCodeImageView_->setImage(media::ImageResources::shared().imageNamed("TD2D.png"));
     appAuthorLabel_->setText("扫一扫上面二维码安装Dorva");
     navigationItem().setTitle(foundation::localizedString("二维码分享"));
-    if (auto* nav = navigationController()) navstyle::setNavigationBGImage(*nav->navigationBar());
+    if (auto* nav = navigationController())
+        navstyle::setNavigationBGImage(*nav->navigationBar());
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak] {
-            if (auto s = weak.lock()) static_cast<TDQRCodeShareController*>(s.get())->backFirstPageAction();
+            if (auto s = weak.lock())
+                static_cast<TDQRCodeShareController*>(s.get())->backFirstPageAction();
         },
         20, 20);
 }
 
 void TDQRCodeShareController::backFirstPageAction() {
-    if (auto* nav = navigationController()) nav->popViewController(true);
+    if (auto* nav = navigationController())
+        nav->popViewController(true);
 }
 
 }  // namespace photos

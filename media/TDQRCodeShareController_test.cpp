@@ -11,7 +11,8 @@ namespace {
 class ShareScreenTest : public testing::MediaTest {
   protected:
     ShareScreenTest() {
-        media::ImageResources::shared().reset(std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
+        media::ImageResources::shared().reset(
+            std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
     }
     ~ShareScreenTest() override { media::ImageResources::shared().reset({}, 2); }
 };

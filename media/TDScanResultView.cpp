@@ -30,12 +30,15 @@ std::shared_ptr<UserPrompts> prompts() {
 // An absolute http(s) address with a host and nothing a request line could
 // be bent by (spaces, control characters).
 bool isWebAddress(const std::string& url) {
-    if (url.empty() || url.size() > kMaxAddress) return false;
+    if (url.empty() || url.size() > kMaxAddress)
+        return false;
     for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7f) return false;
+        if (c <= 0x20 || c == 0x7f)
+            return false;
     }
     std::string lower = url.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     std::size_t hostStart = 0;
     if (lower.starts_with("https://")) {
         hostStart = 8;
@@ -44,12 +47,14 @@ bool isWebAddress(const std::string& url) {
     } else {
         return false;
     }
-    return hostStart < url.size() && url[hostStart] != '/' && url[hostStart] != '?' && url[hostStart] != '#';
+    return hostStart < url.size() && url[hostStart] != '/' && url[hostStart] != '?' &&
+           url[hostStart] != '#';
 }
 
 bool isInside(const ui::View* view, const ui::View* box) {
     for (const ui::View* v = view; v; v = v->superview()) {
-        if (v == box) return true;
+        if (v == box)
+            return true;
     }
     return false;
 }
@@ -87,25 +92,31 @@ void TDScanResultView::buildLayout() {
     resultTextView_->addSubview(resultTextContentLabel_);
     addSubview(resultTextView_);
 
-    sendBtn_ = std::make_shared<ui::Button>(ui::Rect{(screen.width - 120) / 2, screen.height - 50, 120, 40});
+    sendBtn_ = std::make_shared<ui::Button>(
+        ui::Rect{(screen.width - 120) / 2, screen.height - 50, 120, 40});
     sendBtn_->setTitle("确定");
     sendBtn_->setTitleColor(ui::Color::white());
     sendBtn_->setBackgroundColor(ui::Color::rgb255(0x2b, 0x9a, 0x4f));
     sendBtn_->setCornerRadius(5);
-    std::weak_ptr<TDScanResultView> weak = std::static_pointer_cast<TDScanResultView>(shared_from_this());
+    std::weak_ptr<TDScanResultView> weak =
+        std::static_pointer_cast<TDScanResultView>(shared_from_this());
     sendBtn_->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = weak.lock()) self->sendBtnAction();
+        if (auto self = weak.lock())
+            self->sendBtnAction();
     });
     addSubview(sendBtn_);
 
     tap_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->tapBgViewAction();
+        if (auto self = weak.lock())
+            self->tapBgViewAction();
     });
     tap_->setDelegate(this);
     addGestureRecognizer(tap_);
-    longPress_ = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
-        if (auto self = weak.lock()) self->longPressContentLabelAction(recognizer);
-    });
+    longPress_ =
+        std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
+            if (auto self = weak.lock())
+                self->longPressContentLabelAction(recognizer);
+        });
     longPress_->setDelegate(this);
     addGestureRecognizer(longPress_);
 }
@@ -113,21 +124,27 @@ void TDScanResultView::buildLayout() {
 TDScanResultView::~TDScanResultView() {
     // A panel let go of while its picture loads still takes the waiting view down.
     if (loading_) {
-        if (auto cache = media::ImageDownloadCache::shared()) cache->cancel(this);
-        if (auto p = prompts()) p->appWaitingEnd();
+        if (auto cache = media::ImageDownloadCache::shared())
+            cache->cancel(this);
+        if (auto p = prompts())
+            p->appWaitingEnd();
     }
-    if (pictureDeadline_) pictureDeadline_->invalidate();
+    if (pictureDeadline_)
+        pictureDeadline_->invalidate();
 }
 
-void TDScanResultView::showTDScanResultViewBySupVC(ui::ViewController* supVC, std::string result, std::string from) {
+void TDScanResultView::showTDScanResultViewBySupVC(ui::ViewController* supVC, std::string result,
+                                                   std::string from) {
     supVC_ = supVC ? supVC->weak_from_this() : std::weak_ptr<ui::ViewController>{};
     result_ = std::move(result);
     from_ = std::move(from);
     const ui::Size screen = ui::Screen::main().bounds().size;
     setFrame({0, 0, screen.width, screen.height});
     ui::Window* window = nullptr;
-    if (auto* app = getAppDelegate()) window = app->window();
-    if (!window) window = ui::Application::shared().keyWindow();
+    if (auto* app = getAppDelegate())
+        window = app->window();
+    if (!window)
+        window = ui::Application::shared().keyWindow();
     if (window) {
         if (superview() != window) {
             removeFromSuperview();
@@ -144,20 +161,25 @@ bool TDScanResultView::isPictureCode(std::string_view result) {
 }
 
 std::optional<std::string> TDScanResultView::pictureAddress(std::string_view result) {
-    if (!isPictureCode(result)) return std::nullopt;
+    if (!isPictureCode(result))
+        return std::nullopt;
     const std::string_view json = result.substr(kPicturePrefix.size());
     auto object = foundation::parseBoundedJsonObject(json, {kMaxPictureCode, 8});
-    if (!object.isOk()) return std::nullopt;
+    if (!object.isOk())
+        return std::nullopt;
     auto found = object->find("bigimageurl");
-    if (found == object->end() || !found->is_string()) return std::nullopt;
+    if (found == object->end() || !found->is_string())
+        return std::nullopt;
     std::string url = found->get<std::string>();
-    if (!isWebAddress(url)) return std::nullopt;
+    if (!isWebAddress(url))
+        return std::nullopt;
     return url;
 }
 
 void TDScanResultView::updateAllSubViews() {
     const ui::Rect panel = bounds();
-    if (loading_) endLoading();  // a new code replaces one still loading
+    if (loading_)
+        endLoading();  // a new code replaces one still loading
     if (isPictureMode()) {
         resultTextView_->setHidden(true);
         resultImageView_->setFrame({0, 0, panel.width(), panel.height()});
@@ -168,10 +190,12 @@ void TDScanResultView::updateAllSubViews() {
         auto object = foundation::parseBoundedJsonObject(json, {kMaxPictureCode, 8});
         if (object.isOk()) {
             auto found = object->find("bigimageurl");
-            if (found == object->end()) return;  // nothing to load, no button
+            if (found == object->end())
+                return;  // nothing to load, no button
             // Only web addresses are fetched: a code may not make the app read
             // its own files or reach other schemes.
-            if (auto url = pictureAddress(result_)) loadPicture(*url);
+            if (auto url = pictureAddress(result_))
+                loadPicture(*url);
             return;
         }
     } else {
@@ -179,7 +203,8 @@ void TDScanResultView::updateAllSubViews() {
         resultTextView_->setHidden(false);
         sendBtn_->setHidden(false);
         resultTextContentLabel_->setText(result_);
-        ui::Size size = ui::TextMeasurer::current().size(result_, resultTextContentLabel_->font(), panel.width() - 20);
+        ui::Size size = ui::TextMeasurer::current().size(result_, resultTextContentLabel_->font(),
+                                                         panel.width() - 20);
         size.width = std::min(size.width, panel.width() - 20);
         size.height = std::min(size.height, std::max(0.0, panel.height() - 120));
         resultTextView_->setFrame({0, 0, size.width + 20, size.height + 20});
@@ -202,45 +227,54 @@ void TDScanResultView::placeButton() {
     }
     const ui::Rect panel = bounds();
     const ui::Rect button = sendBtn_->frame();
-    sendBtn_->setFrame({(panel.width() - button.width()) / 2, panel.height() - 10 - button.height(), button.width(),
-                        button.height()});
+    sendBtn_->setFrame({(panel.width() - button.width()) / 2, panel.height() - 10 - button.height(),
+                        button.width(), button.height()});
 }
 
 void TDScanResultView::loadPicture(const std::string& url) {
     auto cache = media::ImageDownloadCache::shared();
     auto p = prompts();
     loading_ = true;
-    if (p) p->appWaitingStart("加载图片中...");
+    if (p)
+        p->appWaitingStart("加载图片中...");
     if (!cache) {
         endLoading();
         return;
     }
-    std::weak_ptr<TDScanResultView> weak = std::static_pointer_cast<TDScanResultView>(shared_from_this());
-    pictureDeadline_ = foundation::Timer::scheduled(
-        std::chrono::duration_cast<foundation::Clock::Duration>(std::chrono::duration<double>(kPictureTimeout)),
-        false, [weak](foundation::Timer&) {
-            if (auto self = weak.lock(); self && self->loading_) {
-                if (auto c = media::ImageDownloadCache::shared()) c->cancel(self.get());
-                self->endLoading();
-            }
-        });
+    std::weak_ptr<TDScanResultView> weak =
+        std::static_pointer_cast<TDScanResultView>(shared_from_this());
+    pictureDeadline_ =
+        foundation::Timer::scheduled(std::chrono::duration_cast<foundation::Clock::Duration>(
+                                         std::chrono::duration<double>(kPictureTimeout)),
+                                     false, [weak](foundation::Timer&) {
+                                         if (auto self = weak.lock(); self && self->loading_) {
+                                             if (auto c = media::ImageDownloadCache::shared())
+                                                 c->cancel(self.get());
+                                             self->endLoading();
+                                         }
+                                     });
     cache->load(this, url, [weak](foundation::Result<media::Image> image) {
         auto self = weak.lock();
-        if (!self || !self->loading_) return;
+        if (!self || !self->loading_)
+            return;
         self->endLoading();
-        if (image.isOk() && !image->isNull()) self->pictureArrived(*image);
+        if (image.isOk() && !image->isNull())
+            self->pictureArrived(*image);
     });
 }
 
 void TDScanResultView::endLoading() {
-    if (!loading_) return;
+    if (!loading_)
+        return;
     loading_ = false;
     if (pictureDeadline_) {
         pictureDeadline_->invalidate();
         pictureDeadline_.reset();
     }
-    if (auto cache = media::ImageDownloadCache::shared()) cache->cancel(this);
-    if (auto p = prompts()) p->appWaitingEnd();
+    if (auto cache = media::ImageDownloadCache::shared())
+        cache->cancel(this);
+    if (auto p = prompts())
+        p->appWaitingEnd();
 }
 
 void TDScanResultView::pictureArrived(media::Image image) {
@@ -248,12 +282,14 @@ void TDScanResultView::pictureArrived(media::Image image) {
     // The button shows whatever the caller, with the title its tag gives.
     sendBtn_->setHidden(false);
     placeButton();
-    if (from_ == kScanFromShowCell) sendBtn_->setHidden(false);
+    if (from_ == kScanFromShowCell)
+        sendBtn_->setHidden(false);
 }
 
 void TDScanResultView::removeView() {
     auto keep = shared_from_this();
-    if (ui::MenuController::shared().isMenuVisible()) ui::MenuController::shared().setMenuVisible(false);
+    if (ui::MenuController::shared().isMenuVisible())
+        ui::MenuController::shared().setMenuVisible(false);
     removeFromSuperview();
     if (handleCancelEvent_) {
         auto cancel = handleCancelEvent_;
@@ -267,7 +303,8 @@ void TDScanResultView::sendBtnAction() {
     sending_ = true;
     removeView();
     sending_ = false;
-    if (!handleSendActionEvent_) return;
+    if (!handleSendActionEvent_)
+        return;
     auto send = handleSendActionEvent_;
     if (picture) {
         send(kScanResultImage, ScanContent{{}, resultImageView_->image()});
@@ -281,14 +318,17 @@ void TDScanResultView::tapBgViewAction() {
 }
 
 void TDScanResultView::longPressContentLabelAction(ui::GestureRecognizer& recognizer) {
-    if (recognizer.state() != ui::GestureState::Began) return;
-    if (isFirstResponder()) resignFirstResponder();
+    if (recognizer.state() != ui::GestureState::Began)
+        return;
+    if (isFirstResponder())
+        resignFirstResponder();
     if (!becomeFirstResponder()) {
         std::fprintf(stderr, "TDScanResultView: cannot become first responder for the copy menu\n");
         return;
     }
     auto& menu = ui::MenuController::shared();
-    if (menu.isMenuVisible()) menu.setMenuVisible(false);
+    if (menu.isMenuVisible())
+        menu.setMenuVisible(false);
     menu.setMenuItems({{foundation::localizedString("拷贝"), kCopyAction}});
     menu.setTargetRect(resultTextView_->bounds(), resultTextView_.get());
     menu.setMenuVisible(true, true);
@@ -314,10 +354,13 @@ bool TDScanResultView::gestureRecognizerShouldBegin(ui::GestureRecognizer&) {
     return true;
 }
 
-bool TDScanResultView::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) {
+bool TDScanResultView::shouldReceiveTouch(ui::GestureRecognizer& recognizer,
+                                          const ui::Touch& touch) {
     const bool onText = isInside(touch.view(), resultTextView_.get());
-    if (&recognizer == tap_.get()) return !onText;
-    if (&recognizer == longPress_.get()) return onText;
+    if (&recognizer == tap_.get())
+        return !onText;
+    if (&recognizer == longPress_.get())
+        return onText;
     return true;
 }
 

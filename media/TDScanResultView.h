@@ -48,11 +48,12 @@ struct ScanContent {
 
 class TDScanResultView : public ui::View, public ui::GestureRecognizerDelegate {
   public:
-    using HandleSendActionEvent = std::function<void(const std::string& kind, const ScanContent& content)>;
+    using HandleSendActionEvent =
+        std::function<void(const std::string& kind, const ScanContent& content)>;
     using HandleCancelEvent = std::function<void()>;
 
     static constexpr std::string_view kPicturePrefix = "dorva+";
-    static constexpr double kPictureTimeout = 20;            // seconds under the waiting view
+    static constexpr double kPictureTimeout = 20;              // seconds under the waiting view
     static constexpr std::size_t kMaxPictureCode = 16 * 1024;  // longer texts are not parsed
 
     // The panel as its layout builds it (picture view, text box with its
@@ -62,9 +63,14 @@ class TDScanResultView : public ui::View, public ui::GestureRecognizerDelegate {
 
     // Stores the three, covers the main screen in the application window,
     // above everything, and lays itself out.
-    void showTDScanResultViewBySupVC(ui::ViewController* supVC, std::string result, std::string from);
-    void setHandleSendActionEvent(HandleSendActionEvent handler) { handleSendActionEvent_ = std::move(handler); }
-    void setHandleCancelEvent(HandleCancelEvent handler) { handleCancelEvent_ = std::move(handler); }
+    void showTDScanResultViewBySupVC(ui::ViewController* supVC, std::string result,
+                                     std::string from);
+    void setHandleSendActionEvent(HandleSendActionEvent handler) {
+        handleSendActionEvent_ = std::move(handler);
+    }
+    void setHandleCancelEvent(HandleCancelEvent handler) {
+        handleCancelEvent_ = std::move(handler);
+    }
     // Hides the copy menu, leaves the screen and runs the cancel block.
     void removeView();
 

@@ -16,14 +16,17 @@ class ScanResultPanelTest : public testing::ScanTest {
     std::shared_ptr<TDScanResultView> panel(bool withSend = true) {
         auto p = TDScanResultView::loadFromLayout();
         if (withSend)
-            p->setHandleSendActionEvent([this](const std::string& kind, const ScanContent& content) {
-                events_.push_back("send " + kind + " " + content.text);
-                sentImage_ = content.image;
-            });
+            p->setHandleSendActionEvent(
+                [this](const std::string& kind, const ScanContent& content) {
+                    events_.push_back("send " + kind + " " + content.text);
+                    sentImage_ = content.image;
+                });
         p->setHandleCancelEvent([this] { events_.push_back("cancel"); });
         return p;
     }
-    static std::string picture(const std::string& url) { return "dorva+{\"bigimageurl\":\"" + url + "\",\"x\":1}"; }
+    static std::string picture(const std::string& url) {
+        return "dorva+{\"bigimageurl\":\"" + url + "\",\"x\":1}";
+    }
 
     std::shared_ptr<ui::Window> window_;
     std::vector<std::string> events_;
@@ -67,14 +70,16 @@ TEST_F(ScanResultPanelTest, TextCodesShowTheButtonOfTheCallerAndSendTheTextAfter
         EXPECT_EQ(p->sendBtn()->center().x, 160);
         tap(*p->sendBtn());
         EXPECT_EQ(p->superview(), nullptr);
-        EXPECT_EQ(events_, (std::vector<std::string>{"cancel", std::string("send text ") + c.text}));
+        EXPECT_EQ(events_,
+                  (std::vector<std::string>{"cancel", std::string("send text ") + c.text}));
     }
 }
 
 TEST_F(ScanResultPanelTest, LongTextsWrapWithinThePanelAndAreCutAboveTheButton) {
     auto p = panel();
     std::string words;
-    for (int i = 0; i < 400; ++i) words += "code ";
+    for (int i = 0; i < 400; ++i)
+        words += "code ";
     p->showTDScanResultViewBySupVC(nullptr, words, "IM");
     const ui::Rect box = p->resultTextView()->frame();
     EXPECT_LE(box.width(), 320);
@@ -170,8 +175,9 @@ TEST_F(ScanResultPanelTest, PictureCodesThatMustNotBeFetchedOrThatFail) {
             EXPECT_TRUE(prompts_->waiting());
             const auto asked = fetcher_->waitForAsks(1);
             ASSERT_EQ(asked.size(), 1u);
-            fetcher_->answer(asked[0], std::string(c.what).ends_with("large") ? std::string(2 << 20, 'x')
-                                                                             : std::string("just words"));
+            fetcher_->answer(asked[0], std::string(c.what).ends_with("large")
+                                           ? std::string(2 << 20, 'x')
+                                           : std::string("just words"));
             EXPECT_TRUE(waitUntil([&] { return !prompts_->waiting(); }));
         } else {
             ui_.runMain();

@@ -25,8 +25,10 @@ void fill(media::Bitmap& bitmap, std::uint8_t alpha, Inside inside) {
         for (int x = 0; x < bitmap.width; ++x) {
             int hits = 0;
             for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx) hits += inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4) ? 1 : 0;
-            if (hits == 0) continue;
+                for (int sx = 0; sx < 4; ++sx)
+                    hits += inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4) ? 1 : 0;
+            if (hits == 0)
+                continue;
             const int a = alpha * hits / 16;
             bitmap.at(x, y) = media::argb(a, a, a, a);  // white, premultiplied
         }
@@ -38,8 +40,10 @@ void fill(media::Bitmap& bitmap, std::uint8_t alpha, Inside inside) {
 media::Image camera(std::uint8_t alpha) {
     media::Bitmap bitmap(60, 60, 0);
     fill(bitmap, alpha, [](double x, double y) {
-        auto inRounded = [](double x, double y, double l, double t, double r, double b, double radius) {
-            if (x < l || x > r || y < t || y > b) return false;
+        auto inRounded = [](double x, double y, double l, double t, double r, double b,
+                            double radius) {
+            if (x < l || x > r || y < t || y > b)
+                return false;
             const double cx = std::clamp(x, l + radius, r - radius);
             const double cy = std::clamp(y, t + radius, b - radius);
             return std::hypot(x - cx, y - cy) <= radius;
@@ -73,7 +77,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto images = std::filesystem::path(argv[1]) / "images";
-    bool ok = write(images / "TD2D@2x.png", media::qrCodePicture(photos::kShareInstallAddress, 12, 4));
+    bool ok =
+        write(images / "TD2D@2x.png", media::qrCodePicture(photos::kShareInstallAddress, 12, 4));
     ok &= write(images / "Navigation-BarBtn-Camera@2x.png", camera(255));
     ok &= write(images / "Navigation-BarBtn-Camera-Press@2x.png", camera(150));
     return ok ? 0 : 1;

@@ -54,7 +54,8 @@ class ScriptedFetcher : public media::ImageFetcher {
         {
             std::lock_guard lock(mutex_);
             auto it = pending_.find(url);
-            if (it == pending_.end()) return false;
+            if (it == pending_.end())
+                return false;
             done = std::move(it->second);
             pending_.erase(it);
         }
@@ -95,7 +96,8 @@ class ScanTest : public MediaTest {
     bool waitUntil(Pred done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
             ui_.runMain();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -108,7 +110,8 @@ class ScanTest : public MediaTest {
     // The camera looks at `frame` (a file it reads at every capture).
     void pointCameraAt(const media::Image& frame) {
         ASSERT_TRUE(foundation::files::writeAtomically(dir_ / "camera.png", png(frame)).isOk());
-        if (!camera_) camera_ = media::fileCameraSource(dir_ / "camera.png");
+        if (!camera_)
+            camera_ = media::fileCameraSource(dir_ / "camera.png");
     }
 
     std::shared_ptr<RecordingUserPrompts> prompts_ = std::make_shared<RecordingUserPrompts>();

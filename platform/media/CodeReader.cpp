@@ -53,7 +53,8 @@ struct CodeReader::Scanner {
     }
 };
 
-CodeReader::CodeReader(bool cacheResults) : scanner_(std::make_unique<Scanner>()), cache_(cacheResults) {
+CodeReader::CodeReader(bool cacheResults)
+    : scanner_(std::make_unique<Scanner>()), cache_(cacheResults) {
     // Only I2/5 is touched; it is built into every zbar, unlike PDF417, whose
     // settings must never be asked for.
     zbar_image_scanner_set_config(scanner_->scanner, ZBAR_I25, ZBAR_CFG_ENABLE, 0);
@@ -90,7 +91,8 @@ foundation::Result<std::vector<DecodedSymbol>> CodeReader::scan(const GreyFrame&
         return foundation::Status::error("picture too large to scan");
     }
     zbar_image_t* image = scanner_->image;
-    zbar_image_set_size(image, static_cast<unsigned>(frame.width), static_cast<unsigned>(frame.height));
+    zbar_image_set_size(image, static_cast<unsigned>(frame.width),
+                        static_cast<unsigned>(frame.height));
     zbar_image_set_data(image, frame.pixels.data(), frame.pixels.size(), nullptr);
     const int found = zbar_scan_image(scanner_->scanner, image);
     std::vector<DecodedSymbol> symbols;
@@ -105,8 +107,9 @@ foundation::Result<std::vector<DecodedSymbol>> CodeReader::scan(const GreyFrame&
             continue;
         }
         const char* data = zbar_symbol_get_data(s);
-        symbols.push_back({zbar_get_symbol_name(zbar_symbol_get_type(s)),
-                           std::string(data ? data : "", data ? zbar_symbol_get_data_length(s) : 0)});
+        symbols.push_back(
+            {zbar_get_symbol_name(zbar_symbol_get_type(s)),
+             std::string(data ? data : "", data ? zbar_symbol_get_data_length(s) : 0)});
     }
     // The frame belongs to the caller; the scanner keeps no pointer into it,
     // and the symbols go back to the scanner for the next frame.
@@ -125,8 +128,9 @@ foundation::Result<Image> qrCodePicture(std::string_view text, int moduleSize, i
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return foundation::Status::error("text too long for a QR code");
     }
-    QRcode* code = QRcode_encodeData(static_cast<int>(text.size()),
-                                     reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M);
+    QRcode* code =
+        QRcode_encodeData(static_cast<int>(text.size()),
+                          reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M);
     if (!code) {
         return foundation::Status::error("text too long for a QR code");
     }

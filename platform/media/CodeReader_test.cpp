@@ -56,7 +56,8 @@ TEST(CodeReaderTest, ReadsQrAndEan13PicturesAsTheCameraAndTheLibraryGiveThem) {
         ASSERT_TRUE(frame.isOk());
         CodeReader camera(/*cacheResults=*/true);
         std::vector<DecodedSymbol> seen;
-        for (int i = 0; i < 4 && seen.empty(); ++i) seen = scanned(camera, *frame);
+        for (int i = 0; i < 4 && seen.empty(); ++i)
+            seen = scanned(camera, *frame);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].data, c.data);
     }
@@ -87,11 +88,13 @@ TEST(CodeReaderTest, TheCameraCacheReportsACodeOnceUntilFlushed) {
     const Image frame = onPhoto(*qrCodePicture("held in view", 4));
     CodeReader camera(true);
     int reports = 0;
-    for (int i = 0; i < 6; ++i) reports += static_cast<int>(scanned(camera, frame).size());
+    for (int i = 0; i < 6; ++i)
+        reports += static_cast<int>(scanned(camera, frame).size());
     EXPECT_EQ(reports, 1);
     camera.flushCache();
     reports = 0;
-    for (int i = 0; i < 6; ++i) reports += static_cast<int>(scanned(camera, frame).size());
+    for (int i = 0; i < 6; ++i)
+        reports += static_cast<int>(scanned(camera, frame).size());
     EXPECT_EQ(reports, 1);
 }
 
@@ -100,7 +103,9 @@ TEST(CodeReaderTest, PicturesWithoutACodeAndBadInput) {
     EXPECT_TRUE(scanned(reader, samplePicture(320, 240, 3)).empty());
     // A code on a transparent background reads as on paper.
     Bitmap clear = qrCodePicture("see-through", 4)->bitmap();
-    for (auto& p : clear.pixels) if (p == argb(255, 255, 255, 255)) p = 0;
+    for (auto& p : clear.pixels)
+        if (p == argb(255, 255, 255, 255))
+            p = 0;
     auto read = scanned(reader, Image(std::move(clear)));
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].data, "see-through");

@@ -12,11 +12,12 @@
 
 namespace integration {
 
-inline std::string uploadToFileProxy(const std::string& base, const std::string& bytes, const std::string& name) {
+inline std::string uploadToFileProxy(const std::string& base, const std::string& bytes,
+                                     const std::string& name) {
     http::HttpClient client;
     auto reply = client.perform(http::Request::post(
-        base + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=" + name, http::Body::bytes(bytes),
-        "application/octet-stream"));
+        base + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=" + name,
+        http::Body::bytes(bytes), "application/octet-stream"));
     EXPECT_TRUE(reply.isOk());
     std::smatch m;
     const std::string body = reply.isOk() ? reply->body : std::string();

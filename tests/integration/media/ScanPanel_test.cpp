@@ -18,7 +18,8 @@ namespace {
 class ScanOnStack : public testing::ScanTest {
   protected:
     void SetUp() override {
-        if (!integration::stack().hasDevserver()) GTEST_SKIP() << "devserver not built";
+        if (!integration::stack().hasDevserver())
+            GTEST_SKIP() << "devserver not built";
         base_ = integration::stack().httpBase;
         // The app's own picture cache over HTTP, one attempt per picture.
         media::ImageDownloadCache::Options options;
@@ -30,7 +31,8 @@ class ScanOnStack : public testing::ScanTest {
 
     // A picture put on the file server, as a sender's upload would; its address.
     std::string uploadPicture(const media::Image& picture) {
-        return integration::uploadToFileProxy(base_, *media::jpegRepresentation(picture, 0.9), "code.jpg");
+        return integration::uploadToFileProxy(base_, *media::jpegRepresentation(picture, 0.9),
+                                              "code.jpg");
     }
 
     void openScanner() {
@@ -39,16 +41,18 @@ class ScanOnStack : public testing::ScanTest {
         scanner_ = QRCodeViewController::initWithNibName();
         scanner_->setComeFrom(kScanFromIM);
         scanner_->setCamera(camera_.get());
-        scanner_->setHandleScanResultCallBackEvent([this](const std::string& kind, const ScanContent& content) {
-            sentKind_ = kind;
-            sentImage_ = content.image;
-        });
+        scanner_->setHandleScanResultCallBackEvent(
+            [this](const std::string& kind, const ScanContent& content) {
+                sentKind_ = kind;
+                sentImage_ = content.image;
+            });
         host_->presentViewController(std::make_shared<ui::NavigationController>(scanner_), true);
         ui_.advance(QRCodeViewController::kStartDelay + 1);
     }
     TDScanResultView* panelOnScreen() {
         for (const auto& v : window_->subviews())
-            if (auto* p = dynamic_cast<TDScanResultView*>(v.get())) return p;
+            if (auto* p = dynamic_cast<TDScanResultView*>(v.get()))
+                return p;
         return nullptr;
     }
 
