@@ -60,6 +60,17 @@ TEST_F(ScanSnapshots, TheResultPanelOverTheScanner) {
     EXPECT_TRUE(matches(*window_, "scan_result_panel"));
 }
 
+TEST_F(ScanSnapshots, APictureCodeLoadedInThePanel) {
+    const std::string url = "http://127.0.0.1:9/code.png";
+    window_ = ui_.showWindow(std::make_shared<ui::ViewController>());
+    auto panel = TDScanResultView::loadFromLayout();
+    panel->showTDScanResultViewBySupVC(nullptr, "dorva+{\"bigimageurl\":\"" + url + "\"}", "IM");
+    fetcher_->waitForAsks(1);
+    fetcher_->answer(url, png(media::samplePicture(300, 400, 8)));
+    ASSERT_TRUE(waitUntil([&] { return !panel->sendBtn()->isHidden(); }));
+    EXPECT_TRUE(matches(*window_, "scan_result_picture"));
+}
+
 TEST_F(ScanSnapshots, TheQrShareScreen) {
     auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
     window_ = ui_.showWindow(nav);
