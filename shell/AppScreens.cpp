@@ -12,6 +12,7 @@
 #include "app/MySingleton.h"
 #include "chat/parts/IMListViewController.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "media/TDQRCodeShareController.h"
 #include "shell/AppDelegate.h"
 #include "store/messages/IMDBAction.h"
 #include "shell/HintViews.h"
@@ -110,6 +111,7 @@ class StandardScreens final : public AppScreens {
             if (auto messages = store())
                 messages->updateRedPacketsInfo(std::string("1"), std::string("1"));
         };
+        routes.makeQRShare = [] { return photos::TDQRCodeShareController::initWithNibName(); };
         return std::make_shared<account::MineViewController>(context, std::move(routes));
     }
 

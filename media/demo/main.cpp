@@ -7,6 +7,9 @@
 //   demo_media --headless --tour DIR           walks a new user's path (pick nine,
 //                                              preview, original size, filter one)
 //                                              and writes a screenshot per step
+//   demo_media --headless --scan-tour DIR      opens the scanner, reads the QR share
+//                                              picture from the library and sends it
+//   --camera FILE                              the scanner's camera looks at a picture file
 //   --screenshot FILE [--seconds N]            writes what the screen shows and quits
 
 #include <chrono>
@@ -17,12 +20,16 @@
 #include "media/DisplayMutiImage2ViewController.h"
 #include "media/FilterImageViewController.h"
 #include "media/IRAQPhotoPickerController.h"
+#include "media/QRCodeViewController.h"
+#include "media/TDQRCodeShareController.h"
 #include "media/TDShowSysImagePicker.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/CameraSource.h"
+#include "platform/media/CodeReader.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/media/ImageResources.h"
 #include "platform/media/SampleMedia.h"
 #include "platform/render/Display.h"
 #include "platform/render/PangoTextMeasurer.h"
@@ -60,6 +67,8 @@ int seedLibrary(const fs::path& root) {
     auto ean = media::ean13Picture("590123412345", 4, 200);
     ok &= ean.isOk() && write(root / "ean13.png", media::pngRepresentation(*ean));
     ok &= write(root / "clip.avi", media::mjpegAvi(320, 240, 24, 12));
+    auto share = media::qrCodePicture(photos::kShareInstallAddress, 8);
+    ok &= share.isOk() && write(root / "qr_share.png", media::pngRepresentation(*share));
     for (int i = 0; i < 2; ++i) {
         ok &= write(root / "Screenshots" / ("screen_" + std::to_string(i + 1) + ".png"),
                     media::pngRepresentation(media::samplePicture(320, 568, 60 + i)));
@@ -81,6 +90,8 @@ class DemoHome : public ui::ViewController {
         addButton(*root, 80, "选择照片 (最多9张)", [this] { openPicker(); });
         addButton(*root, 140, "拍照或相册", [this] { openChooser(); });
         addButton(*root, 200, "滤镜", [this] { openFilter(); });
+        addButton(*root, 470, "扫一扫", [this] { openScanner(); });
+        addButton(*root, 520, "二维码分享", [this] { openShare(); });
         setView(root);
     }
     void openPicker() {
@@ -122,8 +133,27 @@ class DemoHome : public ui::ViewController {
         navigationController()->pushViewController(filter, true);
     }
 
+    // The chat screen's way: tag "IM", the code comes back as a message would.
+    void openScanner() {
+        scanner_ = photos::QRCodeViewController::initWithNibName();
+        scanner_->setComeFrom(photos::kScanFromIM);
+        std::weak_ptr<ui::ViewController> weak = shared_from_this();
+        scanner_->setHandleScanResultCallBackEvent(
+            [this, weak](const std::string& kind, const photos::ScanContent& content) {
+                if (!weak.lock()) return;
+                status_->setText("扫到 " + kind + ": " +
+                                 (kind == photos::kScanResultText ? content.text
+                                                                  : std::to_string(content.image.pixelWidth()) + " px"));
+            });
+        presentViewController(std::make_shared<ui::NavigationController>(scanner_), true);
+    }
+    void openShare() {
+        navigationController()->pushViewController(photos::TDQRCodeShareController::initWithNibName(), true);
+    }
+
     std::shared_ptr<photos::IRAQPhotoPickerController> picker_;
     std::shared_ptr<photos::FilterImageViewController> filter_;
+    std::shared_ptr<photos::QRCodeViewController> scanner_;
 
   private:
     void addButton(ui::View& root, double y, const std::string& title, std::function<void()> action) {
@@ -146,7 +176,7 @@ class DemoHome : public ui::ViewController {
 
 int main(int argc, char** argv) {
     bool headless = false;
-    std::string screenshot, tour, library, seed;
+    std::string screenshot, tour, library, seed, scanTour, camera;
     double seconds = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -156,9 +186,11 @@ int main(int argc, char** argv) {
         else if (arg == "--tour" && i + 1 < argc) tour = argv[++i];
         else if (arg == "--library" && i + 1 < argc) library = argv[++i];
         else if (arg == "--seed-library" && i + 1 < argc) seed = argv[++i];
+        else if (arg == "--scan-tour" && i + 1 < argc) scanTour = argv[++i];
+        else if (arg == "--camera" && i + 1 < argc) camera = argv[++i];
         else {
             std::cerr << "usage: demo_media [--library DIR] [--seed-library DIR] [--headless] "
-                         "[--tour DIR] [--screenshot FILE] [--seconds N]\n";
+                         "[--tour DIR] [--scan-tour DIR] [--camera FILE] [--screenshot FILE] [--seconds N]\n";
             return 2;
         }
     }
@@ -173,6 +205,8 @@ int main(int argc, char** argv) {
         photos::setSharedPhotoLibrary(std::make_shared<media::PhotoLibrary>(
             library, foundation::files::cachesDirectory() / "Thumbnails"));
     }
+    if (!camera.empty()) media::setSharedCamera(media::fileCameraSource(camera));
+    media::ImageResources::shared().reset(APP_IMAGES_DIR, ui::Screen::main().scale());
     std::unique_ptr<render::Display> display;
     if (headless) {
         display = render::headlessDisplay();
@@ -236,6 +270,29 @@ int main(int argc, char** argv) {
             [=] { shot(tour + "/6_filtered.png"); shown->stop(); },
         };
         for (std::size_t i = 0; i < steps.size(); ++i) main->asyncAfter(after(1.0 + i), steps[i]);
+    } else if (!scanTour.empty()) {
+        fs::create_directories(scanTour);
+        // The scanner as a new user meets it: the camera first, then the
+        // album button, the QR share picture, and "发送".
+        std::vector<std::function<void()>> steps = {
+            [=] { home->openScanner(); },
+            [=] { shot(scanTour + "/1_scanning.png"); home->scanner_->onClickRightPhotoLibraryBtn(); },
+            [=] { shot(scanTour + "/2_source_sheet.png");
+                  auto* sheet = home->scanner_->sourceSheet();
+                  if (sheet) sheet->clickButton(sheet->firstOtherButtonIndex());
+                },
+            [=] { shot(scanTour + "/3_library.png");
+                  auto* reader = home->scanner_->pictureReader();
+                  auto albums = photos::sharedPhotoLibrary()->albums();
+                  if (reader && albums.isOk() && !albums->empty())
+                      for (const auto& asset : albums->front().assets)
+                          if (asset.path.filename() == "qr_share.png") reader->pickAsset(asset);
+                },
+            [=] { shot(scanTour + "/4_result.png"); home->scanner_->scanResultView().sendBtnAction(); },
+            [=] { shot(scanTour + "/5_sent.png"); shown->stop(); },
+        };
+        main->asyncAfter(after(1.0), steps[0]);
+        for (std::size_t i = 1; i < steps.size(); ++i) main->asyncAfter(after(2.5 + 1.5 * i), steps[i]);
     } else if (!screenshot.empty()) {
         main->asyncAfter(after(seconds), [=] { shot(screenshot); shown->stop(); });
     }

@@ -1,5 +1,6 @@
 #include "platform/media/SampleMedia.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 
@@ -145,6 +146,56 @@ foundation::Result<Image> ean13Picture(std::string_view digits, int moduleWidth,
         }
     }
     return Image(std::move(bitmap));
+}
+
+foundation::Result<Image> interleaved2of5Picture(std::string_view digits) {
+    static const char* kPatterns[] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
+                                      "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
+    if (digits.empty() || digits.size() % 2 != 0 || digits.size() > 64) {
+        return foundation::Status::error("I2/5 needs an even number of digits");
+    }
+    std::string elements = "nnnn";  // start: bar, space, bar, space
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        if (!std::isdigit(static_cast<unsigned char>(digits[i])) ||
+            !std::isdigit(static_cast<unsigned char>(digits[i + 1]))) {
+            return foundation::Status::error("I2/5 takes digits only");
+        }
+        // The first digit of a pair is in the bars, the second in the spaces.
+        for (int k = 0; k < 5; ++k) {
+            elements += kPatterns[digits[i] - '0'][k];
+            elements += kPatterns[digits[i + 1] - '0'][k];
+        }
+    }
+    elements += "wnn";  // stop: bar, space, bar
+    const int quiet = 40;
+    int width = 2 * quiet;
+    for (char e : elements) {
+        width += e == 'w' ? 9 : 3;
+    }
+    Bitmap bitmap(width, 100, argb(255, 255, 255, 255));
+    int x = quiet;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const int w = elements[i] == 'w' ? 9 : 3;
+        if (i % 2 == 0) {
+            for (int y = 10; y < 90; ++y) {
+                for (int k = 0; k < w; ++k) {
+                    bitmap.at(x + k, y) = argb(255, 0, 0, 0);
+                }
+            }
+        }
+        x += w;
+    }
+    return Image(std::move(bitmap));
+}
+
+Image pictureWithCode(const Image& code, int w, int h, int x, int y, int seed) {
+    Bitmap frame = samplePicture(w, h, seed).bitmap();
+    for (int cy = 0; cy < code.pixelHeight() && y + cy < h; ++cy) {
+        for (int cx = 0; cx < code.pixelWidth() && x + cx < w; ++cx) {
+            frame.at(x + cx, y + cy) = code.pixel(cx, cy);
+        }
+    }
+    return Image(std::move(frame));
 }
 
 foundation::Result<std::string> mjpegAvi(int w, int h, int frames, int fps) {

@@ -18,6 +18,8 @@ class AppDelegateHooks {
     virtual ui::Window* window() = 0;
     // Shows the one-time guide overlay for `key` when it has not been shown yet.
     virtual void loadGuideImageWithKey(const std::string& key) = 0;
+    // Takes away the tab bar's arrow hint, for screens that cover the tab bar.
+    virtual void removeTabBarArrow() {}
 };
 
 // The registered delegate; null when none is.

@@ -8,14 +8,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <regex>
 
 #include "platform/foundation/TemporaryDirectory.h"
-#include "platform/http/HttpClient.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageDownloadCache.h"
 #include "platform/media/SampleMedia.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/media/FileProxyUpload.h"
 
 namespace {
 
@@ -40,19 +39,8 @@ class PictureDownload : public ::testing::Test {
     }
 
     std::string uploadPicture() {
-        const std::string jpeg = *media::jpegRepresentation(media::samplePicture(640, 480, 9), 0.85);
-        http::HttpClient client;
-        auto reply = client.perform(http::Request::post(
-            base_ + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=photo.jpg",
-            http::Body::bytes(jpeg), "application/octet-stream"));
-        EXPECT_TRUE(reply.isOk());
-        std::smatch m;
-        const std::string body = reply.isOk() ? reply->body : std::string();
-        if (!std::regex_search(body, m, std::regex("M00/([^<]+)</result>"))) {
-            ADD_FAILURE() << "no file id in " << body;
-            return {};
-        }
-        return base_ + "dfs/download/M00/" + m[1].str();
+        return integration::uploadToFileProxy(
+            base_, *media::jpegRepresentation(media::samplePicture(640, 480, 9), 0.85), "photo.jpg");
     }
 
     // Waits until `n` completions came.
