@@ -121,7 +121,7 @@ void TDTouchDrawImageView::boundsSizeDidChange(ui::Size oldSize) {
     layerStale_ = true;
 }
 
-bool TDTouchDrawImageView::updateLayer() {
+bool TDTouchDrawImageView::drawPendingSegments() {
     const ui::Size size = bounds().size;
     const double scale = ui::Screen::main().scale();
     if (!layer_) {
@@ -150,7 +150,7 @@ bool TDTouchDrawImageView::updateLayer() {
 }
 
 ui::Image TDTouchDrawImageView::layerImage() {
-    if (!updateLayer()) {
+    if (!drawPendingSegments()) {
         return {};
     }
     if (layerImageStale_) {

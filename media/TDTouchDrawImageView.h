@@ -80,6 +80,10 @@ class TDTouchDrawImageView : public ui::View {
     ColorInfoPtr strokeColor() const { return strokeColor_; }
     void setStrokeColor(ColorInfoPtr color) { strokeColor_ = std::move(color); }
 
+    // Brings the cached layer up to date: rebuilt when stale, else only the
+    // segments added since are stroked onto it. False without an off-screen
+    // context.
+    bool drawPendingSegments();
     // How many times the cached layer was rebuilt from the whole list.
     int fullRedrawCount() const { return fullRedraws_; }
     // The strokes as drawn on screen (the cached layer), for tests and the
@@ -100,10 +104,6 @@ class TDTouchDrawImageView : public ui::View {
 
   private:
     void endStroke();
-    // Brings the layer up to date: rebuilt when stale, else the segments
-    // added since are stroked onto it.
-    bool updateLayer();
-
     std::vector<DrawingPathPtr> drawPaths_;
     bool isEndEditing_ = false;
     float scaleW_ = 1;

@@ -2,12 +2,32 @@
 
 #include <cstdio>
 
+#include "platform/ui/BitmapContext.h"
 #include "platform/ui/ImageView.h"
 
 #include "media/PhotoPicking.h"
 #include "platform/foundation/LocalizedStrings.h"
 
 namespace photos {
+namespace {
+
+// The back chevron when the resources have no "RPW_back.png".
+ui::Image backChevron() {
+    static const ui::Image drawn = [] {
+        auto bitmap = ui::BitmapContext::make(ui::Size{24, 24}, false, 2);
+        if (!bitmap) return ui::Image{};
+        ui::Path chevron;
+        chevron.moveTo({15, 4});
+        chevron.lineTo({7, 12});
+        chevron.lineTo({15, 20});
+        bitmap->context().strokePath(chevron, ui::Color::white(),
+                                     {2.5, ui::LineCap::Round, ui::LineJoin::Round});
+        return bitmap->image();
+    }();
+    return drawn;
+}
+
+}  // namespace
 
 VHPhotoToolbar::VHPhotoToolbar() {
     needUserEdit_ = false;
@@ -65,7 +85,8 @@ void VHPhotoToolbar::layoutSubviews() {
             insertSubview(pattern, 0);
         }
         backBtn_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 60, b.height()});
-        backBtn_->setImage(pickerImage("RPW_back.png"));
+        ui::Image back = pickerImage("RPW_back.png");
+        backBtn_->setImage(back.isNull() ? backChevron() : back);
         backBtn_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) {
             if (delegate_) delegate_->backAction();
         });
