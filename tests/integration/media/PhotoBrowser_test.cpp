@@ -110,8 +110,9 @@ TEST_F(PhotoBrowserOnStack, LoadsFailsAndEditsAPictureFromTheServer) {
         return second && second->loadingView()->isShowingFailure();
     }));
     EXPECT_EQ(browser->toolbar()->indexLabel()->text(), "2 / 2");
-    ui::testing::swipe(*browser->pager(), {20, 200}, {250, 200});
-    pumpUntil([&] { return browser->currentPhotoIndex() == 0; });
+    // The pager's points are its content's: the second page starts at 320.
+    ui::testing::swipe(*browser->pager(), {340, 200}, {570, 200});
+    ASSERT_TRUE(pumpUntil([&] { return browser->currentPhotoIndex() == 0; }));
 
     // Edit: two strokes, the shake undoes the second, confirm.
     browser->toolbar()->layoutIfNeeded();
