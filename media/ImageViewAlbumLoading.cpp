@@ -41,6 +41,14 @@ void setImageAtPath(ui::ImageView& view, const std::string& path,
     queue.addOperation(std::make_shared<AlbumLoadImageOperation>(
         path, [weak, key](media::Image image, const std::string& filePath) {
             if (image.isNull() || weak.expired()) {
+                // Nothing to show: forget the view's wait, unless a newer
+                // path took its place.
+                foundation::DispatchQueue::main()->async([key, filePath] {
+                    auto& paths = latestPaths();
+                    if (auto it = paths.find(key); it != paths.end() && it->second == filePath) {
+                        paths.erase(it);
+                    }
+                });
                 return;
             }
             AlbumLoadImageQueue::sharedImageQueue().cacheImage(image, filePath);

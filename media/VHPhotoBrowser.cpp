@@ -37,9 +37,7 @@ void VHPhotoBrowser::show() {
 void VHPhotoBrowser::showIn(ui::ViewController& host) {
     host.view()->addSubview(viewShared());
     host.addChildViewController(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
-    if (currentPhotoIndex_ == 0) {
-        showPhotos();
-    }
+    showPhotos();
 }
 
 void VHPhotoBrowser::loadView() {
@@ -56,13 +54,15 @@ void VHPhotoBrowser::viewDidLoad() {
     pager_ = std::make_shared<ui::ScrollView>(ui::Rect{0, kTopBarHeight, W, H - kTopBarHeight});
     pager_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
     pager_->setPagingEnabled(true);
-    pager_->setDelegate(this);
     pager_->setShowsHorizontalScrollIndicator(false);
     pager_->setShowsVerticalScrollIndicator(false);
     pager_->setBackgroundColor(ui::Color::clear());
     pager_->setContentSize({W * double(photos_->size()), 0});
     view()->addSubview(pager_);
+    // The pages are shown once the browser is on screen (showIn()), so the
+    // first one can zoom up from where its thumbnail really is.
     pager_->setContentOffset({W * currentPhotoIndex_, 0});
+    pager_->setDelegate(this);
 
     toolbar_ = std::make_shared<VHPhotoToolbar>();
     toolbar_->setDelegate(this);

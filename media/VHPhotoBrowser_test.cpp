@@ -101,7 +101,14 @@ class BrowserTest : public testing::DrawingTest {
 
 TEST_F(BrowserTest, OpensAtItsIndexWithOnlyThatPageAndPrefetchesTheNeighbours) {
     open(remotePhotos(5), 2);
-    ui_.advance(0.5);  // the zoom up from the thumbnail
+    ASSERT_NE(browser_->pageAt(2), nullptr);
+    // The zoom up starts on the thumbnail (150, 400 on screen; the page
+    // starts 64 points down).
+    const ui::Rect start = browser_->pageAt(2)->imageView()->presentation().frame();
+    EXPECT_NEAR(start.x(), 150, 0.5);
+    EXPECT_NEAR(start.y(), 336, 0.5);
+    EXPECT_NEAR(start.width(), 60, 0.5);
+    ui_.advance(0.5);
     EXPECT_TRUE(onScreen());
     EXPECT_EQ(browser_->pager()->contentOffset().x, 2 * 320);
     EXPECT_EQ(browser_->visiblePageCount(), 1u);
