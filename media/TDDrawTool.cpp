@@ -248,7 +248,6 @@ void TDDrawTool::touchesMoved(const ui::Touches& touches, const ui::Event& event
     const ui::Point now = touch->locationInView(superview());
     const ui::Point before = touch->previousLocationInView(superview());
     setCenter(center() + (now - before));
-    dragged_ = true;
 }
 
 void TDDrawTool::touchesEnded(const ui::Touches& touches, const ui::Event& event) {
@@ -257,7 +256,6 @@ void TDDrawTool::touchesEnded(const ui::Touches& touches, const ui::Event& event
     if (delegate_) {
         delegate_->editFrameChange(center());
     }
-    dragged_ = false;
 }
 
 void TDDrawTool::touchesCancelled(const ui::Touches& touches, const ui::Event& event) {

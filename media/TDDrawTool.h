@@ -110,7 +110,6 @@ class TDDrawTool : public ui::View, public editViewDelegate {
 
   private:
     bool isClick_ = false;
-    bool dragged_ = false;
     drawViewDelegate* delegate_ = nullptr;
     std::shared_ptr<TDDrawToolSelectView> selectImagview_;
     std::shared_ptr<TDDrawToolEditView> editImg_;
