@@ -15,6 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageResources.h"
+#include "platform/render/CairoBitmapContext.h"
 #include "platform/render/Display.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/ViewRenderer.h"
@@ -78,6 +79,8 @@ foundation::Status preparePlatform(const AppConfiguration& config,
     if (!measurer.isOk())
         return measurer.status();
     ui::TextMeasurer::setCurrent(*measurer);
+    // Screens compose pictures off screen (the annotation editor's result).
+    render::installBitmapContexts();
 
     media::ImageResources::shared().reset(resources / "images", device.screenScale);
     photos::installPictureServices();

@@ -10,6 +10,9 @@
 //   demo_media --headless --scan-tour DIR      opens the scanner, reads the QR share
 //                                              picture from the library and sends it
 //   --camera FILE                              the scanner's camera looks at a picture file
+//   demo_media --headless --drawing-tour DIR   draws on a picture, undoes by the shake
+//                                              (Ctrl+Z in the window), confirms, then
+//                                              browses three pictures, a screenshot per step
 //   --screenshot FILE [--seconds N]            writes what the screen shows and quits
 
 #include <chrono>
@@ -23,6 +26,7 @@
 #include "media/QRCodeViewController.h"
 #include "media/TDQRCodeShareController.h"
 #include "media/TDShowSysImagePicker.h"
+#include "media/demo/DrawingDemo.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -31,10 +35,12 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageResources.h"
 #include "platform/media/SampleMedia.h"
+#include "platform/render/CairoBitmapContext.h"
 #include "platform/render/Display.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -90,8 +96,13 @@ class DemoHome : public ui::ViewController {
         addButton(*root, 80, "选择照片 (最多9张)", [this] { openPicker(); });
         addButton(*root, 140, "拍照或相册", [this] { openChooser(); });
         addButton(*root, 200, "滤镜", [this] { openFilter(); });
-        addButton(*root, 470, "扫一扫", [this] { openScanner(); });
-        addButton(*root, 520, "二维码分享", [this] { openShare(); });
+        drawing_ = std::make_shared<demo::DrawingDemo>(*this, status_);
+        drawing_->addThumbnails(*root, 400);
+        addButton(*root, 470, "画图", [this] { drawing_->openEditor(media::samplePicture(1200, 900, 5)); },
+                  20, 135);
+        addButton(*root, 520, "浏览图片", [this] { drawing_->openBrowser(); }, 20, 135);
+        addButton(*root, 470, "扫一扫", [this] { openScanner(); }, 165, 135);
+        addButton(*root, 520, "二维码分享", [this] { openShare(); }, 165, 135);
         setView(root);
     }
     void openPicker() {
@@ -154,11 +165,13 @@ class DemoHome : public ui::ViewController {
     std::shared_ptr<photos::IRAQPhotoPickerController> picker_;
     std::shared_ptr<photos::FilterImageViewController> filter_;
     std::shared_ptr<photos::QRCodeViewController> scanner_;
+    std::shared_ptr<demo::DrawingDemo> drawing_;
 
   private:
-    void addButton(ui::View& root, double y, const std::string& title, std::function<void()> action) {
+    void addButton(ui::View& root, double y, const std::string& title, std::function<void()> action,
+                   double x = 20, double width = 280) {
         auto b = std::make_shared<ui::Button>();
-        b->setFrame({20, y, 280, 44});
+        b->setFrame({x, y, width, 44});
         b->setTitle(title);
         b->setTitleColor(ui::Color::white());
         b->setBackgroundColor(ui::Color::rgb255(26, 173, 25));
@@ -176,7 +189,7 @@ class DemoHome : public ui::ViewController {
 
 int main(int argc, char** argv) {
     bool headless = false;
-    std::string screenshot, tour, library, seed, scanTour, camera;
+    std::string screenshot, tour, library, seed, scanTour, camera, drawingTour;
     double seconds = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -188,9 +201,10 @@ int main(int argc, char** argv) {
         else if (arg == "--seed-library" && i + 1 < argc) seed = argv[++i];
         else if (arg == "--scan-tour" && i + 1 < argc) scanTour = argv[++i];
         else if (arg == "--camera" && i + 1 < argc) camera = argv[++i];
+        else if (arg == "--drawing-tour" && i + 1 < argc) drawingTour = argv[++i];
         else {
             std::cerr << "usage: demo_media [--library DIR] [--seed-library DIR] [--headless] "
-                         "[--tour DIR] [--scan-tour DIR] [--camera FILE] [--screenshot FILE] [--seconds N]\n";
+                         "[--tour DIR] [--scan-tour DIR] [--camera FILE] [--drawing-tour DIR] [--screenshot FILE] [--seconds N]\n";
             return 2;
         }
     }
@@ -201,6 +215,7 @@ int main(int argc, char** argv) {
         std::cerr << "demo_media: " << installed.message() << "\n";
         return 1;
     }
+    render::installBitmapContexts();
     if (!library.empty()) {
         photos::setSharedPhotoLibrary(std::make_shared<media::PhotoLibrary>(
             library, foundation::files::cachesDirectory() / "Thumbnails"));
@@ -293,6 +308,41 @@ int main(int argc, char** argv) {
         };
         main->asyncAfter(after(1.0), steps[0]);
         for (std::size_t i = 1; i < steps.size(); ++i) main->asyncAfter(after(2.5 + 1.5 * i), steps[i]);
+    } else if (!drawingTour.empty()) {
+        fs::create_directories(drawingTour);
+        const std::string dir = drawingTour;
+        auto& app = ui::Application::shared();
+        // A finger over the picture, in screen points.
+        auto strokeAt = [&app](std::vector<ui::Point> points) {
+            app.touchBegan(0, points.front());
+            for (std::size_t i = 1; i < points.size(); ++i) app.touchMoved(0, points[i]);
+            app.touchEnded(0, points.back());
+        };
+        auto alertButton = [](const std::string& title) {
+            for (const auto& o : ui::AlertWindow::shared().overlays())
+                if (auto* a = dynamic_cast<ui::AlertView*>(o.get()))
+                    for (int i = 0; i < a->numberOfButtons(); ++i)
+                        if (a->buttonTitleAtIndex(i) == title) a->clickButton(i);
+        };
+        std::vector<std::function<void()>> steps = {
+            [=] { home->drawing_->openEditor(media::samplePicture(1200, 900, 5)); },
+            [=] { shot(dir + "/1_editor.png");
+                  strokeAt({{60, 250}, {120, 280}, {180, 260}, {250, 300}});
+                  home->drawing_->editor_->selectCurrentColor("red");
+                  strokeAt({{60, 330}, {160, 300}, {260, 340}});
+                },
+            [=] { shot(dir + "/2_two_strokes.png"); ui::Application::shared().shake(); },
+            [=] { shot(dir + "/3_shake_offers_undo.png"); alertButton("撤销"); },
+            [=] { shot(dir + "/4_undone.png");
+                  home->drawing_->editor_->btnOk()->sendActions(ui::ControlEvent::TouchUpInside);
+                },
+            [] {},
+            [=] { shot(dir + "/5_sent.png"); home->drawing_->openBrowser(); },
+            [=] { shot(dir + "/6_browser.png"); home->drawing_->browser_->pager()->setContentOffset({320, 0}); },
+            [=] { shot(dir + "/7_from_address.png"); home->drawing_->browser_->pager()->setContentOffset({640, 0}); },
+            [=] { shot(dir + "/8_failed.png"); shown->stop(); },
+        };
+        for (std::size_t i = 0; i < steps.size(); ++i) main->asyncAfter(after(1.0 + i), steps[i]);
     } else if (!screenshot.empty()) {
         main->asyncAfter(after(seconds), [=] { shot(screenshot); shown->stop(); });
     }

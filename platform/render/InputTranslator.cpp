@@ -111,6 +111,9 @@ void InputTranslator::handle(const InputEvent& event) {
             pressing_ = false;
             app.cancelAllTouches();
             break;
+        case InputEvent::Kind::kShake:
+            app.shake();
+            break;
     }
 }
 

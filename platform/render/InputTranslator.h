@@ -11,6 +11,7 @@
 //   and return go to the first responder through the keyboard; while an
 //   input method composes, backspace and return are its own.
 // - Losing focus cancels every touch.
+// - Ctrl+Z shakes the phone (undo and redo where the screen offers them).
 
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ struct InputEvent {
         kBackspace,
         kReturn,
         kFocusLost,
+        kShake,  // the phone shaken (Ctrl+Z on the desktop)
     };
     Kind kind = Kind::kMotion;
     // Screen points.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextInput.h"
@@ -145,6 +147,23 @@ TEST_F(InputTranslatorTest, LosingFocusCancelsTheTouches) {
     input_.handle(at(Kind::kButtonUp, 100, 150));  // the release that follows means nothing
     env_.runMain();
     EXPECT_EQ(states_.size(), seen);
+}
+
+// Ctrl+Z is the phone shaken: the first responder's window offers its undo.
+TEST_F(InputTranslatorTest, TheShakeKeyOffersUndoOfTheFirstRespondersWindow) {
+    auto view = std::make_shared<TypingView>(ui::Rect{0, 0, 10, 10});
+    window_->addSubview(view);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    bool undone = false;
+    view->undoManager()->registerUndo([&] { undone = true; });
+    input_.handle(typed(Kind::kShake));
+    auto& overlays = ui::AlertWindow::shared().overlays();
+    ASSERT_EQ(overlays.size(), 1u);
+    auto* alert = dynamic_cast<ui::AlertView*>(overlays.back().get());
+    ASSERT_NE(alert, nullptr);
+    alert->clickButton(1);
+    EXPECT_TRUE(undone);
+    ui::AlertWindow::shared().reset();
 }
 
 TEST_F(InputTranslatorTest, TypingAndCompositionGoToTheFirstResponder) {

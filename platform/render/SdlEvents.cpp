@@ -47,6 +47,12 @@ std::optional<InputEvent> toInputEvent(const SDL_Event& event, double zoom) {
                 case SDLK_KP_ENTER:
                     out.kind = InputEvent::Kind::kReturn;
                     return out;
+                case SDLK_z:
+                    if ((event.key.keysym.mod & KMOD_CTRL) == 0) {
+                        return std::nullopt;
+                    }
+                    out.kind = InputEvent::Kind::kShake;
+                    return out;
                 default:
                     return std::nullopt;
             }

@@ -71,14 +71,18 @@ TEST(SdlEventsTest, TextCompositionKeysAndFocus) {
     struct Key {
         SDL_Keycode code;
         std::optional<Kind> kind;
+        Uint16 mod = KMOD_NONE;
     } keys[] = {{SDLK_BACKSPACE, Kind::kBackspace},
                 {SDLK_RETURN, Kind::kReturn},
                 {SDLK_KP_ENTER, Kind::kReturn},
-                {SDLK_a, std::nullopt}};
+                {SDLK_a, std::nullopt},
+                {SDLK_z, std::nullopt},
+                {SDLK_z, Kind::kShake, KMOD_LCTRL}};
     for (const auto& key : keys) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = key.code;
+        e.key.keysym.mod = key.mod;
         const auto out = toInputEvent(e, 1);
         EXPECT_EQ(out.has_value(), key.kind.has_value()) << key.code;
         if (out && key.kind) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
@@ -16,7 +17,61 @@ using Clock = foundation::Clock;
 constexpr double kMultiTapInterval = 0.35;
 constexpr double kMultiTapDistance = 45;
 
+// The shake alert's answer, against the window whose history it offered:
+// a window gone meanwhile leaves nothing to undo.
+class ShakeUndoAlert : public AlertViewDelegate {
+  public:
+    ShakeUndoAlert(std::weak_ptr<View> window, bool undo, bool redo)
+        : window_(std::move(window)), undo_(undo), redo_(redo) {}
+    void clickedButtonAtIndex(AlertView& alert, int index) override {
+        auto window = window_.lock();
+        UndoManager* manager = window ? window->undoManager() : nullptr;
+        const std::string title = alert.buttonTitleAtIndex(index);
+        if (manager && undo_ && title == "撤销") {
+            manager->undo();
+        } else if (manager && redo_ && title == "重做") {
+            manager->redo();
+        }
+    }
+
+  private:
+    std::weak_ptr<View> window_;
+    bool undo_;
+    bool redo_;
+};
+
 }  // namespace
+
+void Application::shake() {
+    Responder* responder = firstResponder_;
+    if (!responder && keyWindow_) {
+        responder = keyWindow_;
+    }
+    if (!responder || responder->motionEnded(Motion::Shake)) {
+        return;
+    }
+    UndoManager* manager = responder->undoManager();
+    auto* view = dynamic_cast<View*>(responder);
+    Window* window = view ? (dynamic_cast<Window*>(view) ? static_cast<Window*>(view) : view->window())
+                          : nullptr;
+    if (!manager || !window) {
+        return;
+    }
+    const bool canUndo = manager->canUndo();
+    const bool canRedo = manager->canRedo();
+    if (!canUndo && !canRedo) {
+        return;
+    }
+    std::vector<std::string> buttons;
+    if (canUndo) buttons.push_back("撤销");
+    if (canRedo) buttons.push_back("重做");
+    // The alert holds its delegate weakly; the latest one is kept here.
+    static std::shared_ptr<ShakeUndoAlert> answer;
+    answer = std::make_shared<ShakeUndoAlert>(window->weak_from_this(), canUndo, canRedo);
+    auto alert = std::make_shared<AlertView>(canUndo ? "撤销" : "重做", "", answer, "取消",
+                                             std::move(buttons));
+    alert->show();
+}
 
 // --- Touch ---
 

@@ -46,6 +46,12 @@ class Application : public Responder {
     void beginIgnoringInteractionEvents() { ++ignoringEvents_; }
     void endIgnoringInteractionEvents();
 
+    // --- Motions ---
+    // The device was shaken: the first responder's chain hears of it; when
+    // nobody takes it and its undo manager has something to undo or redo,
+    // an alert offers "撤销" and "重做" (what the phone's shake to undo does).
+    void shake();
+
     // --- URLs ---
     using OpenURLHandler = std::function<bool(const std::string& url)>;
     void setOpenURLHandler(OpenURLHandler handler) { openURL_ = std::move(handler); }

@@ -69,6 +69,16 @@ void Responder::touchesCancelled(const Touches& touches, const Event& event) {
         next->touchesCancelled(touches, event);
 }
 
+bool Responder::motionEnded(Motion motion) {
+    Responder* next = nextResponder();
+    return next ? next->motionEnded(motion) : false;
+}
+
+UndoManager* Responder::undoManager() const {
+    Responder* next = nextResponder();
+    return next ? next->undoManager() : nullptr;
+}
+
 bool Responder::canPerformAction(std::string_view action) const {
     Responder* next = nextResponder();
     return next ? next->canPerformAction(action) : false;

@@ -10,6 +10,12 @@
 
 namespace ui {
 
+class UndoManager;
+
+// Motions of the device the app hears of (the desktop run makes a shake
+// from a key, see the README).
+enum class Motion { Shake };
+
 class Responder {
   public:
     virtual ~Responder();
@@ -33,6 +39,14 @@ class Responder {
     virtual void touchesMoved(const Touches& touches, const Event& event);
     virtual void touchesEnded(const Touches& touches, const Event& event);
     virtual void touchesCancelled(const Touches& touches, const Event& event);
+
+    // --- Motions (the default passes them to the next responder); returns
+    // whether some responder on the chain took it.
+    virtual bool motionEnded(Motion motion);
+
+    // --- Undo: the nearest undo manager on the chain (the window's), or
+    // null off screen.
+    virtual UndoManager* undoManager() const;
 
     // --- Edit-menu actions ("copy:", "cut:", "paste:", "select:",
     // "selectAll:", or an item of the shared menu). The default asks the

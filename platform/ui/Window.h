@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/ui/UndoManager.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -48,6 +49,8 @@ class Window : public View {
     std::uint64_t changeCount() const { return changeCount_; }
 
     Responder* nextResponder() const override;
+    // Each window keeps the undo history of what is done in it.
+    UndoManager* undoManager() const override { return &undoManager_; }
     void layoutSubviews() override;
 
   protected:
@@ -69,6 +72,7 @@ class Window : public View {
     std::uint64_t changeCount_ = 0;
     // Order of showing among windows of one level.
     std::uint64_t order_ = 0;
+    mutable UndoManager undoManager_;
 };
 
 using WindowPtr = std::shared_ptr<Window>;

@@ -1,0 +1,54 @@
+#pragma once
+// The photo browser's top bar: back, the position ("%d / %d") with several
+// photos or the title "图片预览" with one, and "编辑" when the opener allows
+// editing.
+
+#include <memory>
+
+#include "media/VHPhoto.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+
+namespace photos {
+
+class VHPhotoToolbarDelegate {
+  public:
+    virtual ~VHPhotoToolbarDelegate() = default;
+    virtual void EditThisImage(int index) { (void)index; }
+    virtual void backAction() {}
+    virtual void DeleteThisImage(int index) { (void)index; }
+};
+
+class VHPhotoToolbar : public ui::View {
+  public:
+    VHPhotoToolbar();
+
+    const VHPhotoList& photos() const { return photos_; }
+    void setPhotos(VHPhotoList photos);
+    unsigned currentPhotoIndex() const { return currentPhotoIndex_; }
+    void setCurrentPhotoIndex(unsigned index);
+    bool needUserEdit() const { return needUserEdit_; }
+    void setNeedUserEdit(bool value) { needUserEdit_ = value; }
+    VHPhotoToolbarDelegate* Delegate() const { return delegate_; }
+    void setDelegate(VHPhotoToolbarDelegate* delegate) { delegate_ = delegate; }
+
+    ui::Button* backBtn() const { return backBtn_.get(); }
+    ui::Label* titleLabel() const { return titleLabel_.get(); }
+    ui::Label* indexLabel() const { return indexLabel_.get(); }
+    ui::Button* editButton() const { return editButton_.get(); }
+    void editImageAction();
+
+    void layoutSubviews() override;
+
+  private:
+    VHPhotoList photos_;
+    unsigned currentPhotoIndex_ = 0;
+    bool needUserEdit_ = false;
+    VHPhotoToolbarDelegate* delegate_ = nullptr;
+    std::shared_ptr<ui::Button> backBtn_;
+    std::shared_ptr<ui::Label> titleLabel_;
+    std::shared_ptr<ui::Label> indexLabel_;
+    std::shared_ptr<ui::Button> editButton_;
+};
+
+}  // namespace photos
