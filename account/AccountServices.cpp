@@ -43,11 +43,7 @@ std::vector<std::string> AccountServices::dealWithRegStatusCountryCodeForArray(
 
 void AccountServices::updateRegistStatusForArray(const std::vector<std::string>& numbers,
                                                  const std::string& flag) {
-    auto contacts = app_.contactsStore();
-    if (!contacts || numbers.empty())
-        return;
-    foundation::DispatchQueue::global()->async(
-        [contacts, numbers, flag] { contacts->updateRegistSatusForArray(numbers, flag); });
+    app_.updateRegistStatusForArray(numbers, flag);
 }
 
 void AccountServices::updateLockTime() {

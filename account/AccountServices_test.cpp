@@ -34,6 +34,7 @@ TEST_F(AccountServicesTest, TheNeighbourInterfaceAnswersFromTheCategories) {
 
 TEST_F(AccountServicesTest, RegistrationStatusesAreStoredOffTheCallersThread) {
     services->updateRegistStatusForArray({"13800000007"}, "0");
+    ui.advance(0.05);
     ui.advance(0);
     EXPECT_TRUE(contacts->registered.count("13800000007"));
 }

@@ -127,8 +127,7 @@ class DownloadContactsViewController::ScreenHost final
         if (auto host = context_.lockHost())
             host->firstEnterApp();
     }
-    // The desktop's address book asks no permission.
-    void accessContact() override {}
+    void accessContact() override { context_.app->accessContact(); }
     void synEnterListDbLocal(std::optional<std::vector<std::string>> phoneBook,
                              std::optional<std::vector<std::string>> directory) override {
         auto services = syncServices();

@@ -93,6 +93,7 @@ class MineViewController : public ui::ViewController,
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
   private:
+    std::string ownName(const std::string& mobile) const;
     std::shared_ptr<MineViewController> self();
     void rebuildSections();
     void push(std::shared_ptr<ui::ViewController> screen);

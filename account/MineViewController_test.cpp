@@ -128,6 +128,21 @@ TEST_F(MinePageTest, PersonRowShowsTheNumberWithPlusForDoubleZero) {
     EXPECT_FALSE(cell->expertStarView()->isHidden());
 }
 
+TEST_F(MinePageTest, AnAccountTheDirectoryLacksShowsItsNickname) {
+    auto nameShown = [&] {
+        open();
+        auto cell = std::dynamic_pointer_cast<MinePersonCell>(
+            screen->cellForRow(*screen->mineTableView(), {0, 0}));
+        return cell ? cell->mineNameLabel()->text() : std::string("<no cell>");
+    };
+    // Neither the directory nor a nickname: the number, as the store answers.
+    EXPECT_EQ(nameShown(), testing::kMobile);
+    env.app().userDefaults().set(kUserNickNameKey, "小科");
+    EXPECT_EQ(nameShown(), "小科");
+    contacts->names[testing::kMobile] = "张伟";
+    EXPECT_EQ(nameShown(), "张伟") << "the directory's name comes first";
+}
+
 TEST_F(MinePageTest, RowsOpenTheirScreens) {
     open();
     tap(1, 0);

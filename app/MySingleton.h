@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/DebugTrace.h"
+#include "app/MySingletonAB.h"
 #include "app/MySingletonAddressSync.h"
 #include "app/MySingletonAvatar.h"
 #include "app/MySingletonCategory.h"
@@ -79,6 +80,7 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonShare,
                           public MySingletonDevice,
                           public MySingletonAddressSync,
+                          public MySingletonAB,
                           public MySingletonNames,
                           public MySingletonCellHeight,
                           public MySingletonUpdateKey,

@@ -96,10 +96,34 @@ void AppDirectorySyncServices::synUpdateInfo() {
     GlobalCache::writeToLocalForCategory(GlobalCache::kEnterAddressSynInfo);
 }
 
+void AppDirectorySyncServices::cacheSynEnterLog() {
+    const std::string mobile = userMobile();
+    if (mobile.empty())
+        return;
+    // Loaded at the first change of the process (and again should the
+    // category have been emptied since): the file holds every user's log.
+    const auto cached = GlobalCache::getCachedObjectInCategory(kSynEnterLogCategory);
+    if (cached && !cached->empty())
+        return;
+    const std::string file = GlobalCache::localPathForCategory(kSynEnterLogCategory);
+    if (files::exists(file)) {
+        // Every user's entries: the category is written back whole.
+        GlobalCache::cacheObjectFromLocalToCategory(kSynEnterLogCategory);
+        return;
+    }
+    const std::string now = app_.xmppCurrentTime(foundation::Date::now());
+    GlobalCache::updateObject(mobile, kSynEnterLogCategory, [&](std::any& object) {
+        if (!object.has_value())
+            object = Json::array({Json{{"LastTime", "0"}, {"LocalTime", now}, {"IsComplete", "NO"}}});
+    });
+    GlobalCache::writeToLocalForCategory(kSynEnterLogCategory);
+}
+
 void AppDirectorySyncServices::addALogByLastTime(const std::string& logKey) {
     const std::string mobile = userMobile();
     if (mobile.empty())
         return;
+    cacheSynEnterLog();
     const std::string now = app_.xmppCurrentTime(foundation::Date::now());
     GlobalCache::updateObject(mobile, kSynEnterLogCategory, [&](std::any& object) {
         Json log = GlobalCache::objectAs<Json>(object).value_or(Json::array());
@@ -122,6 +146,7 @@ void AppDirectorySyncServices::updateSynEnterInfoByLast(const std::string& logKe
     const std::string mobile = userMobile();
     if (mobile.empty() || field.empty())
         return;
+    cacheSynEnterLog();
     const std::string now = app_.xmppCurrentTime(foundation::Date::now());
     GlobalCache::updateObject(mobile, kSynEnterLogCategory, [&](std::any& object) {
         Json log = GlobalCache::objectAs<Json>(object).value_or(Json::array());

@@ -76,6 +76,10 @@ class AppDirectorySyncServices : public DirectorySyncServices {
 
     void synUpdateInfo() override;
     void addALogByLastTime(const std::string& logKey) override;
+    // Loads the sync-log file into its cache category before the first change
+    // of the process, so a change keeps every user's earlier entries; without
+    // a file the user's log starts with a full-sync entry.
+    void cacheSynEnterLog();
     void updateSynEnterInfoByLast(const std::string& logKey, const std::string& field,
                                   const std::string& value) override;
 

@@ -19,6 +19,10 @@ class ContactsStore {
     virtual void deleteRepeatLogFroContactInfoTable() = 0;
     // Flag "0": numbers from the phone's address book, "1": of the directory.
     virtual void deleteRepeatLogFromVeskoUserManageFlag(const std::string& flag) = 0;
+    // Adds known-number rows ("mobile", "local_name", "email") with the flag;
+    // numbers of the phone book already held are skipped. 0 on success.
+    virtual int insertVeskoUserManageForArray(const std::vector<foundation::Json>& rows,
+                                              const std::string& flag) = 0;
     // Numbers of the known-number rows with that flag and registration status.
     virtual std::optional<std::vector<std::string>> searchVeskoUserManageFlag(
         const std::string& flag, const std::string& status) = 0;

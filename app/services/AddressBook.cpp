@@ -109,6 +109,8 @@ foundation::Result<std::vector<AddressBookEntry>> parseVCards(std::string_view t
                                                                   ? std::string::npos
                                                                   : next - semicolon - 1));
             }
+            card->familyName = trimmed(family);
+            card->givenName = trimmed(given);
             structuredName = given.empty() ? family : given + " " + family;
         } else if (property == "TEL") {
             if (auto phone = trimmed(unescaped(value)); !phone.empty())

@@ -12,7 +12,10 @@
 #include "platform/foundation/Result.h"
 
 struct AddressBookEntry {
-    std::string name;
+    std::string name;  // the formatted name, else "<given> <family>"
+    // The parts of the structured name, when the card has one.
+    std::string familyName;
+    std::string givenName;
     std::vector<std::string> phones;
     std::vector<std::string> emails;
 };

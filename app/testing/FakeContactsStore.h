@@ -30,6 +30,16 @@ class FakeContactsStore : public ContactsStore {
             return std::vector<std::string>{};
         return std::vector<std::string>(registered.begin(), registered.end());
     }
+    std::vector<foundation::Json> phoneBook;  // rows given to insertVeskoUserManageForArray
+    std::string phoneBookFlag;
+    int insertVeskoUserManageForArray(const std::vector<foundation::Json>& rows,
+                                      const std::string& flag) override {
+        log("insertVeskoUserManageForArray");
+        std::lock_guard lock(mutex_);
+        phoneBookFlag = flag;
+        phoneBook.insert(phoneBook.end(), rows.begin(), rows.end());
+        return 0;
+    }
     int updateRegistSatusForArray(const std::vector<std::string>& numbers,
                                   const std::string&) override {
         log("updateRegistSatusForArray");

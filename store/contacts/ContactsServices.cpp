@@ -137,8 +137,7 @@ std::optional<std::string> AppContactsServices::getCacheNameByMobile(const std::
 // The app's address book is its own file: readable means authorised, a book
 // that cannot be read is treated as access denied.
 int AppContactsServices::accessAddressBookStatus() {
-    const auto book = app_.addressBook();
-    return book && book->allEntries().isOk() ? 3 : 2;
+    return app_.accessAddressBookStatus();
 }
 
 std::optional<std::vector<AddressBookEmail>> AppContactsServices::getAllHaveEmailContact() {

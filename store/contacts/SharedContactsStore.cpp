@@ -30,6 +30,20 @@ std::optional<std::vector<std::string>> SharedContactsStore::searchVeskoUserMana
     return store ? store->searchVeskoUserManageFlag(flag, status) : std::nullopt;
 }
 
+int SharedContactsStore::insertVeskoUserManageForArray(const std::vector<foundation::Json>& rows,
+                                                       const std::string& flag) {
+    auto store = DBAction::instance();
+    if (!store)
+        return 1;
+    Records records;
+    records.reserve(rows.size());
+    for (const foundation::Json& row : rows) {
+        if (auto record = Record::fromJson(row))
+            records.push_back(std::move(*record));
+    }
+    return store->insertVeskoUserManageForArray(records, flag);
+}
+
 int SharedContactsStore::updateRegistSatusForArray(const std::vector<std::string>& numbers,
                                                    const std::string& flag) {
     auto store = DBAction::instance();

@@ -16,6 +16,8 @@ class SharedContactsStore : public ContactsStore {
     void deleteRepeatLogFromVeskoUserManageFlag(const std::string& flag) override;
     std::optional<std::vector<std::string>> searchVeskoUserManageFlag(
         const std::string& flag, const std::string& status) override;
+    int insertVeskoUserManageForArray(const std::vector<foundation::Json>& rows,
+                                      const std::string& flag) override;
     int updateRegistSatusForArray(const std::vector<std::string>& numbers,
                                   const std::string& flag) override;
     std::vector<std::string> getAllUserByFlagIs0AndStatusIs1() override;

@@ -313,9 +313,11 @@ void DevServer::installRoutes() {
                                        httplib::Response& response) {
         int status = intParam(request, "status", 500);
         int times = intParam(request, "times", 1);
+        int skip = intParam(request, "skip", 0);
         std::string path = request.get_param_value("path");
-        if (!path.starts_with('/') || status < 100 || status > 599 || times < 0) {
-            replyJson(response, 400, rpcReply("1", "wants path=/..., status=100..599, times>=0"));
+        if (!path.starts_with('/') || status < 100 || status > 599 || times < 0 || skip < 0) {
+            replyJson(response, 400,
+                      rpcReply("1", "wants path=/..., status=100..599, times>=0, skip>=0"));
             return;
         }
         CannedReply reply{status, "application/json", request.body};
@@ -324,7 +326,7 @@ void DevServer::installRoutes() {
         if (!request.has_param("content_type") && reply.body.empty()) {
             reply.body = rpcReply("-1", "failure injected by the test").dump();
         }
-        ctx.hooks.addFailure(path, std::move(reply), times);
+        ctx.hooks.addFailure(path, std::move(reply), times, skip);
         replyJson(response, 200, rpcReply("0", "ok"));
     });
     http.Post(

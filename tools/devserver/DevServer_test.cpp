@@ -711,7 +711,15 @@ TEST_F(DevServerTest, FailHookAnswersTheCannedReplyTheAskedNumberOfTimes) {
     ASSERT_EQ(post("/_control/reset", "").status, 200);
     EXPECT_EQ(upload("a.jpg", "x").status, 200);
 
+    // Half-way: two requests pass, the third fails, the fourth passes again.
+    ASSERT_EQ(post("/_control/fail?path=" + path + "&skip=2", "").status, 200);
+    EXPECT_EQ(post(path, query).json["status"], "0");
+    EXPECT_EQ(post(path, query).json["status"], "0");
+    EXPECT_EQ(post(path, query).json["status"], "-1");
+    EXPECT_EQ(post(path, query).json["status"], "0");
+
     EXPECT_EQ(post("/_control/fail?path=nope", "").status, 400);
+    EXPECT_EQ(post("/_control/fail?path=/x&skip=-1", "").status, 400);
 }
 
 TEST_F(DevServerTest, DelayHookHoldsTheRequestUntilTheClockMoves) {

@@ -11,6 +11,10 @@ std::optional<TestHooks::Rule> TestHooks::takeRule(std::vector<Rule>& rules,
     for (auto it = rules.begin(); it != rules.end(); ++it) {
         if (!path.starts_with(it->prefix))
             continue;
+        if (it->skip > 0) {
+            --it->skip;
+            return std::nullopt;
+        }
         Rule taken = *it;
         if (it->remaining > 0 && --it->remaining == 0)
             rules.erase(it);
@@ -19,9 +23,9 @@ std::optional<TestHooks::Rule> TestHooks::takeRule(std::vector<Rule>& rules,
     return std::nullopt;
 }
 
-void TestHooks::addFailure(std::string pathPrefix, CannedReply reply, int times) {
+void TestHooks::addFailure(std::string pathPrefix, CannedReply reply, int times, int skip) {
     std::lock_guard lock(mutex_);
-    failures_.push_back(Rule{std::move(pathPrefix), times, std::move(reply), {}});
+    failures_.push_back(Rule{std::move(pathPrefix), times, std::move(reply), {}, skip});
 }
 
 void TestHooks::addDelay(std::string pathPrefix, std::chrono::milliseconds delay, int times) {

@@ -39,8 +39,9 @@ class TestHooks {
     static constexpr std::size_t kJournalEntries = 256;
     static constexpr std::size_t kJournalBodyBytes = 4096;
 
-    // `times` 0 means until cleared.
-    void addFailure(std::string pathPrefix, CannedReply reply, int times);
+    // `times` 0 means until cleared; the first `skip` matching requests pass
+    // untouched, so a test can fail a sequence half-way.
+    void addFailure(std::string pathPrefix, CannedReply reply, int times, int skip = 0);
     void addDelay(std::string pathPrefix, std::chrono::milliseconds delay, int times);
 
     // Takes one use of the first failure whose prefix matches, if any.
@@ -62,6 +63,7 @@ class TestHooks {
         int remaining = 0;  // 0: no limit
         CannedReply reply;
         std::chrono::milliseconds delay{0};
+        int skip = 0;  // matching requests still to let through
     };
     // One held request. The clock's callback may outlive the wait when it is
     // cut short, so it touches only this shared object.

@@ -31,6 +31,7 @@
 #include "shell/AppWiring.h"
 #include "shell/VeskoMain.h"
 #include "store/contacts/DirectoryFirstImport.h"
+#include "tests/integration/SignInFlow.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -62,37 +63,9 @@ TEST(RedPackets, GrantedBadgedListedAndClaimedOnce) {
     auto delegate = AppDelegate::create();
     delegate->didFinishLaunchingWithOptions();
 
-    auto top = [&]() -> ui::ViewController* {
-        ui::ViewController* screen = delegate->window()->rootViewController();
-        if (auto* nav = dynamic_cast<ui::NavigationController*>(screen))
-            screen = nav->topViewController();
-        return screen;
-    };
-    account::V334SignInViewController* signIn = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return (signIn = dynamic_cast<account::V334SignInViewController*>(top())) != nullptr;
-    }));
-    signIn->showForm(1);
-    signIn->sivcNumTextField()->setText(kEntitled);
-    signIn->sivcPwdTextField()->setText("123456");
-    signIn->onClickSignInBtn();
-    // A first sign-in may offer the directory download, then the pattern.
-    ASSERT_TRUE(waitUntil([&] {
-        if (auto* download = dynamic_cast<account::DownloadContactsViewController*>(top())) {
-            download->onClickRightBar();
-            RunLoop::main().runUntilIdle();
-            for (const auto& overlay : ui::AlertWindow::shared().overlays())
-                if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
-                    alert && alert->tag() == contacts::kAlertSkip && alert->isVisible())
-                    alert->clickButton(1);
-        }
-        return dynamic_cast<account::GestureLockSetViewController*>(top()) != nullptr;
-    }));
-    auto* lock = dynamic_cast<account::GestureLockSetViewController*>(top());
-    lock->gestureLockViewDidEndWithPasscode(*lock->lockView(), "0,1,2,5");
-    lock->gestureLockViewDidEndWithPasscode(*lock->lockView(), "0,1,2,5");
-    ASSERT_TRUE(waitUntil(
-        [&] { return delegate->window()->rootViewController() == delegate->MainTabBarController(); }));
+    signInThroughScreens(*delegate, kEntitled, "123456");
+    if (HasFatalFailure())
+        return;
     auto engine = messaging::XMPPDelegate::instance();
     ASSERT_TRUE(waitUntil([&] { return engine->isXmppStatus() == kXmppStatusConnected; }));
 
