@@ -99,6 +99,7 @@ class IMInfoViewController : public ui::ViewController,
     void chatShowAlert(const std::string& message) override;
     foundation::Json chatRoomMembers() override;
     bool chatCanLoadHistory() override;
+    bool chatIsBack() override { return isBack_; }
     ui::Responder* chatMenuResponder() override { return this; }
     void chatPanelItemSelected(const std::string& key) override;
 
