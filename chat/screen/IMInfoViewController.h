@@ -44,6 +44,8 @@ class IMInfoViewController : public ui::ViewController,
         std::function<std::vector<foundation::Json>(const std::vector<std::string>&)> memberRecords;
         // "TDExpInfo.plist"; empty: the app's resources.
         std::string expInfoPath;
+        // Uploads and downloads of chat files; null: the app's managers.
+        std::shared_ptr<chatcore::ChatFileTransfer> files;
     };
 
     // Kinds of opener (imViewType).

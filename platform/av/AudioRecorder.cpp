@@ -83,7 +83,7 @@ bool AudioRecorder::record() {
     };
     auto onEnd = [weak](bool ok, const std::string& why) {
         if (ok)
-            return;  // a file that ran out: the rest of the press is silence
+            return;  // a source that ran out: the recording keeps what it has
         if (auto shared = weak.lock()) {
             std::lock_guard lock(shared->mutex);
             shared->failed = true;

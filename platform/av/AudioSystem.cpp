@@ -36,7 +36,7 @@ std::unique_ptr<AudioSource> SdlAudioSystem::makeInput() {
     if (SdlMicrophoneSource::available())
         return std::make_unique<SdlMicrophoneSource>();
     if (!fallbackInputWav_.empty())
-        return std::make_unique<WavFileSource>(fallbackInputWav_);
+        return std::make_unique<WavFileSource>(fallbackInputWav_, /*loop=*/true);
     return nullptr;
 }
 
@@ -59,7 +59,7 @@ std::unique_ptr<AudioSource> NullAudioSystem::makeInput() {
     std::lock_guard lock(mutex_);
     if (inputWav_.empty())
         return nullptr;
-    return std::make_unique<WavFileSource>(inputWav_);
+    return std::make_unique<WavFileSource>(inputWav_, /*loop=*/true);
 }
 
 bool NullAudioSystem::inputAvailable() const {

@@ -30,7 +30,7 @@ class AudioSystem {
 };
 
 // SDL2 speakers; the microphone when SDL sees one, else the fallback file
-// (a WAV played as if spoken) when one is given, else no input.
+// (a WAV played over and over as if spoken) when one is given, else no input.
 class SdlAudioSystem final : public AudioSystem {
   public:
     explicit SdlAudioSystem(std::filesystem::path fallbackInputWav = {});
@@ -42,7 +42,8 @@ class SdlAudioSystem final : public AudioSystem {
     std::filesystem::path fallbackInputWav_;
 };
 
-// Null sinks that it keeps, and a WAV file as the microphone (none: no input).
+// Null sinks that it keeps, and a WAV file played over and over as the
+// microphone (none: no input).
 class NullAudioSystem final : public AudioSystem {
   public:
     explicit NullAudioSystem(std::filesystem::path inputWav = {});
