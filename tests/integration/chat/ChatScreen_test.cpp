@@ -422,6 +422,19 @@ TEST_F(ChatOnStack, ShakeEmoticonAndPhraseAreDrawnOnBothSides) {
     drawn("peer");
 }
 
+// Waits until the server counts `count` occupants in the room.
+bool roomHasOccupants(const std::string& room, std::size_t count) {
+    return waitUntil([&] {
+        auto reply = AdminApi(stack()).get("/kovara/rooms");
+        if (!reply.isOk())
+            return false;
+        for (const auto& r : reply->json())
+            if (r.value("jid", "") == stack().roomJidOf(room))
+                return r["occupants"].size() == count;
+        return false;
+    });
+}
+
 // An engine with the app's room extensions, signed in as a fresh account.
 struct RoomTerminal {
     std::string user = newUser("1398000");
@@ -468,15 +481,7 @@ TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
                                                      std::string("member")),
                       0);
     // Wait until both have joined: a message to the room then reaches them.
-    ASSERT_TRUE(waitUntil([&] {
-        auto reply = AdminApi(stack()).get("/kovara/rooms");
-        if (!reply.isOk())
-            return false;
-        for (const auto& r : reply->json())
-            if (r.value("jid", "") == stack().roomJidOf(room))
-                return r["occupants"].size() == 3;
-        return false;
-    }));
+    ASSERT_TRUE(roomHasOccupants(room, 3));
 
     env.app().setUserMobile(w.user);
     openOn(w.rig, "room", room);
@@ -645,15 +650,7 @@ TEST_F(VoiceOnStack, TheNewMessageSoundPlaysOncePerBatch) {
     w.extensions->roomOperations().joinRoom(room);
     ASSERT_TRUE(waitUntil([&] { return !w.rig.posted("createRoomComplete").empty(); }));
     x.extensions->roomOperations().joinRoom(room);
-    ASSERT_TRUE(waitUntil([&] {
-        auto reply = AdminApi(stack()).get("/kovara/rooms");
-        if (!reply.isOk())
-            return false;
-        for (const auto& r : reply->json())
-            if (r.value("jid", "") == stack().roomJidOf(room))
-                return r["occupants"].size() == 2;
-        return false;
-    }));
+    ASSERT_TRUE(roomHasOccupants(room, 2));
     std::size_t received = 0;
     auto batch = [&](int count, const std::string& tag) {
         for (int i = 0; i < count; ++i) {
