@@ -12,6 +12,7 @@ extern "C" {
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace av {
 
@@ -72,6 +73,37 @@ struct Closer {
         }
     }
 };
+
+// The sound data of a CAF file: the body of its "data" chunk after the edit
+// count. Nothing when the chunks do not add up.
+std::optional<std::string_view> cafAudioData(std::string_view bytes) {
+    auto be = [&](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    if (bytes.size() < 8 || bytes.substr(0, 4) != "caff")
+        return std::nullopt;
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::string_view type = bytes.substr(at, 4);
+        const std::uint64_t size = be(at + 4, 8);
+        const std::size_t body = at + 12;
+        const std::size_t left = bytes.size() - body;
+        if (type == "data") {
+            // -1: the data runs to the end of the file.
+            const std::size_t length = size == ~std::uint64_t{0} ? left : static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
+            if (length < 4)
+                return std::nullopt;
+            return bytes.substr(body + 4, length - 4);
+        }
+        if (size > left)
+            return std::nullopt;
+        at = body + static_cast<std::size_t>(size);
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -227,7 +259,30 @@ Result<DecodedAudio> decodeAudio(std::string_view bytes, AudioFormat out) {
     };
 
     int badPackets = 0;
-    while ((rc = av_read_frame(fmt.get(), packet.get())) >= 0) {
+    // Our own recordings: IMA4 blocks of a fixed size back to back. The
+    // demuxer would hand them over one 34-byte block at a time; the decoder
+    // takes many blocks in one packet.
+    std::optional<std::string_view> blocks;
+    if (result.container == "caf" && codec->id == AV_CODEC_ID_ADPCM_IMA_QT && dec->block_align > 0)
+        blocks = cafAudioData(bytes);
+    if (blocks) {
+        const auto align = static_cast<std::size_t>(dec->block_align);
+        const std::size_t chunk = align * 256;
+        const std::size_t whole = blocks->size() - blocks->size() % align;
+        for (std::size_t at = 0; at < whole; at += chunk) {
+            const std::size_t n = std::min(chunk, whole - at);
+            if (av_new_packet(packet.get(), static_cast<int>(n)) < 0)
+                return Status::error("out of memory");
+            std::memcpy(packet->data, blocks->data() + at, n);
+            const int sent = avcodec_send_packet(dec.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                ++badPackets;
+            if (auto s = drain(); !s)
+                return s;
+        }
+    }
+    while (!blocks && (rc = av_read_frame(fmt.get(), packet.get())) >= 0) {
         if (packet->stream_index == streamIndex) {
             const int sent = avcodec_send_packet(dec.get(), packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN))
