@@ -50,6 +50,8 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
     float averagePowerForChannel(int channel) const;
 
     bool deleteRecording();
+    // What is recorded from ("microphone", or "file <name>" for a stand-in); empty before prepareToRecord().
+    std::string inputName() const { return source_ ? source_->name() : std::string(); }
 
   private:
     struct Shared;

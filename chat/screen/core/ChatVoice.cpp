@@ -91,6 +91,12 @@ void ChatVoice::createRecorderView(ui::View& root) {
         return l;
     };
     overlay_->addSubview(label({118, 130, 30, 20}, "60\""));
+    standIn_ = label({0, -22, 150, 18}, "无麦克风，录入示例声音");
+    standIn_->setFont(ui::Font::system(11));
+    standIn_->setTextAlignment(ui::TextAlignment::Center);
+    standIn_->setBackgroundColor(ui::Color::rgb255(0, 0, 0, 0.6));
+    standIn_->setHidden(true);
+    overlay_->addSubview(standIn_);
     seconds_ = label({13, 130, 30, 20}, "0\"");
     seconds_->setTag(kSecondsTag);
     overlay_->addSubview(seconds_);
@@ -150,6 +156,9 @@ bool ChatVoice::record() {
         return false;
     }
     recording_ = true;
+    // Without a microphone the recorder hears the stand-in clip; the overlay says so.
+    if (standIn_)
+        standIn_->setHidden(recorder->inputName() == "microphone");
     if (seconds_)
         seconds_->setText("0\"");
     if (progress_)

@@ -136,6 +136,7 @@ class ChatVoice {
     std::shared_ptr<ui::View> levelBar_;
     std::shared_ptr<ui::ProgressView> progress_;
     std::shared_ptr<ui::Label> seconds_;
+    std::shared_ptr<ui::Label> standIn_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
