@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
@@ -44,7 +45,12 @@ std::string twoDigits(int n) {
     return text;
 }
 
-void trace(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+// The recorder's and player's trace, for a developer who asks for it.
+void trace(const std::string& line) {
+    static const bool wanted = std::getenv("KOVARA_TRACE") != nullptr;
+    if (wanted)
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 }  // namespace
 
