@@ -43,7 +43,7 @@ double AudioPlayer::currentTime() const {
 
 bool AudioPlayer::play() {
     stop();
-    auto sink = AudioSystem::current().makeSink();
+    auto sink = AudioSystem::currentShared()->makeSink();
     if (!sink || !sink->open(audio_.format))
         return false;
     sink->enqueue(audio_.samples);

@@ -44,7 +44,7 @@ bool AudioRecorder::prepareToRecord() {
     const auto folder = file_.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
         return false;
-    source_ = AudioSystem::current().makeInput();
+    source_ = AudioSystem::currentShared()->makeInput();
     if (!source_)
         return false;
     prepared_ = true;

@@ -35,6 +35,6 @@ bool AudioSession::isActive() const {
     return active_;
 }
 
-bool AudioSession::inputAvailable() const { return AudioSystem::current().inputAvailable(); }
+bool AudioSession::inputAvailable() const { return AudioSystem::currentShared()->inputAvailable(); }
 
 }  // namespace av

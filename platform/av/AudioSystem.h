@@ -24,6 +24,8 @@ class AudioSystem {
     virtual std::unique_ptr<AudioSource> makeInput() = 0;
     virtual bool inputAvailable() const = 0;
 
+    // The installed system; code off the main thread holds currentShared(),
+    // since a test may install another meanwhile.
     static AudioSystem& current();
     static std::shared_ptr<AudioSystem> currentShared();
     static void setCurrent(std::shared_ptr<AudioSystem> system);

@@ -70,7 +70,7 @@ Status SystemSounds::play(const std::string& name) {
     auto audio = load(name);
     if (!audio)
         return audio.status();
-    auto sink = AudioSystem::current().makeSink();
+    auto sink = AudioSystem::currentShared()->makeSink();
     if (!sink)
         return Status::error("no audio output");
     if (auto s = sink->open((*audio)->format); !s)
