@@ -130,6 +130,21 @@ TEST_F(ChatVoiceTest, HoldingTheSpeakButtonRecordsStoresUploadsThenSends) {
     EXPECT_EQ(stored.mMessage, engine_->sent[0].body);
 }
 
+TEST_F(ChatVoiceTest, AQuestionChatStoresAQuestionVoiceAndSendsItsBody) {
+    open("chat", "13900000001", "张伟", "Q-77", true);
+    hold(2.5);
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    const MessageInfo stored = store->TDGetOneMessageInfoByID(id, std::string("Q-77"));
+    EXPECT_EQ(stored.mStyle, "1001");
+    EXPECT_EQ(stored.mQueSubtype, "4");
+    EXPECT_EQ(stored.mSmallImageNameOrRecordTime, "02");
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].body,
+              "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1001|||subtype=4|||bizid=Q-77"
+              "|||fileid=group1/M00/00/01/rec-3f2a.caf|||filename=iphone_recorder_file|||filesize=2012|||filetype=call");
+}
+
 TEST_F(ChatVoiceTest, PressesShorterThanASecondOrLongerThanAMinute) {
     struct Case {
         const char* name;
