@@ -13,8 +13,8 @@ void AppSoundPlayer::playSystemSound(const std::string& resource) {
 }
 
 void AppSoundPlayer::vibrate() {
-    if (hint_)
-        hint_("振动");
+    if (vibrate_)
+        vibrate_();
 }
 
 void prepareAudio(const AppConfiguration& config, const std::filesystem::path& resources) {

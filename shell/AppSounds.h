@@ -16,18 +16,17 @@
 
 namespace shell {
 
-// The system sounds of the resources folder; the phone's vibration has no
-// device here, so whoever listens (the window) is told instead.
+// The system sounds of the resources folder. The phone's vibration has no
+// device here: it goes to `vibrate`, the app's vibration stand-in.
 class AppSoundPlayer final : public messaging::SoundPlayer {
   public:
-    explicit AppSoundPlayer(std::function<void(const std::string& hint)> hint = nullptr)
-        : hint_(std::move(hint)) {}
+    explicit AppSoundPlayer(std::function<void()> vibrate = nullptr) : vibrate_(std::move(vibrate)) {}
 
     void playSystemSound(const std::string& resource) override;
     void vibrate() override;
 
   private:
-    std::function<void(const std::string&)> hint_;
+    std::function<void()> vibrate_;
 };
 
 // Installs the audio system and points the short sounds at `resources`/sounds.

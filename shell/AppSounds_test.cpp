@@ -29,6 +29,13 @@ TEST(AppSounds, TheNewMessageAndRecordingSoundsPlayFromTheResources) {
     av::SystemSounds::shared().reset({});
 }
 
+TEST(AppSounds, VibrationGoesToTheAppsStandIn) {
+    int vibrations = 0;
+    AppSoundPlayer player([&] { ++vibrations; });
+    player.vibrate();
+    EXPECT_EQ(vibrations, 1);
+}
+
 TEST(AppSounds, HeadlessRunsRecordTheStandInClip) {
     AppConfiguration config;
     config.headless = true;

@@ -203,7 +203,10 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     auto extensions = makeEngineExtensions(app, roomSync);
     dependencies.extensions = extensions;
     dependencies.localNotifications = std::make_shared<AppLocalNotifications>();
-    dependencies.soundPlayer = std::make_shared<AppSoundPlayer>();
+    dependencies.soundPlayer = std::make_shared<AppSoundPlayer>([&app] {
+        if (auto vibrator = app.vibrator())
+            vibrator->playSystemSound(kVibrateSystemSoundId);
+    });
     messaging::XMPPDelegate::configureShared(std::move(dependencies));
     auto xmpp = messaging::XMPPDelegate::instance();
     app.setMessagingEngine(xmpp);
