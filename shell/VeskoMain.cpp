@@ -23,6 +23,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppLifecycle.h"
+#include "shell/AppSounds.h"
 #include "shell/AppWiring.h"
 
 #ifndef VESKO_RESOURCES_DIR
@@ -83,6 +84,7 @@ foundation::Status preparePlatform(const AppConfiguration& config,
     render::installBitmapContexts();
 
     media::ImageResources::shared().reset(resources / "images", device.screenScale);
+    prepareAudio(config, resources);
     photos::installPictureServices();
     if (std::filesystem::is_directory(resources / "strings")) {
         if (auto loaded =

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
@@ -48,6 +49,12 @@ struct Row {
     std::string mode = "chat";
     bool date = false;
     std::string big = "kovara";
+    // Voice rows: the listened mark, the length, whether the clip is here,
+    // and the wave step shown while it plays (0: at rest).
+    std::string listened = "YES";
+    std::string length = "kovara";
+    bool clip = true;
+    int playing = 0;
 };
 
 class ChatCellSnapshots : public ::testing::Test {
@@ -86,6 +93,15 @@ class ChatCellSnapshots : public ::testing::Test {
                 cell = std::make_shared<IMRoomCell>();
             else if (row.style == "11")
                 cell = std::make_shared<IMFallbackCell>();
+            else if (row.style == "3") {
+                auto voice = std::make_shared<IMRecCell>();
+                voice->setClipFinder([clip = row.clip](const MessageInfo&) {
+                    return clip ? std::optional<std::filesystem::path>("clip.caf") : std::nullopt;
+                });
+                info.mSmallImageURL = row.listened;
+                info.mSmallImageNameOrRecordTime = row.length;
+                cell = voice;
+            }
             else
                 cell = std::make_shared<IMTextCell>();
             cell->setFrame({0, 0, 320, 400});
@@ -100,6 +116,12 @@ class ChatCellSnapshots : public ::testing::Test {
             const double height = bottom + cell->myContentView()->frame().y() + 10;
             cell->setFrame({0, 0, 320, height});
             cell->beganToLayout();
+            if (auto* voice = dynamic_cast<IMRecCell*>(cell.get()); voice && row.playing > 0) {
+                // As the chat's play display leaves it one tick into the clip.
+                voice->ircPlayImageView()->setImage(
+                    media::ImageResources::shared().imageNamed(IMRecCell::playImageName(row.from == "1", row.playing)));
+                voice->ircTimeLabel()->setText("01\"");
+            }
             // The table places its rows; a cell lays itself out at the origin.
             cell->setFrame({0, y, 320, height});
             page->addSubview(cell);
@@ -159,6 +181,23 @@ TEST_F(ChatCellSnapshots, NoticeAndCallRows) {
         {"4", "", "4", "", "chat", false, "Call_missed"},
     });
     EXPECT_TRUE(matches(*page, "notice_and_call_rows"));
+}
+
+TEST_F(ChatCellSnapshots, VoiceRowsOwnAndReceived) {
+    auto page = column({
+        // own: sending (spinner, no length), delivered, failed, playing
+        {"1", "kovara", "3", "0", "chat", true, "kovara", "YES", "03"},
+        {"1", "kovara", "3", "2", "chat", false, "kovara", "YES", "12"},
+        {"1", "kovara", "3", "4", "chat", false, "kovara", "YES", "05"},
+        {"1", "kovara", "3", "2", "chat", false, "kovara", "YES", "60", true, 2},
+        // received: not played yet, played, in a room, playing, still being fetched
+        {"2", "kovara", "3", "", "chat", false, "00/01/a.caf", "NO", "07"},
+        {"2", "kovara", "3", "", "chat", false, "00/01/b.caf", "YES", "59"},
+        {"2", "kovara", "3", "", "room", false, "00/01/c.caf", "NO", "02"},
+        {"2", "kovara", "3", "", "chat", false, "00/01/d.caf", "NO", "04", true, 1},
+        {"2", "kovara", "3", "", "chat", false, "00/01/e.caf", "NO", "kovara", false},
+    });
+    EXPECT_TRUE(matches(*page, "voice_rows"));
 }
 
 }  // namespace

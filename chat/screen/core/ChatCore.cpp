@@ -67,10 +67,12 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
                                            [this](const std::string&) { addANewMessage(); });
     layout_ = std::make_unique<ChatInputLayout>(ui::Screen::main().bounds().height());
     menu_ = std::make_unique<ChatMessageMenu>(conversation_, config_.store, app_, *window_);
+    registerVoiceKinds();
 }
 
 ChatCore::~ChatCore() {
     *alive_ = false;
+    voice_.reset();
     center_.removeObserver(this);
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     if (table_) {
