@@ -46,6 +46,96 @@ void ellipsePath(cairo_t* cr, const ui::Rect& r) {
     cairo_restore(cr);
 }
 
+cairo_line_cap_t cairoCap(ui::LineCap cap) {
+    switch (cap) {
+        case ui::LineCap::Round:
+            return CAIRO_LINE_CAP_ROUND;
+        case ui::LineCap::Square:
+            return CAIRO_LINE_CAP_SQUARE;
+        case ui::LineCap::Butt:
+            break;
+    }
+    return CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t cairoJoin(ui::LineJoin join) {
+    switch (join) {
+        case ui::LineJoin::Round:
+            return CAIRO_LINE_JOIN_ROUND;
+        case ui::LineJoin::Bevel:
+            return CAIRO_LINE_JOIN_BEVEL;
+        case ui::LineJoin::Miter:
+            break;
+    }
+    return CAIRO_LINE_JOIN_MITER;
+}
+
+bool finitePoint(ui::Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// Replays the path on cairo. An element with a non-finite number ends the
+// replay there: cairo would put the whole context in an error state.
+void replayPath(cairo_t* cr, const ui::Path& path) {
+    cairo_new_path(cr);
+    for (const ui::Path::Element& e : path.elements()) {
+        switch (e.verb) {
+            case ui::Path::Verb::Move:
+                if (!finitePoint(e.points[0])) {
+                    return;
+                }
+                cairo_move_to(cr, e.points[0].x, e.points[0].y);
+                break;
+            case ui::Path::Verb::Line:
+                if (!finitePoint(e.points[0])) {
+                    return;
+                }
+                cairo_line_to(cr, e.points[0].x, e.points[0].y);
+                break;
+            case ui::Path::Verb::Curve:
+                if (!finitePoint(e.points[0]) || !finitePoint(e.points[1]) ||
+                    !finitePoint(e.points[2])) {
+                    return;
+                }
+                cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
+                               e.points[2].x, e.points[2].y);
+                break;
+            case ui::Path::Verb::Arc:
+                if (!finitePoint(e.points[0]) || !std::isfinite(e.radius) ||
+                    !std::isfinite(e.startAngle) || !std::isfinite(e.endAngle)) {
+                    return;
+                }
+                if (e.clockwise) {
+                    cairo_arc(cr, e.points[0].x, e.points[0].y, e.radius, e.startAngle,
+                              e.endAngle);
+                } else {
+                    cairo_arc_negative(cr, e.points[0].x, e.points[0].y, e.radius, e.startAngle,
+                                       e.endAngle);
+                }
+                break;
+            case ui::Path::Verb::Close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+}
+
+cairo_operator_t cairoOperator(ui::BlendMode mode) {
+    switch (mode) {
+        case ui::BlendMode::Clear:
+            return CAIRO_OPERATOR_CLEAR;
+        case ui::BlendMode::Copy:
+            return CAIRO_OPERATOR_SOURCE;
+        case ui::BlendMode::DestinationIn:
+            return CAIRO_OPERATOR_DEST_IN;
+        case ui::BlendMode::DestinationOut:
+            return CAIRO_OPERATOR_DEST_OUT;
+        case ui::BlendMode::Normal:
+            break;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
 // Stretchable pictures drawn at a size are made once per size: a table of
 // chat bubbles draws the same few sizes again and again.
 class ResizedImages {
@@ -147,6 +237,10 @@ void CairoGraphicsContext::endTransparencyLayer() {
     cairo_paint_with_alpha(cr_, alpha);
 }
 
+void CairoGraphicsContext::setBlendMode(ui::BlendMode mode) {
+    cairo_set_operator(cr_, cairoOperator(mode));
+}
+
 void CairoGraphicsContext::fillRect(const ui::Rect& rect, const ui::Color& color,
                                     double cornerRadius) {
     if (color.isClear()) {
@@ -202,11 +296,43 @@ void CairoGraphicsContext::strokeLine(ui::Point from, ui::Point to, const ui::Co
     cairo_line_to(cr_, to.x, to.y);
     setColor(cr_, color);
     cairo_set_line_width(cr_, lineWidth);
-    cairo_set_line_cap(cr_, cap == ui::LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                            : cap == ui::LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                         : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_cap(cr_, cairoCap(cap));
     cairo_stroke(cr_);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+}
+
+void CairoGraphicsContext::fillPath(const ui::Path& path, const ui::Color& color,
+                                    ui::FillRule rule) {
+    // A clear colour still matters where the blend mode copies or clears.
+    if (path.isEmpty() || (color.isClear() && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER)) {
+        return;
+    }
+    replayPath(cr_, path);
+    setColor(cr_, color);
+    cairo_set_fill_rule(cr_, rule == ui::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                           : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+}
+
+void CairoGraphicsContext::strokePath(const ui::Path& path, const ui::Color& color,
+                                      const ui::StrokeStyle& style) {
+    if (path.isEmpty() || !(style.lineWidth > 0) || !std::isfinite(style.lineWidth) ||
+        (color.isClear() && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER)) {
+        return;
+    }
+    replayPath(cr_, path);
+    setColor(cr_, color);
+    cairo_set_line_width(cr_, style.lineWidth);
+    cairo_set_line_cap(cr_, cairoCap(style.cap));
+    cairo_set_line_join(cr_, cairoJoin(style.join));
+    cairo_set_miter_limit(cr_, std::isfinite(style.miterLimit) && style.miterLimit >= 1
+                                   ? style.miterLimit
+                                   : 10.0);
+    cairo_stroke(cr_);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr_, 10.0);
 }
 
 void CairoGraphicsContext::drawImage(const ui::Image& image, const ui::Rect& rect, double alpha) {

@@ -24,6 +24,7 @@ class CairoGraphicsContext final : public ui::GraphicsContext {
     void clipToRect(const ui::Rect& rect, double cornerRadius = 0) override;
     void beginTransparencyLayer(double alpha) override;
     void endTransparencyLayer() override;
+    void setBlendMode(ui::BlendMode mode) override;
 
     void fillRect(const ui::Rect& rect, const ui::Color& color, double cornerRadius = 0) override;
     void strokeRect(const ui::Rect& rect, const ui::Color& color, double lineWidth,
@@ -32,6 +33,10 @@ class CairoGraphicsContext final : public ui::GraphicsContext {
     void strokeEllipse(const ui::Rect& rect, const ui::Color& color, double lineWidth) override;
     void strokeLine(ui::Point from, ui::Point to, const ui::Color& color, double lineWidth,
                     ui::LineCap cap = ui::LineCap::Butt) override;
+    void fillPath(const ui::Path& path, const ui::Color& color,
+                  ui::FillRule rule = ui::FillRule::NonZero) override;
+    void strokePath(const ui::Path& path, const ui::Color& color,
+                    const ui::StrokeStyle& style) override;
 
     void drawImage(const ui::Image& image, const ui::Rect& rect, double alpha = 1) override;
     void drawText(const ui::AttributedString& text, const ui::Rect& rect,

@@ -165,3 +165,120 @@ TEST(CairoGraphicsContextTest, DrawsTextWithItsColour) {
 
 }  // namespace
 }  // namespace render
+
+namespace render {
+namespace {
+
+TEST(CairoGraphicsContextPathTest, FillsLinesArcsAndCurvesWithEitherRule) {
+    Canvas canvas(20, 20);
+    ui::Path square;  // two nested squares: even-odd leaves a hole
+    square.addRect({0, 0, 10, 10});
+    square.addRect({3, 3, 4, 4});
+    canvas.context().fillPath(square, ui::Color::red(), ui::FillRule::EvenOdd);
+    EXPECT_EQ(canvas.pixel(1, 1), kRed);
+    EXPECT_EQ(canvas.pixel(5, 5), 0u);
+    canvas.context().fillPath(square, ui::Color::red());
+    EXPECT_EQ(canvas.pixel(5, 5), kRed);
+
+    ui::Path halfDisc;  // the lower half on screen: clockwise from 0 to pi
+    halfDisc.addArc({15, 15}, 4, 0, M_PI);
+    halfDisc.close();
+    canvas.context().fillPath(halfDisc, ui::Color::blue());
+    EXPECT_EQ(canvas.pixel(15, 17), kBlue);
+    EXPECT_EQ(canvas.pixel(15, 12), 0u);
+
+    ui::Path curve;
+    curve.moveTo({10, 0});
+    curve.curveTo({20, 0}, {20, 10}, {10, 10});
+    curve.close();
+    canvas.context().fillPath(curve, ui::Color::blue());
+    EXPECT_EQ(canvas.pixel(15, 5), kBlue);
+    EXPECT_EQ(canvas.pixel(19, 1), 0u);  // outside the bulge
+}
+
+TEST(CairoGraphicsContextPathTest, StrokesWithCapsAndJoins) {
+    struct Case {
+        ui::LineCap cap;
+        ui::LineJoin join;
+        bool capCovers;    // the pixel just past the end of the line
+        bool joinCorner;   // the outer corner pixel of the right angle
+    } cases[] = {
+        {ui::LineCap::Butt, ui::LineJoin::Miter, false, true},
+        {ui::LineCap::Square, ui::LineJoin::Bevel, true, false},
+        {ui::LineCap::Round, ui::LineJoin::Round, true, false},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(20, 20);
+        ui::Path elbow;  // right then down, 4 wide
+        elbow.moveTo({4, 6});
+        elbow.lineTo({14, 6});
+        elbow.lineTo({14, 16});
+        canvas.context().strokePath(elbow, ui::Color::red(), {4, c.cap, c.join});
+        EXPECT_EQ(canvas.pixel(8, 6), kRed);
+        EXPECT_EQ(canvas.pixel(3, 5) == kRed, c.capCovers) << int(c.cap);
+        EXPECT_EQ(canvas.pixel(15, 4) == kRed, c.joinCorner) << int(c.join);
+    }
+}
+
+TEST(CairoGraphicsContextPathTest, NonFiniteOrEmptyPathsDrawNothingAndKeepTheContextWorking) {
+    Canvas canvas(4, 4);
+    ui::Path bad;
+    bad.moveTo({0, 0});
+    bad.lineTo({NAN, 2});
+    canvas.context().strokePath(bad, ui::Color::red(), {2});
+    canvas.context().fillPath(ui::Path{}, ui::Color::red());
+    EXPECT_EQ(canvas.pixel(0, 0), 0u);
+    canvas.context().fillRect({0, 0, 4, 4}, ui::Color::blue());
+    EXPECT_EQ(canvas.pixel(2, 2), kBlue);
+}
+
+// The drawing surface's eraser: strokes live in a layer over the picture;
+// clearing inside the layer removes strokes and leaves the picture.
+TEST(CairoGraphicsContextPathTest, EraserInALayerClearsStrokesNotThePictureUnderneath) {
+    for (ui::BlendMode mode : {ui::BlendMode::Clear, ui::BlendMode::DestinationOut}) {
+        Canvas canvas(20, 10);
+        canvas.context().fillRect({0, 0, 20, 10}, ui::Color::blue());  // the picture
+        canvas.context().beginTransparencyLayer(1);
+        ui::Path line;
+        line.moveTo({0, 5});
+        line.lineTo({20, 5});
+        canvas.context().strokePath(line, ui::Color::red(), {2});
+        canvas.context().save();
+        canvas.context().setBlendMode(mode);
+        ui::Path eraser;
+        eraser.moveTo({10, 0});
+        eraser.lineTo({10, 10});
+        canvas.context().strokePath(eraser, ui::Color::white(), {10, ui::LineCap::Round});
+        canvas.context().restore();
+        canvas.context().endTransparencyLayer();
+        EXPECT_EQ(canvas.pixel(2, 5), kRed);
+        EXPECT_EQ(canvas.pixel(10, 5), kBlue) << "erased band shows the picture";
+        EXPECT_EQ(canvas.pixel(18, 5), kRed);
+        EXPECT_EQ(canvas.pixel(10, 1), kBlue);
+    }
+}
+
+TEST(CairoGraphicsContextPathTest, DestinationInKeepsTheLayerOnlyUnderTheMask) {
+    Canvas canvas(10, 1);
+    canvas.context().beginTransparencyLayer(1);
+    canvas.context().fillRect({0, 0, 10, 1}, ui::Color::red());
+    canvas.context().setBlendMode(ui::BlendMode::DestinationIn);
+    canvas.context().fillRect({0, 0, 5, 1}, ui::Color::white());
+    canvas.context().endTransparencyLayer();
+    EXPECT_EQ(canvas.pixel(2, 0), kRed);
+    EXPECT_EQ(canvas.pixel(7, 0), 0u);
+}
+
+TEST(CairoGraphicsContextPathTest, BlendModeIsPartOfTheSavedState) {
+    Canvas canvas(4, 1);
+    canvas.context().fillRect({0, 0, 4, 1}, ui::Color::red());
+    canvas.context().save();
+    canvas.context().setBlendMode(ui::BlendMode::Copy);
+    canvas.context().restore();
+    canvas.context().fillRect({0, 0, 2, 1}, ui::Color(0, 0, 1, 0.5));
+    EXPECT_NE(media::alphaOf(canvas.pixel(0, 0)), 128) << "drawn over, not copied";
+    EXPECT_EQ(canvas.pixel(3, 0), kRed);
+}
+
+}  // namespace
+}  // namespace render

@@ -9,10 +9,29 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Path.h"
 
 namespace ui {
 
 enum class LineCap { Butt, Round, Square };
+enum class LineJoin { Miter, Round, Bevel };
+enum class FillRule { NonZero, EvenOdd };
+
+// How what is drawn combines with what is already there (Porter-Duff).
+enum class BlendMode {
+    Normal,          // source over
+    Clear,           // where the shape covers, the target becomes transparent
+    Copy,            // the source replaces the target under the shape
+    DestinationIn,   // the target is kept only where the source is opaque
+    DestinationOut,  // the target is kept only where the source is transparent
+};
+
+struct StrokeStyle {
+    double lineWidth = 1;
+    LineCap cap = LineCap::Butt;
+    LineJoin join = LineJoin::Miter;
+    double miterLimit = 10;
+};
 
 class GraphicsContext {
   public:
@@ -29,6 +48,11 @@ class GraphicsContext {
     // as one picture with `alpha` (how a view's alpha covers its subviews).
     virtual void beginTransparencyLayer(double alpha) = 0;
     virtual void endTransparencyLayer() = 0;
+    // Applies to everything drawn afterwards, pictures included; part of the
+    // state that save()/restore() bracket. Inside a transparency layer it
+    // acts on the layer only (an eraser clears strokes, not what lies under
+    // the layer).
+    virtual void setBlendMode(BlendMode mode) = 0;
 
     // --- Shapes ---
     virtual void fillRect(const Rect& rect, const Color& color, double cornerRadius = 0) = 0;
@@ -39,6 +63,9 @@ class GraphicsContext {
     virtual void strokeEllipse(const Rect& rect, const Color& color, double lineWidth) = 0;
     virtual void strokeLine(Point from, Point to, const Color& color, double lineWidth,
                             LineCap cap = LineCap::Butt) = 0;
+    virtual void fillPath(const Path& path, const Color& color,
+                          FillRule rule = FillRule::NonZero) = 0;
+    virtual void strokePath(const Path& path, const Color& color, const StrokeStyle& style) = 0;
 
     // --- Pictures ---
     // Scales the whole picture into `rect` (a stretchable picture keeps its
