@@ -53,6 +53,11 @@ struct HomeRoutes {
     std::function<std::shared_ptr<ui::ViewController>(const foundation::Json& notice)>
         makeNoticeDetail;
     Maker makeNoticeList;
+    // The unread counts of the notice room and of every conversation.
+    std::function<int()> unreadNotices;
+    std::function<int()> unreadMessages;
+    // Whether the directory download runs now (the loading indicator).
+    std::function<bool()> isContactLoading;
 };
 
 }  // namespace home
