@@ -181,6 +181,9 @@ void FirstViewController::present(std::shared_ptr<ui::ViewController> screen) {
 
 void FirstViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    // The screen draws its own header.
+    if (navigationController())
+        navigationController()->setNavigationBarHidden(true);
     searchBar_->setText("");
     searchBar_->setDelegate(this);
     if (context_.app->getExpertUserRoleIsAdmin().value_or("") == "1") {

@@ -9,7 +9,6 @@ namespace ui {
 
 void AnimationGroup::start() {
     cancel();
-    self_ = shared_from_this();
     startedAt_ = foundation::Clock::current().now();
     if (onStart)
         onStart(*this);
@@ -53,7 +52,7 @@ void AnimationGroup::finish(bool finished) {
     if (timer_)
         timer_->invalidate();
     timer_.reset();
-    auto keep = std::move(self_);  // alive until the callback returned
+    auto keep = weak_from_this().lock();  // alive until the callback returned
     if (onStop)
         onStop(*this, finished);
 }

@@ -29,7 +29,8 @@ class AnimationGroup : public std::enable_shared_from_this<AnimationGroup> {
     std::function<void(AnimationGroup&)> onStart;
     std::function<void(AnimationGroup&, bool finished)> onStop;
 
-    // Starts at once; the group holds itself until it stops.
+    // Starts at once. The owner keeps the group while it runs; a group
+    // that is let go stops moving without a callback.
     void start();
     void cancel();
     bool running() const { return static_cast<bool>(timer_); }
@@ -41,7 +42,6 @@ class AnimationGroup : public std::enable_shared_from_this<AnimationGroup> {
 
     std::shared_ptr<foundation::Timer> timer_;
     foundation::Clock::TimePoint startedAt_{};
-    std::shared_ptr<AnimationGroup> self_;
 };
 
 }  // namespace ui
