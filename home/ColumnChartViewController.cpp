@@ -128,6 +128,7 @@ void ColumnChartViewController::loadView() {
 }
 
 void ColumnChartViewController::viewDidLoad() {
+    setExtendsUnderTopBar(false);
     maxDataValue = 150;
     setTitle(titleString);
     deptNameArr_.clear();

@@ -235,6 +235,7 @@ void FirstViewController::viewWillLayoutSubviews() {
     if (mainRingView_)
         mainRingView_->setFrame({0, tableFootView_->frame().y(), W, tableFootView_->frame().height()});
     animationView_->setNeedsLayout();
+    showBadge(noticeCount_);  // it hangs on the notice area's edge
 }
 
 // ----- Notices -----
@@ -311,6 +312,7 @@ void FirstViewController::getNoticeCount() {
 }
 
 void FirstViewController::showBadge(int count) {
+    noticeCount_ = count;
     const NoticeBadge badge = noticeBadge(count, noticeView_->frame());
     noticeBadgeView_->setHidden(badge.hidden);
     noticeBadgeLabel_->setText(badge.text);
@@ -318,7 +320,12 @@ void FirstViewController::showBadge(int count) {
     const Rect inner{0, 0, badge.frame.width(), badge.frame.height()};
     noticeBadgeLabel_->setFrame(inner);
     noticeBadgeImg_->setFrame(inner);
-    noticeBadgeImg_->setImage(media::ImageResources::shared().imageNamed(badge.picture));
+    const ui::Image picture = media::ImageResources::shared().imageNamed(badge.picture);
+    noticeBadgeImg_->setImage(picture);
+    // Without the app's badge picture a red lozenge stands in.
+    noticeBadgeView_->setBackgroundColor(picture.isNull() ? Color::rgb255(245, 59, 48)
+                                                          : Color::clear());
+    noticeBadgeView_->setCornerRadius(picture.isNull() ? badge.frame.height() / 2 : 0);
     view()->bringSubviewToFront(noticeBadgeView_.get());
 }
 

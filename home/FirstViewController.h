@@ -83,6 +83,7 @@ class FirstViewController : public ui::ViewController,
     HomeRoutes routes_;
     foundation::Json noticeArray_ = foundation::Json::array();
     bool isLoadNotice_ = false;
+    int noticeCount_ = 0;
     std::shared_ptr<ui::View> topView_, noticeView_, msgView_, tableFootView_;
     std::shared_ptr<ui::Label> logo_, noticeTitle_, msgTitle_, msgCountLabel_;
     std::shared_ptr<ui::SearchBar> searchBar_;

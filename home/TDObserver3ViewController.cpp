@@ -105,6 +105,7 @@ void TDObserver3ViewController::loadView() {
     for (const Tap& t : {Tap{filterTime3Label_.get(), 0}, Tap{filterTime7Label_.get(), 1},
                          Tap{filterTime30Label_.get(), 2}}) {
         t.label->setTextAlignment(ui::TextAlignment::Center);
+        t.label->setTextColor(kLightGrey);
         t.label->setUserInteractionEnabled(true);
         t.label->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
             [this, flag = t.flag](ui::GestureRecognizer&) { selectPeriod(flag); }));
@@ -114,6 +115,7 @@ void TDObserver3ViewController::loadView() {
 }
 
 void TDObserver3ViewController::viewDidLoad() {
+    setExtendsUnderTopBar(false);
     dataList_.clear();
     viewWillLayoutSubviews();
     initTotalNum(qTotal, qPercent, qUpdatetime);

@@ -95,6 +95,7 @@ void TDSearchViewController::loadView() {
 }
 
 void TDSearchViewController::viewDidLoad() {
+    setExtendsUnderTopBar(false);
     if (!client_)
         client_ = std::make_shared<http::HttpClient>();
     http::Request request;
