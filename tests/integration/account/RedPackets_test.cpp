@@ -31,6 +31,7 @@
 #include "shell/AppWiring.h"
 #include "shell/VeskoMain.h"
 #include "store/contacts/DirectoryFirstImport.h"
+#include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -44,57 +45,10 @@ using foundation::RunLoop;
 const std::string kEntitled = "13800000003";
 
 TEST(RedPackets, GrantedBadgedListedAndClaimedOnce) {
-    RunLoop::main().bindToCurrentThread();
     foundation::testing::TemporaryDirectory root;
-    foundation::files::setRootDirectory(root.path());
-    foundation::UserDefaults::resetStandard();
-    std::ifstream in(std::filesystem::path(stack().stateDir) / "stack.env");
-    std::stringstream env;
-    env << in.rdbuf();
-    shell::AppConfiguration config;
-    config.headless = true;
-    ASSERT_TRUE(shell::applyStackEnv(env.str(), config).isOk());
-    config.documentsRoot = root.path().string();
-    ASSERT_TRUE(shell::preparePlatform(config, shell::resourcesFolder()).isOk());
+    auto delegate = launchSignedIn(root.path(), kEntitled);
+    ASSERT_TRUE(delegate);
     MySingleton& services = MySingleton::instance();
-    shell::installNeighbours(services, config);
-    services.userDefaults().set(account::kHaveScrollKey, services.getCurrAppVersion());
-    auto delegate = AppDelegate::create();
-    delegate->didFinishLaunchingWithOptions();
-
-    auto top = [&]() -> ui::ViewController* {
-        ui::ViewController* screen = delegate->window()->rootViewController();
-        if (auto* nav = dynamic_cast<ui::NavigationController*>(screen))
-            screen = nav->topViewController();
-        return screen;
-    };
-    account::V334SignInViewController* signIn = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return (signIn = dynamic_cast<account::V334SignInViewController*>(top())) != nullptr;
-    }));
-    signIn->showForm(1);
-    signIn->sivcNumTextField()->setText(kEntitled);
-    signIn->sivcPwdTextField()->setText("123456");
-    signIn->onClickSignInBtn();
-    // A first sign-in may offer the directory download, then the pattern.
-    ASSERT_TRUE(waitUntil([&] {
-        if (auto* download = dynamic_cast<account::DownloadContactsViewController*>(top())) {
-            download->onClickRightBar();
-            RunLoop::main().runUntilIdle();
-            for (const auto& overlay : ui::AlertWindow::shared().overlays())
-                if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
-                    alert && alert->tag() == contacts::kAlertSkip && alert->isVisible())
-                    alert->clickButton(1);
-        }
-        return dynamic_cast<account::GestureLockSetViewController*>(top()) != nullptr;
-    }));
-    auto* lock = dynamic_cast<account::GestureLockSetViewController*>(top());
-    lock->gestureLockViewDidEndWithPasscode(*lock->lockView(), "0,1,2,5");
-    lock->gestureLockViewDidEndWithPasscode(*lock->lockView(), "0,1,2,5");
-    ASSERT_TRUE(waitUntil(
-        [&] { return delegate->window()->rootViewController() == delegate->MainTabBarController(); }));
-    auto engine = messaging::XMPPDelegate::instance();
-    ASSERT_TRUE(waitUntil([&] { return engine->isXmppStatus() == kXmppStatusConnected; }));
 
     // The operator grants a daily packet of 1.50 yuan.
     std::string base = stack().httpBase;

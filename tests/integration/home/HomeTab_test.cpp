@@ -11,88 +11,30 @@
 #include <fstream>
 #include <sstream>
 
-#include "account/DownloadContactsViewController.h"
-#include "account/GestureLockSetViewController.h"
-#include "account/V334SignInViewController.h"
-#include "account/WelcomeViewController.h"
 #include "app/MySingleton.h"
 #include "home/ColumnChartViewController.h"
 #include "home/FirstViewController.h"
 #include "home/TDObserver3ViewController.h"
-#include "messaging/session/XMPPDelegate.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/AlertWindow.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppWiring.h"
 #include "shell/VeskoMain.h"
-#include "store/contacts/DirectoryFirstImport.h"
+#include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
-#include "tests/integration/TestUsers.h"
 
 namespace integration {
 namespace {
 
 using foundation::Json;
-using foundation::RunLoop;
 
 const std::string kAdmin = "13800000001";
 
 TEST(HomeTab, TheAdministratorTurnsTheRingDrillsDownAndSeesANewNotice) {
-    RunLoop::main().bindToCurrentThread();
     foundation::testing::TemporaryDirectory root;
-    foundation::files::setRootDirectory(root.path());
-    foundation::UserDefaults::resetStandard();
-    std::ifstream in(std::filesystem::path(stack().stateDir) / "stack.env");
-    std::stringstream env;
-    env << in.rdbuf();
-    shell::AppConfiguration config;
-    config.headless = true;
-    ASSERT_TRUE(shell::applyStackEnv(env.str(), config).isOk());
-    config.documentsRoot = root.path().string();
-    ASSERT_TRUE(shell::preparePlatform(config, shell::resourcesFolder()).isOk());
+    auto delegate = launchSignedIn(root.path(), kAdmin);
+    ASSERT_TRUE(delegate);
     MySingleton& services = MySingleton::instance();
-    shell::installNeighbours(services, config);
-    services.userDefaults().set(account::kHaveScrollKey, services.getCurrAppVersion());
-    auto delegate = AppDelegate::create();
-    delegate->didFinishLaunchingWithOptions();
-
-    auto top = [&]() -> ui::ViewController* {
-        ui::ViewController* screen = delegate->window()->rootViewController();
-        if (auto* nav = dynamic_cast<ui::NavigationController*>(screen))
-            screen = nav->topViewController();
-        return screen;
-    };
-    account::V334SignInViewController* signIn = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return (signIn = dynamic_cast<account::V334SignInViewController*>(top())) != nullptr;
-    }));
-    signIn->showForm(1);
-    signIn->sivcNumTextField()->setText(kAdmin);
-    signIn->sivcPwdTextField()->setText("123456");
-    signIn->onClickSignInBtn();
-    ASSERT_TRUE(waitUntil([&] {
-        if (auto* download = dynamic_cast<account::DownloadContactsViewController*>(top())) {
-            download->onClickRightBar();
-            RunLoop::main().runUntilIdle();
-            for (const auto& overlay : ui::AlertWindow::shared().overlays())
-                if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
-                    alert && alert->tag() == contacts::kAlertSkip && alert->isVisible())
-                    alert->clickButton(1);
-        }
-        return dynamic_cast<account::GestureLockSetViewController*>(top()) != nullptr;
-    }));
-    auto* lock = dynamic_cast<account::GestureLockSetViewController*>(top());
-    lock->gestureLockViewDidEndWithPasscode(*lock->lockView(), "0,1,2,5");
-    lock->gestureLockViewDidEndWithPasscode(*lock->lockView(), "0,1,2,5");
-    ASSERT_TRUE(waitUntil(
-        [&] { return delegate->window()->rootViewController() == delegate->MainTabBarController(); }));
-    auto engine = messaging::XMPPDelegate::instance();
-    ASSERT_TRUE(waitUntil([&] { return engine->isXmppStatus() == kXmppStatusConnected; }));
 
     auto* homeNav = dynamic_cast<ui::NavigationController*>(
         delegate->getTabbarViewControllers().at(0).get());
@@ -179,6 +121,8 @@ TEST(HomeTab, TheAdministratorTurnsTheRingDrillsDownAndSeesANewNotice) {
         const auto titles = home->noticeScrollLabelView()->titles();
         return !titles.empty() && titles[0] == "  机房割接通知  ";
     })) << "ticker did not change";
+
+    shell::quitApp(*delegate, services);
 }
 
 }  // namespace
