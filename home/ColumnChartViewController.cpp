@@ -7,6 +7,7 @@
 #include "app/MySingleton.h"
 #include "home/TDObserver3ViewController.h"
 #include "platform/foundation/Clock.h"
+#include "home/HomeStyle.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -19,18 +20,11 @@ using ui::Rect;
 
 namespace {
 
-const Color kGreen = Color::rgb255(52, 200, 105);
-const Color kLightGrey = Color::white(0.667);
+const Color kGreen = kChosenGreen;
+const Color kLightGrey = kUnchosenGrey;
 constexpr double kKindRowHeight = 40;
 constexpr double kTotalsHeight = 64;
 constexpr double kPeriodRowHeight = 40;
-
-std::shared_ptr<ui::Label> label(const std::string& text, double size = 14) {
-    auto l = std::make_shared<ui::Label>();
-    l->setFont(ui::Font::system(size));
-    l->setText(text);
-    return l;
-}
 
 // Today as "yyyy年MM月dd日 00:00:00", on the device's time zone.
 std::string todayText() {
@@ -67,9 +61,9 @@ void ColumnChartViewController::loadView() {
     const double w = root->bounds().width();
 
     dataStyleView_ = std::make_shared<ui::View>(Rect{0, 0, w, kKindRowHeight});
-    resoledLabel_ = label("解决率");
-    satisfiedLabel_ = label("满意率");
-    responseLabel_ = label("响应率");
+    resoledLabel_ = plainLabel("解决率");
+    satisfiedLabel_ = plainLabel("满意率");
+    responseLabel_ = plainLabel("响应率");
     selectTypeView_ = std::make_shared<ui::View>(Rect{0, kKindRowHeight - 3, 0, 2});
     selectTypeView_->setBackgroundColor(kGreen);
     int index = 0;
@@ -85,11 +79,11 @@ void ColumnChartViewController::loadView() {
     dataStyleView_->addSubview(selectTypeView_);
 
     totalDataView_ = std::make_shared<ui::View>(Rect{0, kKindRowHeight, w, kTotalsHeight});
-    qTotalLabel_ = label("", 16);
-    qPercentLabel_ = label("", 16);
+    qTotalLabel_ = plainLabel("", 16);
+    qPercentLabel_ = plainLabel("", 16);
     qPercentLabel_->setTextColor(Color::rgb255(245, 94, 78));
     qPercentLabel_->setTextAlignment(ui::TextAlignment::Right);
-    qUpdateTimeLabel_ = label("", 12);
+    qUpdateTimeLabel_ = plainLabel("", 12);
     qUpdateTimeLabel_->setTextColor(Color::white(0.333));
     qTotalLabel_->setFrame({10, 8, w / 2 - 10, 24});
     qPercentLabel_->setFrame({w / 2, 8, w / 2 - 10, 24});
@@ -99,9 +93,9 @@ void ColumnChartViewController::loadView() {
 
     selectTimeView_ = std::make_shared<ui::View>(
         Rect{0, kKindRowHeight + kTotalsHeight, w, kPeriodRowHeight});
-    select3DayLabel_ = label("3天");
-    select7DayLabel_ = label("7天");
-    select30DayLabel_ = label("30天");
+    select3DayLabel_ = plainLabel("3天");
+    select7DayLabel_ = plainLabel("7天");
+    select30DayLabel_ = plainLabel("30天");
     selectFlagView_ = std::make_shared<ui::View>(Rect{0, kPeriodRowHeight - 3, 0, 2});
     selectFlagView_->setBackgroundColor(kGreen);
     index = 0;

@@ -4,6 +4,7 @@
 
 #include "app/MySingleton.h"
 #include "home/ColumnChartViewController.h"
+#include "home/HomeStyle.h"
 #include "home/StatisticsData.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -32,21 +33,13 @@ const char* const kSyncNotifications[] = {"JsonContactInfoBackSynStart",
                                           "JsonContactInfoBackSynReadFileError",
                                           "JsonContactInfoBackSynError"};
 
-std::shared_ptr<ui::Label> label(const std::string& text, double size, Color color) {
-    auto l = std::make_shared<ui::Label>();
-    l->setText(text);
-    l->setFont(ui::Font::system(size));
-    l->setTextColor(color);
-    return l;
-}
-
 std::shared_ptr<ui::View> area(const std::string& title, std::shared_ptr<ui::Label>* titleOut) {
     auto v = std::make_shared<ui::View>();
     v->setBackgroundColor(Color::white());
     v->setBorderWidth(0.5);
     v->setBorderColor(Color::white(0.85));
     v->setCornerRadius(4);
-    auto t = label(title, 14, Color::rgb255(34, 181, 119));
+    auto t = plainLabel(title, 14, Color::rgb255(34, 181, 119));
     t->setFrame({12, 0, 96, kAreaHeight});
     v->addSubview(t);
     *titleOut = t;
@@ -76,7 +69,7 @@ void FirstViewController::loadView() {
 
     topView_ = std::make_shared<ui::View>();
     topView_->setBackgroundColor(kHeaderGreen);
-    logo_ = label("科瓦拉", 20, Color::white());
+    logo_ = plainLabel("科瓦拉", 20, Color::white());
     logo_->setFont(ui::Font::boldSystem(20));
     topView_->addSubview(logo_);
     searchBar_ = std::make_shared<ui::SearchBar>();
@@ -92,7 +85,7 @@ void FirstViewController::loadView() {
         [this](ui::GestureRecognizer&) { clickDownNoticeView(); }));
     root->addSubview(noticeView_);
     msgView_ = area("未读消息", &msgTitle_);
-    msgCountLabel_ = label("", 14, Color::white(0.3));
+    msgCountLabel_ = plainLabel("", 14, Color::white(0.3));
     msgView_->addSubview(msgCountLabel_);
     badgeView_ = std::make_shared<ui::View>();
     badgeView_->setBackgroundColor(Color::rgb255(245, 94, 78));
@@ -103,7 +96,7 @@ void FirstViewController::loadView() {
 
     noticeBadgeView_ = std::make_shared<ui::View>();
     noticeBadgeImg_ = std::make_shared<ui::ImageView>();
-    noticeBadgeLabel_ = label("", 11, Color::white());
+    noticeBadgeLabel_ = plainLabel("", 11, Color::white());
     noticeBadgeLabel_->setTextAlignment(ui::TextAlignment::Center);
     noticeBadgeView_->addSubview(noticeBadgeImg_);
     noticeBadgeView_->addSubview(noticeBadgeLabel_);

@@ -284,11 +284,11 @@ void MainRingView::panGestureChangedFunction(Point t, ui::GestureState state) {
     const double m = viewsArray_[1]->center().x;
     if (measured && !isSwitchOver_) {
         if (m < W / 2 + 0.5) {
-            executionLeftSlide(t);
+            executionSlide(t, true);
             if (m <= borderLeftX_)
                 executionLeftSlideComplete();
         } else if (m > W / 2 + 0.5) {
-            executionRightSlide(t);
+            executionSlide(t, false);
             if (m >= borderRightX_)
                 executionRightSlideComplete();
         }
@@ -297,46 +297,30 @@ void MainRingView::panGestureChangedFunction(Point t, ui::GestureState state) {
         settle(false);
 }
 
-void MainRingView::executionLeftSlide(Point translation) {
+// One drag step: the middle panel follows the finger and shrinks or grows,
+// the panel it moves towards makes room faster, the other comes along. A
+// step towards the right mirrors one towards the left.
+void MainRingView::executionSlide(Point translation, bool towardsLeft) {
     const double t = translation.x;
+    const double s = towardsLeft ? 1 : -1;
     const double k = 0.5 / static_cast<double>(spacingXLR2M_);
     const long long q = spacingXL2R_ / borderLeftX_;
-    auto& left = *viewsArray_[0];
     auto& middle = *viewsArray_[1];
-    auto& right = *viewsArray_[2];
+    auto& far = towardsLeft ? *viewsArray_[0] : *viewsArray_[2];
+    auto& near = towardsLeft ? *viewsArray_[2] : *viewsArray_[0];
+    auto scaleBy = [](ui::View& v, double f) { v.setTransform(v.transform().scaled(f, f)); };
     Point p = middle.center();
-    middle.setCenter({p.x + t, p.y - t / spacingXLR2M_ * spacingYLR2M_});
+    middle.setCenter({p.x + t, p.y - s * t / spacingXLR2M_ * spacingYLR2M_});
     if (t != 0)
-        middle.setTransform(middle.transform().scaled(t < 0 ? 1 - k : 1 + k, t < 0 ? 1 - k : 1 + k));
+        scaleBy(middle, s * t < 0 ? 1 - k : 1 + k);
     if (auto* item = itemOf(middle); item && item->getPanGesture())
         item->getPanGesture()->setTranslation({0, 0}, item);
-    p = left.center();
-    left.setCenter({p.x - t * static_cast<double>(q), p.y});
-    p = right.center();
-    right.setCenter({p.x + t, p.y + t / spacingXL2R_ * spacingYLR2M_});
+    p = far.center();
+    far.setCenter({p.x - t * static_cast<double>(q), p.y});
+    p = near.center();
+    near.setCenter({p.x + t, p.y + s * t / spacingXL2R_ * spacingYLR2M_});
     if (t != 0)
-        right.setTransform(right.transform().scaled(t < 0 ? 1 + k : 1 - k, t < 0 ? 1 + k : 1 - k));
-}
-
-void MainRingView::executionRightSlide(Point translation) {
-    const double t = translation.x;
-    const double k = 0.5 / static_cast<double>(spacingXLR2M_);
-    const long long q = spacingXL2R_ / borderLeftX_;
-    auto& left = *viewsArray_[0];
-    auto& middle = *viewsArray_[1];
-    auto& right = *viewsArray_[2];
-    Point p = middle.center();
-    middle.setCenter({p.x + t, p.y + t / spacingXLR2M_ * spacingYLR2M_});
-    if (t != 0)
-        middle.setTransform(middle.transform().scaled(t > 0 ? 1 - k : 1 + k, t > 0 ? 1 - k : 1 + k));
-    if (auto* item = itemOf(middle); item && item->getPanGesture())
-        item->getPanGesture()->setTranslation({0, 0}, item);
-    p = right.center();
-    right.setCenter({p.x - t * static_cast<double>(q), p.y});
-    p = left.center();
-    left.setCenter({p.x + t, p.y - t / spacingXL2R_ * spacingYLR2M_});
-    if (t != 0)
-        left.setTransform(left.transform().scaled(t > 0 ? 1 + k : 1 - k, t > 0 ? 1 + k : 1 - k));
+        scaleBy(near, s * t < 0 ? 1 + k : 1 - k);
 }
 
 void MainRingView::executionLeftSlideComplete() {

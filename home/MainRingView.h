@@ -81,8 +81,7 @@ class MainRingView : public ui::View {
 
   private:
     void setupItem(std::shared_ptr<RingItem>& item, ui::View& container, long long style);
-    void executionLeftSlide(ui::Point t);
-    void executionRightSlide(ui::Point t);
+    void executionSlide(ui::Point t, bool towardsLeft);
     void executionLeftSlideComplete();
     void executionRightSlideComplete();
     void settle(bool turned);

@@ -1,6 +1,7 @@
 #include "home/TDObserver3ViewController.h"
 
 #include "app/MySingleton.h"
+#include "home/HomeStyle.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -13,19 +14,12 @@ using ui::Rect;
 
 namespace {
 
-const Color kGreen = Color::rgb255(52, 200, 105);
-const Color kLightGrey = Color::white(0.667);
+const Color kGreen = kChosenGreen;
+const Color kLightGrey = kUnchosenGrey;
 const Color kHeaderGrey = Color::white(0.4);
 const Color kEvenGrey = Color::white(0.949);
 const Color kDarkGrey = Color::white(0.333);
 constexpr double kTopHeight = 96;  // the summary and the period switch
-
-std::shared_ptr<ui::Label> label(const std::string& text, double size = 14) {
-    auto l = std::make_shared<ui::Label>();
-    l->setFont(ui::Font::system(size));
-    l->setText(text);
-    return l;
-}
 
 std::string text(const Json& row, const char* key) {
     return row.is_object() ? row.value(key, std::string()) : std::string();
@@ -82,14 +76,14 @@ TDObserver3ViewController::~TDObserver3ViewController() = default;
 void TDObserver3ViewController::loadView() {
     auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
     root->setBackgroundColor(Color::white());
-    totalNumView_ = label("", 16);
-    percentLabel_ = label("", 16);
+    totalNumView_ = plainLabel("", 16);
+    percentLabel_ = plainLabel("", 16);
     percentLabel_->setTextColor(Color::rgb255(245, 94, 78));
-    updateTimeLabel_ = label("", 12);
+    updateTimeLabel_ = plainLabel("", 12);
     updateTimeLabel_->setTextColor(kDarkGrey);
-    filterTime3Label_ = label("3天");
-    filterTime7Label_ = label("7天");
-    filterTime30Label_ = label("30天");
+    filterTime3Label_ = plainLabel("3天");
+    filterTime7Label_ = plainLabel("7天");
+    filterTime30Label_ = plainLabel("30天");
     selectFlagView_ = std::make_shared<ui::View>();
     selectFlagView_->setBackgroundColor(kGreen);
     table_ = std::make_shared<ui::TableView>();
