@@ -13,6 +13,8 @@
 #include "chat/parts/IMListViewController.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "media/TDQRCodeShareController.h"
+#include "home/FirstViewController.h"
+#include "home/TDSearchViewController.h"
 #include "shell/AppDelegate.h"
 #include "store/messages/IMDBAction.h"
 #include "shell/HintViews.h"
@@ -79,11 +81,74 @@ class StandardScreens final : public AppScreens {
     }
 
     std::vector<std::shared_ptr<ui::ViewController>> makeTabRoots() override {
-        return {std::make_shared<PlaceholderScreen>("FirstViewController", "首页"),
+        return {makeHome(),
                 std::make_shared<IMListViewController>(lists_),
                 std::make_shared<shell::placeholder::TDQuestionViewController>(lists_),
                 std::make_shared<PlaceholderScreen>("TDFoundViewController", "发现"),
                 makeMine()};
+    }
+
+    // The home tab. The screens its launcher opens stand in until their own
+    // issues build them; each gets the close button of a presented screen.
+    std::shared_ptr<ui::ViewController> makeHome() const {
+        MySingleton* app = lists_.app ? lists_.app : &MySingleton::instance();
+        home::HomeContext context;
+        context.app = app;
+        context.center = lists_.center;
+        context.hint = [app](const std::string& message) {
+            hintviews::showAlertViewByMsg(*app, message);
+        };
+        context.styleNavigation = [](ui::NavigationController& nav) {
+            hintviews::setNavigationBGImage(*nav.navigationBar());
+        };
+        context.backButton = [](ui::ViewController& screen, std::function<void()> action) {
+            hintviews::setLeftBarButtonItem(screen.navigationItem(), "RPW_back.png",
+                                            "RPW_back_press.png", std::move(action), 20, 20);
+        };
+        auto closable = [backButton = context.backButton](std::shared_ptr<ui::ViewController> s) {
+            std::weak_ptr<ui::ViewController> weak = s;
+            backButton(*s, [weak] {
+                if (auto screen = weak.lock())
+                    screen->dismissViewController(true);
+            });
+            return s;
+        };
+        auto placeholder = [closable](const char* className, const char* title) {
+            return [closable, className, title] {
+                return closable(std::make_shared<PlaceholderScreen>(className, title));
+            };
+        };
+        home::HomeRoutes routes;
+        routes.makeAskQuestion = placeholder("TDAskQuestionViewController", "提问题");
+        routes.makeFindExpert = placeholder("ExpertViewController", "找专家");
+        routes.makeShortProcess = placeholder("TDCreateShortProViewController", "短流程");
+        routes.makeNewBusiness = placeholder("TDNPBusinessViewController", "提商机");
+        routes.makeNoticeList = placeholder("TDNoticeListViewController", "通知公告");
+        routes.makeNoticeDetail = [closable](const foundation::Json&) {
+            return closable(
+                std::make_shared<PlaceholderScreen>("TDNoticeDetailViewController", "通知"));
+        };
+        routes.makeWebPage = [closable](const std::string& url) {
+            return closable(std::make_shared<home::TDSearchViewController>(url, "0"));
+        };
+        auto store = [lists = lists_.store]() -> std::shared_ptr<IMDBAction> {
+            auto messages = lists ? lists() : nullptr;
+            return messages ? messages : IMDBAction::instance();
+        };
+        routes.unreadNotices = [store] {
+            auto messages = store();
+            return messages ? messages->getTDNoticeTotalLookValues() : 0;
+        };
+        routes.unreadMessages = [store] {
+            auto messages = store();
+            return messages ? messages->getTotalLookValues() : 0;
+        };
+        routes.isContactLoading = [] {
+            AppDelegate* delegate = AppDelegate::getAppDelegate();
+            return delegate && delegate->isContactLoading();
+        };
+        auto screen = std::make_shared<home::FirstViewController>(context, std::move(routes));
+        return screen;
     }
 
     // The personal page calls back into the delegate that is making the tabs.

@@ -218,18 +218,6 @@ TEST_F(HandlerTest, ECoinsCannotGoBelowZero) {
               "40");
 }
 
-TEST_F(HandlerTest, UnitRankingsNameTheDirectorysEnterprise) {
-    // The rankings name the enterprise the seed directory and the app use.
-    const std::string enterprise(dirgen::kDefaultEnterCode);
-    for (const char* method : {"watcherqsat", "watcherqres", "watcheresol"}) {
-        const Json reply = restCall("addrbookservice", method, Json::object());
-        ASSERT_EQ(reply["result"].size(), 1u) << method;
-        EXPECT_EQ(reply["result"][0]["unitID"], enterprise) << method;
-    }
-    const Json solved = restCall("addrbookservice", "watcherqsol", Json::object());
-    EXPECT_EQ(solved["result"]["rankRecord"][0]["unitID"], enterprise);
-}
-
 TEST_F(HandlerTest, BusinessCallsNeedAValidToken) {
     Json body = {{"phone_no", kAlice}, {"token", "stale"}};
     auto outcome = rest.dispatch("spservice", "findAllCatAndSp", body.dump(), context->tokens,

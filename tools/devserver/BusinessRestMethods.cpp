@@ -164,21 +164,6 @@ const Json* catalogueProcess(const Json& cat, const std::string& id) {
     return nullptr;
 }
 
-Json notices() {
-    return Json::array({{{"ID", "N1"},
-                         {"TITLE", "系统升级通知"},
-                         {"CONTENT", "本周六凌晨系统升级。"},
-                         {"PUBLISH_DATE", "2026-01-02 09:00:00"}},
-                        {{"ID", "N2"},
-                         {"TITLE", "专家值班表"},
-                         {"CONTENT", "一月份专家值班安排。"},
-                         {"PUBLISH_DATE", "2026-01-03 10:00:00"}},
-                        {{"ID", "N3"},
-                         {"TITLE", "春节放假安排"},
-                         {"CONTENT", "春节假期安排如下。"},
-                         {"PUBLISH_DATE", "2026-01-04 11:00:00"}}});
-}
-
 Json bulletins() {
     return Json::array(
         {{{"PUBLISH_DATE", "2026-01-03 08:00:00"}, {"AFFICHE_CONTENT", "欢迎使用专家问答。"}},
@@ -578,40 +563,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     });
 
     // ===== Notices, bulletins and sign-in =====
-    stateful("questionservice", "shownoticeandrole", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"read_status"}))
-            return missing(*name);
-        const Json read = object(data, "noticesRead").value(phoneOf(call), Json::array());
-        const bool onlyUnread = textField(call.body, "read_status") == "0";
-        Json list = Json::array();
-        for (Json notice : notices()) {
-            const bool isRead = std::find(read.begin(), read.end(), notice["ID"]) != read.end();
-            notice["IS_READ"] = isRead ? "1" : "0";
-            if (!onlyUnread || !isRead)
-                list.push_back(notice);
-        }
-        return ok({{"list", list}});
-    });
-    stateful("questionservice", "insertreadrecode", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"read_id"}))
-            return missing(*name);
-        Json& read = object(data, "noticesRead")[phoneOf(call)];
-        if (!read.is_array())
-            read = Json::array();
-        const Json id = textField(call.body, "read_id");
-        if (std::find(read.begin(), read.end(), id) == read.end())
-            read.push_back(id);
-        return ok();
-    });
-    plain("questionservice", "shownoticemessage", [](const RestCall& call) {
-        if (auto name = lacking(call.body, {"id"}))
-            return missing(*name);
-        for (const Json& notice : notices()) {
-            if (notice["ID"] == textField(call.body, "id"))
-                return ok(notice);
-        }
-        return fail("1", "no such notice");
-    });
+    // The notices are the statistics family's (Statistics.h).
     stateful("afficheService", "qryAllAffiche", [phoneOf](const RestCall& call, Json& data) {
         const Json all = bulletins();
         const int start = number(call.body, "start", 1);
@@ -1054,64 +1006,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     });
 
     // ===== Statistics, expert record, red packets, rewards, permission =====
-    auto questionCounts = [](Json& data) {
-        int total = 0;
-        int solved = 0;
-        for (const Json& q : collection(data, "questions")) {
-            ++total;
-            solved += q["STATUS"] == "1" ? 1 : 0;
-        }
-        return std::pair{total, solved};
-    };
-    stateful("addrbookservice", "watcherfq", [questionCounts](const RestCall&, Json& data) {
-        auto [total, solved] = questionCounts(data);
-        const int processes = static_cast<int>(collection(data, "processes").size());
-        return ok({{"result",
-                    {{"Q_TOTAL", std::to_string(total)},
-                     {"SP_TOTAL", std::to_string(processes)},
-                     {"FE_TOTAL", "0"},
-                     {"Q_SOLUTION", std::to_string(solved)},
-                     {"Q_SAT", "100%"},
-                     {"Q_2H_SOLUTION", std::to_string(solved)},
-                     {"Q_5M_RES", std::to_string(total)},
-                     {"FE_SOLUTION", "0"},
-                     {"SP_SOLUTION", "0"}}}});
-    });
-    auto unitRanking = [&stateful, questionCounts](const char* method, const char* perUnit,
-                                                   const char* topLevel) {
-        stateful("addrbookservice", method,
-                 [questionCounts, perUnit, topLevel](const RestCall&, Json& data) {
-                     auto [total, solved] = questionCounts(data);
-                     Json unit = {{"unitName", "科瓦拉演示企业"},
-                                  {"unitID", dirgen::kDefaultEnterCode},
-                                  {"q_num", std::to_string(total)},
-                                  {"ranking", "1"},
-                                  {"is_subject", "0"},
-                                  {perUnit, std::to_string(solved)}};
-                     return ok({{"result", Json::array({unit})},
-                                {"total", std::to_string(total)},
-                                {"sat", std::to_string(solved)},
-                                {"end", "1"},
-                                {topLevel, std::to_string(solved)}});
-                 });
-    };
-    unitRanking("watcherqsat", "q_stat", "sat");
-    unitRanking("watcherqres", "q_res", "response");
-    unitRanking("watcheresol", "e_sol", "solve");
-    stateful("addrbookservice", "watcherqsol", [questionCounts](const RestCall&, Json& data) {
-        auto [total, solved] = questionCounts(data);
-        return ok({{"result",
-                    {{"rankRecord", Json::array({{{"unitName", "科瓦拉演示企业"},
-                                                  {"unitID", dirgen::kDefaultEnterCode},
-                                                  {"q_num", std::to_string(total)},
-                                                  {"q_all_sol", std::to_string(solved)},
-                                                  {"q_sol", std::to_string(solved)},
-                                                  {"ranking", "1"},
-                                                  {"is_subject", "0"}}})},
-                     {"all_num", std::to_string(total)},
-                     {"all_sol", std::to_string(solved)},
-                     {"endtime", now()}}}});
-    });
+    // The statistics methods are their own family (Statistics.h).
     plain("staffservice", "msErJfQExpert_info", [&context](const RestCall& call) {
         if (auto name = lacking(call.body, {"phone"}))
             return missing(*name);

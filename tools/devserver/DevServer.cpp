@@ -13,6 +13,7 @@
 #include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/ServerContext.h"
+#include "tools/devserver/Statistics.h"
 
 namespace devserver {
 
@@ -63,6 +64,7 @@ DevServer::DevServer(Config config)
     addRegistrationMethods(*rpc_, *context_);
     addStaffRestMethods(*rest_, *context_);
     addBusinessRestMethods(*rest_, *context_);
+    addStatisticsRestMethods(*rest_, *context_);
 }
 
 DevServer::~DevServer() {
@@ -371,6 +373,7 @@ void DevServer::installRoutes() {
               });
     addAccountControlRoutes(http, ctx);
     addRedPacketControlRoutes(http, ctx);
+    addStatisticsRoutes(http, ctx);
     http.Get("/_control/requests",
              [&ctx](const httplib::Request& request, httplib::Response& response) {
                  Json reply = rpcReply("0", "ok");

@@ -338,4 +338,14 @@ std::size_t DirectoryService::size() const {
     return records_.size();
 }
 
+std::vector<Json> DirectoryService::departments() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Json> out;
+    for (const auto& [key, record] : records_) {
+        if (key.first == 1)
+            out.push_back(record);
+    }
+    return out;
+}
+
 }  // namespace devserver

@@ -61,6 +61,8 @@ class DirectoryService {
     // The current time stamp and the number of records held (tests).
     std::string nowtime() const;
     std::size_t size() const;
+    // The department records (type "1") held now, in key order.
+    std::vector<foundation::Json> departments() const;
 
   private:
     struct ChangeSet {

@@ -31,7 +31,7 @@
 #include "shell/AppWiring.h"
 #include "shell/VeskoMain.h"
 #include "store/contacts/DirectoryFirstImport.h"
-#include "tests/integration/SignInFlow.h"
+#include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -45,29 +45,10 @@ using foundation::RunLoop;
 const std::string kEntitled = "13800000003";
 
 TEST(RedPackets, GrantedBadgedListedAndClaimedOnce) {
-    RunLoop::main().bindToCurrentThread();
     foundation::testing::TemporaryDirectory root;
-    foundation::files::setRootDirectory(root.path());
-    foundation::UserDefaults::resetStandard();
-    std::ifstream in(std::filesystem::path(stack().stateDir) / "stack.env");
-    std::stringstream env;
-    env << in.rdbuf();
-    shell::AppConfiguration config;
-    config.headless = true;
-    ASSERT_TRUE(shell::applyStackEnv(env.str(), config).isOk());
-    config.documentsRoot = root.path().string();
-    ASSERT_TRUE(shell::preparePlatform(config, shell::resourcesFolder()).isOk());
+    auto delegate = launchSignedIn(root.path(), kEntitled);
+    ASSERT_TRUE(delegate);
     MySingleton& services = MySingleton::instance();
-    shell::installNeighbours(services, config);
-    services.userDefaults().set(account::kHaveScrollKey, services.getCurrAppVersion());
-    auto delegate = AppDelegate::create();
-    delegate->didFinishLaunchingWithOptions();
-
-    signInThroughScreens(*delegate, kEntitled, "123456");
-    if (HasFatalFailure())
-        return;
-    auto engine = messaging::XMPPDelegate::instance();
-    ASSERT_TRUE(waitUntil([&] { return engine->isXmppStatus() == kXmppStatusConnected; }));
 
     // The operator grants a daily packet of 1.50 yuan.
     std::string base = stack().httpBase;

@@ -1,0 +1,456 @@
+#include "home/FirstViewController.h"
+
+#include <chrono>
+
+#include "app/MySingleton.h"
+#include "home/ColumnChartViewController.h"
+#include "home/HomeStyle.h"
+#include "home/StatisticsData.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/ImageResources.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+
+namespace home {
+
+using foundation::Json;
+using ui::Color;
+using ui::Rect;
+
+namespace {
+
+const Color kHeaderGreen = Color::rgb255(34, 181, 119);
+constexpr double kHeaderHeight = 110;
+constexpr double kAreaHeight = 40;
+
+const char* const kSyncNotifications[] = {"JsonContactInfoBackSynStart",
+                                          "JsonContactInfoBackSynSuccess",
+                                          "JsonContactInfoBackSynReadFileError",
+                                          "JsonContactInfoBackSynError"};
+
+std::shared_ptr<ui::View> area(const std::string& title, std::shared_ptr<ui::Label>* titleOut) {
+    auto v = std::make_shared<ui::View>();
+    v->setBackgroundColor(Color::white());
+    v->setBorderWidth(0.5);
+    v->setBorderColor(Color::white(0.85));
+    v->setCornerRadius(4);
+    auto t = plainLabel(title, 14, Color::rgb255(34, 181, 119));
+    t->setFrame({12, 0, 96, kAreaHeight});
+    v->addSubview(t);
+    *titleOut = t;
+    return v;
+}
+
+void alertNoticeFailure(const std::string& message) {
+    std::make_shared<ui::AlertView>("温馨提示", message, std::weak_ptr<ui::AlertViewDelegate>{},
+                                    "确认")
+        ->show();
+}
+
+}  // namespace
+
+FirstViewController::FirstViewController(HomeContext context, HomeRoutes routes)
+    : context_(context.resolved()), routes_(std::move(routes)) {
+    setTitle("首页");
+}
+
+FirstViewController::~FirstViewController() {
+    context_.center->removeObserver(this);
+}
+
+void FirstViewController::loadView() {
+    auto root = std::make_shared<ui::View>(ui::Screen::main().bounds());
+    root->setBackgroundColor(Color::white(0.95));
+
+    topView_ = std::make_shared<ui::View>();
+    topView_->setBackgroundColor(kHeaderGreen);
+    logo_ = plainLabel("科瓦拉", 20, Color::white());
+    logo_->setFont(ui::Font::boldSystem(20));
+    topView_->addSubview(logo_);
+    searchBar_ = std::make_shared<ui::SearchBar>();
+    searchBar_->setPlaceholder("搜索知识、案例、产品");
+    searchBar_->setBarTintColor(Color::clear());
+    topView_->addSubview(searchBar_);
+    root->addSubview(topView_);
+
+    noticeView_ = area("通知公告", &noticeTitle_);
+    noticeView_->setUserInteractionEnabled(true);
+    noticeTitle_->setUserInteractionEnabled(true);
+    noticeTitle_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer&) { clickDownNoticeView(); }));
+    root->addSubview(noticeView_);
+    msgView_ = area("未读消息", &msgTitle_);
+    msgCountLabel_ = plainLabel("", 14, Color::white(0.3));
+    msgView_->addSubview(msgCountLabel_);
+    badgeView_ = std::make_shared<ui::View>();
+    badgeView_->setBackgroundColor(Color::rgb255(245, 94, 78));
+    badgeView_->setCornerRadius(4);
+    badgeView_->setHidden(true);
+    msgView_->addSubview(badgeView_);
+    root->addSubview(msgView_);
+
+    noticeBadgeView_ = std::make_shared<ui::View>();
+    noticeBadgeImg_ = std::make_shared<ui::ImageView>();
+    noticeBadgeLabel_ = plainLabel("", 11, Color::white());
+    noticeBadgeLabel_->setTextAlignment(ui::TextAlignment::Center);
+    noticeBadgeView_->addSubview(noticeBadgeImg_);
+    noticeBadgeView_->addSubview(noticeBadgeLabel_);
+    noticeBadgeView_->setHidden(true);
+    root->addSubview(noticeBadgeView_);
+
+    tableFootView_ = std::make_shared<ui::View>();
+    root->addSubview(tableFootView_);
+    auto indicator = std::make_shared<ui::ActivityIndicatorView>();
+    indicator->setHidden(true);
+    loadingInView_ = indicator;
+    topView_->addSubview(loadingInView_);
+    setView(root);
+}
+
+void FirstViewController::viewDidLoad() {
+    initView();
+    isLoadNotice_ = false;
+    requestNewNotice();
+    view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer&) { view()->endEditing(true); }));
+}
+
+void FirstViewController::initView() {
+    context_.center->removeObserver(this);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<FirstViewController>(weak.lock()); };
+    context_.center->addObserver(this, kEntermainTabBarGesViewDismiss,
+                                 [self](const foundation::Notification&) {
+                                     if (auto s = self())
+                                         s->animationView_->showAnimation();
+                                 });
+    context_.center->addObserver(this, kNewNoticeMessage, [self](const foundation::Notification&) {
+        if (auto s = self()) {
+            s->requestNewNotice();
+            s->getNoticeCount();
+        }
+    });
+    initWithAnimationView();
+}
+
+void FirstViewController::initWithAnimationView() {
+    animationView_ = std::make_shared<TDAnimationView>();
+    animationView_->initWithBySuperView(*tableFootView_, *context_.app);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto open = [weak](HomeRoutes::Maker HomeRoutes::* pick) {
+        return [weak, pick] {
+            auto s = std::static_pointer_cast<FirstViewController>(weak.lock());
+            if (s && s->routes_.*pick)
+                s->present((s->routes_.*pick)());
+        };
+    };
+    animationView_->handleTapAskQueEvent = open(&HomeRoutes::makeAskQuestion);
+    animationView_->handleTapFindExpertEvent = open(&HomeRoutes::makeFindExpert);
+    animationView_->handleTapShortProEvent = [weak] {
+        auto s = std::static_pointer_cast<FirstViewController>(weak.lock());
+        if (!s)
+            return;
+        MySingleton& app = *s->context_.app;
+        const bool business = app.isCustomerCity() == "0" && app.isAddBusiness() == "1";
+        const auto& maker = business ? s->routes_.makeNewBusiness : s->routes_.makeShortProcess;
+        if (maker)
+            s->present(maker());
+    };
+}
+
+void FirstViewController::present(std::shared_ptr<ui::ViewController> screen) {
+    if (!screen)
+        return;
+    auto nav = std::make_shared<ui::NavigationController>(std::move(screen));
+    if (context_.styleNavigation)
+        context_.styleNavigation(*nav);
+    presentViewController(nav, true);
+}
+
+void FirstViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    // The screen draws its own header.
+    if (navigationController())
+        navigationController()->setNavigationBarHidden(true);
+    searchBar_->setText("");
+    searchBar_->setDelegate(this);
+    if (context_.app->getExpertUserRoleIsAdmin().value_or("") == "1") {
+        setupMainRingView();
+        getObserverTotal();
+        mainRingView_->setHidden(false);
+    } else if (mainRingView_) {
+        mainRingView_->removeFromSuperview();
+        mainRingView_.reset();
+    }
+    if (!routes_.isContactLoading || !routes_.isContactLoading()) {
+        loadingInView_->setHidden(true);
+        static_cast<ui::ActivityIndicatorView&>(*loadingInView_).stopAnimating();
+    }
+    // The sync reports through its own notifications; this screen shows
+    // nothing for them.
+    for (const char* name : kSyncNotifications)
+        context_.center->addObserver(this, name, [](const foundation::Notification&) {});
+    context_.server->syncDirectory(false, true);
+    getNoticeCount();
+    TDmessageNoReadNotice();
+    const std::string handedOver = context_.app->userDefaults().string(kCanOpenSystemIdKey);
+    if (!handedOver.empty() && routes_.makeAskQuestion)
+        present(routes_.makeAskQuestion());
+}
+
+void FirstViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    for (const char* name : kSyncNotifications)
+        context_.center->removeObserver(this, name);
+}
+
+void FirstViewController::viewWillLayoutSubviews() {
+    const double W = view()->bounds().width();
+    const double H = view()->bounds().height();
+    topView_->setFrame({0, 0, W, kHeaderHeight});
+    logo_->setFrame({14, 22, 120, 30});
+    searchBar_->setFrame({10, 62, W - 20, 40});
+    loadingInView_->setFrame({W - 34, 26, 20, 20});
+    noticeView_->setFrame({10, kHeaderHeight + 10, W - 20, kAreaHeight});
+    msgView_->setFrame({10, kHeaderHeight + 15 + kAreaHeight, W - 20, kAreaHeight});
+    msgCountLabel_->setFrame({110, 0, W - 160, kAreaHeight});
+    badgeView_->setFrame({W - 44, kAreaHeight / 2 - 4, 8, 8});
+    noticeScrollLabelView()->setFrame(
+        {120, 0, noticeView_->frame().width() - 140, noticeView_->frame().height()});
+    noticeScrollLabelView()->setHidden(false);
+    const double b = msgView_->frame().maxY();
+    tableFootView_->setFrame({0, b + 10, W, std::max(0.0, H - (b + 10))});
+    if (mainRingView_)
+        mainRingView_->setFrame({0, tableFootView_->frame().y(), W, tableFootView_->frame().height()});
+    animationView_->setNeedsLayout();
+    showBadge(noticeCount_);  // it hangs on the notice area's edge
+}
+
+// ----- Notices -----
+
+ScrollLabelView* FirstViewController::noticeScrollLabelView() {
+    if (!ticker_) {
+        const Rect area = noticeView_->frame();
+        ticker_ = std::make_shared<ScrollLabelView>(
+            Rect{120, 0, std::max(0.0, area.width() - 140), area.height()}, Json());
+        ticker_->setScrollLabelDelegate(std::static_pointer_cast<FirstViewController>(
+            std::static_pointer_cast<ui::ViewController>(shared_from_this())));
+        ticker_->setUserInteractionEnabled(true);
+        noticeView_->addSubview(ticker_);
+    }
+    return ticker_.get();
+}
+
+void FirstViewController::requestNewNotice() {
+    if (isLoadNotice_)
+        return;
+    isLoadNotice_ = true;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    context_.server->noticeList(
+        context_.app->getUserMobile(), "0",
+        [weak](const Json& reply, const foundation::Status& error) {
+            auto s = std::static_pointer_cast<FirstViewController>(weak.lock());
+            if (!s)
+                return;
+            s->isLoadNotice_ = false;
+            std::string message;
+            if (!error) {
+                message = "连接失败，请检查你的网络设置。";
+            } else if (reply.is_object() && textOf(reply.value("status", Json())) == "0") {
+                const Json list = reply.value("list", Json());
+                if (list.is_array() && !list.empty()) {
+                    s->noticeArray_ = list;
+                    s->noticeScrollLabelView()->changeTitleLabelWithNewTitles(s->noticeArray_);
+                    s->noticeScrollLabelView()->beginScroll();
+                } else {
+                    s->noticeArray_ = Json::array();
+                    s->noticeScrollLabelView()->changeTitleLabelWithNewTitles(Json());
+                }
+                return;
+            } else if (reply.is_object()) {
+                message = textOf(reply.value("desc", Json()));
+                if (message.empty())
+                    message = "当前服务器繁忙或网络异常,请稍后再试!";
+            } else {
+                message = "当前服务器繁忙或网络异常,请稍后再试!";
+            }
+            s->noticeScrollLabelView()->changeTitleLabelWithNewTitles(Json());
+            alertNoticeFailure(message);
+        });
+}
+
+void FirstViewController::gotoNoticeDetail(long long index) {
+    if (!noticeArray_.is_array() || index < 0 ||
+        static_cast<std::size_t>(index) >= noticeArray_.size() || !routes_.makeNoticeDetail)
+        return;
+    const Json& notice = noticeArray_[static_cast<std::size_t>(index)];
+    const Json info = {{"ID", notice.value("ID", Json())},
+                       {"readStatus", textOf(notice.value("READ_STATUS", Json())) == "0" ? "0" : "1"}};
+    present(routes_.makeNoticeDetail(info));
+}
+
+void FirstViewController::clickDownNoticeView() {
+    if (routes_.makeNoticeList)
+        present(routes_.makeNoticeList());
+}
+
+void FirstViewController::getNoticeCount() {
+    if (routes_.unreadNotices)
+        showBadge(routes_.unreadNotices());
+}
+
+void FirstViewController::showBadge(int count) {
+    noticeCount_ = count;
+    const NoticeBadge badge = noticeBadge(count, noticeView_->frame());
+    noticeBadgeView_->setHidden(badge.hidden);
+    noticeBadgeLabel_->setText(badge.text);
+    noticeBadgeView_->setFrame(badge.frame);
+    const Rect inner{0, 0, badge.frame.width(), badge.frame.height()};
+    noticeBadgeLabel_->setFrame(inner);
+    noticeBadgeImg_->setFrame(inner);
+    const ui::Image picture = media::ImageResources::shared().imageNamed(badge.picture);
+    noticeBadgeImg_->setImage(picture);
+    // Without the app's badge picture a red lozenge stands in.
+    noticeBadgeView_->setBackgroundColor(picture.isNull() ? Color::rgb255(245, 59, 48)
+                                                          : Color::clear());
+    noticeBadgeView_->setCornerRadius(picture.isNull() ? badge.frame.height() / 2 : 0);
+    view()->bringSubviewToFront(noticeBadgeView_.get());
+}
+
+void FirstViewController::TDmessageNoReadNotice() {
+    const int unread = routes_.unreadMessages ? routes_.unreadMessages() : 0;
+    if (unread > 0) {
+        badgeView_->setHidden(false);
+        msgCountLabel_->setText(std::to_string(unread));
+    }
+}
+
+// ----- Search -----
+
+std::string FirstViewController::searchAddressFor(const std::string& text) const {
+    return searchPageAddress(context_.app->businessServerBase(), text,
+                             context_.app->userCityId());
+}
+
+void FirstViewController::openSearchPage(const std::string& text) {
+    if (routes_.makeWebPage)
+        present(routes_.makeWebPage(searchAddressFor(text)));
+}
+
+bool FirstViewController::shouldBeginEditing(ui::SearchBar& bar) {
+    bar.setShowsCancelButton(true, true);
+    return true;
+}
+
+void FirstViewController::cancelButtonClicked(ui::SearchBar& bar) {
+    bar.textField()->resignFirstResponder();
+    bar.setShowsCancelButton(false, true);
+    bar.setText("");
+}
+
+void FirstViewController::searchButtonClicked(ui::SearchBar& bar) {
+    bar.textField()->resignFirstResponder();
+    if (&bar != searchBar_.get())
+        return;
+    openSearchPage(bar.text());
+    bar.setText("");
+    bar.setShowsCancelButton(false, true);
+}
+
+void FirstViewController::clickDownToSeachView() {
+    openSearchPage(searchBar_->text());
+}
+
+// ----- Statistics ring -----
+
+void FirstViewController::setupMainRingView() {
+    if (mainRingView_)
+        return;
+    const Rect foot = tableFootView_->frame();
+    mainRingView_ = std::make_shared<MainRingView>(
+        Rect{0, foot.y(), ui::Screen::main().bounds().width(), foot.height()});
+    mainRingView_->initializeView();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    mainRingView_->displayColumnChartEvent = [weak](long long kind) {
+        if (auto s = std::static_pointer_cast<FirstViewController>(weak.lock()))
+            s->displayColumnChart(kind);
+    };
+    view()->insertSubviewAbove(mainRingView_, tableFootView_.get());
+}
+
+void FirstViewController::getObserverTotal() {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    context_.server->observerTotal(
+        context_.app->getUserMobile(), "0",
+        [weak](const Json& reply, const foundation::Status& error) {
+            auto s = std::static_pointer_cast<FirstViewController>(weak.lock());
+            if (!s || !s->mainRingView_)
+                return;
+            std::string message;
+            if (!error) {
+                message = error.message();
+                if (message.empty())
+                    return;
+            } else if (reply.is_object() && textOf(reply.value("status", Json())) == "0") {
+                const Json result = reply.value("result", Json());
+                if (!result.is_object())
+                    return;
+                MainRingView& ring = *s->mainRingView_;
+                auto field = [&result](const char* key) { return result.value(key, Json()); };
+                ring.qTotal = textOf(field("Q_TOTAL"));
+                ring.spTotal = textOf(field("SP_TOTAL"));
+                ring.feTotal = textOf(field("FE_TOTAL"));
+                ring.qSolution = summaryRateText(field("Q_SOLUTION"));
+                ring.qSat = summaryRateText(field("Q_SAT"));
+                ring.q2HourSolution = summaryRateText(field("Q_2H_SOLUTION"));
+                ring.q5MinResponse = summaryRateText(field("Q_5M_RES"));
+                ring.feSolution = summaryRateText(field("FE_SOLUTION"));
+                ring.spSolution = summaryRateText(field("SP_SOLUTION"));
+                std::weak_ptr<ui::View> ringWeak = s->mainRingView_;
+                foundation::DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(200),
+                                                              [ringWeak] {
+                                                                  if (auto r = std::static_pointer_cast<
+                                                                          MainRingView>(
+                                                                          ringWeak.lock()))
+                                                                      r->initializeData();
+                                                              });
+                return;
+            } else if (reply.is_object()) {
+                message = textOf(reply.value("desc", Json()));
+                if (message.empty())
+                    message = "服务器异常";
+            } else {
+                message = "网络或服务器异常";
+            }
+            s->context_.hint("获取统计数据失败:" + message);
+        });
+}
+
+void FirstViewController::displayColumnChart(long long kind) {
+    auto chart = std::make_shared<ColumnChartViewController>(context_);
+    if (mainRingView_ && kind >= 0 && kind <= 4) {
+        const MainRingView& ring = *mainRingView_;
+        struct Source {
+            const char* title;
+            const std::string* total;
+            const std::string* percent;
+        } sources[] = {{"解决率", &ring.qTotal, &ring.q2HourSolution},
+                       {"满意率", &ring.qTotal, &ring.qSat},
+                       {"服务台5分钟响应率", &ring.qTotal, &ring.q5MinResponse},
+                       {"找专家解决率", &ring.feTotal, &ring.feSolution},
+                       {"解决率", &ring.qTotal, &ring.qSolution}};
+        chart->titleString = sources[kind].title;
+        chart->qTotal = *sources[kind].total;
+        chart->qPercent = *sources[kind].percent;
+    }
+    chart->dataStyle = kind;
+    chart->qUpdatetime.clear();
+    present(chart);
+}
+
+}  // namespace home

@@ -1,0 +1,162 @@
+// The home tab, the ring, the chart screen and the ranking drawn with the
+// app's font and compared with the reference pictures in
+// testdata/snapshots (UPDATE_SNAPSHOTS=1 rewrites them).
+
+#include <gtest/gtest.h>
+
+#include "app/MySingleton.h"
+#include "home/ColumnChartViewController.h"
+#include "home/FirstViewController.h"
+#include "home/TDObserver3ViewController.h"
+#include "home/testing/HomeTest.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/Snapshot.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+namespace home {
+namespace {
+
+using foundation::Json;
+
+// Units of a reply: fourteen branches, so the chart scrolls.
+Json units(const char* countField, const char* rateField, bool twoRates) {
+    static const char* names[] = {"北京分公司", "广州分公司", "上海分公司", "天津分公司",
+                                  "重庆分公司", "南京分公司", "武汉分公司", "成都分公司",
+                                  "西安分公司", "杭州分公司", "长沙分公司", "济南分公司",
+                                  "沈阳分公司", "郑州分公司"};
+    Json list = Json::array();
+    for (int i = 0; i < 14; ++i) {
+        Json unit = {{"unitName", names[i]},
+                     {"unitID", std::to_string(100 + i)},
+                     {countField, 20 + (i * 37) % 90},
+                     {rateField, 0.35 + ((i * 13) % 60) / 100.0},
+                     {"ranking", i + 1},
+                     {"is_subject", i < 3 ? "N" : "Y"}};
+        if (twoRates)
+            unit["q_sol"] = 0.2 + ((i * 7) % 50) / 100.0;
+        list.push_back(unit);
+    }
+    return list;
+}
+
+Json replyOf(long long kind) {
+    if (kind == 0 || kind == 4)
+        return {{"status", "0"},
+                {"result",
+                 {{"rankRecord", units("q_num", "q_all_sol", true)},
+                  {"all_num", 812},
+                  {"all_sol", 0.8567},
+                  {"endtime", "2026-12-12 18:00:00"}}}};
+    const char* count = kind == 3 ? "e_num" : "q_num";
+    const char* rate = kind == 1 ? "q_stat" : kind == 2 ? "q_res" : "e_sol";
+    const char* own = kind == 1 ? "sat" : kind == 2 ? "response" : "solve";
+    return {{"status", "0"},
+            {"result", units(count, rate, false)},
+            {"total", 812},
+            {own, 0.8567},
+            {"end", "2026-12-12 18:00:00"}};
+}
+
+class HomeSnapshots : public testing::HomeTest {
+  protected:
+    HomeSnapshots() : font_(render::PangoTextMeasurer::create().value()) {
+        ui.clock().setWallTime(foundation::Clock::WallTime(std::chrono::seconds(1797062400)));
+    }
+
+    ::testing::AssertionResult matches(const std::string& name) {
+        window->layoutIfNeeded();
+        auto status = render::testing::matchesSnapshot(
+            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
+        if (status)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << status.message();
+    }
+    std::shared_ptr<FirstViewController> openHome() {
+        HomeRoutes routes;
+        routes.unreadNotices = [] { return 3; };
+        routes.unreadMessages = [] { return 12; };
+        auto screen = std::make_shared<FirstViewController>(context(), routes);
+        nav = std::make_shared<ui::NavigationController>(screen);
+        window = ui.showWindow(nav);
+        ui.advance(0);
+        server->answer(0, {{"status", "0"},
+                           {"list", Json::array({{{"ID", "N1"}, {"TITLE", "系统升级通知"}},
+                                                 {{"ID", "N2"}, {"TITLE", "专家值班表"}}})}});
+        return screen;
+    }
+    void answerLastWith(const Json& reply) { server->answer(server->requests.size() - 1, reply); }
+
+    ui::ScopedTextMeasurer font_;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(HomeSnapshots, HomeForAPlainUser) {
+    openHome();
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("home_plain_user"));
+}
+
+TEST_F(HomeSnapshots, TheLauncherWhileRevealed) {
+    auto screen = openHome();
+    screen->animationView()->showAnimation();
+    ui.advance(0.75);  // the marker halfway round, the top item fading in
+    EXPECT_TRUE(matches("home_launcher_revealing"));
+    ui.advance(1);
+    EXPECT_TRUE(matches("home_launcher_revealed"));
+}
+
+TEST_F(HomeSnapshots, HomeForAnAdministratorWithTheRing) {
+    env.app().setExpertUserRoleIsAdmin(std::string("1"));
+    openHome();
+    answerLastWith({{"status", "0"},
+                    {"result",
+                     {{"Q_TOTAL", 812},
+                      {"SP_TOTAL", 37},
+                      {"FE_TOTAL", 64},
+                      {"Q_SOLUTION", "85.67"},
+                      {"Q_SAT", "78.2"},
+                      {"Q_2H_SOLUTION", "61.5"},
+                      {"Q_5M_RES", "92.4"},
+                      {"FE_SOLUTION", "70"},
+                      {"SP_SOLUTION", "0"}}}});
+    ui.advance(3);
+    EXPECT_TRUE(matches("home_admin_ring"));
+}
+
+TEST_F(HomeSnapshots, TheChartScreenForEachKind) {
+    const char* titles[] = {"解决率", "满意率", "服务台5分钟响应率", "找专家解决率", "解决率"};
+    for (long long kind = 0; kind <= 4; ++kind) {
+        auto chart = std::make_shared<ColumnChartViewController>(context());
+        chart->dataStyle = kind;
+        chart->titleString = titles[kind];
+        chart->qTotal = "812";
+        chart->qPercent = "85.7%";
+        nav = std::make_shared<ui::NavigationController>(chart);
+        window = ui.showWindow(nav);
+        ui.advance(0);
+        answerLastWith(replyOf(kind));
+        ui.advance(14 * 0.3 + 3.5);  // the line, the percent texts, the bar values
+        EXPECT_TRUE(matches("chart_kind_" + std::to_string(kind))) << kind;
+    }
+}
+
+TEST_F(HomeSnapshots, TheRanking) {
+    auto ranking = std::make_shared<TDObserver3ViewController>(context());
+    ranking->dataStyle = 0;
+    ranking->setTitle("北京分公司");
+    ranking->deptId = "010";
+    ranking->qTotal = "57";
+    ranking->qPercent = "85.7%";
+    ranking->qUpdatetime = "2026年12月12日 00:00:00";
+    nav = std::make_shared<ui::NavigationController>(ranking);
+    window = ui.showWindow(nav);
+    ui.advance(0);
+    answerLastWith(replyOf(0));
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("ranking"));
+}
+
+}  // namespace
+}  // namespace home

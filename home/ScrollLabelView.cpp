@@ -1,0 +1,101 @@
+#include "home/ScrollLabelView.h"
+
+#include <chrono>
+
+#include "home/StatisticsData.h"
+#include "platform/ui/GestureRecognizer.h"
+
+namespace home {
+
+using foundation::Json;
+
+ScrollLabelView::ScrollLabelView(const ui::Rect& frame, const Json& notices)
+    : ui::ScrollView(frame) {
+    setShowsHorizontalScrollIndicator(false);
+    setShowsVerticalScrollIndicator(false);
+    changeTitleLabelWithNewTitles(notices);
+}
+
+ScrollLabelView::~ScrollLabelView() {
+    stopScroll();
+}
+
+void ScrollLabelView::changeTitleLabelWithNewTitles(const Json& notices) {
+    stopScroll();
+    for (const auto& label : labels_)
+        label->removeFromSuperview();
+    labels_.clear();
+    if (!notices.is_array())
+        return;
+    for (std::size_t i = 0; i < notices.size() && i < kMaxTitles; ++i) {
+        const Json& notice = notices[i];
+        auto label = std::make_shared<ui::Label>();
+        label->setFont(ui::Font::system(14));
+        label->setTextColor(ui::Color::white(0.2));
+        label->setText("  " + (notice.is_object() ? textOf(notice.value("TITLE", Json())) : "") +
+                       "  ");
+        label->setUserInteractionEnabled(true);
+        std::weak_ptr<ScrollLabelViewDelegate>* delegate = &delegate_;
+        label->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+            [delegate, i](ui::GestureRecognizer&) {
+                if (auto d = delegate->lock())
+                    d->gotoNoticeDetail(static_cast<long long>(i));
+            }));
+        addSubview(label);
+        labels_.push_back(label);
+    }
+    setContentOffset({0, 0});
+    setNeedsLayout();
+}
+
+std::vector<std::string> ScrollLabelView::titles() const {
+    std::vector<std::string> out;
+    for (const auto& label : labels_)
+        out.push_back(label->text());
+    return out;
+}
+
+void ScrollLabelView::layoutSubviews() {
+    ui::ScrollView::layoutSubviews();
+    const double w = bounds().width();
+    const double h = bounds().height();
+    for (std::size_t i = 0; i < labels_.size(); ++i)
+        labels_[i]->setFrame({w * static_cast<double>(i), 0, w, h});
+    // One page more than titles, so the first comes round again.
+    setContentSize({w * static_cast<double>(labels_.size() + (labels_.size() > 1 ? 1 : 0)), h});
+}
+
+void ScrollLabelView::beginScroll() {
+    stopScroll();
+    if (labels_.empty())
+        return;
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    timer_ = foundation::Timer::scheduled(std::chrono::milliseconds(20), true,
+                                          [weak](foundation::Timer& timer) {
+                                              auto self = std::static_pointer_cast<ScrollLabelView>(
+                                                  weak.lock());
+                                              if (!self) {
+                                                  timer.invalidate();
+                                                  return;
+                                              }
+                                              self->step();
+                                          });
+}
+
+void ScrollLabelView::stopScroll() {
+    if (timer_)
+        timer_->invalidate();
+    timer_.reset();
+}
+
+void ScrollLabelView::step() {
+    if (labels_.size() < 2)
+        return;  // a single title stands still
+    const double w = bounds().width();
+    double x = contentOffset().x + 1;
+    if (x >= w * static_cast<double>(labels_.size()))
+        x = 0;
+    setContentOffset({x, 0});
+}
+
+}  // namespace home
