@@ -16,11 +16,28 @@
 #include "home/FirstViewController.h"
 #include "home/TDSearchViewController.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppExpertScreens.h"
 #include "store/messages/IMDBAction.h"
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
 
 namespace {
+
+// The conversation tab opens the room's chat, as when a room is picked from
+// the user's groups.
+void openRoomFromConversationList(const std::string& room) {
+    AppDelegate* app = AppDelegate::getAppDelegate();
+    if (!app)
+        return;
+    app->setSelectedBar(1);
+    const auto tabs = app->getTabbarViewControllers();
+    auto* nav = tabs.size() > 1 ? dynamic_cast<ui::NavigationController*>(tabs[1].get()) : nullptr;
+    auto* list = nav && !nav->viewControllers().empty()
+                     ? dynamic_cast<IMListViewController*>(nav->viewControllers().front().get())
+                     : nullptr;
+    if (list)
+        list->gotoInfoFromMyGuoupsView(foundation::Json::array({room, "room"}));
+}
 
 using shell::placeholder::PlaceholderScreen;
 
@@ -120,7 +137,25 @@ class StandardScreens final : public AppScreens {
         };
         home::HomeRoutes routes;
         routes.makeAskQuestion = placeholder("TDAskQuestionViewController", "提问题");
-        routes.makeFindExpert = placeholder("ExpertViewController", "找专家");
+        routes.makeFindExpert = [closable]() -> std::shared_ptr<ui::ViewController> {
+            auto self = std::make_shared<std::weak_ptr<ui::ViewController>>();
+            ExpertScreenRoutes expertRoutes;
+            expertRoutes.push = [self](std::shared_ptr<ui::ViewController> next) {
+                auto screen = self->lock();
+                if (auto* nav = screen ? screen->navigationController() : nullptr)
+                    nav->pushViewController(std::move(next), true);
+            };
+            expertRoutes.openRoom = [self](const std::string& room) {
+                if (auto screen = self->lock())
+                    screen->dismissViewController(true);
+                openRoomFromConversationList(room);
+            };
+            auto screen = makeFindExpertScreen(MySingleton::instance(), std::move(expertRoutes));
+            if (!screen)
+                return closable(std::make_shared<PlaceholderScreen>("ExpertViewController", "找专家"));
+            *self = screen;
+            return closable(screen);
+        };
         routes.makeShortProcess = placeholder("TDCreateShortProViewController", "短流程");
         routes.makeNewBusiness = placeholder("TDNPBusinessViewController", "提商机");
         routes.makeNoticeList = placeholder("TDNoticeListViewController", "通知公告");

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/MySingleton.h"
+#include "experts/ExpertViewController.h"
 #include "home/ColumnChartViewController.h"
 #include "home/FirstViewController.h"
 #include "home/TDObserver3ViewController.h"
@@ -121,6 +122,16 @@ TEST(HomeTab, TheAdministratorTurnsTheRingDrillsDownAndSeesANewNotice) {
         const auto titles = home->noticeScrollLabelView()->titles();
         return !titles.empty() && titles[0] == "  机房割接通知  ";
     })) << "ticker did not change";
+
+    // The launcher's "找专家" opens the find-expert screen over the directory.
+    ASSERT_NE(home->animationView(), nullptr);
+    ASSERT_TRUE(home->animationView()->handleTapFindExpertEvent);
+    home->animationView()->handleTapFindExpertEvent();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* nav = dynamic_cast<ui::NavigationController*>(presented());
+        return nav && dynamic_cast<experts::ExpertViewController*>(nav->topViewController());
+    }));
+    presented()->dismissViewController(false);
 
     shell::quitApp(*delegate, services);
 }

@@ -1,0 +1,183 @@
+#include "shell/AppExpertScreens.h"
+
+#include "app/GlobalCache.h"
+#include "app/MySingleton.h"
+#include "experts/DescriptionViewControllers.h"
+#include "experts/ExpertViewController.h"
+#include "experts/PersonalInfoViewController.h"
+#include "messaging/session/AppEngineExtensions.h"
+#include "messaging/session/XMPPDelegate.h"
+#include "net/JsonRpcMethods.h"
+#include "net/JsonRpcMethodsTDJsonRPC.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Pasteboard.h"
+#include "store/contacts/DBAction.h"
+#include "store/messages/IMDBAction.h"
+
+namespace shell {
+namespace {
+
+using foundation::Json;
+
+// The experts' answer of a group, kept for the process.
+constexpr const char* kExpertAnswerCategory = "ExpertAnswerCache";
+
+class AppExpertHost : public experts::ExpertScreenHost,
+                      public experts::PersonCardHost,
+                      public experts::DeptDescHost {
+  public:
+    AppExpertHost(MySingleton& app, std::shared_ptr<DBAction> contacts,
+                  std::shared_ptr<IMDBAction> messages, ExpertScreenRoutes routes)
+        : app_(app),
+          contacts_(std::move(contacts)),
+          messages_(std::move(messages)),
+          routes_(std::move(routes)) {}
+
+    // --- The find-expert screen ---
+    DBAction& contacts() override { return *contacts_; }
+    std::string enterCode() override { return app_.getTDDefaultEnterCode(); }
+    std::string userCityId() override { return app_.userCityId(); }
+    Json cachedAnswer(const std::string& group) override {
+        return GlobalCache::getCached<Json>(group, kExpertAnswerCategory).value_or(Json::object());
+    }
+    void queryOnlineExperts(std::function<void(const Json&, const foundation::Status&)> reply) override {
+        JsonRpcMethods::instance().TDJsonQueryOnlineExpertListAndCallBack(std::move(reply));
+    }
+    void showPersonCard(const std::string& mobile, const std::optional<std::string>&) override {
+        if (routes_.push)
+            routes_.push(std::make_shared<experts::PersonalInfoViewController>(*this, mobile));
+    }
+    void showDescription(const std::string& id, const std::string& title) override {
+        if (routes_.push)
+            routes_.push(std::make_shared<experts::TDDeptDescViewController>(*this, id, title));
+    }
+    void fetchAnswer(const std::string& group,
+                     std::function<void(const Json&, const foundation::Status&)> reply) override {
+        JsonRpcMethods::instance().TDJsonGetABIDsInfoByUserId(userMobile(), group, std::move(reply));
+    }
+    void writeCache(const std::string& group, const Json& answer) override {
+        GlobalCache::cacheObject(answer, group, kExpertAnswerCategory);
+    }
+    void toast(const std::string& text) override {
+        if (auto prompts = app_.userPrompts())
+            prompts->showHint(text);
+    }
+    foundation::NotificationCenter& center() override {
+        return foundation::NotificationCenter::defaultCenter();
+    }
+    foundation::QueuePtr searchQueue() override { return searchQueue_; }
+
+    // --- The room the screen creates ---
+    std::string userMobile() override { return app_.getUserMobile(); }
+    std::string nameOf(const std::string& mobile) override { return app_.getNameByMobile(mobile); }
+    std::string imServer() override { return app_.getIMServer(); }
+    std::string conferenceHost() override {
+        return JsonRpcMethods::instance().addresses().conferenceHost;
+    }
+    std::string creationRecord() override {
+        return userMobile() + "_C_" + app_.getCurrentTime() + "_" + app_.getCurrAppVersion();
+    }
+    std::string nowText() override { return app_.xmppCurrentTime(foundation::Date::now()); }
+    IMDBAction& store() override { return *messages_; }
+    void createGroup(const Json& input) override { JsonRpcMethods::instance().JsonCreateGroup(input); }
+    void addMembers(const Json& input, const std::vector<std::string>& members) override {
+        JsonRpcMethods::instance().JsonChatRoomMemberAdd(input, members);
+    }
+    void saveExpertGroup(const std::string& groupId, const std::string& user, const Json& dic,
+                         SaveReply reply) override {
+        JsonRpcMethods::instance().TDJsonSaveExpertRoomId(groupId, user, dic, std::move(reply));
+    }
+    void leaveRoom(const std::string& room) override {
+        if (auto* rooms = roomOperations())
+            rooms->leaveRoom(room);
+    }
+    void joinRoom(const std::string& room) override {
+        if (auto* rooms = roomOperations())
+            rooms->joinRoom(room);
+    }
+    void showWaiting(const std::string& text) override {
+        if (auto prompts = app_.userPrompts())
+            prompts->appWaitingStart(text);
+    }
+    void endWaiting() override {
+        if (auto prompts = app_.userPrompts())
+            prompts->appWaitingEnd();
+    }
+    void alert(const std::string& title, const std::string& message,
+               const std::string& button) override {
+        if (auto prompts = app_.userPrompts())
+            prompts->showAlert({title, message, button, {}, 0}, {});
+    }
+    void openRoom(const std::string& room) override {
+        if (routes_.openRoom)
+            routes_.openRoom(room);
+    }
+
+    // --- The person card ---
+    void personDetail(const std::string& mobile, Reply reply) override {
+        JsonRpcMethods::instance().TDJsonPersonDetailByPhoneNo(mobile, std::move(reply));
+    }
+    void medals(const std::string& mobile, Reply reply) override {
+        JsonRpcMethods::instance().TDHttpGetExpertOtherInfo(mobile, std::move(reply));
+    }
+    void addTopContact(const std::string& mobile, Reply reply) override {
+        JsonRpcMethods::instance().TDJsonAddTopContact(mobile, std::move(reply));
+    }
+    void delTopContact(const std::string& mobile, Reply reply) override {
+        JsonRpcMethods::instance().TDJsonDelTopContact(mobile, std::move(reply));
+    }
+    void alert(const std::string& message) override { alert("", message, "确定"); }
+    void copyToPasteboard(const std::string& text) override {
+        ui::Pasteboard::general().setString(text);
+    }
+
+    // --- The department description ---
+    std::string departmentName(const std::string& id) override {
+        return contacts_->deptNameFromOrganizationStructureTableId(id).value_or("");
+    }
+    void fetchDescription(const std::string& id, Reply reply) override {
+        JsonRpcMethods::instance().TDJsonGetDeptDecById(id, std::move(reply));
+    }
+
+  private:
+    static messaging::rooms::RoomOperations* roomOperations() {
+        auto engine = messaging::XMPPDelegate::instance();
+        auto* themes = engine ? dynamic_cast<messaging::AppEngineExtensions*>(&engine->extensions())
+                              : nullptr;
+        return themes ? &themes->roomOperations() : nullptr;
+    }
+
+    MySingleton& app_;
+    std::shared_ptr<DBAction> contacts_;
+    std::shared_ptr<IMDBAction> messages_;
+    ExpertScreenRoutes routes_;
+    foundation::QueuePtr searchQueue_ = foundation::DispatchQueue::serial("app.expert-search");
+};
+
+// The screen keeps its host: the host is made first (a base), the screen
+// refers to it.
+struct HostHolder {
+    std::shared_ptr<AppExpertHost> host;
+};
+
+class AppExpertViewController : private HostHolder, public experts::ExpertViewController {
+  public:
+    explicit AppExpertViewController(std::shared_ptr<AppExpertHost> host)
+        : HostHolder{std::move(host)}, experts::ExpertViewController(*HostHolder::host) {}
+};
+
+}  // namespace
+
+std::shared_ptr<ui::ViewController> makeFindExpertScreen(MySingleton& app,
+                                                         ExpertScreenRoutes routes) {
+    auto contacts = DBAction::instance();
+    auto messages = IMDBAction::instance();
+    if (!contacts || !messages)
+        return nullptr;
+    return std::make_shared<AppExpertViewController>(std::make_shared<AppExpertHost>(
+        app, std::move(contacts), std::move(messages), std::move(routes)));
+}
+
+}  // namespace shell

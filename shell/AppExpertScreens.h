@@ -1,0 +1,29 @@
+#pragma once
+// The find-expert screen, the person card and the department description as
+// the running app opens them: their hosts answer from the app's stores, its
+// server client and the messaging engine. The launcher of the home tab opens
+// the find-expert screen through here.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/ViewController.h"
+
+class MySingleton;
+
+namespace shell {
+
+struct ExpertScreenRoutes {
+    // Shows a screen above the find-expert screen (its navigation pushes it).
+    std::function<void(std::shared_ptr<ui::ViewController>)> push;
+    // Closes the find-expert screen and opens the room's chat through the
+    // conversation list.
+    std::function<void(const std::string& room)> openRoom;
+};
+
+// Null when the signed-in user has no directory store yet.
+std::shared_ptr<ui::ViewController> makeFindExpertScreen(MySingleton& app,
+                                                         ExpertScreenRoutes routes);
+
+}  // namespace shell
