@@ -28,6 +28,15 @@ class IMInfoRowSource;
 class MySingleton;
 class TDShowInfoMemberListView;
 
+namespace media {
+class ImageDownloadCache;
+class PhotoLibrary;
+}  // namespace media
+namespace photos {
+class IRAQPhotoPickerController;
+class TDShowSysImagePicker;
+}  // namespace photos
+
 class IMInfoViewController : public ui::ViewController,
                              public chatcore::ChatCoreHost,
                              public BarTitleViewDelegate {
@@ -44,6 +53,13 @@ class IMInfoViewController : public ui::ViewController,
         std::function<std::vector<foundation::Json>(const std::vector<std::string>&)> memberRecords;
         // "TDExpInfo.plist"; empty: the app's resources.
         std::string expInfoPath;
+        // Uploads and downloads of pictures and files; default the app's.
+        std::shared_ptr<chatcore::ChatFileTransfer> files;
+        // Where the viewer's large pictures come from; default the shared cache.
+        std::shared_ptr<media::ImageDownloadCache> pictures;
+        // The photo library the picker reads and the viewer saves to;
+        // default the app's.
+        std::shared_ptr<media::PhotoLibrary> photoLibrary;
     };
 
     // Kinds of opener (imViewType).
@@ -101,6 +117,16 @@ class IMInfoViewController : public ui::ViewController,
     bool chatCanLoadHistory() override;
     ui::Responder* chatMenuResponder() override { return this; }
     void chatPanelItemSelected(const std::string& key) override;
+    void chatOpenPicture(const std::string& messageId) override;
+
+    // --- Pictures (IMInfoViewControllerPictures.cpp) ---
+    // The picture item: up to nine pictures from the library, compressed or
+    // at original size.
+    void onClickSendPic();
+    // The camera item: the camera-or-album chooser; a picture is sent.
+    void onClickSendMedia();
+    photos::TDShowSysImagePicker& showSysImagePicker();
+    photos::IRAQPhotoPickerController* photoPicker() const { return picker_.get(); }
 
     // --- The message menu through the responder chain ---
     bool canBecomeFirstResponder() const override { return true; }
@@ -124,6 +150,8 @@ class IMInfoViewController : public ui::ViewController,
     std::unique_ptr<chatcore::ChatCore> core_;
     std::shared_ptr<BarTitleView> titleView_;
     std::shared_ptr<TDShowInfoMemberListView> memberList_;
+    std::shared_ptr<photos::IRAQPhotoPickerController> picker_;
+    std::shared_ptr<photos::TDShowSysImagePicker> sysPicker_;
     std::optional<std::vector<foundation::Json>> roomMemberInfo_;
     bool isBack_ = false;
     bool activeRegistered_ = false;

@@ -19,6 +19,7 @@
 #include "chat/screen/core/ChatConversation.h"
 #include "chat/screen/core/ChatInputLayout.h"
 #include "chat/screen/core/ChatMessageMenu.h"
+#include "chat/screen/core/ChatPictureSender.h"
 #include "chat/screen/core/ChatRowSource.h"
 #include "chat/screen/core/ChatRowWindow.h"
 #include "chat/screen/core/ChatSender.h"
@@ -46,6 +47,8 @@ class View;
 namespace chatcore {
 
 class ChatEngine;
+class ChatFileTransfer;
+class ChatPictureRows;
 
 // What a core asks of the screen that owns it.
 class ChatCoreHost {
@@ -67,6 +70,8 @@ class ChatCoreHost {
     // first responder when the menu opens, as the menu asks the first
     // responder what it can show.
     virtual ui::Responder* chatMenuResponder() { return nullptr; }
+    // A picture row's thumbnail was tapped: the full-screen viewer opens on it.
+    virtual void chatOpenPicture(const std::string& messageId) { (void)messageId; }
 };
 
 // An item of the function panel ("+").
@@ -88,6 +93,8 @@ struct ChatCoreConfig {
     std::string expInfoPath;
     // The user's own avatar on own rows.
     ui::Image myAvatar;
+    // Uploads and downloads of the file kinds; default the app's.
+    std::shared_ptr<ChatFileTransfer> files;
 };
 
 class ChatCore : public ui::TableViewDataSource,
@@ -116,6 +123,7 @@ class ChatCore : public ui::TableViewDataSource,
     ChatSender& sender() { return *sender_; }
     ChatInputLayout& layout() { return *layout_; }
     ChatMessageMenu& menu() { return *menu_; }
+    ChatPictureSender& pictures() { return *pictures_; }
     ui::TableView* tableView() const { return table_.get(); }
     ui::GrowingTextView* textView() const { return textView_.get(); }
     ui::View* inputBar() const { return bar_.get(); }
@@ -148,6 +156,9 @@ class ChatCore : public ui::TableViewDataSource,
     void chatTableScrollToBottom(bool animated = true);
     // The newest row received or delivered, as the conversation's last-read date.
     void synLastMsgTimes();
+
+    // Opens the viewer on a picture row (its thumbnail was tapped).
+    void openPicture(const std::string& messageId);
 
     // --- Notifications (public so tests and hosts may deliver them) ---
     void IMInfoNewMessage(const foundation::Json& object);
@@ -193,6 +204,7 @@ class ChatCore : public ui::TableViewDataSource,
     void willChangeHeight(ui::GrowingTextView& view, double height) override;
 
   private:
+    friend class ChatPictureRows;  // lays its cells out as every kind's
     void observeRows();
     void applyLayout(const InputLayoutEffects& effects);
     void keyboardWillShow(const foundation::Notification& n);
@@ -217,6 +229,8 @@ class ChatCore : public ui::TableViewDataSource,
     std::unique_ptr<ChatSender> sender_;
     std::unique_ptr<ChatInputLayout> layout_;
     std::unique_ptr<ChatMessageMenu> menu_;
+    std::unique_ptr<ChatPictureRows> pictureRows_;
+    std::unique_ptr<ChatPictureSender> pictures_;
 
     ui::View* root_ = nullptr;
     std::shared_ptr<ui::TableView> table_;

@@ -60,6 +60,10 @@ class ChatSender {
         std::string messageId;   // empty: a new one
     };
     Result sendRow(const Row& row);
+    // The first half of sendRow: stores the row (and, in a room, its id for
+    // the room's echo) and shows it; nothing is sent. File kinds send once
+    // their uploads are done.
+    Result storeRow(const Row& row);
 
     // Hands a stored row's body to the engine and starts its wait.
     void sendTextMessage(const std::string& body, const std::string& messageId);

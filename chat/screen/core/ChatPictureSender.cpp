@@ -1,0 +1,268 @@
+#include "chat/screen/core/ChatPictureSender.h"
+
+#include <filesystem>
+
+#include "app/MySingleton.h"
+#include "chat/parts/TextValue.h"
+#include "chat/screen/core/ChatEngine.h"
+#include "chat/screen/core/ChatFileTransfer.h"
+#include "chat/screen/core/ChatSender.h"
+#include "messaging/body/MessageBody.h"
+#include "net/UploadObject.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/SafeName.h"
+#include "platform/ui/Screen.h"
+#include "store/messages/IMDBAction.h"
+
+namespace chatcore {
+
+using chatparts::textOf;
+
+namespace {
+
+constexpr const char* kPlaceholder = "kovara";
+// The small picture is at most 130 pixels on a side: a decoding this large
+// covers it, whatever the picked file's size.
+constexpr int kSmallDecodePixels = 260;
+
+// What the upload answers need after the screen may have gone: an upload
+// that ends after the user left the chat still stores its ids and sends.
+struct UploadContext {
+    ChatConversation conversation;
+    std::function<std::shared_ptr<IMDBAction>()> store;
+    std::shared_ptr<ChatEngine> engine;
+    std::filesystem::path folder;
+
+    std::shared_ptr<IMDBAction> db() const { return store ? store() : nullptr; }
+    void fail(const std::string& messageId) const { engine->changeImStatus(4, messageId); }
+};
+
+// The file server's answer is the file id; anything of 10 characters or
+// fewer is no id.
+bool isFileId(const std::optional<std::string>& answer) { return answer && answer->size() > 10; }
+
+void finishPicture(const UploadContext& ctx, const std::string& messageId) {
+    auto db = ctx.db();
+    if (!db)
+        return;
+    const MessageInfo row = ctx.conversation.isQuestion()
+                                ? db->TDGetOneMessageInfoByID(messageId, ctx.conversation.queId)
+                                : db->GetOneMessageInfoByID(messageId);
+    const std::string big = textOf(row.mBigImageOrRecordURL);
+    const std::string small = textOf(row.mSmallImageURL);
+    // A refused answer already failed the row; it waits for a resend.
+    if (big.empty() || small.empty() || big == kPlaceholder || small == kPlaceholder)
+        return;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ctx.folder / textOf(row.mBigImaggOrRecordName), ec);
+    const auto bytes = ec ? 0 : static_cast<std::int64_t>(size);
+    foundation::Result<std::string> body = foundation::Status::error("unset");
+    if (ctx.conversation.isQuestion()) {
+        const std::string sizeText = std::to_string(bytes);
+        body = messaging::body::extensionBody(
+            "1001", {{"subtype", "3"},
+                     {"bizid", ctx.conversation.queId},
+                     {"fileid", big},
+                     {"smallfileid", small},
+                     {"filename", "iphone_image_file"},
+                     {"filesize", sizeText},
+                     {"filetype", "pic"}});
+    } else {
+        body = messaging::body::pictureBody(big, small, bytes);
+    }
+    if (!body.isOk()) {
+        ctx.fail(messageId);
+        return;
+    }
+    db->updateMessage(*body, messageId);
+    const std::string mode = textOf(row.mMode);
+    const std::string to =
+        mode == "room" ? textOf(row.mRoomJID) : textOf(row.mPhoneJID);
+    ctx.engine->sendMessageTo(to.empty() ? ctx.conversation.jid : to, *body, messageId,
+                              mode.empty() ? ctx.conversation.mode : mode);
+    ctx.engine->addIDInWaitSendArray(messageId);
+    ctx.engine->startWaitSendOperation(messageId, 15);
+}
+
+}  // namespace
+
+ChatPictureSender::ChatPictureSender(const ChatConversation& conversation, ChatSender& sender,
+                                     std::function<std::shared_ptr<IMDBAction>()> store,
+                                     std::shared_ptr<ChatEngine> engine,
+                                     std::shared_ptr<ChatFileTransfer> files, MySingleton& app)
+    : conversation_(conversation),
+      sender_(sender),
+      store_(std::move(store)),
+      engine_(std::move(engine)),
+      files_(std::move(files)),
+      app_(app),
+      folder_(app.getImageInfoPath()),
+      prepareQueue_(foundation::DispatchQueue::global()),
+      compressedWidth_(static_cast<int>(ui::Screen::main().bounds().width() * 2)) {}
+
+ChatPictureSender::~ChatPictureSender() { *alive_ = false; }
+
+std::shared_ptr<IMDBAction> ChatPictureSender::db() const { return store_ ? store_() : nullptr; }
+
+foundation::Json ChatPictureSender::uploadObjects(const PictureFileNames& names) const {
+    auto object = [&](const std::string& name, const char* tag) {
+        return foundation::Json{{net::kUploadFileDocumentKey, folder_.string()},
+                                {net::kUploadFileNameKey, name},
+                                {net::kUploadFileTypeKey, tag}};
+    };
+    return foundation::Json::array({object(names.big, kBigTag), object(names.small, kSmallTag)});
+}
+
+PictureFileNames ChatPictureSender::newNames() {
+    // One time text per picture: its two names differ in the random number
+    // and the style word only.
+    const std::string time = app_.getFileNameTimeString(foundation::Date::now());
+    std::string owner = conversation_.jid;
+    if (!foundation::safeFileName(owner).isOk())
+        owner = "picture";
+    return {app_.getImageFileName(owner, time, "big"), app_.getImageFileName(owner, time, "small")};
+}
+
+void ChatPictureSender::sendAssets(std::shared_ptr<media::PhotoLibrary> library,
+                                   std::vector<media::PhotoAsset> assets, bool original,
+                                   std::function<void()> done) {
+    if (assets.size() > static_cast<std::size_t>(kMaxPictures))
+        assets.resize(kMaxPictures);
+    std::vector<std::function<foundation::Result<PreparedPicture>()>> steps;
+    const int width = compressedWidth_;
+    // The full-screen picture the picker shows: the longer side of the screen in pixels.
+    const ui::Screen& screen = ui::Screen::main();
+    const int fullScreen = static_cast<int>(
+        std::max(screen.bounds().width(), screen.bounds().height()) * screen.scale());
+    for (const auto& asset : assets) {
+        const PictureFileNames names = newNames();
+        steps.push_back([library, asset, original, width, fullScreen, names,
+                         folder = folder_]() -> foundation::Result<PreparedPicture> {
+            if (!library)
+                return foundation::Status::error("no library");
+            if (original) {
+                auto bytes = library->representationBytes(asset);
+                if (!bytes.isOk() || bytes->empty())
+                    return foundation::Status::error("no bytes");
+                auto picture = decodePicked(*bytes, kSmallDecodePixels);
+                if (!picture.isOk())
+                    return picture.status();
+                return prepareOriginalPicture(*picture, *bytes, folder, names);
+            }
+            auto picture = library->fullScreenImage(asset, fullScreen);
+            if (!picture.isOk())
+                return picture.status();
+            return prepareCompressedPicture(*picture, width, folder, names);
+        });
+    }
+    prepareAll(std::move(steps), std::move(done));
+}
+
+void ChatPictureSender::sendPicArray(std::vector<media::Image> pictures, std::function<void()> done) {
+    std::vector<std::function<foundation::Result<PreparedPicture>()>> steps;
+    for (auto& picture : pictures) {
+        steps.push_back([picture = std::move(picture), width = compressedWidth_, names = newNames(),
+                         folder = folder_] {
+            return prepareCompressedPicture(picture, width, folder, names);
+        });
+    }
+    prepareAll(std::move(steps), std::move(done));
+}
+
+void ChatPictureSender::sendSourceImage(media::Image picture, std::string imageData,
+                                        std::function<void()> done) {
+    if (picture.isNull()) {
+        if (done)
+            done();
+        return;
+    }
+    std::vector<std::function<foundation::Result<PreparedPicture>()>> steps;
+    steps.push_back([picture = std::move(picture), bytes = std::move(imageData), names = newNames(),
+                     folder = folder_] {
+        return prepareOriginalPicture(picture, bytes, folder, names);
+    });
+    prepareAll(std::move(steps), std::move(done));
+}
+
+void ChatPictureSender::prepareAll(
+    std::vector<std::function<foundation::Result<PreparedPicture>()>> steps,
+    std::function<void()> done) {
+    if (steps.empty()) {
+        if (done)
+            done();
+        return;
+    }
+    *pending_ += static_cast<int>(steps.size());
+    std::weak_ptr<bool> alive = alive_;
+    auto main = foundation::DispatchQueue::main();
+    // One block for the whole choice keeps the pictures in the order picked;
+    // each goes to the main thread as soon as its files are written.
+    prepareQueue_->async([this, alive, main, steps = std::move(steps), done = std::move(done),
+                          pending = pending_]() mutable {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            auto prepared = steps[i]();
+            const bool last = i + 1 == steps.size();
+            main->async([this, alive, pending, prepared = std::move(prepared), last,
+                         done = last ? done : std::function<void()>()] {
+                --*pending;
+                if (alive.expired())
+                    return;
+                // A picture that cannot be read or written is skipped; the
+                // others still go.
+                if (prepared.isOk())
+                    storeAndUpload(*prepared);
+                if (last && done)
+                    done();
+            });
+        }
+    });
+}
+
+void ChatPictureSender::storeAndUpload(const PreparedPicture& picture) {
+    ChatSender::Row row;
+    row.style = "2";
+    row.queSubtype = "3";
+    row.message = kPlaceholder;
+    row.bigName = picture.names.big;
+    row.smallName = picture.names.small;
+    const auto stored = sender_.storeRow(row);
+    if (stored.outcome != ChatSender::Outcome::Sent) {
+        std::error_code ec;
+        std::filesystem::remove(folder_ / picture.names.big, ec);
+        std::filesystem::remove(folder_ / picture.names.small, ec);
+        if (onNotStored)
+            onNotStored();
+        return;
+    }
+    sender_.messageStartSending(stored.messageId, 0);
+    sendPicMessage(uploadObjects(picture.names), stored.messageId);
+}
+
+void ChatPictureSender::sendPicMessage(const foundation::Json& objects,
+                                       const std::string& messageId) {
+    if (!files_ || !objects.is_array() || objects.empty())
+        return;
+    auto ctx = std::make_shared<UploadContext>(
+        UploadContext{conversation_, store_, engine_, folder_});
+    net::AFNetworkManager::UploadCallbacks callbacks;
+    callbacks.objSuccess = [ctx, messageId](const foundation::Json& object,
+                                            const std::optional<std::string>& answer) {
+        const std::string tag = object.value(net::kUploadFileTypeKey, std::string());
+        if (!isFileId(answer)) {
+            ctx->fail(messageId);
+            return;
+        }
+        auto db = ctx->db();
+        if (!db)
+            return;
+        if (tag == kBigTag)
+            db->changeBigPicURL(*answer, messageId);
+        else if (tag == kSmallTag)
+            db->changeSmallPicURL(*answer, messageId);
+    };
+    callbacks.queueFailure = [ctx, messageId](const foundation::Status&) { ctx->fail(messageId); };
+    callbacks.queueSuccess = [ctx, messageId] { finishPicture(*ctx, messageId); };
+    files_->uploadObjs(objects, std::move(callbacks));
+}
+
+}  // namespace chatcore
