@@ -12,8 +12,11 @@
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/testing/FakeChatEngine.h"
+#include "chat/screen/testing/FakeFileTransfer.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/ImageDownloadCache.h"
 #include "platform/media/ImageResources.h"
+#include "platform/media/PhotoLibrary.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -49,6 +52,9 @@ class IMInfoTest : public MessageStoreTest {
         deps.app = &env.app();
         deps.engine = engine_;
         deps.center = &center;
+        deps.files = files;
+        deps.pictures = pictures;
+        deps.photoLibrary = photoLibrary;
         deps.memberRecords = [this](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -102,6 +108,11 @@ class IMInfoTest : public MessageStoreTest {
     ui::testing::UiTestEnvironment ui;
     foundation::NotificationCenter center;
     std::shared_ptr<chatcore::testing::FakeChatEngine> engine_;
+    std::shared_ptr<chatcore::testing::FakeFileTransfer> files =
+        std::make_shared<chatcore::testing::FakeFileTransfer>();
+    // The viewer's picture cache and the photo library; null: the app's.
+    std::shared_ptr<media::ImageDownloadCache> pictures;
+    std::shared_ptr<media::PhotoLibrary> photoLibrary;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;
