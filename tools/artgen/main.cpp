@@ -406,10 +406,9 @@ void chatPicturePictures(const fs::path& images) {
         cairo_line_to(cr, 42, 84);
         cairo_stroke(cr);
     });
-    png(images, "IM-downPicBG", 320, 240, [](cairo_t* cr) {
-        setColour(cr, hex(0x2A2A2E));
-        cairo_paint(cr);
-        landscapeIcon(cr, 160, 80, 64, hex(0x5A5A62));
+    // Drawn centred on the page: the icon sits above the caption and bar.
+    png(images, "IM-downPicBG", 120, 240, [](cairo_t* cr) {
+        landscapeIcon(cr, 60, 40, 64, hex(0x5A5A62));
     });
     for (bool ok : {true, false}) {
         png(images, ok ? "IM-SavePicOK" : "IM-SavePicNO", 120, 120, [ok](cairo_t* cr) {

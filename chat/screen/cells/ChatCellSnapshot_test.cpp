@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMPicCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
 #include "platform/media/ImageResources.h"
+#include "platform/media/SampleMedia.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -48,6 +50,9 @@ struct Row {
     std::string mode = "chat";
     bool date = false;
     std::string big = "kovara";
+    // Picture rows: the thumbnail and the size line.
+    ui::Image picture = {};
+    std::string size = "0 KB";
 };
 
 class ChatCellSnapshots : public ::testing::Test {
@@ -86,6 +91,12 @@ class ChatCellSnapshots : public ::testing::Test {
                 cell = std::make_shared<IMRoomCell>();
             else if (row.style == "11")
                 cell = std::make_shared<IMFallbackCell>();
+            else if (row.style == "2") {
+                auto picture = std::make_shared<IMPicCell>();
+                picture->setIpcMessagePic(row.picture);
+                picture->setIpcSizeText(row.size);
+                cell = picture;
+            }
             else
                 cell = std::make_shared<IMTextCell>();
             cell->setFrame({0, 0, 320, 400});
@@ -159,6 +170,30 @@ TEST_F(ChatCellSnapshots, NoticeAndCallRows) {
         {"4", "", "4", "", "chat", false, "Call_missed"},
     });
     EXPECT_TRUE(matches(*page, "notice_and_call_rows"));
+}
+
+// Pictures: landscape, portrait and square thumbnails, sending, delivered,
+// read and failed; received ones with and without the sender's line, still
+// loading and failed.
+TEST_F(ChatCellSnapshots, PictureRowsOwnAndReceived) {
+    const auto landscape = media::samplePicture(260, 200, 1);
+    const auto portrait = media::samplePicture(200, 260, 2);
+    const auto square = media::samplePicture(200, 200, 3);
+    auto own = column({
+        {"1", "", "2", "0", "chat", true, "kovara", landscape, "48.31 KB"},
+        {"1", "", "2", "1", "chat", false, "kovara", portrait, "1.20 M"},
+        {"1", "", "2", "3", "chat", false, "kovara", square, "96.00 KB"},
+        {"1", "", "2", "4", "chat", false, "kovara", landscape, "48.31 KB"},
+    });
+    EXPECT_TRUE(matches(*own, "picture_rows_own"));
+    auto& pictures = media::ImageResources::shared();
+    auto received = column({
+        {"2", "", "2", "", "chat", true, "kovara", landscape, "52.00 KB"},
+        {"2", "", "2", "", "room", false, "kovara", portrait, "2.00 M"},
+        {"2", "", "2", "", "gs", false, "kovara", pictures.imageNamed("Loading.png"), "0 KB"},
+        {"2", "", "2", "", "gs", false, "kovara", pictures.imageNamed("Loadfail.png"), "12.00 KB"},
+    });
+    EXPECT_TRUE(matches(*received, "picture_rows_received"));
 }
 
 }  // namespace
