@@ -36,5 +36,7 @@ class ChatFileTransfer {
 
 // Over AFNetworkManager's shared upload and download managers.
 std::shared_ptr<ChatFileTransfer> appFileTransfer();
+// Over one manager of its own (another server, a test's stack).
+std::shared_ptr<ChatFileTransfer> fileTransferOver(std::shared_ptr<net::AFNetworkManager> manager);
 
 }  // namespace chatcore
