@@ -8,7 +8,8 @@
 //   was busy (`main_ms`);
 // - upload: nine prepared pictures (big and small files) sent through the
 //   devserver's file proxy up to their bodies going out, against bare HTTP
-//   uploads of the same bytes one after another;
+//   uploads of the same bytes one after another (`ratio`) and four at a
+//   time, as wide as the app's upload client (`ratio_4_wide`);
 // - viewer: the full-screen viewer opened on a conversation of 10,000
 //   pictures (the rows read, the pages in view built) against reading the
 //   same rows from the store.
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/testing/AppTestEnvironment.h"
@@ -290,7 +292,27 @@ void BM_NinePicturesThroughTheDevserver(benchmark::State& state) {
         }
     }
     const double bare = since(start);
+    // The same posts four at a time, as wide as the app's upload client.
+    const auto parallelStart = Clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+        std::vector<std::thread> senders;
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            senders.emplace_back([&posts, lane] {
+                http::HttpClient own;
+                for (std::size_t k = lane; k < posts.size(); k += 4) {
+                    auto reply = own.perform(http::Request::post(
+                        posts[k].first, http::Body::bytes(posts[k].second), "image/jpeg"));
+                    if (!reply.isOk() || reply->statusCode != 200)
+                        std::abort();
+                }
+            });
+        }
+        for (auto& t : senders)
+            t.join();
+    }
+    const double parallel = since(parallelStart);
     state.counters["ratio"] = bare / app;
+    state.counters["ratio_4_wide"] = parallel / app;
     state.counters["main_ms"] = longestMain * 1000;
 }
 BENCHMARK(BM_NinePicturesThroughTheDevserver)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -313,7 +335,7 @@ void BM_OpenViewerOn10000Pictures(benchmark::State& state) {
                     std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), peer, id,
                     std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||filesize=52000"),
                     std::string("model_0"), std::string(date), std::string("2"), std::string("2"),
-                    std::string("0"), std::string("kovara"), "/00/09/" + id + ".jpg",
+                    std::string("kovara"), "/00/09/" + id + ".jpg",
                     "/00/09/" + id + "-s.jpg", std::string("kovara"), std::string("kovara"), db);
             }
             (void)db.exec("commit");
@@ -345,8 +367,9 @@ void BM_OpenViewerOn10000Pictures(benchmark::State& state) {
         viewer->viewWillLayoutSubviews();
         if (viewer->builtPages().size() != 3 || viewer->imageCount() != 10000)
             std::abort();
-        app += since(start);
+        // Closed again, as the baseline's rows are freed each time.
         viewer.reset();
+        app += since(start);
         foundation::RunLoop::main().runUntilIdle();
     }
     const auto start = Clock::now();

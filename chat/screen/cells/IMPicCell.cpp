@@ -1,6 +1,5 @@
 #include "chat/screen/cells/IMPicCell.h"
 
-#include "platform/media/ImageResources.h"
 #include "platform/ui/TextMeasurer.h"
 
 namespace {
@@ -37,14 +36,7 @@ IMPicCell::IMPicCell(std::string reuseIdentifier)
     dataLabel_->setFont(sizeFont());
     dataLabel_->setTextColor(ui::Color::rgb255(110, 110, 110));
     dataLabel_->setBackgroundColor(ui::Color::clear());
-    status_->setTag(kIMCellStatusLabelTag);
-    status_->setBackgroundColor(ui::Color::clear());
-    status_->setHidden(true);
-    activity_->setTag(kIMCellActivityTag);
-    activity_->setHidesWhenStopped(true);
-    fail_->setTag(kIMCellResendButtonTag);
-    fail_->setImage(media::ImageResources::shared().imageNamed("IM-Failed.png"));
-    fail_->setHidden(true);
+    setUpStatusViews(*status_, *activity_, *fail_);
     avatar_->setCornerRadius(4);
     avatar_->setClipsToBounds(true);
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
@@ -95,17 +87,7 @@ void IMPicCell::beganToLayout() {
         if (nameView_)
             nameView_->setHidden(true);
     } else if (isReceived()) {
-        double bubbleY = 30;
-        if (isShowUserOrg_) {
-            if (ui::View* name = ensureNameLine()) {
-                const ui::Rect r = name->frame();
-                name->setFrame({73, 30, r.width(), r.height()});
-                name->setHidden(false);
-                bubbleY = name->frame().maxY() + 5;
-            }
-        } else if (nameView_) {
-            nameView_->setHidden(true);
-        }
+        const double bubbleY = placeNameLine(isShowUserOrg_, 73, 5);
         const ui::Rect bubble{65, bubbleY, pw + 20, ph + d + 7};
         bubble_->setFrame(bubble);
         dataLabel_->setFrame({bubble.x() + 15, bubble.y() + 2, pw, d});
