@@ -140,6 +140,26 @@ TEST_F(IMInfoPictures, PicturesArePreparedOffTheMainThreadAndSentOnceBothIdsAreI
     EXPECT_EQ(rowOf(id).mBigImageOrRecordURL, "group1/M00/00/01/big0.jpg");
 }
 
+// Uploads end in any order; the pictures of a choice still go out in the
+// order picked, and a failed one holds nobody up.
+TEST_F(IMInfoPictures, AChoiceGoesOutInTheOrderPicked) {
+    open("chat", "13900000002");
+    chat->core().pictures().sendPicArray({media::samplePicture(200, 150, 1), media::samplePicture(150, 200, 2),
+                                          media::samplePicture(120, 120, 3)});
+    settle();
+    ASSERT_EQ(files->uploads.size(), 3u);
+    const auto rows = pictureRows();
+    ASSERT_EQ(rows.size(), 3u);
+    files->uploads[2].answer({"group1/M00/00/03/big2.jpg", "group1/M00/00/03/small2.jpg"});
+    files->uploads[1].answer({"group1/M00/00/03/big1.jpg", "group1/M00/00/03/small1.jpg"});
+    EXPECT_TRUE(engine_->sent.empty());
+    files->uploads[0].callbacks.queueFailure(foundation::Status::error("reset"));
+    ASSERT_EQ(engine_->sent.size(), 2u);
+    EXPECT_EQ(engine_->sent[0].messageId, rows[1].mMessageID.value_or(""));
+    EXPECT_EQ(engine_->sent[1].messageId, rows[2].mMessageID.value_or(""));
+    EXPECT_EQ(rowOf(rows[0].mMessageID.value_or("")).mMessageStatus, "4");
+}
+
 TEST_F(IMInfoPictures, AFailedUploadFailsTheRowAndSendsNothing) {
     const struct {
         const char* name;

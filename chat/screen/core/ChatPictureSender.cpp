@@ -1,6 +1,8 @@
 #include "chat/screen/core/ChatPictureSender.h"
 
+#include <deque>
 #include <filesystem>
+#include <map>
 
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
@@ -41,18 +43,19 @@ struct UploadContext {
 // fewer is no id.
 bool isFileId(const std::optional<std::string>& answer) { return answer && answer->size() > 10; }
 
-void finishPicture(const UploadContext& ctx, const std::string& messageId) {
+// The send of a picture whose files are all on the server; empty when the
+// row lacks an id (a refused answer already failed it; it waits for a resend).
+std::function<void()> finishPicture(const UploadContext& ctx, const std::string& messageId) {
     auto db = ctx.db();
     if (!db)
-        return;
+        return {};
     const MessageInfo row = ctx.conversation.isQuestion()
                                 ? db->TDGetOneMessageInfoByID(messageId, ctx.conversation.queId)
                                 : db->GetOneMessageInfoByID(messageId);
     const std::string big = textOf(row.mBigImageOrRecordURL);
     const std::string small = textOf(row.mSmallImageURL);
-    // A refused answer already failed the row; it waits for a resend.
     if (big.empty() || small.empty() || big == kPlaceholder || small == kPlaceholder)
-        return;
+        return {};
     std::error_code ec;
     const auto size = std::filesystem::file_size(ctx.folder / textOf(row.mBigImaggOrRecordName), ec);
     const auto bytes = ec ? 0 : static_cast<std::int64_t>(size);
@@ -72,16 +75,53 @@ void finishPicture(const UploadContext& ctx, const std::string& messageId) {
     }
     if (!body.isOk()) {
         ctx.fail(messageId);
-        return;
+        return {};
     }
-    db->updateMessage(*body, messageId);
     const std::string mode = textOf(row.mMode);
-    const std::string to =
-        mode == "room" ? textOf(row.mRoomJID) : textOf(row.mPhoneJID);
-    ctx.engine->sendMessageTo(to.empty() ? ctx.conversation.jid : to, *body, messageId,
-                              mode.empty() ? ctx.conversation.mode : mode);
-    ctx.engine->addIDInWaitSendArray(messageId);
-    ctx.engine->startWaitSendOperation(messageId, 15);
+    const std::string to = mode == "room" ? textOf(row.mRoomJID) : textOf(row.mPhoneJID);
+    return [ctx, messageId, body = *body, to = to.empty() ? ctx.conversation.jid : to,
+            mode = mode.empty() ? ctx.conversation.mode : mode] {
+        if (auto db = ctx.db())
+            db->updateMessage(body, messageId);
+        ctx.engine->sendMessageTo(to, body, messageId, mode);
+        ctx.engine->addIDInWaitSendArray(messageId);
+        ctx.engine->startWaitSendOperation(messageId, 15);
+    };
+}
+
+}  // namespace
+
+// The pictures of one choice go out in the order picked, whichever upload
+// ends first: a picture whose files are up waits for those before it to go
+// or fail.
+struct ChatPictureSender::SendOrder {
+    std::deque<std::string> waiting;
+    std::map<std::string, std::function<void()>> ready;
+
+    void add(const std::string& messageId) { waiting.push_back(messageId); }
+    // `send` empty: the picture failed and holds nobody up.
+    void done(const std::string& messageId, std::function<void()> send) {
+        ready[messageId] = send ? std::move(send) : [] {};
+        while (!waiting.empty()) {
+            auto it = ready.find(waiting.front());
+            if (it == ready.end())
+                break;
+            auto next = std::move(it->second);
+            ready.erase(it);
+            waiting.pop_front();
+            next();
+        }
+    }
+};
+
+namespace {
+
+void ended(const std::shared_ptr<ChatPictureSender::SendOrder>& order, const std::string& messageId,
+           std::function<void()> send) {
+    if (order)
+        order->done(messageId, std::move(send));
+    else if (send)
+        send();
 }
 
 }  // namespace
@@ -194,15 +234,16 @@ void ChatPictureSender::prepareAll(
     }
     *pending_ += static_cast<int>(steps.size());
     std::weak_ptr<bool> alive = alive_;
+    auto order = std::make_shared<SendOrder>();
     auto main = foundation::DispatchQueue::main();
     // One block for the whole choice keeps the pictures in the order picked;
     // each goes to the main thread as soon as its files are written.
     prepareQueue_->async([this, alive, main, steps = std::move(steps), done = std::move(done),
-                          pending = pending_]() mutable {
+                          pending = pending_, order]() mutable {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             auto prepared = steps[i]();
             const bool last = i + 1 == steps.size();
-            main->async([this, alive, pending, prepared = std::move(prepared), last,
+            main->async([this, alive, pending, order, prepared = std::move(prepared), last,
                          done = last ? done : std::function<void()>()] {
                 --*pending;
                 if (alive.expired())
@@ -210,7 +251,7 @@ void ChatPictureSender::prepareAll(
                 // A picture that cannot be read or written is skipped; the
                 // others still go.
                 if (prepared.isOk())
-                    storeAndUpload(*prepared);
+                    storeAndUpload(*prepared, order);
                 if (last && done)
                     done();
             });
@@ -218,7 +259,8 @@ void ChatPictureSender::prepareAll(
     });
 }
 
-void ChatPictureSender::storeAndUpload(const PreparedPicture& picture) {
+void ChatPictureSender::storeAndUpload(const PreparedPicture& picture,
+                                       const std::shared_ptr<SendOrder>& order) {
     ChatSender::Row row;
     row.style = "2";
     row.queSubtype = "3";
@@ -235,13 +277,17 @@ void ChatPictureSender::storeAndUpload(const PreparedPicture& picture) {
         return;
     }
     sender_.messageStartSending(stored.messageId, 0);
-    sendPicMessage(uploadObjects(picture.names), stored.messageId);
+    order->add(stored.messageId);
+    sendPicMessage(uploadObjects(picture.names), stored.messageId, order);
 }
 
 void ChatPictureSender::sendPicMessage(const foundation::Json& objects,
-                                       const std::string& messageId) {
-    if (!files_ || !objects.is_array() || objects.empty())
+                                       const std::string& messageId,
+                                       std::shared_ptr<SendOrder> order) {
+    if (!files_ || !objects.is_array() || objects.empty()) {
+        ended(order, messageId, {});
         return;
+    }
     auto ctx = std::make_shared<UploadContext>(
         UploadContext{conversation_, store_, engine_, folder_});
     net::AFNetworkManager::UploadCallbacks callbacks;
@@ -260,8 +306,13 @@ void ChatPictureSender::sendPicMessage(const foundation::Json& objects,
         else if (tag == kSmallTag)
             db->changeSmallPicURL(*answer, messageId);
     };
-    callbacks.queueFailure = [ctx, messageId](const foundation::Status&) { ctx->fail(messageId); };
-    callbacks.queueSuccess = [ctx, messageId] { finishPicture(*ctx, messageId); };
+    callbacks.queueFailure = [ctx, messageId, order](const foundation::Status&) {
+        ctx->fail(messageId);
+        ended(order, messageId, {});
+    };
+    callbacks.queueSuccess = [ctx, messageId, order] {
+        ended(order, messageId, finishPicture(*ctx, messageId));
+    };
     files_->uploadObjs(objects, std::move(callbacks));
 }
 

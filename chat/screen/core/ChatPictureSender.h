@@ -63,10 +63,14 @@ class ChatPictureSender {
     void sendSourceImage(media::Image picture, std::string imageData,
                          std::function<void()> done = {});
 
+    // The order in which the pictures of one choice go out.
+    struct SendOrder;
+
     // Uploads the objects of a stored picture row and sends it when every
-    // file has its id; the resend of a failed picture calls it with the
-    // objects still missing.
-    void sendPicMessage(const foundation::Json& objects, const std::string& messageId);
+    // file has its id (after the pictures before it in `order`, if any); the
+    // resend of a failed picture calls it with the objects still missing.
+    void sendPicMessage(const foundation::Json& objects, const std::string& messageId,
+                        std::shared_ptr<SendOrder> order = nullptr);
 
     // The two upload objects of a picture's files.
     foundation::Json uploadObjects(const PictureFileNames& names) const;
@@ -78,7 +82,7 @@ class ChatPictureSender {
   private:
     void prepareAll(std::vector<std::function<foundation::Result<PreparedPicture>()>> steps,
                     std::function<void()> done);
-    void storeAndUpload(const PreparedPicture& picture);
+    void storeAndUpload(const PreparedPicture& picture, const std::shared_ptr<SendOrder>& order);
     PictureFileNames newNames();
     std::shared_ptr<IMDBAction> db() const;
 

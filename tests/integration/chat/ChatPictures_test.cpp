@@ -181,11 +181,13 @@ TEST_F(ChatPicturesOnStack, NinePicturesWithThumbnailsOnThePeerAndTheLargePictur
         EXPECT_NE(row.mBigImageOrRecordURL, "kovara");
     }
     ASSERT_TRUE(pumpUntil([&] { return b->rig.store().getAllImageMessagesByMode("chat", a->user).size() == 9; }));
-    const std::string sentBig =
-        (std::filesystem::path(env.app().getImageInfoPath()) / sentRows().back().mBigImaggOrRecordName.value_or(""))
-            .string();
-    auto sentBytes = files::readFile(sentBig);
-    ASSERT_TRUE(sentBytes.isOk());
+    // They arrive in the order picked, whichever upload ended first; the
+    // peer's rows keep the ids without the storage group.
+    const auto sent = sentRows();
+    const auto received = b->rig.store().getAllImageMessagesByMode("chat", a->user);
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(received[i].mBigImageOrRecordURL, sent[i].mBigImageOrRecordURL.value_or("").substr(10)) << i;
+    const std::string aFolder = env.app().getImageInfoPath();
 
     // B opens the chat: every row fetches its thumbnail from the file server.
     openAs(*b, a->user);
@@ -220,12 +222,18 @@ TEST_F(ChatPicturesOnStack, NinePicturesWithThumbnailsOnThePeerAndTheLargePictur
     EXPECT_EQ(viewer->builtPages(), (std::vector<int>{6, 7, 8}));
     ASSERT_TRUE(pumpUntil([&] { return viewer->saveButton() && viewer->saveButton()->isEnabled(); }));
     EXPECT_EQ(viewer->progressViewAt(8), nullptr);
+    // The large picture kept on B's side is the file A sent.
     const MessageInfo& shown = viewer->imageInfoArray()[8];
     const std::string id = shown.mBigImageOrRecordURL.value_or("");
     const auto kept = files::readFile(std::filesystem::path(env.app().getImageInfoPath()) /
                                       std::filesystem::path(id).filename());
     ASSERT_TRUE(kept.isOk());
-    EXPECT_EQ(*kept, *sentBytes);
+    std::optional<std::string> original;
+    for (const auto& row : sent)
+        if (row.mBigImageOrRecordURL.value_or("").ends_with(id))
+            original = files::readFile(std::filesystem::path(aFolder) / row.mBigImaggOrRecordName.value_or("")).value();
+    ASSERT_TRUE(original.has_value()) << id;
+    EXPECT_EQ(*kept, *original);
     EXPECT_EQ(viewer->imageViewAt(8)->image().pixelWidth() > 0, true);
 }
 
