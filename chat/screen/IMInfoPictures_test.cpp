@@ -256,6 +256,34 @@ TEST_F(IMInfoPictures, ThePickerShowsTheWaitingViewUntilThePicturesAreStored) {
     EXPECT_EQ(chat->photoPicker(), nullptr);
 }
 
+// The chat goes away (an account switch, a sign-out) while the choice is
+// prepared: nothing is stored, no file is left, the waiting view ends.
+TEST_F(IMInfoPictures, AChatClosedWhilePreparingLeavesNoWaitingViewAndNoFiles) {
+    addToLibrary("a.jpg", 400, 300, 1);
+    open("chat", "13900000002");
+    auto prompts = std::dynamic_pointer_cast<RecordingUserPrompts>(env.app().userPrompts());
+    chat->chatPanelItemSelected("Fun_Pic");
+    settle();
+    auto prep = foundation::DispatchQueue::serial("test.prepare");
+    chat->core().pictures().setPreparationQueue(prep);
+    photos::IRAQPickerResult result;
+    result.ActionType = "select";
+    result.isOriginal = "NO";
+    result.assets = std::make_shared<photos::SelectionDictionary>();
+    for (const auto& asset : libraryAssets())
+        (*result.assets)[asset.url] = asset;
+    chat->photoPicker()->sendDidSelectImageyYAssetsInfo(result);
+    ASSERT_TRUE(prompts->waiting().has_value());
+    nav->popViewController(false);
+    chat.reset();
+    settle();
+    EXPECT_FALSE(prompts->waiting().has_value());
+    EXPECT_TRUE(pictureRows().empty());
+    EXPECT_TRUE(files->uploads.empty());
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(pictureFolder(), ec));
+}
+
 // A received picture whose thumbnail is not on the phone: the row shows the
 // loading picture, fetches the thumbnail by the server's id, and shows it.
 TEST_F(IMInfoPictures, ReceivedThumbnailsAreFetchedAndShown) {

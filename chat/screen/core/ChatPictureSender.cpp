@@ -239,15 +239,25 @@ void ChatPictureSender::prepareAll(
     // One block for the whole choice keeps the pictures in the order picked;
     // each goes to the main thread as soon as its files are written.
     prepareQueue_->async([this, alive, main, steps = std::move(steps), done = std::move(done),
-                          pending = pending_, order]() mutable {
+                          pending = pending_, order, folder = folder_]() mutable {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             auto prepared = steps[i]();
             const bool last = i + 1 == steps.size();
-            main->async([this, alive, pending, order, prepared = std::move(prepared), last,
+            main->async([this, alive, pending, order, folder, prepared = std::move(prepared), last,
                          done = last ? done : std::function<void()>()] {
                 --*pending;
-                if (alive.expired())
+                if (alive.expired()) {
+                    // The chat went away meanwhile: nothing is stored or sent,
+                    // the files go, and whoever waits still hears the end.
+                    if (prepared.isOk()) {
+                        std::error_code ec;
+                        std::filesystem::remove(folder / prepared->names.big, ec);
+                        std::filesystem::remove(folder / prepared->names.small, ec);
+                    }
+                    if (last && done)
+                        done();
                     return;
+                }
                 // A picture that cannot be read or written is skipped; the
                 // others still go.
                 if (prepared.isOk())
