@@ -34,27 +34,12 @@
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
+#include "tests/integration/chat/ChatOnStack.h"
 
 namespace integration {
 namespace {
 
-using messaging::testing::EngineRig;
 namespace files = foundation::files;
-
-struct Terminal {
-    std::string user;
-    EngineRig rig;
-
-    explicit Terminal(std::string name) : user(std::move(name)), rig(user) {
-        EXPECT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
-        signInOnStack(rig.services(), user);
-        rig.services().settings.fileServerBase = stack().httpBase;
-    }
-    bool signIn() {
-        rig.engine().xmppInit();
-        return waitUntil([&] { return rig.engine().isXmppStatus() == kXmppStatusConnected; });
-    }
-};
 
 class ChatPicturesOnStack : public ::testing::Test {
   protected:
@@ -102,23 +87,13 @@ class ChatPicturesOnStack : public ::testing::Test {
         closeScreen();
         env.app().setUserMobile(me.user);
         IMInfoViewController::Dependencies deps;
-        deps.store = [engine = me.rig.enginePtr()] { return engine->store(); };
-        deps.app = &env.app();
-        deps.engine = chatcore::engineOf(me.rig.enginePtr());
-        deps.center = &me.rig.center();
         deps.files = transfers;
         deps.pictures = pictureCache;
         deps.photoLibrary = library;
-        chat = std::make_shared<IMInfoViewController>(deps);
-        IMChatOpening opening;
-        opening.imMode = "chat";
-        opening.imJID = peer;
-        opening.otherName = peer;
-        chat->applyOpening(opening);
-        nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-        window = ui.showWindow(nav);
-        nav->pushViewController(chat, false);
-        ui.advance(1);
+        auto opened = openChatOn(ui, env, me.rig, "chat", peer, deps);
+        chat = opened.chat;
+        nav = opened.nav;
+        window = opened.window;
     }
 
     bool pumpUntil(const std::function<bool()>& done, double step = 0.1) {
