@@ -49,6 +49,16 @@ class IMInfoPictures : public chatscreen::testing::IMInfoTest {
         return albums.isOk() && !albums->empty() ? albums->front().assets
                                                  : std::vector<media::PhotoAsset>{};
     }
+    // The picker's answer when the user chose every picture of the library.
+    photos::IRAQPickerResult everyPicture() {
+        photos::IRAQPickerResult result;
+        result.ActionType = "select";
+        result.isOriginal = "NO";
+        result.assets = std::make_shared<photos::SelectionDictionary>();
+        for (const auto& asset : libraryAssets())
+            (*result.assets)[asset.url] = asset;
+        return result;
+    }
     std::filesystem::path pictureFolder() { return env.app().getImageInfoPath(); }
     MessageInfo rowOf(const std::string& id) { return store->GetOneMessageInfoByID(id); }
     std::vector<MessageInfo> pictureRows(const std::string& jid = "13900000002") {
@@ -242,13 +252,7 @@ TEST_F(IMInfoPictures, ThePickerShowsTheWaitingViewUntilThePicturesAreStored) {
 
     chat->chatPanelItemSelected("Fun_Pic");
     settle();
-    photos::IRAQPickerResult result;
-    result.ActionType = "select";
-    result.isOriginal = "NO";
-    result.assets = std::make_shared<photos::SelectionDictionary>();
-    for (const auto& asset : libraryAssets())
-        (*result.assets)[asset.url] = asset;
-    chat->photoPicker()->sendDidSelectImageyYAssetsInfo(result);
+    chat->photoPicker()->sendDidSelectImageyYAssetsInfo(everyPicture());
     EXPECT_EQ(prompts->waiting(), "正在处理...");
     settle();
     EXPECT_FALSE(prompts->waiting().has_value());
@@ -266,13 +270,7 @@ TEST_F(IMInfoPictures, AChatClosedWhilePreparingLeavesNoWaitingViewAndNoFiles) {
     settle();
     auto prep = foundation::DispatchQueue::serial("test.prepare");
     chat->core().pictures().setPreparationQueue(prep);
-    photos::IRAQPickerResult result;
-    result.ActionType = "select";
-    result.isOriginal = "NO";
-    result.assets = std::make_shared<photos::SelectionDictionary>();
-    for (const auto& asset : libraryAssets())
-        (*result.assets)[asset.url] = asset;
-    chat->photoPicker()->sendDidSelectImageyYAssetsInfo(result);
+    chat->photoPicker()->sendDidSelectImageyYAssetsInfo(everyPicture());
     ASSERT_TRUE(prompts->waiting().has_value());
     nav->popViewController(false);
     chat.reset();
