@@ -34,7 +34,7 @@
 #include "chat/screen/core/ChatPictureSender.h"
 #include "chat/screen/core/ChatSender.h"
 #include "chat/screen/testing/FakeChatEngine.h"
-#include "chat/screen/testing/FakeFileTransfer.h"
+#include "chat/screen/testing/RecordingFileTransfer.h"
 #include "chat/screen/viewer/LookBigImageViewController.h"
 #include "net/AFNetworkManager.h"
 #include "net/IMUpLoadOperation.h"
@@ -189,7 +189,7 @@ void pumpMain(const std::function<bool()>& done, double& longest) {
 
 void BM_PrepareA4000x3000Picture(benchmark::State& state) {
     auto& w = world();
-    auto files = std::make_shared<chatcore::testing::FakeFileTransfer>();
+    auto files = std::make_shared<chatcore::testing::RecordingFileTransfer>();
     auto s = w.senderOver(files, "13900300000");
     const auto asset = w.library->albums().value().front().assets.front();
     double app = 0;
@@ -239,7 +239,7 @@ struct Server {
 void BM_NinePicturesThroughTheDevserver(benchmark::State& state) {
     auto& w = world();
     static Server* server = new Server();
-    auto s = w.senderOver(chatcore::fileTransferOver(server->manager), "13900400000");
+    auto s = w.senderOver(chatcore::managerTransfer(server->manager, server->manager), "13900400000");
     // Nine pictures prepared once; each round stores nine rows naming them.
     std::vector<chatcore::PictureFileNames> names;
     const fs::path folder = w.env.app().getImageInfoPath();
@@ -342,7 +342,7 @@ void BM_OpenViewerOn10000Pictures(benchmark::State& state) {
         });
         filled = true;
     }
-    auto files = std::make_shared<chatcore::testing::FakeFileTransfer>();
+    auto files = std::make_shared<chatcore::testing::RecordingFileTransfer>();
     media::ImageDownloadCache::Options options;
     // Nothing is fetched: the fetcher never answers.
     class Silent : public media::ImageFetcher {

@@ -12,6 +12,7 @@
 #include "chat/screen/cells/IMPicCell.h"
 #include "chat/screen/core/ChatPicturePreparation.h"
 #include "chat/screen/testing/IMInfoTest.h"
+#include "chat/screen/testing/RecordingFileTransfer.h"
 #include "chat/screen/viewer/LookBigImageViewController.h"
 #include "media/IRAQPhotoPickerController.h"
 #include "messaging/body/MessageBody.h"
@@ -30,6 +31,7 @@ class IMInfoPictures : public chatscreen::testing::IMInfoTest {
   protected:
     void SetUp() override {
         IMInfoTest::SetUp();
+        files = recorder;
         engine_->applyStatus = [this](int status, const std::string& id) {
             store->changeStatus(status, id);
         };
@@ -70,6 +72,8 @@ class IMInfoPictures : public chatscreen::testing::IMInfoTest {
     }
 
     foundation::testing::TemporaryDirectory libraryDir;
+    std::shared_ptr<chatcore::testing::RecordingFileTransfer> recorder =
+        std::make_shared<chatcore::testing::RecordingFileTransfer>();
 };
 
 TEST(ChatPicturePreparation, RecompressQuality) {
@@ -110,7 +114,7 @@ TEST_F(IMInfoPictures, PicturesArePreparedOffTheMainThreadAndSentOnceBothIdsAreI
     ASSERT_EQ(chat->core().pictures().preparing(), 0);
     const auto rows = pictureRows();
     ASSERT_EQ(rows.size(), 2u);
-    ASSERT_EQ(files->uploads.size(), 2u);
+    ASSERT_EQ(recorder->uploads.size(), 4u);
     EXPECT_EQ(chat->core().rows().size(), 2);
     for (std::size_t i = 0; i < 2; ++i) {
         const MessageInfo& row = rows[i];
@@ -122,12 +126,9 @@ TEST_F(IMInfoPictures, PicturesArePreparedOffTheMainThreadAndSentOnceBothIdsAreI
         EXPECT_NE(std::find(engine_->waiting.begin(), engine_->waiting.end(), id),
                   engine_->waiting.end());
         EXPECT_EQ(engine_->waits.count(id), 0u);  // reserved, no watcher yet
-        const auto& objects = files->uploads[i].objects;
-        ASSERT_EQ(objects.size(), 2u);
-        EXPECT_EQ(objects[0]["UPLOAD_FILE_TYPE"], "bigPic");
-        EXPECT_EQ(objects[0]["UPLOAD_FILE_NAME"], row.mBigImaggOrRecordName.value_or(""));
-        EXPECT_EQ(objects[1]["UPLOAD_FILE_TYPE"], "smallPic");
-        EXPECT_EQ(objects[0]["UPLOAD_FILE_DOCUMET"], pictureFolder().string());
+        EXPECT_EQ(recorder->uploads[2 * i].fileName, row.mBigImaggOrRecordName.value_or(""));
+        EXPECT_EQ(recorder->uploads[2 * i + 1].fileName, row.mSmallImageNameOrRecordTime.value_or(""));
+        EXPECT_EQ(recorder->uploads[2 * i].folder, pictureFolder().string());
     }
     // Compressed to twice the screen's width; the small pictures by shape.
     EXPECT_EQ(pictureFile(rows[0].mBigImaggOrRecordName.value_or("")).pixelWidth(), 640);
@@ -135,7 +136,7 @@ TEST_F(IMInfoPictures, PicturesArePreparedOffTheMainThreadAndSentOnceBothIdsAreI
     EXPECT_TRUE(engine_->sent.empty());
 
     const std::string id = rows[0].mMessageID.value_or("");
-    files->uploads[0].answer({"group1/M00/00/01/big0.jpg", "group1/M00/00/01/small0.jpg"});
+    recorder->answerPicture(0, "group1/M00/00/01/big0.jpg", "group1/M00/00/01/small0.jpg");
     ASSERT_EQ(engine_->sent.size(), 1u);
     const auto size = std::filesystem::file_size(pictureFolder() / rows[0].mBigImaggOrRecordName.value_or(""));
     const std::string body = messaging::body::pictureBody("group1/M00/00/01/big0.jpg",
@@ -157,13 +158,13 @@ TEST_F(IMInfoPictures, AChoiceGoesOutInTheOrderPicked) {
     chat->core().pictures().sendPicArray({media::samplePicture(200, 150, 1), media::samplePicture(150, 200, 2),
                                           media::samplePicture(120, 120, 3)});
     settle();
-    ASSERT_EQ(files->uploads.size(), 3u);
+    ASSERT_EQ(recorder->uploads.size(), 6u);
     const auto rows = pictureRows();
     ASSERT_EQ(rows.size(), 3u);
-    files->uploads[2].answer({"group1/M00/00/03/big2.jpg", "group1/M00/00/03/small2.jpg"});
-    files->uploads[1].answer({"group1/M00/00/03/big1.jpg", "group1/M00/00/03/small1.jpg"});
+    recorder->answerPicture(2, "group1/M00/00/03/big2.jpg", "group1/M00/00/03/small2.jpg");
+    recorder->answerPicture(1, "group1/M00/00/03/big1.jpg", "group1/M00/00/03/small1.jpg");
     EXPECT_TRUE(engine_->sent.empty());
-    files->uploads[0].callbacks.queueFailure(foundation::Status::error("reset"));
+    recorder->answerPicture(0, std::nullopt, std::nullopt);
     ASSERT_EQ(engine_->sent.size(), 2u);
     EXPECT_EQ(engine_->sent[0].messageId, rows[1].mMessageID.value_or(""));
     EXPECT_EQ(engine_->sent[1].messageId, rows[2].mMessageID.value_or(""));
@@ -173,30 +174,22 @@ TEST_F(IMInfoPictures, AChoiceGoesOutInTheOrderPicked) {
 TEST_F(IMInfoPictures, AFailedUploadFailsTheRowAndSendsNothing) {
     const struct {
         const char* name;
-        std::function<void(const chatcore::testing::FakeFileTransfer::Upload&)> answer;
+        std::optional<std::string> bigAnswer, smallAnswer;
         const char* big;
         const char* small;
     } cases[] = {
-        {"short big answer",
-         [](const auto& up) {
-             up.callbacks.objSuccess(up.objects[0], std::string("group1/M0"));
-             up.callbacks.objSuccess(up.objects[1], std::string("group1/M00/00/01/s.jpg"));
-             up.callbacks.queueSuccess();
-         },
-         "kovara", "group1/M00/00/01/s.jpg"},
-        {"transfer error",
-         [](const auto& up) { up.callbacks.queueFailure(foundation::Status::error("reset")); },
-         "kovara", "kovara"},
+        {"short big answer", "group1/M0", "group1/M00/00/01/s.jpg", "kovara", "group1/M00/00/01/s.jpg"},
+        {"transfer error", std::nullopt, std::nullopt, "kovara", "kovara"},
     };
     open("chat", "13900000002");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        files->uploads.clear();
+        recorder->uploads.clear();
         engine_->sent.clear();
         chat->core().pictures().sendPicArray({media::samplePicture(200, 150, 3)});
         settle();
-        ASSERT_EQ(files->uploads.size(), 1u);
-        c.answer(files->uploads[0]);
+        ASSERT_EQ(recorder->uploads.size(), 2u);
+        recorder->answerPicture(0, c.bigAnswer, c.smallAnswer);
         const std::string id = chat->core().rows().rows().back().mMessageID.value_or("");
         EXPECT_EQ(rowOf(id).mMessageStatus, "4");
         EXPECT_EQ(rowOf(id).mBigImageOrRecordURL, c.big);
@@ -225,8 +218,8 @@ TEST_F(IMInfoPictures, QuestionPicturesCarryTheQuestion) {
     open("chat", "13900000002", "张伟", "Q42", true);
     chat->core().pictures().sendPicArray({media::samplePicture(120, 120, 4)});
     settle();
-    ASSERT_EQ(files->uploads.size(), 1u);
-    files->uploads[0].answer({"group1/M00/00/02/big.jpg", "group1/M00/00/02/small.jpg"});
+    ASSERT_EQ(recorder->uploads.size(), 2u);
+    recorder->answerPicture(0, "group1/M00/00/02/big.jpg", "group1/M00/00/02/small.jpg");
     ASSERT_EQ(engine_->sent.size(), 1u);
     const std::string& body = engine_->sent[0].body;
     EXPECT_EQ(messaging::body::fieldOf(body, "subtype="), "3");
@@ -277,7 +270,7 @@ TEST_F(IMInfoPictures, AChatClosedWhilePreparingLeavesNoWaitingViewAndNoFiles) {
     settle();
     EXPECT_FALSE(prompts->waiting().has_value());
     EXPECT_TRUE(pictureRows().empty());
-    EXPECT_TRUE(files->uploads.empty());
+    EXPECT_TRUE(recorder->uploads.empty());
     std::error_code ec;
     EXPECT_TRUE(std::filesystem::is_empty(pictureFolder(), ec));
 }
@@ -296,10 +289,10 @@ TEST_F(IMInfoPictures, ReceivedThumbnailsAreFetchedAndShown) {
                   0);
     }
     open("chat", "13900000002");
-    ASSERT_EQ(files->downloads.size(), 2u);
-    EXPECT_EQ(files->downloads[0].url, "http://files.test/dfs/download/M00/00/01/in-1-small.jpg");
-    EXPECT_EQ(files->downloads[0].fileName, "in-1-small.jpg");
-    EXPECT_EQ(files->downloads[0].folder, pictureFolder().string());
+    ASSERT_EQ(recorder->downloads.size(), 2u);
+    EXPECT_EQ(recorder->downloads[0].url, "http://files.test/dfs/download/M00/00/01/in-1-small.jpg");
+    EXPECT_EQ(recorder->downloads[0].fileName, "in-1-small.jpg");
+    EXPECT_EQ(recorder->downloads[0].folder, pictureFolder().string());
     auto loading = media::ImageResources::shared().imageNamed("Loading.png");
     auto first = std::dynamic_pointer_cast<IMPicCell>(chat->core().rows().cellAt(0));
     ASSERT_NE(first, nullptr);
@@ -309,8 +302,8 @@ TEST_F(IMInfoPictures, ReceivedThumbnailsAreFetchedAndShown) {
     // The first arrives (portrait), the second fails.
     const std::string jpeg = *media::jpegRepresentation(media::samplePicture(100, 130, 5), 1.0);
     ASSERT_TRUE(files::writeAtomically(pictureFolder() / "in-1-small.jpg", jpeg).isOk());
-    files->downloads[0].callbacks.success(http::Response{});
-    files->downloads[1].callbacks.failure(foundation::Status::error("404"));
+    recorder->downloads[0].success();
+    recorder->downloads[1].failure(foundation::Status::error("404"));
     settle();
     auto shown = std::dynamic_pointer_cast<IMPicCell>(chat->core().rows().cellAt(0));
     EXPECT_EQ(shown->ipcMessagePic().pixelHeight(), 130);

@@ -44,6 +44,11 @@ class IMInfoViewController : public ui::ViewController,
     struct Dependencies {
         // The signed-in user's store; default IMDBAction::instance.
         std::function<std::shared_ptr<IMDBAction>()> store;
+        // Where the viewer's large pictures come from; default the shared cache.
+        std::shared_ptr<media::ImageDownloadCache> pictures;
+        // The photo library the picker reads and the viewer saves to;
+        // default the app's.
+        std::shared_ptr<media::PhotoLibrary> photoLibrary;
         // Default MySingleton::instance().
         MySingleton* app = nullptr;
         // Default the process's engine.
@@ -53,13 +58,8 @@ class IMInfoViewController : public ui::ViewController,
         std::function<std::vector<foundation::Json>(const std::vector<std::string>&)> memberRecords;
         // "TDExpInfo.plist"; empty: the app's resources.
         std::string expInfoPath;
-        // Uploads and downloads of pictures and files; default the app's.
+        // Uploads and downloads of chat files; null: the app's managers.
         std::shared_ptr<chatcore::ChatFileTransfer> files;
-        // Where the viewer's large pictures come from; default the shared cache.
-        std::shared_ptr<media::ImageDownloadCache> pictures;
-        // The photo library the picker reads and the viewer saves to;
-        // default the app's.
-        std::shared_ptr<media::PhotoLibrary> photoLibrary;
     };
 
     // Kinds of opener (imViewType).

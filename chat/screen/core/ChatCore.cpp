@@ -69,12 +69,11 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
                                            [this](const std::string&) { addANewMessage(); });
     layout_ = std::make_unique<ChatInputLayout>(ui::Screen::main().bounds().height());
     menu_ = std::make_unique<ChatMessageMenu>(conversation_, config_.store, app_, *window_);
-    if (!config_.files)
-        config_.files = appFileTransfer();
-    pictureRows_ = std::make_unique<ChatPictureRows>(*this, app_, config_.files);
+    auto files = config_.files ? config_.files : managerTransfer();
+    pictureRows_ = std::make_unique<ChatPictureRows>(*this, app_, files);
     pictureRows_->registerKinds(*factory_);
     pictures_ = std::make_unique<ChatPictureSender>(conversation_, *sender_, config_.store,
-                                                    config_.engine, config_.files, app_);
+                                                    config_.engine, files, app_);
     pictures_->onNotStored = [this] {
         host_.chatShowAlert(ChatSender::alertText(ChatSender::Outcome::NotStored));
     };

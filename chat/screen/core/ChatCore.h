@@ -17,6 +17,7 @@
 
 #include "chat/screen/core/ChatCellFactory.h"
 #include "chat/screen/core/ChatConversation.h"
+#include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatInputLayout.h"
 #include "chat/screen/core/ChatMessageMenu.h"
 #include "chat/screen/core/ChatPictureSender.h"
@@ -47,7 +48,6 @@ class View;
 namespace chatcore {
 
 class ChatEngine;
-class ChatFileTransfer;
 class ChatPictureRows;
 
 // What a core asks of the screen that owns it.
@@ -93,7 +93,7 @@ struct ChatCoreConfig {
     std::string expInfoPath;
     // The user's own avatar on own rows.
     ui::Image myAvatar;
-    // Uploads and downloads of the file kinds; default the app's.
+    // Uploads and downloads of chat files; null: the app's managers.
     std::shared_ptr<ChatFileTransfer> files;
 };
 

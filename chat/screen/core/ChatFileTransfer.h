@@ -1,42 +1,40 @@
 #pragma once
-// The file transfers of a chat: uploads of the files a message carries to
-// the file proxy, downloads of thumbnails and pictures from the file server,
-// and the file server's download address of a stored file id. The app's
-// transfers are the file-transfer client's shared managers; tests hand in
-// their own. Every callback runs on the main queue.
+// How a chat moves its files: one file up to the file server (the answer is
+// the file id) and one down into a folder. The app's transfer goes through
+// the upload and download managers of the server client; tests hand in
+// their own or managers pointed at a private stack. Blocks run on the main
+// queue.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "net/AFNetworkManager.h"
+#include "platform/foundation/Result.h"
+
+namespace net {
+class AFNetworkManager;
+}
 
 namespace chatcore {
 
 class ChatFileTransfer {
   public:
-    virtual ~ChatFileTransfer() = default;
-    // A list of upload objects, one file after another.
-    virtual void uploadObjs(const foundation::Json& objects,
-                            net::AFNetworkManager::UploadCallbacks callbacks) = 0;
-    // `url` into folder/fileName (a plain file name).
-    virtual void download(const std::string& url, const std::string& folder,
-                          const std::string& fileName,
-                          net::AFNetworkManager::DownloadCallbacks callbacks) = 0;
-    // The file server's base address, ending in "/".
-    virtual std::string fileServerBase() const = 0;
+    // The server's answer, or nothing when the upload failed.
+    using Uploaded = std::function<void(const std::optional<std::string>& answer)>;
 
-    // "<base>dfs/download/M00/<id>" for a file id of the file server (with or
-    // without its "group1/M00" prefix); nothing for an id that is not one of
-    // the server's own (empty, "..", rooted, odd characters), so a peer's
-    // text never shapes an address.
-    std::optional<std::string> downloadURL(std::string_view fileId) const;
+    virtual ~ChatFileTransfer() = default;
+
+    virtual void upload(const std::string& folder, const std::string& fileName, Uploaded done) = 0;
+    virtual void download(const std::string& url, const std::string& folder, const std::string& fileName,
+                          std::function<void()> success,
+                          std::function<void(const foundation::Status&)> failure) = 0;
+    // The download address of a file id; nothing for an id that is not one.
+    virtual std::optional<std::string> downloadURL(const std::string& fileId) const = 0;
 };
 
-// Over AFNetworkManager's shared upload and download managers.
-std::shared_ptr<ChatFileTransfer> appFileTransfer();
-// Over one manager of its own (another server, a test's stack).
-std::shared_ptr<ChatFileTransfer> fileTransferOver(std::shared_ptr<net::AFNetworkManager> manager);
+// Over the given managers (null: the app's shared ones).
+std::shared_ptr<ChatFileTransfer> managerTransfer(std::shared_ptr<net::AFNetworkManager> uploads = nullptr,
+                                                  std::shared_ptr<net::AFNetworkManager> downloads = nullptr);
 
 }  // namespace chatcore

@@ -123,13 +123,13 @@ void ChatPictureRows::fetchThumbnail(const MessageInfo& row) {
         foundation::DispatchQueue::main()->async(failed);
         return;
     }
-    net::AFNetworkManager::DownloadCallbacks callbacks;
-    callbacks.success = [this, alive, id](const http::Response&) {
-        if (!alive.expired())
-            core_.reloadCellByMsgId(id);
-    };
-    callbacks.failure = [failed](const foundation::Status&) { failed(); };
-    files_->download(*url, app_.getImageInfoPath(), *name, std::move(callbacks));
+    files_->download(
+        *url, app_.getImageInfoPath(), *name,
+        [this, alive, id] {
+            if (!alive.expired())
+                core_.reloadCellByMsgId(id);
+        },
+        [failed](const foundation::Status&) { failed(); });
 }
 
 }  // namespace chatcore

@@ -300,30 +300,37 @@ void ChatPictureSender::sendPicMessage(const foundation::Json& objects,
     }
     auto ctx = std::make_shared<UploadContext>(
         UploadContext{conversation_, store_, engine_, folder_});
-    net::AFNetworkManager::UploadCallbacks callbacks;
-    callbacks.objSuccess = [ctx, messageId](const foundation::Json& object,
-                                            const std::optional<std::string>& answer) {
+    // The files go up side by side; the picture is done when every one of
+    // them answered, and sent when every answer was a file id.
+    struct Pending {
+        std::size_t left = 0;
+        bool failed = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->left = objects.size();
+    for (const auto& object : objects) {
         const std::string tag = object.value(net::kUploadFileTypeKey, std::string());
-        if (!isFileId(answer)) {
-            ctx->fail(messageId);
-            return;
-        }
-        auto db = ctx->db();
-        if (!db)
-            return;
-        if (tag == kBigTag)
-            db->changeBigPicURL(*answer, messageId);
-        else if (tag == kSmallTag)
-            db->changeSmallPicURL(*answer, messageId);
-    };
-    callbacks.queueFailure = [ctx, messageId, order](const foundation::Status&) {
-        ctx->fail(messageId);
-        ended(order, messageId, {});
-    };
-    callbacks.queueSuccess = [ctx, messageId, order] {
-        ended(order, messageId, finishPicture(*ctx, messageId));
-    };
-    files_->uploadObjs(objects, std::move(callbacks));
+        files_->upload(
+            object.value(net::kUploadFileDocumentKey, std::string()),
+            object.value(net::kUploadFileNameKey, std::string()),
+            [ctx, messageId, order, pending, tag](const std::optional<std::string>& answer) {
+                if (!isFileId(answer)) {
+                    // A transfer error or an answer that is no id: failed at once.
+                    if (!pending->failed)
+                        ctx->fail(messageId);
+                    pending->failed = true;
+                } else if (auto db = ctx->db()) {
+                    if (tag == kBigTag)
+                        db->changeBigPicURL(*answer, messageId);
+                    else if (tag == kSmallTag)
+                        db->changeSmallPicURL(*answer, messageId);
+                }
+                if (--pending->left > 0)
+                    return;
+                ended(order, messageId,
+                      pending->failed ? std::function<void()>() : finishPicture(*ctx, messageId));
+            });
+    }
 }
 
 }  // namespace chatcore

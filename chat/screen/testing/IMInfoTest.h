@@ -12,7 +12,6 @@
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/testing/FakeChatEngine.h"
-#include "chat/screen/testing/FakeFileTransfer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageDownloadCache.h"
 #include "platform/media/ImageResources.h"
@@ -49,12 +48,12 @@ class IMInfoTest : public MessageStoreTest {
               const std::string& queId = "", bool question = false) {
         IMInfoViewController::Dependencies deps;
         deps.store = [store = store] { return store; };
+        deps.pictures = pictureCache;
+        deps.photoLibrary = photoLibrary;
         deps.app = &env.app();
         deps.engine = engine_;
         deps.center = &center;
         deps.files = files;
-        deps.pictures = pictures;
-        deps.photoLibrary = photoLibrary;
         deps.memberRecords = [this](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -108,15 +107,15 @@ class IMInfoTest : public MessageStoreTest {
     ui::testing::UiTestEnvironment ui;
     foundation::NotificationCenter center;
     std::shared_ptr<chatcore::testing::FakeChatEngine> engine_;
-    std::shared_ptr<chatcore::testing::FakeFileTransfer> files =
-        std::make_shared<chatcore::testing::FakeFileTransfer>();
-    // The viewer's picture cache and the photo library; null: the app's.
-    std::shared_ptr<media::ImageDownloadCache> pictures;
-    std::shared_ptr<media::PhotoLibrary> photoLibrary;
+    // Chat files; null: the app's managers.
+    std::shared_ptr<chatcore::ChatFileTransfer> files;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<ui::Window> window;
+    // The viewer's picture cache and the photo library; null: the app's.
+    std::shared_ptr<media::ImageDownloadCache> pictureCache;
+    std::shared_ptr<media::PhotoLibrary> photoLibrary;
 
   private:
     std::filesystem::path previousFolder_;

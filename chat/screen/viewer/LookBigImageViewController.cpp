@@ -60,7 +60,7 @@ LookBigImageViewController::LookBigImageViewController(Dependencies dependencies
     if (!deps_.store)
         deps_.store = [] { return IMDBAction::instance(); };
     if (!deps_.files)
-        deps_.files = chatcore::appFileTransfer();
+        deps_.files = chatcore::managerTransfer();
     if (!deps_.pictures)
         deps_.pictures = media::ImageDownloadCache::shared();
     if (!deps_.pictures) {

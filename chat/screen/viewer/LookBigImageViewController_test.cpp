@@ -9,6 +9,7 @@
 
 #include "app/MySingleton.h"
 #include "chat/screen/testing/IMInfoTest.h"
+#include "chat/screen/testing/RecordingFileTransfer.h"
 #include "chat/screen/viewer/LookBigImageViewController.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/TemporaryDirectory.h"
@@ -68,6 +69,7 @@ class LookBigImage : public chatscreen::testing::IMInfoTest {
   protected:
     void SetUp() override {
         IMInfoTest::SetUp();
+        files = std::make_shared<chatcore::testing::RecordingFileTransfer>();
         media::ImageDownloadCache::Options options;
         options.diskFolder = temp.path() / "cache";
         fetcher = std::make_shared<FakeFetcher>();

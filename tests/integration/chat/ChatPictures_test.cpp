@@ -52,7 +52,8 @@ class ChatPicturesOnStack : public ::testing::Test {
         installChatMarkupParser(MySingleton::instance());
         net::AFNetworkManager::Options options;
         options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
-        transfers = chatcore::fileTransferOver(net::AFNetworkManager::create(env.app(), options));
+        auto manager = net::AFNetworkManager::create(env.app(), options);
+        transfers = chatcore::managerTransfer(manager, manager);
         media::ImageDownloadCache::Options cacheOptions;
         cacheOptions.diskFolder = temp.path() / "picture-cache";
         pictureCache = std::make_shared<media::ImageDownloadCache>(cacheOptions, media::httpImageFetcher());
