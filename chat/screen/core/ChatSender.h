@@ -60,9 +60,8 @@ class ChatSender {
         std::string messageId;   // empty: a new one
     };
     Result sendRow(const Row& row);
-    // The first half of sendRow: stores the row (and, in a room, its id for
-    // the room's echo) and shows it; nothing is sent. File kinds send once
-    // their uploads are done.
+    // Stores and shows the row without sending it: kinds whose body waits
+    // for an upload (the body goes out through sendTextMessage later).
     Result storeRow(const Row& row);
 
     // Hands a stored row's body to the engine and starts its wait.

@@ -44,12 +44,29 @@
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
-#include "tests/integration/chat/ChatOnStack.h"
 
 namespace integration {
 namespace {
 
 using messaging::testing::EngineRig;
+
+struct Terminal {
+    std::string user;
+    EngineRig rig;
+
+    explicit Terminal(std::string name) : user(std::move(name)), rig(user) {
+        EXPECT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
+        signInOnStack(rig.services(), user);
+    }
+    bool signIn() {
+        rig.engine().xmppInit();
+        return waitUntil([&] { return rig.engine().isXmppStatus() == kXmppStatusConnected; });
+    }
+    std::string statusOf(const std::string& id) { return rig.statusOf(id); }
+    std::vector<MessageInfo> rowsWith(const std::string& peer) {
+        return rig.store().getAllInfoByMode("chat", peer);
+    }
+};
 
 class ChatOnStack : public ::testing::Test {
   protected:
@@ -85,10 +102,27 @@ class ChatOnStack : public ::testing::Test {
         nav.reset();
         window.reset();
         ui.advance(1);
-        auto opened = openChatOn(ui, env, rig, mode, jid);
-        chat = opened.chat;
-        nav = opened.nav;
-        window = opened.window;
+        IMInfoViewController::Dependencies deps;
+        deps.store = [engine = rig.enginePtr()] { return engine->store(); };
+        deps.app = &env.app();
+        deps.engine = chatcore::engineOf(rig.enginePtr());
+        deps.center = &rig.center();
+        deps.memberRecords = [](const std::vector<std::string>& mobiles) {
+            std::vector<foundation::Json> out;
+            for (const auto& m : mobiles)
+                out.push_back({{"mobile", m}, {"name", m}, {"deptname", ""}});
+            return out;
+        };
+        chat = std::make_shared<IMInfoViewController>(deps);
+        IMChatOpening opening;
+        opening.imMode = mode;
+        opening.imJID = jid;
+        opening.otherName = jid;
+        chat->applyOpening(opening);
+        nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+        window = ui.showWindow(nav);
+        nav->pushViewController(chat, false);
+        ui.advance(1);
     }
 
     // Runs the main queue (and the virtual clock by `step`) until `done`.
