@@ -19,6 +19,8 @@
 namespace {
 
 constexpr const char* kShakeItem = "Fun_Shake";
+constexpr const char* kPictureItem = "Fun_Pic";
+constexpr const char* kCameraItem = "Fun_Camera";
 
 std::string jsonText(const foundation::Json& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -65,8 +67,8 @@ void IMInfoViewController::applyOpening(const IMChatOpening& opening) {
 }
 
 std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
-    return {{"Fun_Pic", "图片", "IM-Fun-Pic.png"},
-            {"Fun_Camera", "拍照", "IM-Fun-Camera.png"},
+    return {{kPictureItem, "图片", "IM-Fun-Pic.png"},
+            {kCameraItem, "拍照", "IM-Fun-Camera.png"},
             {"Fun_Loc", "位置", "IM-Fun-Loc.png"},
             {"Fun_File", "文件", "IM-Fun-File.png"},
             {kShakeItem, "抖一抖", "IM-Fun-Shake.png"}};
@@ -310,6 +312,10 @@ bool IMInfoViewController::chatCanLoadHistory() {
 void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
     if (key == kShakeItem)
         core_->sendShake();
+    else if (key == kPictureItem)
+        onClickSendPic();
+    else if (key == kCameraItem)
+        onClickSendMedia();
 }
 
 bool IMInfoViewController::canPerformAction(std::string_view action) const {

@@ -28,6 +28,15 @@ class IMInfoRowSource;
 class MySingleton;
 class TDShowInfoMemberListView;
 
+namespace media {
+class ImageDownloadCache;
+class PhotoLibrary;
+}  // namespace media
+namespace photos {
+class IRAQPhotoPickerController;
+class TDShowSysImagePicker;
+}  // namespace photos
+
 class IMInfoViewController : public ui::ViewController,
                              public chatcore::ChatCoreHost,
                              public BarTitleViewDelegate {
@@ -35,6 +44,11 @@ class IMInfoViewController : public ui::ViewController,
     struct Dependencies {
         // The signed-in user's store; default IMDBAction::instance.
         std::function<std::shared_ptr<IMDBAction>()> store;
+        // Where the viewer's large pictures come from; default the shared cache.
+        std::shared_ptr<media::ImageDownloadCache> pictures;
+        // The photo library the picker reads and the viewer saves to;
+        // default the app's.
+        std::shared_ptr<media::PhotoLibrary> photoLibrary;
         // Default MySingleton::instance().
         MySingleton* app = nullptr;
         // Default the process's engine.
@@ -104,6 +118,16 @@ class IMInfoViewController : public ui::ViewController,
     bool chatIsBack() override { return isBack_; }
     ui::Responder* chatMenuResponder() override { return this; }
     void chatPanelItemSelected(const std::string& key) override;
+    void chatOpenPicture(const std::string& messageId) override;
+
+    // --- Pictures (IMInfoViewControllerPictures.cpp) ---
+    // The picture item: up to nine pictures from the library, compressed or
+    // at original size.
+    void onClickSendPic();
+    // The camera item: the camera-or-album chooser; a picture is sent.
+    void onClickSendMedia();
+    photos::TDShowSysImagePicker& showSysImagePicker();
+    photos::IRAQPhotoPickerController* photoPicker() const { return picker_.get(); }
 
     // --- The message menu through the responder chain ---
     bool canBecomeFirstResponder() const override { return true; }
@@ -127,6 +151,8 @@ class IMInfoViewController : public ui::ViewController,
     std::unique_ptr<chatcore::ChatCore> core_;
     std::shared_ptr<BarTitleView> titleView_;
     std::shared_ptr<TDShowInfoMemberListView> memberList_;
+    std::shared_ptr<photos::IRAQPhotoPickerController> picker_;
+    std::shared_ptr<photos::TDShowSysImagePicker> sysPicker_;
     std::optional<std::vector<foundation::Json>> roomMemberInfo_;
     bool isBack_ = false;
     bool activeRegistered_ = false;

@@ -430,6 +430,82 @@ int writeSounds(const fs::path& folder) {
     return failed;
 }
 
+namespace {
+
+// The chat's picture rows and viewer: a thumbnail loading or failed, the
+// viewer's backdrop while the large picture downloads, and the saved note.
+void landscapeIcon(cairo_t* cr, double cx, double cy, double side, Rgba colour) {
+    const double w = side, h = side * 0.75;
+    roundedRect(cr, cx - w / 2, cy - h / 2, w, h, side * 0.08);
+    setColour(cr, colour);
+    cairo_set_line_width(cr, side * 0.06);
+    cairo_stroke(cr);
+    cairo_move_to(cr, cx - w / 2 + side * 0.1, cy + h / 2 - side * 0.12);
+    cairo_line_to(cr, cx - side * 0.1, cy - side * 0.05);
+    cairo_line_to(cr, cx + side * 0.08, cy + side * 0.12);
+    cairo_line_to(cr, cx + side * 0.2, cy + side * 0.02);
+    cairo_line_to(cr, cx + w / 2 - side * 0.1, cy + h / 2 - side * 0.12);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_arc(cr, cx + side * 0.22, cy - side * 0.16, side * 0.07, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void chatPicturePictures(const fs::path& images) {
+    png(images, "Loading", 100, 100, [](cairo_t* cr) {
+        roundedRect(cr, 0, 0, 100, 100, 6);
+        setColour(cr, hex(0xE4E4EA));
+        cairo_fill(cr);
+        landscapeIcon(cr, 50, 44, 40, hex(0xB4B4BC));
+        for (int i = 0; i < 3; ++i) {
+            setColour(cr, hex(0x9C9CA6));
+            cairo_arc(cr, 40 + 10 * i, 76, 3, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    });
+    png(images, "Loadfail", 100, 100, [](cairo_t* cr) {
+        roundedRect(cr, 0, 0, 100, 100, 6);
+        setColour(cr, hex(0xE4E4EA));
+        cairo_fill(cr);
+        landscapeIcon(cr, 50, 44, 40, hex(0xB4B4BC));
+        setColour(cr, hex(0xE5483D));
+        cairo_set_line_width(cr, 4);
+        cairo_move_to(cr, 42, 68);
+        cairo_line_to(cr, 58, 84);
+        cairo_move_to(cr, 58, 68);
+        cairo_line_to(cr, 42, 84);
+        cairo_stroke(cr);
+    });
+    // Drawn centred on the page: the icon sits above the caption and bar.
+    png(images, "IM-downPicBG", 120, 240, [](cairo_t* cr) {
+        landscapeIcon(cr, 60, 40, 64, hex(0x5A5A62));
+    });
+    for (bool ok : {true, false}) {
+        png(images, ok ? "IM-SavePicOK" : "IM-SavePicNO", 120, 120, [ok](cairo_t* cr) {
+            roundedRect(cr, 0, 0, 120, 120, 14);
+            setColour(cr, hex(0x000000, 0.7));
+            cairo_fill(cr);
+            setColour(cr, hex(0xFFFFFF));
+            cairo_set_line_width(cr, 6);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            if (ok) {
+                cairo_move_to(cr, 38, 50);
+                cairo_line_to(cr, 54, 66);
+                cairo_line_to(cr, 84, 34);
+            } else {
+                cairo_move_to(cr, 42, 32);
+                cairo_line_to(cr, 78, 68);
+                cairo_move_to(cr, 78, 32);
+                cairo_line_to(cr, 42, 68);
+            }
+            cairo_stroke(cr);
+            centredText(cr, ok ? "已保存" : "保存失败", 16, false, hex(0xFFFFFF), 60, 92);
+        });
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: artgen <resources folder>\n";
@@ -593,6 +669,8 @@ int main(int argc, char** argv) {
         setColour(cr, hex(0xCFCFD4));
         cairo_paint(cr);
     });
+
+    chatPicturePictures(images);
 
     const foundation::Json info = {{"exp", exp}, {"phrlogo", phrlogo}, {"phr", phr}};
     if (auto written = foundation::PropertyList::writeFile(images / "TDExpInfo.plist", info);

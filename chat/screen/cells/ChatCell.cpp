@@ -7,6 +7,7 @@
 #include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/IMCellViews.h"
 #include "chat/screen/cells/MyViewSingleton.h"
+#include "platform/media/ImageResources.h"
 #include "platform/ui/TextMeasurer.h"
 
 ChatCell::ChatCell(std::string reuseIdentifier)
@@ -101,6 +102,33 @@ ui::View* ChatCell::ensureNameLine() {
             content_->addSubview(nameView_);
     }
     return nameView_.get();
+}
+
+double ChatCell::placeNameLine(bool show, double x, double gap) {
+    if (!show) {
+        if (nameView_)
+            nameView_->setHidden(true);
+        return 30;
+    }
+    ui::View* name = ensureNameLine();
+    if (!name)
+        return 30;
+    const ui::Rect r = name->frame();
+    name->setFrame({x, 30, r.width(), r.height()});
+    name->setHidden(false);
+    return name->frame().maxY() + gap;
+}
+
+void ChatCell::setUpStatusViews(ui::Label& status, ui::ActivityIndicatorView& activity,
+                                ui::Button& resend) {
+    status.setTag(kIMCellStatusLabelTag);
+    status.setBackgroundColor(ui::Color::clear());
+    status.setHidden(true);
+    activity.setTag(kIMCellActivityTag);
+    activity.setHidesWhenStopped(true);
+    resend.setTag(kIMCellResendButtonTag);
+    resend.setImage(media::ImageResources::shared().imageNamed("IM-Failed.png"));
+    resend.setHidden(true);
 }
 
 ui::Size ChatCell::applyStatusLine() {

@@ -116,6 +116,12 @@ class ChatCell : public ui::TableViewCell {
     // Received chat and room messages show the name line (made once).
     bool showsNameLine() const;
     ui::View* ensureNameLine();
+    // Places the name line of a received message at (x, 30) when `show`,
+    // hides it otherwise; the y where the bubble starts (`gap` under it).
+    double placeNameLine(bool show, double x, double gap);
+    // The fixed tags and the hidden resting state of the status views.
+    static void setUpStatusViews(ui::Label& status, ui::ActivityIndicatorView& activity,
+                                 ui::Button& resend);
     // The status font and, for own messages, its text and colour; the size
     // of the status sample that bounds an own bubble's width.
     ui::Size applyStatusLine();

@@ -6,11 +6,13 @@
 
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMRecCell.h"
+#include "chat/screen/cells/IMPicCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
 #include "platform/media/ImageResources.h"
+#include "platform/media/SampleMedia.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -55,6 +57,9 @@ struct Row {
     std::string length = "kovara";
     bool clip = true;
     int playing = 0;
+    // Picture rows: the thumbnail and the size line.
+    ui::Image picture = {};
+    std::string size = "0 KB";
 };
 
 class ChatCellSnapshots : public ::testing::Test {
@@ -101,6 +106,12 @@ class ChatCellSnapshots : public ::testing::Test {
                 info.mSmallImageURL = row.listened;
                 info.mSmallImageNameOrRecordTime = row.length;
                 cell = voice;
+            }
+            else if (row.style == "2") {
+                auto picture = std::make_shared<IMPicCell>();
+                picture->setIpcMessagePic(row.picture);
+                picture->setIpcSizeText(row.size);
+                cell = picture;
             }
             else
                 cell = std::make_shared<IMTextCell>();
@@ -198,6 +209,37 @@ TEST_F(ChatCellSnapshots, VoiceRowsOwnAndReceived) {
         {"2", "kovara", "3", "", "chat", false, "00/01/e.caf", "NO", "kovara", false},
     });
     EXPECT_TRUE(matches(*page, "voice_rows"));
+}
+
+// Pictures: landscape, portrait and square thumbnails, sending, delivered,
+// read and failed; received ones with and without the sender's line, still
+// loading and failed.
+TEST_F(ChatCellSnapshots, PictureRowsOwnAndReceived) {
+    const auto landscape = media::samplePicture(260, 200, 1);
+    const auto portrait = media::samplePicture(200, 260, 2);
+    const auto square = media::samplePicture(200, 200, 3);
+    auto pic = [](std::string from, std::string status, std::string mode, bool date,
+                  ui::Image picture, std::string size) {
+        Row row{std::move(from), "", "2", std::move(status), std::move(mode), date};
+        row.picture = std::move(picture);
+        row.size = std::move(size);
+        return row;
+    };
+    auto own = column({
+        pic("1", "0", "chat", true, landscape, "48.31 KB"),
+        pic("1", "1", "chat", false, portrait, "1.20 M"),
+        pic("1", "3", "chat", false, square, "96.00 KB"),
+        pic("1", "4", "chat", false, landscape, "48.31 KB"),
+    });
+    EXPECT_TRUE(matches(*own, "picture_rows_own"));
+    auto& pictures = media::ImageResources::shared();
+    auto received = column({
+        pic("2", "", "chat", true, landscape, "52.00 KB"),
+        pic("2", "", "room", false, portrait, "2.00 M"),
+        pic("2", "", "gs", false, pictures.imageNamed("Loading.png"), "0 KB"),
+        pic("2", "", "gs", false, pictures.imageNamed("Loadfail.png"), "12.00 KB"),
+    });
+    EXPECT_TRUE(matches(*received, "picture_rows_received"));
 }
 
 }  // namespace

@@ -141,17 +141,7 @@ void IMTextCell::beganToLayout() {
         status_->setFrame({bubble.x(), bubble.maxY() + 2, bubble.width() - 18, sample.height});
         readView_->setFrame({bubble.x() - 14, bubble.maxY() + 2, 12, 12});
     } else if (isReceived()) {
-        double bubbleY = 30;
-        if (showsNameLine()) {
-            if (ui::View* name = ensureNameLine()) {
-                const ui::Rect r = name->frame();
-                name->setFrame({73, 30, r.width(), r.height()});
-                name->setHidden(false);
-                bubbleY = name->frame().maxY() + 8;
-            }
-        } else if (nameView_) {
-            nameView_->setHidden(true);
-        }
+        const double bubbleY = placeNameLine(showsNameLine(), 73, 8);
         const ui::Rect bubble{65, bubbleY, measured.width + 26 + shakeWidth, textHeight + 28};
         bubble_->setFrame(bubble);
         gestureView_->setFrame(bubble);

@@ -12,7 +12,9 @@
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/core/ChatEngine.h"
+#include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatMentions.h"
+#include "chat/screen/core/ChatPictureRows.h"
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDExpView.h"
@@ -68,6 +70,14 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
     layout_ = std::make_unique<ChatInputLayout>(ui::Screen::main().bounds().height());
     menu_ = std::make_unique<ChatMessageMenu>(conversation_, config_.store, app_, *window_);
     registerVoiceKinds();
+    auto files = config_.files ? config_.files : managerTransfer();
+    pictureRows_ = std::make_unique<ChatPictureRows>(*this, app_, files);
+    pictureRows_->registerKinds(*factory_);
+    pictures_ = std::make_unique<ChatPictureSender>(conversation_, *sender_, config_.store,
+                                                    config_.engine, files, app_);
+    pictures_->onNotStored = [this] {
+        host_.chatShowAlert(ChatSender::alertText(ChatSender::Outcome::NotStored));
+    };
 }
 
 ChatCore::~ChatCore() {
@@ -304,6 +314,11 @@ void ChatCore::synLastMsgTimes() {
             return;
         }
     }
+}
+
+void ChatCore::openPicture(const std::string& messageId) {
+    putAway();
+    host_.chatOpenPicture(messageId);
 }
 
 // --- Notifications ---

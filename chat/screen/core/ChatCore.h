@@ -20,6 +20,7 @@
 #include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatInputLayout.h"
 #include "chat/screen/core/ChatMessageMenu.h"
+#include "chat/screen/core/ChatPictureSender.h"
 #include "chat/screen/core/ChatRowSource.h"
 #include "chat/screen/core/ChatRowWindow.h"
 #include "chat/screen/core/ChatSender.h"
@@ -48,6 +49,7 @@ class View;
 namespace chatcore {
 
 class ChatEngine;
+class ChatPictureRows;
 
 // What a core asks of the screen that owns it.
 class ChatCoreHost {
@@ -71,6 +73,8 @@ class ChatCoreHost {
     virtual ui::Responder* chatMenuResponder() { return nullptr; }
     // The screen is being left: late downloads leave its rows alone.
     virtual bool chatIsBack() { return false; }
+    // A picture row's thumbnail was tapped: the full-screen viewer opens on it.
+    virtual void chatOpenPicture(const std::string& messageId) { (void)messageId; }
 };
 
 // An item of the function panel ("+").
@@ -123,6 +127,7 @@ class ChatCore : public ui::TableViewDataSource,
     ChatInputLayout& layout() { return *layout_; }
     ChatMessageMenu& menu() { return *menu_; }
     ChatVoice& voice() { return *voice_; }
+    ChatPictureSender& pictures() { return *pictures_; }
     ui::TableView* tableView() const { return table_.get(); }
     ui::GrowingTextView* textView() const { return textView_.get(); }
     ui::View* inputBar() const { return bar_.get(); }
@@ -155,6 +160,9 @@ class ChatCore : public ui::TableViewDataSource,
     void chatTableScrollToBottom(bool animated = true);
     // The newest row received or delivered, as the conversation's last-read date.
     void synLastMsgTimes();
+
+    // Opens the viewer on a picture row (its thumbnail was tapped).
+    void openPicture(const std::string& messageId);
 
     // --- Notifications (public so tests and hosts may deliver them) ---
     void IMInfoNewMessage(const foundation::Json& object);
@@ -200,6 +208,7 @@ class ChatCore : public ui::TableViewDataSource,
     void willChangeHeight(ui::GrowingTextView& view, double height) override;
 
   private:
+    friend class ChatPictureRows;  // lays its cells out as every kind's
     void observeRows();
     void applyLayout(const InputLayoutEffects& effects);
     void keyboardWillShow(const foundation::Notification& n);
@@ -228,6 +237,8 @@ class ChatCore : public ui::TableViewDataSource,
     std::unique_ptr<ChatInputLayout> layout_;
     std::unique_ptr<ChatMessageMenu> menu_;
     std::unique_ptr<ChatVoice> voice_;
+    std::unique_ptr<ChatPictureRows> pictureRows_;
+    std::unique_ptr<ChatPictureSender> pictures_;
 
     ui::View* root_ = nullptr;
     std::shared_ptr<ui::TableView> table_;

@@ -34,6 +34,9 @@ class XMPPChatEngine final : public ChatEngine {
         const std::string& mode, const std::string& jid) const override {
         return engine_->xmppMessageParamByMode(mode, jid);
     }
+    void changeImStatus(int status, const std::string& messageId) override {
+        engine_->changeImStatus(status, messageId);
+    }
     std::string getDescStringByIMStatus(const std::string& status, const std::string& mode,
                                         const std::string& from) const override {
         return engine_->getDescStringByIMStatus(status, mode, from);

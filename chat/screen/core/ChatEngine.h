@@ -27,6 +27,9 @@ class ChatEngine {
     // {"roomJID", "phoneJID"} of a new own message; empty for an unknown mode.
     virtual std::map<std::string, std::string> xmppMessageParamByMode(
         const std::string& mode, const std::string& jid) const = 0;
+    // A new delivery status of an own message ("4" when its upload failed):
+    // stored, and announced to the open chat and the list.
+    virtual void changeImStatus(int status, const std::string& messageId) = 0;
     virtual std::string getDescStringByIMStatus(const std::string& status,
                                                 const std::string& mode,
                                                 const std::string& from) const = 0;

@@ -58,6 +58,15 @@ class FakeChatEngine : public ChatEngine {
             return {{"roomJID", "XMPP_MODE_IS_GS"}, {"phoneJID", jid}};
         return {};
     }
+    // Status changes asked for, in order; applied to the store when set.
+    std::vector<std::pair<std::string, int>> statusChanges;
+    std::function<void(int status, const std::string& messageId)> applyStatus;
+    void changeImStatus(int status, const std::string& messageId) override {
+        statusChanges.emplace_back(messageId, status);
+        events.push_back("status" + std::to_string(status));
+        if (applyStatus)
+            applyStatus(status, messageId);
+    }
     std::string getDescStringByIMStatus(const std::string& status, const std::string& mode,
                                         const std::string& from) const override {
         (void)mode;

@@ -13,7 +13,9 @@
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/testing/FakeChatEngine.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/ImageDownloadCache.h"
 #include "platform/media/ImageResources.h"
+#include "platform/media/PhotoLibrary.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -46,6 +48,8 @@ class IMInfoTest : public MessageStoreTest {
               const std::string& queId = "", bool question = false) {
         IMInfoViewController::Dependencies deps;
         deps.store = [store = store] { return store; };
+        deps.pictures = pictureCache;
+        deps.photoLibrary = photoLibrary;
         deps.app = &env.app();
         deps.engine = engine_;
         deps.center = &center;
@@ -109,6 +113,9 @@ class IMInfoTest : public MessageStoreTest {
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<ui::Window> window;
+    // The viewer's picture cache and the photo library; null: the app's.
+    std::shared_ptr<media::ImageDownloadCache> pictureCache;
+    std::shared_ptr<media::PhotoLibrary> photoLibrary;
 
   private:
     std::filesystem::path previousFolder_;
