@@ -2,6 +2,8 @@
 
 #include "app/MySingleton.h"
 #include "chat/screen/IMInfoRowSource.h"
+#include "chat/screen/ShowGIFViewController.h"
+#include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "messaging/session/XMPPDelegate.h"
@@ -51,6 +53,7 @@ IMInfoViewController::IMInfoViewController(Dependencies dependencies)
 IMInfoViewController::~IMInfoViewController() {
     *alive_ = false;
     center_.removeObserver(this);
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
     removeIMInfoActiveJID();
 }
 
@@ -155,6 +158,12 @@ void IMInfoViewController::observe() {
                             if (!alive.expired())
                                 ThisRoomMemberChanged(n.object);
                         });
+    // Expression rows post their taps on the default centre.
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, kGotoShowGifNotice, [this, alive](const foundation::Notification& n) {
+            if (!alive.expired())
+                gotoShowGifNotice(n.object);
+        });
     center_.addObserver(this, "changeRoomSubjectComplete", [this, alive](const foundation::Notification&) {
         if (alive.expired() || imMode != "room")
             return;
@@ -230,6 +239,25 @@ void IMInfoViewController::clearIMinfoView(const foundation::Json& object) {
         return;
     viewWillDisappear(true);
     removeIMInfoActiveJID();
+}
+
+void IMInfoViewController::gotoShowGifNotice(const foundation::Json& object) {
+    if (!object.is_object() || !core_)
+        return;
+    const std::string id = jsonText(object.value("ID", foundation::Json()));
+    // Only the chat that shows the tapped row opens the viewer.
+    auto* nav = navigationController();
+    if (id.empty() || !core_->rows().indexOf(id) || !nav || nav->topViewController() != this)
+        return;
+    ShowGIFViewController::Dependencies deps;
+    deps.app = &app_;
+    deps.store = deps_.store;
+    auto viewer = std::make_shared<ShowGIFViewController>(deps);
+    viewer->gifName = jsonText(object.value("name", foundation::Json()));
+    viewer->gifDesc = jsonText(object.value("desc", foundation::Json()));
+    viewer->messageID = id;
+    core_->putAway();
+    nav->pushViewController(viewer, true);
 }
 
 // --- Members ---

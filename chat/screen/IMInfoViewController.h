@@ -115,6 +115,8 @@ class IMInfoViewController : public ui::ViewController,
     void clearIMinfoView(const foundation::Json& object);
     void ThisRoomMemberChanged(const foundation::Json& object);
     void loadRoomMembers();
+    // An expression row was tapped: its viewer.
+    void gotoShowGifNotice(const foundation::Json& object);
 
     Dependencies deps_;
     MySingleton& app_;

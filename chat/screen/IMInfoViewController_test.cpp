@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include "chat/screen/ShowGIFViewController.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
+#include "chat/screen/core/TDExpView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "chat/screen/testing/IMInfoTest.h"
+#include "app/MySingleton.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AnimatedImageView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -372,6 +378,86 @@ TEST_F(IMInfo, ShakeGoesThroughTheSender) {
     chat->chatPanelItemSelected("Fun_Shake");
     ASSERT_EQ(engine_->sent.size(), 1u);
     EXPECT_EQ(store->GetOneMessageInfoByID(engine_->sent[0].messageId).mStyle, "22");
+}
+
+// A phrase goes out as an expression row that plays once: stored unplayed,
+// drawn animated (which marks it played), and a tap opens its viewer.
+TEST_F(IMInfo, PhraseRowPlaysOnceAndOpensItsViewer) {
+    open("chat", kPeer);
+    chat->core().expressionToggle();
+    auto* panel = chat->core().expressionPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->handleSendPhrExpEvent("td_phrase_01.gif", "收到");
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    const std::string id = engine_->sent[0].messageId;
+    EXPECT_EQ(engine_->sent[0].body,
+              "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=3|||name=td_phrase_01.gif|||desc=收到");
+    EXPECT_EQ(store->GetOneMessageInfoByID(id).mStyle, "6");
+    auto cell = std::dynamic_pointer_cast<IMExpCell>(chat->core().rows().cellAt(0));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->iecGifImageView(), nullptr);
+    EXPECT_TRUE(cell->iecGifImageView()->isAnimating());
+    EXPECT_EQ(store->GetOneMessageInfoByID(id).mSmallImageURL, "NO");
+    EXPECT_EQ(chat->core().rows().row(0).mSmallImageURL, "YES");  // this chat keeps it playing
+
+    cell->tapShowGifView();
+    settle();
+    auto* viewer = dynamic_cast<ShowGIFViewController*>(nav->topViewController());
+    ASSERT_NE(viewer, nullptr);
+    ui.advance(1);
+    EXPECT_EQ(viewer->title(), "收到");
+    EXPECT_EQ(viewer->gifName, "td_phrase_01.gif");
+    auto* playing = dynamic_cast<ui::AnimatedImageView*>(viewer->expressionView());
+    ASSERT_NE(playing, nullptr);
+    EXPECT_TRUE(playing->isAnimating());
+    viewer->backAction();
+    ui.advance(1);
+    EXPECT_EQ(nav->topViewController(), chat.get());
+}
+
+// The title of an expression that came without its text is found in the
+// package list and remembered on the message; without it, "动态表情".
+TEST_F(IMInfo, ViewerTitleFromThePackageList) {
+    const auto folder = std::filesystem::path(env.app().getExprfilePath());
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(foundation::files::writeAtomically(
+                    folder / "exprfile.txt",
+                    "not json\n{\"list\":[{\"name\":\"a.gif\",\"desc\":\"甲\"}]}\n"
+                    "{\"list\":[{\"name\":\"b.gif\",\"desc\":\"乙\"}]}\n")
+                    .isOk());
+    storeMessage("chat", kPeer, "e1", "body", "2", 1);
+    const struct {
+        std::string name;
+        std::string desc;
+        std::string title;
+    } cases[] = {
+        {"b.gif", "kovara", "乙"}, {"b.gif", "", "乙"}, {"b.gif", "自己的", "自己的"}, {"c.gif", "", "动态表情"},
+    };
+    for (const auto& c : cases) {
+        ShowGIFViewController::Dependencies deps;
+        deps.app = &env.app();
+        deps.store = [s = store] { return s; };
+        ShowGIFViewController viewer(deps);
+        viewer.gifName = c.name;
+        viewer.gifDesc = c.desc;
+        viewer.messageID = "e1";
+        viewer.view();
+        EXPECT_EQ(viewer.title(), c.title) << c.name << " " << c.desc;
+    }
+    EXPECT_EQ(store->GetOneMessageInfoByID("e1").mBigImaggOrRecordName, "乙");
+}
+
+// In a question chat a phrase is a question expression of the question.
+TEST_F(IMInfo, QuestionPhraseCarriesTheQuestion) {
+    open("room", kRoom, "专家[N-1]", "Q1", true);
+    chat->core().sender().sendPhrase("td_phrase_02.gif", "好的");
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].body,
+              "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1001|||subtype=2|||bizid=Q1|||name=td_phrase_02.gif|||desc=好的");
+    const auto stored = store->TDGetOneMessageInfoByID(engine_->sent[0].messageId, std::string("Q1"));
+    EXPECT_EQ(stored.mStyle, "1001");
+    EXPECT_EQ(stored.mQueSubtype, "2");
+    EXPECT_NE(dynamic_cast<IMExpCell*>(chat->core().rows().cellAt(0).get()), nullptr);
 }
 
 }  // namespace

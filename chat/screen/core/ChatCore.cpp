@@ -11,6 +11,7 @@
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
+#include "chat/screen/core/ChatExpressionRows.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatMentions.h"
 #include "chat/screen/core/ChatRowStatus.h"
@@ -105,6 +106,21 @@ void ChatCore::registerStandardKinds() {
     factory_->add("1001", "1", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
     factory_->add("1001", "7", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
     factory_->add("1001", "51", kind("IMRoomCell", &ChatCellFactory::questionTextHeight, notice));
+    // Animated expressions fill themselves (the animation or the still
+    // picture) before the layout.
+    auto expServices = std::make_shared<AppIMExpCellServices>(app_, config_.store);
+    auto expression = [this, expServices](const MessageInfo& row,
+                                          int) -> std::shared_ptr<ui::TableViewCell> {
+        auto cell = std::make_shared<IMExpCell>();
+        cell->setServices(expServices);
+        cell->setMInfo(row);
+        cell->setMyAvatar(config_.myAvatar);
+        cell->beganToSetExpCell();
+        return layOut(cell, row);
+    };
+    factory_->add("6", "", ChatRowKind{"IMExpCell", expression, &expressionRowHeight});
+    factory_->add("1001", "2",
+                  ChatRowKind{"IMExpCell", expression, &questionExpressionRowHeight});
     // Kinds nobody registered (and own documents) keep a row of their own.
     ChatRowKind fallback;
     fallback.name = "IMFallbackCell";
