@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/TDShowRoomMemeberView.h"
 #include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
@@ -15,7 +16,9 @@
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 namespace chatscreen {
 namespace {
@@ -87,6 +90,8 @@ class IMInfoSnapshots : public testing::IMInfoTest {
     }
 
     ::testing::AssertionResult matches(const std::string& name) {
+        // The bar as the app styles every navigation controller.
+        navstyle::setNavigationBGImage(*nav->navigationBar());
         ui.advance(1);
         window->layoutIfNeeded();
         auto status = render::testing::matchesSnapshot(
@@ -159,6 +164,16 @@ TEST_F(IMInfoSnapshots, MemberDropDown) {
     open("room", kRoom, "项目组");
     chat->barbtnAction();
     EXPECT_TRUE(matches("chat_member_dropdown"));
+}
+
+TEST_F(IMInfoSnapshots, MemberDrawerOfAQuestionRoom) {
+    services->names["13800000002"] = "王芳";
+    services->names["13800000003"] = "李娜";
+    for (const char* m : {"13800000001", "13800000002", "13800000003"})
+        ASSERT_EQ(store->insertNewMember(kRoom, "member", m, "member"), 0);
+    open("room", kRoom, "专家[N-1]", "Q1", true);
+    chat->showRoomMember();
+    EXPECT_TRUE(matches("chat_member_drawer"));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ class IMDBAction;
 class IMInfoRowSource;
 class MySingleton;
 class TDShowInfoMemberListView;
+class TDShowRoomMemeberView;
 
 class IMInfoViewController : public ui::ViewController,
                              public chatcore::ChatCoreHost,
@@ -44,7 +45,13 @@ class IMInfoViewController : public ui::ViewController,
         std::function<std::vector<foundation::Json>(const std::vector<std::string>&)> memberRecords;
         // "TDExpInfo.plist"; empty: the app's resources.
         std::string expInfoPath;
+        // The room sync's member query ({"roomJID", "toJid"}); default the
+        // one the app installed (setRoomMemberQuery).
+        std::function<void(const foundation::Json& query)> queryRoomMembers;
     };
+
+    // The app's room sync, for every chat screen made without its own.
+    static void setRoomMemberQuery(std::function<void(const foundation::Json& query)> query);
 
     // Kinds of opener (imViewType).
     enum ViewType { kPlainChat = 0, kExpertGroup = 1, kQuestionDetail = 2, kShortProcess = 3, kBusiness = 4 };
@@ -91,8 +98,18 @@ class IMInfoViewController : public ui::ViewController,
 
     // --- Members ---
     const std::vector<foundation::Json>& roomMemberInfo();
+    // The member a call dials and a rating addresses: the drawer's choice,
+    // else the last member.
+    const foundation::Json& currentExpertAccInfo();
     TDShowInfoMemberListView* showInfoMemberListView();
+    TDShowRoomMemeberView* showRoommemberView();
     void barbtnAction() override;
+    // Slides the member drawer in or out (0.5 s in, 1 s out); nothing
+    // while it slides.
+    void showRoomMember();
+    void callExpertAction();
+    // Asks the room sync for this room's members ("queryData").
+    void queryRoomMembers();
 
     // --- Chat core host ---
     ui::NavigationController* chatNavigation() override;
@@ -126,7 +143,10 @@ class IMInfoViewController : public ui::ViewController,
     std::unique_ptr<chatcore::ChatCore> core_;
     std::shared_ptr<BarTitleView> titleView_;
     std::shared_ptr<TDShowInfoMemberListView> memberList_;
+    std::shared_ptr<TDShowRoomMemeberView> memberDrawer_;
     std::optional<std::vector<foundation::Json>> roomMemberInfo_;
+    std::optional<foundation::Json> currentExpertAccInfo_;
+    bool isShowRoomViewAnimation_ = false;
     bool isBack_ = false;
     bool activeRegistered_ = false;
     std::string registeredKey_;

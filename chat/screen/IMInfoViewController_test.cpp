@@ -7,6 +7,7 @@
 
 #include "chat/screen/ShowGIFViewController.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/TDShowRoomMemeberView.h"
 #include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMTextCell.h"
@@ -458,6 +459,78 @@ TEST_F(IMInfo, QuestionPhraseCarriesTheQuestion) {
     EXPECT_EQ(stored.mStyle, "1001");
     EXPECT_EQ(stored.mQueSubtype, "2");
     EXPECT_NE(dynamic_cast<IMExpCell*>(chat->core().rows().cellAt(0).get()), nullptr);
+}
+
+// A room asks the room sync for its members when it opens and on
+// "queryData"; "refreshView" replaces the list and the current expert.
+TEST_F(IMInfo, RoomMembersAreQueriedAndRefreshed) {
+    env.app().setUserMobile("13800000001");
+    std::vector<foundation::Json> queries;
+    memberQuery = [&](const foundation::Json& q) { queries.push_back(q); };
+    for (const char* m : {"13800000001", "13800000002"})
+        ASSERT_EQ(store->insertNewMember(kRoom, "member", m, "member"), 0);
+    open("room", kRoom, "项目组");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0], (foundation::Json{{"roomJID", kRoom}, {"toJid", "13800000001"}}));
+    EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), "13800000002");
+    auto* drawer = chat->showRoommemberView();
+    EXPECT_EQ(drawer->dataSource().size(), 2u);
+
+    center.post("ThisRoomMemberChanged", {{"roomJID", "other-room"}, {"operType", "queryData"}});
+    center.post("ThisRoomMemberChanged", {{"roomJID", kRoom}});
+    EXPECT_EQ(queries.size(), 1u);
+    center.post("ThisRoomMemberChanged", {{"roomJID", kRoom}, {"operType", "queryData"}});
+    EXPECT_EQ(queries.size(), 2u);
+
+    ASSERT_EQ(store->insertNewMember(kRoom, "member", "13800000003", "member"), 0);
+    center.post("ThisRoomMemberChanged", {{"roomJID", kRoom}, {"operType", "refreshView"}});
+    EXPECT_EQ(chat->showInfoMemberListView()->memberList().size(), 3u);
+    EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), "13800000003");
+    EXPECT_EQ(drawer->dataSource().size(), 2u);  // the drawer keeps its rows
+}
+
+TEST_F(IMInfo, OneToOneMembersAreThePeer) {
+    std::vector<foundation::Json> queries;
+    memberQuery = [&](const foundation::Json& q) { queries.push_back(q); };
+    open("chat", kPeer);
+    EXPECT_TRUE(queries.empty());
+    ASSERT_EQ(chat->roomMemberInfo().size(), 1u);
+    EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), kPeer);
+}
+
+// The drawer slides in (0.5 s) and out (1 s), refuses a second slide while
+// one runs; a choice makes the member the expert and the title, a tap
+// beside it only closes it.
+TEST_F(IMInfo, MemberDrawerChoosesTheExpert) {
+    services->names["13800000002"] = "王芳";
+    services->names["13800000003"] = "李娜";
+    for (const char* m : {"13800000002", "13800000003"})
+        ASSERT_EQ(store->insertNewMember(kRoom, "member", m, "member"), 0);
+    open("room", kRoom, "专家[N-1]", "Q1", true);
+    ASSERT_NE(chat->navigationItem().rightBarButtonItem(), nullptr);
+    const double w = chat->view()->bounds().width();
+    chat->showRoomMember();
+    auto* drawer = chat->showRoommemberView();
+    EXPECT_EQ(drawer->frame().x(), 0);
+    ui.advance(0.4);
+    chat->showRoomMember();  // during the slide: nothing
+    EXPECT_EQ(drawer->frame().x(), 0);
+    ui.advance(0.2);
+    drawer->didSelectRow(*drawer->tableView(), {0, 0});
+    EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), "13800000002");
+    EXPECT_EQ(chat->titleView()->titleLabel()->text(), "王芳");
+    EXPECT_EQ(drawer->frame().x(), w);
+    ui.advance(0.9);
+    chat->showRoomMember();  // sliding out takes a second: refused
+    EXPECT_EQ(drawer->frame().x(), w);
+    ui.advance(0.2);
+    chat->showRoomMember();
+    EXPECT_EQ(drawer->frame().x(), 0);
+    ui.advance(1);
+    drawer->tapBgViewAction();
+    ui.advance(1.1);
+    EXPECT_EQ(drawer->frame().x(), w);
+    EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), "13800000002");
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ class IMInfoTest : public MessageStoreTest {
         deps.app = &env.app();
         deps.engine = engine_;
         deps.center = &center;
+        deps.queryRoomMembers = [this](const foundation::Json& query) {
+            if (memberQuery)
+                memberQuery(query);
+        };
         deps.memberRecords = [this](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -102,6 +106,8 @@ class IMInfoTest : public MessageStoreTest {
     ui::testing::UiTestEnvironment ui;
     foundation::NotificationCenter center;
     std::shared_ptr<chatcore::testing::FakeChatEngine> engine_;
+    // What the room sync is asked when a room opens; nothing by default.
+    std::function<void(const foundation::Json&)> memberQuery;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;
