@@ -257,6 +257,35 @@ TEST_F(IMInfo, FavouriteOnce) {
     EXPECT_TRUE(store->isHaveMessageIDInTable6("f1"));
 }
 
+// Favourites come from the responder chain (the pressed row) or from the
+// notice with a row index; an index past the rows does nothing.
+TEST_F(IMInfo, FavouriteByActionAndByNotice) {
+    storeMessage("chat", kPeer, "f1", "first", "2", 1);
+    storeMessage("chat", kPeer, "f2", "second", "1", 2);
+    open("chat", kPeer);
+    EXPECT_TRUE(chat->canPerformAction("imCollect:"));
+    chat->core().longPressRow("f1", {10, 10});
+    EXPECT_TRUE(chat->performAction("imCollect:"));
+    EXPECT_TRUE(store->isHaveMessageIDInTable6("f1"));
+    center.post("IMCollectMessage", foundation::Json::array({5}));
+    center.post("IMCollectMessage", foundation::Json::array({"1"}));
+    EXPECT_FALSE(store->isHaveMessageIDInTable6("f2"));
+    center.post("IMCollectMessage", foundation::Json::array({1}));
+    EXPECT_TRUE(store->isHaveMessageIDInTable6("f2"));
+    const auto favourites = store->getMessageCollectInfoList();
+    ASSERT_EQ(favourites.size(), 2u);
+}
+
+// A reply to the sender writes "@name " as the picker does.
+TEST_F(IMInfo, ReplyToTheSenderMentionsThem) {
+    storeMessage("room", kRoom, "r1", "问一下", "2", 1, "13800000003");
+    open("room", kRoom, "项目组");
+    chat->core().longPressRow("r1", {10, 10});
+    EXPECT_TRUE(chat->performAction("DorvaReply:"));
+    EXPECT_EQ(chat->core().textView()->text(),
+              "@" + env.app().nameFromDBMobile("13800000003") + " ");
+}
+
 // The picker writes "@name " after the typed "@": what the mentioned
 // user's store looks for.
 TEST_F(IMInfo, AtOpensThePickerAndWritesTheMention) {

@@ -17,6 +17,7 @@
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDExpView.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -346,6 +347,7 @@ void ChatCore::observeRows() {
     on("clearTable2Complete", [this](const auto&) { clearTable2Complete(); });
     on("JsonDownloadOthersPictureNotice",
        [this](const auto& n) { JsonDownloadOthersPictureNotice(n.object); });
+    on("IMCollectMessage", [this](const auto& n) { IMCollectMessage(n.object); });
     on("NewExpDownloadComplete", [this](const auto& n) {
         if (n.object.is_array() && !n.object.empty())
             if (auto id = jsonText(n.object[0]))
@@ -428,6 +430,15 @@ void ChatCore::JsonDownloadOthersPictureNotice(const foundation::Json& object) {
     reloadTable();
 }
 
+void ChatCore::IMCollectMessage(const foundation::Json& object) {
+    if (!object.is_array() || object.empty() || !object[0].is_number_integer())
+        return;
+    const auto index = object[0].get<long long>();
+    if (index < 0 || index >= window_->size())
+        return;
+    menu_->collect(window_->row(static_cast<int>(index)));
+}
+
 // --- Mentions ---
 
 IMMentionView* ChatCore::mentionBar() {
@@ -507,7 +518,9 @@ bool ChatCore::canPerformMenuAction(std::string_view action) const {
         return false;
     return action == ChatMessageMenu::kCopyAction || action == ChatMessageMenu::kDeleteAction ||
            action == ChatMessageMenu::kDeleteAllAction || action == ChatMessageMenu::kMoreAction ||
-           action == ChatMessageMenu::kCollectAction;
+           action == ChatMessageMenu::kCollectAction ||
+           action == ChatMessageMenu::kCallSenderAction ||
+           action == ChatMessageMenu::kReplySenderAction;
 }
 
 bool ChatCore::performMenuAction(std::string_view action) {
@@ -533,6 +546,22 @@ bool ChatCore::performMenuAction(std::string_view action) {
     if (action == ChatMessageMenu::kCollectAction) {
         if (menu_->pressed())
             menu_->collect(*menu_->pressed());
+        return true;
+    }
+    if (action == ChatMessageMenu::kCallSenderAction) {
+        if (!menu_->pressed())
+            return true;
+        if (app_.canCalling())
+            app_.SwitchToGSM(textOf(menu_->pressed()->mPhoneJID));
+        else
+            host_.chatShowAlert(foundation::localizedString(
+                "该设备没有拨打电话功能,您可以发送免费消息给Ta留言."));
+        return true;
+    }
+    if (action == ChatMessageMenu::kReplySenderAction) {
+        // "@name " as the picker writes it, so the reply reaches the sender.
+        if (menu_->pressed())
+            mentionMember(textOf(menu_->pressed()->mPhoneJID));
         return true;
     }
     return action == ChatMessageMenu::kMoreAction;
