@@ -17,6 +17,8 @@
 
 #include "app/testing/AppTestEnvironment.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/TDExpInfo.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
@@ -27,11 +29,15 @@
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
+#include "messaging/sync/AppSyncServices.h"
+#include "messaging/sync/GroupChat.h"
 #include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
+#include "net/JsonRpcMethods.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AnimatedImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Label.h"
@@ -96,8 +102,10 @@ class ChatOnStack : public ::testing::Test {
 
     void open(const std::string& peer) { openOn(a->rig, "chat", peer); }
 
-    // A chat screen over `rig`'s engine and store.
-    void openOn(EngineRig& rig, const std::string& mode, const std::string& jid) {
+    // A chat screen over `rig`'s engine and store; `memberQuery` is the
+    // room sync it asks for a room's members (none: it asks nobody).
+    void openOn(EngineRig& rig, const std::string& mode, const std::string& jid,
+                std::function<void(const foundation::Json&)> memberQuery = {}) {
         chat.reset();
         nav.reset();
         window.reset();
@@ -107,6 +115,8 @@ class ChatOnStack : public ::testing::Test {
         deps.app = &env.app();
         deps.engine = chatcore::engineOf(rig.enginePtr());
         deps.center = &rig.center();
+        deps.queryRoomMembers = memberQuery ? std::move(memberQuery)
+                                            : [](const foundation::Json&) {};
         deps.memberRecords = [](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -393,13 +403,18 @@ TEST_F(ChatOnStack, ShakeEmoticonAndPhraseAreDrawnOnBothSides) {
         EXPECT_FALSE(media::ImageResources::shared().imageNamed(pictures[0].name).isNull())
             << pictures[0].name;
         EXPECT_GT(pictures[0].rect.size.width, 0);
-        // The phrase row reaches both sides with its picture's name; no
-        // phrase cell draws it yet (the fallback row stands in).
+        // The phrase row reaches both sides with its picture's name and
+        // plays its animation there (stored unplayed on both sides).
         const MessageInfo& phrase = chat->core().rows().row(2);
         EXPECT_EQ(phrase.mStyle, "6");
+        EXPECT_EQ(phrase.mBigImageOrRecordURL, phraseName);
         EXPECT_NE(phrase.mMessage.value_or("").find(phraseName), std::string::npos)
             << phrase.mMessage.value_or("");
-        EXPECT_NE(chat->core().rows().cellAt(2), nullptr);
+        auto expression = std::dynamic_pointer_cast<IMExpCell>(chat->core().rows().cellAt(2));
+        ASSERT_NE(expression, nullptr);
+        ASSERT_NE(expression->iecGifImageView(), nullptr);
+        EXPECT_TRUE(expression->iecGifImageView()->isAnimating());
+        EXPECT_GT(expression->iecGifImageView()->animation().frames.size(), 1u);
     };
     drawn("sender");
 
@@ -508,6 +523,68 @@ TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
     chat->core().gotoMentionPlace();
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(y.rig.store().getAllMentionSelfByRoomJID(room).empty());
+}
+
+// A room of three that the store knows nothing of yet: opening its chat
+// asks the operator's room service for the members, the room sync writes
+// them, and the member drop-down under the title lists all three.
+TEST_F(ChatOnStack, OpeningARoomQueriesItsMembersForTheDropDown) {
+    ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
+    RoomTerminal w;
+    const std::string x = newUser("1398000");
+    const std::string y = newUser("1398000");
+    for (const auto& user : {x, y})
+        ASSERT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } closeScreens{[this] {
+        chat.reset();
+        nav.reset();
+        window.reset();
+        ui.advance(1);
+    }};
+    ASSERT_TRUE(w.signIn());
+    const std::string room = "team_" + std::to_string(::getpid()) + "m3";
+    // The operator's servlet records the members of a room it makes.
+    for (const auto& user : {w.user, x, y}) {
+        auto added = AdminApi(stack()).post(
+            "/kovara/affiliation",
+            nlohmann::json{{"room", stack().roomJidOf(room)},
+                           {"jid", stack().jidOf(user)},
+                           {"affiliation", user == w.user ? "owner" : "member"}});
+        ASSERT_TRUE(added.isOk());
+    }
+    ASSERT_TRUE(w.rig.store().getRoomMember(room).empty());
+
+    // The app's room sync over its server client on the devserver.
+    env.app().setUserMobile(w.user);
+    JsonRpcMethods::Options options;
+    options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
+    auto client = JsonRpcMethods::create(env.app(), options);
+    auto rooms = messaging::sync::GroupChat::create(
+        std::make_shared<messaging::sync::AppSyncServices>(
+            env.app(), [](const std::string&) {}, [client] { return client; }),
+        w.rig.enginePtr());
+    std::vector<foundation::Json> queries;
+    openOn(w.rig, "room", room, [&](const foundation::Json& query) {
+        queries.push_back(query);
+        rooms->goToJsonQueryOneRoomAndMemberList(query);
+    });
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0], (foundation::Json{{"roomJID", room}, {"toJid", w.user}}));
+
+    ASSERT_TRUE(pumpUntil([&] { return chat->roomMemberInfo().size() == 3; }, 0.1))
+        << "members in the store: " << w.rig.store().getRoomMember(room).size();
+    chat->barbtnAction();
+    ui.advance(1);
+    auto* list = chat->showInfoMemberListView();
+    EXPECT_TRUE(list->getMemberViewIsShowOrHidden());
+    std::set<std::string> shown;
+    for (const auto& member : list->memberList())
+        shown.insert(member.value("mobile", ""));
+    EXPECT_EQ(shown, (std::set<std::string>{w.user, x, y}));
+    EXPECT_EQ(list->tableView()->numberOfRows(0), 3);
 }
 
 }  // namespace
