@@ -146,14 +146,7 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
                     fresh.push_back(std::move(row));
                 }
             }
-            if (dateLines_)
-                dateLines_(fresh, &rows_.back());
-            for (auto& row : fresh) {
-                added.push_back(size());
-                rows_.push_back(std::move(row));
-                cells_.push_back(nullptr);
-                heights_.push_back(-1);
-            }
+            appendRows(fresh, added);
             return added;
         }
     }
@@ -189,16 +182,7 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
     std::reverse(fresh.begin(), fresh.end());
     for (const auto& row : fresh)
         remember(row);
-    if (fresh.empty())
-        return added;
-    if (dateLines_)
-        dateLines_(fresh, rows_.empty() ? nullptr : &rows_.back());
-    for (auto& row : fresh) {
-        added.push_back(size());
-        rows_.push_back(std::move(row));
-        cells_.push_back(nullptr);
-        heights_.push_back(-1);
-    }
+    appendRows(fresh, added);
     return added;
 }
 
@@ -230,17 +214,21 @@ std::vector<int> ChatRowWindow::appendAfterFirstRow(std::vector<int>& added) {
             fresh.push_back(std::move(newest[i]));
         }
     }
+    appendRows(fresh, added);
+    return added;
+}
+
+void ChatRowWindow::appendRows(std::vector<MessageInfo>& fresh, std::vector<int>& added) {
     if (fresh.empty())
-        return added;
+        return;
     if (dateLines_)
-        dateLines_(fresh, &rows_.back());
+        dateLines_(fresh, rows_.empty() ? nullptr : &rows_.back());
     for (auto& row : fresh) {
         added.push_back(size());
         rows_.push_back(std::move(row));
         cells_.push_back(nullptr);
         heights_.push_back(-1);
     }
-    return added;
 }
 
 std::optional<int> ChatRowWindow::indexOf(const std::string& messageId) const {

@@ -99,6 +99,8 @@ class ChatRowWindow {
     };
     PageSpan nextPage();
     void dropCellsAwayFrom(int index);
+    // Puts new rows (already remembered) at the bottom with their date lines.
+    void appendRows(std::vector<MessageInfo>& fresh, std::vector<int>& added);
     // Arrivals while the window still shows only what it opened with.
     std::vector<int> appendAfterFirstRow(std::vector<int>& added);
     bool isShown(const MessageInfo& row) const;

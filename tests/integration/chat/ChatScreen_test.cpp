@@ -135,6 +135,18 @@ class ChatOnStack : public ::testing::Test {
         ui.advance(1);
     }
 
+    // The screens go before the engines they listen to, however a test ends.
+    struct ScreensClosed {
+        ChatOnStack* test;
+        ~ScreensClosed() {
+            test->chat.reset();
+            test->nav.reset();
+            test->window.reset();
+            test->ui.advance(1);
+        }
+    };
+    ScreensClosed screensClosedAtExit() { return ScreensClosed{this}; }
+
     // Runs the main queue (and the virtual clock by `step`) until `done`.
     bool pumpUntil(const std::function<bool()>& done, double step = 0) {
         return waitUntil([&] {
@@ -449,16 +461,7 @@ struct RoomTerminal {
 // mentioned member's chat shows the mention bar.
 TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
     RoomTerminal w, x, y;
-    // The screens go before the engines they listen to, however the test ends.
-    struct AtExit {
-        std::function<void()> run;
-        ~AtExit() { run(); }
-    } closeScreens{[this] {
-        chat.reset();
-        nav.reset();
-        window.reset();
-        ui.advance(1);
-    }};
+    const auto closeScreens = screensClosedAtExit();
     ASSERT_TRUE(w.signIn() && x.signIn() && y.signIn());
     const std::string room = "team_" + std::to_string(::getpid()) + "x1";
     w.extensions->roomOperations().joinRoom(room);
@@ -535,15 +538,7 @@ TEST_F(ChatOnStack, OpeningARoomQueriesItsMembersForTheDropDown) {
     const std::string y = newUser("1398000");
     for (const auto& user : {x, y})
         ASSERT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
-    struct AtExit {
-        std::function<void()> run;
-        ~AtExit() { run(); }
-    } closeScreens{[this] {
-        chat.reset();
-        nav.reset();
-        window.reset();
-        ui.advance(1);
-    }};
+    const auto closeScreens = screensClosedAtExit();
     ASSERT_TRUE(w.signIn());
     const std::string room = "team_" + std::to_string(::getpid()) + "m3";
     // The operator's servlet records the members of a room it makes.
