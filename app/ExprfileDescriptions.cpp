@@ -1,7 +1,5 @@
 #include "app/ExprfileDescriptions.h"
 
-#include <string_view>
-
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 
@@ -12,7 +10,12 @@ std::optional<std::string> exprfileDescription(const std::filesystem::path& file
     auto data = foundation::files::readFile(file, kExprfileMaxBytes);
     if (!data.isOk())
         return std::nullopt;
-    const std::string text = std::move(data).value();
+    return exprfileDescriptionIn(data.value(), name);
+}
+
+std::optional<std::string> exprfileDescriptionIn(std::string_view text, const std::string& name) {
+    if (name.empty() || text.size() > kExprfileMaxBytes)
+        return std::nullopt;
     std::string_view rest(text);
     while (!rest.empty()) {
         const auto end = rest.find_first_of("\r\n");
