@@ -18,7 +18,10 @@
 #include "chat/screen/testing/IMInfoTest.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/AnimatedImageView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
@@ -274,6 +277,24 @@ TEST_F(IMInfo, FavouriteByActionAndByNotice) {
     EXPECT_TRUE(store->isHaveMessageIDInTable6("f2"));
     const auto favourites = store->getMessageCollectInfoList();
     ASSERT_EQ(favourites.size(), 2u);
+}
+
+// A device that cannot call says so instead of dialling.
+TEST_F(IMInfo, CallingTheSenderWithoutAPhoneExplains) {
+    auto device = foundation::DeviceInfo::current();
+    device.model = "iPad";
+    foundation::DeviceInfo::setCurrent(device);
+    storeMessage("chat", kPeer, "c1", "call me", "2", 1);
+    open("chat", kPeer);
+    chat->core().longPressRow("c1", {10, 10});
+    EXPECT_TRUE(chat->performAction("DorvaMobile:"));
+    foundation::DeviceInfo::resetCurrent();
+    const auto& overlays = ui::AlertWindow::shared().overlays();
+    ASSERT_EQ(overlays.size(), 1u);
+    auto* alert = dynamic_cast<ui::AlertView*>(overlays[0].get());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "该设备没有拨打电话功能,您可以发送免费消息给Ta留言.");
+    ui::AlertWindow::shared().reset();
 }
 
 // A reply to the sender writes "@name " as the picker does.
