@@ -308,7 +308,8 @@ void ChatRowWindow::dropCellsAwayFrom(int index) {
     // rows far from the one just asked for are off screen and go, so a
     // long history holds cells for about a screenful, not for every row
     // ever shown. A row that comes back builds its own cell again.
-    constexpr int kKeep = kMaxBuiltCells / 4;
+    // Wider than any screenful of rows, so a row on screen keeps its cell.
+    constexpr int kKeep = kMaxBuiltCells / 3;
     built_ = 0;
     for (int i = 0; i < size(); ++i) {
         auto& cell = cells_[static_cast<std::size_t>(i)];
