@@ -3,6 +3,7 @@
 #include "account/AccountServices.h"
 #include "app/MySingleton.h"
 #include "app/services/MessageComposer.h"
+#include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
 #include "messaging/groupsend/AppGroupSendServices.h"
 #include "messaging/platform/LocalNotificationCenter.h"
@@ -218,6 +219,11 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     };
     roomSync->groupChat = messaging::sync::GroupChat::create(
         std::make_shared<messaging::sync::AppSyncServices>(app, std::move(joinRoom)), xmpp);
+    // A room's chat screen asks for the room's members when it opens.
+    IMInfoViewController::setRoomMemberQuery([roomSync](const foundation::Json& query) {
+        if (roomSync->groupChat)
+            roomSync->groupChat->goToJsonQueryOneRoomAndMemberList(query);
+    });
 }
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/TDShowRoomMemeberView.h"
 #include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
@@ -19,7 +20,9 @@
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 namespace chatscreen {
 namespace {
@@ -91,6 +94,8 @@ class IMInfoSnapshots : public testing::IMInfoTest {
     }
 
     ::testing::AssertionResult matches(const std::string& name) {
+        // The bar as the app styles every navigation controller.
+        navstyle::setNavigationBGImage(*nav->navigationBar());
         ui.advance(1);
         window->layoutIfNeeded();
         auto status = render::testing::matchesSnapshot(
@@ -178,6 +183,16 @@ TEST_F(IMInfoSnapshots, RecordingOverlay) {
     EXPECT_TRUE(matches("chat_recording_overlay"));  // two seconds in
     speak->sendActions(ui::ControlEvent::TouchUpInside);
     ui.advance(1);
+}
+
+TEST_F(IMInfoSnapshots, MemberDrawerOfAQuestionRoom) {
+    services->names["13800000002"] = "王芳";
+    services->names["13800000003"] = "李娜";
+    for (const char* m : {"13800000001", "13800000002", "13800000003"})
+        ASSERT_EQ(store->insertNewMember(kRoom, "member", m, "member"), 0);
+    open("room", kRoom, "专家[N-1]", "Q1", true);
+    chat->showRoomMember();
+    EXPECT_TRUE(matches("chat_member_drawer"));
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include "app/MySingleton.h"
 #include "chat/screen/IMInfoRowSource.h"
+#include "chat/screen/ShowGIFViewController.h"
+#include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/TDShowRoomMemeberView.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -26,7 +30,16 @@ std::string jsonText(const foundation::Json& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
+std::function<void(const foundation::Json&)>& installedRoomMemberQuery() {
+    static std::function<void(const foundation::Json&)> query;
+    return query;
+}
+
 }  // namespace
+
+void IMInfoViewController::setRoomMemberQuery(std::function<void(const foundation::Json&)> query) {
+    installedRoomMemberQuery() = std::move(query);
+}
 
 IMInfoViewController::IMInfoViewController() : IMInfoViewController(Dependencies{}) {}
 
@@ -53,6 +66,7 @@ IMInfoViewController::IMInfoViewController(Dependencies dependencies)
 IMInfoViewController::~IMInfoViewController() {
     *alive_ = false;
     center_.removeObserver(this);
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
     removeIMInfoActiveJID();
 }
 
@@ -126,6 +140,9 @@ void IMInfoViewController::viewDidLoad() {
     core_->start();
     core_->synLastMsgTimes();
     observe();
+    // The room's members may have changed while it was closed.
+    if (imMode == "room")
+        queryRoomMembers();
 
     // Title: the conversation's name; a tap drops the member list down.
     titleView_ = std::make_shared<BarTitleView>(shared_from_this());
@@ -145,6 +162,16 @@ void IMInfoViewController::viewDidLoad() {
             backAction();
     });
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
+
+    // An expert-question room chooses whom the call and the rating address.
+    if (imMode == "room" && isShowQuestionMsg) {
+        navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+            foundation::localizedString("成员"), ui::BarButtonItem::Style::Plain,
+            [this, alive](ui::BarButtonItem&) {
+                if (!alive.expired())
+                    showRoomMember();
+            }));
+    }
 }
 
 void IMInfoViewController::observe() {
@@ -158,6 +185,12 @@ void IMInfoViewController::observe() {
                             if (!alive.expired())
                                 ThisRoomMemberChanged(n.object);
                         });
+    // Expression rows post their taps on the default centre.
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, kGotoShowGifNotice, [this, alive](const foundation::Notification& n) {
+            if (!alive.expired())
+                gotoShowGifNotice(n.object);
+        });
     center_.addObserver(this, "changeRoomSubjectComplete", [this, alive](const foundation::Notification&) {
         if (alive.expired() || imMode != "room")
             return;
@@ -235,6 +268,25 @@ void IMInfoViewController::clearIMinfoView(const foundation::Json& object) {
     removeIMInfoActiveJID();
 }
 
+void IMInfoViewController::gotoShowGifNotice(const foundation::Json& object) {
+    if (!object.is_object() || !core_)
+        return;
+    const std::string id = jsonText(object.value("ID", foundation::Json()));
+    // Only the chat that shows the tapped row opens the viewer.
+    auto* nav = navigationController();
+    if (id.empty() || !core_->rows().indexOf(id) || !nav || nav->topViewController() != this)
+        return;
+    ShowGIFViewController::Dependencies deps;
+    deps.app = &app_;
+    deps.store = deps_.store;
+    auto viewer = std::make_shared<ShowGIFViewController>(deps);
+    viewer->gifName = jsonText(object.value("name", foundation::Json()));
+    viewer->gifDesc = jsonText(object.value("desc", foundation::Json()));
+    viewer->messageID = id;
+    core_->putAway();
+    nav->pushViewController(viewer, true);
+}
+
 // --- Members ---
 
 void IMInfoViewController::loadRoomMembers() {
@@ -281,11 +333,84 @@ void IMInfoViewController::ThisRoomMemberChanged(const foundation::Json& object)
         return;
     if (jsonText(object.value("roomJID", foundation::Json())) != imJID)
         return;
-    if (jsonText(object.value("operType", foundation::Json())) != "refreshView")
+    const std::string operType = jsonText(object.value("operType", foundation::Json()));
+    if (operType == "queryData") {
+        queryRoomMembers();
+    } else if (operType == "refreshView") {
+        loadRoomMembers();
+        currentExpertAccInfo_ = roomMemberInfo_->empty() ? foundation::Json::object()
+                                                         : roomMemberInfo_->back();
+        // The drawer keeps the rows it was made with.
+        showInfoMemberListView()->refreshMemberViewByList(*roomMemberInfo_);
+    }
+}
+
+void IMInfoViewController::queryRoomMembers() {
+    const auto& query =
+        deps_.queryRoomMembers ? deps_.queryRoomMembers : installedRoomMemberQuery();
+    if (query && imMode == "room")
+        query({{"roomJID", imJID}, {"toJid", app_.getUserMobile()}});
+}
+
+const foundation::Json& IMInfoViewController::currentExpertAccInfo() {
+    if (!currentExpertAccInfo_) {
+        const auto& members = roomMemberInfo();
+        currentExpertAccInfo_ = members.empty() ? foundation::Json::object() : members.back();
+    }
+    return *currentExpertAccInfo_;
+}
+
+TDShowRoomMemeberView* IMInfoViewController::showRoommemberView() {
+    if (!memberDrawer_) {
+        memberDrawer_ = std::make_shared<TDShowRoomMemeberView>();
+        const double barHeight = core_ && core_->inputBar() ? core_->inputBar()->frame().height() : 0;
+        memberDrawer_->initWithDataSource(roomMemberInfo(), *view(), barHeight);
+        const ui::Rect bounds = view()->bounds();
+        memberDrawer_->setFrame({bounds.width(), 0, bounds.width(), bounds.height()});
+        std::weak_ptr<bool> alive = alive_;
+        memberDrawer_->handleHiddenViewEvent = [this,
+                                                alive](const std::optional<foundation::Json>& member) {
+            if (alive.expired())
+                return;
+            showRoomMember();
+            if (member) {
+                currentExpertAccInfo_ = *member;
+                const std::string name = jsonText(member->value("name", foundation::Json()));
+                if (titleView_)
+                    titleView_->setTitleString(name, false);
+                else
+                    setTitle(name);
+            }
+        };
+        isShowRoomViewAnimation_ = false;
+    }
+    return memberDrawer_.get();
+}
+
+void IMInfoViewController::showRoomMember() {
+    if (isShowRoomViewAnimation_)
         return;
-    loadRoomMembers();
-    if (memberList_)
-        memberList_->refreshMemberViewByList(*roomMemberInfo_);
+    auto* drawer = showRoommemberView();
+    view()->bringSubviewToFront(drawer);
+    const double w = view()->bounds().width();
+    const double h = view()->bounds().height();
+    const bool hidden = drawer->frame().x() > 0;
+    drawer->setFrame({hidden ? w : 0, 0, w, h});
+    isShowRoomViewAnimation_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    ui::Animator::animate(
+        hidden ? 0.5 : 1.0, 0, ui::Animator::Curve::EaseOut,
+        [drawer, hidden, w, h] { drawer->setFrame({hidden ? 0 : w, 0, w, h}); },
+        [this, alive](bool) {
+            if (!alive.expired())
+                isShowRoomViewAnimation_ = false;
+        });
+}
+
+void IMInfoViewController::callExpertAction() {
+    const std::string mobile = jsonText(currentExpertAccInfo().value("mobile", foundation::Json()));
+    if (!mobile.empty())
+        app_.SwitchToGSM(mobile);
 }
 
 // --- Chat core host ---

@@ -27,6 +27,7 @@ class IMDBAction;
 class IMInfoRowSource;
 class MySingleton;
 class TDShowInfoMemberListView;
+class TDShowRoomMemeberView;
 
 namespace media {
 class ImageDownloadCache;
@@ -60,7 +61,13 @@ class IMInfoViewController : public ui::ViewController,
         std::string expInfoPath;
         // Uploads and downloads of chat files; null: the app's managers.
         std::shared_ptr<chatcore::ChatFileTransfer> files;
+        // The room sync's member query ({"roomJID", "toJid"}); default the
+        // one the app installed (setRoomMemberQuery).
+        std::function<void(const foundation::Json& query)> queryRoomMembers;
     };
+
+    // The app's room sync, for every chat screen made without its own.
+    static void setRoomMemberQuery(std::function<void(const foundation::Json& query)> query);
 
     // Kinds of opener (imViewType).
     enum ViewType { kPlainChat = 0, kExpertGroup = 1, kQuestionDetail = 2, kShortProcess = 3, kBusiness = 4 };
@@ -107,8 +114,18 @@ class IMInfoViewController : public ui::ViewController,
 
     // --- Members ---
     const std::vector<foundation::Json>& roomMemberInfo();
+    // The member a call dials and a rating addresses: the drawer's choice,
+    // else the last member.
+    const foundation::Json& currentExpertAccInfo();
     TDShowInfoMemberListView* showInfoMemberListView();
+    TDShowRoomMemeberView* showRoommemberView();
     void barbtnAction() override;
+    // Slides the member drawer in or out (0.5 s in, 1 s out); nothing
+    // while it slides.
+    void showRoomMember();
+    void callExpertAction();
+    // Asks the room sync for this room's members ("queryData").
+    void queryRoomMembers();
 
     // --- Chat core host ---
     ui::NavigationController* chatNavigation() override;
@@ -142,6 +159,8 @@ class IMInfoViewController : public ui::ViewController,
     void clearIMinfoView(const foundation::Json& object);
     void ThisRoomMemberChanged(const foundation::Json& object);
     void loadRoomMembers();
+    // An expression row was tapped: its viewer.
+    void gotoShowGifNotice(const foundation::Json& object);
 
     Dependencies deps_;
     MySingleton& app_;
@@ -153,7 +172,10 @@ class IMInfoViewController : public ui::ViewController,
     std::shared_ptr<TDShowInfoMemberListView> memberList_;
     std::shared_ptr<photos::IRAQPhotoPickerController> picker_;
     std::shared_ptr<photos::TDShowSysImagePicker> sysPicker_;
+    std::shared_ptr<TDShowRoomMemeberView> memberDrawer_;
     std::optional<std::vector<foundation::Json>> roomMemberInfo_;
+    std::optional<foundation::Json> currentExpertAccInfo_;
+    bool isShowRoomViewAnimation_ = false;
     bool isBack_ = false;
     bool activeRegistered_ = false;
     std::string registeredKey_;

@@ -5,14 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include "chat/screen/ShowGIFViewController.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/TDShowRoomMemeberView.h"
+#include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
+#include "chat/screen/core/TDExpView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "chat/screen/testing/IMInfoTest.h"
+#include "app/MySingleton.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
+#include "platform/ui/AnimatedImageView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -250,6 +260,53 @@ TEST_F(IMInfo, FavouriteOnce) {
     EXPECT_TRUE(store->isHaveMessageIDInTable6("f1"));
 }
 
+// Favourites come from the responder chain (the pressed row) or from the
+// notice with a row index; an index past the rows does nothing.
+TEST_F(IMInfo, FavouriteByActionAndByNotice) {
+    storeMessage("chat", kPeer, "f1", "first", "2", 1);
+    storeMessage("chat", kPeer, "f2", "second", "1", 2);
+    open("chat", kPeer);
+    EXPECT_TRUE(chat->canPerformAction("imCollect:"));
+    chat->core().longPressRow("f1", {10, 10});
+    EXPECT_TRUE(chat->performAction("imCollect:"));
+    EXPECT_TRUE(store->isHaveMessageIDInTable6("f1"));
+    center.post("IMCollectMessage", foundation::Json::array({5}));
+    center.post("IMCollectMessage", foundation::Json::array({"1"}));
+    EXPECT_FALSE(store->isHaveMessageIDInTable6("f2"));
+    center.post("IMCollectMessage", foundation::Json::array({1}));
+    EXPECT_TRUE(store->isHaveMessageIDInTable6("f2"));
+    const auto favourites = store->getMessageCollectInfoList();
+    ASSERT_EQ(favourites.size(), 2u);
+}
+
+// A device that cannot call says so instead of dialling.
+TEST_F(IMInfo, CallingTheSenderWithoutAPhoneExplains) {
+    auto device = foundation::DeviceInfo::current();
+    device.model = "iPad";
+    foundation::DeviceInfo::setCurrent(device);
+    storeMessage("chat", kPeer, "c1", "call me", "2", 1);
+    open("chat", kPeer);
+    chat->core().longPressRow("c1", {10, 10});
+    EXPECT_TRUE(chat->performAction("DorvaMobile:"));
+    foundation::DeviceInfo::resetCurrent();
+    const auto& overlays = ui::AlertWindow::shared().overlays();
+    ASSERT_EQ(overlays.size(), 1u);
+    auto* alert = dynamic_cast<ui::AlertView*>(overlays[0].get());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "该设备没有拨打电话功能,您可以发送免费消息给Ta留言.");
+    ui::AlertWindow::shared().reset();
+}
+
+// A reply to the sender writes "@name " as the picker does.
+TEST_F(IMInfo, ReplyToTheSenderMentionsThem) {
+    storeMessage("room", kRoom, "r1", "问一下", "2", 1, "13800000003");
+    open("room", kRoom, "项目组");
+    chat->core().longPressRow("r1", {10, 10});
+    EXPECT_TRUE(chat->performAction("DorvaReply:"));
+    EXPECT_EQ(chat->core().textView()->text(),
+              "@" + env.app().nameFromDBMobile("13800000003") + " ");
+}
+
 // The picker writes "@name " after the typed "@": what the mentioned
 // user's store looks for.
 TEST_F(IMInfo, AtOpensThePickerAndWritesTheMention) {
@@ -372,6 +429,158 @@ TEST_F(IMInfo, ShakeGoesThroughTheSender) {
     chat->chatPanelItemSelected("Fun_Shake");
     ASSERT_EQ(engine_->sent.size(), 1u);
     EXPECT_EQ(store->GetOneMessageInfoByID(engine_->sent[0].messageId).mStyle, "22");
+}
+
+// A phrase goes out as an expression row that plays once: stored unplayed,
+// drawn animated (which marks it played), and a tap opens its viewer.
+TEST_F(IMInfo, PhraseRowPlaysOnceAndOpensItsViewer) {
+    open("chat", kPeer);
+    chat->core().expressionToggle();
+    auto* panel = chat->core().expressionPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->handleSendPhrExpEvent("td_phrase_01.gif", "收到");
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    const std::string id = engine_->sent[0].messageId;
+    EXPECT_EQ(engine_->sent[0].body,
+              "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=3|||name=td_phrase_01.gif|||desc=收到");
+    EXPECT_EQ(store->GetOneMessageInfoByID(id).mStyle, "6");
+    auto cell = std::dynamic_pointer_cast<IMExpCell>(chat->core().rows().cellAt(0));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->iecGifImageView(), nullptr);
+    EXPECT_TRUE(cell->iecGifImageView()->isAnimating());
+    EXPECT_EQ(store->GetOneMessageInfoByID(id).mSmallImageURL, "NO");
+    EXPECT_EQ(chat->core().rows().row(0).mSmallImageURL, "YES");  // this chat keeps it playing
+
+    cell->tapShowGifView();
+    settle();
+    auto* viewer = dynamic_cast<ShowGIFViewController*>(nav->topViewController());
+    ASSERT_NE(viewer, nullptr);
+    ui.advance(1);
+    EXPECT_EQ(viewer->title(), "收到");
+    EXPECT_EQ(viewer->gifName, "td_phrase_01.gif");
+    auto* playing = dynamic_cast<ui::AnimatedImageView*>(viewer->expressionView());
+    ASSERT_NE(playing, nullptr);
+    EXPECT_TRUE(playing->isAnimating());
+    viewer->backAction();
+    ui.advance(1);
+    EXPECT_EQ(nav->topViewController(), chat.get());
+}
+
+// The title of an expression that came without its text is found in the
+// package list and remembered on the message; without it, "动态表情".
+TEST_F(IMInfo, ViewerTitleFromThePackageList) {
+    const auto folder = std::filesystem::path(env.app().getExprfilePath());
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(foundation::files::writeAtomically(
+                    folder / "exprfile.txt",
+                    "not json\n{\"list\":[{\"name\":\"a.gif\",\"desc\":\"甲\"}]}\n"
+                    "{\"list\":[{\"name\":\"b.gif\",\"desc\":\"乙\"}]}\n")
+                    .isOk());
+    storeMessage("chat", kPeer, "e1", "body", "2", 1);
+    const struct {
+        std::string name;
+        std::string desc;
+        std::string title;
+    } cases[] = {
+        {"b.gif", "kovara", "乙"}, {"b.gif", "", "乙"}, {"b.gif", "自己的", "自己的"}, {"c.gif", "", "动态表情"},
+    };
+    for (const auto& c : cases) {
+        ShowGIFViewController::Dependencies deps;
+        deps.app = &env.app();
+        deps.store = [s = store] { return s; };
+        ShowGIFViewController viewer(deps);
+        viewer.gifName = c.name;
+        viewer.gifDesc = c.desc;
+        viewer.messageID = "e1";
+        viewer.view();
+        EXPECT_EQ(viewer.title(), c.title) << c.name << " " << c.desc;
+    }
+    EXPECT_EQ(store->GetOneMessageInfoByID("e1").mBigImaggOrRecordName, "乙");
+}
+
+// In a question chat a phrase is a question expression of the question.
+TEST_F(IMInfo, QuestionPhraseCarriesTheQuestion) {
+    open("room", kRoom, "专家[N-1]", "Q1", true);
+    chat->core().sender().sendPhrase("td_phrase_02.gif", "好的");
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].body,
+              "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1001|||subtype=2|||bizid=Q1|||name=td_phrase_02.gif|||desc=好的");
+    const auto stored = store->TDGetOneMessageInfoByID(engine_->sent[0].messageId, std::string("Q1"));
+    EXPECT_EQ(stored.mStyle, "1001");
+    EXPECT_EQ(stored.mQueSubtype, "2");
+    EXPECT_NE(dynamic_cast<IMExpCell*>(chat->core().rows().cellAt(0).get()), nullptr);
+}
+
+// A room asks the room sync for its members when it opens and on
+// "queryData"; "refreshView" replaces the list and the current expert.
+TEST_F(IMInfo, RoomMembersAreQueriedAndRefreshed) {
+    env.app().setUserMobile("13800000001");
+    std::vector<foundation::Json> queries;
+    memberQuery = [&](const foundation::Json& q) { queries.push_back(q); };
+    for (const char* m : {"13800000001", "13800000002"})
+        ASSERT_EQ(store->insertNewMember(kRoom, "member", m, "member"), 0);
+    open("room", kRoom, "项目组");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0], (foundation::Json{{"roomJID", kRoom}, {"toJid", "13800000001"}}));
+    EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), "13800000002");
+    auto* drawer = chat->showRoommemberView();
+    EXPECT_EQ(drawer->dataSource().size(), 2u);
+
+    center.post("ThisRoomMemberChanged", {{"roomJID", "other-room"}, {"operType", "queryData"}});
+    center.post("ThisRoomMemberChanged", {{"roomJID", kRoom}});
+    EXPECT_EQ(queries.size(), 1u);
+    center.post("ThisRoomMemberChanged", {{"roomJID", kRoom}, {"operType", "queryData"}});
+    EXPECT_EQ(queries.size(), 2u);
+
+    ASSERT_EQ(store->insertNewMember(kRoom, "member", "13800000003", "member"), 0);
+    center.post("ThisRoomMemberChanged", {{"roomJID", kRoom}, {"operType", "refreshView"}});
+    EXPECT_EQ(chat->showInfoMemberListView()->memberList().size(), 3u);
+    EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), "13800000003");
+    EXPECT_EQ(drawer->dataSource().size(), 2u);  // the drawer keeps its rows
+}
+
+TEST_F(IMInfo, OneToOneMembersAreThePeer) {
+    std::vector<foundation::Json> queries;
+    memberQuery = [&](const foundation::Json& q) { queries.push_back(q); };
+    open("chat", kPeer);
+    EXPECT_TRUE(queries.empty());
+    ASSERT_EQ(chat->roomMemberInfo().size(), 1u);
+    EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), kPeer);
+}
+
+// The drawer slides in (0.5 s) and out (1 s), refuses a second slide while
+// one runs; a choice makes the member the expert and the title, a tap
+// beside it only closes it.
+TEST_F(IMInfo, MemberDrawerChoosesTheExpert) {
+    services->names["13800000002"] = "王芳";
+    services->names["13800000003"] = "李娜";
+    for (const char* m : {"13800000002", "13800000003"})
+        ASSERT_EQ(store->insertNewMember(kRoom, "member", m, "member"), 0);
+    open("room", kRoom, "专家[N-1]", "Q1", true);
+    ASSERT_NE(chat->navigationItem().rightBarButtonItem(), nullptr);
+    const double w = chat->view()->bounds().width();
+    chat->showRoomMember();
+    auto* drawer = chat->showRoommemberView();
+    EXPECT_EQ(drawer->frame().x(), 0);
+    ui.advance(0.4);
+    chat->showRoomMember();  // during the slide: nothing
+    EXPECT_EQ(drawer->frame().x(), 0);
+    ui.advance(0.2);
+    drawer->didSelectRow(*drawer->tableView(), {0, 0});
+    EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), "13800000002");
+    EXPECT_EQ(chat->titleView()->titleLabel()->text(), "王芳");
+    EXPECT_EQ(drawer->frame().x(), w);
+    ui.advance(0.9);
+    chat->showRoomMember();  // sliding out takes a second: refused
+    EXPECT_EQ(drawer->frame().x(), w);
+    ui.advance(0.2);
+    chat->showRoomMember();
+    EXPECT_EQ(drawer->frame().x(), 0);
+    ui.advance(1);
+    drawer->tapBgViewAction();
+    ui.advance(1.1);
+    EXPECT_EQ(drawer->frame().x(), w);
+    EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), "13800000002");
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ std::shared_ptr<View> NavigationBar::makeItemView(const BarButtonItemPtr& item) 
     if (item->customView())
         return item->customView();
     auto b = std::make_shared<Button>(ButtonType::System);
+    // A title or picture button takes the bar's tint (white on the app's
+    // green bar) unless the item has its own. The title takes its colour
+    // when it is set, before the button joins the bar, so the tint comes
+    // first; otherwise it would keep the default blue.
+    b->setTintColor(item->tintColor() ? *item->tintColor() : tintColor());
     if (!item->image().isNull()) {
         b->setImage(item->image());
     } else {
@@ -82,8 +87,6 @@ std::shared_ptr<View> NavigationBar::makeItemView(const BarButtonItemPtr& item) 
             b->titleLabel()->setFont(Font::system(17));
         }
     }
-    if (item->tintColor())
-        b->setTintColor(*item->tintColor());
     b->setEnabled(item->isEnabled());
     item->setShownControl(b);
     std::weak_ptr<BarButtonItem> weak = item;

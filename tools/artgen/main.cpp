@@ -665,6 +665,21 @@ int main(int argc, char** argv) {
         cairo_fill(cr);
     });
     failures += writeSounds(fs::path(argv[1]) / "sounds");
+    // The back button sits on the green navigation bar: a white chevron,
+    // dimmed while pressed.
+    for (const auto& [name, alpha] : {std::pair<const char*, double>{"RPW_back", 1.0},
+                                      std::pair<const char*, double>{"RPW_back_press", 0.5}}) {
+        png(images, name, 20, 20, [alpha = alpha](cairo_t* cr) {
+            setColour(cr, hex(0xFFFFFF, alpha));
+            cairo_set_line_width(cr, 2.4);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_move_to(cr, 13, 3);
+            cairo_line_to(cr, 6, 10);
+            cairo_line_to(cr, 13, 17);
+            cairo_stroke(cr);
+        });
+    }
     png(images, "public_menu_line", 1, 30, [](cairo_t* cr) {
         setColour(cr, hex(0xCFCFD4));
         cairo_paint(cr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/cells/IMPicCell.h"
@@ -51,15 +52,28 @@ struct Row {
     std::string mode = "chat";
     bool date = false;
     std::string big = "kovara";
-    // Voice rows: the listened mark, the length, whether the clip is here,
-    // and the wave step shown while it plays (0: at rest).
-    std::string listened = "YES";
+    // The small-picture field: an expression row's played mark, a voice
+    // row's listened mark.
+    std::string small = "kovara";
+    // Voice rows: the length, whether the clip is here, and the wave step
+    // shown while it plays (0: at rest).
     std::string length = "kovara";
     bool clip = true;
     int playing = 0;
     // Picture rows: the thumbnail and the size line.
     ui::Image picture = {};
     std::string size = "0 KB";
+};
+
+// Expression files from the app's resources, as the app finds them.
+class ResourceExpServices : public IMExpCellServices {
+  public:
+    std::string expressionPath(const std::string& name) override {
+        const auto path = kImages / name;
+        return std::filesystem::exists(path) ? path.string() : "NO_Path";
+    }
+    void requestExpressionPackage(const std::string&, const std::string&) override {}
+    void expressionPlayed(const std::string&) override {}
 };
 
 class ChatCellSnapshots : public ::testing::Test {
@@ -91,6 +105,8 @@ class ChatCellSnapshots : public ::testing::Test {
             info.mStyle = row.style;
             info.mFrom = row.from;
             info.mBigImageOrRecordURL = row.big;
+            info.mSmallImageURL = row.small;
+            info.mBigImaggOrRecordName = row.text;
             info.mTDDate = "09:30";
             info.isShowMsgDate = row.date;
             std::shared_ptr<ChatCell> cell;
@@ -103,7 +119,6 @@ class ChatCellSnapshots : public ::testing::Test {
                 voice->setClipFinder([clip = row.clip](const MessageInfo&) {
                     return clip ? std::optional<std::filesystem::path>("clip.caf") : std::nullopt;
                 });
-                info.mSmallImageURL = row.listened;
                 info.mSmallImageNameOrRecordTime = row.length;
                 cell = voice;
             }
@@ -113,12 +128,18 @@ class ChatCellSnapshots : public ::testing::Test {
                 picture->setIpcSizeText(row.size);
                 cell = picture;
             }
+            else if (row.style == "6")
+                cell = std::make_shared<IMExpCell>();
             else
                 cell = std::make_shared<IMTextCell>();
             cell->setFrame({0, 0, 320, 400});
             cell->setComeFrom("iPhone");
             cell->setMyAvatar(media::ImageResources::shared().imageNamed("Default_Avatar"));
             cell->setMInfo(info);
+            if (auto* expression = dynamic_cast<IMExpCell*>(cell.get())) {
+                expression->setServices(std::make_shared<ResourceExpServices>());
+                expression->beganToSetExpCell();
+            }
             cell->beganToLayout();
             double bottom = 0;
             for (const auto& view : cell->myContentView()->subviews())
@@ -182,6 +203,20 @@ TEST_F(ChatCellSnapshots, ReceivedTextRows) {
         {"2", "未知类型的消息", "9999", "", "gs"},
     });
     EXPECT_TRUE(matches(*page, "text_rows_received"));
+}
+
+// Phrases and expressions: playing (first frame), played, sending, failed,
+// and one whose package is not on the device yet.
+TEST_F(ChatCellSnapshots, PhraseRowsOwnAndReceived) {
+    auto page = column({
+        {"1", "收到", "6", "1", "chat", true, "td_phrase_01.gif", "YES"},
+        {"1", "辛苦了", "6", "0", "chat", false, "td_phrase_03.gif", "NO"},
+        {"1", "好的", "6", "4", "chat", false, "td_phrase_02.gif", "NO"},
+        {"2", "收到", "6", "", "chat", true, "td_phrase_01.gif", "YES"},
+        {"2", "谢谢", "6", "", "room", false, "td_phrase_04.gif", "NO"},
+        {"2", "kovara", "6", "", "gs", false, "pack_07.gif", "NO"},
+    });
+    EXPECT_TRUE(matches(*page, "phrase_rows"));
 }
 
 TEST_F(ChatCellSnapshots, NoticeAndCallRows) {

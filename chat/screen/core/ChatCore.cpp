@@ -11,6 +11,7 @@
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
+#include "chat/screen/core/ChatExpressionRows.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatMentions.h"
@@ -18,6 +19,7 @@
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDExpView.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -117,6 +119,21 @@ void ChatCore::registerStandardKinds() {
     factory_->add("1001", "1", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
     factory_->add("1001", "7", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
     factory_->add("1001", "51", kind("IMRoomCell", &ChatCellFactory::questionTextHeight, notice));
+    // Animated expressions fill themselves (the animation or the still
+    // picture) before the layout.
+    auto expServices = std::make_shared<AppIMExpCellServices>(app_, config_.store);
+    auto expression = [this, expServices](const MessageInfo& row,
+                                          int) -> std::shared_ptr<ui::TableViewCell> {
+        auto cell = std::make_shared<IMExpCell>();
+        cell->setServices(expServices);
+        cell->setMInfo(row);
+        cell->setMyAvatar(config_.myAvatar);
+        cell->beganToSetExpCell();
+        return layOut(cell, row);
+    };
+    factory_->add("6", "", ChatRowKind{"IMExpCell", expression, &expressionRowHeight});
+    factory_->add("1001", "2",
+                  ChatRowKind{"IMExpCell", expression, &questionExpressionRowHeight});
     // Kinds nobody registered (and own documents) keep a row of their own.
     ChatRowKind fallback;
     fallback.name = "IMFallbackCell";
@@ -347,6 +364,7 @@ void ChatCore::observeRows() {
     on("clearTable2Complete", [this](const auto&) { clearTable2Complete(); });
     on("JsonDownloadOthersPictureNotice",
        [this](const auto& n) { JsonDownloadOthersPictureNotice(n.object); });
+    on("IMCollectMessage", [this](const auto& n) { IMCollectMessage(n.object); });
     on("NewExpDownloadComplete", [this](const auto& n) {
         if (n.object.is_array() && !n.object.empty())
             if (auto id = jsonText(n.object[0]))
@@ -429,6 +447,15 @@ void ChatCore::JsonDownloadOthersPictureNotice(const foundation::Json& object) {
     reloadTable();
 }
 
+void ChatCore::IMCollectMessage(const foundation::Json& object) {
+    if (!object.is_array() || object.empty() || !object[0].is_number_integer())
+        return;
+    const auto index = object[0].get<long long>();
+    if (index < 0 || index >= window_->size())
+        return;
+    menu_->collect(window_->row(static_cast<int>(index)));
+}
+
 // --- Mentions ---
 
 IMMentionView* ChatCore::mentionBar() {
@@ -508,7 +535,9 @@ bool ChatCore::canPerformMenuAction(std::string_view action) const {
         return false;
     return action == ChatMessageMenu::kCopyAction || action == ChatMessageMenu::kDeleteAction ||
            action == ChatMessageMenu::kDeleteAllAction || action == ChatMessageMenu::kMoreAction ||
-           action == ChatMessageMenu::kCollectAction;
+           action == ChatMessageMenu::kCollectAction ||
+           action == ChatMessageMenu::kCallSenderAction ||
+           action == ChatMessageMenu::kReplySenderAction;
 }
 
 bool ChatCore::performMenuAction(std::string_view action) {
@@ -534,6 +563,22 @@ bool ChatCore::performMenuAction(std::string_view action) {
     if (action == ChatMessageMenu::kCollectAction) {
         if (menu_->pressed())
             menu_->collect(*menu_->pressed());
+        return true;
+    }
+    if (action == ChatMessageMenu::kCallSenderAction) {
+        if (!menu_->pressed())
+            return true;
+        if (app_.canCalling())
+            app_.SwitchToGSM(textOf(menu_->pressed()->mPhoneJID));
+        else
+            host_.chatShowAlert(foundation::localizedString(
+                "该设备没有拨打电话功能,您可以发送免费消息给Ta留言."));
+        return true;
+    }
+    if (action == ChatMessageMenu::kReplySenderAction) {
+        // "@name " as the picker writes it, so the reply reaches the sender.
+        if (menu_->pressed())
+            mentionMember(textOf(menu_->pressed()->mPhoneJID));
         return true;
     }
     return action == ChatMessageMenu::kMoreAction;

@@ -171,6 +171,8 @@ class ChatCore : public ui::TableViewDataSource,
     void CleanMsgCacheData();
     void clearTable2Complete();
     void JsonDownloadOthersPictureNotice(const foundation::Json& object);
+    // [row index]: that row becomes a favourite.
+    void IMCollectMessage(const foundation::Json& object);
 
     // --- Input ---
     // Sends the draft as the return key does.

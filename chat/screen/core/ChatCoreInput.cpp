@@ -175,19 +175,7 @@ TDExpView* ChatCore::expressionPanel() {
         };
         expressionPanel_->handleSendIMExpEvent = [this] { sendDraft(); };
         expressionPanel_->handleSendPhrExpEvent = [this](const std::string& name, const std::string& desc) {
-            ChatSender::Row row;
-            row.style = "6";
-            row.queSubtype = "2";
-            auto body = messaging::body::expressionBody(name, desc);
-            if (!body.isOk()) {
-                host_.chatShowAlert(ChatSender::alertText(ChatSender::Outcome::BadBody));
-                return;
-            }
-            row.body = std::move(body).value();
-            row.message = row.body;
-            row.bigURL = name;
-            row.bigName = desc;
-            const auto result = sender_->sendRow(row);
+            const auto result = sender_->sendPhrase(name, desc);
             if (result.outcome != ChatSender::Outcome::Sent)
                 host_.chatShowAlert(ChatSender::alertText(result.outcome));
         };

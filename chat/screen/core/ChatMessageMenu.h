@@ -29,6 +29,9 @@ class ChatMessageMenu {
     static constexpr const char* kDeleteAllAction = "imDeleteAll:";
     static constexpr const char* kMoreAction = "imMore:";
     static constexpr const char* kCollectAction = "imCollect:";
+    // Sent by other senders of the responder chain, never offered by the menu.
+    static constexpr const char* kCallSenderAction = "DorvaMobile:";
+    static constexpr const char* kReplySenderAction = "DorvaReply:";
 
     ChatMessageMenu(const ChatConversation& conversation,
                     std::function<std::shared_ptr<IMDBAction>()> store, MySingleton& app,

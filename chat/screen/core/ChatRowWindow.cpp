@@ -37,9 +37,14 @@ void ChatRowWindow::remember(const MessageInfo& row) {
 ChatRowWindow::PageSpan ChatRowWindow::nextPage() {
     // Older than the first shown row: what was stored before the window
     // opened (arrivals since then are not history), and never more than
-    // what is stored and not shown (rows deleted meanwhile).
-    history_ = std::max(0, std::min(history_, source_.count() - size()));
-    const int remaining = history_;
+    // what is stored and not shown (rows deleted meanwhile). Opening does
+    // not count the conversation (a long one costs a walk over its whole
+    // index); the first older page does. An arrival not shown yet then
+    // counts as history for this one read, which only repeats a shown row
+    // that the page skips; the page's offset makes the count exact again.
+    const int stored = source_.count();
+    history_ = std::max(0, std::min(history_.value_or(stored), stored - size()));
+    const int remaining = *history_;
     PageSpan span;
     hasOlder_ = remaining > kPageSize;
     span.count = hasOlder_ ? kPageSize : std::max(remaining, 0);
@@ -50,21 +55,22 @@ ChatRowWindow::PageSpan ChatRowWindow::nextPage() {
 void ChatRowWindow::loadFirstPage() {
     rows_.clear();
     cells_.clear();
+    built_ = 0;
     shown_.clear();
     loading_ = false;
-    history_ = source_.count();
-    const PageSpan span = nextPage();
-    history_ = span.start;
+    // The newest rows read from the newest end over the index, one more
+    // than a page to learn whether anything older is left.
+    auto newest = source_.newest(kPageSize + 1);
+    hasOlder_ = static_cast<int>(newest.size()) > kPageSize;
+    history_ = hasOlder_ ? std::nullopt : std::optional<int>(0);
+    if (hasOlder_)
+        newest.erase(newest.begin());
     std::vector<MessageInfo> page;
-    if (span.count > 0) {
-        // The newest rows read from the newest end, not by an offset that
-        // makes the store step over the whole history.
-        for (auto& row : source_.newest(span.count)) {
-            if (isShown(row))
-                continue;
-            remember(row);
-            page.push_back(std::move(row));
-        }
+    for (auto& row : newest) {
+        if (isShown(row))
+            continue;
+        remember(row);
+        page.push_back(std::move(row));
     }
     if (dateLines_)
         dateLines_(page, nullptr);
@@ -140,20 +146,16 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
                     fresh.push_back(std::move(row));
                 }
             }
-            if (dateLines_)
-                dateLines_(fresh, &rows_.back());
-            for (auto& row : fresh) {
-                added.push_back(size());
-                rows_.push_back(std::move(row));
-                cells_.push_back(nullptr);
-                heights_.push_back(-1);
-            }
+            appendRows(fresh, added);
             return added;
         }
     }
+    if (!history_ && !rows_.empty() && idOf(rows_.front()))
+        return appendAfterFirstRow(added);
     // Otherwise the store says how many are missing (stored since the
     // window opened and not shown).
-    const int missing = source_.count() - history_ - size();
+    const int history = history_.value_or(0);
+    const int missing = source_.count() - history - size();
     if (missing <= 0)
         return added;
     int want = missing + 1;
@@ -165,7 +167,7 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
             newest.begin(), newest.end(), [&](const MessageInfo& row) { return !isShown(row); }));
         // Usually the first read holds them all; an arrival dated before
         // the newest shown rows needs a wider one.
-        if (exhausted || unseen >= missing || want >= size() + missing + history_)
+        if (exhausted || unseen >= missing || want >= size() + missing + history)
             break;
         want *= 2;
     }
@@ -180,8 +182,45 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
     std::reverse(fresh.begin(), fresh.end());
     for (const auto& row : fresh)
         remember(row);
+    appendRows(fresh, added);
+    return added;
+}
+
+std::vector<int> ChatRowWindow::appendAfterFirstRow(std::vector<int>& added) {
+    // The window has not paged: it holds the newest rows since it opened,
+    // so every stored row after its first one that it does not show
+    // arrived since. Reads widen until they reach that first row.
+    const std::string firstId = *idOf(rows_.front());
+    int want = size() + 1;
+    std::vector<MessageInfo> newest;
+    std::ptrdiff_t first = -1;
+    for (;;) {
+        newest = source_.newest(want);
+        for (std::size_t i = 0; i < newest.size(); ++i) {
+            const std::string* id = idOf(newest[i]);
+            if (id && *id == firstId) {
+                first = static_cast<std::ptrdiff_t>(i);
+                break;
+            }
+        }
+        if (first >= 0 || static_cast<int>(newest.size()) < want)
+            break;
+        want *= 2;
+    }
+    std::vector<MessageInfo> fresh;
+    for (std::size_t i = static_cast<std::size_t>(first + 1); i < newest.size(); ++i) {
+        if (!isShown(newest[i])) {
+            remember(newest[i]);
+            fresh.push_back(std::move(newest[i]));
+        }
+    }
+    appendRows(fresh, added);
+    return added;
+}
+
+void ChatRowWindow::appendRows(std::vector<MessageInfo>& fresh, std::vector<int>& added) {
     if (fresh.empty())
-        return added;
+        return;
     if (dateLines_)
         dateLines_(fresh, rows_.empty() ? nullptr : &rows_.back());
     for (auto& row : fresh) {
@@ -190,7 +229,6 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
         cells_.push_back(nullptr);
         heights_.push_back(-1);
     }
-    return added;
 }
 
 std::optional<int> ChatRowWindow::indexOf(const std::string& messageId) const {
@@ -247,6 +285,7 @@ std::optional<int> ChatRowWindow::removeById(const std::string& messageId) {
 void ChatRowWindow::clear() {
     rows_.clear();
     cells_.clear();
+    built_ = 0;
     heights_.clear();
     shown_.clear();
     hasOlder_ = false;
@@ -256,9 +295,31 @@ std::shared_ptr<ui::TableViewCell> ChatRowWindow::cellAt(int index) {
     if (index < 0 || index >= size())
         return nullptr;
     auto& cell = cells_[static_cast<std::size_t>(index)];
-    if (!cell && builder_)
+    if (!cell && builder_) {
         cell = builder_(rows_[static_cast<std::size_t>(index)], index);
+        if (cell && ++built_ > kMaxBuiltCells)
+            dropCellsAwayFrom(index);
+    }
     return cell;
+}
+
+void ChatRowWindow::dropCellsAwayFrom(int index) {
+    // The table asks for the rows on screen, which lie together: cells of
+    // rows far from the one just asked for are off screen and go, so a
+    // long history holds cells for about a screenful, not for every row
+    // ever shown. A row that comes back builds its own cell again.
+    // Wider than any screenful of rows, so a row on screen keeps its cell.
+    constexpr int kKeep = kMaxBuiltCells / 3;
+    built_ = 0;
+    for (int i = 0; i < size(); ++i) {
+        auto& cell = cells_[static_cast<std::size_t>(i)];
+        if (!cell)
+            continue;
+        if (i < index - kKeep || i > index + kKeep)
+            cell = nullptr;
+        else
+            ++built_;
+    }
 }
 
 std::shared_ptr<ui::TableViewCell> ChatRowWindow::builtCellAt(int index) const {
@@ -276,6 +337,7 @@ void ChatRowWindow::invalidateCell(int index) {
 
 void ChatRowWindow::invalidateAllCells() {
     std::fill(cells_.begin(), cells_.end(), nullptr);
+    built_ = 0;
     std::fill(heights_.begin(), heights_.end(), -1);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The rows a chat shows: a window over the stored messages of one
 // conversation that starts with the newest page, grows at the top a page at
-// a time and at the bottom as messages are stored. Each row keeps its record
-// and, once built, its own cell: cells are never shared between rows, and a
-// row's cell is built once until the row changes.
+// a time and at the bottom as messages are stored. Each row keeps its record,
+// its height as a number and, while it is on or near the screen, its own
+// cell: cells are never shared between rows, and the cells of rows far off
+// screen are dropped, so memory follows the records, not the rows shown.
 //
 // Rows are matched by message id. A message id is never shown twice, and an
 // append takes exactly the stored messages not yet shown, so a message
@@ -29,6 +30,8 @@ namespace chatcore {
 class ChatRowWindow {
   public:
     static constexpr int kPageSize = 13;
+    // Rows with a built cell before those far from the rows in use go.
+    static constexpr int kMaxBuiltCells = 96;
 
     // Sets the date line of each row of `rows`, given the row shown above
     // the first of them (null: none).
@@ -95,6 +98,11 @@ class ChatRowWindow {
         int start = 0;
     };
     PageSpan nextPage();
+    void dropCellsAwayFrom(int index);
+    // Puts new rows (already remembered) at the bottom with their date lines.
+    void appendRows(std::vector<MessageInfo>& fresh, std::vector<int>& added);
+    // Arrivals while the window still shows only what it opened with.
+    std::vector<int> appendAfterFirstRow(std::vector<int>& added);
     bool isShown(const MessageInfo& row) const;
     void remember(const MessageInfo& row);
 
@@ -103,12 +111,15 @@ class ChatRowWindow {
     CellBuilder builder_;
     std::deque<MessageInfo> rows_;
     std::vector<std::shared_ptr<ui::TableViewCell>> cells_;
+    // Cells built since the last trim (an upper bound of those held).
+    int built_ = 0;
     // Heights by row; negative: not computed.
     std::vector<double> heights_;
     std::unordered_set<std::string> shown_;
     bool hasOlder_ = false;
-    // Stored rows older than the first shown one, not shown yet.
-    int history_ = 0;
+    // Stored rows older than the first shown one, not shown yet; unknown
+    // until the first older page (opening does not count the conversation).
+    std::optional<int> history_;
     bool loading_ = false;
 };
 

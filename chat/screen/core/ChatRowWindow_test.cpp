@@ -23,22 +23,27 @@ class VectorSource : public ChatRowSource {
   public:
     std::vector<MessageInfo> stored;
     int newestReads = 0;
+    mutable int counts = 0;
 
     void store(int from, int to) {
         for (int n = from; n <= to; ++n)
             stored.push_back(message(n));
     }
-    int count() override { return static_cast<int>(stored.size()); }
+    int count() override {
+        ++counts;
+        return size();
+    }
+    int size() const { return static_cast<int>(stored.size()); }
     std::vector<MessageInfo> page(int count, int start) override {
         std::vector<MessageInfo> out;
-        for (int i = start; i < start + count && i < this->count(); ++i)
+        for (int i = start; i < start + count && i < size(); ++i)
             out.push_back(stored[static_cast<std::size_t>(i)]);
         return out;
     }
     std::vector<MessageInfo> newest(int number) override {
         ++newestReads;
-        const int from = std::max(0, count() - number);
-        return page(count() - from, from);
+        const int from = std::max(0, size() - number);
+        return page(size() - from, from);
     }
     std::optional<MessageInfo> byId(const std::string& id) override {
         for (const auto& m : stored)
@@ -87,6 +92,46 @@ TEST_F(Fixture, PagesOfThirteenFromTheNewestEnd) {
     EXPECT_FALSE(window.hasOlder());
     EXPECT_EQ(window.loadOlderPage(), 0);
     EXPECT_FALSE(window.isLoading());
+}
+
+// Opening a long conversation reads its newest rows over the index and
+// never counts it; the count waits for the first older page.
+TEST_F(Fixture, OpeningReadsOneNewestPageAndCountsNothing) {
+    source.store(1, 100000);
+    window.loadFirstPage();
+    EXPECT_EQ(source.counts, 0);
+    EXPECT_EQ(source.newestReads, 1);
+    EXPECT_EQ(ids(window), range(99988, 100000));
+    EXPECT_TRUE(window.hasOlder());
+    source.store(100001, 100003);  // arrivals before any paging, one announced
+    EXPECT_EQ(window.appendStored(1).size(), 3u);
+    EXPECT_EQ(source.counts, 0);
+    EXPECT_EQ(window.loadOlderPage(), 13);
+    EXPECT_EQ(window.row(0).mMessageID, "m99975");
+    EXPECT_EQ(window.rows().back().mMessageID, "m100003");
+}
+
+// Scrolling through a long history keeps cells only near the rows in use;
+// a row that comes back gets a new cell of its own.
+TEST_F(Fixture, CellsOfFarRowsAreDropped) {
+    source.store(1, 400);
+    window.loadFirstPage();
+    while (window.loadOlderPage() > 0) {
+    }
+    window.cellAt(0);
+    for (int i = window.size() - 1; i >= 0; --i)
+        window.cellAt(i);
+    int held = 0;
+    for (int i = 0; i < window.size(); ++i)
+        held += window.builtCellAt(i) != nullptr;
+    EXPECT_LE(held, ChatRowWindow::kMaxBuiltCells);
+    EXPECT_NE(window.builtCellAt(0), nullptr);
+    EXPECT_EQ(window.builtCellAt(window.size() - 1), nullptr);
+    const int before = builds;
+    auto last = window.cellAt(window.size() - 1);
+    EXPECT_EQ(builds, before + 1);
+    for (int i = 0; i < window.size() - 1; ++i)
+        EXPECT_NE(window.builtCellAt(i), last);
 }
 
 TEST_F(Fixture, ThirteenFitOnePageWithoutHeader) {

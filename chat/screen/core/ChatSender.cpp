@@ -198,4 +198,24 @@ ChatSender::Result ChatSender::sendShake() {
     return result;
 }
 
+ChatSender::Result ChatSender::sendPhrase(const std::string& name, const std::string& desc) {
+    Row row;
+    row.style = "6";
+    row.queSubtype = "2";
+    auto body = conversation_.isQuestion()
+                    ? messaging::body::extensionBody("1001", {{"subtype", "2"},
+                                                              {"bizid", conversation_.queId},
+                                                              {"name", name},
+                                                              {"desc", desc}})
+                    : messaging::body::expressionBody(name, desc);
+    if (!body.isOk())
+        return {Outcome::BadBody, {}};
+    row.body = std::move(body).value();
+    row.message = row.body;
+    row.bigURL = name;
+    row.smallURL = "YES";
+    row.bigName = desc;
+    return sendRow(row);
+}
+
 }  // namespace chatcore

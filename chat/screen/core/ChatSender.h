@@ -45,6 +45,9 @@ class ChatSender {
     Result sendText(std::string_view text);
     // A shake.
     Result sendShake();
+    // A phrase of the expression panel (its picture's file name and text):
+    // stored as not yet played, so it animates once on both sides.
+    Result sendPhrase(const std::string& name, const std::string& desc);
     // Any kind whose body needs no upload: stores the row with `style`
     // (or a question row with `queSubtype` in a question chat), then sends.
     // `columns` holds the optional big/small URL and name columns.

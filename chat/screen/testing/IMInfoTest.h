@@ -54,6 +54,10 @@ class IMInfoTest : public MessageStoreTest {
         deps.engine = engine_;
         deps.center = &center;
         deps.files = files;
+        deps.queryRoomMembers = [this](const foundation::Json& query) {
+            if (memberQuery)
+                memberQuery(query);
+        };
         deps.memberRecords = [this](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -109,6 +113,8 @@ class IMInfoTest : public MessageStoreTest {
     std::shared_ptr<chatcore::testing::FakeChatEngine> engine_;
     // Chat files; null: the app's managers.
     std::shared_ptr<chatcore::ChatFileTransfer> files;
+    // What the room sync is asked when a room opens; nothing by default.
+    std::function<void(const foundation::Json&)> memberQuery;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;

@@ -18,6 +18,8 @@
 #include "app/testing/AppTestEnvironment.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/cells/IMRecCell.h"
+#include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/TDExpInfo.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
@@ -29,6 +31,8 @@
 #include "messaging/body/MessageBody.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
+#include "messaging/sync/AppSyncServices.h"
+#include "messaging/sync/GroupChat.h"
 #include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
 #include "net/AFNetworkManager.h"
@@ -36,11 +40,13 @@
 #include "platform/av/AudioSystem.h"
 #include "platform/av/SystemSounds.h"
 #include "platform/av/testing/AudioFixtures.h"
+#include "net/JsonRpcMethods.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/AnimatedImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
@@ -105,8 +111,10 @@ class ChatOnStack : public ::testing::Test {
 
     void open(const std::string& peer) { openOn(a->rig, "chat", peer); }
 
-    // A chat screen over `rig`'s engine and store.
-    void openOn(EngineRig& rig, const std::string& mode, const std::string& jid) {
+    // A chat screen over `rig`'s engine and store; `memberQuery` is the
+    // room sync it asks for a room's members (none: it asks nobody).
+    void openOn(EngineRig& rig, const std::string& mode, const std::string& jid,
+                std::function<void(const foundation::Json&)> memberQuery = {}) {
         chat.reset();
         nav.reset();
         window.reset();
@@ -117,6 +125,8 @@ class ChatOnStack : public ::testing::Test {
         deps.engine = chatcore::engineOf(rig.enginePtr());
         deps.center = &rig.center();
         deps.files = files;
+        deps.queryRoomMembers = memberQuery ? std::move(memberQuery)
+                                            : [](const foundation::Json&) {};
         deps.memberRecords = [](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -134,6 +144,18 @@ class ChatOnStack : public ::testing::Test {
         nav->pushViewController(chat, false);
         ui.advance(1);
     }
+
+    // The screens go before the engines they listen to, however a test ends.
+    struct ScreensClosed {
+        ChatOnStack* test;
+        ~ScreensClosed() {
+            test->chat.reset();
+            test->nav.reset();
+            test->window.reset();
+            test->ui.advance(1);
+        }
+    };
+    ScreensClosed screensClosedAtExit() { return ScreensClosed{this}; }
 
     // Runs the main queue (and the virtual clock by `step`) until `done`.
     bool pumpUntil(const std::function<bool()>& done, double step = 0) {
@@ -405,13 +427,18 @@ TEST_F(ChatOnStack, ShakeEmoticonAndPhraseAreDrawnOnBothSides) {
         EXPECT_FALSE(media::ImageResources::shared().imageNamed(pictures[0].name).isNull())
             << pictures[0].name;
         EXPECT_GT(pictures[0].rect.size.width, 0);
-        // The phrase row reaches both sides with its picture's name; no
-        // phrase cell draws it yet (the fallback row stands in).
+        // The phrase row reaches both sides with its picture's name and
+        // plays its animation there (stored unplayed on both sides).
         const MessageInfo& phrase = chat->core().rows().row(2);
         EXPECT_EQ(phrase.mStyle, "6");
+        EXPECT_EQ(phrase.mBigImageOrRecordURL, phraseName);
         EXPECT_NE(phrase.mMessage.value_or("").find(phraseName), std::string::npos)
             << phrase.mMessage.value_or("");
-        EXPECT_NE(chat->core().rows().cellAt(2), nullptr);
+        auto expression = std::dynamic_pointer_cast<IMExpCell>(chat->core().rows().cellAt(2));
+        ASSERT_NE(expression, nullptr);
+        ASSERT_NE(expression->iecGifImageView(), nullptr);
+        EXPECT_TRUE(expression->iecGifImageView()->isAnimating());
+        EXPECT_GT(expression->iecGifImageView()->animation().frames.size(), 1u);
     };
     drawn("sender");
 
@@ -459,16 +486,7 @@ struct RoomTerminal {
 // mentioned member's chat shows the mention bar.
 TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
     RoomTerminal w, x, y;
-    // The screens go before the engines they listen to, however the test ends.
-    struct AtExit {
-        std::function<void()> run;
-        ~AtExit() { run(); }
-    } closeScreens{[this] {
-        chat.reset();
-        nav.reset();
-        window.reset();
-        ui.advance(1);
-    }};
+    const auto closeScreens = screensClosedAtExit();
     ASSERT_TRUE(w.signIn() && x.signIn() && y.signIn());
     const std::string room = "team_" + std::to_string(::getpid()) + "x1";
     w.extensions->roomOperations().joinRoom(room);
@@ -668,6 +686,60 @@ TEST_F(VoiceOnStack, TheNewMessageSoundPlaysOncePerBatch) {
     ui.advance(2);
     batch(3, "second-");
     EXPECT_EQ(x.rig.sounds().sounds(), (std::vector<std::string>(2, "sms-received1.caf")));
+}
+
+// A room of three that the store knows nothing of yet: opening its chat
+// asks the operator's room service for the members, the room sync writes
+// them, and the member drop-down under the title lists all three.
+TEST_F(ChatOnStack, OpeningARoomQueriesItsMembersForTheDropDown) {
+    ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
+    RoomTerminal w;
+    const std::string x = newUser("1398000");
+    const std::string y = newUser("1398000");
+    for (const auto& user : {x, y})
+        ASSERT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
+    const auto closeScreens = screensClosedAtExit();
+    ASSERT_TRUE(w.signIn());
+    const std::string room = "team_" + std::to_string(::getpid()) + "m3";
+    // The operator's servlet records the members of a room it makes.
+    for (const auto& user : {w.user, x, y}) {
+        auto added = AdminApi(stack()).post(
+            "/kovara/affiliation",
+            nlohmann::json{{"room", stack().roomJidOf(room)},
+                           {"jid", stack().jidOf(user)},
+                           {"affiliation", user == w.user ? "owner" : "member"}});
+        ASSERT_TRUE(added.isOk());
+    }
+    ASSERT_TRUE(w.rig.store().getRoomMember(room).empty());
+
+    // The app's room sync over its server client on the devserver.
+    env.app().setUserMobile(w.user);
+    JsonRpcMethods::Options options;
+    options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
+    auto client = JsonRpcMethods::create(env.app(), options);
+    auto rooms = messaging::sync::GroupChat::create(
+        std::make_shared<messaging::sync::AppSyncServices>(
+            env.app(), [](const std::string&) {}, [client] { return client; }),
+        w.rig.enginePtr());
+    std::vector<foundation::Json> queries;
+    openOn(w.rig, "room", room, [&](const foundation::Json& query) {
+        queries.push_back(query);
+        rooms->goToJsonQueryOneRoomAndMemberList(query);
+    });
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0], (foundation::Json{{"roomJID", room}, {"toJid", w.user}}));
+
+    ASSERT_TRUE(pumpUntil([&] { return chat->roomMemberInfo().size() == 3; }, 0.1))
+        << "members in the store: " << w.rig.store().getRoomMember(room).size();
+    chat->barbtnAction();
+    ui.advance(1);
+    auto* list = chat->showInfoMemberListView();
+    EXPECT_TRUE(list->getMemberViewIsShowOrHidden());
+    std::set<std::string> shown;
+    for (const auto& member : list->memberList())
+        shown.insert(member.value("mobile", ""));
+    EXPECT_EQ(shown, (std::set<std::string>{w.user, x, y}));
+    EXPECT_EQ(list->tableView()->numberOfRows(0), 3);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "platform/ui/NavigationBar.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+
+namespace ui {
+namespace {
+
+// Title buttons are readable on a tinted bar: they take the bar's tint
+// unless their item names its own.
+TEST(NavigationBar, TitleButtonsTakeTheBarsTint) {
+    testing::UiTestEnvironment ui;
+    auto bar = std::make_shared<NavigationBar>();
+    bar->setBarTintColor(Color::rgb255(36, 178, 120));
+    bar->setTintColor(Color::white());
+    NavigationItem item;
+    auto plain = std::make_shared<BarButtonItem>("成员", BarButtonItem::Style::Plain, nullptr);
+    auto own = std::make_shared<BarButtonItem>("完成", BarButtonItem::Style::Done, nullptr);
+    own->setTintColor(Color::rgb255(255, 200, 0));
+    item.setLeftBarButtonItem(own);
+    item.setRightBarButtonItem(plain);
+    bar->setItems({&item});
+    auto* right = dynamic_cast<Button*>(bar->viewForItem(plain.get()));
+    auto* left = dynamic_cast<Button*>(bar->viewForItem(own.get()));
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(right->titleLabel()->textColor(), Color::white());
+    EXPECT_EQ(left->titleLabel()->textColor(), Color::rgb255(255, 200, 0));
+}
+
+}  // namespace
+}  // namespace ui
