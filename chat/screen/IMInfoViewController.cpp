@@ -4,6 +4,7 @@
 #include "chat/screen/IMInfoRowSource.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/core/ChatEngine.h"
+#include "chat/screen/core/ChatLocation.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr const char* kShakeItem = "Fun_Shake";
+constexpr const char* kLocationItem = "Fun_Loc";
 
 std::string jsonText(const foundation::Json& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -67,7 +69,7 @@ void IMInfoViewController::applyOpening(const IMChatOpening& opening) {
 std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
     return {{"Fun_Pic", "图片", "IM-Fun-Pic.png"},
             {"Fun_Camera", "拍照", "IM-Fun-Camera.png"},
-            {"Fun_Loc", "位置", "IM-Fun-Loc.png"},
+            {kLocationItem, "位置", "IM-Fun-Loc.png"},
             {"Fun_File", "文件", "IM-Fun-File.png"},
             {kShakeItem, "抖一抖", "IM-Fun-Shake.png"}};
 }
@@ -309,6 +311,8 @@ bool IMInfoViewController::chatCanLoadHistory() {
 void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
     if (key == kShakeItem)
         core_->sendShake();
+    else if (key == kLocationItem)
+        core_->location().openToSend();
 }
 
 bool IMInfoViewController::canPerformAction(std::string_view action) const {

@@ -9,9 +9,11 @@
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
 #include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMLocationCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/core/ChatEngine.h"
+#include "chat/screen/core/ChatLocation.h"
 #include "chat/screen/core/ChatMentions.h"
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
@@ -67,6 +69,8 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
                                            [this](const std::string&) { addANewMessage(); });
     layout_ = std::make_unique<ChatInputLayout>(ui::Screen::main().bounds().height());
     menu_ = std::make_unique<ChatMessageMenu>(conversation_, config_.store, app_, *window_);
+    location_ = std::make_unique<ChatLocation>(conversation_, config_.store, *sender_, app_, center_,
+                                               [this] { return host_.chatNavigation(); });
 }
 
 ChatCore::~ChatCore() {
@@ -105,6 +109,22 @@ void ChatCore::registerStandardKinds() {
     factory_->add("1001", "1", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
     factory_->add("1001", "7", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
     factory_->add("1001", "51", kind("IMRoomCell", &ChatCellFactory::questionTextHeight, notice));
+    // Location rows: the map opens at the row's place from the thumbnail.
+    ChatRowKind place;
+    place.name = "IMLocationCell";
+    place.height = &ChatCellFactory::locationRowHeight;
+    place.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+        auto cell = std::make_shared<IMLocationCell>();
+        layOut(cell, row);
+        std::weak_ptr<bool> alive = alive_;
+        cell->ipcImageBtn()->addAction(ui::ControlEvent::TouchUpInside, [this, alive, row](ui::Control&) {
+            if (!alive.expired())
+                location_->openRow(row);
+        });
+        return cell;
+    };
+    factory_->add("7", "", place);
+    factory_->add("1001", "6", place);
     // Kinds nobody registered (and own documents) keep a row of their own.
     ChatRowKind fallback;
     fallback.name = "IMFallbackCell";

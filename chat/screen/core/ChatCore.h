@@ -46,6 +46,7 @@ class View;
 namespace chatcore {
 
 class ChatEngine;
+class ChatLocation;
 
 // What a core asks of the screen that owns it.
 class ChatCoreHost {
@@ -116,6 +117,7 @@ class ChatCore : public ui::TableViewDataSource,
     ChatSender& sender() { return *sender_; }
     ChatInputLayout& layout() { return *layout_; }
     ChatMessageMenu& menu() { return *menu_; }
+    ChatLocation& location() { return *location_; }
     ui::TableView* tableView() const { return table_.get(); }
     ui::GrowingTextView* textView() const { return textView_.get(); }
     ui::View* inputBar() const { return bar_.get(); }
@@ -217,6 +219,7 @@ class ChatCore : public ui::TableViewDataSource,
     std::unique_ptr<ChatSender> sender_;
     std::unique_ptr<ChatInputLayout> layout_;
     std::unique_ptr<ChatMessageMenu> menu_;
+    std::unique_ptr<ChatLocation> location_;
 
     ui::View* root_ = nullptr;
     std::shared_ptr<ui::TableView> table_;
