@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMLocationCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
@@ -48,6 +49,7 @@ struct Row {
     std::string mode = "chat";
     bool date = false;
     std::string big = "kovara";
+    std::string small = "kovara";
 };
 
 class ChatCellSnapshots : public ::testing::Test {
@@ -79,6 +81,7 @@ class ChatCellSnapshots : public ::testing::Test {
             info.mStyle = row.style;
             info.mFrom = row.from;
             info.mBigImageOrRecordURL = row.big;
+            info.mSmallImageNameOrRecordTime = row.small;
             info.mTDDate = "09:30";
             info.isShowMsgDate = row.date;
             std::shared_ptr<ChatCell> cell;
@@ -86,6 +89,8 @@ class ChatCellSnapshots : public ::testing::Test {
                 cell = std::make_shared<IMRoomCell>();
             else if (row.style == "11")
                 cell = std::make_shared<IMFallbackCell>();
+            else if (row.style == "7")
+                cell = std::make_shared<IMLocationCell>();
             else
                 cell = std::make_shared<IMTextCell>();
             cell->setFrame({0, 0, 320, 400});
@@ -159,6 +164,16 @@ TEST_F(ChatCellSnapshots, NoticeAndCallRows) {
         {"4", "", "4", "", "chat", false, "Call_missed"},
     });
     EXPECT_TRUE(matches(*page, "notice_and_call_rows"));
+}
+
+TEST_F(ChatCellSnapshots, LocationRows) {
+    auto page = column({
+        {"1", "", "7", "0", "chat", true, "bd09ll", "北京市东城区天安门广场"},
+        {"1", "", "7", "4", "chat", false, "bd09ll", "39.900000, 116.400000"},
+        {"2", "", "7", "", "chat", false, "bd09ll", "上海市浦东新区世纪大道1号东方明珠"},
+        {"2", "", "7", "", "gs", false, "bd09ll", "kovara"},
+    });
+    EXPECT_TRUE(matches(*page, "location_rows"));
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "chat/screen/testing/IMInfoTest.h"
 #include "platform/location/GeocodeSearch.h"
 #include "platform/location/LocationManager.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/Snapshot.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/BarButtonItem.h"
@@ -346,6 +349,41 @@ TEST_F(Location, AQuestionChatSendsTheQuestionLocation) {
     EXPECT_EQ(chat->core().location().sendLocationMsg(nullptr).outcome,
               chatcore::ChatSender::Outcome::BadBody);
     EXPECT_EQ(engine_->sent.size(), 1u);
+}
+
+TEST_F(Location, SnapshotsOfBothModes) {
+    ui::ScopedTextMeasurer font(render::PangoTextMeasurer::create().value());
+    open("chat", kPeer);
+    auto map = openMap();
+    // While it locates: the waiting view over a hidden map.
+    ui.advance(0.5);
+    window->layoutIfNeeded();
+    auto status = render::testing::matchesSnapshot(
+        *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / "location_waiting.png");
+    EXPECT_TRUE(status) << status.message();
+
+    source->deliver(Coordinate2D{39.908722, 116.397499});
+    settle();
+    ui.advance(1);
+    window->layoutIfNeeded();
+    status = render::testing::matchesSnapshot(
+        *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / "location_send.png");
+    EXPECT_TRUE(status) << status.message();
+
+    nav->popViewController(false);
+    settle();
+    auto view = std::make_shared<LocationServiceViewController>(LocationServiceViewController::Dependencies{
+        [s = store] { return s; }, &env.app(), &center, [] { return true; }});
+    view->showOtherLocation = true;
+    view->coordinate2D = {31.245414, 121.506379};
+    view->locStr = "上海市浦东新区世纪大道1号东方明珠";
+    nav->pushViewController(view, false);
+    settle();
+    ui.advance(1);
+    window->layoutIfNeeded();
+    status = render::testing::matchesSnapshot(
+        *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / "location_view.png");
+    EXPECT_TRUE(status) << status.message();
 }
 
 }  // namespace
