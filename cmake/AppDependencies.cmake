@@ -28,11 +28,12 @@ app_pkg(jpeg libjpeg)
 app_pkg(png libpng)
 app_pkg(gif libgif)
 app_pkg(uuid uuid)
+# sound and video: decoding, encoding, resampling, scaling
 app_pkg(avformat libavformat)
 app_pkg(avcodec libavcodec)
 app_pkg(avutil libavutil)
-app_pkg(swscale libswscale)
 app_pkg(swresample libswresample)
+app_pkg(swscale libswscale)
 
 find_package(nlohmann_json 3 REQUIRED)
 find_package(httplib QUIET)

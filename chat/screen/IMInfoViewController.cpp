@@ -118,6 +118,7 @@ void IMInfoViewController::viewDidLoad() {
     config.center = &center_;
     config.panelItems = panelItems();
     config.expInfoPath = deps_.expInfoPath;
+    config.files = deps_.files;
     config.myAvatar = myAvatar.isNull() ? media::ImageResources::shared().imageNamed("Default_Avatar")
                                         : myAvatar;
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));

@@ -44,6 +44,8 @@ class IMInfoViewController : public ui::ViewController,
         std::function<std::vector<foundation::Json>(const std::vector<std::string>&)> memberRecords;
         // "TDExpInfo.plist"; empty: the app's resources.
         std::string expInfoPath;
+        // Uploads and downloads of chat files; null: the app's managers.
+        std::shared_ptr<chatcore::ChatFileTransfer> files;
     };
 
     // Kinds of opener (imViewType).
@@ -99,6 +101,7 @@ class IMInfoViewController : public ui::ViewController,
     void chatShowAlert(const std::string& message) override;
     foundation::Json chatRoomMembers() override;
     bool chatCanLoadHistory() override;
+    bool chatIsBack() override { return isBack_; }
     ui::Responder* chatMenuResponder() override { return this; }
     void chatPanelItemSelected(const std::string& key) override;
 

@@ -2,6 +2,8 @@
 // phrase animations as GIFs at 1x) and writes <resources>/images/TDExpInfo.plist,
 // the list the emoticon and phrase panel reads. Every picture is drawn here
 // from shapes and the app's one font, so the app ships nothing it did not make.
+// The short sounds (new message, start and end of a recording) are made from
+// tones into <resources>/sounds.
 
 #include <cctype>
 #include <cairo.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/av/CafFile.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -360,6 +363,59 @@ void panelIcon(cairo_t* cr, const std::string& kind) {
     }
 }
 
+// The sound-wave picture of a voice bubble: a dot and `arcs` arcs, facing
+// left for received clips and right for own ones.
+void voiceWave(cairo_t* cr, bool own, int arcs) {
+    cairo_save(cr);
+    if (!own) {
+        cairo_translate(cr, 20, 0);
+        cairo_scale(cr, -1, 1);
+    }
+    const Rgba colour = own ? hex(0x1F6FB2) : hex(0x6D6D72);
+    setColour(cr, colour);
+    cairo_arc(cr, 5, 10, 1.8, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 1.8);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 1; i < arcs; ++i) {
+        cairo_arc(cr, 4, 10, 4.5 * i, -0.3 * M_PI, 0.3 * M_PI);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+}
+
+// The app's short sounds, made from tones and written as IMA4 CAF files.
+int writeSounds(const fs::path& folder) {
+    fs::create_directories(folder);
+    constexpr int rate = 8000;
+    auto tones = [](std::initializer_list<std::pair<double, double>> parts) {
+        std::vector<std::int16_t> out;
+        for (const auto& [hz, seconds] : parts) {
+            const int n = static_cast<int>(seconds * rate);
+            for (int i = 0; i < n; ++i) {
+                const double t = static_cast<double>(i) / rate;
+                const double envelope = std::min(1.0, std::min(t, seconds - t) / 0.01);
+                out.push_back(static_cast<std::int16_t>(0.4 * 32767 * envelope * std::sin(2 * M_PI * hz * t)));
+            }
+        }
+        return out;
+    };
+    const std::pair<const char*, std::vector<std::int16_t>> sounds[] = {
+        {"sms-received1.caf", tones({{880, 0.12}, {1320, 0.2}})},
+        {"IM-Rec-Touch-Down.caf", tones({{660, 0.06}, {990, 0.08}})},
+        {"IM-Rec-Touch-Up.caf", tones({{990, 0.06}, {660, 0.08}})},
+    };
+    int failed = 0;
+    for (const auto& [name, pcm] : sounds) {
+        auto caf = av::encodeIma4Caf(pcm, rate);
+        if (!caf || !av::writeFileAtomically(folder / name, caf.value())) {
+            std::cerr << "artgen: cannot write " << name << "\n";
+            ++failed;
+        }
+    }
+    return failed;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: artgen <resources folder>\n";
@@ -509,6 +565,16 @@ int main(int argc, char** argv) {
     png(images, "IM-Mic_FG", 150, 130, [](cairo_t* cr) {
         microphone(cr, 75, 30, 3, hex(0xFFFFFF), false);
     });
+    for (bool own : {true, false})
+        for (int step = 1; step <= 3; ++step)
+            png(images, std::string(own ? "IM-Play-R" : "IM-Play-L") + std::to_string(step), 20, 20,
+                [own, step](cairo_t* cr) { voiceWave(cr, own, step); });
+    png(images, "IM-NoPlay", 10, 10, [](cairo_t* cr) {
+        cairo_arc(cr, 5, 5, 4, 0, 2 * M_PI);
+        setColour(cr, hex(0xFF3B30));
+        cairo_fill(cr);
+    });
+    failures += writeSounds(fs::path(argv[1]) / "sounds");
     png(images, "public_menu_line", 1, 30, [](cairo_t* cr) {
         setColour(cr, hex(0xCFCFD4));
         cairo_paint(cr);

@@ -71,10 +71,12 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
     menu_ = std::make_unique<ChatMessageMenu>(conversation_, config_.store, app_, *window_);
     location_ = std::make_unique<ChatLocation>(conversation_, config_.store, *sender_, app_, center_,
                                                [this] { return host_.chatNavigation(); });
+    registerVoiceKinds();
 }
 
 ChatCore::~ChatCore() {
     *alive_ = false;
+    voice_.reset();
     center_.removeObserver(this);
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     if (table_) {

@@ -17,11 +17,13 @@
 
 #include "chat/screen/core/ChatCellFactory.h"
 #include "chat/screen/core/ChatConversation.h"
+#include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatInputLayout.h"
 #include "chat/screen/core/ChatMessageMenu.h"
 #include "chat/screen/core/ChatRowSource.h"
 #include "chat/screen/core/ChatRowWindow.h"
 #include "chat/screen/core/ChatSender.h"
+#include "chat/screen/core/ChatVoice.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -68,6 +70,8 @@ class ChatCoreHost {
     // first responder when the menu opens, as the menu asks the first
     // responder what it can show.
     virtual ui::Responder* chatMenuResponder() { return nullptr; }
+    // The screen is being left: late downloads leave its rows alone.
+    virtual bool chatIsBack() { return false; }
 };
 
 // An item of the function panel ("+").
@@ -89,6 +93,8 @@ struct ChatCoreConfig {
     std::string expInfoPath;
     // The user's own avatar on own rows.
     ui::Image myAvatar;
+    // Uploads and downloads of chat files; null: the app's managers.
+    std::shared_ptr<ChatFileTransfer> files;
 };
 
 class ChatCore : public ui::TableViewDataSource,
@@ -118,6 +124,7 @@ class ChatCore : public ui::TableViewDataSource,
     ChatInputLayout& layout() { return *layout_; }
     ChatMessageMenu& menu() { return *menu_; }
     ChatLocation& location() { return *location_; }
+    ChatVoice& voice() { return *voice_; }
     ui::TableView* tableView() const { return table_.get(); }
     ui::GrowingTextView* textView() const { return textView_.get(); }
     ui::View* inputBar() const { return bar_.get(); }
@@ -203,6 +210,9 @@ class ChatCore : public ui::TableViewDataSource,
     // Sets a chat cell up for its row (width code, record, height) and lays it out.
     std::shared_ptr<ChatCell> layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row);
     void registerStandardKinds();
+    // Voice rows and the speak button (ChatCoreVoice.cpp).
+    void registerVoiceKinds();
+    void connectSpeakButton();
     void updateLoadingHeader();
     void insertRows(const std::vector<int>& indexes, bool scroll);
     void buildFunctionPanel(ui::View& root);
@@ -220,6 +230,7 @@ class ChatCore : public ui::TableViewDataSource,
     std::unique_ptr<ChatInputLayout> layout_;
     std::unique_ptr<ChatMessageMenu> menu_;
     std::unique_ptr<ChatLocation> location_;
+    std::unique_ptr<ChatVoice> voice_;
 
     ui::View* root_ = nullptr;
     std::shared_ptr<ui::TableView> table_;

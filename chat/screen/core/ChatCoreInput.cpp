@@ -106,6 +106,7 @@ void ChatCore::buildViews(ui::View& root) {
     holdToTalk_->setHidden(true);
     holdToTalk_->setEnabled(false);
     bar_->addSubview(holdToTalk_);
+    connectSpeakButton();
 
     expressionButton_ = barButton({w - 2 * (kButtonSide + 4), 4, kButtonSide, kButtonSide},
                                   "td_Emotion.png", "☺", kExpressionToggleTag);
@@ -227,6 +228,7 @@ void ChatCore::appear() {
 }
 
 void ChatCore::disappear() {
+    voice_->stopIfRecorderFilePlaying();
     for (auto token : keyboardObservers_)
         foundation::NotificationCenter::defaultCenter().removeObserver(token);
     keyboardObservers_.clear();

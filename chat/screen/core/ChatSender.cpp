@@ -95,6 +95,13 @@ void ChatSender::sendTextMessage(const std::string& body, const std::string& mes
 }
 
 ChatSender::Result ChatSender::sendRow(const Row& row) {
+    Result result = storeRow(row);
+    if (result.outcome == Outcome::Sent)
+        sendTextMessage(row.body, result.messageId);
+    return result;
+}
+
+ChatSender::Result ChatSender::storeRow(const Row& row) {
     Result result;
     auto db = store_ ? store_() : nullptr;
     auto columns = engine_->xmppMessageParamByMode(conversation_.mode, conversation_.jid);
@@ -133,7 +140,6 @@ ChatSender::Result ChatSender::sendRow(const Row& row) {
                           std::string(kPlaceholder));
     if (stored_)
         stored_(result.messageId);
-    sendTextMessage(row.body, result.messageId);
     return result;
 }
 

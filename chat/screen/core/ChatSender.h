@@ -63,6 +63,9 @@ class ChatSender {
         foundation::Json questionFields;
     };
     Result sendRow(const Row& row);
+    // Stores and shows the row without sending it: kinds whose body waits
+    // for an upload (the body goes out through sendTextMessage later).
+    Result storeRow(const Row& row);
 
     // Hands a stored row's body to the engine and starts its wait.
     void sendTextMessage(const std::string& body, const std::string& messageId);

@@ -49,6 +49,7 @@ class IMInfoTest : public MessageStoreTest {
         deps.app = &env.app();
         deps.engine = engine_;
         deps.center = &center;
+        deps.files = files;
         deps.memberRecords = [this](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -102,6 +103,8 @@ class IMInfoTest : public MessageStoreTest {
     ui::testing::UiTestEnvironment ui;
     foundation::NotificationCenter center;
     std::shared_ptr<chatcore::testing::FakeChatEngine> engine_;
+    // Chat files; null: the app's managers.
+    std::shared_ptr<chatcore::ChatFileTransfer> files;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;

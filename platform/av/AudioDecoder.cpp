@@ -1,0 +1,238 @@
+#include "platform/av/AudioDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+namespace av {
+
+using foundation::Result;
+using foundation::Status;
+
+namespace {
+
+struct MemoryReader {
+    std::string_view bytes;
+    std::int64_t pos = 0;
+
+    static int read(void* opaque, uint8_t* buf, int size) {
+        auto* self = static_cast<MemoryReader*>(opaque);
+        const auto left = static_cast<std::int64_t>(self->bytes.size()) - self->pos;
+        if (left <= 0)
+            return AVERROR_EOF;
+        const int n = static_cast<int>(std::min<std::int64_t>(left, size));
+        std::memcpy(buf, self->bytes.data() + self->pos, static_cast<std::size_t>(n));
+        self->pos += n;
+        return n;
+    }
+    static int64_t seek(void* opaque, int64_t offset, int whence) {
+        auto* self = static_cast<MemoryReader*>(opaque);
+        const auto size = static_cast<std::int64_t>(self->bytes.size());
+        if (whence == AVSEEK_SIZE)
+            return size;
+        std::int64_t target = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+            case SEEK_SET: target = offset; break;
+            case SEEK_CUR: target = self->pos + offset; break;
+            case SEEK_END: target = size + offset; break;
+            default: return -1;
+        }
+        if (target < 0 || target > size)
+            return -1;
+        self->pos = target;
+        return target;
+    }
+};
+
+std::string avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct Closer {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(SwrContext* s) const { swr_free(&s); }
+    void operator()(AVIOContext* io) const {
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+};
+
+}  // namespace
+
+Result<DecodedAudio> decodeAudio(std::string_view bytes, AudioFormat out) {
+    // Received clips are often a little odd; the errors we report say enough.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    if (bytes.empty())
+        return Status::error("the sound file is empty");
+    if (bytes.size() > kMaxAudioFileBytes)
+        return Status::error("the sound file is too large");
+
+    MemoryReader reader{bytes};
+    constexpr int kIoBuffer = 16 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+    if (!buffer)
+        return Status::error("out of memory");
+    std::unique_ptr<AVIOContext, Closer> io(
+        avio_alloc_context(buffer, kIoBuffer, 0, &reader, &MemoryReader::read, nullptr, &MemoryReader::seek));
+    if (!io) {
+        av_free(buffer);
+        return Status::error("out of memory");
+    }
+
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return Status::error("out of memory");
+    raw->pb = io.get();
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The container is told by its content; no file name is given to guess from.
+    int rc = avformat_open_input(&raw, nullptr, nullptr, nullptr);
+    if (rc < 0)
+        return Status::error("not a sound file (" + avError(rc) + ")");
+    std::unique_ptr<AVFormatContext, Closer> fmt(raw);
+    rc = avformat_find_stream_info(fmt.get(), nullptr);
+    if (rc < 0)
+        return Status::error("unreadable sound file (" + avError(rc) + ")");
+    const int streamIndex = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (streamIndex < 0)
+        return Status::error("the file holds no sound");
+    AVStream* stream = fmt->streams[streamIndex];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return Status::error(std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id));
+    std::unique_ptr<AVCodecContext, Closer> dec(avcodec_alloc_context3(codec));
+    if (!dec || avcodec_parameters_to_context(dec.get(), stream->codecpar) < 0)
+        return Status::error("cannot set up the decoder");
+    rc = avcodec_open2(dec.get(), codec, nullptr);
+    if (rc < 0)
+        return Status::error(std::string("cannot open the ") + codec->name + " decoder (" + avError(rc) + ")");
+    if (dec->sample_rate <= 0 || dec->sample_rate > 384000 || dec->ch_layout.nb_channels <= 0)
+        return Status::error("the sound has no usable format");
+
+    DecodedAudio result;
+    result.container = fmt->iformat->name;
+    result.codec = codec->name;
+    result.format.sampleRate = out.sampleRate > 0 ? out.sampleRate : dec->sample_rate;
+    result.format.channels = out.channels > 0 ? std::min(out.channels, 2) : std::min(dec->ch_layout.nb_channels, 2);
+
+    std::unique_ptr<AVPacket, Closer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, Closer> frame(av_frame_alloc());
+    if (!packet || !frame)
+        return Status::error("out of memory");
+    std::unique_ptr<SwrContext, Closer> swr;
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, result.format.channels);
+    const auto maxFrames = static_cast<std::int64_t>(kMaxDecodedSeconds * result.format.sampleRate);
+
+    auto convert = [&](const AVFrame* f) -> Status {
+        if (!swr) {
+            SwrContext* s = nullptr;
+            const AVChannelLayout* inLayout = &f->ch_layout;
+            AVChannelLayout fallback;
+            if (inLayout->order == AV_CHANNEL_ORDER_UNSPEC || inLayout->nb_channels <= 0) {
+                av_channel_layout_default(&fallback, std::max(1, dec->ch_layout.nb_channels));
+                inLayout = &fallback;
+            }
+            if (swr_alloc_set_opts2(&s, &outLayout, AV_SAMPLE_FMT_S16, result.format.sampleRate,
+                                    const_cast<AVChannelLayout*>(inLayout),
+                                    static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
+                swr_init(s) < 0) {
+                swr_free(&s);
+                return Status::error("cannot convert the sound");
+            }
+            swr.reset(s);
+        }
+        const int room = swr_get_out_samples(swr.get(), f ? f->nb_samples : 0);
+        if (room <= 0)
+            return Status::ok();
+        const std::size_t old = result.samples.size();
+        result.samples.resize(old + static_cast<std::size_t>(room) * result.format.channels);
+        auto* dst = reinterpret_cast<uint8_t*>(result.samples.data() + old);
+        const int got = swr_convert(swr.get(), &dst, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
+                                    f ? f->nb_samples : 0);
+        if (got < 0)
+            return Status::error("cannot convert the sound");
+        result.samples.resize(old + static_cast<std::size_t>(got) * result.format.channels);
+        if (result.frames() > maxFrames)
+            return Status::error("the sound is too long");
+        return Status::ok();
+    };
+
+    auto drain = [&]() -> Status {
+        while (true) {
+            const int r = avcodec_receive_frame(dec.get(), frame.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return Status::ok();
+            if (r < 0)
+                return Status::error("broken sound data (" + avError(r) + ")");
+            auto s = convert(frame.get());
+            av_frame_unref(frame.get());
+            if (!s)
+                return s;
+        }
+    };
+
+    int badPackets = 0;
+    while ((rc = av_read_frame(fmt.get(), packet.get())) >= 0) {
+        if (packet->stream_index == streamIndex) {
+            const int sent = avcodec_send_packet(dec.get(), packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                ++badPackets;  // one damaged packet of a received clip is skipped, as a player does
+            auto s = drain();
+            if (!s) {
+                av_packet_unref(packet.get());
+                return s;
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(dec.get(), nullptr);
+    if (auto s = drain(); !s)
+        return s;
+    if (swr) {
+        if (auto s = convert(nullptr); !s)
+            return s;
+    }
+    if (result.samples.empty())
+        return Status::error(badPackets > 0 ? "broken sound data" : "the file holds no sound");
+    return result;
+}
+
+Result<DecodedAudio> decodeAudioFile(const std::filesystem::path& file, AudioFormat out) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec)
+        return Status::error("cannot read " + file.filename().string());
+    if (size > kMaxAudioFileBytes)
+        return Status::error("the sound file is too large");
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(size, '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
+        return Status::error("cannot read " + file.filename().string());
+    return decodeAudio(bytes, out);
+}
+
+Result<double> audioDurationSeconds(std::string_view bytes) {
+    auto decoded = decodeAudio(bytes);
+    if (!decoded)
+        return decoded.status();
+    return decoded->durationSeconds();
+}
+
+}  // namespace av
