@@ -5,6 +5,7 @@
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatLocation.h"
+#include "chat/screen/core/ChatVideo.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kShakeItem = "Fun_Shake";
 constexpr const char* kLocationItem = "Fun_Loc";
+constexpr const char* kVideoItem = "Fun_Video";
 
 std::string jsonText(const foundation::Json& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -71,6 +73,7 @@ std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
             {"Fun_Camera", "拍照", "IM-Fun-Camera.png"},
             {kLocationItem, "位置", "IM-Fun-Loc.png"},
             {"Fun_File", "文件", "IM-Fun-File.png"},
+            {kVideoItem, "视频", "IM-Fun-Video.png"},
             {kShakeItem, "抖一抖", "IM-Fun-Shake.png"}};
 }
 
@@ -314,6 +317,8 @@ void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
         core_->sendShake();
     else if (key == kLocationItem)
         core_->location().openToSend();
+    else if (key == kVideoItem)
+        core_->video().onClickSendMedia();
 }
 
 bool IMInfoViewController::canPerformAction(std::string_view action) const {

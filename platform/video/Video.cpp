@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/video/LibAv.h"
+#include "platform/video/VideoFrameReader.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -565,6 +566,73 @@ Status exportMp4(const std::string& source, const std::string& destination, cons
         std::filesystem::remove(destination, ec);
     }
     return status;
+}
+
+// --- VideoFrameReader ---
+
+struct VideoFrameReader::Impl {
+    Opened opened;
+    av::Frame frame = av::frame();
+    av::Sws sws;
+    int rotation = 0;
+    int boxW = 0, boxH = 0;
+    bool flushed = false;
+    bool ended = false;
+};
+
+VideoFrameReader::VideoFrameReader() : impl_(std::make_unique<Impl>()) {}
+VideoFrameReader::~VideoFrameReader() = default;
+
+Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const std::string& url, int maxWidth,
+                                                                 int maxHeight) {
+    auto opened = openVideo(url);
+    if (!opened)
+        return opened.status();
+    std::unique_ptr<VideoFrameReader> reader(new VideoFrameReader());
+    reader->impl_->opened = std::move(opened).value();
+    reader->impl_->rotation = av::uprightRotation(reader->impl_->opened.stream);
+    reader->impl_->boxW = std::max(1, maxWidth);
+    reader->impl_->boxH = std::max(1, maxHeight);
+    return reader;
+}
+
+std::optional<VideoFrame> VideoFrameReader::next() {
+    Impl& d = *impl_;
+    if (d.ended)
+        return std::nullopt;
+    av_frame_unref(d.frame.get());
+    if (!decodeNext(d.opened.input.get(), d.opened.stream, d.opened.decoder.get(), d.frame.get(), d.flushed)) {
+        d.ended = true;
+        return std::nullopt;
+    }
+    const AVFrame* f = d.frame.get();
+    const bool quarter = d.rotation == 90 || d.rotation == 270;
+    auto [w, h] = fitInto(quarter ? f->height : f->width, quarter ? f->width : f->height, d.boxW, d.boxH, false);
+    auto image = toImage(f, quarter ? h : w, quarter ? w : h);
+    if (!image) {
+        d.ended = true;
+        return std::nullopt;
+    }
+    VideoFrame out;
+    out.image = rotate(*image, d.rotation);
+    const AVStream* st = d.opened.stream;
+    int64_t ts = f->best_effort_timestamp;
+    if (ts != AV_NOPTS_VALUE) {
+        if (st->start_time != AV_NOPTS_VALUE)
+            ts -= st->start_time;
+        out.seconds = std::max(0.0, ts * av_q2d(st->time_base));
+    }
+    return out;
+}
+
+double VideoFrameReader::duration() const {
+    const AVFormatContext* input = impl_->opened.input.get();
+    return input->duration > 0 ? static_cast<double>(input->duration) / AV_TIME_BASE : 0;
+}
+
+double VideoFrameReader::frameRate() const {
+    AVRational rate = av_guess_frame_rate(impl_->opened.input.get(), impl_->opened.stream, nullptr);
+    return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30;
 }
 
 // --- VideoExporter ---

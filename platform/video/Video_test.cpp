@@ -10,6 +10,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
+#include "platform/video/VideoFrameReader.h"
 #include "platform/video/testing/TestClips.h"
 
 namespace video {
@@ -130,6 +131,24 @@ TEST_F(VideoTest, TheExporterWorksOffTheAskingThreadAndAnswersOnTheReplyQueue) {
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return still.has_value(); }));
     ASSERT_TRUE(*still);
     EXPECT_EQ((*still)->pixelWidth(), 320);
+}
+
+TEST_F(VideoTest, TheFrameReaderGivesEveryPictureInOrderWithItsTime) {
+    const auto source = clip("c.mp4", {320, 240, 1.0, 10, 0, false});
+    auto reader = VideoFrameReader::open(source.string(), 160, 160);
+    ASSERT_TRUE(reader) << reader.status().message();
+    EXPECT_NEAR((*reader)->frameRate(), 10, 0.01);
+    std::vector<double> times;
+    while (auto frame = (*reader)->next()) {
+        EXPECT_EQ(frame->image.pixelWidth(), 160);
+        EXPECT_EQ(frame->image.pixelHeight(), 120);
+        times.push_back(frame->seconds);
+    }
+    ASSERT_EQ(times.size(), 10u);
+    EXPECT_DOUBLE_EQ(times.front(), 0);
+    EXPECT_NEAR(times.back(), 0.9, 1e-6);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_FALSE((*reader)->next());
 }
 
 }  // namespace

@@ -6,11 +6,17 @@
 
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMLocationCell.h"
+#include "chat/screen/cells/TDVideoCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/media/ImageResources.h"
+#include "platform/video/Video.h"
+#include "platform/video/testing/TestClips.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -39,6 +45,13 @@ class SnapshotServices : public FakeChatCellServices {
         label->sizeToFit();
         return label;
     }
+    std::string pictureFolder() override { return pictures; }
+    std::string sizeText(std::int64_t bytes) override {
+        char text[32];
+        std::snprintf(text, sizeof text, "%0.2f KB", static_cast<double>(bytes) / 1024);
+        return text;
+    }
+    std::string pictures;
 };
 
 struct Row {
@@ -82,6 +95,8 @@ class ChatCellSnapshots : public ::testing::Test {
             info.mFrom = row.from;
             info.mBigImageOrRecordURL = row.big;
             info.mSmallImageNameOrRecordTime = row.small;
+            if (row.style == "0005")
+                info.mBigImaggOrRecordName = row.big;
             info.mTDDate = "09:30";
             info.isShowMsgDate = row.date;
             std::shared_ptr<ChatCell> cell;
@@ -91,6 +106,8 @@ class ChatCellSnapshots : public ::testing::Test {
                 cell = std::make_shared<IMFallbackCell>();
             else if (row.style == "7")
                 cell = std::make_shared<IMLocationCell>();
+            else if (row.style == "0005")
+                cell = std::make_shared<TDVideoCell>();
             else
                 cell = std::make_shared<IMTextCell>();
             cell->setFrame({0, 0, 320, 400});
@@ -164,6 +181,26 @@ TEST_F(ChatCellSnapshots, NoticeAndCallRows) {
         {"4", "", "4", "", "chat", false, "Call_missed"},
     });
     EXPECT_TRUE(matches(*page, "notice_and_call_rows"));
+}
+
+TEST_F(ChatCellSnapshots, VideoRows) {
+    // The previews as the sender's export and the receiver's fetch leave them.
+    foundation::testing::TemporaryDirectory folder;
+    services->pictures = folder.path().string();
+    const auto clip = folder.path() / "clip.mov";
+    ASSERT_TRUE(video::testing::writeClip(clip.string(), {320, 240, 0.2, 10, 0, false}));
+    auto still = video::firstFrame(clip.string());
+    ASSERT_TRUE(still);
+    ASSERT_TRUE(foundation::files::writeAtomically(folder.path() / "previewImage_1.jpg",
+                                                   media::jpegRepresentation(*still, 0.8).value()));
+    auto page = column({
+        {"1", "", "0005", "0", "chat", true, "512000", "previewImage_1.jpg"},
+        {"1", "", "0005", "4", "chat", false, "1536000", "previewImage_1.jpg"},
+        {"2", "", "0005", "", "room", false, "2048", "previewImage_1.jpg"},
+        {"2", "", "0005", "", "gs", false, "kovara", "missing.jpg"},
+    });
+    EXPECT_TRUE(matches(*page, "video_rows"));
+    services->pictures.clear();
 }
 
 TEST_F(ChatCellSnapshots, LocationRows) {

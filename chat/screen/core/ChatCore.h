@@ -49,6 +49,7 @@ namespace chatcore {
 
 class ChatEngine;
 class ChatLocation;
+class ChatVideo;
 
 // What a core asks of the screen that owns it.
 class ChatCoreHost {
@@ -124,6 +125,7 @@ class ChatCore : public ui::TableViewDataSource,
     ChatInputLayout& layout() { return *layout_; }
     ChatMessageMenu& menu() { return *menu_; }
     ChatLocation& location() { return *location_; }
+    ChatVideo& video() { return *video_; }
     ChatVoice& voice() { return *voice_; }
     ui::TableView* tableView() const { return table_.get(); }
     ui::GrowingTextView* textView() const { return textView_.get(); }
@@ -230,6 +232,7 @@ class ChatCore : public ui::TableViewDataSource,
     std::unique_ptr<ChatInputLayout> layout_;
     std::unique_ptr<ChatMessageMenu> menu_;
     std::unique_ptr<ChatLocation> location_;
+    std::unique_ptr<ChatVideo> video_;
     std::unique_ptr<ChatVoice> voice_;
 
     ui::View* root_ = nullptr;
