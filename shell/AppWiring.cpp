@@ -17,6 +17,7 @@
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppSounds.h"
 #include "shell/WindowUserPrompts.h"
 #include "store/contacts/SharedContactsStore.h"
 #include "store/messages/IMDBAction.h"
@@ -202,6 +203,7 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     auto extensions = makeEngineExtensions(app, roomSync);
     dependencies.extensions = extensions;
     dependencies.localNotifications = std::make_shared<AppLocalNotifications>();
+    dependencies.soundPlayer = std::make_shared<AppSoundPlayer>();
     messaging::XMPPDelegate::configureShared(std::move(dependencies));
     auto xmpp = messaging::XMPPDelegate::instance();
     app.setMessagingEngine(xmpp);

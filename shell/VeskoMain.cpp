@@ -22,6 +22,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppLifecycle.h"
+#include "shell/AppSounds.h"
 #include "shell/AppWiring.h"
 
 #ifndef VESKO_RESOURCES_DIR
@@ -80,6 +81,7 @@ foundation::Status preparePlatform(const AppConfiguration& config,
     ui::TextMeasurer::setCurrent(*measurer);
 
     media::ImageResources::shared().reset(resources / "images", device.screenScale);
+    prepareAudio(config, resources);
     photos::installPictureServices();
     if (std::filesystem::is_directory(resources / "strings")) {
         if (auto loaded =

@@ -12,8 +12,12 @@
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "chat/screen/testing/IMInfoTest.h"
+#include "platform/av/AudioSystem.h"
+#include "platform/av/testing/AudioFixtures.h"
+#include "platform/foundation/TemporaryDirectory.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 
@@ -159,6 +163,21 @@ TEST_F(IMInfoSnapshots, MemberDropDown) {
     open("room", kRoom, "项目组");
     chat->barbtnAction();
     EXPECT_TRUE(matches("chat_member_dropdown"));
+}
+
+TEST_F(IMInfoSnapshots, RecordingOverlay) {
+    foundation::testing::TemporaryDirectory wavs;
+    av::ScopedNullAudioSystem audio(av::testing::writeToneWav(wavs / "speech.wav", 5.0));
+    open("chat", kPeer, "王芳");
+    chat->core().voiceToggle();
+    ui.advance(1);
+    auto* speak = dynamic_cast<ui::Button*>(chat->core().inputBar()->viewWithTag(chatcore::ChatCore::kHoldToTalkTag));
+    ASSERT_NE(speak, nullptr);
+    speak->sendActions(ui::ControlEvent::TouchDown);
+    ui.advance(1.15);
+    EXPECT_TRUE(matches("chat_recording_overlay"));  // two seconds in
+    speak->sendActions(ui::ControlEvent::TouchUpInside);
+    ui.advance(1);
 }
 
 }  // namespace

@@ -106,9 +106,22 @@ Result<DecodedAudio> decodeAudio(std::string_view bytes, AudioFormat out) {
     if (rc < 0)
         return Status::error("not a sound file (" + avError(rc) + ")");
     std::unique_ptr<AVFormatContext, Closer> fmt(raw);
-    rc = avformat_find_stream_info(fmt.get(), nullptr);
-    if (rc < 0)
-        return Status::error("unreadable sound file (" + avError(rc) + ")");
+    // Voice containers (CAF, WAV, AMR) tell everything in their header; only
+    // a container that does not is read ahead to learn its streams.
+    auto described = [&] {
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            const AVCodecParameters* p = fmt->streams[i]->codecpar;
+            if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->codec_id != AV_CODEC_ID_NONE && p->sample_rate > 0 &&
+                p->ch_layout.nb_channels > 0)
+                return true;
+        }
+        return false;
+    };
+    if (!described()) {
+        rc = avformat_find_stream_info(fmt.get(), nullptr);
+        if (rc < 0)
+            return Status::error("unreadable sound file (" + avError(rc) + ")");
+    }
     const int streamIndex = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex < 0)
         return Status::error("the file holds no sound");
@@ -140,7 +153,32 @@ Result<DecodedAudio> decodeAudio(std::string_view bytes, AudioFormat out) {
     av_channel_layout_default(&outLayout, result.format.channels);
     const auto maxFrames = static_cast<std::int64_t>(kMaxDecodedSeconds * result.format.sampleRate);
 
+    // Voice codecs mostly give 16-bit frames at the rate wanted: those are
+    // copied as they are, without the converter.
+    const int frameChannels = dec->ch_layout.nb_channels;
+    auto direct = [&](const AVFrame* f) {
+        if (!f || swr || f->sample_rate != result.format.sampleRate || f->ch_layout.nb_channels != frameChannels ||
+            frameChannels != result.format.channels)
+            return false;
+        const auto format = static_cast<AVSampleFormat>(f->format);
+        return format == AV_SAMPLE_FMT_S16 || (format == AV_SAMPLE_FMT_S16P && frameChannels == 1);
+    };
+    if (stream->duration > 0 && stream->time_base.den > 0) {
+        const double seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        if (seconds > 0 && seconds < kMaxDecodedSeconds)
+            result.samples.reserve(static_cast<std::size_t>(seconds * result.format.sampleRate + 4096) *
+                                   static_cast<std::size_t>(result.format.channels));
+    }
+
     auto convert = [&](const AVFrame* f) -> Status {
+        if (direct(f)) {
+            const auto* first = reinterpret_cast<const std::int16_t*>(f->extended_data[0]);
+            result.samples.insert(result.samples.end(), first,
+                                  first + static_cast<std::size_t>(f->nb_samples) * frameChannels);
+            if (result.frames() > maxFrames)
+                return Status::error("the sound is too long");
+            return Status::ok();
+        }
         if (!swr) {
             SwrContext* s = nullptr;
             const AVChannelLayout* inLayout = &f->ch_layout;

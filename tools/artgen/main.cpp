@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/av/AudioSource.h"
 #include "platform/av/CafFile.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/PropertyList.h"
@@ -412,6 +413,19 @@ int writeSounds(const fs::path& folder) {
             std::cerr << "artgen: cannot write " << name << "\n";
             ++failed;
         }
+    }
+    // What the recorder hears on a machine without a microphone: three
+    // seconds of syllable-like bursts, so the level meter moves as for speech.
+    std::vector<std::int16_t> speech;
+    for (int syllable = 0; syllable < 10; ++syllable) {
+        const double hz = 180 + 40 * (syllable % 4);
+        const auto burst = tones({{hz, 0.2}});
+        speech.insert(speech.end(), burst.begin(), burst.end());
+        speech.insert(speech.end(), static_cast<std::size_t>(0.1 * rate), 0);
+    }
+    if (!av::writeWavMono(folder / "microphone-standin.wav", speech, rate)) {
+        std::cerr << "artgen: cannot write microphone-standin.wav\n";
+        ++failed;
     }
     return failed;
 }

@@ -7,6 +7,7 @@
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMLocationCell.h"
 #include "chat/screen/cells/TDVideoCell.h"
+#include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
@@ -62,8 +63,20 @@ struct Row {
     std::string mode = "chat";
     bool date = false;
     std::string big = "kovara";
+    // Voice rows: the listened mark, the length, whether the clip is here,
+    // and the wave step shown while it plays (0: at rest).
+    std::string listened = "YES";
+    std::string length = "kovara";
+    bool clip = true;
+    int playing = 0;
+    // Location and video rows: the address, or the preview's file name.
     std::string small = "kovara";
 };
+
+Row withSmall(Row row, std::string small) {
+    row.small = std::move(small);
+    return row;
+}
 
 class ChatCellSnapshots : public ::testing::Test {
   protected:
@@ -108,6 +121,15 @@ class ChatCellSnapshots : public ::testing::Test {
                 cell = std::make_shared<IMLocationCell>();
             else if (row.style == "0005")
                 cell = std::make_shared<TDVideoCell>();
+            else if (row.style == "3") {
+                auto voice = std::make_shared<IMRecCell>();
+                voice->setClipFinder([clip = row.clip](const MessageInfo&) {
+                    return clip ? std::optional<std::filesystem::path>("clip.caf") : std::nullopt;
+                });
+                info.mSmallImageURL = row.listened;
+                info.mSmallImageNameOrRecordTime = row.length;
+                cell = voice;
+            }
             else
                 cell = std::make_shared<IMTextCell>();
             cell->setFrame({0, 0, 320, 400});
@@ -122,6 +144,12 @@ class ChatCellSnapshots : public ::testing::Test {
             const double height = bottom + cell->myContentView()->frame().y() + 10;
             cell->setFrame({0, 0, 320, height});
             cell->beganToLayout();
+            if (auto* voice = dynamic_cast<IMRecCell*>(cell.get()); voice && row.playing > 0) {
+                // As the chat's play display leaves it one tick into the clip.
+                voice->ircPlayImageView()->setImage(
+                    media::ImageResources::shared().imageNamed(IMRecCell::playImageName(row.from == "1", row.playing)));
+                voice->ircTimeLabel()->setText("01\"");
+            }
             // The table places its rows; a cell lays itself out at the origin.
             cell->setFrame({0, y, 320, height});
             page->addSubview(cell);
@@ -194,10 +222,10 @@ TEST_F(ChatCellSnapshots, VideoRows) {
     ASSERT_TRUE(foundation::files::writeAtomically(folder.path() / "previewImage_1.jpg",
                                                    media::jpegRepresentation(*still, 0.8).value()));
     auto page = column({
-        {"1", "", "0005", "0", "chat", true, "512000", "previewImage_1.jpg"},
-        {"1", "", "0005", "4", "chat", false, "1536000", "previewImage_1.jpg"},
-        {"2", "", "0005", "", "room", false, "2048", "previewImage_1.jpg"},
-        {"2", "", "0005", "", "gs", false, "kovara", "missing.jpg"},
+        withSmall({"1", "", "0005", "0", "chat", true, "512000"}, "previewImage_1.jpg"),
+        withSmall({"1", "", "0005", "4", "chat", false, "1536000"}, "previewImage_1.jpg"),
+        withSmall({"2", "", "0005", "", "room", false, "2048"}, "previewImage_1.jpg"),
+        withSmall({"2", "", "0005", "", "gs", false, "kovara"}, "missing.jpg"),
     });
     EXPECT_TRUE(matches(*page, "video_rows"));
     services->pictures.clear();
@@ -205,12 +233,29 @@ TEST_F(ChatCellSnapshots, VideoRows) {
 
 TEST_F(ChatCellSnapshots, LocationRows) {
     auto page = column({
-        {"1", "", "7", "0", "chat", true, "bd09ll", "北京市东城区天安门广场"},
-        {"1", "", "7", "4", "chat", false, "bd09ll", "39.900000, 116.400000"},
-        {"2", "", "7", "", "chat", false, "bd09ll", "上海市浦东新区世纪大道1号东方明珠"},
-        {"2", "", "7", "", "gs", false, "bd09ll", "kovara"},
+        withSmall({"1", "", "7", "0", "chat", true, "bd09ll"}, "北京市东城区天安门广场"),
+        withSmall({"1", "", "7", "4", "chat", false, "bd09ll"}, "39.900000, 116.400000"),
+        withSmall({"2", "", "7", "", "chat", false, "bd09ll"}, "上海市浦东新区世纪大道1号东方明珠"),
+        withSmall({"2", "", "7", "", "gs", false, "bd09ll"}, "kovara"),
     });
     EXPECT_TRUE(matches(*page, "location_rows"));
+}
+
+TEST_F(ChatCellSnapshots, VoiceRowsOwnAndReceived) {
+    auto page = column({
+        // own: sending (spinner, no length), delivered, failed, playing
+        {"1", "kovara", "3", "0", "chat", true, "kovara", "YES", "03"},
+        {"1", "kovara", "3", "2", "chat", false, "kovara", "YES", "12"},
+        {"1", "kovara", "3", "4", "chat", false, "kovara", "YES", "05"},
+        {"1", "kovara", "3", "2", "chat", false, "kovara", "YES", "60", true, 2},
+        // received: not played yet, played, in a room, playing, still being fetched
+        {"2", "kovara", "3", "", "chat", false, "00/01/a.caf", "NO", "07"},
+        {"2", "kovara", "3", "", "chat", false, "00/01/b.caf", "YES", "59"},
+        {"2", "kovara", "3", "", "room", false, "00/01/c.caf", "NO", "02"},
+        {"2", "kovara", "3", "", "chat", false, "00/01/d.caf", "NO", "04", true, 1},
+        {"2", "kovara", "3", "", "chat", false, "00/01/e.caf", "NO", "kovara", false},
+    });
+    EXPECT_TRUE(matches(*page, "voice_rows"));
 }
 
 }  // namespace

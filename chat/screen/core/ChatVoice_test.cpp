@@ -7,6 +7,7 @@
 #include "platform/foundation/TemporaryDirectory.h"
 
 #include "chat/screen/cells/IMRecCell.h"
+#include "chat/screen/testing/FakeChatFileTransfer.h"
 #include "chat/screen/testing/IMInfoTest.h"
 #include "messaging/body/MessageBody.h"
 #include "platform/av/AudioDecoder.h"
@@ -25,36 +26,7 @@ namespace {
 
 using chatcore::ChatVoice;
 
-// Uploads answer a file id (or a refusal); downloads write the clip they were given.
-class FakeTransfer : public chatcore::ChatFileTransfer {
-  public:
-    std::optional<std::string> answer = std::string("group1/M00/00/01/rec-3f2a.caf");
-    std::vector<std::string> uploaded;
-    std::vector<std::string> downloaded;
-    std::string clip;
-    bool failDownloads = false;
-
-    void upload(const std::string& folder, const std::string& fileName, Uploaded done) override {
-        uploaded.push_back((std::filesystem::path(folder) / fileName).string());
-        foundation::DispatchQueue::main()->async([done, a = answer] { done(a); });
-    }
-    void download(const std::string& url, const std::string& folder, const std::string& fileName,
-                  std::function<void()> success, std::function<void(const foundation::Status&)> failure) override {
-        downloaded.push_back(url);
-        const auto file = std::filesystem::path(folder) / fileName;
-        foundation::DispatchQueue::main()->async([=, this] {
-            if (failDownloads)
-                return failure(foundation::Status::error("cut"));
-            av::testing::writeBytes(file, clip);
-            success();
-        });
-    }
-    std::optional<std::string> downloadURL(const std::string& fileId) const override {
-        if (fileId.empty() || fileId == "kovara")
-            return std::nullopt;
-        return "http://files.test/dfs/download/M00/" + fileId;
-    }
-};
+using FakeTransfer = chatcore::testing::FakeChatFileTransfer;
 
 class ChatVoiceTest : public testing::IMInfoTest {
   protected:

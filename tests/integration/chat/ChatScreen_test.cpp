@@ -17,25 +17,34 @@
 
 #include "app/testing/AppTestEnvironment.h"
 #include "chat/screen/IMInfoViewController.h"
-#include "chat/screen/cells/TDExpInfo.h"
+#include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/cells/IMTextCell.h"
+#include "chat/screen/cells/TDExpInfo.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
-#include "chat/screen/core/TDExpView.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
+#include "chat/screen/core/TDExpView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
+#include "messaging/body/MessageBody.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
+#include "net/AFNetworkManager.h"
+#include "net/ServiceAddresses.h"
+#include "platform/av/AudioSystem.h"
+#include "platform/av/SystemSounds.h"
+#include "platform/av/testing/AudioFixtures.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/TemporaryDirectory.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
@@ -107,6 +116,7 @@ class ChatOnStack : public ::testing::Test {
         deps.app = &env.app();
         deps.engine = chatcore::engineOf(rig.enginePtr());
         deps.center = &rig.center();
+        deps.files = files;
         deps.memberRecords = [](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -152,6 +162,8 @@ class ChatOnStack : public ::testing::Test {
     AppTestEnvironment env;
     std::unique_ptr<Terminal> a;
     std::unique_ptr<Terminal> b;
+    // Chat files; null: the app's shared managers.
+    std::shared_ptr<chatcore::ChatFileTransfer> files;
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<ui::Window> window;
@@ -508,6 +520,157 @@ TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
     chat->core().gotoMentionPlace();
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(y.rig.store().getAllMentionSelfByRoomJID(room).empty());
+}
+
+// ===== Voice clips =====
+
+// A's microphone is a 3 s WAV file played at real-time pace on the clock;
+// sound goes to null sinks that keep what they were given. Files go through
+// the stack's file server.
+class VoiceOnStack : public ChatOnStack {
+  protected:
+    void SetUp() override {
+        ChatOnStack::SetUp();
+        if (HasFatalFailure())
+            return;
+        net::AFNetworkManager::Options options;
+        options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
+        manager = net::AFNetworkManager::create(env.app(), options);
+        files = chatcore::managerTransfer(manager, manager);
+    }
+    void TearDown() override {
+        ChatOnStack::TearDown();
+        av::SystemSounds::shared().reset({});
+    }
+
+    ui::Button* speak() {
+        return dynamic_cast<ui::Button*>(chat->core().inputBar()->viewWithTag(chatcore::ChatCore::kHoldToTalkTag));
+    }
+    void hold(double seconds) {
+        speak()->sendActions(ui::ControlEvent::TouchDown);
+        ui.advance(seconds);
+        speak()->sendActions(ui::ControlEvent::TouchUpInside);
+        ui.advance(0);
+    }
+    IMRecCell* voiceCell(const std::string& id) {
+        auto index = chat->core().rows().indexOf(id);
+        return index ? dynamic_cast<IMRecCell*>(chat->core().rows().cellAt(*index).get()) : nullptr;
+    }
+    // Plays the clip of `id` on the open chat to its end; the seconds of sound the sink was given.
+    double playToTheEnd(const std::string& id) {
+        auto* cell = voiceCell(id);
+        EXPECT_NE(cell, nullptr);
+        if (!cell)
+            return 0;
+        const auto before = audio->sinks().size();
+        cell->ircBubbleBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+        EXPECT_EQ(chat->core().voice().imPlayTag(), id);
+        for (int i = 0; i < 10 && chat->core().voice().imPlayTag() == id; ++i)
+            ui.advance(0.5);
+        EXPECT_EQ(chat->core().voice().imPlayTag(), chatcore::kNotPlayRecorder);
+        const auto sinks = audio->sinks();
+        if (sinks.size() <= before)
+            return 0;
+        return static_cast<double>(sinks.back()->framesPlayedAtClose()) / sinks.back()->format().sampleRate;
+    }
+
+    foundation::testing::TemporaryDirectory wavs;
+    av::ScopedNullAudioSystem audio{av::testing::writeToneWav(wavs / "speech.wav", 3.0)};
+    std::shared_ptr<net::AFNetworkManager> manager;
+};
+
+TEST_F(VoiceOnStack, AClipRecordedOnAPlaysOnBAndIsMarkedListened) {
+    open(b->user);
+    hold(3.15);  // the meter's last tick before the release read 3 whole seconds
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    EXPECT_EQ(chat->core().rows().row(0).mSmallImageNameOrRecordTime, "03");
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "2"; }));
+    const MessageInfo atB = b->rig.store().GetOneMessageInfoByID(id);
+    EXPECT_EQ(atB.mStyle, "3");
+    EXPECT_EQ(atB.mSmallImageURL, "NO");
+
+    // B opens the chat: the clip is fetched and its length measured.
+    env.app().setUserMobile(b->user);
+    openOn(b->rig, "chat", a->user);
+    ASSERT_TRUE(pumpUntil([&] {
+        return b->rig.store().GetOneMessageInfoByID(id).mSmallImageNameOrRecordTime == "03";
+    }, 0.1));
+    ASSERT_TRUE(pumpUntil([&] { return voiceCell(id) && voiceCell(id)->ircBubbleBtn()->isEnabled(); }, 0.1));
+    EXPECT_EQ(voiceCell(id)->ircTimeLabel()->text(), "03\"");
+    EXPECT_FALSE(voiceCell(id)->ircNoPlayImage()->isHidden());
+
+    EXPECT_NEAR(playToTheEnd(id), 3.15, 0.05);
+    EXPECT_TRUE(voiceCell(id)->ircNoPlayImage()->isHidden());
+    EXPECT_EQ(b->rig.store().GetOneMessageInfoByID(id).mSmallImageURL, "YES");
+}
+
+TEST_F(VoiceOnStack, APhonesIlbcClipPlays) {
+    // A phone's recording: iLBC in CAF, put on the file server and sent by A's engine.
+    const auto folder = std::filesystem::path(env.app().getAvInfoPath());
+    av::testing::writeBytes(folder / "phone-ilbc.caf", av::testing::ilbcCaf(3.3));
+    std::optional<std::string> fileId;
+    files->upload(folder.string(), "phone-ilbc.caf", [&](const std::optional<std::string>& answer) {
+        fileId = answer.value_or("");
+    });
+    ASSERT_TRUE(pumpUntil([&] { return fileId.has_value(); }));
+    ASSERT_GT(fileId->size(), 10u);
+    const std::string id = "ilbc-from-a-phone";
+    ASSERT_EQ(a->rig.storeOwnMessage(id, b->user, "kovara"), 0);
+    a->rig.engine().sendMessageTo(b->user, *messaging::body::voiceBody(*fileId), id, "chat");
+    ASSERT_TRUE(pumpUntil([&] { return b->rig.store().GetOneMessageInfoByID(id).mStyle == "3"; }));
+
+    env.app().setUserMobile(b->user);
+    openOn(b->rig, "chat", a->user);
+    ASSERT_TRUE(pumpUntil([&] {
+        return b->rig.store().GetOneMessageInfoByID(id).mSmallImageNameOrRecordTime == "03";
+    }, 0.1));
+    EXPECT_NEAR(playToTheEnd(id), 3.27, 0.05);
+}
+
+TEST_F(VoiceOnStack, APressUnderOneSecondSendsNothing) {
+    open(b->user);
+    hold(0.9);
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(chat->core().rows().size(), 0);
+    EXPECT_TRUE(a->rowsWith(b->user).empty());
+    EXPECT_TRUE(b->rowsWith(a->user).empty());
+}
+
+TEST_F(VoiceOnStack, TheNewMessageSoundPlaysOncePerBatch) {
+    // X's app is in front with another screen: W's room messages are unread there.
+    RoomTerminal w, x;
+    ASSERT_TRUE(w.signIn() && x.signIn());
+    const std::string room = "voice_" + std::to_string(::getpid()) + "s1";
+    w.extensions->roomOperations().joinRoom(room);
+    ASSERT_TRUE(waitUntil([&] { return !w.rig.posted("createRoomComplete").empty(); }));
+    x.extensions->roomOperations().joinRoom(room);
+    ASSERT_TRUE(waitUntil([&] {
+        auto reply = AdminApi(stack()).get("/kovara/rooms");
+        if (!reply.isOk())
+            return false;
+        for (const auto& r : reply->json())
+            if (r.value("jid", "") == stack().roomJidOf(room))
+                return r["occupants"].size() == 2;
+        return false;
+    }));
+    std::size_t received = 0;
+    auto batch = [&](int count, const std::string& tag) {
+        for (int i = 0; i < count; ++i) {
+            const std::string id = tag + std::to_string(i);
+            const std::string text = "第" + std::to_string(i) + "条";
+            ASSERT_EQ(w.rig.storeOwnMessage(id, room, text, "room"), 0);
+            w.rig.engine().sendMessageTo(room, text, id, "room");
+        }
+        received += static_cast<std::size_t>(count);
+        ASSERT_TRUE(pumpUntil([&] { return x.rig.store().getAllInfoByMode("room", room).size() >= received; }));
+    };
+    batch(5, "first-");
+    EXPECT_EQ(x.rig.sounds().sounds(), (std::vector<std::string>{"sms-received1.caf"}));
+    // A quiet second later the next batch sounds once more.
+    ui.advance(2);
+    batch(3, "second-");
+    EXPECT_EQ(x.rig.sounds().sounds(), (std::vector<std::string>(2, "sms-received1.caf")));
 }
 
 }  // namespace

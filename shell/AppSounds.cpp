@@ -1,0 +1,29 @@
+#include "shell/AppSounds.h"
+
+#include <iostream>
+
+#include "platform/av/AudioSystem.h"
+#include "platform/av/SystemSounds.h"
+
+namespace shell {
+
+void AppSoundPlayer::playSystemSound(const std::string& resource) {
+    if (auto played = av::SystemSounds::shared().play(resource); !played)
+        std::cerr << "vesko: sound " << resource << ": " << played.message() << "\n";
+}
+
+void AppSoundPlayer::vibrate() {
+    if (hint_)
+        hint_("振动");
+}
+
+void prepareAudio(const AppConfiguration& config, const std::filesystem::path& resources) {
+    const auto standin = resources / "sounds" / "microphone-standin.wav";
+    if (config.headless)
+        av::AudioSystem::setCurrent(std::make_shared<av::NullAudioSystem>(standin));
+    else
+        av::AudioSystem::setCurrent(std::make_shared<av::SdlAudioSystem>(standin));
+    av::SystemSounds::shared().reset(resources / "sounds");
+}
+
+}  // namespace shell
