@@ -51,12 +51,16 @@ void ChatLocation::listenTo(const LocationServiceViewController* screen) {
         screen);
 }
 
-std::shared_ptr<LocationServiceViewController> ChatLocation::openToSend() {
+std::shared_ptr<LocationServiceViewController> ChatLocation::makeScreen() const {
     LocationServiceViewController::Dependencies deps;
     deps.store = store_;
     deps.app = &app_;
     deps.center = &center_;
-    auto screen = std::make_shared<LocationServiceViewController>(deps);
+    return std::make_shared<LocationServiceViewController>(deps);
+}
+
+std::shared_ptr<LocationServiceViewController> ChatLocation::openToSend() {
+    auto screen = makeScreen();
     screen->showOtherLocation = false;
     listenTo(screen.get());
     if (auto* nav = navigation_ ? navigation_() : nullptr)
@@ -69,11 +73,7 @@ std::shared_ptr<LocationServiceViewController> ChatLocation::openRow(const Messa
     const std::string latitude = textOf(row.mBigImaggOrRecordName);
     if (longitude.empty() && latitude.empty())
         return nullptr;
-    LocationServiceViewController::Dependencies deps;
-    deps.store = store_;
-    deps.app = &app_;
-    deps.center = &center_;
-    auto screen = std::make_shared<LocationServiceViewController>(deps);
+    auto screen = makeScreen();
     screen->showOtherLocation = true;
     // The phone reads both as single-precision numbers.
     screen->coordinate2D = {static_cast<double>(std::strtof(latitude.c_str(), nullptr)),

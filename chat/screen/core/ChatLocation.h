@@ -49,6 +49,7 @@ class ChatLocation {
 
   private:
     void listenTo(const LocationServiceViewController* screen);
+    std::shared_ptr<LocationServiceViewController> makeScreen() const;
 
     const ChatConversation& conversation_;
     std::function<std::shared_ptr<IMDBAction>()> store_;

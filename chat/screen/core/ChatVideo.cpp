@@ -129,6 +129,19 @@ void ChatVideo::fail(const std::string& messageId) {
         parts_.statusChanged(messageId);
 }
 
+std::shared_ptr<IMDBAction> ChatVideo::answered(const std::optional<std::string>& answer,
+                                                const std::string& messageId) {
+    auto db = parts_.store ? parts_.store() : nullptr;
+    if (!db)
+        return nullptr;
+    // A file id is longer than ten characters; anything else is a refusal.
+    if (!answer || answer->size() <= 10) {
+        fail(messageId);
+        return nullptr;
+    }
+    return db;
+}
+
 void ChatVideo::IMSendVideoMessgae(const std::vector<UploadObject>& objects, const std::string& messageId) {
     if (objects.size() != 2)
         return;
@@ -141,22 +154,14 @@ void ChatVideo::IMSendVideoMessgae(const std::vector<UploadObject>& objects, con
     // The second upload starts when the first answered; both answers are
     // stored before the body is built from the row.
     auto afterPreview = [this, alive, files, movie, messageId](const std::optional<std::string>& answer) {
-        if (alive.expired())
-            return;
-        auto db = parts_.store ? parts_.store() : nullptr;
+        auto db = alive.expired() ? nullptr : answered(answer, messageId);
         if (!db)
             return;
-        if (!answer || answer->size() <= 10)
-            return fail(messageId);
         db->changeSmallPicURL(*answer, messageId);
         files->upload(movie.folder, movie.fileName, [this, alive, movie, messageId](const std::optional<std::string>& answer) {
-            if (alive.expired())
-                return;
-            auto db = parts_.store ? parts_.store() : nullptr;
+            auto db = alive.expired() ? nullptr : answered(answer, messageId);
             if (!db)
                 return;
-            if (!answer || answer->size() <= 10)
-                return fail(messageId);
             db->changeBigPicURL(*answer, messageId);
             const MessageInfo row = readRecord(messageId);
             const std::string fileId = textOf(row.mBigImageOrRecordURL);

@@ -80,6 +80,8 @@ class ChatVideo {
   private:
     MessageInfo readRecord(const std::string& messageId) const;
     void fail(const std::string& messageId);
+    // The store when an upload's answer is a file id; else the row fails.
+    std::shared_ptr<IMDBAction> answered(const std::optional<std::string>& answer, const std::string& messageId);
     std::shared_ptr<photos::MoviePlayerViewController> present(const std::string& url);
 
     ChatVideoParts parts_;
