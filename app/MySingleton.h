@@ -52,6 +52,7 @@
 #include "app/MySingletonTD.h"
 #include "app/MySingletonTDMsg.h"
 #include "app/MySingletonTDString.h"
+#include "app/MySingletonTDVideo.h"
 #include "app/MySingletonUpdate.h"
 #include "app/MySingletonUpdateKey.h"
 #include "platform/foundation/Json.h"
@@ -93,7 +94,8 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonStorage,
                           public MySingletonCleanPrompts,
                           public MySingletonSMS,
-                          public MySingletonTDString {
+                          public MySingletonTDString,
+                          public MySingletonTDVideo {
   public:
     // Values an installation configures rather than the code.
     struct Configuration {

@@ -7,6 +7,8 @@
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/TDShowRoomMemeberView.h"
 #include "chat/screen/core/ChatEngine.h"
+#include "chat/screen/core/ChatLocation.h"
+#include "chat/screen/core/ChatVideo.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr const char* kShakeItem = "Fun_Shake";
 constexpr const char* kPictureItem = "Fun_Pic";
 constexpr const char* kCameraItem = "Fun_Camera";
+constexpr const char* kLocationItem = "Fun_Loc";
+constexpr const char* kVideoItem = "Fun_Video";
 
 std::string jsonText(const foundation::Json& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -83,8 +87,9 @@ void IMInfoViewController::applyOpening(const IMChatOpening& opening) {
 std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
     return {{kPictureItem, "图片", "IM-Fun-Pic.png"},
             {kCameraItem, "拍照", "IM-Fun-Camera.png"},
-            {"Fun_Loc", "位置", "IM-Fun-Loc.png"},
+            {kLocationItem, "位置", "IM-Fun-Loc.png"},
             {"Fun_File", "文件", "IM-Fun-File.png"},
+            {kVideoItem, "视频", "IM-Fun-Video.png"},
             {kShakeItem, "抖一抖", "IM-Fun-Shake.png"}};
 }
 
@@ -441,6 +446,10 @@ void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
         onClickSendPic();
     else if (key == kCameraItem)
         onClickSendMedia();
+    else if (key == kLocationItem)
+        core_->location().openToSend();
+    else if (key == kVideoItem)
+        core_->video().onClickSendMedia();
 }
 
 bool IMInfoViewController::canPerformAction(std::string_view action) const {

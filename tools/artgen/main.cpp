@@ -686,6 +686,81 @@ int main(int argc, char** argv) {
     });
 
     chatPicturePictures(images);
+    // Locations: the map's pin, and the map thumbnail of a location row (a
+    // piece of street grid with the pin in the middle).
+    png(images, "located", 28, 40, [](cairo_t* cr) {
+        cairo_move_to(cr, 14, 39);
+        cairo_curve_to(cr, 6, 27, 3, 21, 3, 14);
+        cairo_arc(cr, 14, 14, 11, M_PI, 2 * M_PI);
+        cairo_curve_to(cr, 25, 21, 22, 27, 14, 39);
+        cairo_close_path(cr);
+        setColour(cr, hex(0xE63C32));
+        cairo_fill(cr);
+        cairo_arc(cr, 14, 14, 4.5, 0, 2 * M_PI);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_fill(cr);
+    });
+    png(images, "map_located", 130, 100, [](cairo_t* cr) {
+        setColour(cr, hex(0xF2EFE9));
+        cairo_paint(cr);
+        setColour(cr, hex(0xC8E4BE));
+        roundedRect(cr, 74, 8, 40, 26, 3);
+        cairo_fill(cr);
+        setColour(cr, hex(0xAAD3F0));
+        cairo_rectangle(cr, 0, 70, 130, 9);
+        cairo_fill(cr);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        for (double width : {8.0, 5.0}) {
+            setColour(cr, width > 6 ? hex(0xDEDAD2) : hex(0xFFFFFF));
+            cairo_set_line_width(cr, width);
+            for (double x : {22.0, 64.0, 120.0}) {
+                cairo_move_to(cr, x, 0);
+                cairo_line_to(cr, x, 100);
+            }
+            for (double y : {44.0, 92.0}) {
+                cairo_move_to(cr, 0, y);
+                cairo_line_to(cr, 130, y);
+            }
+            cairo_stroke(cr);
+        }
+        cairo_move_to(cr, 65, 50);
+        cairo_curve_to(cr, 59, 41, 57, 37, 57, 32);
+        cairo_arc(cr, 65, 32, 8, M_PI, 2 * M_PI);
+        cairo_curve_to(cr, 73, 37, 71, 41, 65, 50);
+        cairo_close_path(cr);
+        setColour(cr, hex(0xE63C32));
+        cairo_fill(cr);
+        cairo_arc(cr, 65, 32, 3, 0, 2 * M_PI);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_fill(cr);
+    });
+    // Videos: the play mark over a preview, and the "+" panel's video item.
+    png(images, "TDVideoPlay", 44, 44, [](cairo_t* cr) {
+        cairo_arc(cr, 22, 22, 20, 0, 2 * M_PI);
+        setColour(cr, hex(0x000000, 0.45));
+        cairo_fill_preserve(cr);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 17, 13);
+        cairo_line_to(cr, 32, 22);
+        cairo_line_to(cr, 17, 31);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+    png(images, "IM-Fun-Video", 56, 56, [](cairo_t* cr) {
+        setColour(cr, hex(0x7D7D84));
+        cairo_set_line_width(cr, 2.2);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        roundedRect(cr, 11, 18, 24, 20, 3);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 35, 25);
+        cairo_line_to(cr, 45, 19);
+        cairo_line_to(cr, 45, 37);
+        cairo_line_to(cr, 35, 31);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+    });
 
     const foundation::Json info = {{"exp", exp}, {"phrlogo", phrlogo}, {"phr", phr}};
     if (auto written = foundation::PropertyList::writeFile(images / "TDExpInfo.plist", info);

@@ -63,3 +63,7 @@ ChatCellServices& chatCellServices() {
 void setChatCellServices(std::shared_ptr<ChatCellServices> services) {
     installed() = std::move(services);
 }
+
+std::string AppChatCellServices::pictureFolder() { return app_.getImageInfoPath(); }
+
+std::string AppChatCellServices::sizeText(std::int64_t bytes) { return app_.stringValueForSize(bytes); }

@@ -4,6 +4,7 @@
 // the markup parser. The app's answers come from the services singleton
 // (AppChatCellServices); tests install their own.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ class ChatCellServices {
     virtual std::shared_ptr<const ChatMarkupParser> markupParser() = 0;
     // The app's localized text for a key; the key itself when there is none.
     virtual std::string localized(const std::string& key) = 0;
+    // The chat picture folder (video previews live there); empty: none.
+    virtual std::string pictureFolder() { return {}; }
+    // A file size as the badges show it ("500.00 KB", "1.46 M").
+    virtual std::string sizeText(std::int64_t bytes) { (void)bytes; return {}; }
 };
 
 class AppChatCellServices : public ChatCellServices {
@@ -51,6 +56,8 @@ class AppChatCellServices : public ChatCellServices {
                            const std::string& from) override;
     std::shared_ptr<const ChatMarkupParser> markupParser() override;
     std::string localized(const std::string& key) override;
+    std::string pictureFolder() override;
+    std::string sizeText(std::int64_t bytes) override;
 
   private:
     MySingleton& app_;

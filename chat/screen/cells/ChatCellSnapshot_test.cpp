@@ -6,14 +6,21 @@
 
 #include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMLocationCell.h"
+#include "chat/screen/cells/TDVideoCell.h"
 #include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/cells/IMPicCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/media/ImageResources.h"
 #include "platform/media/SampleMedia.h"
+#include "platform/video/Video.h"
+#include "platform/video/testing/TestClips.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -42,6 +49,13 @@ class SnapshotServices : public FakeChatCellServices {
         label->sizeToFit();
         return label;
     }
+    std::string pictureFolder() override { return pictures; }
+    std::string sizeText(std::int64_t bytes) override {
+        char text[32];
+        std::snprintf(text, sizeof text, "%0.2f KB", static_cast<double>(bytes) / 1024);
+        return text;
+    }
+    std::string pictures;
 };
 
 struct Row {
@@ -60,6 +74,8 @@ struct Row {
     std::string length = "kovara";
     bool clip = true;
     int playing = 0;
+    // Location and video rows: the address, or the preview's file name.
+    std::string smallName = "kovara";
     // Picture rows: the thumbnail and the size line.
     ui::Image picture = {};
     std::string size = "0 KB";
@@ -75,6 +91,11 @@ class ResourceExpServices : public IMExpCellServices {
     void requestExpressionPackage(const std::string&, const std::string&) override {}
     void expressionPlayed(const std::string&) override {}
 };
+
+Row withSmall(Row row, std::string small) {
+    row.smallName = std::move(small);
+    return row;
+}
 
 class ChatCellSnapshots : public ::testing::Test {
   protected:
@@ -105,8 +126,10 @@ class ChatCellSnapshots : public ::testing::Test {
             info.mStyle = row.style;
             info.mFrom = row.from;
             info.mBigImageOrRecordURL = row.big;
-            info.mSmallImageURL = row.small;
-            info.mBigImaggOrRecordName = row.text;
+            if (row.style != "7" && row.style != "0005")
+                info.mSmallImageURL = row.small;
+            info.mSmallImageNameOrRecordTime = row.smallName;
+            info.mBigImaggOrRecordName = row.style == "0005" ? row.big : row.text;
             info.mTDDate = "09:30";
             info.isShowMsgDate = row.date;
             std::shared_ptr<ChatCell> cell;
@@ -114,6 +137,10 @@ class ChatCellSnapshots : public ::testing::Test {
                 cell = std::make_shared<IMRoomCell>();
             else if (row.style == "11")
                 cell = std::make_shared<IMFallbackCell>();
+            else if (row.style == "7")
+                cell = std::make_shared<IMLocationCell>();
+            else if (row.style == "0005")
+                cell = std::make_shared<TDVideoCell>();
             else if (row.style == "3") {
                 auto voice = std::make_shared<IMRecCell>();
                 voice->setClipFinder([clip = row.clip](const MessageInfo&) {
@@ -227,6 +254,36 @@ TEST_F(ChatCellSnapshots, NoticeAndCallRows) {
         {"4", "", "4", "", "chat", false, "Call_missed"},
     });
     EXPECT_TRUE(matches(*page, "notice_and_call_rows"));
+}
+
+TEST_F(ChatCellSnapshots, VideoRows) {
+    // The previews as the sender's export and the receiver's fetch leave them.
+    foundation::testing::TemporaryDirectory folder;
+    services->pictures = folder.path().string();
+    const auto clip = folder.path() / "clip.mov";
+    ASSERT_TRUE(video::testing::writeClip(clip.string(), {320, 240, 0.2, 10, 0, false}));
+    auto still = video::firstFrame(clip.string());
+    ASSERT_TRUE(still);
+    ASSERT_TRUE(foundation::files::writeAtomically(folder.path() / "previewImage_1.jpg",
+                                                   media::jpegRepresentation(*still, 0.8).value()));
+    auto page = column({
+        withSmall({"1", "", "0005", "0", "chat", true, "512000"}, "previewImage_1.jpg"),
+        withSmall({"1", "", "0005", "4", "chat", false, "1536000"}, "previewImage_1.jpg"),
+        withSmall({"2", "", "0005", "", "room", false, "2048"}, "previewImage_1.jpg"),
+        withSmall({"2", "", "0005", "", "gs", false, "kovara"}, "missing.jpg"),
+    });
+    EXPECT_TRUE(matches(*page, "video_rows"));
+    services->pictures.clear();
+}
+
+TEST_F(ChatCellSnapshots, LocationRows) {
+    auto page = column({
+        withSmall({"1", "", "7", "0", "chat", true, "bd09ll"}, "北京市东城区天安门广场"),
+        withSmall({"1", "", "7", "4", "chat", false, "bd09ll"}, "39.900000, 116.400000"),
+        withSmall({"2", "", "7", "", "chat", false, "bd09ll"}, "上海市浦东新区世纪大道1号东方明珠"),
+        withSmall({"2", "", "7", "", "gs", false, "bd09ll"}, "kovara"),
+    });
+    EXPECT_TRUE(matches(*page, "location_rows"));
 }
 
 TEST_F(ChatCellSnapshots, VoiceRowsOwnAndReceived) {

@@ -158,4 +158,17 @@ double ChatCellFactory::questionTextHeight(const MessageInfo& row, const ChatRow
     return kDefaultHeight;
 }
 
+double ChatCellFactory::locationRowHeight(const MessageInfo& row, const ChatRowMetrics& m) {
+    return m.statusHeight(row) + 154 + ChatRowMetrics::dateAdjustment(row) + m.senderLine(row);
+}
+
+double ChatCellFactory::videoRowHeight(const MessageInfo& row, const ChatRowMetrics& m) {
+    constexpr double kVideoCellHeight = 250;  // the video cell's base height
+    double height = kVideoCellHeight + 25 + ChatRowMetrics::dateAdjustment(row);
+    // A question video carries the sender's line only under a date line.
+    if (textOf(row.mStyle) != "1001" || row.isShowMsgDate)
+        height += m.senderLine(row);
+    return height;
+}
+
 }  // namespace chatcore

@@ -78,6 +78,10 @@ class ChatCellFactory {
     static double callRecordHeight(const MessageInfo& row, const ChatRowMetrics& metrics);
     static double processNoticeHeight(const MessageInfo& row, const ChatRowMetrics& metrics);
     static double questionTextHeight(const MessageInfo& row, const ChatRowMetrics& metrics);
+    // Location rows ("7", question subtype "6"): the status line and 154.
+    static double locationRowHeight(const MessageInfo& row, const ChatRowMetrics& metrics);
+    // Video rows ("0005", question subtype "5"): the cell's base height and 25.
+    static double videoRowHeight(const MessageInfo& row, const ChatRowMetrics& metrics);
 
   private:
     static std::string key(const std::string& style, const std::string& queSubtype);

@@ -9,11 +9,15 @@
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
 #include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMLocationCell.h"
+#include "chat/screen/cells/TDVideoCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/core/ChatExpressionRows.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatFileTransfer.h"
+#include "chat/screen/core/ChatLocation.h"
+#include "chat/screen/core/ChatVideo.h"
 #include "chat/screen/core/ChatMentions.h"
 #include "chat/screen/core/ChatPictureRows.h"
 #include "chat/screen/core/ChatRowStatus.h"
@@ -71,6 +75,20 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
                                            [this](const std::string&) { addANewMessage(); });
     layout_ = std::make_unique<ChatInputLayout>(ui::Screen::main().bounds().height());
     menu_ = std::make_unique<ChatMessageMenu>(conversation_, config_.store, app_, *window_);
+    location_ = std::make_unique<ChatLocation>(conversation_, config_.store, *sender_, app_, center_,
+                                               [this] { return host_.chatNavigation(); });
+    {
+        ChatVideoParts parts;
+        parts.conversation = &conversation_;
+        parts.store = config_.store;
+        parts.sender = sender_.get();
+        parts.app = &app_;
+        parts.files = config_.files ? config_.files : managerTransfer();
+        parts.navigation = [this] { return host_.chatNavigation(); };
+        parts.statusChanged = [this](const std::string& id) { reloadCellByMsgId(id); };
+        parts.alert = [this](const std::string& text) { host_.chatShowAlert(text); };
+        video_ = std::make_unique<ChatVideo>(std::move(parts));
+    }
     registerVoiceKinds();
     auto files = config_.files ? config_.files : managerTransfer();
     pictureRows_ = std::make_unique<ChatPictureRows>(*this, app_, files);
@@ -134,6 +152,38 @@ void ChatCore::registerStandardKinds() {
     factory_->add("6", "", ChatRowKind{"IMExpCell", expression, &expressionRowHeight});
     factory_->add("1001", "2",
                   ChatRowKind{"IMExpCell", expression, &questionExpressionRowHeight});
+    // Location rows: the map opens at the row's place from the thumbnail.
+    ChatRowKind place;
+    place.name = "IMLocationCell";
+    place.height = &ChatCellFactory::locationRowHeight;
+    place.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+        auto cell = std::make_shared<IMLocationCell>();
+        layOut(cell, row);
+        std::weak_ptr<bool> alive = alive_;
+        cell->ipcImageBtn()->addAction(ui::ControlEvent::TouchUpInside, [this, alive, row](ui::Control&) {
+            if (!alive.expired())
+                location_->openRow(row);
+        });
+        return cell;
+    };
+    factory_->add("7", "", place);
+    factory_->add("1001", "6", place);
+    // Video rows: the preview's tap plays the video.
+    ChatRowKind movie;
+    movie.name = "TDVideoCell";
+    movie.height = &ChatCellFactory::videoRowHeight;
+    movie.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+        auto cell = std::make_shared<TDVideoCell>();
+        layOut(cell, row);
+        std::weak_ptr<bool> alive = alive_;
+        cell->tapPreviewVideoGesture()->addAction([this, alive, row](ui::GestureRecognizer& tap) {
+            if (!alive.expired() && tap.state() == ui::GestureState::Ended)
+                video_->playVideo(row);
+        });
+        return cell;
+    };
+    factory_->add("0005", "", movie);
+    factory_->add("1001", "5", movie);
     // Kinds nobody registered (and own documents) keep a row of their own.
     ChatRowKind fallback;
     fallback.name = "IMFallbackCell";

@@ -50,6 +50,8 @@ namespace chatcore {
 
 class ChatEngine;
 class ChatPictureRows;
+class ChatLocation;
+class ChatVideo;
 
 // What a core asks of the screen that owns it.
 class ChatCoreHost {
@@ -126,6 +128,8 @@ class ChatCore : public ui::TableViewDataSource,
     ChatSender& sender() { return *sender_; }
     ChatInputLayout& layout() { return *layout_; }
     ChatMessageMenu& menu() { return *menu_; }
+    ChatLocation& location() { return *location_; }
+    ChatVideo& video() { return *video_; }
     ChatVoice& voice() { return *voice_; }
     ChatPictureSender& pictures() { return *pictures_; }
     ui::TableView* tableView() const { return table_.get(); }
@@ -238,6 +242,8 @@ class ChatCore : public ui::TableViewDataSource,
     std::unique_ptr<ChatSender> sender_;
     std::unique_ptr<ChatInputLayout> layout_;
     std::unique_ptr<ChatMessageMenu> menu_;
+    std::unique_ptr<ChatLocation> location_;
+    std::unique_ptr<ChatVideo> video_;
     std::unique_ptr<ChatVoice> voice_;
     std::unique_ptr<ChatPictureRows> pictureRows_;
     std::unique_ptr<ChatPictureSender> pictures_;

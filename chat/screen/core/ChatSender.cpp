@@ -114,11 +114,14 @@ ChatSender::Result ChatSender::storeRow(const Row& row) {
     const bool question = conversation_.isQuestion() && !row.queSubtype.empty();
     int failed;
     if (question) {
+        foundation::Json fields = questionFields(row.queSubtype);
+        if (row.questionFields.is_object())
+            fields.update(row.questionFields);
         failed = db->TDReceivedIMToDBandMode(
             conversation_.mode, columns["roomJID"], columns["phoneJID"], result.messageId,
             row.message, std::string("0"), date, std::string("1001"), std::string("1"),
             std::string("0"), std::string(kPlaceholder), row.bigURL, row.smallURL, row.bigName,
-            row.smallName, questionFields(row.queSubtype));
+            row.smallName, fields);
     } else {
         failed = db->receivedIMToDBandMode(
             conversation_.mode, columns["roomJID"], columns["phoneJID"], result.messageId,

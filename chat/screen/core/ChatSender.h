@@ -61,6 +61,9 @@ class ChatSender {
         std::string smallName = "kovara";
         std::string queSubtype;  // question chats
         std::string messageId;   // empty: a new one
+        // Question fields that replace the conversation's (a location takes
+        // the question's own from its newest message).
+        foundation::Json questionFields;
     };
     Result sendRow(const Row& row);
     // Stores and shows the row without sending it: kinds whose body waits

@@ -17,6 +17,18 @@
 
 #include "app/testing/AppTestEnvironment.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/cells/ChatCellServices.h"
+#include "chat/screen/cells/IMLocationCell.h"
+#include "chat/screen/cells/TDVideoCell.h"
+#include "chat/screen/cells/testing/FakeChatCellServices.h"
+#include "chat/screen/core/ChatVideo.h"
+#include "chat/screen/location/LocationServiceViewController.h"
+#include "media/MoviePlayerViewController.h"
+#include "platform/location/LocationManager.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/video/testing/TestClips.h"
+#include "platform/http/HttpClient.h"
+#include "platform/foundation/FileManager.h"
 #include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/cells/IMExpCell.h"
@@ -36,6 +48,7 @@
 #include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
 #include "net/AFNetworkManager.h"
+#include "net/UploadObject.h"
 #include "net/ServiceAddresses.h"
 #include "platform/av/AudioSystem.h"
 #include "platform/av/SystemSounds.h"
@@ -740,6 +753,157 @@ TEST_F(ChatOnStack, OpeningARoomQueriesItsMembersForTheDropDown) {
         shown.insert(member.value("mobile", ""));
     EXPECT_EQ(shown, (std::set<std::string>{w.user, x, y}));
     EXPECT_EQ(list->tableView()->numberOfRows(0), 3);
+}
+
+// ===== Locations and videos =====
+
+// The position is scripted, the address comes from the place table; videos
+// go through the stack's file server and play into the null sinks.
+class MediaOnStack : public VoiceOnStack {
+  protected:
+    void SetUp() override {
+        VoiceOnStack::SetUp();
+        if (HasFatalFailure())
+            return;
+        location::LocationSource::setShared(positions);
+    }
+    void TearDown() override {
+        location::LocationSource::setShared(nullptr);
+        env.app().setNwStatusRefresher(nullptr);
+        VoiceOnStack::TearDown();
+    }
+    template <class Screen>
+    std::shared_ptr<Screen> top() {
+        return std::dynamic_pointer_cast<Screen>(nav->viewControllers().back());
+    }
+
+    std::shared_ptr<location::ScriptedLocationSource> positions =
+        std::make_shared<location::ScriptedLocationSource>();
+};
+
+// The picture folder of B's engine is where B's previews arrive.
+class PeerCellServices : public AppChatCellServices {
+  public:
+    PeerCellServices(MySingleton& app, std::string pictures) : AppChatCellServices(app), pictures_(std::move(pictures)) {}
+    std::string pictureFolder() override { return pictures_; }
+
+  private:
+    std::string pictures_;
+};
+
+TEST_F(MediaOnStack, AnOwnLocationReachesBWhoseTapOpensTheMapInViewMode) {
+    // The map screen asks whether the phone is online.
+    env.app().installNetworkMonitor();
+    env.app().nwStatusRefresher()->nwStatusRefresh();
+    open(b->user);
+    chat->chatPanelItemSelected("Fun_Loc");
+    ui.advance(1);
+    auto map = top<LocationServiceViewController>();
+    ASSERT_TRUE(map);
+    positions->deliver(location::Coordinate2D{31.2433, 121.4905});
+    ASSERT_TRUE(pumpUntil([&] { return map->strAddr().has_value(); }));
+    ASSERT_NE(map->navigationItem().rightBarButtonItem(), nullptr);
+    const foundation::Json sent = map->locationDictionary();
+    map->sendLocation();
+    ui.advance(1);
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "2"; }));
+
+    const MessageInfo atB = b->rig.store().GetOneMessageInfoByID(id);
+    EXPECT_EQ(atB.mStyle, "7");
+    EXPECT_EQ(atB.mBigImageOrRecordURL, "bd09ll");
+    EXPECT_EQ(atB.mSmallImageURL, sent["long"].get<std::string>());
+    EXPECT_EQ(atB.mBigImaggOrRecordName, sent["lat"].get<std::string>());
+    EXPECT_EQ(atB.mSmallImageNameOrRecordTime, "上海市浦东新区世纪大道1号东方明珠");
+
+    env.app().setUserMobile(b->user);
+    openOn(b->rig, "chat", a->user);
+    auto cell = std::dynamic_pointer_cast<IMLocationCell>(chat->core().rows().cellAt(0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->ipcDataLabel()->text(), "上海市浦东新区世纪大道1号东方明珠");
+    cell->ipcImageBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    ui.advance(1);
+    auto shown = top<LocationServiceViewController>();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->showOtherLocation);
+    EXPECT_EQ(shown->locStr, "上海市浦东新区世纪大道1号东方明珠");
+    EXPECT_NEAR(shown->coordinate2D.latitude, std::stod(sent["lat"].get<std::string>()), 1e-5);
+    ASSERT_EQ(shown->mapView()->annotations().size(), 1u);
+    EXPECT_EQ(shown->mapView()->annotations()[0]->title, "上海市浦东新区世纪大道1号东方明珠");
+    EXPECT_EQ(shown->navigationItem().rightBarButtonItem(), nullptr);
+}
+
+TEST_F(MediaOnStack, AnOwnVideoExportsOffTheMainThreadReachesBAndPlaysThereWithItsPreviewAndSize) {
+    // B's engine fetches the preview from the stack's file server (the
+    // engine's downloads run on its own thread, so a blocking fetch is fine).
+    auto http = std::make_shared<http::HttpClient>();
+    // (The rig names its file server files.test; the stack's is the devserver.)
+    b->rig.services().downloadHandler = [http, base = stack().httpBase](
+                                            const messaging::testing::FakeEngineServices::Download& d) {
+        std::string url = d.url;
+        constexpr std::string_view kRigBase = "http://files.test/";
+        if (url.starts_with(kRigBase))
+            url = base + url.substr(kRigBase.size());
+        auto reply = http->perform(http::Request::get(url));
+        if (!reply || reply->statusCode != 200)
+            return foundation::Status::error("download failed");
+        std::error_code ec;
+        std::filesystem::create_directories(d.folder, ec);
+        return foundation::files::writeAtomically(std::filesystem::path(d.folder) / d.fileName, reply->body);
+    };
+    const auto clip = wavs / "IMG_0007.MOV";
+    ASSERT_TRUE(video::testing::writeClip(clip.string(), {640, 480, 1.0, 15, 90, true}));
+    open(b->user);
+    std::optional<std::optional<std::string>> exported;
+    chat->core().video().sendVideoMessage(clip.string(),
+                                          [&](const std::optional<std::string>& id) { exported = id; });
+    EXPECT_FALSE(exported) << "the export runs off the main thread";
+    ASSERT_TRUE(pumpUntil([&] { return exported.has_value(); }));
+    ASSERT_TRUE(*exported);
+    const std::string id = **exported;
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "2"; }))
+        << a->statusOf(id) << " " << a->rig.store().GetOneMessageInfoByID(id).mBigImageOrRecordURL.value_or("-") << " "
+        << a->rig.store().GetOneMessageInfoByID(id).mSmallImageURL.value_or("-") << " "
+        << a->rig.store().GetOneMessageInfoByID(id).mSmallImageNameOrRecordTime.value_or("-") << " in "
+        << env.app().getImageInfoPath();
+    const MessageInfo own = a->rig.store().GetOneMessageInfoByID(id);
+    EXPECT_GT(own.mBigImageOrRecordURL.value_or("").size(), 10u);  // the file id
+
+    // B's engine stored the row and fetched the preview.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto row = b->rig.store().GetOneMessageInfoByID(id);
+        return row.mStyle == "0005" && !row.mSmallImageNameOrRecordTime.value_or("").empty() &&
+               row.mSmallImageNameOrRecordTime != "kovara";
+    }, 0.1)) << [&] {
+        const auto row = b->rig.store().GetOneMessageInfoByID(id);
+        std::string text = row.mStyle.value_or("-") + " small=" + row.mSmallImageNameOrRecordTime.value_or("-") +
+                           " surl=" + row.mSmallImageURL.value_or("-") + " downloads:";
+        for (const auto& d : b->rig.services().downloads())
+            text += " " + d.url + " -> " + d.fileName;
+        return text;
+    }();
+    const MessageInfo atB = b->rig.store().GetOneMessageInfoByID(id);
+    EXPECT_EQ(atB.mBigImaggOrRecordName, own.mBigImaggOrRecordName);
+
+    ScopedChatCellServices cells(std::make_shared<PeerCellServices>(env.app(), b->rig.services().getImageInfoPath()));
+    env.app().setUserMobile(b->user);
+    openOn(b->rig, "chat", a->user);
+    auto cell = std::dynamic_pointer_cast<TDVideoCell>(chat->core().rows().cellAt(0));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->hasLocalPreview());
+    EXPECT_EQ(cell->videoTime()->text(), env.app().stringValueForSize(std::stoll(own.mBigImaggOrRecordName.value_or("0"))));
+    // The preview stands upright: the portrait clip is taller than wide.
+    EXPECT_GT(cell->preViewImageView()->image().pixelHeight(), cell->preViewImageView()->image().pixelWidth());
+
+    chat->core().video().playVideo(atB);
+    ASSERT_TRUE(pumpUntil([&] { return nav->presentedViewController() != nullptr; }, 0.05));
+    auto* player = dynamic_cast<photos::MoviePlayerViewController*>(nav->presentedViewController());
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return player->hasFinished(); }, 0.1));
+    EXPECT_GT(player->framesShown(), 1);
+    ASSERT_TRUE(player->sink());
+    EXPECT_NEAR(static_cast<double>(player->sink()->playedFrames()) / player->sink()->format().sampleRate, 1.0, 0.1);
 }
 
 }  // namespace

@@ -1,0 +1,239 @@
+#include "chat/screen/core/ChatVideo.h"
+
+#include <filesystem>
+
+#include "app/MySingleton.h"
+#include "chat/parts/TextValue.h"
+#include "media/MoviePlayerViewController.h"
+#include "media/TDShowSysImagePicker.h"
+#include "messaging/body/MessageBody.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/SafeName.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/NavigationController.h"
+#include "store/messages/IMDBAction.h"
+
+namespace chatcore {
+
+using chatparts::textOf;
+
+namespace {
+
+constexpr const char* kPlaceholder = "kovara";
+constexpr const char* kPreviewType = "smallPic";
+constexpr const char* kVideoType = "camera_video";
+
+std::string stemOf(const std::string& name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+ChatVideo::ChatVideo(ChatVideoParts parts) : parts_(std::move(parts)) {}
+
+ChatVideo::~ChatVideo() { *alive_ = false; }
+
+MessageInfo ChatVideo::readRecord(const std::string& messageId) const {
+    auto db = parts_.store ? parts_.store() : nullptr;
+    if (!db)
+        return {};
+    const auto& c = *parts_.conversation;
+    return c.isQuestion() ? db->TDGetOneMessageInfoByID(messageId, c.queId) : db->GetOneMessageInfoByID(messageId);
+}
+
+void ChatVideo::onClickSendMedia() {
+    auto* nav = parts_.navigation ? parts_.navigation() : nullptr;
+    if (!nav)
+        return;
+    if (!chooser_)
+        chooser_ = std::make_shared<photos::TDShowSysImagePicker>();
+    std::weak_ptr<bool> alive = alive_;
+    chooser_->showTDOnPickerViewControllerOnViewController(
+        nav->topViewController(), [this, alive](const std::string& kind, const photos::ImagePickerInfo* info) {
+            if (alive.expired() || !info)
+                return;
+            if (kind == "video")
+                sendVideoMessage(info->UIImagePickerControllerMediaURL);
+            else if (kind == "image" && parts_.alert)
+                parts_.alert("请从“图片”发送照片");
+        });
+}
+
+void ChatVideo::sendVideoMessage(const std::string& videoURL,
+                                 std::function<void(const std::optional<std::string>&)> done) {
+    MySingleton& app = *parts_.app;
+    const std::string pictureFolder = app.getImageInfoPath();
+    const std::string videoFolder = app.TDGetVideoFileDocument();
+    std::weak_ptr<bool> alive = alive_;
+    // The export runs on the video queue; the rest continues here on the main queue.
+    app.encodeVideoBySourceURL(
+        videoURL, videoFolder,
+        [this, alive, videoURL, pictureFolder, videoFolder, done](const std::optional<std::string>& name) {
+            if (alive.expired())
+                return;
+            if (!name) {
+                // A failed export stores, sends and shows nothing.
+                if (done)
+                    done(std::nullopt);
+                return;
+            }
+            MySingleton& app = *parts_.app;
+            // The preview: the source's first picture as JPEG, under a name no
+            // other preview of the same second has.
+            const std::string previewName =
+                MySingletonTDVideo::reserveUniqueFileName(pictureFolder, stemOf(app.TDGetPreviewImageName()), ".jpg");
+            bool previewWritten = false;
+            if (!previewName.empty()) {
+                const media::Image still = app.getVideoThumbImageByUrl(videoURL);
+                if (!still.isNull()) {
+                    if (auto jpeg = media::jpegRepresentation(still, 0.8))
+                        previewWritten = static_cast<bool>(foundation::files::writeAtomically(
+                            std::filesystem::path(pictureFolder) / previewName, *jpeg));
+                }
+                if (!previewWritten) {
+                    std::error_code ec;
+                    std::filesystem::remove(std::filesystem::path(pictureFolder) / previewName, ec);
+                }
+            }
+            const std::int64_t size = app.fileSizeAtPath((std::filesystem::path(videoFolder) / *name).string());
+            ChatSender::Row row;
+            row.style = "0005";
+            row.queSubtype = "5";
+            row.message = kPlaceholder;
+            row.bigURL = *name;
+            row.smallURL = kPlaceholder;
+            row.bigName = std::to_string(size);
+            row.smallName = previewWritten ? previewName : std::string(kPlaceholder);
+            const auto stored = parts_.sender->storeRow(row);
+            if (stored.outcome != ChatSender::Outcome::Sent) {
+                if (parts_.alert)
+                    parts_.alert(ChatSender::alertText(stored.outcome));
+                if (done)
+                    done(std::nullopt);
+                return;
+            }
+            parts_.sender->messageStartSending(stored.messageId, 0);
+            IMSendVideoMessgae({{pictureFolder, row.smallName, kPreviewType}, {videoFolder, *name, kVideoType}},
+                               stored.messageId);
+            if (done)
+                done(stored.messageId);
+        });
+}
+
+void ChatVideo::fail(const std::string& messageId) {
+    if (auto db = parts_.store ? parts_.store() : nullptr)
+        db->changeStatus(4, messageId);
+    if (parts_.statusChanged)
+        parts_.statusChanged(messageId);
+}
+
+std::shared_ptr<IMDBAction> ChatVideo::answered(const std::optional<std::string>& answer,
+                                                const std::string& messageId) {
+    auto db = parts_.store ? parts_.store() : nullptr;
+    if (!db)
+        return nullptr;
+    // A file id is longer than ten characters; anything else is a refusal.
+    if (!answer || answer->size() <= 10) {
+        fail(messageId);
+        return nullptr;
+    }
+    return db;
+}
+
+void ChatVideo::IMSendVideoMessgae(const std::vector<UploadObject>& objects, const std::string& messageId) {
+    if (objects.size() != 2)
+        return;
+    if (!parts_.files)
+        return fail(messageId);
+    std::weak_ptr<bool> alive = alive_;
+    auto files = parts_.files;
+    const UploadObject preview = objects[0];
+    const UploadObject movie = objects[1];
+    // The second upload starts when the first answered; both answers are
+    // stored before the body is built from the row.
+    auto afterPreview = [this, alive, files, movie, messageId](const std::optional<std::string>& answer) {
+        auto db = alive.expired() ? nullptr : answered(answer, messageId);
+        if (!db)
+            return;
+        db->changeSmallPicURL(*answer, messageId);
+        files->upload(movie.folder, movie.fileName, [this, alive, movie, messageId](const std::optional<std::string>& answer) {
+            auto db = alive.expired() ? nullptr : answered(answer, messageId);
+            if (!db)
+                return;
+            db->changeBigPicURL(*answer, messageId);
+            const MessageInfo row = readRecord(messageId);
+            const std::string fileId = textOf(row.mBigImageOrRecordURL);
+            const std::string smallId = textOf(row.mSmallImageURL);
+            if (fileId.empty() || fileId == kPlaceholder || smallId.empty() || smallId == kPlaceholder)
+                return;
+            const std::int64_t size =
+                parts_.app->fileSizeAtPath((std::filesystem::path(movie.folder) / movie.fileName).string());
+            const auto& c = *parts_.conversation;
+            foundation::Result<std::string> body =
+                c.isQuestion()
+                    ? messaging::body::extensionBody("1001", {{"subtype", "5"},
+                                                              {"bizid", c.queId},
+                                                              {"fileid", fileId},
+                                                              {"smallfileid", smallId},
+                                                              {"filename", textOf(row.mBigImaggOrRecordName)},
+                                                              {"filesize", std::to_string(size)},
+                                                              {"filetype", "video"}})
+                    : messaging::body::videoBody(fileId, smallId, textOf(row.mBigImaggOrRecordName), size);
+            if (!body)
+                return fail(messageId);
+            db->updateMessage(*body, messageId);
+            parts_.sender->sendTextMessage(*body, messageId);
+        });
+    };
+    files->upload(preview.folder, preview.fileName, afterPreview);
+}
+
+std::shared_ptr<photos::MoviePlayerViewController> ChatVideo::present(const std::string& url) {
+    auto player = std::make_shared<photos::MoviePlayerViewController>(url);
+    if (auto* nav = parts_.navigation ? parts_.navigation() : nullptr)
+        nav->presentViewController(player, true);
+    return player;
+}
+
+std::shared_ptr<photos::MoviePlayerViewController> ChatVideo::playVideo(const MessageInfo& tapped) {
+    const MessageInfo row = readRecord(textOf(tapped.mMessageID));
+    const std::string big = textOf(row.mBigImageOrRecordURL);
+    const std::string videoFolder = parts_.app->TDGetVideoFileDocument();
+    if (big.empty() || big == kPlaceholder)
+        return nullptr;
+    // An own video plays from its exported file while it has one.
+    if (textOf(row.mFrom) == "1") {
+        if (auto path = foundation::safeJoin(videoFolder, big); path && std::filesystem::exists(*path))
+            return present(path->string());
+    }
+    if (textOf(row.mSmallImageURL) == kPlaceholder && textOf(row.mFrom) == "1")
+        return nullptr;  // not uploaded and no file: nothing to play
+    // A received (or uploaded) video is fetched once into the video folder,
+    // under a name made from its message id.
+    const std::string id = textOf(row.mMessageID);
+    auto name = foundation::safeFileName("video_" + id + ".mp4");
+    if (!name)
+        return nullptr;
+    const auto local = std::filesystem::path(videoFolder) / *name;
+    if (std::filesystem::exists(local))
+        return present(local.string());
+    auto url = parts_.files ? parts_.files->downloadURL(big) : std::nullopt;
+    if (!url)
+        return nullptr;
+    std::weak_ptr<bool> alive = alive_;
+    parts_.files->download(
+        *url, videoFolder, *name,
+        [this, alive, local] {
+            if (!alive.expired())
+                present(local.string());
+        },
+        [this, alive](const foundation::Status&) {
+            if (!alive.expired() && parts_.alert)
+                parts_.alert("下载失败");
+        });
+    return nullptr;
+}
+
+}  // namespace chatcore

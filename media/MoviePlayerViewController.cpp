@@ -1,0 +1,170 @@
+#include "media/MoviePlayerViewController.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/av/AudioDecoder.h"
+#include "platform/av/AudioSink.h"
+#include "platform/av/AudioSystem.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+
+namespace photos {
+
+namespace {
+
+std::string localPath(const std::string& url) {
+    constexpr std::string_view kFileScheme = "file://";
+    if (url.rfind(kFileScheme, 0) == 0)
+        return url.substr(kFileScheme.size());
+    if (url.find("://") != std::string::npos)
+        return {};
+    return url;
+}
+
+}  // namespace
+
+MoviePlayerViewController::MoviePlayerViewController(std::string url) : url_(std::move(url)) {}
+
+MoviePlayerViewController::~MoviePlayerViewController() {
+    *alive_ = false;
+    if (timer_)
+        timer_->invalidate();
+    if (sink_)
+        sink_->close();
+}
+
+void MoviePlayerViewController::loadView() {
+    ui::ViewController::loadView();
+    const ui::Rect b = view()->bounds();
+    view()->setBackgroundColor(ui::Color::black());
+    imageView_ = std::make_shared<ui::ImageView>(b);
+    imageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
+    imageView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    view()->addSubview(imageView_);
+    message_ = std::make_shared<ui::Label>(ui::Rect{20, b.height() / 2 - 30, b.width() - 40, 60});
+    message_->setTextColor(ui::Color::white());
+    message_->setFont(ui::Font::system(15));
+    message_->setTextAlignment(ui::TextAlignment::Center);
+    message_->setNumberOfLines(0);
+    message_->setHidden(true);
+    view()->addSubview(message_);
+    done_ = std::make_shared<ui::Button>(ui::Rect{10, 26, 60, 32});
+    done_->setTitle("完成");
+    done_->setTitleColor(ui::Color::white());
+    done_->setBackgroundColor(ui::Color::white(0.2, 0.6));
+    done_->setCornerRadius(6);
+    std::weak_ptr<bool> alive = alive_;
+    done_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
+        if (!alive.expired())
+            doneAction();
+    });
+    view()->addSubview(done_);
+}
+
+void MoviePlayerViewController::viewDidAppear(bool animated) {
+    (void)animated;
+    if (!isPlaying() && !finished_)
+        play();
+}
+
+void MoviePlayerViewController::viewWillDisappear(bool animated) {
+    (void)animated;
+    stop();
+}
+
+void MoviePlayerViewController::showError(const std::string& text) {
+    message_->setText(text);
+    message_->setHidden(false);
+    finished_ = true;
+}
+
+void MoviePlayerViewController::play() {
+    stop();
+    finished_ = false;
+    framesShown_ = 0;
+    position_ = 0;
+    const ui::Rect b = view()->bounds();
+    const double scale = ui::Screen::main().scale();
+    auto reader = video::VideoFrameReader::open(localPath(url_).empty() ? url_ : localPath(url_),
+                                                static_cast<int>(b.width() * scale),
+                                                static_cast<int>(b.height() * scale));
+    if (!reader) {
+        showError("无法播放此视频");
+        return;
+    }
+    reader_ = std::move(reader).value();
+    pending_ = reader_->next();
+    if (!pending_) {
+        showError("无法播放此视频");
+        return;
+    }
+    // The sound of a local file plays beside the pictures; both follow the clock.
+    const std::string path = localPath(url_);
+    if (!path.empty()) {
+        if (auto sound = av::decodeAudioFile(path); sound && sound->frames() > 0) {
+            sink_ = av::AudioSystem::current().makeSink();
+            if (sink_ && sink_->open(sound->format))
+                sink_->enqueue(sound->samples);
+            else
+                sink_.reset();
+        }
+    }
+    started_ = foundation::Clock::current().now();
+    tick();
+    const double interval = 1.0 / std::clamp(reader_->frameRate(), 1.0, 60.0);
+    std::weak_ptr<bool> alive = alive_;
+    timer_ = foundation::Timer::scheduled(
+        std::chrono::duration_cast<foundation::Clock::Duration>(std::chrono::duration<double>(interval)), true,
+        [this, alive](foundation::Timer&) {
+            if (!alive.expired())
+                tick();
+        });
+}
+
+void MoviePlayerViewController::tick() {
+    const double elapsed =
+        std::chrono::duration<double>(foundation::Clock::current().now() - started_).count();
+    std::optional<video::VideoFrame> shown;
+    while (pending_ && pending_->seconds <= elapsed + 1e-6) {
+        shown = std::move(pending_);
+        pending_ = reader_->next();
+    }
+    if (shown) {
+        imageView_->setImage(shown->image);
+        position_ = shown->seconds;
+        ++framesShown_;
+    }
+    if (!pending_)
+        finish();
+}
+
+void MoviePlayerViewController::finish() {
+    if (timer_) {
+        timer_->invalidate();
+        timer_.reset();
+    }
+    finished_ = true;
+}
+
+void MoviePlayerViewController::stop() {
+    if (timer_) {
+        timer_->invalidate();
+        timer_.reset();
+    }
+    if (sink_) {
+        sink_->close();
+        sink_.reset();
+    }
+}
+
+void MoviePlayerViewController::doneAction() {
+    stop();
+    if (presentingViewController())
+        dismissViewController(true);
+    else if (auto* nav = navigationController())
+        nav->popViewController(true);
+}
+
+}  // namespace photos

@@ -1,0 +1,70 @@
+#pragma once
+// The full-screen movie player: the video's pictures go to an image view as
+// the clock reaches their times, its sound to a sink of the audio port, and
+// "完成" closes it. It plays once and stays on the last picture; a file that
+// cannot be read shows its error instead.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/video/VideoFrameReader.h"
+
+namespace av {
+class AudioSink;
+}
+
+namespace photos {
+
+class MoviePlayerViewController : public ui::ViewController {
+  public:
+    // A file path, a "file://" address or an http address of the file server.
+    explicit MoviePlayerViewController(std::string url);
+    ~MoviePlayerViewController() override;
+
+    void loadView() override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void play();
+    void stop();
+    void doneAction();
+
+    const std::string& url() const { return url_; }
+    bool isPlaying() const { return timer_ != nullptr; }
+    bool hasFinished() const { return finished_; }
+    int framesShown() const { return framesShown_; }
+    // Seconds of the last picture shown.
+    double position() const { return position_; }
+    ui::ImageView* imageView() const { return imageView_.get(); }
+    ui::Label* messageLabel() const { return message_.get(); }
+    // The sound's sink while it plays; null for a silent video.
+    const std::shared_ptr<av::AudioSink>& sink() const { return sink_; }
+
+  private:
+    void tick();
+    void finish();
+    void showError(const std::string& text);
+
+    std::string url_;
+    std::shared_ptr<ui::ImageView> imageView_;
+    std::shared_ptr<ui::Button> done_;
+    std::shared_ptr<ui::Label> message_;
+    std::unique_ptr<video::VideoFrameReader> reader_;
+    std::optional<video::VideoFrame> pending_;
+    std::shared_ptr<foundation::Timer> timer_;
+    std::shared_ptr<av::AudioSink> sink_;
+    foundation::Clock::TimePoint started_{};
+    int framesShown_ = 0;
+    double position_ = 0;
+    bool finished_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace photos

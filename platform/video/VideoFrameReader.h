@@ -1,0 +1,37 @@
+#pragma once
+// Reads a video's pictures one after another, upright and scaled down to fit
+// a box, each with its time from the start: what a player shows on its
+// clock. Not thread-safe; one reader per player.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Result.h"
+#include "platform/media/Image.h"
+
+namespace video {
+
+struct VideoFrame {
+    media::Image image;
+    double seconds = 0;
+};
+
+class VideoFrameReader {
+  public:
+    static foundation::Result<std::unique_ptr<VideoFrameReader>> open(const std::string& url, int maxWidth,
+                                                                      int maxHeight);
+    ~VideoFrameReader();
+
+    // The next picture; nothing at the end (or when the rest cannot be read).
+    std::optional<VideoFrame> next();
+    double duration() const;
+    double frameRate() const;
+
+  private:
+    VideoFrameReader();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace video
