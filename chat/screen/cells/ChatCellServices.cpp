@@ -1,7 +1,11 @@
 #include "chat/screen/cells/ChatCellServices.h"
 
+#include <cstdio>
+
 #include "app/MySingleton.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "store/messages/IMDBAction.h"
 
 void AppChatCellServices::loadAvatar(const std::shared_ptr<ui::Button>& button,
                                      const std::string& jid) {
@@ -42,6 +46,64 @@ std::shared_ptr<const ChatMarkupParser> AppChatCellServices::markupParser() {
 
 std::string AppChatCellServices::localized(const std::string& key) {
     return foundation::localizedString(key);
+}
+
+std::string ChatCellServices::sizeText(std::int64_t bytes) {
+    char text[64];
+    if (bytes >= 1024 * 1024)
+        std::snprintf(text, sizeof text, "%0.2f M",
+                      static_cast<double>(static_cast<float>(bytes) / 1024.0f / 1024.0f));
+    else
+        std::snprintf(text, sizeof text, "%0.2f KB",
+                      static_cast<double>(static_cast<float>(bytes) / 1024.0f));
+    return text;
+}
+
+std::optional<std::int64_t> AppChatCellServices::documentSize(const std::string& url,
+                                                              const std::string& name) {
+    auto path = app_.getDocFilePathWithUrl(url, name);
+    if (!path)
+        path = app_.isHaveFileWithName(name);
+    if (!path)
+        return std::nullopt;
+    return app_.fileSizeAtPath(*path);
+}
+
+std::string AppChatCellServices::sizeText(std::int64_t bytes) {
+    return app_.stringValueForSize(bytes);
+}
+
+std::optional<media::AnimatedImage> AppChatCellServices::expressionPicture(const std::string& name) {
+    const std::string path = app_.getExpressionPathByName(name);
+    if (path == kNoPathText)
+        return std::nullopt;
+    // Expressions are small; anything larger is not one.
+    auto bytes = foundation::files::readFile(path, 4 * 1024 * 1024);
+    if (!bytes.isOk())
+        return std::nullopt;
+    if (bytes->starts_with("GIF8")) {
+        auto animation = media::decodeAnimatedGif(*bytes);
+        if (animation.isOk() && !animation->frames.empty())
+            return std::move(*animation);
+        return std::nullopt;
+    }
+    auto still = media::decodeImage(*bytes);
+    if (!still.isOk())
+        return std::nullopt;
+    media::AnimatedImage picture;
+    picture.frames.push_back(std::move(*still));
+    picture.delays.push_back(0);
+    return picture;
+}
+
+void AppChatCellServices::requestExpressionPack(const std::string& messageId,
+                                                const std::string& name) {
+    app_.updateExprfilePassive(messageId, name);
+}
+
+void AppChatCellServices::expressionAnimated(const std::string& messageId) {
+    if (auto db = IMDBAction::instance())
+        db->changeSmallPicURL(std::string("NO"), messageId);
 }
 
 namespace {

@@ -4,10 +4,13 @@
 // the markup parser. The app's answers come from the services singleton
 // (AppChatCellServices); tests install their own.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ChatMarkup.h"
+#include "platform/media/AnimatedGif.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
@@ -35,6 +38,31 @@ class ChatCellServices {
     virtual std::shared_ptr<const ChatMarkupParser> markupParser() = 0;
     // The app's localized text for a key; the key itself when there is none.
     virtual std::string localized(const std::string& key) = 0;
+
+    // --- Files of the document and expression rows ---
+    // The size of a chat document's copy on this phone, if there is one.
+    virtual std::optional<std::int64_t> documentSize(const std::string& url,
+                                                     const std::string& name) {
+        (void)url;
+        (void)name;
+        return std::nullopt;
+    }
+    // "%0.2f KB", or "%0.2f M" from one mebibyte on.
+    virtual std::string sizeText(std::int64_t bytes);
+    // An expression's picture (every frame of a GIF, one frame of a still
+    // picture); nothing when this phone lacks it or cannot read it.
+    virtual std::optional<media::AnimatedImage> expressionPicture(const std::string& name) {
+        (void)name;
+        return std::nullopt;
+    }
+    // A row misses its expression: asks for its pack (once per pack).
+    virtual void requestExpressionPack(const std::string& messageId, const std::string& name) {
+        (void)messageId;
+        (void)name;
+    }
+    // The first frame of the expression is being animated for the first
+    // time: the row is drawn still from now on.
+    virtual void expressionAnimated(const std::string& messageId) { (void)messageId; }
 };
 
 class AppChatCellServices : public ChatCellServices {
@@ -51,6 +79,12 @@ class AppChatCellServices : public ChatCellServices {
                            const std::string& from) override;
     std::shared_ptr<const ChatMarkupParser> markupParser() override;
     std::string localized(const std::string& key) override;
+    std::optional<std::int64_t> documentSize(const std::string& url,
+                                             const std::string& name) override;
+    std::string sizeText(std::int64_t bytes) override;
+    std::optional<media::AnimatedImage> expressionPicture(const std::string& name) override;
+    void requestExpressionPack(const std::string& messageId, const std::string& name) override;
+    void expressionAnimated(const std::string& messageId) override;
 
   private:
     MySingleton& app_;

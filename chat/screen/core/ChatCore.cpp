@@ -9,9 +9,14 @@
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
 #include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMFileCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/core/ChatEngine.h"
+#include "chat/screen/core/ChatDocuments.h"
+#include "chat/screen/core/ChatFileKinds.h"
+#include "chat/screen/core/ChatResend.h"
+#include "chat/screen/core/ChatUploads.h"
 #include "chat/screen/core/ChatMentions.h"
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
@@ -67,6 +72,7 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
                                            [this](const std::string&) { addANewMessage(); });
     layout_ = std::make_unique<ChatInputLayout>(ui::Screen::main().bounds().height());
     menu_ = std::make_unique<ChatMessageMenu>(conversation_, config_.store, app_, *window_);
+    makeFileParts();
 }
 
 ChatCore::~ChatCore() {
@@ -79,6 +85,64 @@ ChatCore::~ChatCore() {
     }
     if (textView_)
         textView_->setDelegate(nullptr);
+}
+
+// --- Files: uploads, resending, documents ---
+
+void ChatCore::makeFileParts() {
+    std::weak_ptr<bool> alive = alive_;
+    auto statusChanged = [this, alive](const std::string& id, const std::string& status) {
+        if (!alive.expired())
+            IMchangeMessageStatus(foundation::Json::array({id, status}));
+    };
+    uploads_ = std::make_unique<ChatUploads>(conversation_, config_.store, config_.files,
+                                             config_.engine, statusChanged);
+    ChatResend::Parts resend;
+    resend.conversation = &conversation_;
+    resend.store = config_.store;
+    resend.engine = config_.engine;
+    resend.sender = sender_.get();
+    resend.uploads = uploads_.get();
+    resend.app = &app_;
+    resend.view = [this] { return root_; };
+    resend.cellOf = [this](const std::string& id) -> ui::View* {
+        auto index = window_->indexOf(id);
+        return index ? window_->builtCellAt(*index).get() : nullptr;
+    };
+    resend.redraw = statusChanged;
+    resend_ = std::make_unique<ChatResend>(std::move(resend));
+    ChatDocuments::Parts documents;
+    documents.conversation = &conversation_;
+    documents.store = config_.store;
+    documents.engine = config_.engine;
+    documents.files = config_.files;
+    documents.uploads = uploads_.get();
+    documents.app = &app_;
+    documents.alert = [this, alive](const std::string&, const std::string& message) {
+        if (!alive.expired())
+            host_.chatShowAlert(message);
+    };
+    documents.stored = [this](const std::string&) { addANewMessage(); };
+    documents_ = std::make_unique<ChatDocuments>(std::move(documents));
+}
+
+void ChatCore::attachRowControls(ChatCell& cell, const std::string& messageId) {
+    std::weak_ptr<bool> alive = alive_;
+    if (auto* resend = cell.resendButton()) {
+        resend->addAction(ui::ControlEvent::TouchUpInside, [this, alive, messageId](ui::Control&) {
+            if (alive.expired())
+                return;
+            if (auto index = window_->indexOf(messageId))
+                resend_->onClickReSendMeg(window_->row(*index));
+        });
+    }
+    if (auto* file = dynamic_cast<IMFileCell*>(&cell)) {
+        file->ifcClickBtn()->addAction(ui::ControlEvent::TouchUpInside,
+                                       [this, alive, messageId](ui::Control&) {
+                                           if (!alive.expired())
+                                               documents_->clickDownFile(messageId);
+                                       });
+    }
 }
 
 // --- Cells ---
@@ -105,7 +169,10 @@ void ChatCore::registerStandardKinds() {
     factory_->add("1001", "1", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
     factory_->add("1001", "7", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
     factory_->add("1001", "51", kind("IMRoomCell", &ChatCellFactory::questionTextHeight, notice));
-    // Kinds nobody registered (and own documents) keep a row of their own.
+    addFileAndExpressionKinds(*factory_, [this](std::shared_ptr<ChatCell> cell, const MessageInfo& row) {
+        return layOut(std::move(cell), row);
+    });
+    // Kinds nobody registered keep a row of their own.
     ChatRowKind fallback;
     fallback.name = "IMFallbackCell";
     fallback.height = [](const MessageInfo&, const ChatRowMetrics&) {
@@ -151,6 +218,8 @@ std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, i
             return;
         longPressRow(id, recognizer.locationInView(table_.get()));
     };
+    if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()))
+        attachRowControls(*chatCell, id);
     if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()); chatCell && chatCell->longPressGesture()) {
         chatCell->longPressGesture()->addAction(onPress);
     } else {
@@ -330,9 +399,12 @@ void ChatCore::observeRows() {
     on("clearTable2Complete", [this](const auto&) { clearTable2Complete(); });
     on("JsonDownloadOthersPictureNotice",
        [this](const auto& n) { JsonDownloadOthersPictureNotice(n.object); });
+    // A pack came: the rows that waited for it are drawn again.
     on("NewExpDownloadComplete", [this](const auto& n) {
-        if (n.object.is_array() && !n.object.empty())
-            if (auto id = jsonText(n.object[0]))
+        if (!n.object.is_array())
+            return;
+        for (const auto& item : n.object)
+            if (auto id = jsonText(item))
                 reloadCellByMsgId(*id);
     });
 }

@@ -45,7 +45,11 @@ class View;
 
 namespace chatcore {
 
+class ChatDocuments;
 class ChatEngine;
+class ChatFileService;
+class ChatResend;
+class ChatUploads;
 
 // What a core asks of the screen that owns it.
 class ChatCoreHost {
@@ -88,6 +92,8 @@ struct ChatCoreConfig {
     std::string expInfoPath;
     // The user's own avatar on own rows.
     ui::Image myAvatar;
+    // Documents, uploads and the open-in port; without it file rows only show.
+    std::shared_ptr<ChatFileService> files;
 };
 
 class ChatCore : public ui::TableViewDataSource,
@@ -116,6 +122,9 @@ class ChatCore : public ui::TableViewDataSource,
     ChatSender& sender() { return *sender_; }
     ChatInputLayout& layout() { return *layout_; }
     ChatMessageMenu& menu() { return *menu_; }
+    ChatUploads& uploads() { return *uploads_; }
+    ChatResend& resend() { return *resend_; }
+    ChatDocuments& documents() { return *documents_; }
     ui::TableView* tableView() const { return table_.get(); }
     ui::GrowingTextView* textView() const { return textView_.get(); }
     ui::View* inputBar() const { return bar_.get(); }
@@ -201,6 +210,9 @@ class ChatCore : public ui::TableViewDataSource,
     // Sets a chat cell up for its row (width code, record, height) and lays it out.
     std::shared_ptr<ChatCell> layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row);
     void registerStandardKinds();
+    void makeFileParts();
+    // The resend button and the file button of a row.
+    void attachRowControls(ChatCell& cell, const std::string& messageId);
     void updateLoadingHeader();
     void insertRows(const std::vector<int>& indexes, bool scroll);
     void buildFunctionPanel(ui::View& root);
@@ -217,6 +229,9 @@ class ChatCore : public ui::TableViewDataSource,
     std::unique_ptr<ChatSender> sender_;
     std::unique_ptr<ChatInputLayout> layout_;
     std::unique_ptr<ChatMessageMenu> menu_;
+    std::unique_ptr<ChatUploads> uploads_;
+    std::unique_ptr<ChatResend> resend_;
+    std::unique_ptr<ChatDocuments> documents_;
 
     ui::View* root_ = nullptr;
     std::shared_ptr<ui::TableView> table_;
