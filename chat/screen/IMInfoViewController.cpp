@@ -1,7 +1,10 @@
 #include "chat/screen/IMInfoViewController.h"
 
 #include "app/MySingleton.h"
+#include "chat/screen/AppChatFileService.h"
+#include "chat/screen/DocumentPickerViewController.h"
 #include "chat/screen/IMInfoRowSource.h"
+#include "chat/screen/core/ChatDocuments.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "messaging/session/XMPPDelegate.h"
@@ -19,6 +22,7 @@
 namespace {
 
 constexpr const char* kShakeItem = "Fun_Shake";
+constexpr const char* kFileItem = "Fun_File";
 
 std::string jsonText(const foundation::Json& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -36,6 +40,8 @@ IMInfoViewController::IMInfoViewController(Dependencies dependencies)
         deps_.store = [] { return IMDBAction::instance(); };
     if (!deps_.engine)
         deps_.engine = chatcore::engineOf(messaging::XMPPDelegate::instance());
+    if (!deps_.files)
+        deps_.files = AppChatFileService::forApp(app_);
     if (!deps_.memberRecords) {
         deps_.memberRecords = [](const std::vector<std::string>& mobiles) {
             auto contacts = DBAction::instance();
@@ -68,7 +74,7 @@ std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
     return {{"Fun_Pic", "图片", "IM-Fun-Pic.png"},
             {"Fun_Camera", "拍照", "IM-Fun-Camera.png"},
             {"Fun_Loc", "位置", "IM-Fun-Loc.png"},
-            {"Fun_File", "文件", "IM-Fun-File.png"},
+            {kFileItem, "文件", "IM-Fun-File.png"},
             {kShakeItem, "抖一抖", "IM-Fun-Shake.png"}};
 }
 
@@ -116,6 +122,7 @@ void IMInfoViewController::viewDidLoad() {
     config.center = &center_;
     config.panelItems = panelItems();
     config.expInfoPath = deps_.expInfoPath;
+    config.files = deps_.files;
     config.myAvatar = myAvatar.isNull() ? media::ImageResources::shared().imageNamed("Default_Avatar")
                                         : myAvatar;
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
@@ -307,8 +314,21 @@ bool IMInfoViewController::chatCanLoadHistory() {
 }
 
 void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
-    if (key == kShakeItem)
+    if (key == kShakeItem) {
         core_->sendShake();
+    } else if (key == kFileItem) {
+        std::weak_ptr<bool> alive = alive_;
+        auto picked = [this, alive](std::optional<std::string> path) {
+            if (alive.expired() || !path || !core_)
+                return;
+            if (!core_->documents().sendDocument(*path))
+                chatShowAlert("无法发送此文件。");
+        };
+        if (deps_.pickDocument)
+            deps_.pickDocument(*this, std::move(picked));
+        else
+            DocumentPickerViewController::present(*this, std::move(picked));
+    }
 }
 
 bool IMInfoViewController::canPerformAction(std::string_view action) const {

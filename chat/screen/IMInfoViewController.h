@@ -12,11 +12,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/core/ChatCore.h"
+#include "chat/screen/core/ChatFileService.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
@@ -44,6 +46,12 @@ class IMInfoViewController : public ui::ViewController,
         std::function<std::vector<foundation::Json>(const std::vector<std::string>&)> memberRecords;
         // "TDExpInfo.plist"; empty: the app's resources.
         std::string expInfoPath;
+        // Documents, uploads and the open-in port; default the app's.
+        std::shared_ptr<chatcore::ChatFileService> files;
+        // Lets the user pick a document to send; the path, or nothing when
+        // the user gave up. Default: the document folder picker.
+        std::function<void(ui::ViewController& from, std::function<void(std::optional<std::string>)>)>
+            pickDocument;
     };
 
     // Kinds of opener (imViewType).

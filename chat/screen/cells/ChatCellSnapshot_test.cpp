@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFallbackCell.h"
+#include "chat/screen/cells/IMFileCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/media/ImageResources.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
@@ -30,6 +33,22 @@ class SnapshotServices : public FakeChatCellServices {
         FakeChatCellServices::loadAvatar(view, jid);
         view->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
     }
+    // Expressions come from the stack's pack.
+    std::optional<media::AnimatedImage> expressionPicture(const std::string& name) override {
+        const auto path = std::filesystem::path(APP_SOURCE_DIR) / "tools/devserver/seed/expression" / name;
+        auto bytes = foundation::files::readFile(path);
+        if (!bytes.isOk())
+            return std::nullopt;
+        auto animation = media::decodeAnimatedGif(*bytes);
+        if (!animation.isOk())
+            return std::nullopt;
+        return std::move(*animation);
+    }
+    std::optional<std::int64_t> documentSize(const std::string&, const std::string& name) override {
+        if (name == "这里有.docx")
+            return 3 * 1024 * 1024 + 1234;
+        return std::nullopt;
+    }
     std::shared_ptr<ui::View> nameLine(const std::string& mobile) override {
         auto label = std::make_shared<ui::Label>();
         label->setFont(ui::Font::boldSystem(13));
@@ -48,6 +67,9 @@ struct Row {
     std::string mode = "chat";
     bool date = false;
     std::string big = "kovara";
+    // "file" or "expression": the cell of those rows; else by style.
+    std::string kind;
+    std::string small = "kovara";
 };
 
 class ChatCellSnapshots : public ::testing::Test {
@@ -80,9 +102,14 @@ class ChatCellSnapshots : public ::testing::Test {
             info.mFrom = row.from;
             info.mBigImageOrRecordURL = row.big;
             info.mTDDate = "09:30";
+            info.mSmallImageURL = row.small;
             info.isShowMsgDate = row.date;
             std::shared_ptr<ChatCell> cell;
-            if (row.style == "4" || row.from == "4")
+            if (row.kind == "file")
+                cell = std::make_shared<IMFileCell>();
+            else if (row.kind == "expression")
+                cell = std::make_shared<IMExpCell>();
+            else if (row.style == "4" || row.from == "4")
                 cell = std::make_shared<IMRoomCell>();
             else if (row.style == "11")
                 cell = std::make_shared<IMFallbackCell>();
@@ -159,6 +186,43 @@ TEST_F(ChatCellSnapshots, NoticeAndCallRows) {
         {"4", "", "4", "", "chat", false, "Call_missed"},
     });
     EXPECT_TRUE(matches(*page, "notice_and_call_rows"));
+}
+
+std::string documentBody(const std::string& name, const std::string& size) {
+    return "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/04/d0c.pdf|||name=" +
+           name + "|||size=" + size;
+}
+
+TEST_F(ChatCellSnapshots, DocumentRowsOwnAndReceived) {
+    Row sending{"1", documentBody("季度报告.pdf", "2048"), "11", "0", "chat", true};
+    Row sent{"1", documentBody("会议纪要.docx", "48213"), "11", "1"};
+    Row failed{"1", documentBody("预算.xlsx", "1048576"), "11", "4"};
+    Row received{"2", documentBody("产品介绍.pptx", "5242880"), "8", "", "room"};
+    Row unsized{"2", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/04/"
+                     "x.zip|||name=这里有.docx", "8", "", "chat"};
+    Row noCopy{"2", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=kovara|||name=没有.txt",
+               "8", "", "chat"};
+    for (Row* row : {&sending, &sent, &failed, &received, &unsized, &noCopy})
+        row->kind = "file";
+    auto page = column({sending, sent, failed, received, unsized, noCopy});
+    EXPECT_TRUE(matches(*page, "document_rows"));
+}
+
+TEST_F(ChatCellSnapshots, ExpressionRowsOwnAndReceived) {
+    std::vector<Row> rows = {
+        {"1", "", "6", "0", "chat", true, "kv_exp_01.gif"},
+        {"1", "", "6", "1", "chat", false, "kv_exp_02.gif"},
+        {"1", "", "6", "4", "chat", false, "kv_exp_03.gif"},
+        {"2", "", "6", "", "room", false, "kv_exp_04.gif"},
+        // A received expression this phone lacks: the loading picture.
+        {"2", "", "6", "", "chat", false, "missing.gif"},
+    };
+    for (Row& row : rows) {
+        row.kind = "expression";
+        row.small = "NO";
+    }
+    auto page = column(rows);
+    EXPECT_TRUE(matches(*page, "expression_rows"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/core/ChatFileService.h"
 #include "chat/screen/testing/FakeChatEngine.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageResources.h"
@@ -49,6 +50,7 @@ class IMInfoTest : public MessageStoreTest {
         deps.app = &env.app();
         deps.engine = engine_;
         deps.center = &center;
+        deps.files = files;
         deps.memberRecords = [this](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -102,6 +104,8 @@ class IMInfoTest : public MessageStoreTest {
     ui::testing::UiTestEnvironment ui;
     foundation::NotificationCenter center;
     std::shared_ptr<chatcore::testing::FakeChatEngine> engine_;
+    // Null: the app's file service.
+    std::shared_ptr<chatcore::ChatFileService> files;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;
