@@ -98,8 +98,9 @@ TEST_F(ReceiveTest, EveryKindOfAChatBecomesItsRow) {
         // Kinds this client cannot show keep their body as style "10".
         {kExt + "|||type=4|||m_url=a|||b_url=b|||v_url=c",
          {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
+        // Documents to one person are file rows, as in rooms.
         {kExt + "|||type=8|||url=group1/M00/d.pdf|||name=d.pdf|||size=3",
-         {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
+         {"8", "model_1", "/d.pdf", "kovara", "3", "kovara"}},
         {kExt + "|||type=1004|||subtype=1",
          {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
     };

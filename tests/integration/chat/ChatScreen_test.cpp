@@ -12,11 +12,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 
 #include "app/testing/AppTestEnvironment.h"
+#include "app/services/DocumentOpener.h"
+#include "chat/screen/AppChatFileService.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/cells/IMFileCell.h"
 #include "chat/screen/cells/TDExpInfo.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
@@ -26,6 +30,9 @@
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "messaging/rooms/RoomOperations.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/http/HttpClient.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
@@ -107,6 +114,7 @@ class ChatOnStack : public ::testing::Test {
         deps.app = &env.app();
         deps.engine = chatcore::engineOf(rig.enginePtr());
         deps.center = &rig.center();
+        deps.files = files;
         deps.memberRecords = [](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -156,6 +164,8 @@ class ChatOnStack : public ::testing::Test {
     std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<ui::Window> window;
     std::filesystem::path previousPictures;
+    // Null: the app's file service over the process's engine.
+    std::shared_ptr<chatcore::ChatFileService> files;
 };
 
 TEST_F(ChatOnStack, ChineseTextBothWaysWithEveryStatus) {
@@ -508,6 +518,58 @@ TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
     chat->core().gotoMentionPlace();
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(y.rig.store().getAllMentionSelfByRoomJID(room).empty());
+}
+
+}  // namespace
+}  // namespace integration
+
+namespace integration {
+namespace {
+
+// A document the peer sends: uploaded to the stack's file server, its body
+// over Prosody; on the app's side the file row shows it, and a tap fetches
+// it by its file id into the document folder under its own name and hands
+// it to the open-in port (the recording stand-in here).
+TEST_F(ChatOnStack, ADocumentFromThePeerIsFetchedAndOpenedThroughTheStandIn) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    const std::string base = stack().httpBase;
+    JsonRpcMethods::Options options;
+    options.addresses = net::ServiceAddresses::forSingleBase(base, stack().mucDomain);
+    env.app().setServerClient(JsonRpcMethods::create(env.app(), options));
+    auto opener = std::make_shared<RecordingDocumentOpener>();
+    env.app().setDocumentOpener(opener);
+
+    const std::string bytes = "%PDF-1.4 quarterly figures";
+    http::HttpClient http;
+    auto uploaded = http.perform(http::Request::post(
+        base + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=report.pdf",
+        http::Body::bytes(bytes), "application/octet-stream"));
+    ASSERT_TRUE(uploaded.isOk());
+    std::smatch id;
+    const std::string answer = uploaded->body;
+    ASSERT_TRUE(std::regex_search(answer, id, std::regex("<result>(group1/M00/[^<]+)</result>")));
+    const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=" + id[1].str() +
+                             "|||name=report.pdf|||size=" + std::to_string(bytes.size());
+    b->rig.engine().sendMessageTo(a->user, body, "doc-1", "chat");
+    ASSERT_TRUE(pumpUntil([&] {
+        return a->rig.store().GetOneMessageInfoByID("doc-1").mMessageID.value_or("") == "doc-1";
+    }));
+
+    files = std::make_shared<AppChatFileService>(env.app(), [base] { return base; });
+    openOn(a->rig, "chat", b->user);
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    auto* cell = dynamic_cast<IMFileCell*>(chat->core().rows().cellAt(0).get());
+    ASSERT_NE(cell, nullptr) << chat->core().rows().row(0).mStyle.value_or("") << " "
+                             << chat->core().rows().row(0).mMessage.value_or("");
+    EXPECT_EQ(cell->ifcNameLabel()->text(), "report.pdf");
+    cell->ifcClickBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(pumpUntil([&] { return !opener->opened().empty(); }));
+    const std::filesystem::path opened = opener->opened()[0];
+    EXPECT_EQ(opened.parent_path(), std::filesystem::path(env.app().getFileInfoPath()));
+    EXPECT_NE(opened.filename().string(), "report.pdf");
+    EXPECT_TRUE(opened.filename().string().ends_with("-report.pdf")) << opened;
+    EXPECT_EQ(foundation::files::readFile(opened).valueOr(""), bytes);
 }
 
 }  // namespace
