@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <set>
@@ -21,6 +22,8 @@
 #include "chat/screen/AppChatFileService.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/cells/IMFileCell.h"
+#include "chat/screen/core/ChatDocuments.h"
+#include "chat/screen/core/ChatResend.h"
 #include "chat/screen/cells/TDExpInfo.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
@@ -30,8 +33,10 @@
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "messaging/rooms/RoomOperations.h"
+#include "net/AFNetworkManager.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/TemporaryDirectory.h"
 #include "platform/http/HttpClient.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/system/testing/ThemeRig.h"
@@ -570,6 +575,59 @@ TEST_F(ChatOnStack, ADocumentFromThePeerIsFetchedAndOpenedThroughTheStandIn) {
     EXPECT_NE(opened.filename().string(), "report.pdf");
     EXPECT_TRUE(opened.filename().string().ends_with("-report.pdf")) << opened;
     EXPECT_EQ(foundation::files::readFile(opened).valueOr(""), bytes);
+}
+
+}  // namespace
+}  // namespace integration
+
+namespace integration {
+namespace {
+
+// A document whose upload the file server refuses: the row is failed and
+// nothing reaches the peer; "再试一次" uploads it again (its only part,
+// still without a file id) and the peer stores the message exactly once.
+TEST_F(ChatOnStack, AFailedUploadIsResentAndThePeerStoresItOnce) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    const std::string base = stack().httpBase;
+    net::AFNetworkManager::Options options;
+    options.addresses = net::ServiceAddresses::forSingleBase(base, stack().mucDomain);
+    auto uploads = net::AFNetworkManager::create(env.app(), options);
+    files = std::make_shared<AppChatFileService>(
+        env.app(), [base] { return base; },
+        [uploads]() -> net::AFNetworkManager& { return *uploads; });
+    http::HttpClient http;
+    const std::string uploadPath = "/dfs/upload/plugins/fileproxy/fileproxy";
+    ASSERT_TRUE(http.perform(http::Request::post(base + "_control/fail?path=" + uploadPath + "&times=1",
+                                                 http::Body::bytes(""), "text/plain"))
+                    .isOk());
+
+    open(b->user);
+    foundation::testing::TemporaryDirectory picked;
+    const auto plan = picked.path() / "plan.txt";
+    std::ofstream(plan) << "milestones";
+    ASSERT_TRUE(chat->core().documents().sendDocument(plan.string()));
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "4"; }));
+    EXPECT_EQ(b->rowsWith(a->user).size(), 0u);
+
+    auto* cell = dynamic_cast<ChatCell*>(chat->core().rows().cellAt(0).get());
+    ASSERT_NE(cell, nullptr);
+    ASSERT_FALSE(cell->resendButton()->isHidden());
+    cell->resendButton()->sendActions(ui::ControlEvent::TouchUpInside);
+    auto sheet = chat->core().resend().sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->clickButton(sheet->firstOtherButtonIndex());
+    ASSERT_TRUE(pumpUntil([&] { return b->rowsWith(a->user).size() == 1u; }, 0.1));
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "2"; }, 0.1));
+    const auto atPeer = b->rowsWith(a->user);
+    ASSERT_EQ(atPeer.size(), 1u);
+    EXPECT_EQ(atPeer[0].mStyle, "8");
+    const std::string body = atPeer[0].mMessage.value_or("");
+    EXPECT_NE(body.find("|||url=group1/M00/"), std::string::npos) << body;
+    EXPECT_NE(body.find("|||name=plan.txt|||size=10"), std::string::npos) << body;
+    ui.advance(20);  // past any time-out: still one message there
+    EXPECT_EQ(b->rowsWith(a->user).size(), 1u);
 }
 
 }  // namespace
