@@ -19,6 +19,7 @@
 
 #include "app/testing/AppTestEnvironment.h"
 #include "app/services/DocumentOpener.h"
+#include "app/services/MessageComposer.h"
 #include "chat/screen/AppChatFileService.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/cells/IMFileCell.h"
@@ -628,6 +629,64 @@ TEST_F(ChatOnStack, AFailedUploadIsResentAndThePeerStoresItOnce) {
     EXPECT_NE(body.find("|||name=plan.txt|||size=10"), std::string::npos) << body;
     ui.advance(20);  // past any time-out: still one message there
     EXPECT_EQ(b->rowsWith(a->user).size(), 1u);
+}
+
+}  // namespace
+}  // namespace integration
+
+namespace integration {
+namespace {
+
+// A text that could not leave (the stream was down) is sent as a text
+// message instead: the composer stand-in opens with the room's members and
+// the text, and reports nothing as sent.
+TEST_F(ChatOnStack, AFailedRoomTextGoesToTheMembersThroughTheComposer) {
+    RoomTerminal w, x;
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } closeScreens{[this] {
+        chat.reset();
+        nav.reset();
+        window.reset();
+        ui.advance(1);
+    }};
+    ASSERT_TRUE(w.signIn() && x.signIn());
+    const std::string room = "sms_" + std::to_string(::getpid()) + "x1";
+    w.extensions->roomOperations().joinRoom(room);
+    ASSERT_TRUE(waitUntil([&] { return !w.rig.posted("createRoomComplete").empty(); }));
+    x.extensions->roomOperations().joinRoom(room);
+    for (const std::string& member : {w.user, x.user})
+        ASSERT_EQ(w.rig.store().insertNewMember(room, std::string("member"), member,
+                                                std::string("member")),
+                  0);
+    auto composer = std::make_shared<RecordingMessageComposer>();
+    env.app().setMessageComposer(composer);
+    env.app().setUserMobile(w.user);
+    openOn(w.rig, "room", room);
+
+    w.rig.engine().disconnectXMPP();
+    ASSERT_TRUE(waitUntil([&] { return w.rig.engine().isXmppStatus() != kXmppStatusConnected; }));
+    chat->core().textView()->setText("会议改到三点");
+    chat->core().sendDraft();
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    ASSERT_TRUE(pumpUntil([&] { return w.rig.statusOf(id) == "4"; }, 1));
+
+    auto* cell = dynamic_cast<ChatCell*>(chat->core().rows().cellAt(0).get());
+    ASSERT_NE(cell, nullptr);
+    cell->resendButton()->sendActions(ui::ControlEvent::TouchUpInside);
+    auto sheet = chat->core().resend().sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->tag(), chatcore::ChatResend::kSheetWithSMSTag);
+    sheet->clickButton(sheet->firstOtherButtonIndex() + 1);
+    ASSERT_TRUE(pumpUntil([&] { return composer->open().has_value(); }, 0.1));
+    auto sms = *composer->open();
+    std::sort(sms.recipients.begin(), sms.recipients.end());
+    std::vector<std::string> members{w.user, x.user};
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(sms.recipients, members);
+    EXPECT_EQ(sms.body, "会议改到三点");
+    EXPECT_EQ(w.rig.statusOf(id), "4");
 }
 
 }  // namespace
