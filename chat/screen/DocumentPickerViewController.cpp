@@ -12,7 +12,10 @@
 namespace fs = std::filesystem;
 
 DocumentPickerViewController::DocumentPickerViewController(fs::path folder, Picked picked)
-    : folder_(std::move(folder)), picked_(std::move(picked)) {}
+    : folder_(std::move(folder)), picked_(std::move(picked)) {
+    // The list begins under the navigation bar, not behind it.
+    setExtendsUnderTopBar(false);
+}
 
 fs::path DocumentPickerViewController::defaultFolder() {
     if (const char* chosen = std::getenv("KOVARA_DOCUMENTS_FOLDER"); chosen && *chosen)

@@ -142,6 +142,9 @@ TEST_F(IMInfoSnapshots, ResendSheetOfAFailedText) {
         *ui::AlertWindow::shared().window(),
         std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / "chat_resend_sheet.png");
     EXPECT_TRUE(status.isOk()) << status.message();
+    auto sheet = chat->core().resend().sheet();
+    sheet->clickButton(sheet->cancelButtonIndex());
+    ui.advance(1);
 }
 
 TEST_F(IMInfoSnapshots, ExpressionPanel) {
