@@ -7,6 +7,7 @@
 #include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/IMCellViews.h"
 #include "chat/screen/cells/MyViewSingleton.h"
+#include "platform/media/ImageResources.h"
 #include "platform/ui/TextMeasurer.h"
 
 ChatCell::ChatCell(std::string reuseIdentifier)
@@ -152,6 +153,17 @@ void ChatCell::showSendingStatus(const std::string& status) {
     info_.mMessageStatus = status;
     applySendingState();
     hideStatusViews();
+}
+
+void ChatCell::prepareStatusViews(ui::Label& status, ui::ActivityIndicatorView& activity,
+                                  ui::Button& resend) {
+    status.setTag(kIMCellStatusLabelTag);
+    status.setHidden(true);
+    activity.setTag(kIMCellActivityTag);
+    activity.setHidesWhenStopped(true);
+    resend.setTag(kIMCellResendButtonTag);
+    resend.setImage(media::ImageResources::shared().imageNamed("IM-Failed.png"));
+    resend.setHidden(true);
 }
 
 ui::Image ChatCell::bubbleImage(bool own, double topCap) {

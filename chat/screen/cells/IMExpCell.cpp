@@ -20,13 +20,7 @@ IMExpCell::IMExpCell(std::string reuseIdentifier)
       status_(std::make_shared<ui::Label>(ui::Rect{0, 0, 10, 10})) {
     png_->setTag(kIMExpStillViewTag);
     png_->setContentMode(ui::ContentMode::ScaleAspectFit);
-    status_->setTag(kIMCellStatusLabelTag);
-    status_->setHidden(true);
-    activity_->setTag(kIMCellActivityTag);
-    activity_->setHidesWhenStopped(true);
-    fail_->setTag(kIMCellResendButtonTag);
-    fail_->setImage(media::ImageResources::shared().imageNamed("IM-Failed.png"));
-    fail_->setHidden(true);
+    prepareStatusViews(*status_, *activity_, *fail_);
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
              png_, avatar_, fail_, activity_, status_})
         content_->addSubview(view);

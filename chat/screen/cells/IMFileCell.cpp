@@ -37,13 +37,7 @@ IMFileCell::IMFileCell(std::string reuseIdentifier)
     back_->setUserInteractionEnabled(true);
     click_->setBackgroundColor(ui::Color::clear());
     name_->setNumberOfLines(2);
-    status_->setTag(kIMCellStatusLabelTag);
-    status_->setHidden(true);
-    activity_->setTag(kIMCellActivityTag);
-    activity_->setHidesWhenStopped(true);
-    fail_->setTag(kIMCellResendButtonTag);
-    fail_->setImage(media::ImageResources::shared().imageNamed("IM-Failed.png"));
-    fail_->setHidden(true);
+    prepareStatusViews(*status_, *activity_, *fail_);
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
              back_, icon_, name_, size_, click_, avatar_, fail_, activity_, status_})
         content_->addSubview(view);

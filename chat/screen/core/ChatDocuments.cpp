@@ -3,6 +3,7 @@
 #include "app/MySingleton.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatFileService.h"
+#include "chat/screen/core/ChatStoredRow.h"
 #include "chat/screen/core/ChatUploads.h"
 #include "messaging/body/MessageBody.h"
 #include "platform/foundation/Date.h"
@@ -19,12 +20,7 @@ ChatDocuments::ChatDocuments(Parts parts) : parts_(std::move(parts)) {}
 ChatDocuments::~ChatDocuments() { *alive_ = false; }
 
 MessageInfo ChatDocuments::readRow(const std::string& messageId) const {
-    auto db = parts_.store ? parts_.store() : nullptr;
-    if (!db)
-        return {};
-    if (parts_.conversation->isQuestion())
-        return db->TDGetOneMessageInfoByID(messageId, parts_.conversation->queId);
-    return db->GetOneMessageInfoByID(messageId);
+    return storedRow(*parts_.conversation, parts_.store, messageId);
 }
 
 void ChatDocuments::clickDownFile(const std::string& messageId) {

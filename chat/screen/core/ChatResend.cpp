@@ -4,6 +4,7 @@
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/ChatSender.h"
+#include "chat/screen/core/ChatStoredRow.h"
 #include "chat/screen/core/ChatUploads.h"
 #include "messaging/body/MessageBody.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -65,12 +66,7 @@ void ChatResend::didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) {
 }
 
 MessageInfo ChatResend::readRow(const std::string& messageId) const {
-    auto db = parts_.store ? parts_.store() : nullptr;
-    if (!db)
-        return {};
-    if (parts_.conversation->isQuestion())
-        return db->TDGetOneMessageInfoByID(messageId, parts_.conversation->queId);
-    return db->GetOneMessageInfoByID(messageId);
+    return storedRow(*parts_.conversation, parts_.store, messageId);
 }
 
 void ChatResend::markSending(const MessageInfo& row) {

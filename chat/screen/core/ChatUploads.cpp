@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "chat/screen/core/ChatStoredRow.h"
 #include "messaging/body/MessageBody.h"
 #include "store/messages/IMDBAction.h"
 
@@ -180,12 +181,7 @@ std::optional<std::string> ChatUploads::bodyFor(const State& state, const Messag
 }
 
 MessageInfo ChatUploads::readRow(const State& state, const std::string& messageId) {
-    auto db = state.store ? state.store() : nullptr;
-    if (!db)
-        return {};
-    if (state.conversation.isQuestion())
-        return db->TDGetOneMessageInfoByID(messageId, state.conversation.queId);
-    return db->GetOneMessageInfoByID(messageId);
+    return storedRow(state.conversation, state.store, messageId);
 }
 
 void ChatUploads::fail(const State& state, const std::string& messageId) {
