@@ -5,6 +5,7 @@
 #include "app/testing/CoreServicesTest.h"
 #include "app/testing/TempDirectory.h"
 #include "app/testing/TestPictures.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageResources.h"
 
 namespace {
@@ -57,6 +58,79 @@ TEST_F(ExpressionTest, AnswersWriteNothing) {
     app.JsonDownloadExprfileNotice({{"notice_status", "0"}, {"notice_url", "http://e/desc.txt"}});
     app.JsonDownloadExprfileNotice({{"status", "1"}});
     app.JsonDownloadExprfileNotice({{"notice_status", "1"}});
+    EXPECT_TRUE(fs::is_empty(app.getExprfilePath()));
+}
+
+// A pack on the fake file server: its description and two pictures.
+struct Pack {
+    static constexpr const char* kDescription = "http://files.test/dfs/download/M00/expression/exprfile.txt";
+    static constexpr const char* kBase = "http://files.test/dfs/download/M00/expression/";
+    static std::string line(const std::string& suburl, const Json& names) {
+        Json list = Json::array();
+        for (const auto& name : names)
+            list.push_back({{"name", name}, {"desc", "d"}});
+        return Json{{"image", "tab.png"}, {"selected_image", "tab_sel.png"}, {"suburl", suburl},
+                    {"list", list}}
+                   .dump();
+    }
+};
+
+TEST_F(ExpressionTest, APackComesOnceWithItsPicturesAndTellsTheRowsThatAsked) {
+    server->downloads[Pack::kDescription] =
+        Pack::line(Pack::kBase, Json::array({"a.gif", "b.gif", "../up.gif", "exprfile.txt"})) + "\n\n" +
+        // Pictures from another server are never fetched.
+        Pack::line("http://elsewhere.test/x/", Json::array({"c.gif"})) + "\nnot json\n";
+    for (const char* name : {"tab.png", "tab_sel.png", "a.gif", "b.gif", "c.gif"})
+        server->downloads[std::string(Pack::kBase) + name] = std::string("GIF8-") + name;
+    server->downloads["http://elsewhere.test/x/c.gif"] = "x";
+    std::vector<Json> told;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        this, kNewExpDownloadCompleteNotice,
+        [&](const foundation::Notification& n) { told.push_back(n.object); });
+
+    // Every draw of two rows missing "a.gif" asks once.
+    for (int draw = 0; draw < 3; ++draw) {
+        app.updateExprfilePassive("m-1", "a.gif");
+        app.updateExprfilePassive("m-2", "a.gif");
+    }
+    ASSERT_EQ(server->requestsOf("get_expression_url").size(), 1u);
+    const Json answer = {{"notice_status", "0"}, {"notice_url", Pack::kDescription},
+                         {"notice_ID", "m-1"}, {"notice_action", kExprUpdatePassive}};
+    app.JsonDownloadExprfileNotice(answer);
+    app.JsonDownloadExprfileNotice(answer);  // the same pack again: nothing more
+
+    const fs::path folder = app.getExprfilePath();
+    EXPECT_EQ(app.getExpressionPathByName("a.gif"), (folder / "a.gif").string());
+    EXPECT_TRUE(fs::exists(folder / "tab_sel.png"));
+    EXPECT_TRUE(fs::exists(folder / "exprfile.txt"));
+    EXPECT_FALSE(fs::exists(folder / "exprfile.txt.new"));
+    EXPECT_FALSE(fs::exists(folder / "c.gif"));
+    EXPECT_FALSE(fs::exists(folder.parent_path() / "up.gif"));
+    int fetched = 0;
+    for (const auto& call : server->calls)
+        fetched += call.rfind("download ", 0) == 0;
+    EXPECT_EQ(fetched, 5);  // the description, the two tabs, a and b
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], Json::array({"m-1", "m-2"}));
+
+    // "a.gif" is there now; a row still missing "a.gif" does not ask again,
+    // a new name does.
+    app.updateExprfilePassive("m-3", "a.gif");
+    app.updateExprfilePassive("m-4", "z.gif");
+    EXPECT_EQ(server->requestsOf("get_expression_url").size(), 2u);
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(ExpressionTest, AFailedPackMayBeAskedForAgain) {
+    app.updateExprfilePassive("m-1", "a.gif");
+    app.JsonDownloadExprfileNotice({{"notice_status", "0"}, {"notice_url", Pack::kDescription}});
+    EXPECT_FALSE(fs::exists(fs::path(app.getExprfilePath()) / "exprfile.txt"));
+    app.updateExprfilePassive("m-1", "a.gif");
+    EXPECT_EQ(server->requestsOf("get_expression_url").size(), 2u);
+    // An answer that is no address fetches nothing and also allows a new ask.
+    app.JsonDownloadExprfileNotice({{"notice_status", "0"}, {"notice_url", "file:///etc/passwd"}});
+    app.updateExprfilePassive("m-1", "a.gif");
+    EXPECT_EQ(server->requestsOf("get_expression_url").size(), 3u);
     EXPECT_TRUE(fs::is_empty(app.getExprfilePath()));
 }
 

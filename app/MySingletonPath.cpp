@@ -189,8 +189,24 @@ std::optional<std::string> MySingletonPath::getIMAVPathWithURL(std::string_view 
     return existingFileIn(folder, name);
 }
 
-std::optional<std::string> MySingletonPath::getDocFilePathWithUrl(std::string_view /*url*/,
+std::optional<std::string> MySingletonPath::documentFileName(std::string_view url,
+                                                            std::string_view name) {
+    const std::string_view id = lastPathComponent(url);
+    if (!isUsableFileText(id) || !foundation::safeFileName(id).isOk())
+        return std::nullopt;
+    const std::string_view stem = id.substr(0, id.find('.'));
+    if (stem.empty() || !isUsableFileText(name) || !foundation::safeFileName(name).isOk())
+        return std::string(id);
+    std::string joined = std::string(stem) + "-" + std::string(name);
+    if (!foundation::safeFileName(joined).isOk())
+        return std::string(id);
+    return joined;
+}
+
+std::optional<std::string> MySingletonPath::getDocFilePathWithUrl(std::string_view url,
                                                                   std::string_view name) {
-    // Looking the name up under the URL and under the name finds the same file: one look-up does.
-    return existingFileIn(getFileInfoPath(), name);
+    const auto fileName = documentFileName(url, name);
+    if (!fileName)
+        return std::nullopt;
+    return existingFileIn(getFileInfoPath(), *fileName);
 }

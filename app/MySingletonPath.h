@@ -60,9 +60,15 @@ class MySingletonPath : public MySingletonCategory<MySingletonPath> {
     // name; nothing when neither is usable or present.
     std::optional<std::string> getIMImagePathWithURL(std::string_view url, std::string_view name);
     std::optional<std::string> getIMAVPathWithURL(std::string_view url, std::string_view name);
-    // Received documents are stored under their message's file name, so only
-    // the name is looked up.
+    // A chat document's copy in the document folder, under the name that
+    // documentFileName gives its file id and name; nothing without an id.
     std::optional<std::string> getDocFilePathWithUrl(std::string_view url, std::string_view name);
+    // The one name a chat document is kept under in the document folder:
+    // "<file id's own name without extension>-<safe name>", so two senders'
+    // "report.pdf" never overwrite each other; the id's own name when the
+    // message's name is not a safe file name. `url` is the file id (with or
+    // without "group1/M00") or the stored path; nothing when it names no file.
+    static std::optional<std::string> documentFileName(std::string_view url, std::string_view name);
 
     // A file name or address that names a file: present, not empty and not
     // the placeholder.

@@ -99,6 +99,28 @@ TEST_F(PathTest, FilePathNameAndExistence) {
     EXPECT_FALSE(app.isExistsAtPath((docs / "nothing").string()));
 }
 
+TEST(DocumentNameTest, OneSafeUniqueNamePerFileId) {
+    struct Case {
+        const char* url;
+        const char* name;
+        std::optional<std::string> expected;
+    };
+    const std::string longName(300, 'a');
+    const Case cases[] = {
+        {"group1/M00/00/04/0a1b2c.pdf", "report.pdf", "0a1b2c-report.pdf"},
+        {"/00/04/0a1b2c.pdf", "report.pdf", "0a1b2c-report.pdf"},
+        {"/00/04/77ff.pdf", "report.pdf", "77ff-report.pdf"},
+        {"/00/04/0a1b2c.pdf", "../report.pdf", "0a1b2c.pdf"},
+        {"/00/04/0a1b2c.pdf", "kovara", "0a1b2c.pdf"},
+        {"/00/04/0a1b2c.pdf", longName.c_str(), "0a1b2c.pdf"},
+        {"/00/04/..", "report.pdf", std::nullopt},
+        {"kovara", "report.pdf", std::nullopt},
+        {"", "report.pdf", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MySingletonPath::documentFileName(c.url, c.name), c.expected) << c.url << " " << c.name;
+}
+
 TEST_F(PathTest, ChatFileLookups) {
     const fs::path images = app.getImageInfoPath();
     const fs::path media = app.getAvInfoPath();
@@ -108,6 +130,8 @@ TEST_F(PathTest, ChatFileLookups) {
     touch(media / "v.caf");
     touch(documents / "report.pdf");
     touch(documents / "abc");
+    touch(documents / "0a1b-report.pdf");
+    touch(documents / "ffee.pdf");
     touch(docs / "secret.txt");
 
     struct Case {
@@ -126,10 +150,16 @@ TEST_F(PathTest, ChatFileLookups) {
         {"hostile address", app.getIMImagePathWithURL("http://f/..", ""), std::nullopt},
         {"voice", app.getIMAVPathWithURL("kovara", "v.caf"), media / "v.caf"},
         {"voice by address", app.getIMAVPathWithURL("group1/M00/00/v.caf", ""), media / "v.caf"},
-        {"document by name", app.getDocFilePathWithUrl("http://f/x/abc", "report.pdf"),
-         documents / "report.pdf"},
-        {"document address unused", app.getDocFilePathWithUrl("http://f/x/abc", ""), std::nullopt},
-        {"document hostile", app.getDocFilePathWithUrl("u", "../../secret.txt"), std::nullopt},
+        // Documents: one folder, one name made of the file id and the name.
+        {"document by id and name", app.getDocFilePathWithUrl("group1/M00/00/01/0a1b.pdf", "report.pdf"),
+         documents / "0a1b-report.pdf"},
+        {"stored path form", app.getDocFilePathWithUrl("/00/01/0a1b.pdf", "report.pdf"),
+         documents / "0a1b-report.pdf"},
+        {"another sender's report.pdf", app.getDocFilePathWithUrl("/00/01/9999.pdf", "report.pdf"),
+         std::nullopt},
+        {"no id, no document", app.getDocFilePathWithUrl("kovara", "report.pdf"), std::nullopt},
+        {"hostile name keeps the id's name", app.getDocFilePathWithUrl("/00/02/ffee.pdf", "../../secret.txt"),
+         documents / "ffee.pdf"},
     };
     for (const Case& c : cases) {
         std::optional<std::string> expected;

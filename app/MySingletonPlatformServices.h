@@ -12,6 +12,7 @@
 #include "app/MySingletonCategory.h"
 #include "app/services/AddressBook.h"
 #include "app/services/DeviceServices.h"
+#include "app/services/DocumentOpener.h"
 #include "app/services/SharePackage.h"
 #include "app/services/UserPrompts.h"
 
@@ -29,6 +30,8 @@ class MySingletonPlatformServices : public MySingletonCategory<MySingletonPlatfo
     void setSharePackage(std::shared_ptr<SharePackage> share) { put(share_, std::move(share)); }
     std::shared_ptr<AddressBook> addressBook() const { return get(addressBook_); }
     void setAddressBook(std::shared_ptr<AddressBook> book) { put(addressBook_, std::move(book)); }
+    std::shared_ptr<DocumentOpener> documentOpener() const { return get(opener_); }
+    void setDocumentOpener(std::shared_ptr<DocumentOpener> opener) { put(opener_, std::move(opener)); }
 
     // Whether the application is in the foreground; the app delegate keeps it.
     bool isApplicationActive() const { return active_.load(); }
@@ -41,7 +44,8 @@ class MySingletonPlatformServices : public MySingletonCategory<MySingletonPlatfo
           music_(std::make_shared<RecordingMusicPlayer>()),
           vibrator_(std::make_shared<RecordingVibrator>()),
           share_(std::make_shared<RecordingSharePackage>()),
-          addressBook_(std::make_shared<VCardAddressBook>()) {}
+          addressBook_(std::make_shared<VCardAddressBook>()),
+          opener_(std::make_shared<RecordingDocumentOpener>()) {}
 
   private:
     template <class T>
@@ -62,5 +66,6 @@ class MySingletonPlatformServices : public MySingletonCategory<MySingletonPlatfo
     std::shared_ptr<Vibrator> vibrator_;
     std::shared_ptr<SharePackage> share_;
     std::shared_ptr<AddressBook> addressBook_;
+    std::shared_ptr<DocumentOpener> opener_;
     std::atomic<bool> active_{true};
 };

@@ -146,8 +146,16 @@ KeepSet MySingletonStorage::filesOfMessage(const MessageFileFields& m) {
         add(keep, app.getIMAVPathWithURL("", name));
     };
     const auto document = [&](const std::string& name) {
-        add(keep, app.getDocFilePathWithUrl("", name));
         add(keep, app.isHaveFileWithName(name));
+        // Documents fetched before they had names of their own lie in the
+        // document folder under the message's name.
+        if (MySingletonPath::isUsableFileText(name))
+            if (auto old = foundation::safeJoin(app.getFileInfoPath(), name);
+                old.isOk() && foundation::files::exists(*old))
+                add(keep, std::optional<std::string>(old->string()));
+    };
+    const auto documentCopy = [&](const std::string& url, const std::string& name) {
+        add(keep, app.getDocFilePathWithUrl(url, name));
     };
     const std::string& style = m.style;
     if (style == "2") {
@@ -162,6 +170,7 @@ KeepSet MySingletonStorage::filesOfMessage(const MessageFileFields& m) {
         picture(m.bigImageOrRecordURL, m.bigImaggOrRecordName);
         const std::string name = app.getStringFromBody(m.message, "name=");
         document(name);
+        documentCopy(m.bigImageOrRecordURL, name);
         voice("", name);
     } else if (style == "9") {
         // Speaking picture: two pictures and the voice half.
@@ -174,6 +183,7 @@ KeepSet MySingletonStorage::filesOfMessage(const MessageFileFields& m) {
     } else if (style == "11") {
         document(m.bigImaggOrRecordName);
         document(lastPathComponent(m.bigImageOrRecordURL));
+        documentCopy(m.bigImageOrRecordURL, m.bigImaggOrRecordName);
     } else if (style == "0005") {
         // Video: the film in the voice-and-video folder, its thumbnail and
         // preview in the picture folder.

@@ -181,6 +181,7 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
         auto* delegate = AppDelegate::getAppDelegate();
         return delegate ? delegate->topViewController() : nullptr;
     }));
+    app.setDocumentOpener(std::make_shared<DesktopDocumentOpener>());
     installChatMarkupParser(app);
     account::AccountServices::install(app);
 

@@ -7,9 +7,11 @@
 
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/TDShowRoomMemeberView.h"
+#include "chat/screen/cells/ChatCell.h"
 #include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
+#include "chat/screen/core/ChatResend.h"
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "chat/screen/testing/IMInfoTest.h"
@@ -19,6 +21,7 @@
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -131,6 +134,26 @@ TEST_F(IMInfoSnapshots, RoomWithNoticesAndSenders) {
     storeAt("1", "room", kRoom, "room-s2", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=28", "1", 5, "22");
     open("room", kRoom, "项目组");
     EXPECT_TRUE(matches("chat_room"));
+}
+
+TEST_F(IMInfoSnapshots, ResendSheetOfAFailedText) {
+    storeAt("1", "chat", kPeer, "resend-s1", "网络不好，发不出去", "4", 4);
+    open("chat", kPeer, "王芳");
+    auto index = chat->core().rows().indexOf("resend-s1");
+    ASSERT_TRUE(index);
+    auto* cell = dynamic_cast<ChatCell*>(chat->core().rows().cellAt(*index).get());
+    ASSERT_NE(cell, nullptr);
+    cell->resendButton()->sendActions(ui::ControlEvent::TouchUpInside);
+    ui.advance(1);
+    // Sheets show in the alert window, over the chat.
+    ASSERT_NE(ui::AlertWindow::shared().window(), nullptr);
+    auto status = render::testing::matchesSnapshot(
+        *ui::AlertWindow::shared().window(),
+        std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / "chat_resend_sheet.png");
+    EXPECT_TRUE(status.isOk()) << status.message();
+    auto sheet = chat->core().resend().sheet();
+    sheet->clickButton(sheet->cancelButtonIndex());
+    ui.advance(1);
 }
 
 TEST_F(IMInfoSnapshots, ExpressionPanel) {

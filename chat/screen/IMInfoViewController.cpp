@@ -1,9 +1,12 @@
 #include "chat/screen/IMInfoViewController.h"
 
 #include "app/MySingleton.h"
+#include "chat/screen/AppChatFileService.h"
+#include "chat/screen/DocumentPickerViewController.h"
 #include "chat/screen/IMInfoRowSource.h"
 #include "chat/screen/ShowGIFViewController.h"
 #include "chat/screen/cells/IMExpCell.h"
+#include "chat/screen/core/ChatDocuments.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/TDShowRoomMemeberView.h"
 #include "chat/screen/core/ChatEngine.h"
@@ -29,6 +32,7 @@ constexpr const char* kPictureItem = "Fun_Pic";
 constexpr const char* kCameraItem = "Fun_Camera";
 constexpr const char* kLocationItem = "Fun_Loc";
 constexpr const char* kVideoItem = "Fun_Video";
+constexpr const char* kFileItem = "Fun_File";
 
 std::string jsonText(const foundation::Json& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -55,6 +59,8 @@ IMInfoViewController::IMInfoViewController(Dependencies dependencies)
         deps_.store = [] { return IMDBAction::instance(); };
     if (!deps_.engine)
         deps_.engine = chatcore::engineOf(messaging::XMPPDelegate::instance());
+    if (!deps_.fileService)
+        deps_.fileService = AppChatFileService::forApp(app_);
     if (!deps_.memberRecords) {
         deps_.memberRecords = [](const std::vector<std::string>& mobiles) {
             auto contacts = DBAction::instance();
@@ -88,7 +94,7 @@ std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
     return {{kPictureItem, "图片", "IM-Fun-Pic.png"},
             {kCameraItem, "拍照", "IM-Fun-Camera.png"},
             {kLocationItem, "位置", "IM-Fun-Loc.png"},
-            {"Fun_File", "文件", "IM-Fun-File.png"},
+            {kFileItem, "文件", "IM-Fun-File.png"},
             {kVideoItem, "视频", "IM-Fun-Video.png"},
             {kShakeItem, "抖一抖", "IM-Fun-Shake.png"}};
 }
@@ -138,6 +144,7 @@ void IMInfoViewController::viewDidLoad() {
     config.panelItems = panelItems();
     config.expInfoPath = deps_.expInfoPath;
     config.files = deps_.files;
+    config.fileService = deps_.fileService;
     config.myAvatar = myAvatar.isNull() ? media::ImageResources::shared().imageNamed("Default_Avatar")
                                         : myAvatar;
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
@@ -440,16 +447,29 @@ bool IMInfoViewController::chatCanLoadHistory() {
 }
 
 void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
-    if (key == kShakeItem)
+    if (key == kShakeItem) {
         core_->sendShake();
-    else if (key == kPictureItem)
+    } else if (key == kPictureItem) {
         onClickSendPic();
-    else if (key == kCameraItem)
+    } else if (key == kCameraItem) {
         onClickSendMedia();
-    else if (key == kLocationItem)
+    } else if (key == kLocationItem) {
         core_->location().openToSend();
-    else if (key == kVideoItem)
+    } else if (key == kVideoItem) {
         core_->video().onClickSendMedia();
+    } else if (key == kFileItem) {
+        std::weak_ptr<bool> alive = alive_;
+        auto picked = [this, alive](std::optional<std::string> path) {
+            if (alive.expired() || !path || !core_)
+                return;
+            if (!core_->documents().sendDocument(*path))
+                chatShowAlert("无法发送此文件。");
+        };
+        if (deps_.pickDocument)
+            deps_.pickDocument(*this, std::move(picked));
+        else
+            DocumentPickerViewController::present(*this, std::move(picked));
+    }
 }
 
 bool IMInfoViewController::canPerformAction(std::string_view action) const {

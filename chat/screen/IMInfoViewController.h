@@ -12,11 +12,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/core/ChatCore.h"
+#include "chat/screen/core/ChatFileService.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
@@ -64,6 +66,12 @@ class IMInfoViewController : public ui::ViewController,
         // The room sync's member query ({"roomJID", "toJid"}); default the
         // one the app installed (setRoomMemberQuery).
         std::function<void(const foundation::Json& query)> queryRoomMembers;
+        // Documents, uploads and the open-in port; default the app's.
+        std::shared_ptr<chatcore::ChatFileService> fileService;
+        // Lets the user pick a document to send; the path, or nothing when
+        // the user gave up. Default: the document folder picker.
+        std::function<void(ui::ViewController& from, std::function<void(std::optional<std::string>)>)>
+            pickDocument;
     };
 
     // The app's room sync, for every chat screen made without its own.

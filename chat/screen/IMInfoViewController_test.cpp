@@ -385,7 +385,7 @@ TEST_F(IMInfo, TitleTapDropsTheMemberListDown) {
 TEST_F(IMInfo, UnknownKindsGetTheFallbackCell) {
     ASSERT_EQ(store->receivedIMToDBandMode("chat", std::string("XMPP_MODE_IS_CHAT"), std::string(kPeer),
                                            std::string("u1"), std::string("doc.pdf"), std::string("1"),
-                                           std::string("2026-01-05 09:00:00"), std::string("11"),
+                                           std::string("2026-01-05 09:00:00"), std::string("99"),
                                            std::string("1"), std::string("0"), std::string("kovara"),
                                            std::string("kovara"), std::string("kovara"),
                                            std::string("kovara"), std::string("kovara")),

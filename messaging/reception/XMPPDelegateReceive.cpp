@@ -230,6 +230,10 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         receiveExpressionMessage(message, kChat, kChatRoomJid, sender, messageId, body);
     } else if (type == "28") {
         receiveShakeMessage(message, kChat, kChatRoomJid, sender, messageId, body);
+    } else if (type == "8") {
+        // Documents go to one person as well as to rooms: the chat shows them
+        // as file rows, not as a kind this version cannot show.
+        receiveFileMessage(message, kChat, kChatRoomJid, sender, messageId, body);
     } else if (type == "15") {
         if (body::fieldOf(body, "biztype=") == "1")
             return;

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/MySingletonPath.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/reception/AudioDuration.h"
 #include "messaging/reception/XMPPDelegateReceive.h"
+
+#include "app/MySingletonPath.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
@@ -308,9 +311,11 @@ void XMPPDelegateReceive::receiveFileMessage(const Stanza& message, const std::s
     const std::string path = url.empty() ? kMissingFileUrl : storedPathOfFileId(url);
     storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kFile, path, kPlaceholder,
              field(body, "size="), kPlaceholder);
-    // The document keeps the name the body gives, once it is a plain file name.
-    if (!url.empty() && !engine.isActiveJIDByKey(in.key) && foundation::safeFileName(name).isOk())
-        fetchFile(path, engine.services().getFileInfoPath(), name, nullptr);
+    // One folder and one name per file id (two senders' "report.pdf" never
+    // meet); the chat's file row finds it under the same name.
+    const auto local = MySingletonPath::documentFileName(path, name);
+    if (!url.empty() && local && !engine.isActiveJIDByKey(in.key))
+        fetchFile(path, engine.services().getFileInfoPath(), *local, nullptr);
     alertIfUnread(in, mode, "附件", engine.services().localizedString("[附件消息]"));
 }
 

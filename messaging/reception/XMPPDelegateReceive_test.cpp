@@ -98,8 +98,9 @@ TEST_F(ReceiveTest, EveryKindOfAChatBecomesItsRow) {
         // Kinds this client cannot show keep their body as style "10".
         {kExt + "|||type=4|||m_url=a|||b_url=b|||v_url=c",
          {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
+        // Documents to one person are file rows, as in rooms.
         {kExt + "|||type=8|||url=group1/M00/d.pdf|||name=d.pdf|||size=3",
-         {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
+         {"8", "model_1", "/d.pdf", "kovara", "3", "kovara"}},
         {kExt + "|||type=1004|||subtype=1",
          {"10", "model_1", "kovara", "kovara", "kovara", "kovara"}},
     };
@@ -155,10 +156,13 @@ TEST_F(ReceiveTest, FilesAreFetchedFromTheFileServerUnderSafeNames) {
     EXPECT_EQ(row("f2").big, "/00/04/e.pdf");
     EXPECT_EQ(row("f3").big, "short");
     const auto all = rig.services().downloads();
-    ASSERT_EQ(all.size(), 4u);
+    ASSERT_EQ(all.size(), 5u);
     EXPECT_EQ(all[2].url, "http://files.test/dfs/download/M00/00/04/d.pdf");
-    EXPECT_EQ(all[2].fileName, "plan.pdf");
-    EXPECT_EQ(all[3].url, "http://files.test/dfs/download/M00/short");
+    EXPECT_EQ(all[2].folder, rig.services().getFileInfoPath());
+    EXPECT_EQ(all[2].fileName, "d-plan.pdf");
+    // A name that is no plain file name keeps the file under its id's name.
+    EXPECT_EQ(all[3].fileName, "e.pdf");
+    EXPECT_EQ(all[4].url, "http://files.test/dfs/download/M00/short");
 }
 
 TEST(DownloadAddressTest, OnlyTheFileServersOwnIdsShapeTheAddress) {

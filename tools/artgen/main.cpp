@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/av/AudioSource.h"
@@ -305,6 +306,97 @@ std::string twoDigits(int n) {
     return text;
 }
 
+// A document icon: a folded sheet with the type's label on a coloured band.
+void documentIcon(cairo_t* cr, const std::string& label, Rgba band) {
+    cairo_move_to(cr, 10, 4);
+    cairo_line_to(cr, 44, 4);
+    cairo_line_to(cr, 58, 18);
+    cairo_line_to(cr, 58, 71);
+    cairo_line_to(cr, 10, 71);
+    cairo_close_path(cr);
+    setColour(cr, hex(0xFFFFFF));
+    cairo_fill_preserve(cr);
+    setColour(cr, hex(0xB8B8C0));
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 44, 4);
+    cairo_line_to(cr, 44, 18);
+    cairo_line_to(cr, 58, 18);
+    cairo_stroke(cr);
+    roundedRect(cr, 4, 40, 46, 20, 3);
+    setColour(cr, band);
+    cairo_fill(cr);
+    centredText(cr, label, label.size() > 3 ? 10 : 12, true, hex(0xFFFFFF), 27, 50);
+}
+
+// One expression of the downloadable pack: a round face with its word that
+// bounces over the animation's frames.
+void packFace(cairo_t* cr, const std::string& word, Rgba colour, double lift) {
+    cairo_translate(cr, 0, -lift);
+    cairo_arc(cr, 40, 42, 30, 0, 2 * M_PI);
+    setColour(cr, colour);
+    cairo_fill_preserve(cr);
+    setColour(cr, hex(0x000000, 0.25));
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    centredText(cr, word, 16, true, hex(0xFFFFFF), 40, 42);
+}
+
+// The expression pack the stack's file server hands out: its description
+// "exprfile.txt" (one JSON object per category and line) and its pictures.
+void expressionPack(const fs::path& folder) {
+    fs::create_directories(folder);
+    struct Face {
+        const char* word;
+        const char* desc;
+        unsigned colour;
+    };
+    const Face faces[] = {{"赞", "点赞", 0xF5A623}, {"哈", "大笑", 0xF8C21C},
+                          {"哭", "大哭", 0x4A90E2}, {"怒", "生气", 0xD0021B},
+                          {"酷", "耍酷", 0x50E3C2}, {"晕", "晕", 0x9013FE},
+                          {"好", "好的", 0x7ED321}, {"拜", "拜拜", 0xBD10E0}};
+    auto plain = [&folder](const std::string& name, int w, int h, const Painter& paint) {
+        cairo_surface_t* surface = render(w, h, 1, paint);
+        const fs::path file = folder / name;
+        if (cairo_surface_write_to_png(surface, file.c_str()) != CAIRO_STATUS_SUCCESS) {
+            std::cerr << "artgen: cannot write " << file << "\n";
+            ++failures;
+        }
+        cairo_surface_destroy(surface);
+    };
+    foundation::Json list = foundation::Json::array();
+    for (int i = 0; i < static_cast<int>(std::size(faces)); ++i) {
+        const Face face = faces[i];
+        const std::string name = "kv_exp_" + twoDigits(i + 1) + ".gif";
+        std::vector<Painter> frames;
+        for (double lift : {0.0, 4.0, 8.0, 4.0})
+            frames.push_back([face, lift](cairo_t* cr) { packFace(cr, face.word, hex(face.colour), lift); });
+        gif(folder, name, 80, 80, frames, 15);
+        list.push_back({{"name", name}, {"desc", face.desc}});
+    }
+    plain("kv_exp_tab.png", 40, 40, [](cairo_t* cr) {
+        cairo_scale(cr, 0.5, 0.5);
+        packFace(cr, "表", hex(0xB0B0B8), 0);
+    });
+    plain("kv_exp_tab_sel.png", 40, 40, [](cairo_t* cr) {
+        cairo_scale(cr, 0.5, 0.5);
+        packFace(cr, "表", hex(0xF5A623), 0);
+    });
+    // The category's picture addresses are the description's own folder:
+    // the stack writes its address into "suburl" when it serves the file.
+    const foundation::Json category = {{"image", "kv_exp_tab.png"},
+                                       {"selected_image", "kv_exp_tab_sel.png"},
+                                       {"suburl", "[PACK_URL]"},
+                                       {"list", list}};
+    std::FILE* out = std::fopen((folder / "exprfile.txt").c_str(), "wb");
+    if (!out) {
+        ++failures;
+        return;
+    }
+    const std::string line = category.dump() + "\n";
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fclose(out);
+}
 }  // namespace
 
 // The "+" panel's items: a grey line drawing centred on the white tile.
@@ -507,10 +599,12 @@ void chatPicturePictures(const fs::path& images) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: artgen <resources folder>\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: artgen <resources folder> [<expression pack folder>]\n";
         return 2;
     }
+    if (argc == 3)
+        expressionPack(argv[2]);
     const fs::path images = fs::path(argv[1]) / "images";
     fs::create_directories(images);
 
@@ -541,6 +635,34 @@ int main(int argc, char** argv) {
             cairo_arc(cr, 18 + 12 * i, 30, 3.5, 0, 2 * M_PI);
             cairo_fill(cr);
         }
+    });
+
+    // Document icons of the file rows, by type.
+    for (const auto& [name, label, band] :
+         {std::tuple<const char*, const char*, unsigned>{"file_zip", "ZIP", 0x8E6C3A},
+          {"file_img", "IMG", 0x2E9E5B}, {"file_txt", "TXT", 0x7D7D84},
+          {"file_doc", "DOC", 0x2B5797}, {"file_xls", "XLS", 0x1E7145},
+          {"file_ppt", "PPT", 0xD24726}, {"ic_default_picture", "FILE", 0x9B9BA1}}) {
+        png(images, name, 68, 75, [label = label, band = band](cairo_t* cr) {
+            documentIcon(cr, label, hex(band));
+        });
+    }
+    // The animated-expression panel: the update cell and the separator line.
+    png(images, "room_set_add", 50, 50, [](cairo_t* cr) {
+        roundedRect(cr, 3, 3, 44, 44, 6);
+        setColour(cr, hex(0xB0B0B8));
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 25, 14);
+        cairo_line_to(cr, 25, 36);
+        cairo_move_to(cr, 14, 25);
+        cairo_line_to(cr, 36, 25);
+        cairo_stroke(cr);
+    });
+    png(images, "IM-Exp-Line", 3, 4, [](cairo_t* cr) {
+        setColour(cr, hex(0xCFCFD4));
+        cairo_rectangle(cr, 0, 0, 3, 1);
+        cairo_fill(cr);
     });
 
     // Emoticons: one picture per name of the markup parser's dictionary.

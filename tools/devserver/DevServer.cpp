@@ -7,6 +7,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "tools/devserver/AccountControl.h"
+#include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/Rest.h"
@@ -284,6 +285,12 @@ void DevServer::installRoutes() {
                      const httplib::ContentReader& reader) {
                   handleUpload(ctx, request, response, reader);
               });
+    // The expression pack (seed/expression): its description, with the
+    // category addresses pointing back here, and its pictures.
+    http.Get(R"(/dfs/download/M00/expression/([^/]+))",
+             guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
+                 handleExpressionPack(ctx, response, request.matches[1].str());
+             }));
     http.Get(R"(/dfs/download/M00/(.*))",
              guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
                  handleDownload(ctx, request, response, request.matches[1].str());

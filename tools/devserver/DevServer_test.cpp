@@ -827,3 +827,36 @@ TEST_F(DevServerTest, ARedPacketIsGrantedNoticedListedAndClaimedOnce) {
 
 }  // namespace
 }  // namespace devserver
+
+namespace devserver {
+namespace {
+
+TEST_F(DevServerTest, TheExpressionAddressServesThePackWithItsPicturesHere) {
+    Reply address = post("/httpserver/auth/apis/get_expression_url/v1.0",
+                         envelope("get_expression_url", {{"mobile", kAlice}}).dump(),
+                         "text/html");
+    ASSERT_EQ(address.json["status"], "0") << address.body;
+    const std::string url = address.json["url"];
+    const std::string base = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+    ASSERT_EQ(url.rfind(base, 0), 0u) << url;
+
+    Reply description = get("/" + url.substr(base.size()));
+    ASSERT_EQ(description.status, 200);
+    const Json category = Json::parse(description.body.substr(0, description.body.find('\n')));
+    const std::string suburl = category["suburl"];
+    EXPECT_EQ(suburl, base + "dfs/download/M00/expression/");
+    ASSERT_FALSE(category["list"].empty());
+    for (const char* field : {"image", "selected_image"}) {
+        Reply tab = get("/dfs/download/M00/expression/" + category[field].get<std::string>());
+        EXPECT_EQ(tab.status, 200) << field;
+    }
+    Reply first = get("/dfs/download/M00/expression/" + category["list"][0]["name"].get<std::string>());
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.body.substr(0, 4), "GIF8");
+    // Only the pack's own files.
+    EXPECT_EQ(get("/dfs/download/M00/expression/..%2Faccounts.json").status, 404);
+    EXPECT_EQ(get("/dfs/download/M00/expression/none.gif").status, 404);
+}
+
+}  // namespace
+}  // namespace devserver

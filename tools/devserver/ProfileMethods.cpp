@@ -365,7 +365,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         if (!context.accounts.snapshot()->findByMobile(nationalForm(mobile)))
             return rpcReply("1", "no account for this number");
         Json reply = rpcReply("0", "ok");
-        reply["url"] = context.baseUrl + "dfs/download/M00/expression/pack.zip";
+        reply["url"] = context.baseUrl + "dfs/download/M00/expression/exprfile.txt";
         return reply;
     });
 }

@@ -182,6 +182,17 @@ void ChatCell::showSendingStatus(const std::string& status) {
     hideStatusViews();
 }
 
+void ChatCell::prepareStatusViews(ui::Label& status, ui::ActivityIndicatorView& activity,
+                                  ui::Button& resend) {
+    status.setTag(kIMCellStatusLabelTag);
+    status.setHidden(true);
+    activity.setTag(kIMCellActivityTag);
+    activity.setHidesWhenStopped(true);
+    resend.setTag(kIMCellResendButtonTag);
+    resend.setImage(media::ImageResources::shared().imageNamed("IM-Failed.png"));
+    resend.setHidden(true);
+}
+
 ui::Image ChatCell::bubbleImage(bool own, double topCap) {
     auto& holder = MyViewSingleton::instance();
     const ui::Image& picture = own ? holder.IMBubbleR() : holder.IMBubbleL();

@@ -104,6 +104,11 @@ class ChatCell : public ui::TableViewCell {
         return value.value_or(std::string());
     }
 
+    // Tags the status views of a kind and sets their resting look (the
+    // status label and the resend button hidden, the spinner hiding when stopped).
+    static void prepareStatusViews(ui::Label& status, ui::ActivityIndicatorView& activity,
+                                   ui::Button& resend);
+
     // Shared steps of the fill step, in the order a cell runs them.
     // Width F from the code; the cell's frame becomes (0, 0, F, height).
     double beginLayout();

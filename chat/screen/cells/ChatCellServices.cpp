@@ -1,7 +1,11 @@
 #include "chat/screen/cells/ChatCellServices.h"
 
+#include <cstdio>
+
 #include "app/MySingleton.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "store/messages/IMDBAction.h"
 
 void AppChatCellServices::loadAvatar(const std::shared_ptr<ui::Button>& button,
                                      const std::string& jid) {
@@ -44,6 +48,31 @@ std::string AppChatCellServices::localized(const std::string& key) {
     return foundation::localizedString(key);
 }
 
+std::string ChatCellServices::sizeText(std::int64_t bytes) {
+    char text[64];
+    if (bytes >= 1024 * 1024)
+        std::snprintf(text, sizeof text, "%0.2f M",
+                      static_cast<double>(static_cast<float>(bytes) / 1024.0f / 1024.0f));
+    else
+        std::snprintf(text, sizeof text, "%0.2f KB",
+                      static_cast<double>(static_cast<float>(bytes) / 1024.0f));
+    return text;
+}
+
+std::optional<std::int64_t> AppChatCellServices::documentSize(const std::string& url,
+                                                              const std::string& name) {
+    auto path = app_.getDocFilePathWithUrl(url, name);
+    if (!path)
+        path = app_.isHaveFileWithName(name);
+    if (!path)
+        return std::nullopt;
+    return app_.fileSizeAtPath(*path);
+}
+
+std::string AppChatCellServices::sizeText(std::int64_t bytes) {
+    return app_.stringValueForSize(bytes);
+}
+
 namespace {
 
 std::shared_ptr<ChatCellServices>& installed() {
@@ -66,4 +95,3 @@ void setChatCellServices(std::shared_ptr<ChatCellServices> services) {
 
 std::string AppChatCellServices::pictureFolder() { return app_.getImageInfoPath(); }
 
-std::string AppChatCellServices::sizeText(std::int64_t bytes) { return app_.stringValueForSize(bytes); }

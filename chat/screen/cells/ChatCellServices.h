@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/ChatMarkup.h"
+#include "platform/media/AnimatedGif.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
@@ -38,8 +40,17 @@ class ChatCellServices {
     virtual std::string localized(const std::string& key) = 0;
     // The chat picture folder (video previews live there); empty: none.
     virtual std::string pictureFolder() { return {}; }
-    // A file size as the badges show it ("500.00 KB", "1.46 M").
-    virtual std::string sizeText(std::int64_t bytes) { (void)bytes; return {}; }
+
+    // --- Files of the document rows ---
+    // The size of a chat document's copy on this phone, if there is one.
+    virtual std::optional<std::int64_t> documentSize(const std::string& url,
+                                                     const std::string& name) {
+        (void)url;
+        (void)name;
+        return std::nullopt;
+    }
+    // "%0.2f KB", or "%0.2f M" from one mebibyte on.
+    virtual std::string sizeText(std::int64_t bytes);
 };
 
 class AppChatCellServices : public ChatCellServices {
@@ -57,6 +68,8 @@ class AppChatCellServices : public ChatCellServices {
     std::shared_ptr<const ChatMarkupParser> markupParser() override;
     std::string localized(const std::string& key) override;
     std::string pictureFolder() override;
+    std::optional<std::int64_t> documentSize(const std::string& url,
+                                             const std::string& name) override;
     std::string sizeText(std::int64_t bytes) override;
 
   private:

@@ -10,6 +10,7 @@
 #include "chat/screen/cells/TDVideoCell.h"
 #include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/cells/IMPicCell.h"
+#include "chat/screen/cells/IMFileCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
@@ -40,6 +41,22 @@ class SnapshotServices : public FakeChatCellServices {
     void loadAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& jid) override {
         FakeChatCellServices::loadAvatar(view, jid);
         view->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
+    }
+    // Expressions come from the stack's pack.
+    std::optional<media::AnimatedImage> expressionPicture(const std::string& name) override {
+        const auto path = std::filesystem::path(APP_SOURCE_DIR) / "tools/devserver/seed/expression" / name;
+        auto bytes = foundation::files::readFile(path);
+        if (!bytes.isOk())
+            return std::nullopt;
+        auto animation = media::decodeAnimatedGif(*bytes);
+        if (!animation.isOk())
+            return std::nullopt;
+        return std::move(*animation);
+    }
+    std::optional<std::int64_t> documentSize(const std::string&, const std::string& name) override {
+        if (name == "这里有.docx")
+            return 3 * 1024 * 1024 + 1234;
+        return std::nullopt;
     }
     std::shared_ptr<ui::View> nameLine(const std::string& mobile) override {
         auto label = std::make_shared<ui::Label>();
@@ -79,6 +96,8 @@ struct Row {
     // Picture rows: the thumbnail and the size line.
     ui::Image picture = {};
     std::string size = "0 KB";
+    // "file" or "expression": the cell of those rows; else by style.
+    std::string kind;
 };
 
 // Expression files from the app's resources, as the app finds them.
@@ -133,7 +152,11 @@ class ChatCellSnapshots : public ::testing::Test {
             info.mTDDate = "09:30";
             info.isShowMsgDate = row.date;
             std::shared_ptr<ChatCell> cell;
-            if (row.style == "4" || row.from == "4")
+            if (row.kind == "file")
+                cell = std::make_shared<IMFileCell>();
+            else if (row.kind == "expression")
+                cell = std::make_shared<IMExpCell>();
+            else if (row.style == "4" || row.from == "4")
                 cell = std::make_shared<IMRoomCell>();
             else if (row.style == "11")
                 cell = std::make_shared<IMFallbackCell>();
@@ -332,6 +355,26 @@ TEST_F(ChatCellSnapshots, PictureRowsOwnAndReceived) {
         pic("2", "", "gs", false, pictures.imageNamed("Loadfail.png"), "12.00 KB"),
     });
     EXPECT_TRUE(matches(*received, "picture_rows_received"));
+}
+
+std::string documentBody(const std::string& name, const std::string& size) {
+    return "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/04/d0c.pdf|||name=" +
+           name + "|||size=" + size;
+}
+
+TEST_F(ChatCellSnapshots, DocumentRowsOwnAndReceived) {
+    Row sending{"1", documentBody("季度报告.pdf", "2048"), "11", "0", "chat", true};
+    Row sent{"1", documentBody("会议纪要.docx", "48213"), "11", "1"};
+    Row failed{"1", documentBody("预算.xlsx", "1048576"), "11", "4"};
+    Row received{"2", documentBody("产品介绍.pptx", "5242880"), "8", "", "room"};
+    Row unsized{"2", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/04/"
+                     "x.zip|||name=这里有.docx", "8", "", "chat"};
+    Row noCopy{"2", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=kovara|||name=没有.txt",
+               "8", "", "chat"};
+    for (Row* row : {&sending, &sent, &failed, &received, &unsized, &noCopy})
+        row->kind = "file";
+    auto page = column({sending, sent, failed, received, unsized, noCopy});
+    EXPECT_TRUE(matches(*page, "document_rows"));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/media/ImageResources.h"
 #include "platform/ui/TextMeasurer.h"
 
 IMFallbackCell::IMFallbackCell(std::string reuseIdentifier)
@@ -19,13 +18,7 @@ IMFallbackCell::IMFallbackCell(std::string reuseIdentifier)
     hint_->setBackgroundColor(ui::Color::white(0.92));
     hint_->setCornerRadius(4);
     hint_->setTextAlignment(ui::TextAlignment::Center);
-    status_->setTag(kIMCellStatusLabelTag);
-    status_->setHidden(true);
-    activity_->setTag(kIMCellActivityTag);
-    activity_->setHidesWhenStopped(true);
-    fail_->setTag(kIMCellResendButtonTag);
-    fail_->setImage(media::ImageResources::shared().imageNamed("IM-Failed.png"));
-    fail_->setHidden(true);
+    prepareStatusViews(*status_, *activity_, *fail_);
     for (const std::shared_ptr<ui::View>& view :
          std::initializer_list<std::shared_ptr<ui::View>>{hint_, avatar_, fail_, activity_,
                                                           status_})

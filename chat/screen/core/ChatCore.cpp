@@ -11,6 +11,7 @@
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMLocationCell.h"
 #include "chat/screen/cells/TDVideoCell.h"
+#include "chat/screen/cells/IMFileCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/core/ChatExpressionRows.h"
@@ -18,6 +19,10 @@
 #include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatLocation.h"
 #include "chat/screen/core/ChatVideo.h"
+#include "chat/screen/core/ChatDocuments.h"
+#include "chat/screen/core/ChatFileKinds.h"
+#include "chat/screen/core/ChatResend.h"
+#include "chat/screen/core/ChatUploads.h"
 #include "chat/screen/core/ChatMentions.h"
 #include "chat/screen/core/ChatPictureRows.h"
 #include "chat/screen/core/ChatRowStatus.h"
@@ -98,6 +103,7 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
     pictures_->onNotStored = [this] {
         host_.chatShowAlert(ChatSender::alertText(ChatSender::Outcome::NotStored));
     };
+    makeFileParts();
 }
 
 ChatCore::~ChatCore() {
@@ -111,6 +117,64 @@ ChatCore::~ChatCore() {
     }
     if (textView_)
         textView_->setDelegate(nullptr);
+}
+
+// --- Files: uploads, resending, documents ---
+
+void ChatCore::makeFileParts() {
+    std::weak_ptr<bool> alive = alive_;
+    auto statusChanged = [this, alive](const std::string& id, const std::string& status) {
+        if (!alive.expired())
+            IMchangeMessageStatus(foundation::Json::array({id, status}));
+    };
+    uploads_ = std::make_unique<ChatUploads>(conversation_, config_.store, config_.fileService,
+                                             config_.engine, statusChanged);
+    ChatResend::Parts resend;
+    resend.conversation = &conversation_;
+    resend.store = config_.store;
+    resend.engine = config_.engine;
+    resend.sender = sender_.get();
+    resend.uploads = uploads_.get();
+    resend.app = &app_;
+    resend.view = [this] { return root_; };
+    resend.cellOf = [this](const std::string& id) -> ui::View* {
+        auto index = window_->indexOf(id);
+        return index ? window_->builtCellAt(*index).get() : nullptr;
+    };
+    resend.redraw = statusChanged;
+    resend_ = std::make_unique<ChatResend>(std::move(resend));
+    ChatDocuments::Parts documents;
+    documents.conversation = &conversation_;
+    documents.store = config_.store;
+    documents.engine = config_.engine;
+    documents.files = config_.fileService;
+    documents.uploads = uploads_.get();
+    documents.app = &app_;
+    documents.alert = [this, alive](const std::string&, const std::string& message) {
+        if (!alive.expired())
+            host_.chatShowAlert(message);
+    };
+    documents.stored = [this](const std::string&) { addANewMessage(); };
+    documents_ = std::make_unique<ChatDocuments>(std::move(documents));
+}
+
+void ChatCore::attachRowControls(ChatCell& cell, const std::string& messageId) {
+    std::weak_ptr<bool> alive = alive_;
+    if (auto* resend = cell.resendButton()) {
+        resend->addAction(ui::ControlEvent::TouchUpInside, [this, alive, messageId](ui::Control&) {
+            if (alive.expired())
+                return;
+            if (auto index = window_->indexOf(messageId))
+                resend_->onClickReSendMeg(window_->row(*index));
+        });
+    }
+    if (auto* file = dynamic_cast<IMFileCell*>(&cell)) {
+        file->ifcClickBtn()->addAction(ui::ControlEvent::TouchUpInside,
+                                       [this, alive, messageId](ui::Control&) {
+                                           if (!alive.expired())
+                                               documents_->clickDownFile(messageId);
+                                       });
+    }
 }
 
 // --- Cells ---
@@ -184,7 +248,10 @@ void ChatCore::registerStandardKinds() {
     };
     factory_->add("0005", "", movie);
     factory_->add("1001", "5", movie);
-    // Kinds nobody registered (and own documents) keep a row of their own.
+    addFileKinds(*factory_, [this](std::shared_ptr<ChatCell> cell, const MessageInfo& row) {
+        return layOut(std::move(cell), row);
+    });
+    // Kinds nobody registered keep a row of their own.
     ChatRowKind fallback;
     fallback.name = "IMFallbackCell";
     fallback.height = [](const MessageInfo&, const ChatRowMetrics&) {
@@ -230,6 +297,8 @@ std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, i
             return;
         longPressRow(id, recognizer.locationInView(table_.get()));
     };
+    if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()))
+        attachRowControls(*chatCell, id);
     if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()); chatCell && chatCell->longPressGesture()) {
         chatCell->longPressGesture()->addAction(onPress);
     } else {
@@ -415,9 +484,12 @@ void ChatCore::observeRows() {
     on("JsonDownloadOthersPictureNotice",
        [this](const auto& n) { JsonDownloadOthersPictureNotice(n.object); });
     on("IMCollectMessage", [this](const auto& n) { IMCollectMessage(n.object); });
+    // A pack came: the rows that waited for it are drawn again.
     on("NewExpDownloadComplete", [this](const auto& n) {
-        if (n.object.is_array() && !n.object.empty())
-            if (auto id = jsonText(n.object[0]))
+        if (!n.object.is_array())
+            return;
+        for (const auto& item : n.object)
+            if (auto id = jsonText(item))
                 reloadCellByMsgId(*id);
     });
 }

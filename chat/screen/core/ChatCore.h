@@ -48,10 +48,14 @@ class View;
 
 namespace chatcore {
 
+class ChatDocuments;
 class ChatEngine;
 class ChatPictureRows;
 class ChatLocation;
 class ChatVideo;
+class ChatFileService;
+class ChatResend;
+class ChatUploads;
 
 // What a core asks of the screen that owns it.
 class ChatCoreHost {
@@ -100,6 +104,8 @@ struct ChatCoreConfig {
     ui::Image myAvatar;
     // Uploads and downloads of chat files; null: the app's managers.
     std::shared_ptr<ChatFileTransfer> files;
+    // Documents, uploads and the open-in port; without it file rows only show.
+    std::shared_ptr<ChatFileService> fileService;
 };
 
 class ChatCore : public ui::TableViewDataSource,
@@ -132,6 +138,9 @@ class ChatCore : public ui::TableViewDataSource,
     ChatVideo& video() { return *video_; }
     ChatVoice& voice() { return *voice_; }
     ChatPictureSender& pictures() { return *pictures_; }
+    ChatUploads& uploads() { return *uploads_; }
+    ChatResend& resend() { return *resend_; }
+    ChatDocuments& documents() { return *documents_; }
     ui::TableView* tableView() const { return table_.get(); }
     ui::GrowingTextView* textView() const { return textView_.get(); }
     ui::View* inputBar() const { return bar_.get(); }
@@ -226,6 +235,9 @@ class ChatCore : public ui::TableViewDataSource,
     // Voice rows and the speak button (ChatCoreVoice.cpp).
     void registerVoiceKinds();
     void connectSpeakButton();
+    void makeFileParts();
+    // The resend button and the file button of a row.
+    void attachRowControls(ChatCell& cell, const std::string& messageId);
     void updateLoadingHeader();
     void insertRows(const std::vector<int>& indexes, bool scroll);
     void buildFunctionPanel(ui::View& root);
@@ -247,6 +259,9 @@ class ChatCore : public ui::TableViewDataSource,
     std::unique_ptr<ChatVoice> voice_;
     std::unique_ptr<ChatPictureRows> pictureRows_;
     std::unique_ptr<ChatPictureSender> pictures_;
+    std::unique_ptr<ChatUploads> uploads_;
+    std::unique_ptr<ChatResend> resend_;
+    std::unique_ptr<ChatDocuments> documents_;
 
     ui::View* root_ = nullptr;
     std::shared_ptr<ui::TableView> table_;

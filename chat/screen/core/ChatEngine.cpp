@@ -1,5 +1,7 @@
 #include "chat/screen/core/ChatEngine.h"
 
+#include "messaging/rooms/RoomOperations.h"
+#include "messaging/session/AppEngineExtensions.h"
 #include "messaging/session/XMPPDelegate.h"
 
 namespace chatcore {
@@ -40,6 +42,16 @@ class XMPPChatEngine final : public ChatEngine {
     std::string getDescStringByIMStatus(const std::string& status, const std::string& mode,
                                         const std::string& from) const override {
         return engine_->getDescStringByIMStatus(status, mode, from);
+    }
+    int isXmppStatus() const override { return engine_->isXmppStatus(); }
+    void xmppInit() override { engine_->xmppInit(); }
+    void leaveRoom(const std::string& roomJid) override {
+        if (auto* app = dynamic_cast<messaging::AppEngineExtensions*>(&engine_->extensions()))
+            app->roomOperations().leaveRoom(roomJid);
+    }
+    void joinRoom(const std::string& roomJid) override {
+        if (auto* app = dynamic_cast<messaging::AppEngineExtensions*>(&engine_->extensions()))
+            app->roomOperations().joinRoom(roomJid);
     }
 
   private:

@@ -33,6 +33,15 @@ class ChatEngine {
     virtual std::string getDescStringByIMStatus(const std::string& status,
                                                 const std::string& mode,
                                                 const std::string& from) const = 0;
+
+    // --- What a resend makes sure of first ---
+    static constexpr int kStatusFailed = 5;
+    // The session's status; kStatusFailed when its connection failed.
+    virtual int isXmppStatus() const { return 0; }
+    // Sets the stream up and connects again.
+    virtual void xmppInit() {}
+    virtual void leaveRoom(const std::string& roomJid) { (void)roomJid; }
+    virtual void joinRoom(const std::string& roomJid) { (void)roomJid; }
 };
 
 // The app's engine behind the chat core's seam.

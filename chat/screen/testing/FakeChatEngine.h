@@ -78,7 +78,13 @@ class FakeChatEngine : public ChatEngine {
         return it == texts.end() ? std::string() : it->second;
     }
 
+    int isXmppStatus() const override { return status; }
+    void xmppInit() override { events.push_back("xmppInit"); }
+    void leaveRoom(const std::string& room) override { events.push_back("leave " + room); }
+    void joinRoom(const std::string& room) override { events.push_back("join " + room); }
+
     std::string ownMobile = "13800000001";
+    int status = 0;
 };
 
 }  // namespace chatcore::testing

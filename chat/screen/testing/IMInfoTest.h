@@ -11,6 +11,7 @@
 
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/core/ChatFileService.h"
 #include "chat/screen/testing/FakeChatEngine.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageDownloadCache.h"
@@ -54,6 +55,7 @@ class IMInfoTest : public MessageStoreTest {
         deps.engine = engine_;
         deps.center = &center;
         deps.files = files;
+        deps.fileService = fileService;
         deps.queryRoomMembers = [this](const foundation::Json& query) {
             if (memberQuery)
                 memberQuery(query);
@@ -115,6 +117,8 @@ class IMInfoTest : public MessageStoreTest {
     std::shared_ptr<chatcore::ChatFileTransfer> files;
     // What the room sync is asked when a room opens; nothing by default.
     std::function<void(const foundation::Json&)> memberQuery;
+    // Null: the app's file service.
+    std::shared_ptr<chatcore::ChatFileService> fileService;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;

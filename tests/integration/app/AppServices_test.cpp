@@ -385,3 +385,27 @@ TEST_F(AppServicesIntegration, RowHeightsWithTheRealTextMeasurer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row whose expression this phone lacks asks for the pack; the stack's
+// expression address hands out the description and the pictures, fetched
+// once into the expression folder however often the rows are drawn.
+TEST_F(AppServicesIntegration, AMissingExpressionBringsItsPackOnce) {
+    const fs::path folder = app.getExprfilePath();
+    fs::remove_all(folder);
+    const std::size_t asked = requestsTo("/httpserver/auth/apis/get_expression_url");
+    for (int draw = 0; draw < 5; ++draw)
+        app.updateExprfilePassive("m-" + std::to_string(draw), "kv_exp_03.gif");
+    ASSERT_TRUE(pumpUntil([&] { return files::exists(fs::path(app.getExprfilePath()) / "exprfile.txt"); }));
+    EXPECT_EQ(requestsTo("/httpserver/auth/apis/get_expression_url"), asked + 1);
+    EXPECT_NE(app.getExpressionPathByName("kv_exp_03.gif"), kNoPathText);
+    for (const char* name : {"kv_exp_01.gif", "kv_exp_08.gif", "kv_exp_tab.png", "kv_exp_tab_sel.png"})
+        EXPECT_TRUE(files::exists(fs::path(app.getExprfilePath()) / name)) << name;
+    // The description the panel reads names this server's pictures.
+    const std::string description =
+        files::readFile(fs::path(app.getExprfilePath()) / "exprfile.txt").valueOr("");
+    EXPECT_NE(description.find(base + "dfs/download/M00/expression/"), std::string::npos);
+}
+
+}  // namespace

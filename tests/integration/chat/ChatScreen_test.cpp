@@ -11,11 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 
 #include "app/testing/AppTestEnvironment.h"
+#include "app/services/DocumentOpener.h"
+#include "app/services/MessageComposer.h"
+#include "chat/screen/AppChatFileService.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/IMLocationCell.h"
@@ -32,6 +37,9 @@
 #include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/cells/IMExpCell.h"
+#include "chat/screen/cells/IMFileCell.h"
+#include "chat/screen/core/ChatDocuments.h"
+#include "chat/screen/core/ChatResend.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/TDExpInfo.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
@@ -42,6 +50,11 @@
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/rooms/RoomOperations.h"
+#include "net/AFNetworkManager.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "platform/http/HttpClient.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/sync/AppSyncServices.h"
 #include "messaging/sync/GroupChat.h"
@@ -138,6 +151,7 @@ class ChatOnStack : public ::testing::Test {
         deps.engine = chatcore::engineOf(rig.enginePtr());
         deps.center = &rig.center();
         deps.files = files;
+        deps.fileService = fileService;
         deps.queryRoomMembers = memberQuery ? std::move(memberQuery)
                                             : [](const foundation::Json&) {};
         deps.memberRecords = [](const std::vector<std::string>& mobiles) {
@@ -203,6 +217,8 @@ class ChatOnStack : public ::testing::Test {
     std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<ui::Window> window;
     std::filesystem::path previousPictures;
+    // Null: the app's file service over the process's engine.
+    std::shared_ptr<chatcore::ChatFileService> fileService;
 };
 
 TEST_F(ChatOnStack, ChineseTextBothWaysWithEveryStatus) {
@@ -904,6 +920,169 @@ TEST_F(MediaOnStack, AnOwnVideoExportsOffTheMainThreadReachesBAndPlaysThereWithI
     EXPECT_GT(player->framesShown(), 1);
     ASSERT_TRUE(player->sink());
     EXPECT_NEAR(static_cast<double>(player->sink()->playedFrames()) / player->sink()->format().sampleRate, 1.0, 0.1);
+}
+
+}  // namespace
+}  // namespace integration
+
+namespace integration {
+namespace {
+
+// A document the peer sends: uploaded to the stack's file server, its body
+// over Prosody; on the app's side the file row shows it, and a tap fetches
+// it by its file id into the document folder under its own name and hands
+// it to the open-in port (the recording stand-in here).
+TEST_F(ChatOnStack, ADocumentFromThePeerIsFetchedAndOpenedThroughTheStandIn) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    const std::string base = stack().httpBase;
+    JsonRpcMethods::Options options;
+    options.addresses = net::ServiceAddresses::forSingleBase(base, stack().mucDomain);
+    env.app().setServerClient(JsonRpcMethods::create(env.app(), options));
+    auto opener = std::make_shared<RecordingDocumentOpener>();
+    env.app().setDocumentOpener(opener);
+
+    const std::string bytes = "%PDF-1.4 quarterly figures";
+    http::HttpClient http;
+    auto uploaded = http.perform(http::Request::post(
+        base + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=report.pdf",
+        http::Body::bytes(bytes), "application/octet-stream"));
+    ASSERT_TRUE(uploaded.isOk());
+    std::smatch id;
+    const std::string answer = uploaded->body;
+    ASSERT_TRUE(std::regex_search(answer, id, std::regex("<result>(group1/M00/[^<]+)</result>")));
+    const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=" + id[1].str() +
+                             "|||name=report.pdf|||size=" + std::to_string(bytes.size());
+    b->rig.engine().sendMessageTo(a->user, body, "doc-1", "chat");
+    ASSERT_TRUE(pumpUntil([&] {
+        return a->rig.store().GetOneMessageInfoByID("doc-1").mMessageID.value_or("") == "doc-1";
+    }));
+
+    fileService = std::make_shared<AppChatFileService>(env.app(), [base] { return base; });
+    openOn(a->rig, "chat", b->user);
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    auto* cell = dynamic_cast<IMFileCell*>(chat->core().rows().cellAt(0).get());
+    ASSERT_NE(cell, nullptr) << chat->core().rows().row(0).mStyle.value_or("") << " "
+                             << chat->core().rows().row(0).mMessage.value_or("");
+    EXPECT_EQ(cell->ifcNameLabel()->text(), "report.pdf");
+    cell->ifcClickBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(pumpUntil([&] { return !opener->opened().empty(); }));
+    const std::filesystem::path opened = opener->opened()[0];
+    EXPECT_EQ(opened.parent_path(), std::filesystem::path(env.app().getFileInfoPath()));
+    EXPECT_NE(opened.filename().string(), "report.pdf");
+    EXPECT_TRUE(opened.filename().string().ends_with("-report.pdf")) << opened;
+    EXPECT_EQ(foundation::files::readFile(opened).valueOr(""), bytes);
+}
+
+}  // namespace
+}  // namespace integration
+
+namespace integration {
+namespace {
+
+// A document whose upload the file server refuses: the row is failed and
+// nothing reaches the peer; "再试一次" uploads it again (its only part,
+// still without a file id) and the peer stores the message exactly once.
+TEST_F(ChatOnStack, AFailedUploadIsResentAndThePeerStoresItOnce) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    const std::string base = stack().httpBase;
+    net::AFNetworkManager::Options options;
+    options.addresses = net::ServiceAddresses::forSingleBase(base, stack().mucDomain);
+    auto uploads = net::AFNetworkManager::create(env.app(), options);
+    fileService = std::make_shared<AppChatFileService>(
+        env.app(), [base] { return base; },
+        [uploads]() -> net::AFNetworkManager& { return *uploads; });
+    http::HttpClient http;
+    const std::string uploadPath = "/dfs/upload/plugins/fileproxy/fileproxy";
+    ASSERT_TRUE(http.perform(http::Request::post(base + "_control/fail?path=" + uploadPath + "&times=1",
+                                                 http::Body::bytes(""), "text/plain"))
+                    .isOk());
+
+    open(b->user);
+    foundation::testing::TemporaryDirectory picked;
+    const auto plan = picked.path() / "plan.txt";
+    std::ofstream(plan) << "milestones";
+    ASSERT_TRUE(chat->core().documents().sendDocument(plan.string()));
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "4"; }));
+    EXPECT_EQ(b->rowsWith(a->user).size(), 0u);
+
+    auto* cell = dynamic_cast<ChatCell*>(chat->core().rows().cellAt(0).get());
+    ASSERT_NE(cell, nullptr);
+    ASSERT_FALSE(cell->resendButton()->isHidden());
+    cell->resendButton()->sendActions(ui::ControlEvent::TouchUpInside);
+    auto sheet = chat->core().resend().sheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->clickButton(sheet->firstOtherButtonIndex());
+    ASSERT_TRUE(pumpUntil([&] { return b->rowsWith(a->user).size() == 1u; }, 0.1));
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "2"; }, 0.1));
+    const auto atPeer = b->rowsWith(a->user);
+    ASSERT_EQ(atPeer.size(), 1u);
+    EXPECT_EQ(atPeer[0].mStyle, "8");
+    const std::string body = atPeer[0].mMessage.value_or("");
+    EXPECT_NE(body.find("|||url=group1/M00/"), std::string::npos) << body;
+    EXPECT_NE(body.find("|||name=plan.txt|||size=10"), std::string::npos) << body;
+    ui.advance(20);  // past any time-out: still one message there
+    EXPECT_EQ(b->rowsWith(a->user).size(), 1u);
+}
+
+}  // namespace
+}  // namespace integration
+
+namespace integration {
+namespace {
+
+// A text that could not leave (the stream was down) is sent as a text
+// message instead: the composer stand-in opens with the room's members and
+// the text, and reports nothing as sent.
+TEST_F(ChatOnStack, AFailedRoomTextGoesToTheMembersThroughTheComposer) {
+    RoomTerminal w, x;
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } closeScreens{[this] {
+        chat.reset();
+        nav.reset();
+        window.reset();
+        ui.advance(1);
+    }};
+    ASSERT_TRUE(w.signIn() && x.signIn());
+    const std::string room = "sms_" + std::to_string(::getpid()) + "x1";
+    w.extensions->roomOperations().joinRoom(room);
+    ASSERT_TRUE(waitUntil([&] { return !w.rig.posted("createRoomComplete").empty(); }));
+    x.extensions->roomOperations().joinRoom(room);
+    for (const std::string& member : {w.user, x.user})
+        ASSERT_EQ(w.rig.store().insertNewMember(room, std::string("member"), member,
+                                                std::string("member")),
+                  0);
+    auto composer = std::make_shared<RecordingMessageComposer>();
+    env.app().setMessageComposer(composer);
+    env.app().setUserMobile(w.user);
+    openOn(w.rig, "room", room);
+
+    w.rig.engine().disconnectXMPP();
+    ASSERT_TRUE(waitUntil([&] { return w.rig.engine().isXmppStatus() != kXmppStatusConnected; }));
+    chat->core().textView()->setText("会议改到三点");
+    chat->core().sendDraft();
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    ASSERT_TRUE(pumpUntil([&] { return w.rig.statusOf(id) == "4"; }, 1));
+
+    auto* cell = dynamic_cast<ChatCell*>(chat->core().rows().cellAt(0).get());
+    ASSERT_NE(cell, nullptr);
+    cell->resendButton()->sendActions(ui::ControlEvent::TouchUpInside);
+    auto sheet = chat->core().resend().sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->tag(), chatcore::ChatResend::kSheetWithSMSTag);
+    sheet->clickButton(sheet->firstOtherButtonIndex() + 1);
+    ASSERT_TRUE(pumpUntil([&] { return composer->open().has_value(); }, 0.1));
+    auto sms = *composer->open();
+    std::sort(sms.recipients.begin(), sms.recipients.end());
+    std::vector<std::string> members{w.user, x.user};
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(sms.recipients, members);
+    EXPECT_EQ(sms.body, "会议改到三点");
+    EXPECT_EQ(w.rig.statusOf(id), "4");
 }
 
 }  // namespace

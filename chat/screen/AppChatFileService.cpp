@@ -1,0 +1,168 @@
+#include "chat/screen/AppChatFileService.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "app/MySingleton.h"
+#include "messaging/body/MessageBody.h"
+#include "messaging/reception/XMPPDelegateReceive.h"
+#include "messaging/session/XMPPDelegate.h"
+#include "net/AFNetworkManager.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/SafeName.h"
+
+namespace fs = std::filesystem;
+
+AppChatFileService::AppChatFileService(MySingleton& app, std::function<std::string()> fileServerBase,
+                                       std::function<net::AFNetworkManager&()> uploads)
+    : app_(app), fileServerBase_(std::move(fileServerBase)), uploads_(std::move(uploads)) {
+    if (!uploads_)
+        uploads_ = []() -> net::AFNetworkManager& { return net::AFNetworkManager::sharedUploadManager(); };
+}
+
+std::shared_ptr<AppChatFileService> AppChatFileService::forApp(MySingleton& app) {
+    return std::make_shared<AppChatFileService>(app, [] {
+        auto engine = messaging::XMPPDelegate::instance();
+        return engine ? engine->services().connectionSettings().fileServerBase : std::string();
+    });
+}
+
+std::string AppChatFileService::pictureFolder() { return app_.getImageInfoPath(); }
+std::string AppChatFileService::voiceFolder() { return app_.getAvInfoPath(); }
+std::string AppChatFileService::videoFolder() { return app_.TDGetVideoFileDocument(); }
+
+std::string AppChatFileService::documentFolderFor(const std::string& name) {
+    return app_.getFileDirectoryPath(app_.getFileNameAndType(name).fileType);
+}
+
+std::int64_t AppChatFileService::fileSize(const std::string& folder, const std::string& name) {
+    auto path = foundation::safeJoin(folder, name);
+    return path.isOk() ? app_.fileSizeAtPath(path->string()) : 0;
+}
+
+std::pair<std::string, std::string> AppChatFileService::documentIdAndName(const MessageInfo& row) {
+    const std::string body = row.mMessage.value_or("");
+    std::string name(messaging::body::fieldOf(body, "name="));
+    std::string id = row.mFrom == std::optional<std::string>("1")
+                         ? std::string(messaging::body::fieldOf(body, "url="))
+                         : row.mBigImageOrRecordURL.value_or("");
+    if (id == "[FILE_URL]")
+        id = row.mBigImageOrRecordURL.value_or("");
+    if (name.empty())
+        name = row.mBigImaggOrRecordName.value_or("");
+    return {id, name};
+}
+
+std::optional<std::string> AppChatFileService::documentPath(const MessageInfo& row) {
+    const auto [id, name] = documentIdAndName(row);
+    // A document sent from here lies in its type folder under its own name.
+    if (row.mFrom == std::optional<std::string>("1"))
+        if (auto sent = app_.isHaveFileWithName(name))
+            return sent;
+    return app_.getDocFilePathWithUrl(id, name);
+}
+
+bool AppChatFileService::downloadDocument(const MessageInfo& row,
+                                          std::function<void(const std::string&)> done,
+                                          std::function<void()> failed) {
+    const auto [id, name] = documentIdAndName(row);
+    const auto local = MySingletonPath::documentFileName(id, name);
+    const auto url = messaging::XMPPDelegateReceive::downloadURLForFileId(
+        fileServerBase_ ? fileServerBase_() : std::string(), id);
+    auto server = app_.serverClient();
+    // Only the file server's own ids shape the address and the name.
+    if (!local || !url || !server)
+        return false;
+    const std::string folder = app_.getFileInfoPath();
+    const std::string path = (fs::path(folder) / *local).string();
+    server->setDownloadWithURL(
+        *url, folder, *local, nullptr,
+        [done = std::move(done), path] {
+            if (done)
+                done(path);
+        },
+        [failed = std::move(failed)](const foundation::Status&) {
+            if (failed)
+                failed();
+        });
+    return true;
+}
+
+void AppChatFileService::openDocument(const std::string& path) {
+    if (auto opener = app_.documentOpener())
+        opener->open(path);
+}
+
+std::optional<chatcore::ChatPickedDocument> AppChatFileService::importDocument(
+    const std::string& path) {
+    std::error_code ec;
+    const fs::path source(path);
+    if (!fs::is_regular_file(source, ec))
+        return std::nullopt;
+    const auto size = fs::file_size(source, ec);
+    if (ec || size > static_cast<std::uintmax_t>(kMaxDocumentBytes))
+        return std::nullopt;
+    auto name = foundation::safeFileName(source.filename().string());
+    if (!name.isOk() || name->find("|||") != std::string::npos)
+        return std::nullopt;
+    const fs::path folder = documentFolderFor(*name);
+    // A name the folder already holds for another document gets a number.
+    std::string chosen = *name;
+    const std::string stem = source.stem().string();
+    const std::string extension = source.extension().string();
+    for (int n = 2; fs::exists(folder / chosen, ec) && n < 1000; ++n)
+        chosen = stem + "(" + std::to_string(n) + ")" + extension;
+    if (fs::exists(folder / chosen, ec))
+        return std::nullopt;
+    fs::copy_file(source, folder / chosen, ec);
+    if (ec)
+        return std::nullopt;
+    return chatcore::ChatPickedDocument{chosen, static_cast<std::int64_t>(size)};
+}
+
+void AppChatFileService::upload(
+    std::vector<chatcore::ChatUploadPart> parts,
+    std::function<void(const chatcore::ChatUploadPart&, const std::string&)> stored,
+    std::function<void(bool)> done) {
+    foundation::Json objects = foundation::Json::array();
+    for (const auto& part : parts) {
+        foundation::Json object = {{net::kUploadFileDocumentKey, part.folder},
+                                   {net::kUploadFileNameKey, part.name}};
+        if (!part.tag.empty())
+            object[net::kUploadFileTypeKey] = part.tag;
+        objects.push_back(std::move(object));
+    }
+    auto finished = std::make_shared<bool>(false);
+    auto finish = [finished, done](bool ok) {
+        if (*finished)
+            return;
+        *finished = true;
+        if (done)
+            done(ok);
+    };
+    net::AFNetworkManager::UploadCallbacks callbacks;
+    callbacks.objSuccess = [parts, stored](const foundation::Json& object,
+                                           const std::optional<std::string>& answer) {
+        const std::string name = object.value(net::kUploadFileNameKey, std::string());
+        const std::string tag = object.value(net::kUploadFileTypeKey, std::string());
+        for (const auto& part : parts) {
+            if (part.name == name && part.tag == tag && stored)
+                stored(part, answer.value_or(""));
+        }
+    };
+    callbacks.queueSuccess = [finish] { finish(true); };
+    callbacks.queueFailure = [finish](const foundation::Status&) { finish(false); };
+    if (objects.size() == 1) {
+        callbacks.objFailure = [finish](const foundation::Json&, const std::string&,
+                                        const foundation::Status&) { finish(false); };
+        auto single = callbacks;
+        single.objSuccess = [base = callbacks.objSuccess, finish](const foundation::Json& object,
+                                                                  const std::optional<std::string>& answer) {
+            base(object, answer);
+            finish(true);
+        };
+        uploads_().setUploadObj(objects[0], std::move(single));
+    } else {
+        uploads_().setUploadObjs(objects, std::move(callbacks));
+    }
+}

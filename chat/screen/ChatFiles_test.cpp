@@ -1,0 +1,267 @@
+// Documents, uploads and resending in the chat screen over a real store:
+// the resend sheet, uploads of only the parts without a file id, the failed
+// look for kinds that cannot be resent, the text sent through the composer,
+// document taps (open, fetch by id, refuse without one) and sending a
+// picked document.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/services/MessageComposer.h"
+#include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/cells/IMExpCell.h"
+#include "chat/screen/cells/IMFileCell.h"
+#include "chat/screen/core/ChatDocuments.h"
+#include "chat/screen/core/ChatResend.h"
+#include "chat/screen/core/ChatRowStatus.h"
+#include "chat/screen/testing/FakeChatFileService.h"
+#include "chat/screen/testing/IMInfoTest.h"
+#include "messaging/body/MessageBody.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "app/testing/TempDirectory.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
+#include "platform/ui/Button.h"
+
+namespace chatscreen {
+namespace {
+
+constexpr const char* kPeer = "13800000002";
+constexpr const char* kRoom = "room-1";
+constexpr const char* kSmallId = "group1/M00/00/01/small0001.jpg";
+constexpr const char* kBigId = "group1/M00/00/01/big00001.jpg";
+
+class ChatFiles : public testing::IMInfoTest {
+  protected:
+    ChatFiles() {
+        fake = std::make_shared<chatcore::testing::FakeChatFileService>(dir_.path());
+        fileService = fake;
+    }
+    // The pending uploads hold the chat's upload state, which holds the service.
+    ~ChatFiles() override { fake->uploads.clear(); }
+
+    struct Row {
+        std::string style = "1";
+        std::string message = "kovara";
+        std::string status = "4";
+        std::string from = "1";
+        std::string bigURL = "kovara", smallURL = "kovara", bigName = "kovara", smallName = "kovara";
+    };
+    void put(const std::string& mode, const std::string& jid, const std::string& id, const Row& r) {
+        const std::string room = mode == "room" ? jid : "XMPP_MODE_IS_CHAT";
+        const std::string phone = mode == "room" ? std::string("13800000001") : jid;
+        ASSERT_EQ(store->receivedIMToDBandMode(mode, room, phone, id, r.message, r.status,
+                                               std::string("2026-01-05 09:00:00"), r.style, r.from,
+                                               std::string("0"), std::string("kovara"), r.bigURL,
+                                               r.smallURL, r.bigName, r.smallName),
+                  0);
+    }
+    ChatCell* cellOf(const std::string& id) {
+        auto index = chat->core().rows().indexOf(id);
+        return index ? dynamic_cast<ChatCell*>(chat->core().rows().cellAt(*index).get()) : nullptr;
+    }
+    // Taps the row's resend button and answers the sheet with `button`
+    // (0 the first choice after "No").
+    std::shared_ptr<ui::ActionSheet> askResend(const std::string& id) {
+        ChatCell* cell = cellOf(id);
+        EXPECT_NE(cell, nullptr);
+        if (!cell)
+            return nullptr;
+        cell->resendButton()->sendActions(ui::ControlEvent::TouchUpInside);
+        settle();
+        return chat->core().resend().sheet();
+    }
+    void choose(const std::shared_ptr<ui::ActionSheet>& sheet, int other) {
+        sheet->clickButton(sheet->firstOtherButtonIndex() + other);
+        ui.advance(1);
+    }
+    std::string picture(const std::string& name, const std::string& bytes) {
+        std::ofstream(std::filesystem::path(fake->pictureFolder()) / name) << bytes;
+        return name;
+    }
+
+    TempDirectory dir_;
+    std::shared_ptr<chatcore::testing::FakeChatFileService> fake;
+};
+
+TEST_F(ChatFiles, TheResendSheetOffersATextMessageOnlyForTexts) {
+    put("chat", kPeer, "t", {.style = "1", .message = "hi"});
+    put("chat", kPeer, "p", {.style = "2", .bigName = "b.jpg", .smallName = "s.jpg"});
+    open("chat", kPeer);
+    struct Case {
+        const char* id;
+        int tag;
+        int choices;
+    };
+    for (const Case c : {Case{"t", 1903, 2}, Case{"p", 1902, 1}}) {
+        auto sheet = askResend(c.id);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->title(), "此信息尚未送达!");
+        EXPECT_EQ(sheet->tag(), c.tag) << c.id;
+        EXPECT_EQ(sheet->numberOfButtons(), c.choices + 1) << c.id;
+        EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->firstOtherButtonIndex()), "再试一次");
+        sheet->clickButton(sheet->cancelButtonIndex());
+        ui.advance(1);
+    }
+    EXPECT_TRUE(engine_->sent.empty());
+    EXPECT_TRUE(fake->uploads.empty());
+}
+
+TEST_F(ChatFiles, APictureUploadsOnlyThePartWithoutAnIdThenSendsOnce) {
+    put("chat", kPeer, "p",
+        {.style = "2", .smallURL = kSmallId, .bigName = picture("b.jpg", std::string(3000, 'x')),
+         .smallName = picture("s.jpg", "y")});
+    open("chat", kPeer);
+    choose(askResend("p"), 0);
+    ASSERT_EQ(fake->uploads.size(), 1u);
+    EXPECT_EQ(fake->uploads[0].parts,
+              (std::vector<chatcore::ChatUploadPart>{{fake->pictureFolder(), "b.jpg", "bigPic"}}));
+    // Spinning while it travels.
+    auto* spinner = dynamic_cast<ui::ActivityIndicatorView*>(
+        cellOf("p")->viewWithTag(chatcore::kSendingIndicatorTag));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_TRUE(engine_->sent.empty());
+
+    fake->answer({kBigId});
+    const auto body = messaging::body::pictureBody(kBigId, kSmallId, 3000);
+    ASSERT_TRUE(body.isOk());
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].messageId, "p");
+    EXPECT_EQ(engine_->sent[0].body, *body);
+    EXPECT_EQ(engine_->waits["p"], 15);
+    const MessageInfo stored = store->GetOneMessageInfoByID("p");
+    EXPECT_EQ(stored.mBigImageOrRecordURL, kBigId);
+    EXPECT_EQ(stored.mMessage, *body);
+
+    // Both ids there now: a second resend sends the stored body, uploads nothing.
+    choose(askResend("p"), 0);
+    EXPECT_EQ(fake->uploads.size(), 1u);
+    ASSERT_EQ(engine_->sent.size(), 2u);
+    EXPECT_EQ(engine_->sent[1].body, *body);
+}
+
+TEST_F(ChatFiles, ARefusedOrCutUploadLeavesTheRowFailedAndSendsNothing) {
+    put("chat", kPeer, "p", {.style = "2", .status = "4", .bigName = "b.jpg", .smallName = "s.jpg"});
+    put("chat", kPeer, "q", {.style = "2", .status = "4", .bigName = "b.jpg", .smallName = "s.jpg"});
+    open("chat", kPeer);
+    struct Case {
+        const char* id;
+        std::vector<std::string> answers;
+    };
+    // A short answer is no file id; an empty one cuts the transfer.
+    for (const Case& c : {Case{"p", {kBigId, "short"}}, Case{"q", {kBigId, ""}}}) {
+        choose(askResend(c.id), 0);
+        ASSERT_EQ(fake->uploads.back().parts.size(), 2u) << c.id;
+        fake->answer(c.answers);
+        settle();
+        EXPECT_EQ(store->GetOneMessageInfoByID(c.id).mMessageStatus, "4") << c.id;
+        EXPECT_EQ(store->GetOneMessageInfoByID(c.id).mBigImageOrRecordURL, kBigId) << c.id;
+        EXPECT_FALSE(cellOf(c.id)->resendButton()->isHidden()) << c.id;
+    }
+    EXPECT_TRUE(engine_->sent.empty());
+    // The resend after the cut uploads only the small picture.
+    choose(askResend("q"), 0);
+    EXPECT_EQ(fake->uploads.back().parts,
+              (std::vector<chatcore::ChatUploadPart>{{fake->pictureFolder(), "s.jpg", "smallPic"}}));
+}
+
+TEST_F(ChatFiles, AKindWithoutAResendPathGetsItsFailedLookBack) {
+    put("chat", kPeer, "m", {.style = "16", .message = "music"});
+    open("chat", kPeer);
+    choose(askResend("m"), 0);
+    ChatCell* cell = cellOf("m");
+    EXPECT_FALSE(cell->resendButton()->isHidden());
+    EXPECT_TRUE(cell->resendButton()->isEnabled());
+    EXPECT_FALSE(cell->sendingIndicator()->isAnimating());
+    EXPECT_TRUE(engine_->sent.empty());
+}
+
+TEST_F(ChatFiles, InARoomTheResendRejoinsAndSendsFourSecondsLater) {
+    put("room", kRoom, "t", {.style = "1", .message = "hello"});
+    open("room", kRoom);
+    choose(askResend("t"), 0);
+    EXPECT_TRUE(engine_->sent.empty());
+    const auto& e = engine_->events;
+    EXPECT_NE(std::find(e.begin(), e.end(), std::string("leave ") + kRoom), e.end());
+    EXPECT_NE(std::find(e.begin(), e.end(), std::string("join ") + kRoom), e.end());
+    ui.advance(4);
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].body, "hello");
+    EXPECT_EQ(engine_->sent[0].messageId, "t");
+}
+
+TEST_F(ChatFiles, AFailedTextGoesThroughTheComposerToThePeerOrTheMembers) {
+    auto composer = std::make_shared<RecordingMessageComposer>();
+    env.app().setMessageComposer(composer);
+    ASSERT_EQ(store->insertAllMemberForThisRoom(
+                  kRoom, foundation::Json::array({{{"userJID", "13800000002"}, {"role", "member"}},
+                                                  {{"userJID", "13800000003"}, {"role", "member"}}})),
+              0);
+    put("room", kRoom, "t", {.style = "1", .message = "会议改到三点"});
+    open("room", kRoom);
+    choose(askResend("t"), 1);
+    ui.advance(1);
+    auto open = composer->open();
+    ASSERT_TRUE(open);
+    std::vector<std::string> members = open->recipients;
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::string>{"13800000002", "13800000003"}));
+    EXPECT_EQ(open->body, "会议改到三点");
+    EXPECT_TRUE(engine_->sent.empty());
+}
+
+TEST_F(ChatFiles, ADocumentTapOpensItFetchingItFirstByItsIdOnly) {
+    const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/04/"
+                             "d0c.pdf|||name=report.pdf|||size=2048";
+    put("chat", kPeer, "here", {.style = "8", .message = body, .status = "0", .from = "2", .bigURL = "/00/04/d0c.pdf"});
+    put("chat", kPeer, "away", {.style = "8", .message = body, .status = "0", .from = "2", .bigURL = "/00/04/e0c.pdf"});
+    put("chat", kPeer, "noid", {.style = "8", .message = body, .status = "0", .from = "2"});
+    fake->local["here"] = "/docs/report.pdf";
+    fake->remote["/00/04/e0c.pdf"] = "e0c-report.pdf";
+    open("chat", kPeer);
+    for (const char* id : {"here", "away", "noid"}) {
+        auto* cell = dynamic_cast<IMFileCell*>(cellOf(id));
+        ASSERT_NE(cell, nullptr) << id;
+        EXPECT_EQ(cell->ifcNameLabel()->text(), "report.pdf");
+        EXPECT_EQ(cell->ifcSizeLabel()->text(), "2.00 KB");
+        EXPECT_EQ(cell->iconName(), "ic_default_picture.png");
+        cell->ifcClickBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+        settle();
+    }
+    EXPECT_EQ(fake->downloads, (std::vector<std::string>{"/00/04/e0c.pdf", "kovara"}));
+    ASSERT_EQ(fake->opened.size(), 2u);
+    EXPECT_EQ(fake->opened[0], "/docs/report.pdf");
+    EXPECT_EQ(std::filesystem::path(fake->opened[1]).filename(), "e0c-report.pdf");
+    // The row without a file id fetches nothing and says so.
+    const ui::AlertView* alert = nullptr;
+    for (const auto& overlay : ui::AlertWindow::shared().overlays())
+        if (auto* shown = dynamic_cast<const ui::AlertView*>(overlay.get()))
+            alert = shown;
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "下载失败");
+}
+
+TEST_F(ChatFiles, APickedDocumentIsStoredUploadedAndSentWithItsId) {
+    const auto picked = dir_.path() / "plan.txt";
+    std::ofstream(picked) << std::string(100, 'p');
+    open("chat", kPeer);
+    ASSERT_TRUE(chat->core().documents().sendDocument(picked.string()));
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    const MessageInfo row = chat->core().rows().row(0);
+    EXPECT_EQ(row.mStyle, "11");
+    EXPECT_EQ(row.mMessageStatus, "0");
+    EXPECT_NE(dynamic_cast<IMFileCell*>(chat->core().rows().cellAt(0).get()), nullptr);
+    ASSERT_EQ(fake->uploads.size(), 1u);
+    EXPECT_EQ(fake->uploads[0].parts[0].name, "plan.txt");
+    fake->answer({"group1/M00/00/09/f00d.txt"});
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].body,
+              "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/09/f00d.txt"
+              "|||name=plan.txt|||size=100");
+    EXPECT_FALSE(chat->core().documents().sendDocument((dir_.path() / "missing.txt").string()));
+}
+
+}  // namespace
+}  // namespace chatscreen
