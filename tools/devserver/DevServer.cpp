@@ -368,6 +368,7 @@ void DevServer::installRoutes() {
                   replyJson(response, 200, rpcReply("0", "ok"));
               });
     addAccountControlRoutes(http, ctx);
+    addWebPageRoutes(http);
     addRedPacketControlRoutes(http, ctx);
     http.Get("/_control/requests",
              [&ctx](const httplib::Request& request, httplib::Response& response) {
