@@ -11,6 +11,7 @@
 #include "account/AccountKeys.h"
 #include "account/OneKeyRegistration.h"
 #include "account/SetNicknameViewController.h"
+#include "account/TDInfoViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "account/V334SignInViewController.h"
 #include "account/WelcomeViewController.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"
 #include "tests/integration/AppOnStack.h"
@@ -128,6 +130,31 @@ TEST(OneKeyRegistration, ThePhonesTextRegistersItAndThePollsSignIn) {
     EXPECT_TRUE(app.services().getUserMobile().ends_with(kPhoneNational))
         << "signed in as the new account: " << app.services().getUserMobile();
     EXPECT_EQ(app.services().userDefaults().string(account::kIsServerPasswordKey), "YES");
+}
+
+}  // namespace
+}  // namespace integration
+
+namespace integration {
+namespace {
+
+// The knowledge page comes from the stack through the app's own HTTP client;
+// its link opens the next page in the same view.
+TEST(KnowledgePage, LoadsFromTheStackAndFollowsALink) {
+    AppOnStack::shared();
+    auto page = std::make_shared<account::TDInfoViewController>(&MySingleton::instance());
+    EXPECT_EQ(page->pageUrl(), stack().httpBase + "downloadapp/AppStoreFrontier/tips.html");
+    auto nav = std::make_shared<ui::NavigationController>(page);
+    page->view();  // loads the page
+    WebPageView* web = page->infoWebView();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !web->isLoading(); }));
+    EXPECT_EQ(web->loadError(), "");
+    EXPECT_EQ(web->page().title, "应知应会");
+    ASSERT_FALSE(web->linkButtons().empty());
+    web->linkButtons()[0]->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(waitUntil([&] { return !web->isLoading(); }));
+    EXPECT_EQ(web->page().title, "信息安全须知");
 }
 
 }  // namespace
