@@ -2,10 +2,11 @@
 // app's font and compared with the reference pictures in testdata/snapshots
 // (UPDATE_SNAPSHOTS=1 rewrites them): the code step's one-key footer, the
 // composer stand-in ready to send through the gateway, and the knowledge page
-// as the web view stand-in shows it.
+// as the web view stand-in shows it; and the older account page.
 
 #include <gtest/gtest.h>
 
+#include "account/PersonalViewController.h"
 #include "account/TDInfoViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "account/VerifyCodeViewController.h"
@@ -84,6 +85,11 @@ TEST_F(OneKeySnapshots, TheKnowledgePage) {
     EXPECT_EQ(screen->title(), "应知应会");
     ASSERT_EQ(screen->infoWebView()->linkButtons().size(), 1u);
     EXPECT_TRUE(matches("knowledge_page"));
+}
+
+TEST_F(OneKeySnapshots, TheAccountPage) {
+    show(std::make_shared<PersonalViewController>());
+    EXPECT_TRUE(matches("account_page"));
 }
 
 }  // namespace
