@@ -61,6 +61,13 @@ class JsonRpcAccountServer final : public AccountServer {
         client().TDJsonOpenRedPackets(questionId, type, std::move(callback));
     }
 
+    void JsonAKeyRegisterForGetMobileAndCallBack(Callback callback) override {
+        client().JsonAKeyRegisterForGetMobileAndCallBack(std::move(callback));
+    }
+    void JsonAKeyRegisterForGetInfoAndCallBack(Callback callback) override {
+        client().JsonAKeyRegisterForGetInfoAndCallBack(std::move(callback));
+    }
+
   private:
     // The shared client may be replaced at start-up after a screen was made.
     JsonRpcMethods& client() const { return client_ ? *client_ : JsonRpcMethods::instance(); }

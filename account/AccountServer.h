@@ -67,6 +67,12 @@ class AccountServer {
     virtual void TDJsonOpenRedPackets(const std::string& questionId, const std::string& type,
                                       Callback callback) = 0;
 
+    // --- One-key registration; exactly one answer each ---
+    // Step 1: the number the device identifier is to be texted to.
+    virtual void JsonAKeyRegisterForGetMobileAndCallBack(Callback callback) = 0;
+    // Step 2: the account the text made, once the server has it.
+    virtual void JsonAKeyRegisterForGetInfoAndCallBack(Callback callback) = 0;
+
     // The calls of `client`; null: the shared client of the moment.
     static std::shared_ptr<AccountServer> jsonRpc(std::shared_ptr<JsonRpcMethods> client = nullptr);
 };

@@ -1,12 +1,15 @@
 #include "account/V334RegisterViewController.h"
 
+#include "account/AccountKeys.h"
 #include "account/MySingletonCountryCode.h"
 #include "account/PhoneNumberStep.h"
+#include "account/SetNicknameViewController.h"
 #include "account/VerifyCodeViewController.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
@@ -103,6 +106,11 @@ void V334RegisterViewController::viewWillAppear(bool animated) {
                                  [weak](const foundation::Notification& n) {
                                      if (auto screen = weak.lock())
                                          screen->JsonSendVerifyCodeNotice(n.object);
+                                 });
+    context_.center->addObserver(this, kJsonSignInNotice,
+                                 [weak](const foundation::Notification& n) {
+                                     if (auto screen = weak.lock())
+                                         screen->JsonSignInNotice(n.object);
                                  });
 }
 
@@ -210,14 +218,77 @@ void V334RegisterViewController::didDismissWithButtonIndex(ui::AlertView& alert,
             pushViewToVerifyCodeView();
             break;
         case kRegisterNoSmsRegionAlertTag:
-            // One-key registration by the phone's own text message is not
-            // built yet; the user stays here with the number kept.
-            if (index == 1)
+            if (index == 1) {
                 rvcNumTextField_->resignFirstResponder();
+                gotoAKeyRegisterWithGetMobile();
+            }
+            break;
+        case kOneKeyNumberAlertTag:
+            oneKey().presentComposer();
             break;
         default:
             break;
     }
+}
+
+// ===== One-key registration =====
+
+OneKeyRegistration& V334RegisterViewController::oneKey() {
+    if (!oneKey_)
+        oneKey_ = std::make_shared<OneKeyRegistration>(
+            context_, std::weak_ptr<OneKeyRegistrationHost>(self()));
+    return *oneKey_;
+}
+
+void V334RegisterViewController::gotoAKeyRegisterWithGetMobile() {
+    oneKey().gotoAKeyRegisterWithGetMobile();
+}
+
+void V334RegisterViewController::gotoAKeyRegisterWithGetInfo() {
+    oneKey().gotoAKeyRegisterWithGetInfo();
+}
+
+void V334RegisterViewController::messageComposeViewController(MessageComposeResult result) {
+    oneKey().messageComposeViewController(result);
+}
+
+std::weak_ptr<ui::AlertViewDelegate> V334RegisterViewController::oneKeyAlertDelegate() {
+    return std::weak_ptr<ui::AlertViewDelegate>(self());
+}
+
+void V334RegisterViewController::oneKeyWillSignIn() {
+    oneKeySigningIn_ = true;
+}
+
+void V334RegisterViewController::JsonSignInNotice(const Json& notice) {
+    // Only the one-key sign-in reports here; other screens sign in too.
+    if (!oneKeySigningIn_)
+        return;
+    oneKeySigningIn_ = false;
+    if (auto host = context_.lockHost())
+        host->appWaitingEnd();
+    const std::string status = noticeStatus(notice);
+    if (status == "0") {
+        context_.services->countryCode().setUserCountryCode(
+            MySingletonCountryCode::getPureNumberCountryCode(rvcCodeLable_->text()));
+        context_.app->userDefaults().set(kIsServerPasswordKey, "YES");
+        context_.app->userDefaults().synchronize();
+        auto nickname = std::make_shared<SetNicknameViewController>(context_);
+        nickname->snvcPhoneNmuString = phoneNumChecked_;
+        if (auto* nav = navigationController())
+            nav->pushViewController(nickname, true);
+        return;
+    }
+    std::string message = localizedString("操作失败!");
+    if (status == kJsonRequestError)
+        message = localizedString("连接失败，请检查你的网络设置。");
+    else if (status == "1")
+        message = localizedString("当前服务器繁忙或网络异常,请稍后再试!");
+    else if (status == "2")
+        message = fillFormat(localizedString("%@ErrorCode:2"), {localizedString("操作失败!")});
+    else if (status == "3")
+        message = localizedString("密码错误!");
+    showPlainAccountAlert(message, localizedString("Yes"));
 }
 
 }  // namespace account

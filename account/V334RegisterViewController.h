@@ -8,6 +8,7 @@
 
 #include "account/AccountContext.h"
 #include "account/CountryCodeViewController.h"
+#include "account/OneKeyRegistration.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
@@ -24,7 +25,8 @@ inline constexpr int kRegisterNoSmsRegionAlertTag = 1003;
 class V334RegisterViewController : public ui::ViewController,
                                    public ui::TextFieldDelegate,
                                    public ui::AlertViewDelegate,
-                                   public selectCountryCodeDelegate {
+                                   public selectCountryCodeDelegate,
+                                   public OneKeyRegistrationHost {
   public:
     explicit V334RegisterViewController(AccountContext context = {});
     ~V334RegisterViewController() override;
@@ -55,11 +57,22 @@ class V334RegisterViewController : public ui::ViewController,
     void selectCountryCode(const std::string& code, const std::string& countryName) override;
     void pushViewToVerifyCodeView();
     void JsonSendVerifyCodeNotice(const foundation::Json& notice);
+    void JsonSignInNotice(const foundation::Json& notice);
     void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
+
+    // One-key registration, when the region receives no verification SMS.
+    void gotoAKeyRegisterWithGetMobile();
+    void gotoAKeyRegisterWithGetInfo();
+    void messageComposeViewController(MessageComposeResult result);
+    std::string AKeyMobile() const { return oneKey_ ? oneKey_->AKeyMobile() : std::string(); }
+    std::int64_t AKeyNum() const { return oneKey_ ? oneKey_->AKeyNum() : 0; }
+    std::weak_ptr<ui::AlertViewDelegate> oneKeyAlertDelegate() override;
+    void oneKeyWillSignIn() override;
 
   private:
     std::shared_ptr<V334RegisterViewController> self();
     void sendCode();
+    OneKeyRegistration& oneKey();
 
     AccountContext context_;
     std::string rvcTempPhoneNum_;
@@ -70,6 +83,9 @@ class V334RegisterViewController : public ui::ViewController,
     std::shared_ptr<ui::ImageView> rvcCountryCodeImageView_;
     std::shared_ptr<ui::Label> rLabel1_;
     std::shared_ptr<ui::Label> rLabel2_;
+    std::shared_ptr<OneKeyRegistration> oneKey_;
+    // The one-key sign-in is out; its result is this screen's.
+    bool oneKeySigningIn_ = false;
 };
 
 // Shows an alert without title with one cancel button and no delegate.

@@ -1,6 +1,7 @@
 #include "account/VerifyCodeViewController.h"
 
 #include "account/AccountKeys.h"
+#include "account/AccountResources.h"
 #include "account/DownloadContactsViewController.h"
 #include "account/MySingletonCountryCode.h"
 #include "account/PhoneNumberStep.h"
@@ -109,6 +110,20 @@ void VerifyCodeViewController::loadView() {
     root->addSubview(vcvcPhoneNumLabel_);
     root->addSubview(row);
     root->addSubview(vcvcTimerLabel_);
+
+    MyfooterView_ = std::make_shared<ui::View>(ui::Rect{0, 172, 320, 130});
+    MyfooterView_->setHidden(true);
+    aKeyLabel_ = std::make_shared<ui::Label>(ui::Rect{20, 0, 280, 64});
+    aKeyLabel_->setFont(ui::Font::system(13));
+    aKeyLabel_->setTextColor(kTextGrey);
+    aKeyLabel_->setNumberOfLines(0);
+    aKeyBtn_ = std::make_shared<ui::Button>(ui::Rect{20, 72, 280, 44}, ui::ButtonType::Custom);
+    aKeyBtn_->setTitleColor(ui::Color::white());
+    aKeyBtn_->setBackgroundColor(ui::Color::rgb255(60, 150, 60));
+    aKeyBtn_->setCornerRadius(6);
+    MyfooterView_->addSubview(aKeyLabel_);
+    MyfooterView_->addSubview(aKeyBtn_);
+    root->addSubview(MyfooterView_);
     setView(root);
 }
 
@@ -131,6 +146,17 @@ void VerifyCodeViewController::viewDidLoad() {
     vcvcPhoneNumLabel_->setText(vcvcCountryCodeString + " " + vcvcPhoneNmuString);
     vcLabel1_->setText(localizedString("验证码短信已发送到这个号码"));
     vcvcCodeTextField_->setPlaceholder(localizedString("验证码"));
+    aKeyLabel_->setText(fillFormat(
+        localizedString("%@需要您的手机向中心发送一条短信来完成注册,我们不会收取任何费用,"
+                        "只需要向运营商支付普通的短信费用."),
+        {context_.app->getCurrAppName()}));
+    aKeyBtn_->setTitle(localizedString("确定"));
+    if (auto background = accountImage("sendMess4.png"); !background.isNull())
+        aKeyBtn_->setBackgroundImage(background.stretchableImage(14, 0));
+    aKeyBtn_->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
+        if (auto screen = weak.lock())
+            screen->onClickaKeyBtn();
+    });
     vcvcCodeTextField_->addAction(ui::ControlEvent::EditingChanged, [weak](ui::Control&) {
         if (auto screen = weak.lock())
             screen->codeTextFieldEditingChanged();
@@ -185,8 +211,8 @@ void VerifyCodeViewController::handleVerifyCodeTimer() {
         vcvcCodeTimer_->invalidate();
         vcvcTimerLabel_->setHidden(true);
         vcvcTimerLabel_->setText(localizedString("接收短信大约需要60秒钟"));
-        // One-key registration by the phone's own text message would be
-        // offered here in registration mode; it is not built yet.
+        if (ProcessType != kForgotPwdProcess)
+            MyfooterView_->setHidden(false);
         return;
     }
     std::string text = localizedString("接收短信大约需要%d秒钟");
@@ -354,9 +380,50 @@ void VerifyCodeViewController::didDismissWithButtonIndex(ui::AlertView& alert, i
             if (nav)
                 nav->popToRootViewController(true);
             break;
+        case kOneKeyNumberAlertTag:
+            oneKey().presentComposer();
+            break;
         default:
             break;
     }
+}
+
+// ===== One-key registration =====
+
+OneKeyRegistration& VerifyCodeViewController::oneKey() {
+    if (!oneKey_)
+        oneKey_ = std::make_shared<OneKeyRegistration>(
+            context_, std::weak_ptr<OneKeyRegistrationHost>(self()));
+    return *oneKey_;
+}
+
+void VerifyCodeViewController::onClickaKeyBtn() {
+    vcvcCodeTextField_->resignFirstResponder();
+    gotoAKeyRegisterWithGetMobile();
+}
+
+void VerifyCodeViewController::gotoAKeyRegisterWithGetMobile() {
+    oneKey().gotoAKeyRegisterWithGetMobile();
+}
+
+void VerifyCodeViewController::gotoAKeyRegisterWithGetInfo() {
+    oneKey().gotoAKeyRegisterWithGetInfo();
+}
+
+void VerifyCodeViewController::messageComposeViewController(MessageComposeResult result) {
+    oneKey().messageComposeViewController(result);
+}
+
+std::weak_ptr<ui::AlertViewDelegate> VerifyCodeViewController::oneKeyAlertDelegate() {
+    return std::weak_ptr<ui::AlertViewDelegate>(self());
+}
+
+void VerifyCodeViewController::oneKeyWillSignIn() {
+    // The server issued this password: the nickname step follows.
+    context_.app->userDefaults().set(kIsServerPasswordKey, "YES");
+    context_.app->userDefaults().synchronize();
+    vcvcAction_ = "action_register";
+    signingIn_ = true;
 }
 
 }  // namespace account

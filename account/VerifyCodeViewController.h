@@ -11,9 +11,11 @@
 #include <string>
 
 #include "account/AccountContext.h"
+#include "account/OneKeyRegistration.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -27,7 +29,9 @@ inline constexpr int kVerifyCreatedAlertTag = 1001;
 inline constexpr int kVerifyRegisteredAlertTag = 1002;
 inline constexpr int kVerifyPasswordSentAlertTag = 1003;
 
-class VerifyCodeViewController : public ui::ViewController, public ui::AlertViewDelegate {
+class VerifyCodeViewController : public ui::ViewController,
+                                 public ui::AlertViewDelegate,
+                                 public OneKeyRegistrationHost {
   public:
     explicit VerifyCodeViewController(AccountContext context = {});
     ~VerifyCodeViewController() override;
@@ -47,6 +51,10 @@ class VerifyCodeViewController : public ui::ViewController, public ui::AlertView
     ui::Label* vcvcPhoneNumLabel() const { return vcvcPhoneNumLabel_.get(); }
     ui::TextField* vcvcCodeTextField() const { return vcvcCodeTextField_.get(); }
     ui::Label* vcvcTimerLabel() const { return vcvcTimerLabel_.get(); }
+    // The one-key footer: shown once the countdown ends in registration mode.
+    ui::View* MyfooterView() const { return MyfooterView_.get(); }
+    ui::Label* aKeyLabel() const { return aKeyLabel_.get(); }
+    ui::Button* aKeyBtn() const { return aKeyBtn_.get(); }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -65,9 +73,20 @@ class VerifyCodeViewController : public ui::ViewController, public ui::AlertView
     void JsonForgotPasswordNotice(const foundation::Json& notice);
     void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
 
+    // One-key registration from the footer.
+    void onClickaKeyBtn();
+    void gotoAKeyRegisterWithGetMobile();
+    void gotoAKeyRegisterWithGetInfo();
+    void messageComposeViewController(MessageComposeResult result);
+    std::string AKeyMobile() const { return oneKey_ ? oneKey_->AKeyMobile() : std::string(); }
+    std::int64_t AKeyNum() const { return oneKey_ ? oneKey_->AKeyNum() : 0; }
+    std::weak_ptr<ui::AlertViewDelegate> oneKeyAlertDelegate() override;
+    void oneKeyWillSignIn() override;
+
   private:
     std::shared_ptr<VerifyCodeViewController> self();
     std::string fullNumber() const;
+    OneKeyRegistration& oneKey();
     void showAlert(const std::string& message, int tag, const std::string& cancel,
                    std::vector<std::string> others = {});
 
@@ -82,6 +101,10 @@ class VerifyCodeViewController : public ui::ViewController, public ui::AlertView
     std::shared_ptr<ui::Label> vcvcPhoneNumLabel_;
     std::shared_ptr<ui::TextField> vcvcCodeTextField_;
     std::shared_ptr<ui::Label> vcvcTimerLabel_;
+    std::shared_ptr<ui::View> MyfooterView_;
+    std::shared_ptr<ui::Label> aKeyLabel_;
+    std::shared_ptr<ui::Button> aKeyBtn_;
+    std::shared_ptr<OneKeyRegistration> oneKey_;
 };
 
 }  // namespace account

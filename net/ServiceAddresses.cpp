@@ -51,6 +51,7 @@ ServiceAddresses ServiceAddresses::forHost(std::string_view host) {
     a.imHttpBase = "http://" + h + ":9108/";
     a.imHttpsBase = "https://" + h + ":9110/";
     a.imReportBase = "http://" + h + ":9090/";
+    a.webPageBase = "http://" + h + ":9090/";
     a.publicAccountBase = "http://" + h;
     a.conferenceHost = "conference." + h;
     return a;
@@ -63,6 +64,7 @@ ServiceAddresses ServiceAddresses::forSingleBase(std::string_view base,
     a.imHttpBase = a.businessBase;
     a.imHttpsBase = a.businessBase;
     a.imReportBase = a.businessBase;
+    a.webPageBase = a.businessBase;
     a.publicAccountBase = a.businessBase.substr(0, a.businessBase.size() - 1);
     a.conferenceHost = std::string(conferenceHost);
     return a;
@@ -118,6 +120,10 @@ std::string ServiceAddresses::fileProxyUpload() const {
 
 std::string ServiceAddresses::fileDownload() const {
     return businessBase + "dfs/download/M00/";
+}
+
+std::string ServiceAddresses::knowledgePage() const {
+    return webPageBase + "downloadapp/AppStoreFrontier/tips.html";
 }
 
 }  // namespace net

@@ -20,6 +20,8 @@ struct ServiceAddresses {
     std::string imReportBase;
     // The public-account pages, "http://<host>".
     std::string publicAccountBase;
+    // The business server's web pages (the knowledge page), "http://<host>:9090/".
+    std::string webPageBase;
     // Rooms live on "<room id>@<conferenceHost>".
     std::string conferenceHost;
     // Group-target identifiers of new groups: internal exchange and customer service.
@@ -67,6 +69,8 @@ struct ServiceAddresses {
     std::string fileProxyUpload() const;
     // "<base>dfs/download/M00/"
     std::string fileDownload() const;
+    // "<web-page base>downloadapp/AppStoreFrontier/tips.html"
+    std::string knowledgePage() const;
 };
 
 }  // namespace net

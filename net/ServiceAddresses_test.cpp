@@ -36,6 +36,9 @@ TEST(ServiceAddresses, PathsOfTheServices) {
     EXPECT_EQ(a.getJsonPublicAccountUrlByType("news"), "http://h/mti-bin/news/v1.0");
     auto local = ServiceAddresses::forSingleBase("http://127.0.0.1:5", "conference.d");
     EXPECT_EQ(local.imHttpBase, "http://127.0.0.1:5/");
+    EXPECT_EQ(a.knowledgePage(), "http://h:9090/downloadapp/AppStoreFrontier/tips.html");
+    EXPECT_EQ(local.knowledgePage(),
+              "http://127.0.0.1:5/downloadapp/AppStoreFrontier/tips.html");
     EXPECT_EQ(
         local.fileProxyUpload(),
         "http://127.0.0.1:5/dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=");

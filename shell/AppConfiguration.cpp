@@ -109,6 +109,8 @@ Status applyStackEnv(std::string_view text, AppConfiguration& config) {
     }
     if (!values["CA_CERT"].empty())
         config.caFile = values["CA_CERT"];
+    if (!values["PHONE_NUMBER"].empty())
+        config.phoneNumber = values["PHONE_NUMBER"];
     return Status::ok();
 }
 
@@ -137,6 +139,15 @@ Status applyConfigurationJson(const Json& json, AppConfiguration& config) {
             return s;
         if (!config.httpBase.empty() && config.httpBase.back() != '/')
             config.httpBase += '/';
+    }
+    if (auto it = json.find("sms"); it != json.end()) {
+        if (!it->is_object())
+            return Status::error("sms must be an object");
+        for (Status s : {take(*it, "gateway", "sms.", config.smsGateway),
+                         take(*it, "phoneNumber", "sms.", config.phoneNumber)}) {
+            if (!s.isOk())
+                return s;
+        }
     }
     if (Status s = take(json, "documentsRoot", "", config.documentsRoot); !s.isOk())
         return s;

@@ -13,7 +13,8 @@
 //     "http":  {"base": "http://127.0.0.1:9060/"},
 //     "documentsRoot": "/path/to/a/folder",
 //     "device": {...the fields of foundation::DeviceInfo...},
-//     "window": {"zoom": 1}
+//     "window": {"zoom": 1},
+//     "sms":   {"phoneNumber": "+8613955550100", "gateway": "http://..."}
 //   }
 
 #include <filesystem>
@@ -43,6 +44,11 @@ struct AppConfiguration {
     // CA file is named, which is then checked.
     bool trustAnyCertificate = true;
     std::string caFile;
+    // The operator's SMS gateway the composer stand-in sends through (empty:
+    // "sms/gateway" under httpBase) and the number this desktop phone texts
+    // from (empty: the composer cannot send). stack.env: PHONE_NUMBER.
+    std::string smsGateway;
+    std::string phoneNumber;
 
     // --- Files and device ---
     // Where documents, caches and defaults live; empty: the user's data folder.
@@ -59,6 +65,11 @@ struct AppConfiguration {
     // Headless runs: write what the screen shows to this PNG before stopping.
     std::string screenshotFile;
 
+    std::string effectiveSmsGateway() const {
+        if (!smsGateway.empty())
+            return smsGateway;
+        return httpBase.empty() ? std::string() : httpBase + "sms/gateway";
+    }
     std::string effectiveConferenceHost() const {
         return conferenceHost.empty() ? "conference." + xmppDomain : conferenceHost;
     }

@@ -30,6 +30,25 @@ TEST(AppConfiguration, StackEnvPointsTheAppAtTheLocalStack) {
     EXPECT_EQ(config.caFile, "/tmp/s/tls/ca.pem");
 }
 
+TEST(AppConfiguration, ThePhoneNumberAndTheSmsGatewayTheComposerSendsThrough) {
+    AppConfiguration config;
+    ASSERT_TRUE(shell::applyStackEnv(kStackEnv, config).isOk());
+    EXPECT_EQ(config.phoneNumber, "") << "without one the composer cannot send";
+    EXPECT_EQ(config.effectiveSmsGateway(), "http://127.0.0.1:41000/sms/gateway");
+    ASSERT_TRUE(shell::applyStackEnv(std::string(kStackEnv) + "PHONE_NUMBER=+8613955550100\n", config)
+                    .isOk());
+    EXPECT_EQ(config.phoneNumber, "+8613955550100");
+    ASSERT_TRUE(shell::applyConfigurationJson(
+                    Json{{"sms", {{"phoneNumber", "008613900000001"}, {"gateway", "http://g/in"}}}},
+                    config)
+                    .isOk());
+    EXPECT_EQ(config.phoneNumber, "008613900000001");
+    EXPECT_EQ(config.effectiveSmsGateway(), "http://g/in");
+    auto refused = shell::applyConfigurationJson(Json{{"sms", {{"phoneNumber", 139}}}}, config);
+    EXPECT_NE(refused.message().find("sms.phoneNumber"), std::string::npos);
+    EXPECT_EQ(AppConfiguration{}.effectiveSmsGateway(), "") << "no servers of the stack, no gateway";
+}
+
 TEST(AppConfiguration, AStackEnvWithoutItsServerOrWithABadPortIsRefused) {
     for (const char* text :
          {"XMPP_PORT=1\nXMPP_DOMAIN=d\n", "XMPP_HOST=h\nXMPP_PORT=99999\nXMPP_DOMAIN=d",

@@ -5,6 +5,7 @@
 #include "account/GestureLockViewController.h"
 #include "account/GuideView.h"
 #include "account/MineRedPacketsViewController.h"
+#include "account/TDInfoViewController.h"
 #include "account/MineViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "account/V334SignInViewController.h"
@@ -195,6 +196,9 @@ class StandardScreens final : public AppScreens {
         account::MineViewController::Routes routes;
         routes.makeRedPackets = [context] {
             return std::make_shared<account::MineRedPacketsViewController>(context);
+        };
+        routes.makeKnowledge = [app = context.app] {
+            return std::make_shared<account::TDInfoViewController>(app);
         };
         auto store = [lists = lists_.store]() -> std::shared_ptr<IMDBAction> {
             auto messages = lists ? lists() : nullptr;

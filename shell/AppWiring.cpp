@@ -2,8 +2,10 @@
 
 #include "account/AccountServices.h"
 #include "app/MySingleton.h"
+#include "app/services/GatewayMessageComposer.h"
 #include "app/services/MessageComposer.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "app/services/WebPageView.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
 #include "messaging/groupsend/AppGroupSendServices.h"
 #include "messaging/platform/LocalNotificationCenter.h"
@@ -17,6 +19,7 @@
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/http/HttpClient.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppSounds.h"
 #include "shell/WindowUserPrompts.h"
@@ -161,6 +164,46 @@ void configureServers(MySingleton& app, const AppConfiguration& config) {
                                                 config.httpBase, config.effectiveConferenceHost()));
 }
 
+// The composer stand-in's texts go to the operator's SMS gateway as
+// {"from", "to", "body"}, one request per recipient; the text counts as sent
+// when the gateway took it for every recipient.
+GatewayMessageComposer::Sender gatewaySender(std::shared_ptr<JsonRpcMethods> client,
+                                             const AppConfiguration& config) {
+    const std::string gateway = config.effectiveSmsGateway();
+    const std::string from = config.phoneNumber;
+    if (gateway.empty() || from.empty())
+        return nullptr;
+    std::weak_ptr<JsonRpcMethods> weakClient = client;
+    return [weakClient, gateway, from](const MessageComposition& composition,
+                                       std::function<void(const std::string&)> done) {
+        auto client = weakClient.lock();
+        if (!client || composition.recipients.empty()) {
+            done(client ? "没有收件人" : "网络未就绪");
+            return;
+        }
+        struct Pending {
+            std::size_t left;
+            std::string error;
+            std::function<void(const std::string&)> done;
+        };
+        auto pending = std::make_shared<Pending>(
+            Pending{composition.recipients.size(), {}, std::move(done)});
+        for (const std::string& to : composition.recipients) {
+            foundation::Json text{{"from", from}, {"to", to}, {"body", composition.body}};
+            client->sharedQueue().send(
+                http::Request::post(gateway, http::Body::bytes(text.dump()), "application/json"),
+                [pending](foundation::Result<http::Response> reply) {
+                    if (!reply.isOk())
+                        pending->error = reply.status().message();
+                    else if (!reply->isSuccess())
+                        pending->error = "HTTP " + std::to_string(reply->statusCode);
+                    if (--pending->left == 0)
+                        pending->done(pending->error);
+                });
+        }
+    };
+}
+
 void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     configureServers(app, config);
 
@@ -177,10 +220,35 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     app.setContactsStore(std::make_shared<contacts::SharedContactsStore>());
     app.setMessageStore(std::make_shared<SharedMessageStore>());
     app.setUserPrompts(WindowUserPrompts::create());
-    app.setMessageComposer(std::make_shared<StandInMessageComposer>([]() -> ui::ViewController* {
+    auto standIn = std::make_shared<StandInMessageComposer>([]() -> ui::ViewController* {
         auto* delegate = AppDelegate::getAppDelegate();
         return delegate ? delegate->topViewController() : nullptr;
-    }));
+    });
+    if (auto sender = gatewaySender(client, config))
+        app.setMessageComposer(std::make_shared<GatewayMessageComposer>(standIn, std::move(sender)));
+    else
+        app.setMessageComposer(standIn);
+    // Web pages come through the app's HTTP client, as its other requests do.
+    std::weak_ptr<JsonRpcMethods> pageClient = client;
+    WebPageView::setDefaultLoader(
+        [pageClient](const std::string& url,
+                     std::function<void(foundation::Result<std::string>)> done) {
+            auto client = pageClient.lock();
+            if (!client) {
+                done(foundation::Status::error("网络未就绪"));
+                return;
+            }
+            client->sharedQueue().send(http::Request::get(url),
+                                       [done](foundation::Result<http::Response> reply) {
+                                           if (!reply.isOk())
+                                               done(reply.status());
+                                           else if (!reply->isSuccess())
+                                               done(foundation::Status::error(
+                                                   "HTTP " + std::to_string(reply->statusCode)));
+                                           else
+                                               done(std::move(reply->body));
+                                       });
+        });
     app.setDocumentOpener(std::make_shared<DesktopDocumentOpener>());
     installChatMarkupParser(app);
     account::AccountServices::install(app);

@@ -136,6 +136,16 @@ class ScriptedServer : public AccountServer {
         claimAnswers.push_back(std::move(callback));
     }
 
+    // One-key registration: the requests counted, the test answers them.
+    std::vector<Callback> oneKeyNumberAnswers;
+    std::vector<Callback> oneKeyAccountAnswers;
+    void JsonAKeyRegisterForGetMobileAndCallBack(Callback callback) override {
+        oneKeyNumberAnswers.push_back(std::move(callback));
+    }
+    void JsonAKeyRegisterForGetInfoAndCallBack(Callback callback) override {
+        oneKeyAccountAnswers.push_back(std::move(callback));
+    }
+
     // Posts a notice as the client does.
     void answer(const char* name, foundation::Json notice) { center_.post(name, notice); }
 

@@ -379,6 +379,7 @@ void DevServer::installRoutes() {
                   replyJson(response, 200, rpcReply("0", "ok"));
               });
     addAccountControlRoutes(http, ctx);
+    addWebPageRoutes(http);
     addRedPacketControlRoutes(http, ctx);
     addStatisticsRoutes(http, ctx);
     http.Get("/_control/requests",

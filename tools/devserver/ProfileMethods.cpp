@@ -320,7 +320,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         return reply;
     });
 
-    // ----- Contacts plug-in: welcome picture, registration status, one-key registration -----
+    // ----- Contacts plug-in: welcome picture, registration status -----
     table.add("m1_contact_bg", {Endpoint::kContactsPlugin}, [&context](const RpcCall& call) {
         const std::string type = textField(call.params, "device_type");
         Json reply = rpcReply("0", "ok");
@@ -343,21 +343,6 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         Json reply = rpcReply("0", "ok");
         reply["userlist"] = std::vector<std::string>(registered.begin(), registered.end());
         return reply;
-    });
-
-    table.add("get_a_key_1", {Endpoint::kContactsPlugin}, [](const RpcCall& call) {
-        if (textField(call.params, "imsiNumber").empty())
-            return missing("imsiNumber");
-        Json reply = rpcReply("0", "send an SMS to this number");
-        reply["mobile"] = "10690000";
-        return reply;
-    });
-
-    // The SMS gateway never delivers here: the one-key registration keeps waiting.
-    table.add("get_a_key_2", {Endpoint::kContactsPlugin}, [](const RpcCall& call) {
-        if (textField(call.params, "imsiNumber").empty())
-            return missing("imsiNumber");
-        return rpcReply("1", "no SMS received yet");
     });
 
     table.add("get_expression_url", {Endpoint::kAuth}, [&context](const RpcCall& call) {

@@ -28,6 +28,8 @@ using foundation::Json;
 namespace {
 
 constexpr std::size_t kMaxNicknameBytes = 96;
+constexpr std::size_t kMaxSmsNumberBytes = 32;
+constexpr std::size_t kMaxSmsBodyBytes = 1024;
 // Dialling codes of the countries the app offers, longest first where one
 // could be read as the start of another.
 constexpr std::string_view kCountryCodes[] = {"254", "852", "853", "886", "86", "1", "44"};
@@ -35,6 +37,11 @@ constexpr std::string_view kCountryCodes[] = {"254", "852", "853", "886", "86", 
 bool isDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isPrintableAscii(std::string_view text) {
+    return text.size() <= 128 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
 struct PhoneNumber {
@@ -108,6 +115,49 @@ class RecoveryTimes {
     std::map<std::string, std::int64_t> sent_;
 };
 
+struct IssuedAccount {
+    std::string status;  // "0" made, "5" the number had one (a new password), else a failure
+    std::string message;
+    std::string password;
+};
+
+// Makes the account of `number` with its messaging user, or issues a new
+// password when the number is registered already.
+IssuedAccount issueAccount(ServerContext& context, const PhoneNumber& number) {
+    const std::string mobile = accountMobile(number);
+    auto accounts = context.accounts.snapshot();
+    if (const Account* existing = accounts->findByMobile(mobile)) {
+        // The operator's server issues a new password for a registered
+        // number, which the phone then uses to sign in.
+        const std::string password = randomDigits(6);
+        context.users.setPassword(existing->mobile, password);
+        return {"5", "this number is already registered", password};
+    }
+    Account account;
+    account.username = mobile;
+    account.mobile = mobile;
+    account.countryCode = number.countryCode;
+    account.password = randomDigits(6);
+    account.xmppPassword = randomHex(12);
+    account.sipUsername = account.username;
+    account.sipPassword = account.xmppPassword;
+    account.isBinding = "0";
+    account.profile = Json::object();
+    if (!isSafeNode(account.username))
+        return {"2", "this number cannot be an account", ""};
+    // The messaging user comes first: an account that cannot chat is no account.
+    if (context.prosody.configured()) {
+        if (auto made = context.prosody.createUser(account.username, account.xmppPassword);
+            !made) {
+            return {"1", "the messaging server refused the account: " + made.message(), ""};
+        }
+    }
+    const std::string password = account.password;
+    if (!context.accounts.add(std::move(account)))
+        return {"5", "this number is already registered", ""};
+    return {"0", "registered", password};
+}
+
 Json registerAccount(ServerContext& context, const RpcCall& call) {
     const std::string sentTo = textField(call.params, "mobile");
     auto number = readNumber(sentTo);
@@ -123,40 +173,10 @@ Json registerAccount(ServerContext& context, const RpcCall& call) {
         case VerificationCodes::Check::kAccepted:
             break;
     }
-    auto accounts = context.accounts.snapshot();
-    if (const Account* existing = accounts->findByMobile(mobile)) {
-        // The operator's server issues a new password for a registered
-        // number, which the phone then uses to sign in.
-        const std::string password = randomDigits(6);
-        context.users.setPassword(existing->mobile, password);
-        Json reply = rpcReply("5", "this number is already registered");
-        reply["password"] = password;
-        return reply;
-    }
-    Account account;
-    account.username = mobile;
-    account.mobile = mobile;
-    account.countryCode = number->countryCode;
-    account.password = randomDigits(6);
-    account.xmppPassword = randomHex(12);
-    account.sipUsername = account.username;
-    account.sipPassword = account.xmppPassword;
-    account.isBinding = "0";
-    account.profile = Json::object();
-    if (!isSafeNode(account.username))
-        return rpcReply("2", "this number cannot be an account");
-    // The messaging user comes first: an account that cannot chat is no account.
-    if (context.prosody.configured()) {
-        if (auto made = context.prosody.createUser(account.username, account.xmppPassword);
-            !made) {
-            return rpcReply("1", "the messaging server refused the account: " + made.message());
-        }
-    }
-    const std::string password = account.password;
-    if (!context.accounts.add(std::move(account)))
-        return rpcReply("5", "this number is already registered");
-    Json reply = rpcReply("0", "registered");
-    reply["password"] = password;
+    auto made = issueAccount(context, *number);
+    Json reply = rpcReply(made.status, made.message);
+    if (!made.password.empty())
+        reply["password"] = made.password;
     return reply;
 }
 
@@ -178,6 +198,28 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
 
     table.add("m1_register_via_mobile", {Endpoint::kAuth},
               [&context](const RpcCall& call) { return registerAccount(context, call); });
+
+    // One-key registration: the number to text, then the account the text made.
+    table.add("get_a_key_1", {Endpoint::kContactsPlugin}, [](const RpcCall& call) {
+        if (textField(call.params, "imsiNumber").empty())
+            return rpcReply("2", "missing imsiNumber");
+        Json reply = rpcReply("0", "send an SMS to this number");
+        reply["mobile"] = kOneKeyGatewayNumber;
+        return reply;
+    });
+    table.add("get_a_key_2", {Endpoint::kContactsPlugin}, [&context](const RpcCall& call) {
+        const std::string deviceId = textField(call.params, "imsiNumber");
+        if (deviceId.empty())
+            return rpcReply("2", "missing imsiNumber");
+        auto done = context.oneKey.find(deviceId, ServerContext::nowSeconds());
+        if (!done)
+            return rpcReply("1", "no SMS received yet");
+        Json reply = rpcReply("0", "registered");
+        reply["mobile"] = done->mobile;
+        reply["cc"] = done->cc;
+        reply["password"] = done->password;
+        return reply;
+    });
 
     auto recoveries = std::make_shared<RecoveryTimes>();
     table.add("m1_contact_findPwd", {Endpoint::kAuth}, [&context,
@@ -243,7 +285,57 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
     });
 }
 
+GatewayReply receiveGatewaySms(ServerContext& context, std::string_view text) {
+    auto answer = [](int http, const std::string& status, const std::string& desc) {
+        return GatewayReply{http, rpcReply(status, desc)};
+    };
+    auto parsed = foundation::parseBoundedJson(text, context.jsonLimits());
+    if (!parsed || !parsed->is_object())
+        return answer(400, "2", "the body must be a JSON object");
+    const std::string from = textField(*parsed, "from");
+    const std::string to = textField(*parsed, "to");
+    const std::string body = textField(*parsed, "body");
+    auto sender = readNumber(from);
+    if (!sender)
+        return answer(400, "2", "missing or malformed from");
+    if (to.empty() || to.size() > kMaxSmsNumberBytes || body.size() > kMaxSmsBodyBytes)
+        return answer(400, "2", "missing or oversized to or body");
+    const auto now = ServerContext::nowSeconds();
+    if (to != kOneKeyGatewayNumber) {
+        context.sms.send(to, body, now);
+        return answer(200, "0", "delivered");
+    }
+    // The body is the device identifier the phone will query with.
+    if (body.empty() || !isPrintableAscii(body))
+        return answer(200, "3", "not a device identifier; nothing registered");
+    auto made = issueAccount(context, *sender);
+    if (made.status != "0" && made.status != "5")
+        return answer(200, made.status, made.message);
+    OneKeyRegistrations::Account account;
+    if (sender->countryCode.empty()) {
+        account.mobile = "00" + sender->national;
+    } else {
+        account.mobile = sender->national;
+        account.cc = "00" + sender->countryCode;
+    }
+    account.password = made.password;
+    account.time = now;
+    context.oneKey.complete(body, std::move(account));
+    return answer(200, "0", "registered");
+}
+
 void addAccountControlRoutes(httplib::Server& http, ServerContext& context) {
+    // The operator's SMS gateway: a phone's text arrives as {"from", "to",
+    // "body"}. A text to the one-key number registers the sender; any other
+    // is delivered, which here means kept in the SMS log.
+    http.Post("/sms/gateway", [&context](const httplib::Request& request,
+                                         httplib::Response& response) {
+        GatewayReply reply = receiveGatewaySms(context, request.body);
+        response.status = reply.httpStatus;
+        response.set_content(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                             "application/json");
+    });
+
     http.Get("/_control/sms", [&context](const httplib::Request& request,
                                          httplib::Response& response) {
         Json reply = rpcReply("0", "ok");

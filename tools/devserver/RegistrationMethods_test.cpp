@@ -154,3 +154,66 @@ TEST_F(RegistrationMethodsTest, NicknameTakenByAnotherAccountAnswersFour) {
 
 }  // namespace
 }  // namespace devserver
+
+namespace devserver {
+namespace {
+
+class OneKeyGatewayTest : public RegistrationMethodsTest {
+  protected:
+    Json query(const std::string& deviceId) {
+        return call("get_a_key_2", {{"imsiNumber", deviceId}}, Endpoint::kContactsPlugin);
+    }
+    GatewayReply text(const std::string& from, const std::string& to, const std::string& body) {
+        return receiveGatewaySms(*context, Json{{"from", from}, {"to", to}, {"body", body}}.dump());
+    }
+};
+
+TEST_F(OneKeyGatewayTest, TheTextToTheGatewayMakesTheAccountTheQuerySignsInWith) {
+    Json number = call("get_a_key_1", {{"imsiNumber", "DEV-1"}}, Endpoint::kContactsPlugin);
+    ASSERT_EQ(number["status"], "0");
+    const std::string gateway = number["mobile"];
+    EXPECT_EQ(query("DEV-1")["status"], "1");
+
+    EXPECT_EQ(text("+8613955550100", gateway, "DEV-1").body["status"], "0");
+    Json account = query("DEV-1");
+    ASSERT_EQ(account["status"], "0");
+    EXPECT_EQ(account["mobile"], "13955550100");
+    EXPECT_EQ(account["cc"], "0086");
+    EXPECT_EQ(signIn("008613955550100", account["password"]), "0");
+    EXPECT_EQ(query("DEV-2")["status"], "1");  // another device has nothing
+
+    // A second run from the same phone issues a new password for the same account.
+    EXPECT_EQ(text("008613955550100", gateway, "DEV-1").body["status"], "0");
+    Json again = query("DEV-1");
+    EXPECT_EQ(signIn("008613955550100", again["password"]), "0");
+}
+
+TEST_F(OneKeyGatewayTest, BadTextsAreRefusedAndOtherNumbersGetTheirTextLogged) {
+    struct Case {
+        std::string body;
+        int http;
+        const char* status;
+    } cases[] = {
+        {"not json", 400, "2"},
+        {Json{{"from", "abc"}, {"to", kOneKeyGatewayNumber}, {"body", "D"}}.dump(), 400, "2"},
+        {Json{{"from", "+8613955550101"}, {"to", ""}, {"body", "D"}}.dump(), 400, "2"},
+        {Json{{"from", "+8613955550101"}, {"to", kOneKeyGatewayNumber}, {"body", std::string(2000, 'x')}}.dump(),
+         400, "2"},
+        {Json{{"from", "+8613955550101"}, {"to", kOneKeyGatewayNumber}, {"body", "two words"}}.dump(),
+         200, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 60));
+        GatewayReply reply = receiveGatewaySms(*context, c.body);
+        EXPECT_EQ(reply.httpStatus, c.http);
+        EXPECT_EQ(reply.body["status"], c.status);
+    }
+    EXPECT_FALSE(context->accounts.snapshot()->findByMobile("13955550101"));
+
+    EXPECT_EQ(text("+8613955550101", "13800000002", "下班见").body["status"], "0");
+    ASSERT_EQ(context->sms.sent("13800000002").size(), 1u);
+    EXPECT_EQ(context->sms.sent("13800000002")[0]["text"], "下班见");
+}
+
+}  // namespace
+}  // namespace devserver

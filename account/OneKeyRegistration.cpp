@@ -1,0 +1,204 @@
+#include "account/OneKeyRegistration.h"
+
+#include <chrono>
+
+#include "account/AccountKeys.h"
+#include "account/PhoneNumberStep.h"
+#include "app/MySingleton.h"
+#include "app/MySingletonSettings.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+
+namespace account {
+
+using foundation::Json;
+using foundation::localizedString;
+
+namespace {
+
+// A text member of a reply, or nothing when missing or not a text.
+std::optional<std::string> textMember(const Json& reply, const char* key) {
+    if (!reply.is_object())
+        return std::nullopt;
+    auto found = reply.find(key);
+    if (found == reply.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+// "操作失败!ErrorCode:<status>"; a missing status reads as the phone prints nil.
+std::string failureWithStatus(const std::optional<std::string>& status) {
+    return fillFormat(localizedString("%@ErrorCode:%@"),
+                      {localizedString("操作失败!"), status.value_or("(null)")});
+}
+
+std::string failureWithCode(const char* code) {
+    return fillFormat(localizedString(std::string("%@ErrorCode:") + code),
+                      {localizedString("操作失败!")});
+}
+
+void showFailure(const std::string& message) {
+    std::make_shared<ui::AlertView>("", message, std::weak_ptr<ui::AlertViewDelegate>{},
+                                    localizedString("确定"))
+        ->show();
+}
+
+}  // namespace
+
+OneKeyRegistration::OneKeyRegistration(AccountContext context,
+                                       std::weak_ptr<OneKeyRegistrationHost> host)
+    : context_(context.resolved()), host_(std::move(host)) {}
+
+std::optional<std::string> OneKeyRegistration::userNameFromReply(const Json& reply) {
+    auto mobile = textMember(reply, "mobile");
+    if (!mobile || mobile->empty())
+        return std::nullopt;
+    if (mobile->starts_with("00"))
+        return *mobile;
+    // Without the country code the name would be a bare national number
+    // that names nobody.
+    auto cc = textMember(reply, "cc");
+    if (!cc || cc->empty())
+        return std::nullopt;
+    return *cc + *mobile;
+}
+
+// ===== Step 1: the number to text =====
+
+void OneKeyRegistration::gotoAKeyRegisterWithGetMobile() {
+    if (auto host = context_.lockHost())
+        host->appWaitingStart(localizedString("请稍候..."));
+    auto self = shared_from_this();
+    context_.server->JsonAKeyRegisterForGetMobileAndCallBack(
+        [self](const Json& reply, const foundation::Status& error) {
+            self->stepOneAnswered(reply, error);
+        });
+}
+
+void OneKeyRegistration::stepOneAnswered(const Json& reply, const foundation::Status& error) {
+    if (auto host = context_.lockHost())
+        host->appWaitingEnd();
+    if (!error.isOk()) {
+        showFailure(localizedString("连接失败，请检查你的网络设置。"));
+        return;
+    }
+    if (!reply.is_object()) {
+        showFailure(localizedString("当前服务器繁忙或网络异常,请稍后再试!"));
+        return;
+    }
+    const auto status = textMember(reply, "status");
+    if (status != "0") {
+        showFailure(failureWithStatus(status));
+        return;
+    }
+    auto mobile = textMember(reply, "mobile");
+    if (!mobile || mobile->empty()) {
+        showFailure(failureWithCode("1010"));
+        return;
+    }
+    AKeyMobile_ = *mobile;
+    std::weak_ptr<ui::AlertViewDelegate> delegate;
+    if (auto host = host_.lock())
+        delegate = host->oneKeyAlertDelegate();
+    auto alert = std::make_shared<ui::AlertView>(
+        "", localizedString("为保证注册成功，请不要修改短信内容。"), delegate, std::string(),
+        std::vector<std::string>{localizedString("OK")});
+    alert->setTag(kOneKeyNumberAlertTag);
+    alert->show();
+}
+
+// ===== The text message =====
+
+void OneKeyRegistration::presentComposer() {
+    // A device that cannot send a text would leave the user waiting for a
+    // registration that never comes: say so instead.
+    auto composer = context_.app->messageComposer();
+    if (!composer || composer->availability() != kMessageComposerCanSend) {
+        showFailure(localizedString("该设备没有短信功能!"));
+        return;
+    }
+    MessageComposition composition;
+    composition.recipients = {AKeyMobile_};
+    composition.body = context_.app->getDeviceOpenUDID();
+    auto self = shared_from_this();
+    composer->present(std::move(composition),
+                      [self](MessageComposeResult result, const MessageComposition&) {
+                          self->messageComposeViewController(result);
+                      });
+}
+
+void OneKeyRegistration::messageComposeViewController(MessageComposeResult result) {
+    // The composer dismisses itself; a cancelled or failed text ends here quietly.
+    if (result != MessageComposeResult::Sent)
+        return;
+    if (auto host = context_.lockHost())
+        host->appWaitingStart(localizedString("请稍候..."));
+    AKeyNum_ = 0;
+    scheduleQuery(kFirstQueryDelaySeconds);
+}
+
+void OneKeyRegistration::scheduleQuery(int seconds) {
+    auto self = shared_from_this();
+    auto host = host_.lock();
+    foundation::Timer::scheduled(std::chrono::seconds(seconds), false,
+                                 [self, host](foundation::Timer&) {
+                                     (void)host;  // the screen lives until its step ran
+                                     self->gotoAKeyRegisterWithGetInfo();
+                                 });
+}
+
+// ===== Step 2: the new account =====
+
+void OneKeyRegistration::gotoAKeyRegisterWithGetInfo() {
+    auto self = shared_from_this();
+    context_.server->JsonAKeyRegisterForGetInfoAndCallBack(
+        [self](const Json& reply, const foundation::Status& error) {
+            self->stepTwoAnswered(reply, error);
+        });
+}
+
+void OneKeyRegistration::stepTwoAnswered(const Json& reply, const foundation::Status& error) {
+    if (!error.isOk()) {
+        fail(localizedString("连接失败，请检查你的网络设置。"));
+        return;
+    }
+    if (!reply.is_object()) {
+        fail(localizedString("当前服务器繁忙或网络异常,请稍后再试!"));
+        return;
+    }
+    const auto status = textMember(reply, "status");
+    if (status == "1") {
+        if (++AKeyNum_ < kMaxQueries)
+            scheduleQuery(kQueryIntervalSeconds);
+        else
+            fail(failureWithCode("006"));
+        return;
+    }
+    if (status != "0") {
+        fail(failureWithStatus(status));
+        return;
+    }
+    // An account reply the app cannot sign in with is reported, never
+    // turned into a null user name or an empty password.
+    auto userName = userNameFromReply(reply);
+    auto password = textMember(reply, "password");
+    if (!userName || !password || password->empty()) {
+        fail(failureWithCode("1011"));
+        return;
+    }
+    context_.app->userDefaults().set(kUserTimeStampKey, "");
+    if (auto host = host_.lock())
+        host->oneKeyWillSignIn();
+    // The waiting view stays up; the host's sign-in handler closes it.
+    context_.server->JsonSignInV2(Json{{"141_username", *userName}, {"141_password", *password}});
+}
+
+void OneKeyRegistration::fail(const std::string& message) {
+    if (auto host = context_.lockHost())
+        host->appWaitingEnd();
+    showFailure(message);
+}
+
+}  // namespace account
