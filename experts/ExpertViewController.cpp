@@ -36,6 +36,7 @@ std::shared_ptr<TDDepartmentView> ExpertViewController::makeList(TDDepartmentVie
     list->handleDidClickDeptInfoEvent = [this](const std::string& id, const std::string& type) {
         host_.showDescription(id, foundation::localizedString(type == "0" ? "部门介绍" : "专业介绍"));
     };
+    list->showToast = [this](const std::string& text) { host_.toast(text); };
     return list;
 }
 
@@ -69,6 +70,7 @@ void ExpertViewController::loadView() {
     departmentView_ = makeList(TDDepartmentView::Kind::kDepartmentTree);
     subjectView_ = makeList(TDDepartmentView::Kind::kSubjectTree);
     favouriteView_ = makeList(TDDepartmentView::Kind::kFavourites);
+    favouriteView_->handleDidRefreshListEvent = [this](int) { refreshFavourites(); };
     for (const auto& page : {departmentView_, subjectView_, favouriteView_})
         contentScroll_->addSubview(page);
     searchView_ = makeList(TDDepartmentView::Kind::kSearch);
@@ -121,21 +123,46 @@ void ExpertViewController::reloadExpertViewData(const std::string& group) {
     updateContentScrollSubViewsSize();
 }
 
+bool ExpertViewController::isGoodAnswer(const Json& reply, const foundation::Status& error) {
+    if (!error.isOk() || !reply.is_object()) {
+        host_.toast(foundation::localizedString(
+            "服务器或网络异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
+        return false;
+    }
+    if (reply.value("status", "") != "0") {
+        host_.toast(foundation::localizedString(
+            "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
+        return false;
+    }
+    return true;
+}
+
+void ExpertViewController::refreshFavourites() {
+    favouriteView_->dropDownLoadingStart();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const std::string group = userDeptId_;
+    host_.fetchAnswer(group, [weak, this, group](const Json& reply, const foundation::Status& error) {
+        if (!weak.lock())
+            return;
+        // Whatever the answer, the pull control comes back.
+        favouriteView_->dropDownLoadingEnd();
+        if (!isGoodAnswer(reply, error))
+            return;
+        if (group != userDeptId_)
+            return;  // another department was picked meanwhile; its own load wins
+        host_.writeCache(group, reply);
+        reloadExpertViewData(group);
+        getOnlineExpertList();
+    });
+}
+
 void ExpertViewController::loadInitTDData(const std::string& group) {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     host_.fetchAnswer(group, [weak, this, group](const Json& reply, const foundation::Status& error) {
         if (!weak.lock())
             return;
-        if (!error.isOk() || !reply.is_object()) {
-            host_.toast(foundation::localizedString(
-                "服务器或网络异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
+        if (!isGoodAnswer(reply, error))
             return;
-        }
-        if (reply.value("status", "") != "0") {
-            host_.toast(foundation::localizedString(
-                "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
-            return;
-        }
         // Only now is the picked department the root.
         host_.writeCache(group, reply);
         defaultDeptId_ = group;
@@ -191,6 +218,7 @@ void ExpertViewController::updateContentScrollSubViewsSize() {
     departmentView_->setFrame({0, 0, w, content.height()});
     subjectView_->setFrame({w, 0, w, content.height()});
     favouriteView_->setFrame({w * 2, 0, w, content.height()});
+    favouriteView_->reLayoutDropDownRefreshView(w);
     searchView_->setFrame({0, kBarHeight, w, barTop - kBarHeight});
 }
 

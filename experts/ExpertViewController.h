@@ -65,6 +65,9 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     // Moves the tree's root to a picked top-level department once its answer
     // has come; a failed fetch leaves the root and the lists as they were.
     void loadInitTDData(const std::string& group);
+    // A pull on the favourites: the current group's answer is fetched again
+    // and, when good, cached and shown; the pull control ends either way.
+    void refreshFavourites();
     const std::string& defaultDeptId() const { return defaultDeptId_; }
     void updateContentScrollSubViewsSize();
     // Tabs: 0 departments, 1 subjects, 2 favourites.
@@ -93,6 +96,8 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
   private:
     std::shared_ptr<TDDepartmentView> makeList(TDDepartmentView::Kind kind);
     void reloadEverywhere(const std::string& mobile);
+    // A directory answer with status "0"; otherwise the failure's toast.
+    bool isGoodAnswer(const foundation::Json& reply, const foundation::Status& error);
 
     ExpertScreenHost& host_;
     std::shared_ptr<const ExpertDirectory> directory_ = ExpertDirectory::empty();
