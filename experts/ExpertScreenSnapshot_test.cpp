@@ -212,6 +212,52 @@ TEST_F(ExpertScreen, APickedDepartmentBecomesTheRootOnlyAfterItsAnswer) {
         EXPECT_NE(row.code, "H1");
 }
 
+TEST_F(ExpertScreen, TheAllDepartmentsPanelMovesTheRootToAPickedDepartment) {
+    ui::testing::tap(*screen->rightButton());
+    ui.advance(0.6);
+    auto* panel = screen->showAllDeptsView();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isOpen());
+    ASSERT_GE(panel->newDataSource().size(), 1u);
+    EXPECT_EQ(panel->currentDeptId(), "D0");
+    EXPECT_TRUE(matches("find_expert_all_departments"));
+
+    // Pick the first department that is not the root; its answer is late.
+    panel->tableView()->layoutIfNeeded();
+    auto* cell = dynamic_cast<TDShowDeptsCell*>(panel->tableView()->cellForRow({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    const auto& row = panel->newDataSource()[0];
+    ASSERT_EQ(row.size(), 2u);
+    const bool firstIsRoot = row[0]["deptid"] == "D0";
+    const std::string picked = row[firstIsRoot ? 1 : 0]["deptid"];
+    host->holdReplies = true;
+    ui::testing::tap(firstIsRoot ? *cell->secondHalf() : *cell->firstHalf());
+    EXPECT_EQ(host->fetched, std::vector<std::string>{picked});
+    EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+    ui.advance(0.6);
+    EXPECT_FALSE(panel->isOpen());
+
+    // A failed load keeps the root and puts the highlight back on it.
+    std::exchange(host->held, nullptr)(Json(), foundation::Status::error("down"));
+    EXPECT_FALSE(screen->activityIndicator()->isAnimating());
+    EXPECT_EQ(screen->defaultDeptId(), "D0");
+    EXPECT_EQ(panel->currentDeptId(), "D0");
+
+    // Picked again with a good answer, the department is the new root.
+    screen->showAllDeptsAction();
+    ui.advance(0.6);
+    ui::testing::tap(firstIsRoot ? *cell->secondHalf() : *cell->firstHalf());
+    std::exchange(host->held, nullptr)(answer, foundation::Status::ok());
+    EXPECT_EQ(screen->defaultDeptId(), picked);
+    EXPECT_EQ(panel->currentDeptId(), picked);
+    // Not while searching.
+    ui.advance(0.6);
+    type("张");
+    screen->showAllDeptsAction();
+    ui.advance(0.6);
+    EXPECT_FALSE(panel->isOpen());
+}
+
 TEST_F(ExpertScreen, TheFavouritesPullReloadsAndTheControlAlwaysEnds) {
     screen->selectPage(2);
     ui.advance(0.5);

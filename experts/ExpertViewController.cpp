@@ -3,6 +3,8 @@
 #include "experts/SingletonSharedData.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/media/ImageResources.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "store/contacts/DBAction.h"
@@ -77,11 +79,21 @@ void ExpertViewController::loadView() {
     searchView_->setHidden(true);
     root->addSubview(searchView_);
     root->addSubview(toolBar_);
+    indicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
+    indicator_->setHidesWhenStopped(true);
+    root->addSubview(indicator_);
     setView(root);
 }
 
 void ExpertViewController::viewDidLoad() {
     setTitle(foundation::localizedString("找专家"));
+    rightButton_ = std::make_shared<ui::Button>();
+    rightButton_->setFrame({0, 0, 35, 35});
+    rightButton_->setTitleColor(kGreen);
+    rightButton_->addAction(ui::ControlEvent::TouchUpInside,
+                            [this](ui::Control&) { showAllDeptsAction(); });
+    setRightButtonOpen(false);
+    navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(rightButton_));
     search_ = std::make_unique<ExpertSearchController>(host_.searchQueue(),
                                                        foundation::DispatchQueue::main());
     creation_ = ExpertRoomCreation::create(host_, host_.center());
@@ -161,8 +173,15 @@ void ExpertViewController::loadInitTDData(const std::string& group) {
     host_.fetchAnswer(group, [weak, this, group](const Json& reply, const foundation::Status& error) {
         if (!weak.lock())
             return;
-        if (!isGoodAnswer(reply, error))
+        indicator_->stopAnimating();
+        if (!isGoodAnswer(reply, error)) {
+            // The panel goes on showing the department the lists still show.
+            if (showAllDeptsView_) {
+                showAllDeptsView_->setCurrentDeptId(defaultDeptId_);
+                showAllDeptsView_->tableView()->reloadData();
+            }
             return;
+        }
         // Only now is the picked department the root.
         host_.writeCache(group, reply);
         defaultDeptId_ = group;
@@ -197,6 +216,41 @@ void ExpertViewController::getOnlineExpertList() {
     });
 }
 
+void ExpertViewController::setRightButtonOpen(bool open) {
+    const char* name = open ? "TD_FindExpert_Right_Up.png" : "TD_FindExpert_Right_Down.png";
+    const ui::Image image = media::ImageResources::shared().imageNamed(name);
+    rightButton_->setImage(image);
+    // Without the picture the arrow is a glyph.
+    rightButton_->setTitle(image.isNull() ? (open ? "▲" : "▼") : "");
+    rightButton_->setFrame({rightButton_->frame().x(), rightButton_->frame().y(), 35, 35});
+}
+
+void ExpertViewController::showAllDeptsAction() {
+    if (isSearch_ || !view())
+        return;
+    if (!showAllDeptsView_) {
+        supDeptsInfoList_ = host_.contacts().getHighestDeptListInfoByOrgCode(host_.enterCode());
+        showAllDeptsView_ = std::make_shared<TDShowAllDeptsView>();
+        showAllDeptsView_->setCurrentDeptId(defaultDeptId_);
+        showAllDeptsView_->handleDidSelectDeptEvent = [this](const std::string& id) {
+            showAllDeptsAction();
+            indicator_->startAnimating();
+            view()->bringSubviewToFront(indicator_.get());
+            loadInitTDData(id);
+        };
+        showAllDeptsView_->handleHiddenViewEvent = [this] { showAllDeptsAction(); };
+        showAllDeptsView_->initWithDataSource(supDeptsInfoList_, *view());
+    }
+    const bool wasClosed = !showAllDeptsView_->isOpen();
+    if (!showAllDeptsView_->showOrHiddenAllDeptsView())
+        return;
+    if (wasClosed)
+        view()->bringSubviewToFront(showAllDeptsView_.get());
+    else
+        view()->sendSubviewToBack(showAllDeptsView_.get());
+    setRightButtonOpen(wasClosed);
+}
+
 void ExpertViewController::updateContentScrollSubViewsSize() {
     if (!view())
         return;
@@ -220,6 +274,9 @@ void ExpertViewController::updateContentScrollSubViewsSize() {
     favouriteView_->setFrame({w * 2, 0, w, content.height()});
     favouriteView_->reLayoutDropDownRefreshView(w);
     searchView_->setFrame({0, kBarHeight, w, barTop - kBarHeight});
+    const ui::Size spinner = indicator_->sizeThatFits({});
+    indicator_->setFrame({(w - spinner.width) / 2, (b.height() - spinner.height) / 2, spinner.width,
+                          spinner.height});
 }
 
 void ExpertViewController::selectPage(int page) {

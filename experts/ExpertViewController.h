@@ -15,8 +15,11 @@
 #include "experts/ExpertRoomCreation.h"
 #include "experts/ExpertSearch.h"
 #include "experts/TDDepartmentView.h"
+#include "experts/TDShowAllDeptsView.h"
 #include "experts/TDToolBarSelectView.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
@@ -70,6 +73,13 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     void refreshFavourites();
     const std::string& defaultDeptId() const { return defaultDeptId_; }
     void updateContentScrollSubViewsSize();
+    // The right navigation button: opens or closes the panel of all
+    // top-level departments (nothing while searching). Picking one there
+    // loads that department's directory.
+    void showAllDeptsAction();
+    TDShowAllDeptsView* showAllDeptsView() const { return showAllDeptsView_.get(); }
+    ui::Button* rightButton() const { return rightButton_.get(); }
+    ui::ActivityIndicatorView* activityIndicator() const { return indicator_.get(); }
     // Tabs: 0 departments, 1 subjects, 2 favourites.
     void selectPage(int page);
     int currentPage() const { return currentPage_; }
@@ -118,6 +128,11 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     std::shared_ptr<TDDepartmentView> favouriteView_;
     std::shared_ptr<TDDepartmentView> searchView_;
     std::shared_ptr<TDToolBarSelectView> toolBar_;
+    void setRightButtonOpen(bool open);
+    std::vector<foundation::Json> supDeptsInfoList_;
+    std::shared_ptr<TDShowAllDeptsView> showAllDeptsView_;
+    std::shared_ptr<ui::Button> rightButton_;
+    std::shared_ptr<ui::ActivityIndicatorView> indicator_;
     std::unique_ptr<ExpertSearchController> search_;
     std::shared_ptr<ExpertRoomCreation> creation_;
 };
