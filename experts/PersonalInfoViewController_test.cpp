@@ -12,9 +12,8 @@
 #include "app/testing/AppTestEnvironment.h"
 #include "experts/SingletonSharedData.h"
 #include "net/JsonRpcMethods.h"
-#include "platform/media/Image.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/AlertWindow.h"
+#include "account/testing/FixedAvatarPicker.h"
+#include "platform/ui/testing/ShownActionSheet.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/NavigationController.h"
@@ -25,17 +24,6 @@ namespace experts {
 namespace {
 
 using foundation::Json;
-
-// The photo library holds one picture; there is no camera.
-class FixedPicker : public account::AvatarPicker {
-  public:
-    bool isSourceAvailable(Source source) const override { return source == Source::PhotoLibrary; }
-    void pick(Source source, ui::ViewController&, Done done) override {
-        picks.push_back(source);
-        done(ui::Image(media::Bitmap(40, 40, 0xFF3366CCu)));
-    }
-    std::vector<Source> picks;
-};
 
 class CardHost : public PersonCardHost {
   public:
@@ -67,7 +55,7 @@ class CardHost : public PersonCardHost {
     void copyToPasteboard(const std::string& text) override { copied = text; }
 
     AppTestEnvironment env;
-    FixedPicker picker;
+    account::testing::FixedAvatarPicker picker;
     foundation::NotificationCenter centre;
     std::vector<Json> pictures;
     Json detail;
@@ -130,19 +118,11 @@ TEST_F(PersonCard, TheOwnAvatarIsChangedFromTheHeader) {
     const auto tapHeaderThen = [this](const std::string& title) {
         card->didSelectRow(*card->tableView(), {0, 0});
         ui.advance(1);
-        ui::ActionSheet* sheet = nullptr;
-        for (const auto& overlay : ui::AlertWindow::shared().overlays())
-            for (const auto& child : overlay->subviews())
-                if (auto* found = dynamic_cast<ui::ActionSheet*>(child.get()))
-                    sheet = found;
+        ui::ActionSheet* sheet = ui::testing::shownActionSheet();
         if (!sheet)
             return false;
         EXPECT_EQ(sheet->title(), "Set profile photo");
-        for (int i = 0; i < sheet->numberOfButtons(); ++i)
-            if (sheet->buttonTitleAtIndex(i) == title) {
-                sheet->clickButton(i);
-                break;
-            }
+        EXPECT_TRUE(ui::testing::clickActionSheetButton(*sheet, title));
         ui.advance(1);
         return true;
     };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "account/testing/FixedAvatarPicker.h"
 #include "app/MySingleton.h"
 #include "app/MySingletonAvatar.h"
 #include "app/MySingletonPath.h"
@@ -18,11 +19,9 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/media/Image.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/AlertWindow.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ShownActionSheet.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
 #include "tests/integration/StackFixture.h"
@@ -34,14 +33,6 @@ namespace {
 using foundation::Json;
 
 constexpr const char* kUser = "13800000001";
-
-class GalleryOfOne : public account::AvatarPicker {
-  public:
-    bool isSourceAvailable(Source source) const override { return source == Source::PhotoLibrary; }
-    void pick(Source, ui::ViewController&, Done done) override {
-        done(ui::Image(media::Bitmap(64, 64, 0xFF2A9D8Fu)));
-    }
-};
 
 class CardOnServer : public experts::PersonCardHost {
   public:
@@ -78,7 +69,7 @@ class CardOnServer : public experts::PersonCardHost {
     MySingleton& app_;
     JsonRpcMethods& server_;
     foundation::NotificationCenter& center_;
-    GalleryOfOne gallery_;
+    account::testing::FixedAvatarPicker gallery_{0xFF2A9D8Fu};
 };
 
 TEST(PersonCardTest, TheOwnCardSendsANewAvatarThatTheServerKeeps) {
@@ -113,15 +104,9 @@ TEST(PersonCardTest, TheOwnCardSendsANewAvatarThatTheServerKeeps) {
 
     card->didSelectRow(*card->tableView(), {0, 0});
     ui.advance(1);
-    ui::ActionSheet* sheet = nullptr;
-    for (const auto& overlay : ui::AlertWindow::shared().overlays())
-        for (const auto& child : overlay->subviews())
-            if (auto* found = dynamic_cast<ui::ActionSheet*>(child.get()))
-                sheet = found;
+    ui::ActionSheet* sheet = ui::testing::shownActionSheet();
     ASSERT_NE(sheet, nullptr);
-    for (int i = 0; i < sheet->numberOfButtons(); ++i)
-        if (sheet->buttonTitleAtIndex(i) == "Choose from gallery")
-            sheet->clickButton(i);
+    ASSERT_TRUE(ui::testing::clickActionSheetButton(*sheet, "Choose from gallery"));
     ASSERT_TRUE(pumpUntil([&] { return !host.alerts.empty(); }));
     EXPECT_EQ(host.alerts.back(), "头像设置成功!");
     EXPECT_EQ(host.waiting, 0);
