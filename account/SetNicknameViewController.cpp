@@ -66,6 +66,7 @@ SetNicknameViewController::SetNicknameViewController(AccountContext context,
     : context_(context.resolved()), picker_(std::move(picker)) {
     if (!picker_)
         picker_ = AvatarPicker::photoLibraryFolder(AvatarPicker::defaultPhotoLibraryFolder());
+    upload_ = std::make_unique<AvatarUpload>(*context_.app, *this);
 }
 
 SetNicknameViewController::~SetNicknameViewController() {
@@ -148,7 +149,7 @@ void SetNicknameViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
     // An avatar upload still under way is answered to this screen, which
     // then shows it when the user comes back.
-    if (!uploading_)
+    if (!upload_->isUploading())
         context_.center->removeObserver(this);
 }
 
@@ -348,67 +349,32 @@ void SetNicknameViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int
 }
 
 void SetNicknameViewController::didPickAvatar(const ui::Image& picture) {
-    const ui::Image scaled = context_.app->scaleImage(picture, static_cast<int>(kAvatarSide),
-                                                      static_cast<int>(kAvatarSide));
-    std::string base64 = context_.app->image2String(scaled);
-    if (base64.empty())
-        return;
-    if (uploading_) {
-        nextUpload_ = std::move(base64);
-        return;
-    }
-    sendPicture(std::move(base64));
+    upload_->didPickAvatar(picture);
 }
 
-void SetNicknameViewController::sendPicture(std::string base64) {
-    uploading_ = base64;
-    context_.server->JsonSetPersonalPicture(
-        Json{{"147_photo_type", "jpg"}, {"147_photo_content", std::move(base64)}});
+void SetNicknameViewController::sendPersonalPicture(const Json& input) {
+    context_.server->JsonSetPersonalPicture(input);
+}
+
+void SetNicknameViewController::uploadWaitingStart(const std::string& text) {
     if (auto host = context_.lockHost())
-        host->appWaitingStart(localizedString("请稍候..."));
+        host->appWaitingStart(text);
+}
+
+void SetNicknameViewController::uploadWaitingEnd() {
+    if (auto host = context_.lockHost())
+        host->appWaitingEnd();
 }
 
 void SetNicknameViewController::JsonSetPersonalPictureNotice(const Json& notice) {
-    if (!uploading_)
+    auto outcome = upload_->JsonSetPersonalPictureNotice(notice);
+    if (!outcome)
         return;
-    const std::string sent = std::move(*uploading_);
-    uploading_.reset();
-    if (auto host = context_.lockHost())
-        host->appWaitingEnd();
-    // A picture picked while this one was under way goes next; its own
-    // answer decides what the button shows.
-    if (nextUpload_) {
-        std::string next = std::move(*nextUpload_);
-        nextUpload_.reset();
-        sendPicture(std::move(next));
-        return;
+    if (outcome->accepted) {
+        base64String_ = std::move(outcome->base64);
+        headerViewBtn_->setImage(outcome->avatar);
     }
-    const std::string status = textMember(notice, "json_notice_status");
-    if (status == "0") {
-        base64String_ = sent;
-        const ui::Image picture = context_.app->string2Image(sent);
-        const ui::Image rounded = context_.app->createRoundedRectImage(picture, ui::Size{picture.width(), picture.height()});
-        if (auto png = media::pngRepresentation(rounded)) {
-            const auto file = std::filesystem::path(context_.app->getSpecialImagePath()) /
-                              context_.app->getUserAvatarImageName("jpg");
-            (void)foundation::files::writeAtomically(file, *png);
-        }
-        headerViewBtn_->setImage(rounded);
-        context_.app->userDefaults().set(kUserTimeStampKey,
-                                         textMember(notice, "json_notice_timestamp"));
-        alertOk(localizedString("头像设置成功!"));
-        return;
-    }
-    std::string message = localizedString("操作失败!");
-    if (status == kJsonRequestError)
-        message = localizedString("连接失败，请检查你的网络设置。");
-    else if (status == "1")
-        message = localizedString("设置头像失败，请检查您的网络设置。");
-    else if (status == "2")
-        message = localizedString("图片类型错误!");
-    else if (status == "3")
-        message = localizedString("头像图片过大!");
-    alertOk(message);
+    alertOk(outcome->message);
 }
 
 }  // namespace account

@@ -10,6 +10,7 @@
 
 #include "account/AccountContext.h"
 #include "account/AvatarPicker.h"
+#include "account/AvatarUpload.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -21,12 +22,12 @@
 namespace account {
 
 inline constexpr int kSetNicknameLeaveAlertTag = 1000;
-inline constexpr double kAvatarSide = 110;
 
 class SetNicknameViewController : public ui::ViewController,
                                   public ui::TextFieldDelegate,
                                   public ui::AlertViewDelegate,
-                                  public ui::ActionSheetDelegate {
+                                  public ui::ActionSheetDelegate,
+                                  public AvatarUploadHost {
   public:
     // `picker`: where avatars come from; default: the photo-library folder.
     explicit SetNicknameViewController(AccountContext context = {},
@@ -73,7 +74,9 @@ class SetNicknameViewController : public ui::ViewController,
                           const foundation::Status& error);
     void passwordAnswered(const std::string& password, const foundation::Json& reply,
                           const foundation::Status& error);
-    void sendPicture(std::string base64);
+    void sendPersonalPicture(const foundation::Json& input) override;
+    void uploadWaitingStart(const std::string& text) override;
+    void uploadWaitingEnd() override;
 
     AccountContext context_;
     std::shared_ptr<AvatarPicker> picker_;
@@ -81,10 +84,7 @@ class SetNicknameViewController : public ui::ViewController,
     // The nickname the server accepted; a retry after a failed password
     // change does not ask for it again (the server would call it taken).
     std::optional<std::string> acceptedNickname_;
-    // The avatar upload under way and the one picked while it was; a reply
-    // names no picture, so only one is ever in flight.
-    std::optional<std::string> uploading_;
-    std::optional<std::string> nextUpload_;
+    std::unique_ptr<AvatarUpload> upload_;
     std::shared_ptr<ui::Label> headerViewLabel_;
     std::shared_ptr<ui::Button> headerViewBtn_;
     std::shared_ptr<ui::Button> headerViewBtnMoreInfo_;

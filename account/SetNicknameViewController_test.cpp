@@ -7,6 +7,7 @@
 
 #include "account/DownloadContactsViewController.h"
 #include "account/testing/AccountTest.h"
+#include "account/testing/FixedAvatarPicker.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -16,15 +17,7 @@ namespace {
 
 using foundation::Json;
 
-class FixedPicker : public AvatarPicker {
-  public:
-    bool isSourceAvailable(Source source) const override { return source == Source::PhotoLibrary; }
-    void pick(Source source, ui::ViewController&, Done done) override {
-        picks.push_back(source);
-        done(ui::Image(media::Bitmap(40, 40, 0xFF3366CCu)));
-    }
-    std::vector<Source> picks;
-};
+using FixedPicker = testing::FixedAvatarPicker;
 
 class SetNicknameTest : public testing::AccountTest {
   protected:

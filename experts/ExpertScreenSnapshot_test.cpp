@@ -11,6 +11,7 @@
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/messages/testing/MessageStoreTest.h"
 
@@ -39,7 +40,10 @@ class ScreenHost : public ExpertScreenHost {
     void fetchAnswer(const std::string& group,
                      std::function<void(const Json&, const foundation::Status&)> reply) override {
         fetched.push_back(group);
-        reply(nextAnswer, nextError);
+        if (holdReplies)
+            held = std::move(reply);
+        else
+            reply(nextAnswer, nextError);
     }
     void writeCache(const std::string& group, const Json& answer) override {
         written.push_back(group);
@@ -75,6 +79,9 @@ class ScreenHost : public ExpertScreenHost {
     std::vector<std::string> fetched, written, toasts;
     Json nextAnswer;
     foundation::Status nextError = foundation::Status::ok();
+    // The server's answer comes later, when the test gives it.
+    bool holdReplies = false;
+    std::function<void(const Json&, const foundation::Status&)> held;
 
   private:
     DBAction& contacts_;
@@ -203,6 +210,94 @@ TEST_F(ExpertScreen, APickedDepartmentBecomesTheRootOnlyAfterItsAnswer) {
     // A fresh tree: nothing of the old root's rows is left.
     for (const auto& row : screen->departmentContentView()->rows().rows())
         EXPECT_NE(row.code, "H1");
+}
+
+TEST_F(ExpertScreen, TheAllDepartmentsPanelMovesTheRootToAPickedDepartment) {
+    ui::testing::tap(*screen->rightButton());
+    ui.advance(0.6);
+    auto* panel = screen->showAllDeptsView();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isOpen());
+    ASSERT_GE(panel->newDataSource().size(), 1u);
+    EXPECT_EQ(panel->currentDeptId(), "D0");
+    EXPECT_TRUE(matches("find_expert_all_departments"));
+
+    // Pick the first department that is not the root; its answer is late.
+    panel->tableView()->layoutIfNeeded();
+    auto* cell = dynamic_cast<TDShowDeptsCell*>(panel->tableView()->cellForRow({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    const auto& row = panel->newDataSource()[0];
+    ASSERT_EQ(row.size(), 2u);
+    const bool firstIsRoot = row[0]["deptid"] == "D0";
+    const std::string picked = row[firstIsRoot ? 1 : 0]["deptid"];
+    host->holdReplies = true;
+    ui::testing::tap(firstIsRoot ? *cell->secondHalf() : *cell->firstHalf());
+    EXPECT_EQ(host->fetched, std::vector<std::string>{picked});
+    EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+    ui.advance(0.6);
+    EXPECT_FALSE(panel->isOpen());
+
+    // A failed load keeps the root and puts the highlight back on it.
+    std::exchange(host->held, nullptr)(Json(), foundation::Status::error("down"));
+    EXPECT_FALSE(screen->activityIndicator()->isAnimating());
+    EXPECT_EQ(screen->defaultDeptId(), "D0");
+    EXPECT_EQ(panel->currentDeptId(), "D0");
+
+    // Picked again with a good answer, the department is the new root.
+    screen->showAllDeptsAction();
+    ui.advance(0.6);
+    ui::testing::tap(firstIsRoot ? *cell->secondHalf() : *cell->firstHalf());
+    std::exchange(host->held, nullptr)(answer, foundation::Status::ok());
+    EXPECT_EQ(screen->defaultDeptId(), picked);
+    EXPECT_EQ(panel->currentDeptId(), picked);
+    // Not while searching.
+    ui.advance(0.6);
+    type("张");
+    screen->showAllDeptsAction();
+    ui.advance(0.6);
+    EXPECT_FALSE(panel->isOpen());
+}
+
+TEST_F(ExpertScreen, TheFavouritesPullReloadsAndTheControlAlwaysEnds) {
+    screen->selectPage(2);
+    ui.advance(0.5);
+    auto& favourites = *screen->favoriteExpertContentView();
+    ASSERT_NE(favourites.refreshView(), nullptr);
+    const auto state = [&] { return favourites.refreshView()->state(); };
+    const auto pullDown = [&] {
+        ui::testing::drag(*favourites.tableView(), {160, 40}, {160, 340}, 10, 0.3);
+        ui.advance(1);
+    };
+    host->holdReplies = true;
+
+    // A failed reload ends the control and keeps the list.
+    pullDown();
+    ASSERT_EQ(host->fetched, std::vector<std::string>{"D0"});
+    EXPECT_EQ(state(), PullRefreshView::State::kRefreshing);
+    EXPECT_TRUE(matches("find_expert_favourites_refreshing"));
+    std::exchange(host->held, nullptr)(Json(), foundation::Status::error("down"));
+    EXPECT_EQ(state(), PullRefreshView::State::kIdle);
+    EXPECT_FALSE(favourites.isLoading());
+    EXPECT_EQ(host->toasts.size(), 1u);
+    EXPECT_EQ(favourites.rows().size(), 2u);
+
+    // Too soon after the last accepted pull: refused with the toast.
+    pullDown();
+    EXPECT_EQ(host->fetched.size(), 1u);
+    EXPECT_EQ(host->toasts.back(), kPullTooSoonText);
+    EXPECT_EQ(state(), PullRefreshView::State::kIdle);
+
+    // Five minutes on, a good answer with a new favourite is cached and shown.
+    ui.advance(301);
+    pullDown();
+    ASSERT_EQ(host->fetched.size(), 2u);
+    Json fresh = answer;
+    const std::string added = screen->directory()->experts()[3].mobile;
+    fresh["constacts"].push_back(Json{{"CONTACT_STAFF_ID", added}});
+    std::exchange(host->held, nullptr)(fresh, foundation::Status::ok());
+    EXPECT_EQ(state(), PullRefreshView::State::kIdle);
+    EXPECT_EQ(host->written, std::vector<std::string>{"D0"});
+    EXPECT_EQ(favourites.rows().size(), 3u);
 }
 
 }  // namespace

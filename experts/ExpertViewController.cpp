@@ -3,6 +3,8 @@
 #include "experts/SingletonSharedData.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/media/ImageResources.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "store/contacts/DBAction.h"
@@ -36,6 +38,7 @@ std::shared_ptr<TDDepartmentView> ExpertViewController::makeList(TDDepartmentVie
     list->handleDidClickDeptInfoEvent = [this](const std::string& id, const std::string& type) {
         host_.showDescription(id, foundation::localizedString(type == "0" ? "部门介绍" : "专业介绍"));
     };
+    list->showToast = [this](const std::string& text) { host_.toast(text); };
     return list;
 }
 
@@ -69,17 +72,28 @@ void ExpertViewController::loadView() {
     departmentView_ = makeList(TDDepartmentView::Kind::kDepartmentTree);
     subjectView_ = makeList(TDDepartmentView::Kind::kSubjectTree);
     favouriteView_ = makeList(TDDepartmentView::Kind::kFavourites);
+    favouriteView_->handleDidRefreshListEvent = [this](int) { refreshFavourites(); };
     for (const auto& page : {departmentView_, subjectView_, favouriteView_})
         contentScroll_->addSubview(page);
     searchView_ = makeList(TDDepartmentView::Kind::kSearch);
     searchView_->setHidden(true);
     root->addSubview(searchView_);
     root->addSubview(toolBar_);
+    indicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
+    indicator_->setHidesWhenStopped(true);
+    root->addSubview(indicator_);
     setView(root);
 }
 
 void ExpertViewController::viewDidLoad() {
     setTitle(foundation::localizedString("找专家"));
+    rightButton_ = std::make_shared<ui::Button>();
+    rightButton_->setFrame({0, 0, 35, 35});
+    rightButton_->setTitleColor(kGreen);
+    rightButton_->addAction(ui::ControlEvent::TouchUpInside,
+                            [this](ui::Control&) { showAllDeptsAction(); });
+    setRightButtonOpen(false);
+    navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(rightButton_));
     search_ = std::make_unique<ExpertSearchController>(host_.searchQueue(),
                                                        foundation::DispatchQueue::main());
     creation_ = ExpertRoomCreation::create(host_, host_.center());
@@ -121,19 +135,51 @@ void ExpertViewController::reloadExpertViewData(const std::string& group) {
     updateContentScrollSubViewsSize();
 }
 
+bool ExpertViewController::isGoodAnswer(const Json& reply, const foundation::Status& error) {
+    if (!error.isOk() || !reply.is_object()) {
+        host_.toast(foundation::localizedString(
+            "服务器或网络异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
+        return false;
+    }
+    if (reply.value("status", "") != "0") {
+        host_.toast(foundation::localizedString(
+            "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
+        return false;
+    }
+    return true;
+}
+
+void ExpertViewController::refreshFavourites() {
+    favouriteView_->dropDownLoadingStart();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const std::string group = userDeptId_;
+    host_.fetchAnswer(group, [weak, this, group](const Json& reply, const foundation::Status& error) {
+        if (!weak.lock())
+            return;
+        // Whatever the answer, the pull control comes back.
+        favouriteView_->dropDownLoadingEnd();
+        if (!isGoodAnswer(reply, error))
+            return;
+        if (group != userDeptId_)
+            return;  // another department was picked meanwhile; its own load wins
+        host_.writeCache(group, reply);
+        reloadExpertViewData(group);
+        getOnlineExpertList();
+    });
+}
+
 void ExpertViewController::loadInitTDData(const std::string& group) {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     host_.fetchAnswer(group, [weak, this, group](const Json& reply, const foundation::Status& error) {
         if (!weak.lock())
             return;
-        if (!error.isOk() || !reply.is_object()) {
-            host_.toast(foundation::localizedString(
-                "服务器或网络异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
-            return;
-        }
-        if (reply.value("status", "") != "0") {
-            host_.toast(foundation::localizedString(
-                "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
+        indicator_->stopAnimating();
+        if (!isGoodAnswer(reply, error)) {
+            // The panel goes on showing the department the lists still show.
+            if (showAllDeptsView_) {
+                showAllDeptsView_->setCurrentDeptId(defaultDeptId_);
+                showAllDeptsView_->tableView()->reloadData();
+            }
             return;
         }
         // Only now is the picked department the root.
@@ -170,6 +216,41 @@ void ExpertViewController::getOnlineExpertList() {
     });
 }
 
+void ExpertViewController::setRightButtonOpen(bool open) {
+    const char* name = open ? "TD_FindExpert_Right_Up.png" : "TD_FindExpert_Right_Down.png";
+    const ui::Image image = media::ImageResources::shared().imageNamed(name);
+    rightButton_->setImage(image);
+    // Without the picture the arrow is a glyph.
+    rightButton_->setTitle(image.isNull() ? (open ? "▲" : "▼") : "");
+    rightButton_->setFrame({rightButton_->frame().x(), rightButton_->frame().y(), 35, 35});
+}
+
+void ExpertViewController::showAllDeptsAction() {
+    if (isSearch_ || !view())
+        return;
+    if (!showAllDeptsView_) {
+        supDeptsInfoList_ = host_.contacts().getHighestDeptListInfoByOrgCode(host_.enterCode());
+        showAllDeptsView_ = std::make_shared<TDShowAllDeptsView>();
+        showAllDeptsView_->setCurrentDeptId(defaultDeptId_);
+        showAllDeptsView_->handleDidSelectDeptEvent = [this](const std::string& id) {
+            showAllDeptsAction();
+            indicator_->startAnimating();
+            view()->bringSubviewToFront(indicator_.get());
+            loadInitTDData(id);
+        };
+        showAllDeptsView_->handleHiddenViewEvent = [this] { showAllDeptsAction(); };
+        showAllDeptsView_->initWithDataSource(supDeptsInfoList_, *view());
+    }
+    const bool wasClosed = !showAllDeptsView_->isOpen();
+    if (!showAllDeptsView_->showOrHiddenAllDeptsView())
+        return;
+    if (wasClosed)
+        view()->bringSubviewToFront(showAllDeptsView_.get());
+    else
+        view()->sendSubviewToBack(showAllDeptsView_.get());
+    setRightButtonOpen(wasClosed);
+}
+
 void ExpertViewController::updateContentScrollSubViewsSize() {
     if (!view())
         return;
@@ -191,7 +272,11 @@ void ExpertViewController::updateContentScrollSubViewsSize() {
     departmentView_->setFrame({0, 0, w, content.height()});
     subjectView_->setFrame({w, 0, w, content.height()});
     favouriteView_->setFrame({w * 2, 0, w, content.height()});
+    favouriteView_->reLayoutDropDownRefreshView(w);
     searchView_->setFrame({0, kBarHeight, w, barTop - kBarHeight});
+    const ui::Size spinner = indicator_->sizeThatFits({});
+    indicator_->setFrame({(w - spinner.width) / 2, (b.height() - spinner.height) / 2, spinner.width,
+                          spinner.height});
 }
 
 void ExpertViewController::selectPage(int page) {

@@ -15,8 +15,11 @@
 #include "experts/ExpertRoomCreation.h"
 #include "experts/ExpertSearch.h"
 #include "experts/TDDepartmentView.h"
+#include "experts/TDShowAllDeptsView.h"
 #include "experts/TDToolBarSelectView.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
@@ -65,8 +68,18 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     // Moves the tree's root to a picked top-level department once its answer
     // has come; a failed fetch leaves the root and the lists as they were.
     void loadInitTDData(const std::string& group);
+    // A pull on the favourites: the current group's answer is fetched again
+    // and, when good, cached and shown; the pull control ends either way.
+    void refreshFavourites();
     const std::string& defaultDeptId() const { return defaultDeptId_; }
     void updateContentScrollSubViewsSize();
+    // The right navigation button: opens or closes the panel of all
+    // top-level departments (nothing while searching). Picking one there
+    // loads that department's directory.
+    void showAllDeptsAction();
+    TDShowAllDeptsView* showAllDeptsView() const { return showAllDeptsView_.get(); }
+    ui::Button* rightButton() const { return rightButton_.get(); }
+    ui::ActivityIndicatorView* activityIndicator() const { return indicator_.get(); }
     // Tabs: 0 departments, 1 subjects, 2 favourites.
     void selectPage(int page);
     int currentPage() const { return currentPage_; }
@@ -93,6 +106,8 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
   private:
     std::shared_ptr<TDDepartmentView> makeList(TDDepartmentView::Kind kind);
     void reloadEverywhere(const std::string& mobile);
+    // A directory answer with status "0"; otherwise the failure's toast.
+    bool isGoodAnswer(const foundation::Json& reply, const foundation::Status& error);
 
     ExpertScreenHost& host_;
     std::shared_ptr<const ExpertDirectory> directory_ = ExpertDirectory::empty();
@@ -113,6 +128,11 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     std::shared_ptr<TDDepartmentView> favouriteView_;
     std::shared_ptr<TDDepartmentView> searchView_;
     std::shared_ptr<TDToolBarSelectView> toolBar_;
+    void setRightButtonOpen(bool open);
+    std::vector<foundation::Json> supDeptsInfoList_;
+    std::shared_ptr<TDShowAllDeptsView> showAllDeptsView_;
+    std::shared_ptr<ui::Button> rightButton_;
+    std::shared_ptr<ui::ActivityIndicatorView> indicator_;
     std::unique_ptr<ExpertSearchController> search_;
     std::shared_ptr<ExpertRoomCreation> creation_;
 };

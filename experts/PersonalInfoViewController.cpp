@@ -6,6 +6,7 @@
 #include "platform/media/ImageResources.h"
 #include "experts/SingletonSharedData.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "net/JsonRpcMethods.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -41,6 +42,89 @@ PersonalInfoViewController::PersonalInfoViewController(PersonCardHost& host, std
     personDelegate_->owner = this;
     setHidesBottomBarWhenPushed(true);
     setExtendsUnderTopBar(false);
+    upload_ = std::make_unique<account::AvatarUpload>(host_.app(), *this);
+}
+
+PersonalInfoViewController::~PersonalInfoViewController() {
+    host_.center().removeObserver(this);
+}
+
+void PersonalInfoViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    myPhoneNo_ = host_.userMobile();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    host_.center().removeObserver(this);
+    host_.center().addObserver(this, kJsonSetPersonalPictureNotice,
+                               [weak, this](const foundation::Notification& n) {
+                                   if (weak.lock())
+                                       JsonSetPersonalPictureNotice(n.object);
+                               });
+}
+
+void PersonalInfoViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    // An upload still under way is answered to the card, so its waiting
+    // view ends and the avatar file is written.
+    if (!upload_->isUploading())
+        host_.center().removeObserver(this);
+}
+
+void PersonalInfoViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& path) {
+    table.deselectRow(path, true);
+    if (isOwnCard() && path.section == 0 && path.row == 0)
+        onClickAvatar();
+}
+
+void PersonalInfoViewController::onClickAvatar() {
+    auto self = std::dynamic_pointer_cast<PersonalInfoViewController>(shared_from_this());
+    auto sheet = std::make_shared<ui::ActionSheet>(
+        L("Set profile photo"), std::weak_ptr<ui::ActionSheetDelegate>(self), L("No"),
+        std::string(), std::vector<std::string>{L("Take a new photo"), L("Choose from gallery")});
+    sheet->setBackgroundColor(ui::Color::gray());
+    sheet->showInView(view());
+}
+
+void PersonalInfoViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
+    const std::string title = sheet.buttonTitleAtIndex(index);
+    std::optional<account::AvatarPicker::Source> source;
+    if (title == L("Take a new photo"))
+        source = account::AvatarPicker::Source::Camera;
+    else if (title == L("Choose from gallery"))
+        source = account::AvatarPicker::Source::PhotoLibrary;
+    // Without a camera, taking a photo does nothing, as on a phone without one.
+    if (!source || !host_.avatarPicker().isSourceAvailable(*source))
+        return;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    host_.avatarPicker().pick(*source, *this, [weak, this](std::optional<ui::Image> picture) {
+        if (weak.lock() && picture)
+            didPickAvatar(*picture);
+    });
+}
+
+void PersonalInfoViewController::didPickAvatar(const ui::Image& picture) {
+    upload_->didPickAvatar(picture);
+}
+
+void PersonalInfoViewController::sendPersonalPicture(const Json& input) {
+    host_.sendPersonalPicture(input);
+}
+
+void PersonalInfoViewController::uploadWaitingStart(const std::string& text) {
+    host_.showWaiting(text);
+}
+
+void PersonalInfoViewController::uploadWaitingEnd() {
+    host_.endWaiting();
+}
+
+void PersonalInfoViewController::JsonSetPersonalPictureNotice(const Json& notice) {
+    auto outcome = upload_->JsonSetPersonalPictureNotice(notice);
+    if (!outcome)
+        return;
+    // The header reads the new avatar file.
+    if (outcome->accepted && table_)
+        table_->reloadRows({{0, 0}}, ui::RowAnimation::None);
+    host_.alert(outcome->message);
 }
 
 void PersonalInfoViewController::loadView() {
@@ -168,7 +252,7 @@ std::shared_ptr<ui::TableViewCell> PersonalInfoViewController::cellForRow(
         cell->mineMobileNumLabel()->setText(TD_JID_.starts_with("00") ? "+" + TD_JID_.substr(2)
                                                                      : TD_JID_);
         cell->minePicImage()->setImage(
-            isOwnCard() ? MySingleton::instance().getYouAvatar()
+            isOwnCard() ? host_.app().getYouAvatar()
                         : media::ImageResources::shared().imageNamed(kDefaultAvatarImageName));
         cell->refreshExpertStarLevel(isOwnCard() ? -1 : expertLevel_);
         cell->setPersonDelegate(personDelegate_);

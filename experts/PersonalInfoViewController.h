@@ -4,18 +4,24 @@
 // subject, another person's card the medals, the expert introduction and the
 // favourite button.
 
-#include "account/MinePersonCell.h"
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "account/AvatarPicker.h"
+#include "account/AvatarUpload.h"
+#include "account/MinePersonCell.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Result.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+
+class MySingleton;
 
 namespace experts {
 
@@ -34,6 +40,13 @@ class PersonCardHost {
     virtual void toast(const std::string& text) = 0;
     virtual void alert(const std::string& message) = 0;
     virtual void copyToPasteboard(const std::string& text) = 0;
+    // The own card's avatar change: the app's services, where pictures come
+    // from, JsonSetPersonalPicture (answered by JsonSetPersonalPictureNotice
+    // on the centre).
+    virtual MySingleton& app() = 0;
+    virtual account::AvatarPicker& avatarPicker() = 0;
+    virtual void sendPersonalPicture(const foundation::Json& input) = 0;
+    virtual foundation::NotificationCenter& center() = 0;
 };
 
 // One row of the card's second section.
@@ -46,9 +59,12 @@ struct PersonCardRow {
 
 class PersonalInfoViewController : public ui::ViewController,
                                    public ui::TableViewDataSource,
-                                   public ui::TableViewDelegate {
+                                   public ui::TableViewDelegate,
+                                   public ui::ActionSheetDelegate,
+                                   public account::AvatarUploadHost {
   public:
     PersonalInfoViewController(PersonCardHost& host, std::string mobile);
+    ~PersonalInfoViewController() override;
 
     bool isOwnCard() const { return TD_JID_ == myPhoneNo_; }
     int expertLevel() const { return expertLevel_; }
@@ -57,17 +73,33 @@ class PersonalInfoViewController : public ui::ViewController,
     // The favourite button: 0 "收藏", 1 "取消收藏", nothing when hidden.
     std::optional<int> favouriteTag() const { return favouriteTag_; }
 
+    ui::TableView* tableView() const { return table_.get(); }
     void onClickSaveBtn();
     void longPressCopy();
 
+    // Own card: the header's sheet to take or pick a new avatar, the picked
+    // picture, and the server's answer to its upload.
+    void onClickAvatar();
+    void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
+    void didPickAvatar(const ui::Image& picture);
+    void JsonSetPersonalPictureNotice(const foundation::Json& notice);
+
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     int numberOfSections(ui::TableView&) override { return 2; }
     int numberOfRows(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,
                                                   const ui::IndexPath& path) override;
     double heightForRow(ui::TableView&, const ui::IndexPath& path) override;
+    void didSelectRow(ui::TableView& table, const ui::IndexPath& path) override;
+
+    // AvatarUploadHost.
+    void sendPersonalPicture(const foundation::Json& input) override;
+    void uploadWaitingStart(const std::string& text) override;
+    void uploadWaitingEnd() override;
 
   private:
     void applyDetail(const foundation::Json& reply);
@@ -83,6 +115,7 @@ class PersonalInfoViewController : public ui::ViewController,
     std::optional<int> favouriteTag_;
     std::vector<PersonCardRow> rows_;
     std::shared_ptr<ui::TableView> table_;
+    std::unique_ptr<account::AvatarUpload> upload_;
     // The header cell's long press comes back to longPressCopy().
     struct HeaderDelegate : account::MinePersonCellDelegate {
         PersonalInfoViewController* owner = nullptr;

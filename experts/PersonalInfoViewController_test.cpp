@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/MySingletonAvatar.h"
+#include "app/MySingletonPath.h"
+#include "app/MySingletonSettings.h"
+#include "app/testing/AppTestEnvironment.h"
 #include "experts/SingletonSharedData.h"
+#include "net/JsonRpcMethods.h"
+#include "account/testing/FixedAvatarPicker.h"
+#include "platform/ui/testing/ShownActionSheet.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/NavigationController.h"
@@ -20,6 +27,11 @@ using foundation::Json;
 
 class CardHost : public PersonCardHost {
   public:
+    MySingleton& app() override { return env.app(); }
+    account::AvatarPicker& avatarPicker() override { return picker; }
+    void sendPersonalPicture(const Json& input) override { pictures.push_back(input); }
+    foundation::NotificationCenter& center() override { return centre; }
+
     std::string userMobile() override { return "13800000001"; }
     std::string nameOf(const std::string& mobile) override {
         return mobile == "13800000001" ? "陈明" : "张三";
@@ -42,6 +54,10 @@ class CardHost : public PersonCardHost {
     void alert(const std::string& message) override { alerts.push_back(message); }
     void copyToPasteboard(const std::string& text) override { copied = text; }
 
+    AppTestEnvironment env;
+    account::testing::FixedAvatarPicker picker;
+    foundation::NotificationCenter centre;
+    std::vector<Json> pictures;
     Json detail;
     std::vector<std::string> asked, toasts, alerts;
     std::string copied;
@@ -94,6 +110,55 @@ TEST_F(PersonCard, OwnCardShowsNumbersSubjectAndNoStars) {
     EXPECT_TRUE(card->rows().back().disclosure);
     EXPECT_EQ(host.waiting, 0);
     EXPECT_TRUE(matches("person_card_own"));
+}
+
+TEST_F(PersonCard, TheOwnAvatarIsChangedFromTheHeader) {
+    // Taps the header and then the sheet's button titled `title`; false
+    // when no sheet came up.
+    const auto tapHeaderThen = [this](const std::string& title) {
+        card->didSelectRow(*card->tableView(), {0, 0});
+        ui.advance(1);
+        ui::ActionSheet* sheet = ui::testing::shownActionSheet();
+        if (!sheet)
+            return false;
+        EXPECT_EQ(sheet->title(), "Set profile photo");
+        EXPECT_TRUE(ui::testing::clickActionSheetButton(*sheet, title));
+        ui.advance(1);
+        return true;
+    };
+    host.detail = {{"status", "0"}, {"position", "工程师"}};
+    open("13800000001");
+    ASSERT_TRUE(tapHeaderThen("Take a new photo"));  // no camera here: nothing
+    EXPECT_TRUE(host.picker.picks.empty());
+    ASSERT_TRUE(tapHeaderThen("Choose from gallery"));
+    ASSERT_EQ(host.pictures.size(), 1u);
+    EXPECT_EQ(host.pictures[0]["147_photo_type"], "jpg");
+    EXPECT_FALSE(host.pictures[0]["147_photo_content"].get<std::string>().empty());
+    EXPECT_EQ(host.waiting, 1);
+
+    // Refused: nothing written, the reason told.
+    host.centre.post(kJsonSetPersonalPictureNotice, {{"json_notice_status", "3"}});
+    EXPECT_EQ(host.waiting, 0);
+    EXPECT_EQ(host.alerts.back(), "头像图片过大!");
+    const auto file = std::filesystem::path(host.env.app().getSpecialImagePath()) /
+                      host.env.app().getUserAvatarImageName("jpg");
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // Accepted: the avatar file and the time stamp are kept, the header shows it.
+    ASSERT_TRUE(tapHeaderThen("Choose from gallery"));
+    host.centre.post(kJsonSetPersonalPictureNotice,
+                     {{"json_notice_status", "0"}, {"json_notice_timestamp", "20261212"}});
+    EXPECT_EQ(host.waiting, 0);
+    EXPECT_EQ(host.alerts.back(), "头像设置成功!");
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(host.env.defaults().object(kUserTimeStampKey), Json("20261212"));
+    ui.advance(1);
+    EXPECT_TRUE(matches("person_card_own_new_avatar"));
+
+    // Someone else's header offers no avatar change.
+    host.picker.picks.clear();
+    open("13900000002");
+    EXPECT_FALSE(tapHeaderThen("Choose from gallery"));
 }
 
 TEST_F(PersonCard, AnotherExpertsCardHasMedalsIntroductionAndFavourite) {

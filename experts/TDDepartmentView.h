@@ -16,6 +16,7 @@
 #include "experts/ExpertSearch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
+#include "ui/controls/PullRefreshView.h"
 
 namespace experts {
 
@@ -41,6 +42,21 @@ class TDDepartmentView : public ui::View,
     void reloadCellByMobile(const std::string& mobile);
     void reloadDepartmentTableView() { table_->reloadData(); }
 
+    // Pull refresh. The control is put into the list on first use (the
+    // favourites' fill puts it in); an accepted pull raises
+    // handleDidRefreshListEvent and the control keeps refreshing until the
+    // host calls dropDownLoadingEnd(). A pull within five minutes of the last
+    // accepted one in any directory list is refused with a toast.
+    void addDropDownRefreshView1(int refreshType);
+    void reLayoutDropDownRefreshView(double width);
+    void dropDownLoadingStart();
+    void dropDownLoadingEnd();
+    void slimeRefreshStartRefresh();
+    bool isLoading() const { return isLoading_; }
+    PullRefreshView* refreshView() const { return refreshView_.get(); }
+    std::function<void(int refreshType)> handleDidRefreshListEvent;
+    std::function<void(const std::string& text)> showToast;
+
     std::function<void(const std::string& mobile)> handleDidSelectExpertEvent;
     std::function<void(const std::string& mobile, const std::optional<std::string>& levelIcon)>
         handleDidClickAvatarImageEvent;
@@ -60,6 +76,9 @@ class TDDepartmentView : public ui::View,
                                                   const ui::IndexPath& path) override;
     double heightForRow(ui::TableView&, const ui::IndexPath& path) override;
     void didSelectRow(ui::TableView& table, const ui::IndexPath& path) override;
+    void scrollViewDidScroll(ui::ScrollView& list) override;
+    void scrollViewWillEndDragging(ui::ScrollView& list, ui::Point velocity,
+                                   ui::Point* target) override;
 
   private:
     std::vector<DirectoryRow> childrenOf(const DirectoryRow& row, int level) const;
@@ -71,6 +90,9 @@ class TDDepartmentView : public ui::View,
     RowList rows_;
     const std::vector<std::string>* selected_ = nullptr;
     std::unordered_set<std::string> online_;
+    bool isLoading_ = false;
+    int refreshType_ = 0;
+    std::shared_ptr<PullRefreshView> refreshView_;
 };
 
 }  // namespace experts
