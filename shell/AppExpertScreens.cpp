@@ -1,5 +1,6 @@
 #include "shell/AppExpertScreens.h"
 
+#include "account/AvatarPicker.h"
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
 #include "experts/DescriptionViewControllers.h"
@@ -132,6 +133,11 @@ class AppExpertHost : public experts::ExpertScreenHost,
     void copyToPasteboard(const std::string& text) override {
         ui::Pasteboard::general().setString(text);
     }
+    MySingleton& app() override { return app_; }
+    account::AvatarPicker& avatarPicker() override { return *avatarPicker_; }
+    void sendPersonalPicture(const Json& input) override {
+        JsonRpcMethods::instance().JsonSetPersonalPicture(input);
+    }
 
     // --- The department description ---
     std::string departmentName(const std::string& id) override {
@@ -154,6 +160,8 @@ class AppExpertHost : public experts::ExpertScreenHost,
     std::shared_ptr<IMDBAction> messages_;
     ExpertScreenRoutes routes_;
     foundation::QueuePtr searchQueue_ = foundation::DispatchQueue::serial("app.expert-search");
+    std::shared_ptr<account::AvatarPicker> avatarPicker_ =
+        account::AvatarPicker::photoLibraryFolder(account::AvatarPicker::defaultPhotoLibraryFolder());
 };
 
 // The screen keeps its host: the host is made first (a base), the screen
