@@ -42,17 +42,6 @@ class SnapshotServices : public FakeChatCellServices {
         FakeChatCellServices::loadAvatar(view, jid);
         view->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
     }
-    // Expressions come from the stack's pack.
-    std::optional<media::AnimatedImage> expressionPicture(const std::string& name) override {
-        const auto path = std::filesystem::path(APP_SOURCE_DIR) / "tools/devserver/seed/expression" / name;
-        auto bytes = foundation::files::readFile(path);
-        if (!bytes.isOk())
-            return std::nullopt;
-        auto animation = media::decodeAnimatedGif(*bytes);
-        if (!animation.isOk())
-            return std::nullopt;
-        return std::move(*animation);
-    }
     std::optional<std::int64_t> documentSize(const std::string&, const std::string& name) override {
         if (name == "这里有.docx")
             return 3 * 1024 * 1024 + 1234;
@@ -67,11 +56,6 @@ class SnapshotServices : public FakeChatCellServices {
         return label;
     }
     std::string pictureFolder() override { return pictures; }
-    std::string sizeText(std::int64_t bytes) override {
-        char text[32];
-        std::snprintf(text, sizeof text, "%0.2f KB", static_cast<double>(bytes) / 1024);
-        return text;
-    }
     std::string pictures;
 };
 
