@@ -6,6 +6,7 @@
 #include "experts/DescriptionViewControllers.h"
 #include "experts/ExpertViewController.h"
 #include "experts/PersonalInfoViewController.h"
+#include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "net/JsonRpcMethods.h"
@@ -117,16 +118,16 @@ class AppExpertHost : public experts::ExpertScreenHost,
     }
 
     // --- The person card ---
-    void personDetail(const std::string& mobile, Reply reply) override {
+    void personDetail(const std::string& mobile, experts::PersonCardHost::Reply reply) override {
         JsonRpcMethods::instance().TDJsonPersonDetailByPhoneNo(mobile, std::move(reply));
     }
-    void medals(const std::string& mobile, Reply reply) override {
+    void medals(const std::string& mobile, experts::PersonCardHost::Reply reply) override {
         JsonRpcMethods::instance().TDHttpGetExpertOtherInfo(mobile, std::move(reply));
     }
-    void addTopContact(const std::string& mobile, Reply reply) override {
+    void addTopContact(const std::string& mobile, experts::PersonCardHost::Reply reply) override {
         JsonRpcMethods::instance().TDJsonAddTopContact(mobile, std::move(reply));
     }
-    void delTopContact(const std::string& mobile, Reply reply) override {
+    void delTopContact(const std::string& mobile, experts::PersonCardHost::Reply reply) override {
         JsonRpcMethods::instance().TDJsonDelTopContact(mobile, std::move(reply));
     }
     void alert(const std::string& message) override { alert("", message, "确定"); }
@@ -143,7 +144,7 @@ class AppExpertHost : public experts::ExpertScreenHost,
     std::string departmentName(const std::string& id) override {
         return contacts_->deptNameFromOrganizationStructureTableId(id).value_or("");
     }
-    void fetchDescription(const std::string& id, Reply reply) override {
+    void fetchDescription(const std::string& id, experts::DeptDescHost::Reply reply) override {
         JsonRpcMethods::instance().TDJsonGetDeptDecById(id, std::move(reply));
     }
 

@@ -140,7 +140,7 @@ class StandardScreens final : public AppScreens {
         routes.makeAskQuestion = placeholder("TDAskQuestionViewController", "提问题");
         routes.makeFindExpert = [closable]() -> std::shared_ptr<ui::ViewController> {
             auto self = std::make_shared<std::weak_ptr<ui::ViewController>>();
-            ExpertScreenRoutes expertRoutes;
+            shell::ExpertScreenRoutes expertRoutes;
             expertRoutes.push = [self](std::shared_ptr<ui::ViewController> next) {
                 auto screen = self->lock();
                 if (auto* nav = screen ? screen->navigationController() : nullptr)
@@ -151,7 +151,7 @@ class StandardScreens final : public AppScreens {
                     screen->dismissViewController(true);
                 openRoomFromConversationList(room);
             };
-            auto screen = makeFindExpertScreen(MySingleton::instance(), std::move(expertRoutes));
+            auto screen = shell::makeFindExpertScreen(MySingleton::instance(), std::move(expertRoutes));
             if (!screen)
                 return closable(std::make_shared<PlaceholderScreen>("ExpertViewController", "找专家"));
             *self = screen;
