@@ -49,6 +49,17 @@ struct State {
     std::vector<Capture*> captures;
     std::unordered_map<const View*, std::vector<PropertyAnimation>> running;
     std::size_t groups = 0;
+    // Set while the process's animations are torn down at exit: a completion
+    // dropped then may release the last screen holding a moving view, whose
+    // end must not reach back into the maps being destroyed.
+    bool ending = false;
+
+    ~State() {
+        ending = true;
+        auto left = std::move(running);
+        running.clear();
+        left.clear();
+    }
 };
 
 State& state() {
@@ -378,6 +389,8 @@ bool Animator::allowsInteraction(const View& view) {
 
 void Animator::viewDestroyed(View* view) {
     State& s = state();
+    if (s.ending)
+        return;
     auto it = s.running.find(view);
     if (it == s.running.end())
         return;

@@ -200,8 +200,10 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
         auto presented = weakPresented.lock();
         if (!host || !presented || host->presented_ != presented)
             return;
-        // The screen underneath leaves the window, as on the phone.
-        if (host->view_ && host->view_->superview())
+        // The screen underneath leaves the window, as on the phone; not when
+        // a dismissal began while the screen was still sliding in, as that
+        // dismissal has put the screen underneath back already.
+        if (host->view_ && host->view_->superview() && !presented->beingDismissed_)
             host->view_->removeFromSuperview();
         presented->beingPresented_ = false;
         host->endAppearanceTransition();

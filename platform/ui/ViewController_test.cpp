@@ -276,5 +276,23 @@ TEST(ViewControllerTest, ModalPresentationCoversAndDismissalRestores) {
     EXPECT_EQ(log, (Log{"M:willDisappear", "A:willAppear", "M:didDisappear", "A:didAppear"}));
 }
 
+// Closing a screen while it is still sliding in leaves the screen underneath
+// in the window once both slides are over.
+TEST(ViewControllerTest, DismissingDuringThePresentationKeepsTheHostInTheWindow) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = env.showWindow(nav);
+    auto m = std::make_shared<Screen>("M", &log);
+    a->presentViewController(m, true);
+    env.advance(0.1);
+    m->dismissViewController(true);
+    env.advance(1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(nav->view()->superview(), window.get());
+    EXPECT_EQ(m->view()->superview(), nullptr);
+}
+
 }  // namespace
 }  // namespace ui

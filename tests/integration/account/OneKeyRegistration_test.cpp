@@ -155,6 +155,10 @@ TEST(KnowledgePage, LoadsFromTheStackAndFollowsALink) {
     web->linkButtons()[0]->sendActions(ui::ControlEvent::TouchUpInside);
     ASSERT_TRUE(waitUntil([&] { return !web->isLoading(); }));
     EXPECT_EQ(web->page().title, "信息安全须知");
+
+    // The program's app goes before the process ends, so no screen outlives
+    // the toolkit's animator.
+    shell::quitApp(AppOnStack::shared().delegate(), AppOnStack::shared().services());
 }
 
 }  // namespace

@@ -71,17 +71,6 @@ TEST(HomeTab, TheAdministratorTurnsTheRingDrillsDownAndSeesANewNotice) {
     auto presented = [&]() -> ui::ViewController* {
         return delegate->MainTabBarController()->presentedViewController();
     };
-    // The launcher's "找专家" opens the find-expert screen over the directory.
-    ASSERT_NE(home->animationView(), nullptr);
-    ASSERT_TRUE(home->animationView()->handleTapFindExpertEvent);
-    home->animationView()->handleTapFindExpertEvent();
-    ASSERT_TRUE(waitUntil([&] {
-        auto* nav = dynamic_cast<ui::NavigationController*>(presented());
-        return nav && dynamic_cast<experts::ExpertViewController*>(nav->topViewController());
-    }));
-    presented()->dismissViewController(false);
-    ASSERT_TRUE(waitUntil([&] { return presented() == nullptr; }));
-
     // The middle panel opens its chart; the first branch's bar its ranking.
     ring.itemOf(*ring.viewsArray()[1])->handleItemTapEvent(1);
     home::ColumnChartViewController* chart = nullptr;
@@ -134,6 +123,17 @@ TEST(HomeTab, TheAdministratorTurnsTheRingDrillsDownAndSeesANewNotice) {
         return !titles.empty() && titles[0] == "  机房割接通知  ";
     })) << "ticker did not change";
 
+
+    // The launcher's "找专家" opens the find-expert screen over the directory.
+    ASSERT_NE(home->animationView(), nullptr);
+    ASSERT_TRUE(home->animationView()->handleTapFindExpertEvent);
+    home->animationView()->handleTapFindExpertEvent();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* nav = dynamic_cast<ui::NavigationController*>(presented());
+        return nav && dynamic_cast<experts::ExpertViewController*>(nav->topViewController());
+    }));
+    presented()->dismissViewController(false);
+    ASSERT_TRUE(waitUntil([&] { return presented() == nullptr; }));
 
     shell::quitApp(*delegate, services);
 }
