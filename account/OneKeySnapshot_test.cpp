@@ -10,40 +10,14 @@
 #include "account/TDInfoViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "account/VerifyCodeViewController.h"
-#include "account/testing/AccountTest.h"
+#include "account/testing/AccountSnapshotTest.h"
 #include "app/services/GatewayMessageComposer.h"
-#include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
 #include "platform/ui/NavigationController.h"
 
 namespace account {
 namespace {
 
-class OneKeySnapshots : public testing::AccountTest {
-  protected:
-    OneKeySnapshots() : font_(render::PangoTextMeasurer::create().value()) {}
-
-    ::testing::AssertionResult matches(const std::string& name) {
-        window->endEditing(true);
-        ui.advance(1);
-        window->layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
-    }
-    std::shared_ptr<ui::NavigationController> show(std::shared_ptr<ui::ViewController> screen) {
-        auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-        nav->pushViewController(std::move(screen), false);
-        window = ui.showWindow(nav);
-        ui.advance(1);
-        return nav;
-    }
-
-    ui::ScopedTextMeasurer font_;
-    std::shared_ptr<ui::Window> window;
-};
+class OneKeySnapshots : public testing::AccountSnapshotTest {};
 
 TEST_F(OneKeySnapshots, TheCodeStepOffersOneKeyRegistrationAfterItsCountdown) {
     auto screen = std::make_shared<VerifyCodeViewController>(context());

@@ -11,39 +11,13 @@
 #include "account/V334RegisterViewController.h"
 #include "account/V334SignInViewController.h"
 #include "account/VerifyCodeViewController.h"
-#include "account/testing/AccountTest.h"
-#include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "account/testing/AccountSnapshotTest.h"
 #include "platform/ui/NavigationController.h"
 
 namespace account {
 namespace {
 
-class RegistrationSnapshots : public testing::AccountTest {
-  protected:
-    RegistrationSnapshots() : font_(render::PangoTextMeasurer::create().value()) {}
-
-    ::testing::AssertionResult matches(const std::string& name) {
-        window->endEditing(true);
-        ui.advance(1);
-        window->layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
-    }
-    // Shows `screen` pushed over a root, as the sign-in navigation does.
-    void show(std::shared_ptr<ui::ViewController> screen) {
-        auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-        nav->pushViewController(std::move(screen), false);
-        window = ui.showWindow(nav);
-        ui.advance(1);
-    }
-
-    ui::ScopedTextMeasurer font_;
-    std::shared_ptr<ui::Window> window;
-};
+class RegistrationSnapshots : public testing::AccountSnapshotTest {};
 
 TEST_F(RegistrationSnapshots, SignInOffersRegistrationAndRecovery) {
     SignInRoutes routes;
