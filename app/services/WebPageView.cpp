@@ -4,6 +4,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/foundation/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -30,24 +31,10 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-void appendUtf8(std::string& out, unsigned long cp) {
+void appendCodePoint(std::string& out, unsigned long cp) {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    foundation::appendUtf8(out, static_cast<char32_t>(cp));
 }
 
 // Decodes the entity at `text[i]` ('&'); appends it and returns the length
@@ -83,7 +70,7 @@ std::size_t decodeEntity(std::string_view text, std::size_t i, std::string& out)
             if (cp > 0x10FFFF)
                 cp = 0x110000;
         }
-        appendUtf8(out, cp);
+        appendCodePoint(out, cp);
         return end - i + 1;
     }
     return 0;

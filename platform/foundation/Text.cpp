@@ -180,6 +180,16 @@ std::u16string toUtf16(std::string_view utf8) {
     return std::u16string(unicode.getBuffer(), static_cast<std::size_t>(unicode.length()));
 }
 
+void appendUtf8(std::string& out, char32_t codePoint) {
+    UChar32 c = static_cast<UChar32>(codePoint);
+    if (codePoint > 0x10FFFF || U_IS_SURROGATE(c))
+        c = 0xFFFD;
+    uint8_t buffer[U8_MAX_LENGTH];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buffer, n, c);
+    out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+}
+
 std::string toUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size() * 3);

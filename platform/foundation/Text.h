@@ -39,6 +39,8 @@ inline constexpr Range kNotFoundRange{kNotFound, 0};
 std::u16string toUtf16(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string toUtf8(std::u16string_view utf16);
+// Appends one code point as UTF-8; a surrogate or a value past U+10FFFF as U+FFFD.
+void appendUtf8(std::string& out, char32_t codePoint);
 bool isValidUtf8(std::string_view bytes);
 
 // --- Measuring and cutting ---
