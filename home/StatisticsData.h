@@ -91,16 +91,4 @@ NoticeBadge noticeBadge(int count, const ui::Rect& noticeArea);
 std::string searchPageAddress(const std::string& businessBase, const std::string& text,
                               const std::string& city);
 
-// Counts each issued request; a reply whose number is no longer the newest
-// is stale and dropped, so a slow answer to an earlier choice never
-// replaces a newer one.
-class RequestGeneration {
-  public:
-    unsigned next() { return ++current_; }
-    bool isCurrent(unsigned generation) const { return generation == current_; }
-
-  private:
-    unsigned current_ = 0;
-};
-
 }  // namespace home
