@@ -86,6 +86,10 @@ struct NoticeBadge {
 };
 NoticeBadge noticeBadge(int count, const ui::Rect& noticeArea);
 
+// How many notices of a `shownoticeandrole` list are unread: those whose
+// `READ_STATUS` is "0", or absent (the unread list need not repeat it).
+int unreadNoticeCount(const foundation::Json& list);
+
 // The search page's address for the typed text and the user's city, each
 // escaped as a query value (so "A&B" stays one field).
 std::string searchPageAddress(const std::string& businessBase, const std::string& text,

@@ -175,6 +175,10 @@ class StandardScreens final : public AppScreens {
             auto messages = store();
             return messages ? messages->getTDNoticeTotalLookValues() : 0;
         };
+        routes.setUnreadNotices = [store](int count) {
+            if (auto messages = store())
+                messages->setTDNoticeTotalLookValues(count);
+        };
         routes.unreadMessages = [store] {
             auto messages = store();
             return messages ? messages->getTotalLookValues() : 0;
