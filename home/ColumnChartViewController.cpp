@@ -25,6 +25,9 @@ const Color kLightGrey = kUnchosenGrey;
 constexpr double kKindRowHeight = 40;
 constexpr double kTotalsHeight = 64;
 constexpr double kPeriodRowHeight = 40;
+// The column texts turn about their centres and hang below the chart's
+// bottom; the chart area stops this much above the screen's edge for them.
+constexpr double kColumnTextRoom = 16;
 
 // Today as "yyyy年MM月dd日 00:00:00", on the device's time zone.
 std::string todayText() {
@@ -113,7 +116,7 @@ void ColumnChartViewController::loadView() {
 
     const double top = kKindRowHeight + kTotalsHeight + kPeriodRowHeight;
     mainChartView_ = std::make_shared<ui::View>(
-        Rect{0, top, w, std::max(0.0, root->bounds().height() - top)});
+        Rect{0, top, w, std::max(0.0, root->bounds().height() - top - kColumnTextRoom)});
     mainChartView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                                         ui::Autoresizing::FlexibleHeight);
     for (const auto& v : {dataStyleView_, totalDataView_, selectTimeView_, mainChartView_})

@@ -116,6 +116,11 @@ TEST(HomeTab, TheAdministratorTurnsTheRingDrillsDownAndSeesANewNotice) {
                                                    : home->noticeBadgeLabel()->text();
     };
     ASSERT_TRUE(waitUntil([&] { return badge() == "3"; })) << badge();
+    // They are no messages: coming back to the tab, the message area counts none.
+    delegate->setSelectedBar(1);
+    delegate->setSelectedBar(0);
+    EXPECT_TRUE(home->badgeView()->isHidden());
+    EXPECT_EQ(home->msgCountLabel()->text(), "");
 
     // The operator publishes a notice: the ticker shows it first, the badge one more.
     std::string base = stack().httpBase;
