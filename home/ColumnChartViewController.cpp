@@ -25,6 +25,9 @@ const Color kLightGrey = kUnchosenGrey;
 constexpr double kKindRowHeight = 40;
 constexpr double kTotalsHeight = 64;
 constexpr double kPeriodRowHeight = 40;
+// The column texts turn about their centres and hang below the chart's
+// bottom; the chart area stops this much above the screen's edge for them.
+constexpr double kColumnTextRoom = 16;
 
 // Today as "yyyy年MM月dd日 00:00:00", on the device's time zone.
 std::string todayText() {
@@ -113,7 +116,7 @@ void ColumnChartViewController::loadView() {
 
     const double top = kKindRowHeight + kTotalsHeight + kPeriodRowHeight;
     mainChartView_ = std::make_shared<ui::View>(
-        Rect{0, top, w, std::max(0.0, root->bounds().height() - top)});
+        Rect{0, top, w, std::max(0.0, root->bounds().height() - top - kColumnTextRoom)});
     mainChartView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                                         ui::Autoresizing::FlexibleHeight);
     for (const auto& v : {dataStyleView_, totalDataView_, selectTimeView_, mainChartView_})
@@ -229,44 +232,29 @@ void ColumnChartViewController::choosePeriod(long long flag) {
 }
 
 void ColumnChartViewController::getQueStatDetail() {
-    const StatKind* kind = statKind(static_cast<int>(dataStyle));
-    if (!kind)
-        return;
-    const unsigned generation = generation_.next();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    context_.server->observerUnits(
-        static_cast<int>(dataStyle), context_.app->getUserMobile(),
-        offsetDayOf(iSelectedTimeFlag), Json(),
-        [weak, generation, kind](const Json& reply, const foundation::Status& error) {
-            auto strong = std::static_pointer_cast<ColumnChartViewController>(weak.lock());
-            if (!strong || !strong->generation_.isCurrent(generation))
-                return;  // closed, or a newer choice was made meanwhile
-            auto read = readStatReply(*kind, reply, error);
-            if (!read) {
-                strong->context_.hint(read.status().message());
-                return;
-            }
-            std::vector<std::string> names, counts, rates;
-            std::vector<Json> infos;
-            double largest = 0;
-            for (const UnitFigures& unit : read->units) {
-                names.push_back(unit.name);
-                counts.push_back(unit.count);
-                char rate[32];
-                std::snprintf(rate, sizeof rate, "%f",
-                              static_cast<double>(static_cast<float>(numberOf(unit.rate))));
-                rates.push_back(rate);
-                infos.push_back(unit.record);
-                largest = std::max(largest, unit.countValue);
-            }
-            strong->initTotalNum(read->total, read->rate, read->time);
-            strong->maxDataValue = static_cast<float>(largest);
-            strong->deptNameArr_ = std::move(names);
-            strong->dataNumArr_ = std::move(counts);
-            strong->dataPercentArr_ = std::move(rates);
-            strong->dataInfoArr_ = std::move(infos);
-            strong->refreshNewData();
-        });
+    request_.send(context_, dataStyle, offsetDayOf(iSelectedTimeFlag), Json(),
+                  [this](const StatReply& reply) {
+                      std::vector<std::string> names, counts, rates;
+                      std::vector<Json> infos;
+                      double largest = 0;
+                      for (const UnitFigures& unit : reply.units) {
+                          names.push_back(unit.name);
+                          counts.push_back(unit.count);
+                          char rate[32];
+                          std::snprintf(rate, sizeof rate, "%f",
+                                        static_cast<double>(static_cast<float>(numberOf(unit.rate))));
+                          rates.push_back(rate);
+                          infos.push_back(unit.record);
+                          largest = std::max(largest, unit.countValue);
+                      }
+                      initTotalNum(reply.total, reply.rate, reply.time);
+                      maxDataValue = static_cast<float>(largest);
+                      deptNameArr_ = std::move(names);
+                      dataNumArr_ = std::move(counts);
+                      dataPercentArr_ = std::move(rates);
+                      dataInfoArr_ = std::move(infos);
+                      refreshNewData();
+                  });
 }
 
 void ColumnChartViewController::initTotalNum(const std::string& total, const std::string& percent,

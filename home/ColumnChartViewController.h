@@ -11,6 +11,7 @@
 #include "home/GZChart.h"
 #include "home/HomeContext.h"
 #include "home/StatisticsData.h"
+#include "home/UnitFiguresRequest.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
@@ -90,7 +91,7 @@ class ColumnChartViewController : public ui::ViewController, public GZChartDataS
     void rebuildCharts();
 
     HomeContext context_;
-    RequestGeneration generation_;
+    UnitFiguresRequest request_;
     std::vector<std::string> deptNameArr_, dataNumArr_, dataPercentArr_;
     std::vector<foundation::Json> dataInfoArr_;
     std::shared_ptr<GZChart> chartBarView_, chartLineView_;

@@ -271,6 +271,13 @@ void FirstViewController::requestNewNotice() {
                     s->noticeArray_ = Json::array();
                     s->noticeScrollLabelView()->changeTitleLabelWithNewTitles(Json());
                 }
+                // The badge counts the notice room; the server's list is what
+                // is unread, so a published notice raises it and a read one
+                // lowers it.
+                if (s->routes_.setUnreadNotices) {
+                    s->routes_.setUnreadNotices(unreadNoticeCount(list));
+                    s->getNoticeCount();
+                }
                 return;
             } else if (reply.is_object()) {
                 message = textOf(reply.value("desc", Json()));

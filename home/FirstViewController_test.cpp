@@ -59,6 +59,7 @@ class HomeScreen : public testing::HomeTest {
             return std::make_shared<Named>("notice");
         };
         routes.unreadNotices = [this] { return unreadNotices; };
+        routes.setUnreadNotices = [this](int count) { unreadNotices = count; };
         screen = std::make_shared<FirstViewController>(context(), routes);
         nav = std::make_shared<ui::NavigationController>(screen);
         nav->setNavigationBarHidden(true);
@@ -152,6 +153,29 @@ TEST_F(HomeScreen, TheBadgeCountsUnreadNoticesUpTo99Plus) {
         EXPECT_EQ(screen->noticeBadgeView()->isHidden(), n == 0) << n;
         EXPECT_EQ(screen->noticeBadgeLabel()->text(), text) << n;
     }
+}
+
+TEST_F(HomeScreen, TheBadgeFollowsTheServersUnreadNotices) {
+    open();
+    server->answer(0, notices(5));  // one of the five is marked read
+    EXPECT_EQ(unreadNotices, 4);
+    EXPECT_EQ(screen->noticeBadgeLabel()->text(), "4");
+
+    // A notice arrives, then one is read: each time the list is asked again.
+    center.post(kNewNoticeMessage);
+    server->answer(1, notices(6));
+    EXPECT_EQ(screen->noticeBadgeLabel()->text(), "5");
+    center.post(kNewNoticeMessage);
+    server->answer(2, notices(2));
+    EXPECT_EQ(screen->noticeBadgeLabel()->text(), "1");
+
+    // A failed request says nothing about what is read: the badge stays.
+    center.post(kNewNoticeMessage);
+    server->answer(3, {{"status", "1"}});
+    EXPECT_EQ(screen->noticeBadgeLabel()->text(), "1");
+    center.post(kNewNoticeMessage);
+    server->answer(4, {{"status", "0"}, {"list", Json::array()}});
+    EXPECT_TRUE(screen->noticeBadgeView()->isHidden());
 }
 
 TEST_F(HomeScreen, TheSearchPageGetsTheTextAndCityAsWholeFields) {

@@ -55,6 +55,8 @@ struct HomeRoutes {
     Maker makeNoticeList;
     // The unread counts of the notice room and of every conversation.
     std::function<int()> unreadNotices;
+    // Keeps the notice room's count at the server's number of unread notices.
+    std::function<void(int count)> setUnreadNotices;
     std::function<int()> unreadMessages;
     // Whether the directory download runs now (the loading indicator).
     std::function<bool()> isContactLoading;

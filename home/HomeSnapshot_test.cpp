@@ -1,4 +1,4 @@
-// The home tab, the ring, the chart screen and the ranking drawn with the
+// The home tab, the ring, the chart screen, the ranking and the search page drawn with the
 // app's font and compared with the reference pictures in
 // testdata/snapshots (UPDATE_SNAPSHOTS=1 rewrites them).
 
@@ -8,6 +8,7 @@
 #include "home/ColumnChartViewController.h"
 #include "home/FirstViewController.h"
 #include "home/TDObserver3ViewController.h"
+#include "home/TDSearchViewController.h"
 #include "home/testing/HomeTest.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
@@ -156,6 +157,21 @@ TEST_F(HomeSnapshots, TheRanking) {
     answerLastWith(replyOf(0));
     ui.advance(0.5);
     EXPECT_TRUE(matches("ranking"));
+}
+
+TEST_F(HomeSnapshots, TheSearchPage) {
+    const std::string url =
+        "http://biz.example/voktSearch/SearchMain.do?context=A%26B%205G&city=010";
+    auto page = std::make_shared<TDSearchViewController>(
+        url, "0", [](const std::string&, auto done) {
+            done(std::string("<html><head><title>搜索</title></head><body><h1>搜索结果</h1>"
+                             "<p>A&amp;B 5G</p><p>010</p><p>没有找到相关内容。</p>"
+                             "<p><a href=\"/voktSearch/more.do\">更多结果</a></p></body></html>"));
+        });
+    nav = std::make_shared<ui::NavigationController>(page);
+    window = ui.showWindow(nav);
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("search_page"));
 }
 
 }  // namespace

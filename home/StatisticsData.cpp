@@ -160,6 +160,18 @@ NoticeBadge noticeBadge(int count, const ui::Rect& area) {
     return badge;
 }
 
+int unreadNoticeCount(const Json& list) {
+    if (!list.is_array())
+        return 0;
+    int unread = 0;
+    for (const Json& notice : list) {
+        const std::string status =
+            notice.is_object() ? textOf(notice.value("READ_STATUS", Json())) : std::string("0");
+        unread += status.empty() || status == "0" ? 1 : 0;
+    }
+    return unread;
+}
+
 std::string searchPageAddress(const std::string& businessBase, const std::string& text,
                               const std::string& city) {
     using foundation::PercentEncodingSet;

@@ -86,21 +86,13 @@ struct NoticeBadge {
 };
 NoticeBadge noticeBadge(int count, const ui::Rect& noticeArea);
 
+// How many notices of a `shownoticeandrole` list are unread: those whose
+// `READ_STATUS` is "0", or absent (the unread list need not repeat it).
+int unreadNoticeCount(const foundation::Json& list);
+
 // The search page's address for the typed text and the user's city, each
 // escaped as a query value (so "A&B" stays one field).
 std::string searchPageAddress(const std::string& businessBase, const std::string& text,
                               const std::string& city);
-
-// Counts each issued request; a reply whose number is no longer the newest
-// is stale and dropped, so a slow answer to an earlier choice never
-// replaces a newer one.
-class RequestGeneration {
-  public:
-    unsigned next() { return ++current_; }
-    bool isCurrent(unsigned generation) const { return generation == current_; }
-
-  private:
-    unsigned current_ = 0;
-};
 
 }  // namespace home

@@ -37,6 +37,18 @@ TEST(StatisticsData, RatesAreWrittenAsTheScreensShowThem) {
     EXPECT_EQ(textOf(Json()), "");
 }
 
+TEST(StatisticsData, UnreadNoticesAreThoseNotMarkedRead) {
+    const std::pair<const char*, int> cases[] = {
+        {R"([{"READ_STATUS":"0"},{"READ_STATUS":"1"},{"READ_STATUS":0},{"ID":"N"}])", 3},
+        {R"([{"READ_STATUS":"2"}])", 0},
+        {"[]", 0},
+        {"null", 0},
+        {R"({"READ_STATUS":"0"})", 0},
+    };
+    for (auto [list, unread] : cases)
+        EXPECT_EQ(unreadNoticeCount(Json::parse(list)), unread) << list;
+}
+
 TEST(StatisticsData, TheNoticeBadgeGrowsWithItsCount) {
     const ui::Rect area{0, 100, 320, 40};  // a = 310
     struct Case {

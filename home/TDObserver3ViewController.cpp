@@ -174,26 +174,9 @@ void TDObserver3ViewController::buildHeader() {
 }
 
 void TDObserver3ViewController::getQueStatDetail() {
-    const StatKind* kind = statKind(static_cast<int>(dataStyle));
-    if (!kind)
-        return;
     const Json options = deptId.empty() ? Json() : Json{{"selectedUnit", deptId}};
-    const unsigned generation = generation_.next();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    context_.server->observerUnits(
-        static_cast<int>(dataStyle), context_.app->getUserMobile(),
-        offsetDayOf(iSelectedTimeFlag), options,
-        [weak, generation, kind](const Json& reply, const foundation::Status& error) {
-            auto strong = std::static_pointer_cast<TDObserver3ViewController>(weak.lock());
-            if (!strong || !strong->generation_.isCurrent(generation))
-                return;  // closed, or a newer choice was made meanwhile
-            auto read = readStatReply(*kind, reply, error);
-            if (!read) {
-                strong->context_.hint(read.status().message());
-                return;
-            }
-            strong->apply(*read);
-        });
+    request_.send(context_, dataStyle, offsetDayOf(iSelectedTimeFlag), options,
+                  [this](const StatReply& reply) { apply(reply); });
 }
 
 void TDObserver3ViewController::apply(const StatReply& reply) {

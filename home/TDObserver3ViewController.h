@@ -11,6 +11,7 @@
 
 #include "home/HomeContext.h"
 #include "home/StatisticsData.h"
+#include "home/UnitFiguresRequest.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -74,7 +75,7 @@ class TDObserver3ViewController : public ui::ViewController,
     void buildHeader();
 
     HomeContext context_;
-    RequestGeneration generation_;
+    UnitFiguresRequest request_;
     std::vector<foundation::Json> dataList_;
     foundation::Json headerDic_ = foundation::Json::object();
     std::shared_ptr<ui::Label> totalNumView_, percentLabel_, updateTimeLabel_;

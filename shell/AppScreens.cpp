@@ -175,9 +175,17 @@ class StandardScreens final : public AppScreens {
             auto messages = store();
             return messages ? messages->getTDNoticeTotalLookValues() : 0;
         };
+        routes.setUnreadNotices = [store](int count) {
+            if (auto messages = store())
+                messages->setTDNoticeTotalLookValues(count);
+        };
+        // The message area counts conversations; the notice room only holds
+        // the notice count, which the notice badge shows.
         routes.unreadMessages = [store] {
             auto messages = store();
-            return messages ? messages->getTotalLookValues() : 0;
+            return messages ? messages->getTotalLookValues() -
+                                  messages->getTDNoticeTotalLookValues()
+                            : 0;
         };
         routes.isContactLoading = [] {
             AppDelegate* delegate = AppDelegate::getAppDelegate();

@@ -72,6 +72,8 @@ TEST(WebPageReader, ABoundedReadOfAHostilePage) {
     ASSERT_EQ(cut.blocks.size(), 5u);
     EXPECT_EQ(cut.blocks.back().text, "段");
     EXPECT_TRUE(readWebPage("<script>never closed", "http://h/").blocks.empty());
+    EXPECT_TRUE(readWebPage("<unclosed", "http://h/").blocks.empty());
+    EXPECT_TRUE(readWebPage("", "http://h/").blocks.empty());
 }
 
 class WebPageViewTest : public ::testing::Test {

@@ -426,6 +426,10 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     std::int64_t getShortProMsgTotalLookValues();
     std::int64_t getBusinessItemAllUnLookCount();
     int getTDNoticeTotalLookValues();
+    // Makes the notice room's unread count `count` (the unread notices the
+    // business server lists), adding the room's row when it has none yet.
+    // The row stays out of the conversation list, as every "dorva_" row does.
+    int setTDNoticeTotalLookValues(int count);
     int getTDQueMsgTotalLookValues();
     std::int64_t getAllICTMessageLookValues();
     std::int64_t getAllBusinessItemLookValues();

@@ -2,6 +2,8 @@
 // (mode, room-id family, business id, own rooms); the badges recompute from
 // them.
 
+#include <algorithm>
+
 #include "store/messages/IMDBAction.h"
 #include "store/messages/IMDBActionInternal.h"
 
@@ -102,6 +104,25 @@ int IMDBAction::getTDNoticeTotalLookValues() {
         *dbQueue_,
         "select id, Look,Mode,JID from Message_List_Table where Mode='room' and  JID=? ;",
         {kTDNoticeRoomIDPreStr}, [](const Row& row) { return !row.isNull(2) && !row.isNull(3); }));
+}
+
+int IMDBAction::setTDNoticeTotalLookValues(int count) {
+    const std::string look = std::to_string(std::max(count, 0));
+    const std::string room(kTDNoticeRoomIDPreStr);
+    int result = 1;
+    const bool committed = dbQueue_->inTransaction([&](store::Database& db) {
+        if (!db.execute("update Message_List_Table set Look=? where Mode='room' and JID=?;",
+                        {look, room}))
+            return store::TransactionEnd::kRollback;
+        if (db.changes() == 0 && count > 0 &&
+            !db.execute("insert into Message_List_Table(Mode, JID, Title, Subtitle, Date, Look, "
+                        "Style, Num) values('room', ?, '通知公告', '', '', ?, '0', '0');",
+                        {room, look}))
+            return store::TransactionEnd::kRollback;
+        result = 0;
+        return store::TransactionEnd::kCommit;
+    });
+    return committed ? result : 1;
 }
 
 int IMDBAction::getTDQueMsgTotalLookValues() {

@@ -60,6 +60,25 @@ TEST_F(Unread, EachSumCountsItsKindOfConversation) {
     EXPECT_EQ(s.itemAll, 9 + 1);
 }
 
+TEST_F(Unread, TheNoticeRoomHoldsTheCountItIsGiven) {
+    ASSERT_EQ(store->setTDNoticeTotalLookValues(0), 0);
+    EXPECT_FALSE(store->isHaveJIDInListTable("dorva_t1_900"));  // nothing unread, no row
+
+    struct Step {
+        int given, counted;
+    } steps[] = {{4, 4}, {5, 5}, {1, 1}, {0, 0}, {-3, 0}, {100, 100}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.given);
+        ASSERT_EQ(store->setTDNoticeTotalLookValues(step.given), 0);
+        EXPECT_EQ(store->getTDNoticeTotalLookValues(), step.counted);
+        EXPECT_EQ(store->getAllMsgTotalLookValues(), step.counted);
+        EXPECT_EQ(store->getTotalLookValues(), step.counted);  // one row, updated in place
+    }
+    // Not a conversation the list shows.
+    EXPECT_TRUE(store->getMessageListByIsDorva(false).empty());
+    EXPECT_EQ(store->getMsgListTotalLookValues(), 0);
+}
+
 TEST_F(Unread, NonNumericLookAddsNothing) {
     row("room", std::string("grp_a_") + kMobile + "_0", "many");
     row("room", std::string("grp_b_") + kMobile + "_0", "");

@@ -2,13 +2,14 @@
 // signed in, the ring shows the statistics server's figures and turns, its
 // middle panel opens the chart, a bar opens the ranking, which drills into
 // a unit; the operator publishes a notice (the stack's control call, which
-// sends the system account's notice message through Prosody) and the
-// ticker shows its title first.
+// sends the system account's notice message through Prosody): the ticker
+// shows its title first and the notice badge one more, until it is read.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/MySingleton.h"
@@ -16,6 +17,8 @@
 #include "home/ColumnChartViewController.h"
 #include "home/FirstViewController.h"
 #include "home/TDObserver3ViewController.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/ui/NavigationController.h"
@@ -107,7 +110,19 @@ TEST(HomeTab, TheAdministratorTurnsTheRingDrillsDownAndSeesANewNotice) {
     chart->onClickRightBar();
     ASSERT_TRUE(waitUntil([&] { return presented() == nullptr; }));
 
-    // The operator publishes a notice: the ticker shows it first.
+    // The badge counts the unread notices: the seed's three.
+    auto badge = [&] {
+        return home->noticeBadgeView()->isHidden() ? std::string()
+                                                   : home->noticeBadgeLabel()->text();
+    };
+    ASSERT_TRUE(waitUntil([&] { return badge() == "3"; })) << badge();
+    // They are no messages: coming back to the tab, the message area counts none.
+    delegate->setSelectedBar(1);
+    delegate->setSelectedBar(0);
+    EXPECT_TRUE(home->badgeView()->isHidden());
+    EXPECT_EQ(home->msgCountLabel()->text(), "");
+
+    // The operator publishes a notice: the ticker shows it first, the badge one more.
     std::string base = stack().httpBase;
     while (!base.empty() && base.back() == '/')
         base.pop_back();
@@ -122,7 +137,20 @@ TEST(HomeTab, TheAdministratorTurnsTheRingDrillsDownAndSeesANewNotice) {
         const auto titles = home->noticeScrollLabelView()->titles();
         return !titles.empty() && titles[0] == "  机房割接通知  ";
     })) << "ticker did not change";
+    ASSERT_TRUE(waitUntil([&] { return badge() == "4"; })) << badge();
 
+    // Reading it: the detail sends the notice's read record and, going back,
+    // tells the app; the badge is down by one and the ticker leaves it out.
+    const std::string noticeId = Json::parse(published->body).value("id", "");
+    std::optional<Json> recorded;
+    JsonRpcMethods::instance().TDJsonNOticeChangeStatus(
+        {{"phone_no", kAdmin}, {"read_id", noticeId}},
+        [&](const Json& reply, const foundation::Status&) { recorded = reply; });
+    ASSERT_TRUE(waitUntil([&] { return recorded.has_value(); }));
+    ASSERT_EQ(recorded->value("status", ""), "0") << recorded->dump();
+    foundation::NotificationCenter::defaultCenter().post(home::kNewNoticeMessage);
+    ASSERT_TRUE(waitUntil([&] { return badge() == "3"; })) << badge();
+    EXPECT_NE(home->noticeScrollLabelView()->titles().at(0), "  机房割接通知  ");
 
     // The launcher's "找专家" opens the find-expert screen over the directory.
     ASSERT_NE(home->animationView(), nullptr);
