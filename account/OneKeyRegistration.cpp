@@ -3,9 +3,14 @@
 #include <chrono>
 
 #include "account/AccountKeys.h"
+#include "account/AccountServer.h"
+#include "account/AccountServices.h"
+#include "account/MySingletonCountryCode.h"
 #include "account/PhoneNumberStep.h"
+#include "account/V334RegisterViewController.h"
 #include "app/MySingleton.h"
 #include "app/MySingletonSettings.h"
+#include "net/JsonRpcMethods.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
@@ -46,6 +51,84 @@ void showFailure(const std::string& message) {
 }
 
 }  // namespace
+
+// ===== The hosts' share =====
+
+OneKeyRegistrationHost::OneKeyRegistrationHost(const AccountContext& context)
+    : hostContext_(context.resolved()) {}
+
+OneKeyRegistration& OneKeyRegistrationHost::oneKey() {
+    if (!oneKey_)
+        oneKey_ = std::make_shared<OneKeyRegistration>(
+            hostContext_, std::weak_ptr<OneKeyRegistrationHost>(oneKeyHost()));
+    return *oneKey_;
+}
+
+void OneKeyRegistrationHost::gotoAKeyRegisterWithGetMobile() {
+    oneKey().gotoAKeyRegisterWithGetMobile();
+}
+
+void OneKeyRegistrationHost::gotoAKeyRegisterWithGetInfo() {
+    oneKey().gotoAKeyRegisterWithGetInfo();
+}
+
+void OneKeyRegistrationHost::messageComposeViewController(MessageComposeResult result) {
+    oneKey().messageComposeViewController(result);
+}
+
+std::string OneKeyRegistrationHost::AKeyMobile() const {
+    return oneKey_ ? oneKey_->AKeyMobile() : std::string();
+}
+
+std::int64_t OneKeyRegistrationHost::AKeyNum() const {
+    return oneKey_ ? oneKey_->AKeyNum() : 0;
+}
+
+std::string registrationSignInFailureText(const std::string& status) {
+    if (status == kJsonRequestError)
+        return localizedString("连接失败，请检查你的网络设置。");
+    if (status == "1")
+        return localizedString("当前服务器繁忙或网络异常,请稍后再试!");
+    if (status == "2")
+        // The account the server just made is unknown to its sign-in: say so
+        // rather than leave the user waiting on nothing.
+        return fillFormat(localizedString("%@ErrorCode:2"), {localizedString("操作失败!")});
+    if (status == "3")
+        return localizedString("密码错误!");
+    return localizedString("操作失败!");
+}
+
+void OneKeyRegistrationHost::answerRegistrationSignIn(const Json& notice,
+                                                      const std::string& displayCode,
+                                                      std::function<void()> signedIn) {
+    const std::string status = textMember(notice, "json_notice_status").value_or("");
+    if (status != "0") {
+        if (auto host = hostContext_.lockHost())
+            host->appWaitingEnd();
+        showPlainAccountAlert(registrationSignInFailureText(status), localizedString("Yes"));
+        return;
+    }
+    hostContext_.services->countryCode().setUserCountryCode(
+        MySingletonCountryCode::getPureNumberCountryCode(displayCode));
+    // The token goes with the number the business calls carry. Without it
+    // is no reason to stop here: the account exists and is signed in, and
+    // the calls that can renew a token will ask again.
+    std::weak_ptr<OneKeyRegistrationHost> weak = oneKeyHost();
+    hostContext_.server->TDJsonGetTokenByUserId(
+        hostContext_.app->getUserMobile(),
+        [weak, signedIn = std::move(signedIn)](const std::optional<std::string>&,
+                                               const foundation::Status&) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            if (auto host = screen->hostContext_.lockHost())
+                host->appWaitingEnd();
+            if (signedIn)
+                signedIn();
+        });
+}
+
+// ===== The procedure =====
 
 OneKeyRegistration::OneKeyRegistration(AccountContext context,
                                        std::weak_ptr<OneKeyRegistrationHost> host)

@@ -10,6 +10,7 @@
 // only; every delay runs on the app's clock.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,17 +29,52 @@ namespace account {
 // The alert that names the number; its dismissal, by any button, opens the composer.
 inline constexpr int kOneKeyNumberAlertTag = 1004;
 
-// What the procedure asks of the screen that runs it.
+class OneKeyRegistration;
+
+// A screen that runs the procedure: what the procedure asks of it, and what
+// the registration screen and the code step share as its hosts (the steps
+// under the names both screens answer to, and the answer to the sign-in that
+// ends a registration).
 class OneKeyRegistrationHost {
   public:
     virtual ~OneKeyRegistrationHost() = default;
+
+    void gotoAKeyRegisterWithGetMobile();
+    void gotoAKeyRegisterWithGetInfo();
+    void messageComposeViewController(MessageComposeResult result);
+    std::string AKeyMobile() const;
+    std::int64_t AKeyNum() const;
+
     // The delegate of the number alert (the screen itself): its dismissal
     // handler calls OneKeyRegistration::presentComposer.
     virtual std::weak_ptr<ui::AlertViewDelegate> oneKeyAlertDelegate() = 0;
     // The server gave the account: the screen makes ready for the sign-in
     // result that follows (its flags), just before the sign-in goes out.
     virtual void oneKeyWillSignIn() = 0;
+
+  protected:
+    explicit OneKeyRegistrationHost(const AccountContext& context);
+    // The screen itself; a scheduled step keeps it alive until it ran.
+    virtual std::shared_ptr<OneKeyRegistrationHost> oneKeyHost() = 0;
+    // This screen's procedure, made on first use.
+    OneKeyRegistration& oneKey();
+
+    // The answer to a sign-in that ends a registration. On "0": stores the
+    // user's country code (of `displayCode`, "+86"), fetches the business
+    // services' token for the new session, as every sign-in does, so the
+    // app's first calls are not refused for want of one, and then closes the
+    // waiting view and runs `signedIn` (not when the screen is gone).
+    // Otherwise closes the waiting view and says why.
+    void answerRegistrationSignIn(const foundation::Json& notice, const std::string& displayCode,
+                                  std::function<void()> signedIn);
+
+  private:
+    AccountContext hostContext_;
+    std::shared_ptr<OneKeyRegistration> oneKey_;
 };
+
+// Why a registration's sign-in failed, by its status.
+std::string registrationSignInFailureText(const std::string& status);
 
 class OneKeyRegistration : public std::enable_shared_from_this<OneKeyRegistration> {
   public:

@@ -113,7 +113,14 @@ TEST_F(OneKeyRegistrationTest, TextsTheDeviceIdentifierThenPollsAndSignsIn) {
     EXPECT_EQ(env.defaults().string(kUserTimeStampKey), "");
     EXPECT_TRUE(host->waiting);  // until the sign-in answers
 
+    env.app().setUserMobile("13912345678");  // what the sign-in stores
     server->answerSignIn("0");
+    ui.advance(1);
+    // The new session's token is fetched before the next step, as after
+    // any sign-in: the app's first business calls carry it.
+    EXPECT_TRUE(host->waiting);
+    ASSERT_EQ(server->tokenMobiles, std::vector<std::string>{"13912345678"});
+    server->tokenAnswer(std::string("T-1"), foundation::Status::ok());
     ui.advance(1);
     EXPECT_FALSE(host->waiting);
     EXPECT_EQ(env.defaults().string(kIsServerPasswordKey), "YES");
@@ -293,6 +300,10 @@ TEST_F(OneKeyRegistrationTest, VerificationStepOffersItAfterTheCountdownAndEndsO
         ASSERT_EQ(server->signIns.size(), 1u);
         EXPECT_EQ(server->signIns[0]["141_password"], "77");
         server->answerSignIn("0");
+        ui.advance(1);
+        ASSERT_EQ(server->tokenMobiles.size(), 1u);
+        // A token that cannot be had does not strand the new account.
+        server->tokenAnswer(std::nullopt, foundation::Status::error("down"));
         ui.advance(1);
         EXPECT_NE(dynamic_cast<SetNicknameViewController*>(nav->topViewController()), nullptr);
     }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "account/AccountKeys.h"
+#include "account/DownloadContactsViewController.h"
 #include "account/ForgotPasswordViewController.h"
 #include "account/PhoneNumberStep.h"
+#include "account/SetNicknameViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "account/VerifyCodeViewController.h"
 #include "account/testing/AccountTest.h"
@@ -175,6 +177,35 @@ TEST_F(RegistrationScreensTest, RegisteredAnswerWithoutPasswordDoesNotSignIn) {
     tapAlert(0);
     EXPECT_TRUE(server->signIns.empty());
     EXPECT_EQ(env.app().getUserPassword(), "someone-elses");
+}
+
+// Every sign-in of the code step fetches the new session's token before it
+// goes on, so the app's first business calls are not refused for want of one.
+TEST_F(RegistrationScreensTest, ASignInAfterTheCodeFetchesTheTokenFirst) {
+    const struct {
+        int button;  // on the number-already-registered alert
+        bool nicknameNext;  // else the directory download, for a new phone
+    } cases[] = {{1, true}, {2, false}};
+    for (const auto& c : cases) {
+        auto screen = openVerify("Register_SignIn");
+        submitCode(*screen, "4321");
+        server->answer(kJsonRegisterKerulNotice,
+                       {{"json_notice_status", "5"}, {"json_notice_password", "556677"}});
+        tapAlert(c.button);
+        env.app().setUserMobile("13912345678");  // what the sign-in stores
+        server->tokenMobiles.clear();
+        server->answerSignIn("0");
+        ui.advance(1);
+        ASSERT_EQ(server->tokenMobiles, std::vector<std::string>{"13912345678"}) << c.button;
+        EXPECT_TRUE(host->waiting);
+        EXPECT_EQ(screen->navigationController()->topViewController(), screen.get());
+        server->tokenAnswer(std::string("T-9"), foundation::Status::ok());
+        ui.advance(1);
+        EXPECT_FALSE(host->waiting);
+        auto* top = screen->navigationController()->topViewController();
+        EXPECT_EQ(dynamic_cast<SetNicknameViewController*>(top) != nullptr, c.nicknameNext);
+        EXPECT_EQ(dynamic_cast<DownloadContactsViewController*>(top) != nullptr, !c.nicknameNext);
+    }
 }
 
 // A sign-in answered "2" after a registration tells the user.

@@ -37,7 +37,7 @@ void showPlainAccountAlert(const std::string& message, const std::string& button
 }
 
 V334RegisterViewController::V334RegisterViewController(AccountContext context)
-    : context_(context.resolved()) {}
+    : OneKeyRegistrationHost(context), context_(context.resolved()) {}
 
 V334RegisterViewController::~V334RegisterViewController() {
     context_.center->removeObserver(this);
@@ -233,25 +233,6 @@ void V334RegisterViewController::didDismissWithButtonIndex(ui::AlertView& alert,
 
 // ===== One-key registration =====
 
-OneKeyRegistration& V334RegisterViewController::oneKey() {
-    if (!oneKey_)
-        oneKey_ = std::make_shared<OneKeyRegistration>(
-            context_, std::weak_ptr<OneKeyRegistrationHost>(self()));
-    return *oneKey_;
-}
-
-void V334RegisterViewController::gotoAKeyRegisterWithGetMobile() {
-    oneKey().gotoAKeyRegisterWithGetMobile();
-}
-
-void V334RegisterViewController::gotoAKeyRegisterWithGetInfo() {
-    oneKey().gotoAKeyRegisterWithGetInfo();
-}
-
-void V334RegisterViewController::messageComposeViewController(MessageComposeResult result) {
-    oneKey().messageComposeViewController(result);
-}
-
 std::weak_ptr<ui::AlertViewDelegate> V334RegisterViewController::oneKeyAlertDelegate() {
     return std::weak_ptr<ui::AlertViewDelegate>(self());
 }
@@ -265,30 +246,17 @@ void V334RegisterViewController::JsonSignInNotice(const Json& notice) {
     if (!oneKeySigningIn_)
         return;
     oneKeySigningIn_ = false;
-    if (auto host = context_.lockHost())
-        host->appWaitingEnd();
-    const std::string status = noticeStatus(notice);
-    if (status == "0") {
-        context_.services->countryCode().setUserCountryCode(
-            MySingletonCountryCode::getPureNumberCountryCode(rvcCodeLable_->text()));
+    if (noticeStatus(notice) == "0") {
         context_.app->userDefaults().set(kIsServerPasswordKey, "YES");
         context_.app->userDefaults().synchronize();
+    }
+    // The host runs the step only while this screen lives.
+    answerRegistrationSignIn(notice, rvcCodeLable_->text(), [this] {
         auto nickname = std::make_shared<SetNicknameViewController>(context_);
         nickname->snvcPhoneNmuString = phoneNumChecked_;
         if (auto* nav = navigationController())
             nav->pushViewController(nickname, true);
-        return;
-    }
-    std::string message = localizedString("操作失败!");
-    if (status == kJsonRequestError)
-        message = localizedString("连接失败，请检查你的网络设置。");
-    else if (status == "1")
-        message = localizedString("当前服务器繁忙或网络异常,请稍后再试!");
-    else if (status == "2")
-        message = fillFormat(localizedString("%@ErrorCode:2"), {localizedString("操作失败!")});
-    else if (status == "3")
-        message = localizedString("密码错误!");
-    showPlainAccountAlert(message, localizedString("Yes"));
+    });
 }
 
 }  // namespace account

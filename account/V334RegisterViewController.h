@@ -61,18 +61,13 @@ class V334RegisterViewController : public ui::ViewController,
     void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
 
     // One-key registration, when the region receives no verification SMS.
-    void gotoAKeyRegisterWithGetMobile();
-    void gotoAKeyRegisterWithGetInfo();
-    void messageComposeViewController(MessageComposeResult result);
-    std::string AKeyMobile() const { return oneKey_ ? oneKey_->AKeyMobile() : std::string(); }
-    std::int64_t AKeyNum() const { return oneKey_ ? oneKey_->AKeyNum() : 0; }
     std::weak_ptr<ui::AlertViewDelegate> oneKeyAlertDelegate() override;
     void oneKeyWillSignIn() override;
 
   private:
     std::shared_ptr<V334RegisterViewController> self();
+    std::shared_ptr<OneKeyRegistrationHost> oneKeyHost() override { return self(); }
     void sendCode();
-    OneKeyRegistration& oneKey();
 
     AccountContext context_;
     std::string rvcTempPhoneNum_;
@@ -83,7 +78,6 @@ class V334RegisterViewController : public ui::ViewController,
     std::shared_ptr<ui::ImageView> rvcCountryCodeImageView_;
     std::shared_ptr<ui::Label> rLabel1_;
     std::shared_ptr<ui::Label> rLabel2_;
-    std::shared_ptr<OneKeyRegistration> oneKey_;
     // The one-key sign-in is out; its result is this screen's.
     bool oneKeySigningIn_ = false;
 };

@@ -71,7 +71,7 @@ std::string recoveryText(const std::string& status) {
 }  // namespace
 
 VerifyCodeViewController::VerifyCodeViewController(AccountContext context)
-    : context_(context.resolved()) {}
+    : OneKeyRegistrationHost(context), context_(context.resolved()) {}
 
 VerifyCodeViewController::~VerifyCodeViewController() {
     if (vcvcCodeTimer_)
@@ -291,48 +291,30 @@ void VerifyCodeViewController::JsonSignInNotice(const Json& notice) {
     if (!signingIn_)
         return;
     signingIn_ = false;
-    auto host = context_.lockHost();
-    if (host)
-        host->appWaitingEnd();
-    const std::string status = noticeText(notice, "json_notice_status");
-    if (status == "0") {
-        context_.services->countryCode().setUserCountryCode(
-            MySingletonCountryCode::getPureNumberCountryCode(vcvcCountryCodeString));
-        auto* nav = navigationController();
-        if (vcvcAction_ == "action_register") {
-            std::shared_ptr<ui::ViewController> next;
-            if (makeNextStep) {
-                next = makeNextStep(vcvcPhoneNmuChecked);
-            } else {
-                auto nickname = std::make_shared<SetNicknameViewController>(context_);
-                nickname->snvcPhoneNmuString = vcvcPhoneNmuChecked;
-                next = nickname;
-            }
-            if (nav)
-                nav->pushViewController(next, true);
-        } else if (context_.app->getUserDBIsInit() == "NO") {
-            if (nav)
-                nav->pushViewController(std::make_shared<DownloadContactsViewController>(context_),
-                                        true);
+    answerRegistrationSignIn(notice, vcvcCountryCodeString, [this] { signedIn(); });
+}
+
+void VerifyCodeViewController::signedIn() {
+    auto* nav = navigationController();
+    if (vcvcAction_ == "action_register") {
+        std::shared_ptr<ui::ViewController> next;
+        if (makeNextStep) {
+            next = makeNextStep(vcvcPhoneNmuChecked);
         } else {
-            context_.app->setUserSigninStatus(std::string(kSigninStatusSignedIn));
-            if (host)
-                host->firstEnterApp();
+            auto nickname = std::make_shared<SetNicknameViewController>(context_);
+            nickname->snvcPhoneNmuString = vcvcPhoneNmuChecked;
+            next = nickname;
         }
-        return;
+        if (nav)
+            nav->pushViewController(next, true);
+    } else if (context_.app->getUserDBIsInit() == "NO") {
+        if (nav)
+            nav->pushViewController(std::make_shared<DownloadContactsViewController>(context_), true);
+    } else {
+        context_.app->setUserSigninStatus(std::string(kSigninStatusSignedIn));
+        if (auto host = context_.lockHost())
+            host->firstEnterApp();
     }
-    std::string message = localizedString("操作失败!");
-    if (status == kJsonRequestError)
-        message = localizedString("连接失败，请检查你的网络设置。");
-    else if (status == "1")
-        message = localizedString("当前服务器繁忙或网络异常,请稍后再试!");
-    else if (status == "2")
-        // The account the server just made is unknown to its sign-in: say so
-        // rather than leave the user waiting on nothing.
-        message = fillFormat(localizedString("%@ErrorCode:2"), {localizedString("操作失败!")});
-    else if (status == "3")
-        message = localizedString("密码错误!");
-    showPlainAccountAlert(message, localizedString("Yes"));
 }
 
 void VerifyCodeViewController::JsonForgotPasswordNotice(const Json& notice) {
@@ -390,28 +372,9 @@ void VerifyCodeViewController::didDismissWithButtonIndex(ui::AlertView& alert, i
 
 // ===== One-key registration =====
 
-OneKeyRegistration& VerifyCodeViewController::oneKey() {
-    if (!oneKey_)
-        oneKey_ = std::make_shared<OneKeyRegistration>(
-            context_, std::weak_ptr<OneKeyRegistrationHost>(self()));
-    return *oneKey_;
-}
-
 void VerifyCodeViewController::onClickaKeyBtn() {
     vcvcCodeTextField_->resignFirstResponder();
     gotoAKeyRegisterWithGetMobile();
-}
-
-void VerifyCodeViewController::gotoAKeyRegisterWithGetMobile() {
-    oneKey().gotoAKeyRegisterWithGetMobile();
-}
-
-void VerifyCodeViewController::gotoAKeyRegisterWithGetInfo() {
-    oneKey().gotoAKeyRegisterWithGetInfo();
-}
-
-void VerifyCodeViewController::messageComposeViewController(MessageComposeResult result) {
-    oneKey().messageComposeViewController(result);
 }
 
 std::weak_ptr<ui::AlertViewDelegate> VerifyCodeViewController::oneKeyAlertDelegate() {

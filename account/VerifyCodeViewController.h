@@ -75,18 +75,15 @@ class VerifyCodeViewController : public ui::ViewController,
 
     // One-key registration from the footer.
     void onClickaKeyBtn();
-    void gotoAKeyRegisterWithGetMobile();
-    void gotoAKeyRegisterWithGetInfo();
-    void messageComposeViewController(MessageComposeResult result);
-    std::string AKeyMobile() const { return oneKey_ ? oneKey_->AKeyMobile() : std::string(); }
-    std::int64_t AKeyNum() const { return oneKey_ ? oneKey_->AKeyNum() : 0; }
     std::weak_ptr<ui::AlertViewDelegate> oneKeyAlertDelegate() override;
     void oneKeyWillSignIn() override;
 
   private:
     std::shared_ptr<VerifyCodeViewController> self();
+    std::shared_ptr<OneKeyRegistrationHost> oneKeyHost() override { return self(); }
     std::string fullNumber() const;
-    OneKeyRegistration& oneKey();
+    // The sign-in succeeded: on to what `vcvcAction` names.
+    void signedIn();
     void showAlert(const std::string& message, int tag, const std::string& cancel,
                    std::vector<std::string> others = {});
 
@@ -104,7 +101,6 @@ class VerifyCodeViewController : public ui::ViewController,
     std::shared_ptr<ui::View> MyfooterView_;
     std::shared_ptr<ui::Label> aKeyLabel_;
     std::shared_ptr<ui::Button> aKeyBtn_;
-    std::shared_ptr<OneKeyRegistration> oneKey_;
 };
 
 }  // namespace account

@@ -2,6 +2,7 @@
 
 #include "account/AccountServices.h"
 #include "app/MySingleton.h"
+#include "app/services/DesktopViewer.h"
 #include "app/services/GatewayMessageComposer.h"
 #include "app/services/MessageComposer.h"
 #include "chat/screen/IMInfoViewController.h"
@@ -19,7 +20,9 @@
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/WebAddress.h"
 #include "platform/http/HttpClient.h"
+#include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppSounds.h"
 #include "shell/WindowUserPrompts.h"
@@ -250,6 +253,11 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
                                        });
         });
     app.setDocumentOpener(std::make_shared<DesktopDocumentOpener>());
+    // What the phone hands to its browser (the update's download page, a
+    // tapped link) goes to the desktop's; nothing but a plain web address.
+    ui::Application::shared().setOpenURLHandler([](const std::string& url) {
+        return foundation::isPlainWebAddress(url) && launchDesktopViewer(url);
+    });
     installChatMarkupParser(app);
     account::AccountServices::install(app);
 

@@ -1,5 +1,5 @@
 // The main tab bar over a conversation list of several conversations with
-// unread badges, drawn with the app's font and compared with the reference
+// unread badges, and the update alert over the personal page, drawn with the app's font and compared with the reference
 // pictures in testdata/snapshots (UPDATE_SNAPSHOTS=1 rewrites them).
 
 #include <gmock/gmock.h>
@@ -10,7 +10,12 @@
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/render/testing/Snapshot.h"
+#include "account/MineViewController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
+#include "platform/ui/NavigationController.h"
 #include "shell/VeskoMain.h"
+#include "shell/WindowUserPrompts.h"
 #include "shell/testing/ShellTest.h"
 
 namespace {
@@ -85,6 +90,36 @@ TEST_F(Snapshots, TheConversationListWhileDisconnected) {
     app->setSelectedBar(1);
     settle();
     EXPECT_TRUE(matches("conversation_list_disconnected"));
+}
+
+TEST_F(Snapshots, TheUpdateAlertOverThePersonalPage) {
+    env.app().setUserPrompts(WindowUserPrompts::create());
+    launchToTabBar();
+    app->setSelectedBar(4);
+    settle();
+    auto* tab = dynamic_cast<ui::NavigationController*>(app->getTabbarViewControllers().at(4).get());
+    ASSERT_NE(tab, nullptr);
+    auto* mine = dynamic_cast<account::MineViewController*>(tab->viewControllers().at(0).get());
+    ASSERT_NE(mine, nullptr);
+    server->replies["getclientupdate"] = foundation::Json{{"status", "0"}, {"isupdate", "1"}};
+    server->replies["check_update"] =
+        "<message><status>0</status><versioninfo><version>99.1</version>"
+        "<content>更快的消息同步，修复了已知问题。</content>"
+        "<url>http://127.0.0.1:9090/install/AppStoreFrontier/index20.html</url>"
+        "</versioninfo></message>";
+    mine->checkUpdate();
+    ui.advance(1);
+    const auto& overlays = ui::AlertWindow::shared().overlays();
+    ASSERT_FALSE(overlays.empty());
+    auto* alert = dynamic_cast<ui::AlertView*>(overlays.back().get());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->tag(), kUpdateAlertTag);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "立即更新");
+    ASSERT_NE(ui::AlertWindow::shared().window(), nullptr);
+    auto status = render::testing::matchesSnapshot(
+        *ui::AlertWindow::shared().window(),
+        std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / "update_alert.png");
+    EXPECT_TRUE(status.isOk()) << status.message();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/services/DesktopViewer.h"
+
 extern char** environ;
 
 namespace {
@@ -44,6 +46,10 @@ std::string DesktopDocumentOpener::targetFor(const std::string& path) {
 
 bool DesktopDocumentOpener::open(const std::string& path) {
     const std::string target = targetFor(path);
+    return !target.empty() && launchDesktopViewer(target);
+}
+
+bool launchDesktopViewer(const std::string& target) {
     if (target.empty())
         return false;
     // argv, not a shell: the name is never interpreted.

@@ -582,10 +582,10 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return missing(*name);
         return ok();
     });
-    plain("outsysservice", "getclientupdate", [](const RestCall& call) {
+    plain("outsysservice", "getclientupdate", [&context](const RestCall& call) {
         if (auto name = lacking(call.body, {"phone"}))
             return missing(*name);
-        return ok({{"isupdate", "0"}});
+        return clientUpdateReply(context.updates.current());
     });
     plain("staffservice", "loginlog", [](const RestCall& call) {
         if (auto name = lacking(call.body, {"version", "terminal_type"}))

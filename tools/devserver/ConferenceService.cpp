@@ -1,7 +1,7 @@
 // The conference-service plug-in takes small XML messages: the login-device
 // report (which is also the update check) and the push-token report. Nothing
 // the phone does depends on the answer but the update check's versioninfo,
-// which names no newer version here.
+// which names the version on offer (UpdateOffer.h), or none.
 
 #include <cctype>
 
@@ -30,7 +30,7 @@ std::string elementText(std::string_view xml, std::string_view name) {
 
 }  // namespace
 
-std::string conferenceServiceReply(std::string_view body) {
+std::string conferenceServiceReply(std::string_view body, const std::optional<VersionOffer>& offer) {
     if (body.size() > kMaxMessageBytes || body.find("<message") == std::string_view::npos) {
         return {};
     }
@@ -42,7 +42,7 @@ std::string conferenceServiceReply(std::string_view body) {
                         xmlEscape(id) + "</id><type>" + xmlEscape(type) + "</type><status>" +
                         status + "</status>";
     if (type == "m2d_report_login_device") {
-        reply += "<versioninfo><version>0</version><content></content><url></url></versioninfo>";
+        reply += versionInfoXml(offer);
     }
     return reply + "</message>";
 }

@@ -128,6 +128,7 @@ Status DevServer::reset() {
     context_->cuts.clear();
     context_->sms.clear();
     context_->codes.clear();
+    context_->updates.clear();
     if (auto loaded = loadDirectory(); !loaded)
         return loaded;
     return loadAccounts();
@@ -224,8 +225,8 @@ void DevServer::installRoutes() {
               guarded(rpcRoute(Endpoint::kRoomControl, false)));
 
     http.Post("/plugins/conferenceService/conferenceservice",
-              guarded([](const httplib::Request& request, httplib::Response& response) {
-                  std::string xml = conferenceServiceReply(request.body);
+              guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
+                  std::string xml = conferenceServiceReply(request.body, ctx.updates.current());
                   if (xml.empty()) {
                       response.status = 400;
                       response.set_content(
@@ -381,6 +382,7 @@ void DevServer::installRoutes() {
     addAccountControlRoutes(http, ctx);
     addWebPageRoutes(http);
     addRedPacketControlRoutes(http, ctx);
+    addVersionControlRoutes(http, ctx);
     addStatisticsRoutes(http, ctx);
     http.Get("/_control/requests",
              [&ctx](const httplib::Request& request, httplib::Response& response) {

@@ -689,6 +689,36 @@ TEST_F(DevServerTest, ConferenceServiceAnswersReportsWithXml) {
     EXPECT_EQ(post("/plugins/conferenceService/conferenceservice", "junk", "text/xml").status, 400);
 }
 
+TEST_F(DevServerTest, AVersionOfferedOnDemandReachesBothChecks) {
+    const std::string report =
+        "<message version='1.0.1'><id>9</id><type>m2d_report_login_device</type></message>";
+    auto permission = [&] {
+        return post("/throwbill/CXF/rest/outsysservice/getclientupdate",
+                    Json{{"token", token(kAlice)}, {"phone_no", kAlice}, {"phone", kAlice}})
+            .json;
+    };
+    EXPECT_EQ(permission()["isupdate"], "0");
+
+    EXPECT_EQ(post("/_control/version?version=2.1&url=javascript:x", "").status, 400);
+    ASSERT_EQ(post("/_control/version?version=2.1.0&url=http%3A%2F%2F127.0.0.1%2Finstall.html"
+                   "&notes=%E6%9B%B4%E5%BF%AB",
+                   "")
+                  .status,
+              200);
+    EXPECT_EQ(permission()["isupdate"], "1");
+    EXPECT_NE(post("/plugins/conferenceService/conferenceservice", report, "text/plain")
+                  .body.find("<versioninfo><version>2.1.0</version><content>更快</content>"
+                             "<url>http://127.0.0.1/install.html</url>"),
+              std::string::npos);
+
+    // Withdrawn by a call without a version, and by a reset.
+    ASSERT_EQ(post("/_control/version", "").status, 200);
+    EXPECT_EQ(permission()["isupdate"], "0");
+    ASSERT_EQ(post("/_control/version?version=3&url=http://h/", "").status, 200);
+    ASSERT_EQ(post("/_control/reset", "").status, 200);
+    EXPECT_EQ(permission()["isupdate"], "0");
+}
+
 // --- control hooks ----------------------------------------------------------------
 
 TEST_F(DevServerTest, FailHookAnswersTheCannedReplyTheAskedNumberOfTimes) {

@@ -2,6 +2,7 @@
 // The method tables, one function per family. Each adds its handlers to the
 // table; later families add theirs the same way.
 
+#include <optional>
 #include <string_view>
 
 #include "tools/devserver/Rest.h"
@@ -32,8 +33,10 @@ void addGroupMethods(RpcTable& table, ServerContext& context);
 // "knowledgeCommunity", reached on the forum path).
 void addBusinessRestMethods(RestTable& table, ServerContext& context);
 
-// The conference-service plug-in: XML device reports and the update check.
-// Answers an XML document, or an empty text for a body it cannot read.
-std::string conferenceServiceReply(std::string_view body);
+// The conference-service plug-in: XML device reports and the update check,
+// whose versioninfo names `offer` when one is set. Answers an XML document,
+// or an empty text for a body it cannot read.
+std::string conferenceServiceReply(std::string_view body,
+                                   const std::optional<VersionOffer>& offer = std::nullopt);
 
 }  // namespace devserver

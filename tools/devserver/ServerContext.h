@@ -19,6 +19,7 @@
 #include "tools/devserver/TestHooks.h"
 #include "tools/devserver/TokenService.h"
 #include "tools/devserver/TransferCuts.h"
+#include "tools/devserver/UpdateOffer.h"
 #include "tools/devserver/UserState.h"
 
 namespace devserver {
@@ -50,6 +51,8 @@ struct ServerContext {
     VerificationCodes codes;
     // Accounts made by a phone's text to the one-key gateway number.
     OneKeyRegistrations oneKey;
+    // The newer version on offer, if the operator set one.
+    UpdateOffers updates;
 
     foundation::JsonLimits jsonLimits() const { return {config.maxJsonBytes, config.maxJsonDepth}; }
 

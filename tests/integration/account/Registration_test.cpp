@@ -164,6 +164,24 @@ TEST(Registration, ANewNumberRegistersEntersAndChats) {
     auto engine = messaging::XMPPDelegate::instance();
     ASSERT_TRUE(waitUntil([&] { return engine->isXmppStatus() == kXmppStatusConnected; }))
         << "the new account's messaging user signs in";
+    // The first screens load with the new account's token: no call of theirs
+    // is refused for want of one (the server says "token missing").
+    ui::AlertView* refused = nullptr;
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            for (const auto& overlay : ui::AlertWindow::shared().overlays()) {
+                auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
+                if (alert && alert->isVisible() &&
+                    std::regex_search(alert->title() + " " + alert->message(),
+                                      std::regex("token|Token|0013|会话"))) {
+                    refused = alert;
+                    return true;
+                }
+            }
+            return false;
+        },
+        std::chrono::seconds(3)))
+        << "alert: " << refused->title() << " / " << refused->message();
 
     // The new account and a demo account write to each other.
     XmppTestClient demo(stack());
