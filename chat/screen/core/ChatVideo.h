@@ -3,9 +3,8 @@
 // chooser, the export of the picked clip (off the main thread, under a name
 // of its own), its preview and the stored row, handed to the chat's uploads
 // (the preview and the film, the body once both have their file ids); and a
-// tap on a video
-// row that plays it (an own video from its local file, a received one once
-// it has been fetched into the video folder).
+// tap on a video row that plays it (an own video from its local file, a
+// received one once it has been fetched into the video folder).
 //
 // The exported file is the sent video and stays, so an earlier own video
 // still plays and a video still uploading keeps its file; nothing else in the
