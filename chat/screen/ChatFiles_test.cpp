@@ -229,6 +229,22 @@ TEST_F(ChatFiles, AVideoResendUploadsOnlyThePartWithoutAnId) {
     }
 }
 
+// A failed voice clip uploads its clip again from the voice folder
+// and goes out with the voice body.
+TEST_F(ChatFiles, AVoiceResendUploadsTheClipAndSendsItsBody) {
+    constexpr const char* kClipId = "group1/M00/00/03/clip0001.caf";
+    put("chat", kPeer, "v", {.style = "3", .smallURL = "YES", .bigName = "rec-1.caf", .smallName = "03"});
+    open("chat", kPeer);
+    choose(askResend("v"), 0);
+    EXPECT_EQ(pendingUploads(), (std::vector<std::string>{fake->voiceFolder() + "/rec-1.caf"}));
+    EXPECT_TRUE(engine_->sent.empty());
+    answer({kClipId});
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].messageId, "v");
+    EXPECT_EQ(engine_->sent[0].body, *messaging::body::voiceBody(kClipId));
+    EXPECT_EQ(store->GetOneMessageInfoByID("v").mBigImageOrRecordURL, kClipId);
+}
+
 TEST_F(ChatFiles, AKindWithoutAResendPathGetsItsFailedLookBack) {
     put("chat", kPeer, "m", {.style = "16", .message = "music"});
     open("chat", kPeer);
