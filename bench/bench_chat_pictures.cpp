@@ -29,10 +29,12 @@
 #include <vector>
 
 #include "app/testing/AppTestEnvironment.h"
+#include "chat/screen/AppChatFileService.h"
 #include "chat/screen/core/ChatConversation.h"
 #include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatPictureSender.h"
 #include "chat/screen/core/ChatSender.h"
+#include "chat/screen/core/ChatUploads.h"
 #include "chat/screen/testing/FakeChatEngine.h"
 #include "chat/screen/testing/RecordingFileTransfer.h"
 #include "chat/screen/viewer/LookBigImageViewController.h"
@@ -85,6 +87,7 @@ struct PictureWorld {
     struct Sender {
         chatcore::ChatConversation conversation;
         std::unique_ptr<chatcore::ChatSender> sender;
+        std::unique_ptr<chatcore::ChatUploads> uploads;
         std::unique_ptr<chatcore::ChatPictureSender> pictures;
     };
     std::unique_ptr<Sender> senderOver(std::shared_ptr<chatcore::ChatFileTransfer> files,
@@ -95,8 +98,12 @@ struct PictureWorld {
         auto db = store;
         s->sender = std::make_unique<chatcore::ChatSender>(
             s->conversation, [db] { return db; }, engine, env.app(), [](const std::string&) {});
-        s->pictures = std::make_unique<chatcore::ChatPictureSender>(
-            s->conversation, *s->sender, [db] { return db; }, engine, std::move(files), env.app());
+        s->uploads = std::make_unique<chatcore::ChatUploads>(
+            s->conversation, [db] { return db; },
+            std::make_shared<AppChatFileService>(env.app(), [] { return std::string(); }), std::move(files),
+            engine, nullptr);
+        s->pictures = std::make_unique<chatcore::ChatPictureSender>(s->conversation, *s->sender,
+                                                                    *s->uploads, env.app());
         return s;
     }
 };
@@ -268,8 +275,8 @@ void BM_NinePicturesThroughTheDevserver(benchmark::State& state) {
         const std::size_t before = w.engine->sent.size();
         state.ResumeTiming();
         const auto start = Clock::now();
-        for (std::size_t i = 0; i < names.size(); ++i)
-            s->pictures->sendPicMessage(s->pictures->uploadObjects(names[i]), ids[i]);
+        for (const auto& id : ids)
+            s->uploads->completeAndSend(id);
         pumpMain([&] { return w.engine->sent.size() >= before + names.size(); }, longestMain);
         app += since(start);
     }

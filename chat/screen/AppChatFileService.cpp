@@ -7,18 +7,13 @@
 #include "messaging/body/MessageBody.h"
 #include "messaging/reception/XMPPDelegateReceive.h"
 #include "messaging/session/XMPPDelegate.h"
-#include "net/AFNetworkManager.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SafeName.h"
 
 namespace fs = std::filesystem;
 
-AppChatFileService::AppChatFileService(MySingleton& app, std::function<std::string()> fileServerBase,
-                                       std::function<net::AFNetworkManager&()> uploads)
-    : app_(app), fileServerBase_(std::move(fileServerBase)), uploads_(std::move(uploads)) {
-    if (!uploads_)
-        uploads_ = []() -> net::AFNetworkManager& { return net::AFNetworkManager::sharedUploadManager(); };
-}
+AppChatFileService::AppChatFileService(MySingleton& app, std::function<std::string()> fileServerBase)
+    : app_(app), fileServerBase_(std::move(fileServerBase)) {}
 
 std::shared_ptr<AppChatFileService> AppChatFileService::forApp(MySingleton& app) {
     return std::make_shared<AppChatFileService>(app, [] {
@@ -118,51 +113,4 @@ std::optional<chatcore::ChatPickedDocument> AppChatFileService::importDocument(
     if (ec)
         return std::nullopt;
     return chatcore::ChatPickedDocument{chosen, static_cast<std::int64_t>(size)};
-}
-
-void AppChatFileService::upload(
-    std::vector<chatcore::ChatUploadPart> parts,
-    std::function<void(const chatcore::ChatUploadPart&, const std::string&)> stored,
-    std::function<void(bool)> done) {
-    foundation::Json objects = foundation::Json::array();
-    for (const auto& part : parts) {
-        foundation::Json object = {{net::kUploadFileDocumentKey, part.folder},
-                                   {net::kUploadFileNameKey, part.name}};
-        if (!part.tag.empty())
-            object[net::kUploadFileTypeKey] = part.tag;
-        objects.push_back(std::move(object));
-    }
-    auto finished = std::make_shared<bool>(false);
-    auto finish = [finished, done](bool ok) {
-        if (*finished)
-            return;
-        *finished = true;
-        if (done)
-            done(ok);
-    };
-    net::AFNetworkManager::UploadCallbacks callbacks;
-    callbacks.objSuccess = [parts, stored](const foundation::Json& object,
-                                           const std::optional<std::string>& answer) {
-        const std::string name = object.value(net::kUploadFileNameKey, std::string());
-        const std::string tag = object.value(net::kUploadFileTypeKey, std::string());
-        for (const auto& part : parts) {
-            if (part.name == name && part.tag == tag && stored)
-                stored(part, answer.value_or(""));
-        }
-    };
-    callbacks.queueSuccess = [finish] { finish(true); };
-    callbacks.queueFailure = [finish](const foundation::Status&) { finish(false); };
-    if (objects.size() == 1) {
-        callbacks.objFailure = [finish](const foundation::Json&, const std::string&,
-                                        const foundation::Status&) { finish(false); };
-        auto single = callbacks;
-        single.objSuccess = [base = callbacks.objSuccess, finish](const foundation::Json& object,
-                                                                  const std::optional<std::string>& answer) {
-            base(object, answer);
-            finish(true);
-        };
-        uploads_().setUploadObj(objects[0], std::move(single));
-    } else {
-        uploads_().setUploadObjs(objects, std::move(callbacks));
-    }
 }

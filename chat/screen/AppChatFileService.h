@@ -1,8 +1,8 @@
 #pragma once
 // The app's answer to what a chat asks of files: the app's folders, the
 // document folder's one name per file id, downloads through the server
-// client from the file server's own addresses, uploads through the upload
-// manager, and the open-in port of the services singleton.
+// client from the file server's own addresses, and the open-in port of the
+// services singleton.
 
 #include <functional>
 #include <memory>
@@ -11,20 +11,15 @@
 
 class MySingleton;
 
-namespace net {
-class AFNetworkManager;
-}
-
 class AppChatFileService : public chatcore::ChatFileService {
   public:
     // The largest document a user may send from here.
     static constexpr std::int64_t kMaxDocumentBytes = 100ll * 1024 * 1024;
 
     // `fileServerBase` answers the file server's base address ("http://h:p/").
-    AppChatFileService(MySingleton& app, std::function<std::string()> fileServerBase,
-                       std::function<net::AFNetworkManager&()> uploads = {});
+    AppChatFileService(MySingleton& app, std::function<std::string()> fileServerBase);
     // Over the process's engine (asked when a download needs the file
-    // server's address) and upload manager.
+    // server's address).
     static std::shared_ptr<AppChatFileService> forApp(MySingleton& app);
 
     std::string pictureFolder() override;
@@ -39,10 +34,6 @@ class AppChatFileService : public chatcore::ChatFileService {
     void openDocument(const std::string& path) override;
     std::optional<chatcore::ChatPickedDocument> importDocument(const std::string& path) override;
 
-    void upload(std::vector<chatcore::ChatUploadPart> parts,
-                std::function<void(const chatcore::ChatUploadPart&, const std::string&)> stored,
-                std::function<void(bool)> done) override;
-
     // The file id and the name of a document row (own rows keep the id in
     // the body, received ones in the URL column).
     static std::pair<std::string, std::string> documentIdAndName(const MessageInfo& row);
@@ -50,5 +41,4 @@ class AppChatFileService : public chatcore::ChatFileService {
   private:
     MySingleton& app_;
     std::function<std::string()> fileServerBase_;
-    std::function<net::AFNetworkManager&()> uploads_;
 };

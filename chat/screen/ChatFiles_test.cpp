@@ -17,6 +17,7 @@
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/testing/FakeChatFileService.h"
 #include "chat/screen/testing/IMInfoTest.h"
+#include "chat/screen/testing/RecordingFileTransfer.h"
 #include "messaging/body/MessageBody.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "app/testing/TempDirectory.h"
@@ -37,9 +38,10 @@ class ChatFiles : public testing::IMInfoTest {
     ChatFiles() {
         fake = std::make_shared<chatcore::testing::FakeChatFileService>(dir_.path());
         fileService = fake;
+        files = transfer;
     }
-    // The pending uploads hold the chat's upload state, which holds the service.
-    ~ChatFiles() override { fake->uploads.clear(); }
+    // The pending uploads hold the chat's upload state, which holds the transfer.
+    ~ChatFiles() override { transfer->uploads.clear(); }
 
     struct Row {
         std::string style = "1";
@@ -80,9 +82,25 @@ class ChatFiles : public testing::IMInfoTest {
         std::ofstream(std::filesystem::path(fake->pictureFolder()) / name) << bytes;
         return name;
     }
+    // The files of the uploads not yet answered, as folder/name.
+    std::vector<std::string> pendingUploads() const {
+        std::vector<std::string> out;
+        for (std::size_t i = answered_; i < transfer->uploads.size(); ++i)
+            out.push_back(transfer->uploads[i].folder + "/" + transfer->uploads[i].fileName);
+        return out;
+    }
+    // Answers the pending uploads in order: a file id, a refusal, or nothing
+    // for a cut transfer.
+    void answer(const std::vector<std::optional<std::string>>& answers) {
+        for (const auto& a : answers)
+            transfer->uploads.at(answered_++).done(a);
+    }
 
     TempDirectory dir_;
     std::shared_ptr<chatcore::testing::FakeChatFileService> fake;
+    std::shared_ptr<chatcore::testing::RecordingFileTransfer> transfer =
+        std::make_shared<chatcore::testing::RecordingFileTransfer>();
+    std::size_t answered_ = 0;
 };
 
 TEST_F(ChatFiles, TheResendSheetOffersATextMessageOnlyForTexts) {
@@ -105,7 +123,7 @@ TEST_F(ChatFiles, TheResendSheetOffersATextMessageOnlyForTexts) {
         ui.advance(1);
     }
     EXPECT_TRUE(engine_->sent.empty());
-    EXPECT_TRUE(fake->uploads.empty());
+    EXPECT_TRUE(transfer->uploads.empty());
 }
 
 TEST_F(ChatFiles, APictureUploadsOnlyThePartWithoutAnIdThenSendsOnce) {
@@ -114,9 +132,7 @@ TEST_F(ChatFiles, APictureUploadsOnlyThePartWithoutAnIdThenSendsOnce) {
          .smallName = picture("s.jpg", "y")});
     open("chat", kPeer);
     choose(askResend("p"), 0);
-    ASSERT_EQ(fake->uploads.size(), 1u);
-    EXPECT_EQ(fake->uploads[0].parts,
-              (std::vector<chatcore::ChatUploadPart>{{fake->pictureFolder(), "b.jpg", "bigPic"}}));
+    EXPECT_EQ(pendingUploads(), (std::vector<std::string>{fake->pictureFolder() + "/b.jpg"}));
     // Spinning while it travels.
     auto* spinner = dynamic_cast<ui::ActivityIndicatorView*>(
         cellOf("p")->viewWithTag(chatcore::kSendingIndicatorTag));
@@ -124,7 +140,7 @@ TEST_F(ChatFiles, APictureUploadsOnlyThePartWithoutAnIdThenSendsOnce) {
     EXPECT_TRUE(spinner->isAnimating());
     EXPECT_TRUE(engine_->sent.empty());
 
-    fake->answer({kBigId});
+    answer({kBigId});
     const auto body = messaging::body::pictureBody(kBigId, kSmallId, 3000);
     ASSERT_TRUE(body.isOk());
     ASSERT_EQ(engine_->sent.size(), 1u);
@@ -137,7 +153,7 @@ TEST_F(ChatFiles, APictureUploadsOnlyThePartWithoutAnIdThenSendsOnce) {
 
     // Both ids there now: a second resend sends the stored body, uploads nothing.
     choose(askResend("p"), 0);
-    EXPECT_EQ(fake->uploads.size(), 1u);
+    EXPECT_EQ(transfer->uploads.size(), 1u);
     ASSERT_EQ(engine_->sent.size(), 2u);
     EXPECT_EQ(engine_->sent[1].body, *body);
 }
@@ -148,13 +164,13 @@ TEST_F(ChatFiles, ARefusedOrCutUploadLeavesTheRowFailedAndSendsNothing) {
     open("chat", kPeer);
     struct Case {
         const char* id;
-        std::vector<std::string> answers;
+        std::vector<std::optional<std::string>> answers;
     };
-    // A short answer is no file id; an empty one cuts the transfer.
-    for (const Case& c : {Case{"p", {kBigId, "short"}}, Case{"q", {kBigId, ""}}}) {
+    // A short answer is no file id; none at all is a cut transfer.
+    for (const Case& c : {Case{"p", {kBigId, "short"}}, Case{"q", {kBigId, std::nullopt}}}) {
         choose(askResend(c.id), 0);
-        ASSERT_EQ(fake->uploads.back().parts.size(), 2u) << c.id;
-        fake->answer(c.answers);
+        ASSERT_EQ(pendingUploads().size(), 2u) << c.id;
+        answer(c.answers);
         settle();
         EXPECT_EQ(store->GetOneMessageInfoByID(c.id).mMessageStatus, "4") << c.id;
         EXPECT_EQ(store->GetOneMessageInfoByID(c.id).mBigImageOrRecordURL, kBigId) << c.id;
@@ -163,8 +179,70 @@ TEST_F(ChatFiles, ARefusedOrCutUploadLeavesTheRowFailedAndSendsNothing) {
     EXPECT_TRUE(engine_->sent.empty());
     // The resend after the cut uploads only the small picture.
     choose(askResend("q"), 0);
-    EXPECT_EQ(fake->uploads.back().parts,
-              (std::vector<chatcore::ChatUploadPart>{{fake->pictureFolder(), "s.jpg", "smallPic"}}));
+    EXPECT_EQ(pendingUploads(), (std::vector<std::string>{fake->pictureFolder() + "/s.jpg"}));
+}
+
+// A video has two parts, its preview picture and the film; each keeps its id
+// once uploaded. The film's column holds the exported file's own name until
+// its id replaces it. A resend uploads only what is still missing (a row
+// with the preview's id but not the film's once sent its "kovara" column as
+// the body) and sends the body with both ids.
+TEST_F(ChatFiles, AVideoResendUploadsOnlyThePartWithoutAnId) {
+    constexpr const char* kFilmId = "group1/M00/00/02/film0001.mp4";
+    const std::string pictures = fake->pictureFolder() + "/preview.jpg";
+    const std::string film = fake->videoFolder() + "/Video-1.mp4";
+    struct Case {
+        const char* id;
+        const char* bigURL;
+        const char* smallURL;
+        std::vector<std::string> uploads;
+    };
+    const Case cases[] = {
+        {"film", "Video-1.mp4", kSmallId, {film}},
+        {"preview", kFilmId, "kovara", {pictures}},
+        {"both", "Video-1.mp4", "kovara", {pictures, film}},
+        {"none", kFilmId, kSmallId, {}},
+    };
+    for (const Case& c : cases)
+        put("chat", kPeer, c.id,
+            {.style = "0005", .bigURL = c.bigURL, .smallURL = c.smallURL, .bigName = "2048",
+             .smallName = "preview.jpg"});
+    open("chat", kPeer);
+    const auto body = messaging::body::videoBody(kFilmId, kSmallId, "2048", 2048);
+    ASSERT_TRUE(body.isOk());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::size_t sentBefore = engine_->sent.size();
+        choose(askResend(c.id), 0);
+        ASSERT_EQ(pendingUploads(), c.uploads);
+        if (!c.uploads.empty()) {
+            EXPECT_EQ(engine_->sent.size(), sentBefore) << "nothing leaves before the uploads end";
+        }
+        std::vector<std::optional<std::string>> answers;
+        for (const auto& file : c.uploads)
+            answers.push_back(file == film ? kFilmId : kSmallId);
+        answer(answers);
+        ASSERT_EQ(engine_->sent.size(), sentBefore + 1);
+        EXPECT_EQ(engine_->sent.back().messageId, c.id);
+        EXPECT_EQ(engine_->sent.back().body, *body);
+        EXPECT_EQ(store->GetOneMessageInfoByID(c.id).mMessage, *body);
+    }
+}
+
+// A failed voice clip uploads its clip again from the voice folder
+// and goes out with the voice body.
+TEST_F(ChatFiles, AVoiceResendUploadsTheClipAndSendsItsBody) {
+    constexpr const char* kClipId = "group1/M00/00/03/clip0001.caf";
+    put("chat", kPeer, "v", {.style = "3", .smallURL = "YES", .bigName = "rec-1.caf", .smallName = "03"});
+    open("chat", kPeer);
+    choose(askResend("v"), 0);
+    EXPECT_EQ(pendingUploads(), (std::vector<std::string>{fake->voiceFolder() + "/rec-1.caf"}));
+    EXPECT_TRUE(engine_->sent.empty());
+    answer({kClipId});
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].messageId, "v");
+    EXPECT_EQ(engine_->sent[0].body, *messaging::body::voiceBody(kClipId));
+    EXPECT_EQ(store->GetOneMessageInfoByID("v").mBigImageOrRecordURL, kClipId);
 }
 
 TEST_F(ChatFiles, AKindWithoutAResendPathGetsItsFailedLookBack) {
@@ -253,9 +331,8 @@ TEST_F(ChatFiles, APickedDocumentIsStoredUploadedAndSentWithItsId) {
     EXPECT_EQ(row.mStyle, "11");
     EXPECT_EQ(row.mMessageStatus, "0");
     EXPECT_NE(dynamic_cast<IMFileCell*>(chat->core().rows().cellAt(0).get()), nullptr);
-    ASSERT_EQ(fake->uploads.size(), 1u);
-    EXPECT_EQ(fake->uploads[0].parts[0].name, "plan.txt");
-    fake->answer({"group1/M00/00/09/f00d.txt"});
+    EXPECT_EQ(pendingUploads(), (std::vector<std::string>{fake->documentFolderFor("plan.txt") + "/plan.txt"}));
+    answer({"group1/M00/00/09/f00d.txt"});
     ASSERT_EQ(engine_->sent.size(), 1u);
     EXPECT_EQ(engine_->sent[0].body,
               "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/09/f00d.txt"

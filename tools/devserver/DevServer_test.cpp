@@ -752,6 +752,21 @@ TEST_F(DevServerTest, FailHookAnswersTheCannedReplyTheAskedNumberOfTimes) {
     EXPECT_EQ(post("/_control/fail?path=/x&skip=-1", "").status, 400);
 }
 
+// An upload cut half-way: one too short to reach the offset passes and
+// leaves the rule for the next, longer one, which is refused and kept nowhere.
+TEST_F(DevServerTest, CutHookBreaksOffTheNextUploadLongerThanItsOffset) {
+    ASSERT_EQ(post("/_control/cut?path=/dfs/upload/&after=1000", "").status, 200);
+    EXPECT_EQ(upload("preview.jpg", std::string(800, 'p')).status, 200);
+    EXPECT_EQ(storedFiles(), 1u);
+    const Reply cut = upload("film.mp4", std::string(5000, 'f'));
+    EXPECT_EQ(cut.status, 400);
+    EXPECT_NE(cut.body.find("the upload was cut short"), std::string::npos) << cut.body;
+    EXPECT_EQ(storedFiles(), 1u);
+    // Used up: the same film goes through whole now.
+    EXPECT_EQ(upload("film.mp4", std::string(5000, 'f')).status, 200);
+    EXPECT_EQ(storedFiles(), 2u);
+}
+
 TEST_F(DevServerTest, DelayHookHoldsTheRequestUntilTheClockMoves) {
     foundation::ScopedVirtualClock clock;
     ASSERT_EQ(post("/_control/delay?ms=5000&path=/plugins/contacts/apis", "").status, 200);

@@ -1,6 +1,7 @@
 #include "tools/devserver/FileProxy.h"
 
 #include <array>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -78,7 +79,24 @@ void handleUpload(ServerContext& context, const httplib::Request& request,
         fileId = *id;
         writer.emplace(std::move(created).value());
     };
+    // A test may have asked for this upload to break off part-way: reading
+    // stops there and nothing is kept.
+    std::optional<std::uint64_t> bodyLength;
+    if (request.has_header("Content-Length")) {
+        const std::string text = request.get_header_value("Content-Length");
+        std::uint64_t value = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
+            bodyLength = value;
+    }
+    const std::optional<std::uint64_t> cutAt = context.cuts.take(request.path, bodyLength);
+    std::uint64_t received = 0;
+    bool cut = false;
     auto keep = [&](const char* data, std::size_t length) {
+        if (cutAt && received + length > *cutAt) {
+            cut = true;
+            return false;
+        }
+        received += length;
         if (writer && refusal.empty()) {
             if (auto wrote = writer->write({data, length}); !wrote)
                 refusal = wrote.message();
@@ -115,7 +133,10 @@ void handleUpload(ServerContext& context, const httplib::Request& request,
         complete = reader(keep);
     }
 
-    if (!complete) {
+    if (!complete || cut) {
+        // The rest of a cut body is never read: the connection goes with it.
+        if (cut)
+            response.set_header("Connection", "close");
         int status = response.status == 413 ? 413 : 400;
         replyXml(response, status,
                  uploadErrorXml(status == 413 ? "the file is larger than this server takes"

@@ -1,7 +1,8 @@
 #pragma once
-// Downloads that tests cut short: the next matching download sends the file
-// only up to a byte offset and then drops the connection, the way a phone
-// loses its network half-way through a file.
+// Transfers that tests cut short, the way a phone loses its network
+// half-way through a file: the next matching download sends the file only
+// up to a byte offset and then drops the connection; the next matching
+// upload longer than the offset is read only up to it and refused.
 
 #include <cstdint>
 #include <mutex>
@@ -19,11 +20,14 @@ class TransferCuts {
         std::lock_guard lock(mutex_);
         rules_.push_back({std::move(pathPrefix), afterBytes, times});
     }
-    // Takes one use of the first matching rule: the offset to stop at.
-    std::optional<std::uint64_t> take(std::string_view path) {
+    // Takes one use of the first matching rule: the offset to stop at. With
+    // the transfer's `length`, a rule whose offset that length does not pass
+    // stays for a longer one (an upload too short to be cut half-way).
+    std::optional<std::uint64_t> take(std::string_view path,
+                                      std::optional<std::uint64_t> length = std::nullopt) {
         std::lock_guard lock(mutex_);
         for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-            if (!path.starts_with(it->prefix))
+            if (!path.starts_with(it->prefix) || (length && *length <= it->after))
                 continue;
             const std::uint64_t after = it->after;
             if (it->remaining > 0 && --it->remaining == 0)

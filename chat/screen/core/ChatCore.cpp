@@ -78,6 +78,7 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
     registerStandardKinds();
     sender_ = std::make_unique<ChatSender>(conversation_, config_.store, config_.engine, app_,
                                            [this](const std::string&) { addANewMessage(); });
+    makeUploads();
     layout_ = std::make_unique<ChatInputLayout>(ui::Screen::main().bounds().height());
     menu_ = std::make_unique<ChatMessageMenu>(conversation_, config_.store, app_, *window_);
     location_ = std::make_unique<ChatLocation>(conversation_, config_.store, *sender_, app_, center_,
@@ -89,8 +90,8 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
         parts.sender = sender_.get();
         parts.app = &app_;
         parts.files = config_.files ? config_.files : managerTransfer();
+        parts.uploads = uploads_.get();
         parts.navigation = [this] { return host_.chatNavigation(); };
-        parts.statusChanged = [this](const std::string& id) { reloadCellByMsgId(id); };
         parts.alert = [this](const std::string& text) { host_.chatShowAlert(text); };
         video_ = std::make_unique<ChatVideo>(std::move(parts));
     }
@@ -98,8 +99,7 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
     auto files = config_.files ? config_.files : managerTransfer();
     pictureRows_ = std::make_unique<ChatPictureRows>(*this, app_, files);
     pictureRows_->registerKinds(*factory_);
-    pictures_ = std::make_unique<ChatPictureSender>(conversation_, *sender_, config_.store,
-                                                    config_.engine, files, app_);
+    pictures_ = std::make_unique<ChatPictureSender>(conversation_, *sender_, *uploads_, app_);
     pictures_->onNotStored = [this] {
         host_.chatShowAlert(ChatSender::alertText(ChatSender::Outcome::NotStored));
     };
@@ -121,14 +121,23 @@ ChatCore::~ChatCore() {
 
 // --- Files: uploads, resending, documents ---
 
+void ChatCore::makeUploads() {
+    std::weak_ptr<bool> alive = alive_;
+    uploads_ = std::make_unique<ChatUploads>(
+        conversation_, config_.store, config_.fileService,
+        config_.files ? config_.files : managerTransfer(), config_.engine,
+        [this, alive](const std::string& id, const std::string& status) {
+            if (!alive.expired())
+                IMchangeMessageStatus(foundation::Json::array({id, status}));
+        });
+}
+
 void ChatCore::makeFileParts() {
     std::weak_ptr<bool> alive = alive_;
     auto statusChanged = [this, alive](const std::string& id, const std::string& status) {
         if (!alive.expired())
             IMchangeMessageStatus(foundation::Json::array({id, status}));
     };
-    uploads_ = std::make_unique<ChatUploads>(conversation_, config_.store, config_.fileService,
-                                             config_.engine, statusChanged);
     ChatResend::Parts resend;
     resend.conversation = &conversation_;
     resend.store = config_.store;

@@ -235,6 +235,7 @@ class ChatCore : public ui::TableViewDataSource,
     // Voice rows and the speak button (ChatCoreVoice.cpp).
     void registerVoiceKinds();
     void connectSpeakButton();
+    void makeUploads();
     void makeFileParts();
     // The resend button and the file button of a row.
     void attachRowControls(ChatCell& cell, const std::string& messageId);

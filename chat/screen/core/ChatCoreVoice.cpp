@@ -19,6 +19,7 @@ void ChatCore::registerVoiceKinds() {
     parts.app = &app_;
     parts.center = &center_;
     parts.files = config_.files ? config_.files : managerTransfer();
+    parts.uploads = uploads_.get();
     parts.isBack = [this] { return host_.chatIsBack(); };
     parts.reloadRow = [this](const std::string& messageId) { reloadCellByMsgId(messageId); };
     voice_ = std::make_unique<ChatVoice>(std::move(parts));

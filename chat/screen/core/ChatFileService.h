@@ -1,8 +1,8 @@
 #pragma once
 // What a chat asks of the file side of the app: where a message's files lie,
 // fetching a document by its file id, offering a document to the other apps
-// (the open-in port), uploading a message's parts and bringing a picked
-// document into the document folder. The chat core never touches files or
+// (the open-in port) and bringing a picked document into the document folder.
+// The files themselves travel through the chat's ChatFileTransfer. The chat core never touches files or
 // sockets itself; the app's answer is AppChatFileService, tests record.
 
 #include <cstdint>
@@ -58,14 +58,6 @@ class ChatFileService {
     // Copies a document the user picked into the document folder of its
     // type under a safe name; nothing when it cannot be read.
     virtual std::optional<ChatPickedDocument> importDocument(const std::string& path) = 0;
-
-    // --- Uploads ---
-    // Uploads the parts one after another: `stored` hears each file id (the
-    // server's answer text), `done` once at the end (false at the first
-    // part that failed; the parts after it are not sent).
-    virtual void upload(std::vector<ChatUploadPart> parts,
-                        std::function<void(const ChatUploadPart&, const std::string& answer)> stored,
-                        std::function<void(bool ok)> done) = 0;
 };
 
 }  // namespace chatcore

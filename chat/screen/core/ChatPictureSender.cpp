@@ -1,24 +1,14 @@
 #include "chat/screen/core/ChatPictureSender.h"
 
-#include <deque>
 #include <filesystem>
-#include <map>
 
 #include "app/MySingleton.h"
-#include "chat/parts/TextValue.h"
-#include "chat/screen/core/ChatEngine.h"
-#include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatSender.h"
-#include "messaging/body/MessageBody.h"
-#include "net/UploadObject.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/ui/Screen.h"
-#include "store/messages/IMDBAction.h"
 
 namespace chatcore {
-
-using chatparts::textOf;
 
 namespace {
 
@@ -27,131 +17,19 @@ constexpr const char* kPlaceholder = "kovara";
 // covers it, whatever the picked file's size.
 constexpr int kSmallDecodePixels = 260;
 
-// What the upload answers need after the screen may have gone: an upload
-// that ends after the user left the chat still stores its ids and sends.
-struct UploadContext {
-    ChatConversation conversation;
-    std::function<std::shared_ptr<IMDBAction>()> store;
-    std::shared_ptr<ChatEngine> engine;
-    std::filesystem::path folder;
-
-    std::shared_ptr<IMDBAction> db() const { return store ? store() : nullptr; }
-    void fail(const std::string& messageId) const { engine->changeImStatus(4, messageId); }
-};
-
-// The file server's answer is the file id; anything of 10 characters or
-// fewer is no id.
-bool isFileId(const std::optional<std::string>& answer) { return answer && answer->size() > 10; }
-
-// The send of a picture whose files are all on the server; empty when the
-// row lacks an id (a refused answer already failed it; it waits for a resend).
-std::function<void()> finishPicture(const UploadContext& ctx, const std::string& messageId) {
-    auto db = ctx.db();
-    if (!db)
-        return {};
-    const MessageInfo row = ctx.conversation.isQuestion()
-                                ? db->TDGetOneMessageInfoByID(messageId, ctx.conversation.queId)
-                                : db->GetOneMessageInfoByID(messageId);
-    const std::string big = textOf(row.mBigImageOrRecordURL);
-    const std::string small = textOf(row.mSmallImageURL);
-    if (big.empty() || small.empty() || big == kPlaceholder || small == kPlaceholder)
-        return {};
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(ctx.folder / textOf(row.mBigImaggOrRecordName), ec);
-    const auto bytes = ec ? 0 : static_cast<std::int64_t>(size);
-    foundation::Result<std::string> body = foundation::Status::error("unset");
-    if (ctx.conversation.isQuestion()) {
-        const std::string sizeText = std::to_string(bytes);
-        body = messaging::body::extensionBody(
-            "1001", {{"subtype", "3"},
-                     {"bizid", ctx.conversation.queId},
-                     {"fileid", big},
-                     {"smallfileid", small},
-                     {"filename", "iphone_image_file"},
-                     {"filesize", sizeText},
-                     {"filetype", "pic"}});
-    } else {
-        body = messaging::body::pictureBody(big, small, bytes);
-    }
-    if (!body.isOk()) {
-        ctx.fail(messageId);
-        return {};
-    }
-    const std::string mode = textOf(row.mMode);
-    const std::string to = mode == "room" ? textOf(row.mRoomJID) : textOf(row.mPhoneJID);
-    return [ctx, messageId, body = *body, to = to.empty() ? ctx.conversation.jid : to,
-            mode = mode.empty() ? ctx.conversation.mode : mode] {
-        if (auto db = ctx.db())
-            db->updateMessage(body, messageId);
-        ctx.engine->sendMessageTo(to, body, messageId, mode);
-        ctx.engine->addIDInWaitSendArray(messageId);
-        ctx.engine->startWaitSendOperation(messageId, 15);
-    };
-}
-
-}  // namespace
-
-// The pictures of one choice go out in the order picked, whichever upload
-// ends first: a picture whose files are up waits for those before it to go
-// or fail.
-struct ChatPictureSender::SendOrder {
-    std::deque<std::string> waiting;
-    std::map<std::string, std::function<void()>> ready;
-
-    void add(const std::string& messageId) { waiting.push_back(messageId); }
-    // `send` empty: the picture failed and holds nobody up.
-    void done(const std::string& messageId, std::function<void()> send) {
-        ready[messageId] = send ? std::move(send) : [] {};
-        while (!waiting.empty()) {
-            auto it = ready.find(waiting.front());
-            if (it == ready.end())
-                break;
-            auto next = std::move(it->second);
-            ready.erase(it);
-            waiting.pop_front();
-            next();
-        }
-    }
-};
-
-namespace {
-
-void ended(const std::shared_ptr<ChatPictureSender::SendOrder>& order, const std::string& messageId,
-           std::function<void()> send) {
-    if (order)
-        order->done(messageId, std::move(send));
-    else if (send)
-        send();
-}
-
 }  // namespace
 
 ChatPictureSender::ChatPictureSender(const ChatConversation& conversation, ChatSender& sender,
-                                     std::function<std::shared_ptr<IMDBAction>()> store,
-                                     std::shared_ptr<ChatEngine> engine,
-                                     std::shared_ptr<ChatFileTransfer> files, MySingleton& app)
+                                     ChatUploads& uploads, MySingleton& app)
     : conversation_(conversation),
       sender_(sender),
-      store_(std::move(store)),
-      engine_(std::move(engine)),
-      files_(std::move(files)),
+      uploads_(uploads),
       app_(app),
-      folder_(app.getImageInfoPath()),
+      folder_(uploads.files() ? uploads.files()->pictureFolder() : app.getImageInfoPath()),
       prepareQueue_(foundation::DispatchQueue::global()),
       compressedWidth_(static_cast<int>(ui::Screen::main().bounds().width() * 2)) {}
 
 ChatPictureSender::~ChatPictureSender() { *alive_ = false; }
-
-std::shared_ptr<IMDBAction> ChatPictureSender::db() const { return store_ ? store_() : nullptr; }
-
-foundation::Json ChatPictureSender::uploadObjects(const PictureFileNames& names) const {
-    auto object = [&](const std::string& name, const char* tag) {
-        return foundation::Json{{net::kUploadFileDocumentKey, folder_.string()},
-                                {net::kUploadFileNameKey, name},
-                                {net::kUploadFileTypeKey, tag}};
-    };
-    return foundation::Json::array({object(names.big, kBigTag), object(names.small, kSmallTag)});
-}
 
 PictureFileNames ChatPictureSender::newNames() {
     // One time text per picture: its two names differ in the random number
@@ -234,7 +112,7 @@ void ChatPictureSender::prepareAll(
     }
     *pending_ += static_cast<int>(steps.size());
     std::weak_ptr<bool> alive = alive_;
-    auto order = std::make_shared<SendOrder>();
+    auto order = ChatUploads::newSendOrder();
     auto main = foundation::DispatchQueue::main();
     // One block for the whole choice keeps the pictures in the order picked;
     // each goes to the main thread as soon as its files are written.
@@ -270,7 +148,7 @@ void ChatPictureSender::prepareAll(
 }
 
 void ChatPictureSender::storeAndUpload(const PreparedPicture& picture,
-                                       const std::shared_ptr<SendOrder>& order) {
+                                       const std::shared_ptr<ChatUploads::SendOrder>& order) {
     ChatSender::Row row;
     row.style = "2";
     row.queSubtype = "3";
@@ -287,50 +165,8 @@ void ChatPictureSender::storeAndUpload(const PreparedPicture& picture,
         return;
     }
     sender_.messageStartSending(stored.messageId, 0);
-    order->add(stored.messageId);
-    sendPicMessage(uploadObjects(picture.names), stored.messageId, order);
-}
-
-void ChatPictureSender::sendPicMessage(const foundation::Json& objects,
-                                       const std::string& messageId,
-                                       std::shared_ptr<SendOrder> order) {
-    if (!files_ || !objects.is_array() || objects.empty()) {
-        ended(order, messageId, {});
-        return;
-    }
-    auto ctx = std::make_shared<UploadContext>(
-        UploadContext{conversation_, store_, engine_, folder_});
-    // The files go up side by side; the picture is done when every one of
-    // them answered, and sent when every answer was a file id.
-    struct Pending {
-        std::size_t left = 0;
-        bool failed = false;
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->left = objects.size();
-    for (const auto& object : objects) {
-        const std::string tag = object.value(net::kUploadFileTypeKey, std::string());
-        files_->upload(
-            object.value(net::kUploadFileDocumentKey, std::string()),
-            object.value(net::kUploadFileNameKey, std::string()),
-            [ctx, messageId, order, pending, tag](const std::optional<std::string>& answer) {
-                if (!isFileId(answer)) {
-                    // A transfer error or an answer that is no id: failed at once.
-                    if (!pending->failed)
-                        ctx->fail(messageId);
-                    pending->failed = true;
-                } else if (auto db = ctx->db()) {
-                    if (tag == kBigTag)
-                        db->changeBigPicURL(*answer, messageId);
-                    else if (tag == kSmallTag)
-                        db->changeSmallPicURL(*answer, messageId);
-                }
-                if (--pending->left > 0)
-                    return;
-                ended(order, messageId,
-                      pending->failed ? std::function<void()>() : finishPicture(*ctx, messageId));
-            });
-    }
+    ChatUploads::addToOrder(*order, stored.messageId);
+    uploads_.completeAndSend(stored.messageId, order);
 }
 
 }  // namespace chatcore

@@ -4,9 +4,8 @@
 // (decoding, scaling, encoding and writing its two files), so the main thread
 // never waits for a picture; back on the main thread its row is stored with
 // status "0" and the placeholders, shown, reserved on the engine's waiting
-// list, and its two files uploaded. Each upload answer writes its file id
-// into the row; once both ids are there the body is built from the row and
-// sent with the 15 s watcher. A failed upload marks the row failed at once.
+// list, and handed to the chat's uploads, which send its two files and then
+// its body. The pictures of one choice go out in the order picked.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,30 +16,23 @@
 
 #include "chat/screen/core/ChatConversation.h"
 #include "chat/screen/core/ChatPicturePreparation.h"
+#include "chat/screen/core/ChatUploads.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Json.h"
 #include "platform/media/Image.h"
 #include "platform/media/PhotoLibrary.h"
 
-class IMDBAction;
 class MySingleton;
 
 namespace chatcore {
 
-class ChatEngine;
-class ChatFileTransfer;
 class ChatSender;
 
 class ChatPictureSender {
   public:
-    // Tags of the two upload objects.
-    static constexpr const char* kBigTag = "bigPic";
-    static constexpr const char* kSmallTag = "smallPic";
     static constexpr int kMaxPictures = 9;
 
-    ChatPictureSender(const ChatConversation& conversation, ChatSender& sender,
-                      std::function<std::shared_ptr<IMDBAction>()> store,
-                      std::shared_ptr<ChatEngine> engine, std::shared_ptr<ChatFileTransfer> files,
+    // The pictures are written into the uploads' picture folder.
+    ChatPictureSender(const ChatConversation& conversation, ChatSender& sender, ChatUploads& uploads,
                       MySingleton& app);
     ~ChatPictureSender();
     ChatPictureSender(const ChatPictureSender&) = delete;
@@ -63,17 +55,6 @@ class ChatPictureSender {
     void sendSourceImage(media::Image picture, std::string imageData,
                          std::function<void()> done = {});
 
-    // The order in which the pictures of one choice go out.
-    struct SendOrder;
-
-    // Uploads the objects of a stored picture row and sends it when every
-    // file has its id (after the pictures before it in `order`, if any); the
-    // resend of a failed picture calls it with the objects still missing.
-    void sendPicMessage(const foundation::Json& objects, const std::string& messageId,
-                        std::shared_ptr<SendOrder> order = nullptr);
-
-    // The two upload objects of a picture's files.
-    foundation::Json uploadObjects(const PictureFileNames& names) const;
     // The store refused a picture's row (its files are removed again).
     std::function<void()> onNotStored;
     // How many pictures are still being prepared.
@@ -82,15 +63,12 @@ class ChatPictureSender {
   private:
     void prepareAll(std::vector<std::function<foundation::Result<PreparedPicture>()>> steps,
                     std::function<void()> done);
-    void storeAndUpload(const PreparedPicture& picture, const std::shared_ptr<SendOrder>& order);
+    void storeAndUpload(const PreparedPicture& picture, const std::shared_ptr<ChatUploads::SendOrder>& order);
     PictureFileNames newNames();
-    std::shared_ptr<IMDBAction> db() const;
 
     const ChatConversation& conversation_;
     ChatSender& sender_;
-    std::function<std::shared_ptr<IMDBAction>()> store_;
-    std::shared_ptr<ChatEngine> engine_;
-    std::shared_ptr<ChatFileTransfer> files_;
+    ChatUploads& uploads_;
     MySingleton& app_;
     std::filesystem::path folder_;
     foundation::QueuePtr prepareQueue_;

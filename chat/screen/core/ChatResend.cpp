@@ -156,7 +156,8 @@ bool ChatResend::sendFailMessage(const MessageInfo& row) {
             sender.sendTextMessage(text(row.mMessage), id);
             return true;
         }
-        if (subtype == "3" || subtype == "4" || subtype == "5") {
+        if ((subtype == "3" || subtype == "4" || subtype == "5") && parts_.uploads &&
+            parts_.uploads->canUpload()) {
             parts_.uploads->completeAndSend(id);
             return true;
         }
@@ -166,7 +167,7 @@ bool ChatResend::sendFailMessage(const MessageInfo& row) {
         sender.sendTextMessage(text(row.mMessage), id);
         return true;
     }
-    if (ChatUploads::carriesFiles(row) && parts_.uploads && parts_.uploads->files()) {
+    if (ChatUploads::carriesFiles(row) && parts_.uploads && parts_.uploads->canUpload()) {
         parts_.uploads->completeAndSend(id);
         return true;
     }

@@ -4,9 +4,9 @@
 
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
+#include "chat/screen/core/ChatUploads.h"
 #include "media/MoviePlayerViewController.h"
 #include "media/TDShowSysImagePicker.h"
-#include "messaging/body/MessageBody.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SafeName.h"
@@ -21,8 +21,6 @@ using chatparts::textOf;
 namespace {
 
 constexpr const char* kPlaceholder = "kovara";
-constexpr const char* kPreviewType = "smallPic";
-constexpr const char* kVideoType = "camera_video";
 
 std::string stemOf(const std::string& name) {
     const auto dot = name.rfind('.');
@@ -64,8 +62,10 @@ void ChatVideo::onClickSendMedia() {
 void ChatVideo::sendVideoMessage(const std::string& videoURL,
                                  std::function<void(const std::optional<std::string>&)> done) {
     MySingleton& app = *parts_.app;
-    const std::string pictureFolder = app.getImageInfoPath();
-    const std::string videoFolder = app.TDGetVideoFileDocument();
+    // The folders the uploads read the files from.
+    ChatFileService* folders = parts_.uploads ? parts_.uploads->files() : nullptr;
+    const std::string pictureFolder = folders ? folders->pictureFolder() : app.getImageInfoPath();
+    const std::string videoFolder = folders ? folders->videoFolder() : app.TDGetVideoFileDocument();
     std::weak_ptr<bool> alive = alive_;
     // The export runs on the video queue; the rest continues here on the main queue.
     app.encodeVideoBySourceURL(
@@ -115,79 +115,11 @@ void ChatVideo::sendVideoMessage(const std::string& videoURL,
                 return;
             }
             parts_.sender->messageStartSending(stored.messageId, 0);
-            IMSendVideoMessgae({{pictureFolder, row.smallName, kPreviewType}, {videoFolder, *name, kVideoType}},
-                               stored.messageId);
+            if (parts_.uploads)
+                parts_.uploads->completeAndSend(stored.messageId);
             if (done)
                 done(stored.messageId);
         });
-}
-
-void ChatVideo::fail(const std::string& messageId) {
-    if (auto db = parts_.store ? parts_.store() : nullptr)
-        db->changeStatus(4, messageId);
-    if (parts_.statusChanged)
-        parts_.statusChanged(messageId);
-}
-
-std::shared_ptr<IMDBAction> ChatVideo::answered(const std::optional<std::string>& answer,
-                                                const std::string& messageId) {
-    auto db = parts_.store ? parts_.store() : nullptr;
-    if (!db)
-        return nullptr;
-    // A file id is longer than ten characters; anything else is a refusal.
-    if (!answer || answer->size() <= 10) {
-        fail(messageId);
-        return nullptr;
-    }
-    return db;
-}
-
-void ChatVideo::IMSendVideoMessgae(const std::vector<UploadObject>& objects, const std::string& messageId) {
-    if (objects.size() != 2)
-        return;
-    if (!parts_.files)
-        return fail(messageId);
-    std::weak_ptr<bool> alive = alive_;
-    auto files = parts_.files;
-    const UploadObject preview = objects[0];
-    const UploadObject movie = objects[1];
-    // The second upload starts when the first answered; both answers are
-    // stored before the body is built from the row.
-    auto afterPreview = [this, alive, files, movie, messageId](const std::optional<std::string>& answer) {
-        auto db = alive.expired() ? nullptr : answered(answer, messageId);
-        if (!db)
-            return;
-        db->changeSmallPicURL(*answer, messageId);
-        files->upload(movie.folder, movie.fileName, [this, alive, movie, messageId](const std::optional<std::string>& answer) {
-            auto db = alive.expired() ? nullptr : answered(answer, messageId);
-            if (!db)
-                return;
-            db->changeBigPicURL(*answer, messageId);
-            const MessageInfo row = readRecord(messageId);
-            const std::string fileId = textOf(row.mBigImageOrRecordURL);
-            const std::string smallId = textOf(row.mSmallImageURL);
-            if (fileId.empty() || fileId == kPlaceholder || smallId.empty() || smallId == kPlaceholder)
-                return;
-            const std::int64_t size =
-                parts_.app->fileSizeAtPath((std::filesystem::path(movie.folder) / movie.fileName).string());
-            const auto& c = *parts_.conversation;
-            foundation::Result<std::string> body =
-                c.isQuestion()
-                    ? messaging::body::extensionBody("1001", {{"subtype", "5"},
-                                                              {"bizid", c.queId},
-                                                              {"fileid", fileId},
-                                                              {"smallfileid", smallId},
-                                                              {"filename", textOf(row.mBigImaggOrRecordName)},
-                                                              {"filesize", std::to_string(size)},
-                                                              {"filetype", "video"}})
-                    : messaging::body::videoBody(fileId, smallId, textOf(row.mBigImaggOrRecordName), size);
-            if (!body)
-                return fail(messageId);
-            db->updateMessage(*body, messageId);
-            parts_.sender->sendTextMessage(*body, messageId);
-        });
-    };
-    files->upload(preview.folder, preview.fileName, afterPreview);
 }
 
 std::shared_ptr<photos::MoviePlayerViewController> ChatVideo::present(const std::string& url) {

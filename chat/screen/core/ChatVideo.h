@@ -1,10 +1,10 @@
 #pragma once
 // Videos in a chat: the "+" panel's video item through the camera-or-album
 // chooser, the export of the picked clip (off the main thread, under a name
-// of its own), its preview, the stored row, the two uploads (preview, then
-// video) and the body once both have their file ids; and a tap on a video
-// row that plays it (an own video from its local file, a received one once
-// it has been fetched into the video folder).
+// of its own), its preview and the stored row, handed to the chat's uploads
+// (the preview and the film, the body once both have their file ids); and a
+// tap on a video row that plays it (an own video from its local file, a
+// received one once it has been fetched into the video folder).
 //
 // The exported file is the sent video and stays, so an earlier own video
 // still plays and a video still uploading keeps its file; nothing else in the
@@ -34,28 +34,24 @@ class NavigationController;
 
 namespace chatcore {
 
+class ChatUploads;
+
 struct ChatVideoParts {
     const ChatConversation* conversation = nullptr;
     std::function<std::shared_ptr<IMDBAction>()> store;
     ChatSender* sender = nullptr;
     MySingleton* app = nullptr;
+    // Fetches received videos.
     std::shared_ptr<ChatFileTransfer> files;
+    // Sends the stored row's files and then its body.
+    ChatUploads* uploads = nullptr;
     std::function<ui::NavigationController*()> navigation;
-    // A row's status changed (the screen redraws it).
-    std::function<void(const std::string& messageId)> statusChanged;
     // A hint alert.
     std::function<void(const std::string& text)> alert;
 };
 
 class ChatVideo {
   public:
-    // What one upload object names: the folder, the file and its label.
-    struct UploadObject {
-        std::string folder;
-        std::string fileName;
-        std::string type;  // "smallPic" or "camera_video"
-    };
-
     explicit ChatVideo(ChatVideoParts parts);
     ~ChatVideo();
     ChatVideo(const ChatVideo&) = delete;
@@ -67,10 +63,6 @@ class ChatVideo {
     // nothing when the export failed (nothing is then stored or shown).
     void sendVideoMessage(const std::string& videoURL,
                           std::function<void(const std::optional<std::string>&)> done = {});
-    // Uploads the preview and then the video of a stored row; once both ids
-    // are stored the body goes out.
-    void IMSendVideoMessgae(const std::vector<UploadObject>& objects, const std::string& messageId);
-
     // A tap on a video row: the player, at once for a local file, after the
     // download for a received one. Null when nothing can play yet.
     std::shared_ptr<photos::MoviePlayerViewController> playVideo(const MessageInfo& row);
@@ -79,9 +71,6 @@ class ChatVideo {
 
   private:
     MessageInfo readRecord(const std::string& messageId) const;
-    void fail(const std::string& messageId);
-    // The store when an upload's answer is a file id; else the row fails.
-    std::shared_ptr<IMDBAction> answered(const std::optional<std::string>& answer, const std::string& messageId);
     std::shared_ptr<photos::MoviePlayerViewController> present(const std::string& url);
 
     ChatVideoParts parts_;

@@ -10,7 +10,7 @@
 #include "chat/screen/core/ChatCellFactory.h"
 #include "chat/screen/core/ChatRowWindow.h"
 #include "chat/screen/core/ChatSender.h"
-#include "messaging/body/MessageBody.h"
+#include "chat/screen/core/ChatUploads.h"
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/AudioPlayer.h"
 #include "platform/av/AudioRecorder.h"
@@ -249,54 +249,9 @@ void ChatVoice::sendRecorderNow() {
         return;
     }
     parts_.sender->messageStartSending(stored.messageId, 0);
-    sendRecMessageWithName(fileName, stored.messageId);
-}
-
-void ChatVoice::sendRecMessageWithName(const std::string& fileName, const std::string& messageId) {
-    if (!parts_.files) {
-        setStatus(messageId, 4);
-        return;
-    }
     // The upload finishes the send even after the screen was left.
-    auto store = parts_.store;
-    auto sender = parts_.sender;
-    const ChatConversation conversation = *parts_.conversation;
-    std::weak_ptr<bool> alive = alive_;
-    parts_.files->upload(
-        parts_.app->getAvInfoPath(), fileName,
-        [this, alive, store, sender, conversation, messageId](const std::optional<std::string>& answer) {
-            auto db = store ? store() : nullptr;
-            if (!db)
-                return;
-            auto fail = [&] {
-                db->changeStatus(4, messageId);
-                if (!alive.expired())
-                    setStatus(messageId, 4);
-            };
-            if (!answer || answer->size() <= 10)
-                return fail();
-            db->changeBigPicURL(*answer, messageId);
-            const MessageInfo row = conversation.isQuestion()
-                                        ? db->TDGetOneMessageInfoByID(messageId, conversation.queId)
-                                        : db->GetOneMessageInfoByID(messageId);
-            const std::string fileId = textOf(row.mBigImageOrRecordURL);
-            if (fileId.empty() || fileId == kPlaceholder)
-                return fail();
-            auto body = conversation.isQuestion()
-                            ? messaging::body::extensionBody("1001", {{"subtype", "4"},
-                                                                      {"bizid", conversation.queId},
-                                                                      {"fileid", fileId},
-                                                                      {"filename", "iphone_recorder_file"},
-                                                                      {"filesize", "2012"},
-                                                                      {"filetype", "call"}})
-                            : messaging::body::voiceBody(fileId);
-            if (!body)
-                return fail();
-            db->updateMessage(*body, messageId);
-            if (!alive.expired())
-                sender->sendTextMessage(*body, messageId);
-            // A screen that is gone leaves the row waiting; the resend path sends it.
-        });
+    if (parts_.uploads)
+        parts_.uploads->completeAndSend(stored.messageId);
 }
 
 // --- Playing ---
@@ -536,14 +491,6 @@ void ChatVoice::invalidateTimer() {
         imTimer_->invalidate();
         imTimer_.reset();
     }
-}
-
-void ChatVoice::setStatus(const std::string& messageId, int status) {
-    if (auto db = parts_.store ? parts_.store() : nullptr)
-        db->changeStatus(status, messageId);
-    if (parts_.rows->changeStatus(messageId, std::to_string(status)))
-        if (auto* cell = cellOf(messageId))
-            cell->showSendingStatus(std::to_string(status));
 }
 
 }  // namespace chatcore

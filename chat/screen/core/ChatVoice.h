@@ -40,6 +40,7 @@ namespace chatcore {
 
 class ChatRowWindow;
 class ChatSender;
+class ChatUploads;
 struct ChatRowMetrics;
 
 // Posted (no object) when a recording starts or a clip is tapped, so that
@@ -54,7 +55,10 @@ struct ChatVoiceParts {
     ChatRowWindow* rows = nullptr;
     MySingleton* app = nullptr;
     foundation::NotificationCenter* center = nullptr;
+    // Fetches received clips.
     std::shared_ptr<ChatFileTransfer> files;
+    // Sends a recorded clip's row: its file, then its body.
+    ChatUploads* uploads = nullptr;
     // The screen is being left: late downloads leave the rows alone.
     std::function<bool()> isBack;
     // Rebuilds the row of a message (after a download).
@@ -93,8 +97,6 @@ class ChatVoice {
     void updateMeters();
     void audioRecorderDidFinishRecording(av::AudioRecorder& recorder, bool successfully);
     void sendRecorderNow();
-    // Uploads the clip of a stored row and sends its body when the server answered.
-    void sendRecMessageWithName(const std::string& fileName, const std::string& messageId);
     bool isRecording() const { return recording_; }
     int imTimerNum() const { return imTimerNum_; }
 
@@ -122,7 +124,6 @@ class ChatVoice {
     IMRecCell* cellOf(const std::string& messageId, bool fromEnd = true) const;
     void showAlert(const std::string& message, int tag);
     void invalidateTimer();
-    void setStatus(const std::string& messageId, int status);
 
     ChatVoiceParts parts_;
     std::shared_ptr<av::AudioRecorder> imRecorder_;

@@ -1,7 +1,6 @@
 #pragma once
-// A chat file service for tests: folders under one temporary root, uploads
-// that wait until the test answers them (part by part), documents "fetched"
-// from a table of file ids, and a record of what was opened.
+// A chat file service for tests: folders under one temporary root, documents
+// "fetched" from a table of file ids, and a record of what was opened.
 
 #include <filesystem>
 #include <fstream>
@@ -15,12 +14,6 @@ namespace chatcore::testing {
 
 class FakeChatFileService : public ChatFileService {
   public:
-    struct Upload {
-        std::vector<ChatUploadPart> parts;
-        std::function<void(const ChatUploadPart&, const std::string&)> stored;
-        std::function<void(bool)> done;
-    };
-
     explicit FakeChatFileService(std::filesystem::path root) : root_(std::move(root)) {
         for (const char* folder : {"pictures", "voice", "video", "documents", "received"})
             std::filesystem::create_directories(root_ / folder);
@@ -68,31 +61,10 @@ class FakeChatFileService : public ChatFileService {
         return ChatPickedDocument{source.filename().string(),
                                   static_cast<std::int64_t>(std::filesystem::file_size(source, ec))};
     }
-    void upload(std::vector<ChatUploadPart> parts,
-                std::function<void(const ChatUploadPart&, const std::string&)> stored,
-                std::function<void(bool)> done) override {
-        uploads.push_back({std::move(parts), std::move(stored), std::move(done)});
-    }
-
-    // Answers the newest upload: one answer per part in order; an empty
-    // answer fails the transfer at that part.
-    void answer(const std::vector<std::string>& answers) {
-        Upload upload = uploads.back();
-        for (std::size_t i = 0; i < upload.parts.size(); ++i) {
-            if (i >= answers.size() || answers[i].empty()) {
-                upload.done(false);
-                return;
-            }
-            upload.stored(upload.parts[i], answers[i]);
-        }
-        upload.done(true);
-    }
-
     std::map<std::string, std::string> local;   // message id -> path
     std::map<std::string, std::string> remote;  // file id -> name
     std::vector<std::string> downloads;
     std::vector<std::string> opened;
-    std::vector<Upload> uploads;
 
   private:
     std::filesystem::path root_;

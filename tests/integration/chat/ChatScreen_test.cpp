@@ -33,6 +33,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/video/testing/TestClips.h"
 #include "platform/http/HttpClient.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/foundation/FileManager.h"
 #include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
@@ -191,6 +192,18 @@ class ChatOnStack : public ::testing::Test {
             ui.advance(step);
             return done();
         });
+    }
+
+    // Taps the resend button of the open chat's first row, which must show
+    // it, and answers the sheet with "再试一次".
+    void tryFirstRowAgain() {
+        auto* cell = dynamic_cast<ChatCell*>(chat->core().rows().cellAt(0).get());
+        ASSERT_NE(cell, nullptr);
+        ASSERT_FALSE(cell->resendButton()->isHidden());
+        cell->resendButton()->sendActions(ui::ControlEvent::TouchUpInside);
+        auto sheet = chat->core().resend().sheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->clickButton(sheet->firstOtherButtonIndex());
     }
 
     std::vector<std::string> shownIds() {
@@ -922,6 +935,85 @@ TEST_F(MediaOnStack, AnOwnVideoExportsOffTheMainThreadReachesBAndPlaysThereWithI
     EXPECT_NEAR(static_cast<double>(player->sink()->playedFrames()) / player->sink()->format().sampleRate, 1.0, 0.1);
 }
 
+// A video is two uploads, its preview picture and the film. The file server
+// drops the film half-way: the row is failed and nothing reaches B. The
+// resend uploads the film alone (the preview keeps its id) and B stores the
+// message exactly once.
+TEST_F(MediaOnStack, AVideoWhoseFilmUploadWasCutIsResentUploadingOnlyTheFilm) {
+    const auto clip = wavs / "IMG_0011.MOV";
+    ASSERT_TRUE(video::testing::writeClip(clip.string(), {640, 480, 2.0, 15, 0, true}));
+    // The film as the chat will export it, to cut it at half its length; the
+    // preview must pass whole.
+    foundation::testing::TemporaryDirectory probe;
+    std::optional<std::optional<std::string>> probed;
+    env.app().encodeVideoBySourceURL(clip.string(), probe.path().string(),
+                                     [&](const std::optional<std::string>& name) { probed = name; });
+    ASSERT_TRUE(pumpUntil([&] { return probed.has_value(); }));
+    ASSERT_TRUE(*probed);
+    const auto film = std::filesystem::file_size(probe.path() / **probed);
+    const auto preview = media::jpegRepresentation(env.app().getVideoThumbImageByUrl(clip.string()), 0.8);
+    ASSERT_TRUE(preview);
+    ASSERT_LT(preview->size(), film / 2);
+
+    const std::string base = stack().httpBase;
+    http::HttpClient http;
+    auto control = [&](const std::string& what) {
+        auto reply = http.perform(http::Request::post(base + what, http::Body::bytes(""), "text/plain"));
+        return reply.isOk() && reply->statusCode == 200;
+    };
+    // The uploads the file server saw since `from`: (preview or film, status).
+    auto uploads = [&](std::size_t from) {
+        std::vector<std::pair<std::string, int>> seen;
+        auto reply = http.perform(http::Request::get(base + "_control/requests?path=/dfs/upload/"));
+        if (!reply.isOk())
+            return seen;
+        const auto journal = foundation::Json::parse(reply->body, nullptr, false);
+        const auto& list = journal["requests"];
+        for (std::size_t i = from; list.is_array() && i < list.size(); ++i) {
+            const std::string query = list[i].value("query", "");
+            seen.emplace_back(query.find("previewImage") != std::string::npos ? "preview" : "film",
+                              list[i].value("status", 0));
+        }
+        return seen;
+    };
+    const std::size_t before = uploads(0).size();
+    ASSERT_TRUE(control("_control/cut?path=/dfs/upload/&after=" + std::to_string(film / 2)));
+
+    open(b->user);
+    std::optional<std::optional<std::string>> exported;
+    chat->core().video().sendVideoMessage(clip.string(),
+                                          [&](const std::optional<std::string>& id) { exported = id; });
+    ASSERT_TRUE(pumpUntil([&] { return exported.has_value(); }));
+    ASSERT_TRUE(*exported);
+    const std::string id = **exported;
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "4"; }));
+    foundation::work_tracker::waitIdle();
+    ui.advance(1);
+    auto sent = uploads(before);
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, int>>{{"film", 400}, {"preview", 200}}));
+    const MessageInfo failed = a->rig.store().GetOneMessageInfoByID(id);
+    EXPECT_TRUE(failed.mSmallImageURL.value_or("").starts_with("group1/M00/")) << "the preview's id is kept";
+    EXPECT_TRUE(failed.mBigImageOrRecordURL.value_or("").starts_with("Video-")) << "the film has no id";
+    EXPECT_EQ(b->rowsWith(a->user).size(), 0u);
+
+    ASSERT_NO_FATAL_FAILURE(tryFirstRowAgain());
+    ASSERT_TRUE(pumpUntil([&] { return b->rowsWith(a->user).size() == 1u; }, 0.1));
+    ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "2"; }, 0.1));
+    sent = uploads(before);
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, int>>{{"film", 200}, {"film", 400}, {"preview", 200}}));
+
+    const MessageInfo own = a->rig.store().GetOneMessageInfoByID(id);
+    const auto atB = b->rowsWith(a->user);
+    ASSERT_EQ(atB.size(), 1u);
+    EXPECT_EQ(atB[0].mStyle, "0005");
+    EXPECT_TRUE(own.mBigImageOrRecordURL.value_or("").starts_with("group1/M00/"));
+    EXPECT_EQ(atB[0].mBigImaggOrRecordName, own.mBigImaggOrRecordName);
+    ui.advance(20);  // past any time-out: still one message there
+    EXPECT_EQ(b->rowsWith(a->user).size(), 1u);
+}
+
 }  // namespace
 }  // namespace integration
 
@@ -990,9 +1082,8 @@ TEST_F(ChatOnStack, AFailedUploadIsResentAndThePeerStoresItOnce) {
     net::AFNetworkManager::Options options;
     options.addresses = net::ServiceAddresses::forSingleBase(base, stack().mucDomain);
     auto uploads = net::AFNetworkManager::create(env.app(), options);
-    fileService = std::make_shared<AppChatFileService>(
-        env.app(), [base] { return base; },
-        [uploads]() -> net::AFNetworkManager& { return *uploads; });
+    fileService = std::make_shared<AppChatFileService>(env.app(), [base] { return base; });
+    files = chatcore::managerTransfer(uploads, uploads);
     http::HttpClient http;
     const std::string uploadPath = "/dfs/upload/plugins/fileproxy/fileproxy";
     ASSERT_TRUE(http.perform(http::Request::post(base + "_control/fail?path=" + uploadPath + "&times=1",
@@ -1008,13 +1099,7 @@ TEST_F(ChatOnStack, AFailedUploadIsResentAndThePeerStoresItOnce) {
     ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "4"; }));
     EXPECT_EQ(b->rowsWith(a->user).size(), 0u);
 
-    auto* cell = dynamic_cast<ChatCell*>(chat->core().rows().cellAt(0).get());
-    ASSERT_NE(cell, nullptr);
-    ASSERT_FALSE(cell->resendButton()->isHidden());
-    cell->resendButton()->sendActions(ui::ControlEvent::TouchUpInside);
-    auto sheet = chat->core().resend().sheet();
-    ASSERT_NE(sheet, nullptr);
-    sheet->clickButton(sheet->firstOtherButtonIndex());
+    ASSERT_NO_FATAL_FAILURE(tryFirstRowAgain());
     ASSERT_TRUE(pumpUntil([&] { return b->rowsWith(a->user).size() == 1u; }, 0.1));
     ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "2"; }, 0.1));
     const auto atPeer = b->rowsWith(a->user);
