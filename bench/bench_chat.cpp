@@ -11,7 +11,8 @@
 //   reads of the same pages;
 // - paging memory: the C++ heap the open chat holds (counted by this
 //   program's operator new) after 500 and after 2,000 rows paged in, per
-//   row, beside what the same rows' records alone take.
+//   row and per row beyond the 500th, beside what the same rows' records
+//   alone take.
 //
 // Each app benchmark times its baseline for the same number of iterations
 // after its own loop and reports `ratio` = baseline time / app time.
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GlobalCache.h"
 #include "app/testing/AppTestEnvironment.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/testing/FakeChatEngine.h"
@@ -109,6 +111,10 @@ struct World {
 
     World() {
         env.app().setUserMobile("13800000001");
+        // The measured row sizes are kept as the app's launch bounds them.
+        for (const char* category :
+             {GlobalCache::kCellHeight, GlobalCache::kCellLabelHeight, GlobalCache::kCellLabelWidth})
+            GlobalCache::setCacheCapacity(1000, category);
         media::ImageResources::shared().reset(
             std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
         auto opened = IMDBAction::openFile(std::filesystem::path(env.documents()) / "IM_bench.db",
@@ -344,6 +350,8 @@ void BM_PagingMemoryOf2000(benchmark::State& state) {
         state.counters["open_bytes"] = opened - before;
         state.counters["bytes_per_row_500"] = (at500 - opened) / (rowsAt500 - firstRows);
         state.counters["bytes_per_row_2000"] = (at2000 - opened) / (rows - firstRows);
+        // What each further row costs once the cells near the screen are built.
+        state.counters["bytes_per_row_500_to_2000"] = (at2000 - at500) / (rows - rowsAt500);
         state.counters["peak_bytes"] = peak - before;
         state.counters["record_bytes_per_row"] = (bareAfter - bareBefore) / rows;
     }

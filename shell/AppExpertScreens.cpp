@@ -177,7 +177,24 @@ class AppExpertViewController : private HostHolder, public experts::ExpertViewCo
         : HostHolder{std::move(host)}, experts::ExpertViewController(*HostHolder::host) {}
 };
 
+class AppPersonCard : private HostHolder, public experts::PersonalInfoViewController {
+  public:
+    AppPersonCard(std::shared_ptr<AppExpertHost> host, const std::string& mobile)
+        : HostHolder{std::move(host)}, experts::PersonalInfoViewController(*HostHolder::host, mobile) {}
+};
+
 }  // namespace
+
+std::shared_ptr<ui::ViewController> makePersonCard(MySingleton& app, const std::string& mobile) {
+    auto contacts = DBAction::instance();
+    auto messages = IMDBAction::instance();
+    if (!contacts || !messages)
+        return nullptr;
+    return std::make_shared<AppPersonCard>(
+        std::make_shared<AppExpertHost>(app, std::move(contacts), std::move(messages),
+                                        ExpertScreenRoutes{}),
+        mobile);
+}
 
 std::shared_ptr<ui::ViewController> makeFindExpertScreen(MySingleton& app,
                                                          ExpertScreenRoutes routes) {

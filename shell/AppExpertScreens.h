@@ -26,4 +26,8 @@ struct ExpertScreenRoutes {
 std::shared_ptr<ui::ViewController> makeFindExpertScreen(MySingleton& app,
                                                          ExpertScreenRoutes routes);
 
+// The person card of a mobile number (the chat's member list opens it);
+// null when the signed-in user has no stores yet.
+std::shared_ptr<ui::ViewController> makePersonCard(MySingleton& app, const std::string& mobile);
+
 }  // namespace shell

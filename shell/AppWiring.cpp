@@ -24,6 +24,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppExpertScreens.h"
 #include "shell/AppSounds.h"
 #include "shell/WindowUserPrompts.h"
 #include "store/contacts/SharedContactsStore.h"
@@ -301,6 +302,9 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
         if (roomSync->groupChat)
             roomSync->groupChat->goToJsonQueryOneRoomAndMemberList(query);
     });
+    // A member chosen in a chat's member list shows their person card.
+    IMInfoViewController::setPersonCardMaker(
+        [&app](const std::string& mobile) { return makePersonCard(app, mobile); });
 }
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/QuestionDetailSource.h"
 #include "chat/screen/TDShowRoomMemeberView.h"
 #include "chat/screen/cells/ChatCell.h"
 #include "chat/screen/cells/ChatCellServices.h"
@@ -191,6 +192,30 @@ TEST_F(IMInfoSnapshots, MemberDropDown) {
     open("room", kRoom, "项目组");
     chat->barbtnAction();
     EXPECT_TRUE(matches("chat_member_dropdown"));
+}
+
+// A question chat with its question dropped down (the member list closed).
+TEST_F(IMInfoSnapshots, QuestionDropDown) {
+    class KeptQuestion : public QuestionDetailSource {
+      public:
+        std::optional<foundation::Json> cached(const std::string&) override {
+            return foundation::Json{{"status", "0"},
+                                    {"question", {{"question_desc", "三楼会议室的投影仪连不上笔记本电脑，"
+                                                                    "换了两根线也不行，下午两点要开会。"}}}};
+        }
+        void fetch(const std::string&, Reply) override {}
+        foundation::Json convert(const foundation::Json& reply) override { return reply; }
+        foundation::Status keep(const std::string&, const foundation::Json&) override {
+            return foundation::Status::ok();
+        }
+    };
+    questionDetails = std::make_shared<KeptQuestion>();
+    storeAt("2", "room", kRoom, "q1", "您好，请问是哪台投影仪？", "model_0", 1, "1", "13800000003");
+    open("room", kRoom, "专家[N-1]", "Q1", true);
+    chat->barbtnAction();
+    ui.advance(1);
+    chat->showQueDetailAction();
+    EXPECT_TRUE(matches("chat_question_dropdown"));
 }
 
 TEST_F(IMInfoSnapshots, RecordingOverlay) {

@@ -8,6 +8,7 @@
 #include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/core/ChatDocuments.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/TDShowQueDetailView2.h"
 #include "chat/screen/TDShowRoomMemeberView.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatLocation.h"
@@ -43,7 +44,16 @@ std::function<void(const foundation::Json&)>& installedRoomMemberQuery() {
     return query;
 }
 
+IMInfoViewController::PersonCardMaker& installedPersonCardMaker() {
+    static IMInfoViewController::PersonCardMaker maker;
+    return maker;
+}
+
 }  // namespace
+
+void IMInfoViewController::setPersonCardMaker(PersonCardMaker maker) {
+    installedPersonCardMaker() = std::move(maker);
+}
 
 void IMInfoViewController::setRoomMemberQuery(std::function<void(const foundation::Json&)> query) {
     installedRoomMemberQuery() = std::move(query);
@@ -175,15 +185,27 @@ void IMInfoViewController::viewDidLoad() {
     });
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
 
-    // An expert-question room chooses whom the call and the rating address.
+    // An expert-question room chooses whom the call and the rating address;
+    // every question chat shows its question.
+    std::vector<std::shared_ptr<ui::BarButtonItem>> rightItems;
     if (imMode == "room" && isShowQuestionMsg) {
-        navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        rightItems.push_back(std::make_shared<ui::BarButtonItem>(
             foundation::localizedString("成员"), ui::BarButtonItem::Style::Plain,
             [this, alive](ui::BarButtonItem&) {
                 if (!alive.expired())
                     showRoomMember();
             }));
     }
+    if (conversation_.isQuestion()) {
+        rightItems.push_back(std::make_shared<ui::BarButtonItem>(
+            foundation::localizedString("问题"), ui::BarButtonItem::Style::Plain,
+            [this, alive](ui::BarButtonItem&) {
+                if (!alive.expired())
+                    showQueDetailAction();
+            }));
+    }
+    if (!rightItems.empty())
+        navigationItem().setRightBarButtonItems(std::move(rightItems));
 }
 
 void IMInfoViewController::observe() {
@@ -321,13 +343,26 @@ const std::vector<foundation::Json>& IMInfoViewController::roomMemberInfo() {
 
 TDShowInfoMemberListView* IMInfoViewController::showInfoMemberListView() {
     if (!memberList_) {
-        memberList_ = std::make_shared<TDShowInfoMemberListView>();
+        memberList_ = std::make_shared<TDShowInfoMemberListView>(app_);
         memberList_->initWithInfoMemberViewByList(roomMemberInfo(), *view());
         view()->addSubview(memberList_);
         std::weak_ptr<bool> alive = alive_;
         memberList_->handleHiddenViewEvent = [this, alive] {
             if (!alive.expired())
                 barbtnAction();
+        };
+        // A chosen member's person card goes over the chat; the list stays
+        // open underneath.
+        memberList_->handleSelectMember = [this, alive](const foundation::Json& member) {
+            if (alive.expired())
+                return;
+            const std::string mobile = jsonText(member.value("mobile", foundation::Json()));
+            const auto& maker = deps_.personCard ? deps_.personCard : installedPersonCardMaker();
+            auto* nav = navigationController();
+            if (mobile.empty() || !maker || !nav)
+                return;
+            if (auto card = maker(mobile))
+                nav->pushViewController(card, true);
         };
     }
     return memberList_.get();
@@ -336,8 +371,33 @@ TDShowInfoMemberListView* IMInfoViewController::showInfoMemberListView() {
 void IMInfoViewController::barbtnAction() {
     auto* list = showInfoMemberListView();
     view()->bringSubviewToFront(list);
-    if (list->showOrHiddenInfoMemberView() && titleView_)
-        titleView_->rotationAction();
+    if (list->showOrHiddenInfoMemberView()) {
+        if (titleView_)
+            titleView_->rotationAction();
+        if (queDetailView_)
+            queDetailView_->hiddenQueDetailView();
+    }
+}
+
+TDShowQueDetailView2* IMInfoViewController::queDetailView() {
+    if (!queDetailView_) {
+        if (!deps_.questionDetails)
+            deps_.questionDetails = makeAppQuestionDetailSource(app_);
+        queDetailView_ = std::make_shared<TDShowQueDetailView2>(deps_.questionDetails);
+        queDetailView_->initWithQueDetailViewByQueId(queId, *view());
+    }
+    return queDetailView_.get();
+}
+
+void IMInfoViewController::showQueDetailAction() {
+    if (!conversation_.isQuestion())
+        return;
+    auto* detail = queDetailView();
+    view()->bringSubviewToFront(detail);
+    detail->showOrHiddenQueDetailView();
+    // At once: no slide, the title's arrow stays as it is.
+    if (memberList_)
+        memberList_->hiddenInfoMemberView();
 }
 
 void IMInfoViewController::ThisRoomMemberChanged(const foundation::Json& object) {

@@ -28,7 +28,9 @@
 class IMDBAction;
 class IMInfoRowSource;
 class MySingleton;
+class QuestionDetailSource;
 class TDShowInfoMemberListView;
+class TDShowQueDetailView2;
 class TDShowRoomMemeberView;
 
 namespace media {
@@ -44,6 +46,8 @@ class IMInfoViewController : public ui::ViewController,
                              public chatcore::ChatCoreHost,
                              public BarTitleViewDelegate {
   public:
+    using PersonCardMaker = std::function<std::shared_ptr<ui::ViewController>(const std::string& mobile)>;
+
     struct Dependencies {
         // The signed-in user's store; default IMDBAction::instance.
         std::function<std::shared_ptr<IMDBAction>()> store;
@@ -72,10 +76,18 @@ class IMInfoViewController : public ui::ViewController,
         // the user gave up. Default: the document folder picker.
         std::function<void(ui::ViewController& from, std::function<void(std::optional<std::string>)>)>
             pickDocument;
+        // The person card of a mobile number; default the one the app
+        // installed (setPersonCardMaker).
+        PersonCardMaker personCard;
+        // The question of a question chat (its drop-down); default the
+        // user's kept copies and the server.
+        std::shared_ptr<QuestionDetailSource> questionDetails;
     };
 
     // The app's room sync, for every chat screen made without its own.
     static void setRoomMemberQuery(std::function<void(const foundation::Json& query)> query);
+    // The app's person card, for every chat screen made without its own.
+    static void setPersonCardMaker(PersonCardMaker maker);
 
     // Kinds of opener (imViewType).
     enum ViewType { kPlainChat = 0, kExpertGroup = 1, kQuestionDetail = 2, kShortProcess = 3, kBusiness = 4 };
@@ -132,6 +144,10 @@ class IMInfoViewController : public ui::ViewController,
     // while it slides.
     void showRoomMember();
     void callExpertAction();
+    // A question chat's drop-down with its question, made on first use.
+    TDShowQueDetailView2* queDetailView();
+    // Slides the question down or up; an open member list closes at once.
+    void showQueDetailAction();
     // Asks the room sync for this room's members ("queryData").
     void queryRoomMembers();
 
@@ -181,6 +197,7 @@ class IMInfoViewController : public ui::ViewController,
     std::shared_ptr<photos::IRAQPhotoPickerController> picker_;
     std::shared_ptr<photos::TDShowSysImagePicker> sysPicker_;
     std::shared_ptr<TDShowRoomMemeberView> memberDrawer_;
+    std::shared_ptr<TDShowQueDetailView2> queDetailView_;
     std::optional<std::vector<foundation::Json>> roomMemberInfo_;
     std::optional<foundation::Json> currentExpertAccInfo_;
     bool isShowRoomViewAnimation_ = false;

@@ -566,7 +566,9 @@ TEST_F(IMInfo, MemberDrawerChoosesTheExpert) {
     chat->showRoomMember();  // during the slide: nothing
     EXPECT_EQ(drawer->frame().x(), 0);
     ui.advance(0.2);
-    drawer->didSelectRow(*drawer->tableView(), {0, 0});
+    auto* first = drawer->tableView()->cellForRow({0, 0});
+    ASSERT_NE(first, nullptr);
+    ui::testing::tap(*first);
     EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), "13800000002");
     EXPECT_EQ(chat->titleView()->titleLabel()->text(), "王芳");
     EXPECT_EQ(drawer->frame().x(), w);

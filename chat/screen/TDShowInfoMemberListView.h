@@ -1,24 +1,27 @@
 #pragma once
 // The list of a conversation's people that drops down from under the
-// navigation title: avatar, name and department per row; a tap below the
-// list asks the host to close it.
+// navigation title: avatar, name, department, a call and a text message per
+// row (TDShowInfoMemListCell); choosing a row is the host's (the person
+// card); a tap below the list asks the host to close it.
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "chat/screen/MemberPanelTable.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
-class TDShowInfoMemberListView : public ui::View,
-                                 public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate {
+class MySingleton;
+
+class TDShowInfoMemberListView : public ui::View {
   public:
     static constexpr double kRowHeight = 60;
     static constexpr double kSlideDuration = 0.5;
 
-    TDShowInfoMemberListView();
+    // `app` places the rows' calls and text messages.
+    explicit TDShowInfoMemberListView(MySingleton& app);
     ~TDShowInfoMemberListView() override;
 
     // Places the list on `host`, hidden above it.
@@ -28,27 +31,20 @@ class TDShowInfoMemberListView : public ui::View,
     void hiddenInfoMemberView();
     bool getMemberViewIsShowOrHidden() const;
     void refreshMemberViewByList(std::vector<foundation::Json> members);
-    const std::vector<foundation::Json>& memberList() const { return members_; }
-    ui::TableView* tableView() const { return table_.get(); }
+    const std::vector<foundation::Json>& memberList() const { return rows_.members(); }
+    ui::TableView* tableView() const { return rows_.tableView().get(); }
 
     std::function<void()> handleHiddenViewEvent;
     std::function<void(const foundation::Json& member)> handleSelectMember;
-
-    int numberOfRows(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,
-                                                  const ui::IndexPath& path) override;
-    double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
-    void didSelectRow(ui::TableView& table, const ui::IndexPath& path) override;
 
   private:
     double listHeight(double hostHeight) const;
     void autoLayoutSubViews();
 
     ui::View* host_ = nullptr;
-    std::vector<foundation::Json> members_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    chatscreen::MemberPanelTable rows_;
     std::shared_ptr<ui::View> content_;
-    std::shared_ptr<ui::TableView> table_;
     std::shared_ptr<ui::View> gesView_;
     bool isShowingAnimation_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -9,13 +9,12 @@
 #include <optional>
 #include <vector>
 
+#include "chat/screen/MemberPanelTable.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
-class TDShowRoomMemeberView : public ui::View,
-                              public ui::TableViewDataSource,
-                              public ui::TableViewDelegate {
+class TDShowRoomMemeberView : public ui::View {
   public:
     static constexpr double kRowHeight = 50;
     static constexpr double kDrawerWidth = 200;
@@ -32,21 +31,14 @@ class TDShowRoomMemeberView : public ui::View,
 
     std::function<void(const std::optional<foundation::Json>& member)> handleHiddenViewEvent;
 
-    const std::vector<foundation::Json>& dataSource() const { return members_; }
-    ui::TableView* tableView() const { return table_.get(); }
+    const std::vector<foundation::Json>& dataSource() const { return rows_.members(); }
+    ui::TableView* tableView() const { return rows_.tableView().get(); }
     ui::View* showContentView() const { return content_.get(); }
     ui::View* gesView() const { return gesView_.get(); }
 
-    int numberOfRows(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,
-                                                  const ui::IndexPath& path) override;
-    double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
-    void didSelectRow(ui::TableView& table, const ui::IndexPath& path) override;
-
   private:
-    std::vector<foundation::Json> members_;
-    std::shared_ptr<ui::View> content_;
-    std::shared_ptr<ui::TableView> table_;
-    std::shared_ptr<ui::View> gesView_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    chatscreen::MemberPanelTable rows_;
+    std::shared_ptr<ui::View> content_;
+    std::shared_ptr<ui::View> gesView_;
 };

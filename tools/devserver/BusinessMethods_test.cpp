@@ -176,6 +176,13 @@ TEST_F(HandlerTest, QuestionLivesThroughItsCalls) {
     ASSERT_EQ(asked["status"], "0");
     EXPECT_EQ(asked["td_dispatcher"], kBob);
     const std::string id = asked["question_id"];
+    // The detail: the question in lower case and its attachments by kind.
+    Json detail = restCall("questionservice", "qryquestion", {{"question_id", id}});
+    EXPECT_EQ(detail["status"], "0");
+    EXPECT_EQ(detail["question"]["question_desc"], "网络不通");
+    EXPECT_EQ(detail["question"]["create_phone_no"], detail["OWNER"]);
+    EXPECT_EQ(detail["camera"], Json::array());
+    EXPECT_EQ(detail["scanCodes"], Json::array());
 
     Json open =
         restCall("questionservice", "qryquestionlistwithtag", {{"page_no", "1"}, {"sp_tag", "0"}});

@@ -242,7 +242,25 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                                   textField(call.body, "question_id"));
         if (!question)
             return fail("1", "no such question");
-        return ok(*question);
+        // The record's fields as they are stored, and the detail as the
+        // question screens read it: the question in lower case, its
+        // attachments by kind.
+        Json reply = *question;
+        const auto text = [question](const char* key) { return textField(*question, key); };
+        reply["question"] = {{"question_id", text("QUESTION_ID")},
+                             {"status", text("STATUS")},
+                             {"current_no", text("EXPERT")},
+                             {"current_phone_no", text("EXPERT")},
+                             {"create_phone_no", text("OWNER")},
+                             {"question_desc", text("QUESTION_CONTENT")}};
+        const auto listOf = [question](const char* key) {
+            const Json value = question->value(key, Json());
+            return value.is_array() ? value : Json::array();
+        };
+        reply["camera"] = listOf("CAMERA");
+        reply["voices"] = listOf("VOICES");
+        reply["scanCodes"] = listOf("SCAN_CODES");
+        return ok(reply);
     });
     stateful("questionservice", "qryurgentinfo",
              [&context, phoneOf](const RestCall& call, Json& data) {

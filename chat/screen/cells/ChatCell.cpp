@@ -10,8 +10,11 @@
 #include "platform/media/ImageResources.h"
 #include "platform/ui/TextMeasurer.h"
 
-ChatCell::ChatCell(std::string reuseIdentifier)
-    : ui::TableViewCell(Style::Default, std::move(reuseIdentifier)),
+// A chat cell belongs to one row and is never handed to another, so it
+// carries no reuse identifier: the table lets it go once it leaves the
+// screen instead of pooling it for a reuse that never comes.
+ChatCell::ChatCell(std::string /*kind*/)
+    : ui::TableViewCell(Style::Default, std::string()),
       content_(std::make_shared<ui::View>(ui::Rect{0, 0, kIMCellPhoneWidth, 60})),
       readView_(std::make_shared<ui::View>(ui::Rect{0, 0, 12, 12})) {
     setBackgroundColor(ui::Color::clear());

@@ -31,7 +31,7 @@ class ChatRowWindow {
   public:
     static constexpr int kPageSize = 13;
     // Rows with a built cell before those far from the rows in use go.
-    static constexpr int kMaxBuiltCells = 96;
+    static constexpr int kMaxBuiltCells = 64;
 
     // Sets the date line of each row of `rows`, given the row shown above
     // the first of them (null: none).

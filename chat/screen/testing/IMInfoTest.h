@@ -11,6 +11,7 @@
 
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/QuestionDetailSource.h"
 #include "chat/screen/core/ChatFileService.h"
 #include "chat/screen/testing/FakeChatEngine.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -66,6 +67,8 @@ class IMInfoTest : public MessageStoreTest {
                 out.push_back({{"mobile", m}, {"name", services->nameFromDBMobile(m)}, {"deptname", "研发部"}});
             return out;
         };
+        deps.personCard = personCard;
+        deps.questionDetails = questionDetails;
         chat = std::make_shared<IMInfoViewController>(deps);
         IMChatOpening opening;
         opening.imMode = mode;
@@ -117,6 +120,10 @@ class IMInfoTest : public MessageStoreTest {
     std::shared_ptr<chatcore::ChatFileTransfer> files;
     // What the room sync is asked when a room opens; nothing by default.
     std::function<void(const foundation::Json&)> memberQuery;
+    // The person card a member row opens; nothing by default.
+    IMInfoViewController::PersonCardMaker personCard;
+    // Null: the app's kept questions and the server.
+    std::shared_ptr<QuestionDetailSource> questionDetails;
     // Null: the app's file service.
     std::shared_ptr<chatcore::ChatFileService> fileService;
     std::shared_ptr<ui::ViewController> root;

@@ -36,6 +36,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/foundation/FileManager.h"
 #include "chat/screen/cells/IMRecCell.h"
+#include "chat/screen/TDShowInfoMemListCell.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFileCell.h"
@@ -782,6 +783,26 @@ TEST_F(ChatOnStack, OpeningARoomQueriesItsMembersForTheDropDown) {
         shown.insert(member.value("mobile", ""));
     EXPECT_EQ(shown, (std::set<std::string>{w.user, x, y}));
     EXPECT_EQ(list->tableView()->numberOfRows(0), 3);
+
+    // A member's row: the text message opens the composer's sheet for that
+    // member alone, the call goes to the dialler.
+    auto dialer = std::make_shared<RecordingPhoneDialer>();
+    env.app().setPhoneDialer(dialer);
+    auto composer = std::make_shared<StandInMessageComposer>(
+        [this]() -> ui::ViewController* { return nav.get(); });
+    env.app().setMessageComposer(composer);
+    auto* row = dynamic_cast<TDShowInfoMemListCell*>(list->tableView()->cellForRow({0, 1}));
+    ASSERT_NE(row, nullptr);
+    const std::string member = row->userInfo().value("mobile", "");
+    ui::testing::tap(*row->messageButton());
+    ui.advance(1);
+    EXPECT_NE(composer->sheet(), nullptr);
+    composer->close();
+    ui.advance(1);
+    ui::testing::tap(*row->callButton());
+    EXPECT_EQ(dialer->requests(), std::vector<std::string>{"tel:" + member});
+    env.app().setMessageComposer(nullptr);
+    env.app().setPhoneDialer(nullptr);
 }
 
 // ===== Locations and videos =====

@@ -1,0 +1,166 @@
+#include "chat/screen/TDShowQueDetailView2.h"
+
+#include <chrono>
+
+#include "chat/screen/MemberPanelTable.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
+
+namespace {
+
+std::string textAt(const foundation::Json& object, const char* key) {
+    if (!object.is_object())
+        return {};
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+TDShowQueDetailView2::TDShowQueDetailView2(std::shared_ptr<QuestionDetailSource> source)
+    : ui::View(ui::Rect{}), source_(std::move(source)) {
+    contentView_ = std::make_shared<ui::View>(ui::Rect{});
+    contentView_->setBackgroundColor(ui::Color::white());
+    textView_ = std::make_shared<ui::TextView>(ui::Rect{});
+    textView_->setEditable(false);
+    textView_->setFont(ui::Font::system(15));
+    textView_->setTextContainerInset({12, 12, 12, 12});
+    contentView_->addSubview(textView_);
+
+    loadingView_ = std::make_shared<ui::View>(ui::Rect{});
+    loadingView_->setBackgroundColor(ui::Color::white());
+    activityView_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
+    hintLabel_ = std::make_shared<ui::Label>(ui::Rect{});
+    hintLabel_->setText(foundation::localizedString("问题加载失败，点击重试"));
+    hintLabel_->setFont(ui::Font::system(14));
+    hintLabel_->setTextColor(ui::Color::gray());
+    hintLabel_->setTextAlignment(ui::TextAlignment::Center);
+    hintLabel_->setHidden(true);
+    loadingView_->addSubview(activityView_);
+    loadingView_->addSubview(hintLabel_);
+    std::weak_ptr<bool> alive = alive_;
+    loadingView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [this, alive](ui::GestureRecognizer&) {
+            if (!alive.expired())
+                tapLoadingViewAction();
+        }));
+    loadingView_->setHidden(true);
+    contentView_->addSubview(loadingView_);
+    addSubview(contentView_);
+
+    gesView_ = chatscreen::makePanelTapArea(alive_, [this] { tapGesViewAction(); });
+    addSubview(gesView_);
+}
+
+TDShowQueDetailView2::~TDShowQueDetailView2() { *alive_ = false; }
+
+void TDShowQueDetailView2::initWithQueDetailViewByQueId(const std::string& questionId, ui::View& host) {
+    questionId_ = questionId;
+    host_ = &host;
+    const double w = host.bounds().width();
+    const double h = host.bounds().height();
+    setFrame({0, -h, w, h});
+    const double content = h * 0.75;
+    contentView_->setFrame({0, 0, w, content});
+    textView_->setFrame({0, 0, w, content});
+    loadingView_->setFrame({0, 0, w, content});
+    activityView_->setCenter({w / 2, content / 2});
+    hintLabel_->setFrame({0, content / 2 - 12, w, 24});
+    gesView_->setFrame({0, content, w, h - content});
+    getQuesiontInfoById(questionId);
+    host.addSubview(shared_from_this());
+}
+
+void TDShowQueDetailView2::getQuesiontInfoById(const std::string& questionId) {
+    if (!source_)
+        return;
+    if (auto kept = source_->cached(questionId)) {
+        queInfo_ = std::move(*kept);
+        showContentToView();
+        return;
+    }
+    loadingView_->setHidden(false);
+    activityView_->startAnimating();
+    hintLabel_->setHidden(true);
+    textView_->setHidden(true);
+    std::weak_ptr<bool> alive = alive_;
+    source_->fetch(questionId, [this, alive](const foundation::Json& reply, const foundation::Status& status) {
+        if (alive.expired())
+            return;
+        foundation::DispatchQueue::main()->asyncAfter(
+            std::chrono::duration_cast<foundation::Clock::Duration>(std::chrono::duration<double>(kReplyDelay)),
+            [this, alive, reply, status] {
+                if (!alive.expired())
+                    handleReply(reply, status);
+            });
+    });
+}
+
+void TDShowQueDetailView2::handleReply(const foundation::Json& reply, const foundation::Status& status) {
+    activityView_->stopAnimating();
+    if (!status.isOk()) {
+        hintLabel_->setHidden(false);
+        return;
+    }
+    if (!reply.is_object())
+        return;
+    if (textAt(reply, "status") != "0") {
+        hintLabel_->setHidden(false);
+        return;
+    }
+    queInfo_ = source_->convert(reply);
+    // The kept copy only spares the next opening a request: the question
+    // is shown even when it cannot be kept.
+    (void)source_->keep(questionId_, queInfo_);
+    showContentToView();
+}
+
+void TDShowQueDetailView2::showContentToView() {
+    loadingView_->setHidden(true);
+    activityView_->stopAnimating();
+    textView_->setHidden(false);
+    const auto question = queInfo_.is_object() ? queInfo_.value("question", foundation::Json::object())
+                                               : foundation::Json::object();
+    textView_->setText(textAt(question, "question_desc"));
+}
+
+void TDShowQueDetailView2::slide(double duration, bool down) {
+    if (!host_)
+        return;
+    const double w = host_->bounds().width();
+    const double h = host_->bounds().height();
+    setFrame({0, down ? -h : 0, w, h});
+    ui::Animator::animate(duration, 0, ui::Animator::Curve::EaseOut,
+                          [this, down, w, h] { setFrame({0, down ? 0 : -h, w, h}); });
+}
+
+void TDShowQueDetailView2::showOrHiddenQueDetailView() {
+    if (frame().origin.y < 0)
+        slide(kSlideInDuration, true);
+    else
+        slide(kSlideOutDuration, false);
+}
+
+void TDShowQueDetailView2::hiddenQueDetailView() {
+    if (!host_ || !isShowingQueDetail())
+        return;
+    setFrame({0, -host_->bounds().height(), host_->bounds().width(), host_->bounds().height()});
+}
+
+void TDShowQueDetailView2::removeQueDetailView() { removeFromSuperview(); }
+
+void TDShowQueDetailView2::tapLoadingViewAction() {
+    // One request at a time.
+    if (activityView_->isAnimating())
+        return;
+    getQuesiontInfoById(questionId_);
+}
+
+void TDShowQueDetailView2::tapGesViewAction() {
+    if (handleHiddenViewEvent)
+        handleHiddenViewEvent();
+    showOrHiddenQueDetailView();
+}

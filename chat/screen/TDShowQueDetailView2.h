@@ -1,0 +1,74 @@
+#pragma once
+// The drop-down of a question chat that shows the question the chat is
+// about. It slides down over the whole chat (0.5 s) and back up (1 s); the
+// question fills the upper three quarters, a tap on the dimmed quarter
+// below closes it. The question comes from the user's kept copy or, the
+// first time, from the server (spinner; on a failure a hint and a tap
+// retries).
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "chat/screen/QuestionDetailSource.h"
+#include "platform/foundation/Json.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+
+class TDShowQueDetailView2 : public ui::View {
+  public:
+    static constexpr double kSlideInDuration = 0.5;
+    static constexpr double kSlideOutDuration = 1.0;
+    // The server's answer is handled this long after it came.
+    static constexpr double kReplyDelay = 0.5;
+
+    explicit TDShowQueDetailView2(std::shared_ptr<QuestionDetailSource> source);
+    ~TDShowQueDetailView2() override;
+
+    // Lays the panel out over `host`, hidden above it, starts loading the
+    // question and puts the panel on the host.
+    void initWithQueDetailViewByQueId(const std::string& questionId, ui::View& host);
+    // Slides the panel down when hidden, up when shown.
+    void showOrHiddenQueDetailView();
+    // Puts a shown panel back above the host at once.
+    void hiddenQueDetailView();
+    void removeQueDetailView();
+    // Loads the question (kept copy, else the server) and shows it.
+    void getQuesiontInfoById(const std::string& questionId);
+    // The origin is at the host's top or below.
+    bool isShowingQueDetail() const { return frame().origin.y >= 0; }
+
+    // Runs before the panel closes through its lower area.
+    std::function<void()> handleHiddenViewEvent;
+
+    // The two taps.
+    void tapLoadingViewAction();
+    void tapGesViewAction();
+
+    const std::string& questionId() const { return questionId_; }
+    const foundation::Json& queInfo() const { return queInfo_; }
+    ui::TextView* textView() const { return textView_.get(); }
+    ui::View* loadingView() const { return loadingView_.get(); }
+    ui::ActivityIndicatorView* activityView() const { return activityView_.get(); }
+    ui::Label* loadingViewHintLabel() const { return hintLabel_.get(); }
+    ui::View* gesView() const { return gesView_.get(); }
+
+  private:
+    void handleReply(const foundation::Json& reply, const foundation::Status& status);
+    void showContentToView();
+    void slide(double duration, bool down);
+
+    std::shared_ptr<QuestionDetailSource> source_;
+    ui::View* host_ = nullptr;
+    std::string questionId_;
+    foundation::Json queInfo_ = foundation::Json::object();
+    std::shared_ptr<ui::View> contentView_;
+    std::shared_ptr<ui::TextView> textView_;
+    std::shared_ptr<ui::View> loadingView_;
+    std::shared_ptr<ui::ActivityIndicatorView> activityView_;
+    std::shared_ptr<ui::Label> hintLabel_;
+    std::shared_ptr<ui::View> gesView_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
