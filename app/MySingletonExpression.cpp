@@ -119,7 +119,7 @@ bool isPlainAddress(std::string_view url) {
 
 }  // namespace
 
-void MySingletonExpression::beganToDownload(const std::vector<std::string>& urls, const Json&) {
+void MySingletonExpression::beganToDownload(const std::vector<std::string>& urls, const Json& answer) {
     auto server = self().serverClient();
     const std::string url = urls.empty() ? std::string() : urls.front();
     if (!server || originOf(url).empty() || !isPlainAddress(url)) {
@@ -128,17 +128,29 @@ void MySingletonExpression::beganToDownload(const std::vector<std::string>& urls
         askedNames_.clear();
         return;
     }
-    {
-        std::lock_guard lock(exprMutex_);
-        // One fetch per pack: the answers to many rows' requests name the same one.
-        if (!packsFetched_.insert(url).second) {
-            passiveAsked_ = false;
-            return;
-        }
-    }
     auto fetch = std::make_shared<PackFetch>();
     fetch->descriptionUrl = url;
     fetch->folder = self().getExprfilePath();
+    // The user's update asks for the current pack even at an address
+    // fetched before: the server may have changed what it holds. So does a
+    // folder that lost its pack (cleaned storage).
+    const bool driving = jsonMemberTextOr(answer, "notice_action") == kExprUpdateDriving;
+    const bool described = files::exists(fetch->folder / kExprDescriptionFileName);
+    {
+        std::lock_guard lock(exprMutex_);
+        // One fetch per pack: the answers to many rows' requests name the
+        // same one. One fetch at a time into a folder: a fetch under way
+        // brings the current pack anyway, and the description is staged
+        // under one name. The set keeps both: the address once its pack was
+        // fetched, the folder while a fetch into it runs.
+        const bool fetched = packsFetched_.count(url) > 0 && described;
+        if ((fetched && !driving) || packsFetched_.count(fetch->folder.string()) > 0) {
+            passiveAsked_ = false;
+            return;
+        }
+        packsFetched_.insert(url);
+        packsFetched_.insert(fetch->folder.string());
+    }
     fetch->staged = fetch->folder / (std::string(kExprDescriptionFileName) + ".new");
     const std::string stagedName = fetch->staged.filename().string();
     server->setDownloadWithURL(
@@ -231,6 +243,7 @@ void MySingletonExpression::finishPack(const std::shared_ptr<PackFetch>& fetch, 
     {
         std::lock_guard lock(exprMutex_);
         passiveAsked_ = false;
+        packsFetched_.erase(fetch->folder.string());
         if (!ok) {
             // A pack that did not come may be asked for again.
             packsFetched_.erase(fetch->descriptionUrl);

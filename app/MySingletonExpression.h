@@ -44,8 +44,10 @@ class MySingletonExpression : public MySingletonCategory<MySingletonExpression> 
     // The download step: fetches the pack's description from the address,
     // then every picture it names that the app lacks (from the category's
     // "suburl", which must lie on the description's own server), into the
-    // expression folder; once per pack address. Everything is bounded: the
-    // description's size and lines, the pictures' count, names and sizes.
+    // expression folder; once per pack address while the folder holds its
+    // description, again when the user asked to update, and one fetch into
+    // the folder at a time. Everything is bounded: the description's size
+    // and lines, the pictures' count, names and sizes.
     void beganToDownload(const std::vector<std::string>& urls, const foundation::Json& answer);
 
     static constexpr std::uintmax_t kMaxDescriptionBytes = 64 * 1024;

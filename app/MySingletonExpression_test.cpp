@@ -121,6 +121,44 @@ TEST_F(ExpressionTest, APackComesOnceWithItsPicturesAndTellsTheRowsThatAsked) {
     foundation::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// The user's update fetches the pack at a known address again: what the
+// server holds there now, with only the pictures the phone lacks; so does
+// any ask once the folder lost the pack.
+TEST_F(ExpressionTest, AnUpdateOrALostPackFetchesAKnownPackAgain) {
+    server->downloads[Pack::kDescription] = Pack::line(Pack::kBase, Json::array({"a.gif"}));
+    for (const char* name : {"tab.png", "tab_sel.png", "a.gif", "b.gif"})
+        server->downloads[std::string(Pack::kBase) + name] = std::string("GIF8-") + name;
+    auto answer = [](const char* action) {
+        return Json{{"notice_status", "0"}, {"notice_url", Pack::kDescription},
+                    {"notice_action", action}};
+    };
+    auto downloads = [&] {
+        int n = 0;
+        for (const auto& call : server->calls)
+            n += call.rfind("download ", 0) == 0;
+        return n;
+    };
+    app.JsonDownloadExprfileNotice(answer(kExprUpdatePassive));
+    ASSERT_EQ(downloads(), 4);
+    server->downloads[Pack::kDescription] = Pack::line(Pack::kBase, Json::array({"a.gif", "b.gif"}));
+    app.JsonDownloadExprfileNotice(answer(kExprUpdatePassive));
+    EXPECT_EQ(downloads(), 4);
+    app.JsonDownloadExprfileNotice(answer(kExprUpdateDriving));
+    EXPECT_EQ(downloads(), 6);  // the description and b.gif
+    const fs::path folder = app.getExprfilePath();
+    EXPECT_TRUE(fs::exists(folder / "b.gif"));
+    std::ifstream in(folder / "exprfile.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("b.gif"), std::string::npos);
+
+    // A folder emptied since (cleaned storage) gets the pack again.
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    app.JsonDownloadExprfileNotice(answer(kExprUpdatePassive));
+    EXPECT_TRUE(fs::exists(folder / "a.gif"));
+    EXPECT_TRUE(fs::exists(folder / "exprfile.txt"));
+}
+
 TEST_F(ExpressionTest, AFailedPackMayBeAskedForAgain) {
     app.updateExprfilePassive("m-1", "a.gif");
     app.JsonDownloadExprfileNotice({{"notice_status", "0"}, {"notice_url", Pack::kDescription}});

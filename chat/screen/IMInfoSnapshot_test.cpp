@@ -1,6 +1,7 @@
 // The chat screen drawn with the app's font and pictures: a one-to-one chat
 // and a room with every text-row kind and visible status, the expression
-// panel, the "+" panel, the mention bar and picker, and the member list
+// panel, the "+" panel, the animated-expression panel, the mention bar and
+// picker, and the member list
 // (testdata/snapshots; UPDATE_SNAPSHOTS=1 rewrites them).
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "chat/screen/core/ChatResend.h"
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
+#include "chat/screen/testing/ExpressionPackFolder.h"
 #include "chat/screen/testing/IMInfoTest.h"
 #include "platform/av/AudioSystem.h"
 #include "platform/av/testing/AudioFixtures.h"
@@ -241,6 +243,29 @@ TEST_F(IMInfoSnapshots, MemberDrawerOfAQuestionRoom) {
     open("room", kRoom, "专家[N-1]", "Q1", true);
     chat->showRoomMember();
     EXPECT_TRUE(matches("chat_member_drawer"));
+}
+
+TEST_F(IMInfoSnapshots, AnimatedExpressionPanel) {
+    ASSERT_TRUE(testing::installTwoCategoryPack(env.app().getExprfilePath()));
+    open("chat", kPeer, "王芳");
+    chat->core().plusButton();
+    ui.advance(1);
+    chat->chatPanelItemSelected("Fun_Exp");
+    auto* panel = chat->imExpressionView();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(matches("chat_expression_pack_panel"));
+    panel->handleSelectSortEvent({75, 20});
+    EXPECT_TRUE(matches("chat_expression_pack_second_category"));
+    panel->onClickUpdateGif();
+    EXPECT_TRUE(matches("chat_expression_pack_updating"));
+}
+
+TEST_F(IMInfoSnapshots, AnimatedExpressionPanelWithoutAPack) {
+    open("chat", kPeer, "王芳");
+    chat->core().plusButton();
+    ui.advance(1);
+    chat->chatPanelItemSelected("Fun_Exp");
+    EXPECT_TRUE(matches("chat_expression_pack_empty"));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ constexpr const char* kCameraItem = "Fun_Camera";
 constexpr const char* kLocationItem = "Fun_Loc";
 constexpr const char* kVideoItem = "Fun_Video";
 constexpr const char* kFileItem = "Fun_File";
+constexpr const char* kExpressionItem = "Fun_Exp";
 
 std::string jsonText(const foundation::Json& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -106,7 +107,8 @@ std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
             {kLocationItem, "位置", "IM-Fun-Loc.png"},
             {kFileItem, "文件", "IM-Fun-File.png"},
             {kVideoItem, "视频", "IM-Fun-Video.png"},
-            {kShakeItem, "抖一抖", "IM-Fun-Shake.png"}};
+            {kShakeItem, "抖一抖", "IM-Fun-Shake.png"},
+            {kExpressionItem, "动态表情", "IM-Fun-Exp.png"}};
 }
 
 std::string IMInfoViewController::activeKey() const { return conversation_.activeKey(); }
@@ -517,6 +519,8 @@ void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
         core_->location().openToSend();
     } else if (key == kVideoItem) {
         core_->video().onClickSendMedia();
+    } else if (key == kExpressionItem) {
+        onClickShowExp();
     } else if (key == kFileItem) {
         std::weak_ptr<bool> alive = alive_;
         auto picked = [this, alive](std::optional<std::string> path) {

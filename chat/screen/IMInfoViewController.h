@@ -19,6 +19,7 @@
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/core/ChatCore.h"
 #include "chat/screen/core/ChatFileService.h"
+#include "chat/screen/core/IMExpressionView.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
@@ -44,7 +45,8 @@ class TDShowSysImagePicker;
 
 class IMInfoViewController : public ui::ViewController,
                              public chatcore::ChatCoreHost,
-                             public BarTitleViewDelegate {
+                             public BarTitleViewDelegate,
+                             public IMInfoViewSendExpDelegate {
   public:
     using PersonCardMaker = std::function<std::shared_ptr<ui::ViewController>(const std::string& mobile)>;
 
@@ -82,6 +84,8 @@ class IMInfoViewController : public ui::ViewController,
         // The question of a question chat (its drop-down); default the
         // user's kept copies and the server.
         std::shared_ptr<QuestionDetailSource> questionDetails;
+        // The animated-expression panel's files and update; default the app's.
+        std::shared_ptr<IMExpressionServices> expressionServices;
     };
 
     // The app's room sync, for every chat screen made without its own.
@@ -170,6 +174,14 @@ class IMInfoViewController : public ui::ViewController,
     photos::TDShowSysImagePicker& showSysImagePicker();
     photos::IRAQPhotoPickerController* photoPicker() const { return picker_.get(); }
 
+    // --- Animated expressions (IMInfoViewControllerExpressions.cpp) ---
+    // The animated-expression item: the panel in the function panel's place.
+    void onClickShowExp();
+    // Made on first use; null before.
+    IMExpressionView* imExpressionView() const { return imExpressionView_.get(); }
+    // A picked expression goes out as an expression message.
+    void sendIMExpWithName(const std::string& name, const std::string& desc) override;
+
     // --- The message menu through the responder chain ---
     bool canBecomeFirstResponder() const override { return true; }
     bool canPerformAction(std::string_view action) const override;
@@ -198,6 +210,7 @@ class IMInfoViewController : public ui::ViewController,
     std::shared_ptr<photos::TDShowSysImagePicker> sysPicker_;
     std::shared_ptr<TDShowRoomMemeberView> memberDrawer_;
     std::shared_ptr<TDShowQueDetailView2> queDetailView_;
+    std::shared_ptr<IMExpressionView> imExpressionView_;
     std::optional<std::vector<foundation::Json>> roomMemberInfo_;
     std::optional<foundation::Json> currentExpertAccInfo_;
     bool isShowRoomViewAnimation_ = false;

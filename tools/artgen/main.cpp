@@ -10,6 +10,7 @@
 #include <gif_lib.h>
 #include <pango/pangocairo.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -663,6 +664,26 @@ int main(int argc, char** argv) {
         setColour(cr, hex(0xCFCFD4));
         cairo_rectangle(cr, 0, 0, 3, 1);
         cairo_fill(cr);
+    });
+    // The function panel's item that opens it: a face with motion marks.
+    png(images, "IM-Fun-Exp", 56, 56, [](cairo_t* cr) {
+        setColour(cr, hex(0x7D7D84));
+        cairo_set_line_width(cr, 2.2);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_arc(cr, 26, 30, 13, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_arc(cr, 21.5, 27, 1.8, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_arc(cr, 30.5, 27, 1.8, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_arc(cr, 26, 31, 6, 0.15 * M_PI, 0.85 * M_PI);
+        cairo_stroke(cr);
+        for (const auto& [x0, y0, x1, y1] :
+             {std::array<double, 4>{41, 14, 45, 10}, {43, 21, 48, 20}, {36, 11, 37, 6}}) {
+            cairo_move_to(cr, x0, y0);
+            cairo_line_to(cr, x1, y1);
+            cairo_stroke(cr);
+        }
     });
 
     // Emoticons: one picture per name of the markup parser's dictionary.

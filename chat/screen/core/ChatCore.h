@@ -195,6 +195,10 @@ class ChatCore : public ui::TableViewDataSource,
     void plusButton();
     void expressionToggle();
     void putAway();
+    // Shows `cover` over the function panel's items, in the panel's place,
+    // until the panel has been put away (a screen's own panel opened from
+    // an item, as the animated expressions are).
+    void coverFunctionPanel(std::shared_ptr<ui::View> cover);
     // A long press on a room member's avatar (or "reply"): "@name " into the draft.
     void mentionMember(const std::string& mobile);
     void didSelectedMentionPerson(const std::string& name) override;
@@ -275,6 +279,8 @@ class ChatCore : public ui::TableViewDataSource,
     std::shared_ptr<ui::Button> plusButton_;
     std::shared_ptr<ui::ImageView> fieldBackground_;
     std::shared_ptr<ui::View> functionPanel_;
+    std::shared_ptr<ui::View> functionCover_;
+    bool functionCoverLeaves_ = false;  // the panel went down since the cover came
     std::shared_ptr<ui::View> expressionHolder_;
     std::shared_ptr<TDExpView> expressionPanel_;
     std::shared_ptr<IMMentionView> mentionBar_;

@@ -260,6 +260,16 @@ void ChatCore::applyLayout(const InputLayoutEffects& fx) {
     };
     functionPanel_->setHidden(f.functionHidden);
     expressionHolder_->setHidden(f.expressionHidden);
+    if (functionCover_) {
+        // The cover stays while the panel slides down and goes before the
+        // panel comes up again, so the items show then.
+        if (f.functionHidden || f.functionTop >= screenHeight()) {
+            functionCoverLeaves_ = true;
+        } else if (functionCoverLeaves_) {
+            functionCover_->removeFromSuperview();
+            functionCover_.reset();
+        }
+    }
     if (f.expressionTop < screenHeight() && !f.expressionHidden)
         expressionPanel();
     setButtonPicture(*expressionButton_, f.expressionToggleImage,
@@ -297,6 +307,19 @@ void ChatCore::expressionToggle() {
 }
 
 void ChatCore::putAway() { applyLayout(layout_->putAway(ui::Keyboard::shared().isVisible())); }
+
+void ChatCore::coverFunctionPanel(std::shared_ptr<ui::View> cover) {
+    if (functionCover_ && functionCover_ != cover)
+        functionCover_->removeFromSuperview();
+    functionCover_ = std::move(cover);
+    functionCoverLeaves_ = false;
+    if (!functionCover_ || !functionPanel_)
+        return;
+    functionCover_->setFrame(functionPanel_->bounds());
+    functionCover_->setHidden(false);
+    if (functionCover_->superview() != functionPanel_.get())
+        functionPanel_->addSubview(functionCover_);
+}
 
 void ChatCore::setDraft(const std::string& text) {
     if (!textView_)
