@@ -7,6 +7,7 @@
 #include "experts/ExpertViewController.h"
 #include "experts/SingletonSharedData.h"
 #include "experts/testing/ExpertDirectoryFixture.h"
+#include "net/DirectorySync.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/NavigationController.h"
@@ -52,6 +53,8 @@ class ScreenHost : public ExpertScreenHost {
     void toast(const std::string& text) override { toasts.push_back(text); }
     foundation::NotificationCenter& center() override { return center_; }
     foundation::QueuePtr searchQueue() override { return queue; }
+    bool isContactLoading() override { return loading; }
+    double currentProgressPercent() override { return progress; }
     std::string userMobile() override { return testing::kOwnMobile; }
     std::string nameOf(const std::string& mobile) override {
         return contacts_.getTDNameByMobile(mobile).value_or(mobile);
@@ -81,6 +84,9 @@ class ScreenHost : public ExpertScreenHost {
     foundation::Status nextError = foundation::Status::ok();
     // The server's answer comes later, when the test gives it.
     bool holdReplies = false;
+    // The background directory sync.
+    bool loading = false;
+    double progress = 0;
     std::function<void(const Json&, const foundation::Status&)> held;
 
   private:
@@ -298,6 +304,42 @@ TEST_F(ExpertScreen, TheFavouritesPullReloadsAndTheControlAlwaysEnds) {
     EXPECT_EQ(state(), PullRefreshView::State::kIdle);
     EXPECT_EQ(host->written, std::vector<std::string>{"D0"});
     EXPECT_EQ(favourites.rows().size(), 3u);
+}
+
+TEST_F(ExpertScreen, TheSyncPanelCoversThePagesAndTheNewDirectoryIsShownAfter) {
+    host->loading = true;
+    host->progress = 0.5;
+    screen->viewWillAppear(false);
+    ui.advance(0.2);
+    auto& panel = screen->syncPanel();
+    ASSERT_FALSE(panel.loadingContactView()->isHidden());
+    EXPECT_TRUE(screen->contentMainView()->isHidden());
+    EXPECT_DOUBLE_EQ(panel.progressLine()->percent(), 0.5);
+    EXPECT_TRUE(matches("find_expert_sync_panel"));
+
+    // The sync writes a new answer with one more favourite.
+    Json fresh = answer;
+    fresh["constacts"].push_back(Json{{"CONTACT_STAFF_ID", screen->directory()->experts()[3].mobile}});
+    host->writeCache("D0", fresh);
+    host->loading = false;
+    host->center().post(net::kJsonContactInfoBackSynSuccess);
+    ui.advance(0.5);
+    EXPECT_EQ(screen->favoriteExpertContentView()->rows().size(), 2u);
+    ui.advance(0.5);
+    EXPECT_TRUE(panel.loadingContactView()->isHidden());
+    EXPECT_FALSE(screen->contentMainView()->isHidden());
+    EXPECT_EQ(screen->favoriteExpertContentView()->rows().size(), 3u);
+
+    // A failed sync: the toast, and the pages as they were.
+    host->center().post(net::kJsonContactInfoBackSynStart);
+    EXPECT_FALSE(panel.loadingContactView()->isHidden());
+    host->center().post(net::kJsonContactInfoBackSynError);
+    EXPECT_TRUE(panel.loadingContactView()->isHidden());
+    EXPECT_FALSE(screen->contentMainView()->isHidden());
+    ASSERT_FALSE(host->toasts.empty());
+    EXPECT_EQ(host->toasts.back(),
+              "服务器或网络异常,无法同步专家信息。请稍后再试，或联系系统管理人员。");
+    EXPECT_EQ(screen->favoriteExpertContentView()->rows().size(), 3u);
 }
 
 }  // namespace

@@ -79,9 +79,16 @@ void ExpertViewController::loadView() {
     searchView_->setHidden(true);
     root->addSubview(searchView_);
     root->addSubview(toolBar_);
-    indicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
+    indicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::WhiteLarge);
+    indicator_->setBackgroundColor(ui::Color::lightGray());
     indicator_->setHidesWhenStopped(true);
     root->addSubview(indicator_);
+    syncPanel_ = ExpertSyncPanel::create(
+        host_.center(), contentScroll_,
+        {[this] { return host_.currentProgressPercent(); },
+         [this] { reloadExpertViewData(userDeptId_); },
+         [this](const std::string& text) { host_.toast(text); }});
+    root->addSubview(syncPanel_->loadingContactView());
     setView(root);
 }
 
@@ -110,10 +117,12 @@ void ExpertViewController::viewDidLoad() {
     defaultDeptId_ = userDeptId_;
     reloadExpertViewData(userDeptId_);
     selectPage(0);
+    syncPanel_->observe();
 }
 
 void ExpertViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    syncPanel_->appear(host_.isContactLoading());
     if (SingletonSharedData::instance().favouritesChanged())
         reloadExpertViewData(userDeptId_);
     getOnlineExpertList();
@@ -274,9 +283,9 @@ void ExpertViewController::updateContentScrollSubViewsSize() {
     favouriteView_->setFrame({w * 2, 0, w, content.height()});
     favouriteView_->reLayoutDropDownRefreshView(w);
     searchView_->setFrame({0, kBarHeight, w, barTop - kBarHeight});
-    const ui::Size spinner = indicator_->sizeThatFits({});
-    indicator_->setFrame({(w - spinner.width) / 2, (b.height() - spinner.height) / 2, spinner.width,
-                          spinner.height});
+    syncPanel_->layout(content);
+    constexpr double kSpinner = 60;
+    indicator_->setFrame({(w - kSpinner) / 2, (b.height() - kSpinner) / 2, kSpinner, kSpinner});
 }
 
 void ExpertViewController::selectPage(int page) {

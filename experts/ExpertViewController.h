@@ -14,6 +14,7 @@
 #include "experts/ExpertDirectory.h"
 #include "experts/ExpertRoomCreation.h"
 #include "experts/ExpertSearch.h"
+#include "experts/ExpertSyncPanel.h"
 #include "experts/TDDepartmentView.h"
 #include "experts/TDShowAllDeptsView.h"
 #include "experts/TDToolBarSelectView.h"
@@ -51,6 +52,9 @@ class ExpertScreenHost : public ExpertRoomHost {
     virtual void toast(const std::string& text) = 0;
     virtual foundation::NotificationCenter& center() = 0;
     virtual foundation::QueuePtr searchQueue() = 0;
+    // The background directory sync: whether one runs, and its progress.
+    virtual bool isContactLoading() { return false; }
+    virtual double currentProgressPercent() { return 0; }
 };
 
 class ExpertViewController : public ui::ViewController, public ui::SearchBarDelegate {
@@ -80,6 +84,9 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     TDShowAllDeptsView* showAllDeptsView() const { return showAllDeptsView_.get(); }
     ui::Button* rightButton() const { return rightButton_.get(); }
     ui::ActivityIndicatorView* activityIndicator() const { return indicator_.get(); }
+    // The panel that covers the pages during a directory sync.
+    ExpertSyncPanel& syncPanel() const { return *syncPanel_; }
+    ui::View* contentMainView() const { return contentScroll_.get(); }
     // Tabs: 0 departments, 1 subjects, 2 favourites.
     void selectPage(int page);
     int currentPage() const { return currentPage_; }
@@ -134,6 +141,7 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     std::shared_ptr<ui::Button> rightButton_;
     std::shared_ptr<ui::ActivityIndicatorView> indicator_;
     std::unique_ptr<ExpertSearchController> search_;
+    std::shared_ptr<ExpertSyncPanel> syncPanel_;
     std::shared_ptr<ExpertRoomCreation> creation_;
 };
 

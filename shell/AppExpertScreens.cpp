@@ -7,6 +7,7 @@
 #include "experts/ExpertViewController.h"
 #include "experts/PersonalInfoViewController.h"
 #include "messaging/rooms/RoomOperations.h"
+#include "shell/AppDelegate.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "net/JsonRpcMethods.h"
@@ -70,6 +71,14 @@ class AppExpertHost : public experts::ExpertScreenHost,
         return foundation::NotificationCenter::defaultCenter();
     }
     foundation::QueuePtr searchQueue() override { return searchQueue_; }
+    bool isContactLoading() override {
+        AppDelegate* delegate = AppDelegate::getAppDelegate();
+        return delegate && delegate->isContactLoading();
+    }
+    double currentProgressPercent() override {
+        AppDelegate* delegate = AppDelegate::getAppDelegate();
+        return delegate ? delegate->currentProgressPercent() : 0;
+    }
 
     // --- The room the screen creates ---
     std::string userMobile() override { return app_.getUserMobile(); }
