@@ -31,6 +31,9 @@ class MySingleton;
 class TDShowInfoMemberListView;
 class TDShowRoomMemeberView;
 
+namespace chatcore {
+class ChatLocationReport;
+}  // namespace chatcore
 namespace media {
 class ImageDownloadCache;
 class PhotoLibrary;
@@ -118,6 +121,8 @@ class IMInfoViewController : public ui::ViewController,
     void backAction();
 
     chatcore::ChatCore& core() { return *core_; }
+    // Position reports to a service account (offered when its chat first appears).
+    chatcore::ChatLocationReport* locationReport() const { return locationReport_.get(); }
     BarTitleView* titleView() const { return titleView_.get(); }
 
     // --- Members ---
@@ -181,6 +186,8 @@ class IMInfoViewController : public ui::ViewController,
     std::shared_ptr<photos::IRAQPhotoPickerController> picker_;
     std::shared_ptr<photos::TDShowSysImagePicker> sysPicker_;
     std::shared_ptr<TDShowRoomMemeberView> memberDrawer_;
+    std::shared_ptr<chatcore::ChatLocationReport> locationReport_;
+    bool locationSharingOffered_ = false;
     std::optional<std::vector<foundation::Json>> roomMemberInfo_;
     std::optional<foundation::Json> currentExpertAccInfo_;
     bool isShowRoomViewAnimation_ = false;
