@@ -4,7 +4,7 @@
 // of its own), its preview, the stored row, the two uploads (preview, then
 // video) and the body once both have their file ids; and a tap on a video
 // row that plays it (an own video from its local file, a received one once
-// it has been fetched into the video folder).
+// it arrives, landing in the video folder as before).
 //
 // The exported file is the sent video and stays, so an earlier own video
 // still plays and a video still uploading keeps its file; nothing else in the
