@@ -126,6 +126,7 @@ Status DevServer::reset() {
     context_->users.clear();
     context_->business.clear();
     context_->cuts.clear();
+    context_->throttles.releaseAll();
     context_->sms.clear();
     context_->codes.clear();
     if (auto loaded = loadDirectory(); !loaded)
@@ -164,6 +165,7 @@ Status DevServer::start() {
 
 void DevServer::stop() {
     context_->hooks.shutdown();
+    context_->throttles.shutdown();
     http_->stop();
 }
 
@@ -360,6 +362,22 @@ void DevServer::installRoutes() {
             return;
         }
         ctx.cuts.add(path, static_cast<std::uint64_t>(after), times);
+        replyJson(response, 200, rpcReply("0", "ok"));
+    });
+    // The next matching download holds after `after` bytes until released.
+    http.Post("/_control/throttle", [&ctx](const httplib::Request& request, httplib::Response& response) {
+        int after = intParam(request, "after", -1);
+        int times = intParam(request, "times", 1);
+        std::string path = request.get_param_value("path");
+        if (!path.starts_with('/') || after < 0 || times < 0) {
+            replyJson(response, 400, rpcReply("1", "wants path=/..., after>=0, times>=0"));
+            return;
+        }
+        ctx.throttles.add(path, static_cast<std::uint64_t>(after), times);
+        replyJson(response, 200, rpcReply("0", "ok"));
+    });
+    http.Post("/_control/throttle/release", [&ctx](const httplib::Request&, httplib::Response& response) {
+        ctx.throttles.releaseAll();
         replyJson(response, 200, rpcReply("0", "ok"));
     });
     http.Post("/_control/directory/change",

@@ -19,6 +19,7 @@
 #include "tools/devserver/TestHooks.h"
 #include "tools/devserver/TokenService.h"
 #include "tools/devserver/TransferCuts.h"
+#include "tools/devserver/TransferThrottles.h"
 #include "tools/devserver/UserState.h"
 
 namespace devserver {
@@ -45,6 +46,7 @@ struct ServerContext {
     DirectoryService directory;
     BusinessState business;
     TransferCuts cuts;
+    TransferThrottles throttles;
     // Texts "sent" to phones, and the verification codes among them.
     SmsOutbox sms;
     VerificationCodes codes;

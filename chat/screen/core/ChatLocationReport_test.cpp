@@ -14,8 +14,11 @@
 #include "chat/screen/testing/IMInfoTest.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/location/CoordinateConversion.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/Snapshot.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 
 namespace chatscreen {
 namespace {
@@ -184,6 +187,19 @@ TEST_F(ChatLocationReportTest, TheTimerWaitsInTheBackgroundAndAPoppedChatStopsIt
     EXPECT_FALSE(report().isRepeating());
     EXPECT_EQ(positions->updatingCount(), 0);
     EXPECT_EQ(reports().size(), 3u);
+}
+
+TEST_F(ChatLocationReportTest, SnapshotOfTheQuestion) {
+    ui::ScopedTextMeasurer font(render::PangoTextMeasurer::create().value());
+    open("chat", kAccount, "天气预报");
+    ui.advance(1);
+    ASSERT_NE(question(), nullptr);
+    ASSERT_NE(ui::AlertWindow::shared().window(), nullptr);
+    ui::AlertWindow::shared().window()->layoutIfNeeded();
+    auto status = render::testing::matchesSnapshot(
+        *ui::AlertWindow::shared().window(),
+        std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / "chat_location_sharing_question.png");
+    EXPECT_TRUE(status.isOk()) << status.message();
 }
 
 }  // namespace
