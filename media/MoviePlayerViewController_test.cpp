@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "platform/av/AudioSink.h"
@@ -18,7 +17,7 @@
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/Window.h"
 #include "platform/video/GrowingFile.h"
-#include "platform/video/Video.h"
+#include "platform/video/testing/DownloadInProgress.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "platform/video/testing/TestClips.h"
 
@@ -97,29 +96,16 @@ TEST_F(MoviePlayer, AnUnreadableFileSaysSo) {
 class MoviePlayerOnADownload : public MoviePlayer {
   protected:
     MoviePlayerOnADownload() {
-        const auto source = dir.path() / "source.mov";
-        EXPECT_TRUE(video::testing::writeClip(source.string(), {320, 240, 2.0, 10, 0, true}));
         const auto clip = dir.path() / "clip.mp4";
-        EXPECT_TRUE(video::exportMp4(source.string(), clip.string()));  // index first, as sent
-        std::ifstream in(clip, std::ios::binary);
-        whole.assign(std::istreambuf_iterator<char>(in), {});
+        EXPECT_TRUE(video::testing::writeFastStartClip(clip, {320, 240, 2.0, 10, 0, true}));
+        bytes = std::make_unique<video::testing::DownloadInProgress>(dir.path() / "download.part", clip);
+        download = bytes->file;
         if (auto reader = video::VideoFrameReader::open(clip.string(), 320, 240))
             while (auto frame = (*reader)->next())
                 lastPicture = frame->seconds;
     }
-    void arrive(std::size_t end) {
-        std::ofstream out(partial, std::ios::binary | std::ios::app);
-        out.write(whole.data() + written, static_cast<std::streamsize>(end - written));
-        out.close();
-        written = end;
-        download->grew(written, whole.size());
-    }
-    void complete() {
-        arrive(whole.size());
-        const auto placed = dir.path() / "video_1.mp4";
-        std::filesystem::rename(partial, placed);
-        download->finished(placed);
-    }
+    void arrive(std::size_t end) { bytes->arriveUpTo(end); }
+    void complete() { bytes->complete(dir.path() / "video_1.mp4"); }
     std::shared_ptr<MoviePlayerViewController> presentDownload() {
         auto player = std::make_shared<MoviePlayerViewController>("http://files.test/dfs/download/M00/v.mp4", download);
         root->presentViewController(player, false);
@@ -152,15 +138,13 @@ class MoviePlayerOnADownload : public MoviePlayer {
         return false;
     }
 
-    std::filesystem::path partial = dir.path() / "download.part";
-    std::shared_ptr<video::GrowingFile> download = std::make_shared<video::GrowingFile>(partial);
-    std::string whole;
-    std::size_t written = 0;
+    std::unique_ptr<video::testing::DownloadInProgress> bytes;
+    std::shared_ptr<video::GrowingFile> download;
     double lastPicture = 0;
 };
 
 TEST_F(MoviePlayerOnADownload, TheFirstPictureShowsBeforeTheDownloadEndsAndTheSoundJoinsAtTheEnd) {
-    arrive(whole.size() / 2);
+    arrive(bytes->whole.size() / 2);
     auto player = presentDownload();
     EXPECT_TRUE(player->isBuffering());
     ASSERT_TRUE(stepUntil([&] { return player->framesShown() > 0; }));

@@ -11,55 +11,38 @@
 #include <chrono>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <thread>
 
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/video/FramePump.h"
 #include "platform/video/Video.h"
 #include "platform/video/VideoFrameReader.h"
-#include "platform/video/testing/TestClips.h"
+#include "platform/video/testing/DownloadInProgress.h"
 
 namespace video {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Appends bytes to the partial file the way a download does.
-struct Download {
-    std::filesystem::path partial;
-    std::shared_ptr<GrowingFile> file = std::make_shared<GrowingFile>(partial);
-    std::string whole;
-    std::size_t written = 0;
-
-    void writeUpTo(std::size_t end) {
-        std::ofstream out(partial, std::ios::binary | std::ios::app);
-        out.write(whole.data() + written, static_cast<std::streamsize>(end - written));
-        out.close();
-        written = end;
-        file->grew(written, whole.size());
-    }
-};
+using testing::DownloadInProgress;
 
 class GrowingFileTest : public ::testing::Test {
   protected:
     // A fast-start MP4 (the index before the pictures), as the phones send.
     std::filesystem::path fastStartClip(double seconds = 2.0) {
-        const auto source = dir.path() / "source.mov";
-        EXPECT_TRUE(testing::writeClip(source.string(), {320, 240, seconds, 15, 0, true}));
         const auto clip = dir.path() / "clip.mp4";
-        EXPECT_TRUE(exportMp4(source.string(), clip.string()));
+        EXPECT_TRUE(testing::writeFastStartClip(clip, {320, 240, seconds, 15, 0, true}));
         return clip;
     }
-    Download download(const std::filesystem::path& clip) {
-        Download d{dir.path() / "download.part"};
-        d.whole = readAll(clip);
-        return d;
+    DownloadInProgress download(const std::filesystem::path& clip) {
+        std::filesystem::remove(dir.path() / "download.part");
+        return DownloadInProgress(dir.path() / "download.part", clip);
+    }
+    // A download of a few letters.
+    DownloadInProgress letters(const std::string& text) {
+        const auto source = dir.path() / "letters.txt";
+        std::ofstream(source, std::ios::binary) << text;
+        return download(source);
     }
     foundation::testing::TemporaryDirectory dir;
 };
@@ -67,20 +50,18 @@ class GrowingFileTest : public ::testing::Test {
 TEST_F(GrowingFileTest, AReadWaitsForTheBytesAndWakesOnEachWayTheDownloadEnds) {
     struct Case {
         const char* name;
-        std::function<void(Download&)> then;
+        std::function<void(DownloadInProgress&)> then;
         long expected;
     };
     const std::vector<Case> cases = {
-        {"more bytes", [](Download& d) { d.writeUpTo(8); }, 4},
-        {"failed", [](Download& d) { d.file->failed("HTTP 500"); }, -1},
-        {"cancelled", [](Download& d) { d.file->cancel(); }, -1},
+        {"more bytes", [](DownloadInProgress& d) { d.arriveUpTo(8); }, 4},
+        {"failed", [](DownloadInProgress& d) { d.file->failed("HTTP 500"); }, -1},
+        {"cancelled", [](DownloadInProgress& d) { d.file->cancel(); }, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(dir.path() / "download.part");
-        Download d{dir.path() / "download.part"};
-        d.whole = "0123456789";
-        d.writeUpTo(4);
+        DownloadInProgress d = letters("0123456789");
+        d.arriveUpTo(4);
         char buffer[16] = {};
         EXPECT_EQ(d.file->read(0, buffer, 4), 4);
         EXPECT_FALSE(d.file->isAvailable(4));
@@ -93,15 +74,12 @@ TEST_F(GrowingFileTest, AReadWaitsForTheBytesAndWakesOnEachWayTheDownloadEnds) {
 }
 
 TEST_F(GrowingFileTest, TheFileRenamedIntoPlaceReadsOnToItsEnd) {
-    Download d{dir.path() / "download.part"};
-    d.whole = std::string(1000, 'x') + "tail";
-    d.writeUpTo(500);
+    DownloadInProgress d = letters(std::string(1000, 'x') + "tail");
+    d.arriveUpTo(500);
     char buffer[2000];
     ASSERT_EQ(d.file->read(0, buffer, 100), 100);  // opened while partial
-    d.writeUpTo(d.whole.size());
     const auto placed = dir.path() / "video_1.mp4";
-    std::filesystem::rename(d.partial, placed);
-    d.file->finished(placed);
+    d.complete(placed);
     EXPECT_EQ(d.file->read(1000, buffer, sizeof buffer), 4);
     EXPECT_EQ(std::string(buffer, 4), "tail");
     EXPECT_EQ(d.file->read(1004, buffer, sizeof buffer), 0);
@@ -115,8 +93,8 @@ TEST_F(GrowingFileTest, TheFileRenamedIntoPlaceReadsOnToItsEnd) {
 
 TEST_F(GrowingFileTest, PicturesComeBeforeTheFileIsWholeAndMatchTheFinishedFile) {
     const auto clip = fastStartClip(2.0);
-    Download d = download(clip);
-    d.writeUpTo(d.whole.size() / 2);
+    DownloadInProgress d = download(clip);
+    d.arriveUpTo(d.whole.size() / 2);
 
     FramePump pump(d.file, 160, 120, 4);
     // The first half holds the index and the first pictures.
@@ -131,7 +109,7 @@ TEST_F(GrowingFileTest, PicturesComeBeforeTheFileIsWholeAndMatchTheFinishedFile)
     std::vector<double> times;
     std::thread rest([&] {
         std::this_thread::sleep_for(20ms);
-        d.writeUpTo(d.whole.size());
+        d.arriveUpTo(d.whole.size());
         d.file->finished(d.partial);
     });
     while (!pump.isDrained() && std::chrono::steady_clock::now() < deadline + 10s) {
@@ -157,8 +135,8 @@ TEST_F(GrowingFileTest, PicturesComeBeforeTheFileIsWholeAndMatchTheFinishedFile)
 TEST_F(GrowingFileTest, AFailedDownloadEndsThePumpAndClosingItWhileWaitingReturns) {
     const auto clip = fastStartClip(1.0);
     {
-        Download d = download(clip);
-        d.writeUpTo(200);  // not even the index
+        DownloadInProgress d = download(clip);
+        d.arriveUpTo(200);  // not even the index
         FramePump pump(d.file, 160, 120);
         std::this_thread::sleep_for(20ms);
         EXPECT_FALSE(pump.nextTime());
@@ -169,9 +147,8 @@ TEST_F(GrowingFileTest, AFailedDownloadEndsThePumpAndClosingItWhileWaitingReturn
         EXPECT_TRUE(pump.isDrained());
         EXPECT_TRUE(pump.error());
     }
-    std::filesystem::remove(dir.path() / "download.part");
-    Download d = download(clip);
-    d.writeUpTo(d.whole.size() / 3);
+    DownloadInProgress d = download(clip);
+    d.arriveUpTo(d.whole.size() / 3);
     auto pump = std::make_unique<FramePump>(d.file, 160, 120, 2);
     std::this_thread::sleep_for(20ms);
     pump.reset();  // returns although a read waits for bytes that never come

@@ -35,8 +35,8 @@
 #include "media/MoviePlayerViewController.h"
 #include "platform/location/LocationManager.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/video/Video.h"
 #include "platform/video/GrowingFile.h"
+#include "platform/video/testing/DownloadInProgress.h"
 #include "platform/video/testing/TestClips.h"
 #include "platform/http/HttpClient.h"
 #include "platform/foundation/FileManager.h"
@@ -975,10 +975,8 @@ TEST_F(MediaOnStack, AReceivedVideoShowsItsFirstPictureBeforeItsDownloadEnds) {
     if (!stack().hasDevserver())
         GTEST_SKIP() << "devserver not built";
     const std::string base = stack().httpBase;
-    const auto source = wavs / "IMG_0009.MOV";
-    ASSERT_TRUE(video::testing::writeClip(source.string(), {320, 240, 2.0, 10, 0, true}));
     const auto clip = wavs / "clip.mp4";
-    ASSERT_TRUE(video::exportMp4(source.string(), clip.string()));  // as the phones send it
+    ASSERT_TRUE(video::testing::writeFastStartClip(clip, {320, 240, 2.0, 10, 0, true}));  // as the phones send it
     const std::string bytes = foundation::files::readFile(clip).valueOr("");
     ASSERT_GT(bytes.size(), 20000u);
 
