@@ -78,6 +78,17 @@ class ChatVideoTest : public testing::IMInfoTest {
         return answer ? *answer : std::nullopt;
     }
     std::filesystem::path videoFolder() { return env.app().TDGetVideoFileDocument(); }
+    // As reception stores a video from the peer: the file's stored path, the
+    // preview's file name in the picture folder, the size from the body.
+    void storeReceivedVideo(const std::string& id, const std::string& preview) {
+        ASSERT_EQ(store->receivedIMToDBandMode(
+                      std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string(kPeer), id,
+                      std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||fileid=x|||filetype=video"),
+                      std::string("model_0"), std::string("2026-01-05 08:00:00"), std::string("0005"),
+                      std::string("2"), std::string("1"), std::string("kovara"), std::string("group1/M00/00/09/in.mp4"),
+                      std::string("group1/M00/00/09/in.jpg"), std::string("1536000"), preview),
+                  0);
+    }
     std::filesystem::path pictureFolder() { return env.app().getImageInfoPath(); }
 
     foundation::testing::TemporaryDirectory dir;
@@ -174,13 +185,7 @@ TEST_F(ChatVideoTest, AReceivedVideoShowsItsPreviewAndSizeAndPlaysAfterItsDownlo
     ASSERT_TRUE(still);
     ASSERT_TRUE(foundation::files::writeAtomically(pictureFolder() / "previewImage_r1.jpg",
                                                    media::jpegRepresentation(*still, 0.8).value()));
-    ASSERT_EQ(store->receivedIMToDBandMode(
-                  std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string(kPeer), std::string("v-1"),
-                  std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||fileid=x|||filetype=video"),
-                  std::string("model_0"), std::string("2026-01-05 08:00:00"), std::string("0005"), std::string("2"),
-                  std::string("1"), std::string("kovara"), std::string("group1/M00/00/09/in.mp4"),
-                  std::string("group1/M00/00/09/in.jpg"), std::string("1536000"), std::string("previewImage_r1.jpg")),
-              0);
+    storeReceivedVideo("v-1", "previewImage_r1.jpg");
     ScopedChatCellServices cells(std::make_shared<AppChatCellServices>(env.app()));
     open("chat", kPeer);
     auto cell = std::dynamic_pointer_cast<TDVideoCell>(chat->core().rows().cellAt(0));
@@ -230,13 +235,7 @@ TEST_F(ChatVideoTest, AReceivedVideoPlaysWhileItDownloadsAndLaterFromItsFile) {
     auto growingTransfer = std::make_shared<GrowingTransfer>();
     growingTransfer->clip = source;
     files = growingTransfer;
-    ASSERT_EQ(store->receivedIMToDBandMode(
-                  std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string(kPeer), std::string("v-2"),
-                  std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||fileid=x|||filetype=video"),
-                  std::string("model_0"), std::string("2026-01-05 08:00:00"), std::string("0005"), std::string("2"),
-                  std::string("1"), std::string("kovara"), std::string("group1/M00/00/09/in.mp4"),
-                  std::string("group1/M00/00/09/in.jpg"), std::string("1536000"), std::string("kovara")),
-              0);
+    storeReceivedVideo("v-2", "kovara");
     open("chat", kPeer);
     auto player = videos().playVideo(store->GetOneMessageInfoByID("v-2"));
     ASSERT_TRUE(player) << "no waiting for the whole file";

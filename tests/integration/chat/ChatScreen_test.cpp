@@ -968,6 +968,19 @@ TEST_F(MediaOnStack, AnOwnVideoExportsOffTheMainThreadReachesBAndPlaysThereWithI
     EXPECT_NEAR(static_cast<double>(player->sink()->playedFrames()) / player->sink()->format().sampleRate, 1.0, 0.1);
 }
 
+// Stores `bytes` on the stack's file server as a phone's upload does: the
+// file id, empty when the server refused.
+std::string uploadToFileServer(const std::string& name, const std::string& bytes) {
+    http::HttpClient http;
+    auto uploaded = http.perform(http::Request::post(
+        stack().httpBase + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=" + name,
+        http::Body::bytes(bytes), "application/octet-stream"));
+    const std::string answer = uploaded ? uploaded->body : std::string();
+    std::smatch id;
+    return std::regex_search(answer, id, std::regex("<result>(group1/M00/[^<]+)</result>")) ? id[1].str()
+                                                                                            : std::string();
+}
+
 // A video from the peer plays while it downloads: the file server holds the
 // transfer half-way, the first picture shows meanwhile, and once the rest
 // comes the whole file is in the video folder and the player plays to the end.
@@ -980,15 +993,9 @@ TEST_F(MediaOnStack, AReceivedVideoShowsItsFirstPictureBeforeItsDownloadEnds) {
     const std::string bytes = foundation::files::readFile(clip).valueOr("");
     ASSERT_GT(bytes.size(), 20000u);
 
-    http::HttpClient http;
-    auto uploaded = http.perform(http::Request::post(
-        base + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=clip.mp4",
-        http::Body::bytes(bytes), "application/octet-stream"));
-    ASSERT_TRUE(uploaded.isOk());
-    std::smatch id;
-    const std::string answer = uploaded->body;
-    ASSERT_TRUE(std::regex_search(answer, id, std::regex("<result>(group1/M00/[^<]+)</result>")));
-    auto body = messaging::body::videoBody(id[1].str(), id[1].str(), "clip.mp4", static_cast<std::int64_t>(bytes.size()));
+    const std::string fileId = uploadToFileServer("clip.mp4", bytes);
+    ASSERT_FALSE(fileId.empty());
+    auto body = messaging::body::videoBody(fileId, fileId, "clip.mp4", static_cast<std::int64_t>(bytes.size()));
     ASSERT_TRUE(body);
     b->rig.engine().sendMessageTo(a->user, *body, "video-peer-1", "chat");
     ASSERT_TRUE(pumpUntil([&] {
@@ -996,6 +1003,7 @@ TEST_F(MediaOnStack, AReceivedVideoShowsItsFirstPictureBeforeItsDownloadEnds) {
     }));
 
     // The file server stands still half-way through the video.
+    http::HttpClient http;
     auto throttled = http.perform(http::Request::post(
         base + "_control/throttle?path=/dfs/download&after=" + std::to_string(bytes.size() / 2), http::Body::bytes("")));
     ASSERT_TRUE(throttled.isOk() && throttled->statusCode == 200);
@@ -1044,15 +1052,9 @@ TEST_F(ChatOnStack, ADocumentFromThePeerIsFetchedAndOpenedThroughTheStandIn) {
     env.app().setDocumentOpener(opener);
 
     const std::string bytes = "%PDF-1.4 quarterly figures";
-    http::HttpClient http;
-    auto uploaded = http.perform(http::Request::post(
-        base + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=report.pdf",
-        http::Body::bytes(bytes), "application/octet-stream"));
-    ASSERT_TRUE(uploaded.isOk());
-    std::smatch id;
-    const std::string answer = uploaded->body;
-    ASSERT_TRUE(std::regex_search(answer, id, std::regex("<result>(group1/M00/[^<]+)</result>")));
-    const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=" + id[1].str() +
+    const std::string fileId = uploadToFileServer("report.pdf", bytes);
+    ASSERT_FALSE(fileId.empty());
+    const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=" + fileId +
                              "|||name=report.pdf|||size=" + std::to_string(bytes.size());
     b->rig.engine().sendMessageTo(a->user, body, "doc-1", "chat");
     ASSERT_TRUE(pumpUntil([&] {
