@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/AudioSink.h"
@@ -9,6 +10,8 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/video/FramePump.h"
+#include "platform/video/GrowingFile.h"
 
 namespace photos {
 
@@ -27,12 +30,16 @@ std::string localPath(const std::string& url) {
 
 MoviePlayerViewController::MoviePlayerViewController(std::string url) : url_(std::move(url)) {}
 
+MoviePlayerViewController::MoviePlayerViewController(std::string url, std::shared_ptr<video::GrowingFile> download)
+    : url_(std::move(url)), download_(std::move(download)) {}
+
 MoviePlayerViewController::~MoviePlayerViewController() {
     *alive_ = false;
     if (timer_)
         timer_->invalidate();
     if (sink_)
         sink_->close();
+    pump_.reset();
 }
 
 void MoviePlayerViewController::loadView() {
@@ -85,6 +92,10 @@ void MoviePlayerViewController::play() {
     finished_ = false;
     framesShown_ = 0;
     position_ = 0;
+    if (download_) {
+        playDownload();
+        return;
+    }
     const ui::Rect b = view()->bounds();
     const double scale = ui::Screen::main().scale();
     auto reader = video::VideoFrameReader::open(localPath(url_).empty() ? url_ : localPath(url_),
@@ -140,6 +151,101 @@ void MoviePlayerViewController::tick() {
         finish();
 }
 
+// Pictures of a download this many at a time wait decoded; a full queue
+// (or the end of the video) is enough to start.
+constexpr int kPicturesAhead = 8;
+// How often the player looks at the pictures and the download.
+constexpr auto kDownloadTick = std::chrono::milliseconds(33);
+
+void MoviePlayerViewController::playDownload() {
+    const ui::Rect b = view()->bounds();
+    const double scale = ui::Screen::main().scale();
+    pump_ = std::make_unique<video::FramePump>(download_, static_cast<int>(b.width() * scale),
+                                               static_cast<int>(b.height() * scale), kPicturesAhead);
+    soundStarted_ = false;
+    setBuffering(true);
+    std::weak_ptr<bool> alive = alive_;
+    timer_ = foundation::Timer::scheduled(kDownloadTick, true, [this, alive](foundation::Timer&) {
+        if (!alive.expired())
+            tickDownload();
+    });
+}
+
+void MoviePlayerViewController::setBuffering(bool buffering) {
+    buffering_ = buffering;
+    message_->setText(buffering ? "正在缓冲…" : "");
+    message_->setHidden(!buffering);
+    if (sink_)
+        sink_->setPaused(buffering);
+}
+
+void MoviePlayerViewController::startSound(const std::string& path, double seconds) {
+    soundStarted_ = true;
+    auto sound = av::decodeAudioFile(path);
+    if (!sound || sound->frames() == 0)
+        return;
+    const auto skip = static_cast<std::size_t>(std::max(0.0, seconds) * sound->format.sampleRate) *
+                      static_cast<std::size_t>(sound->format.channels);
+    if (skip >= sound->samples.size())
+        return;
+    sink_ = av::AudioSystem::current().makeSink();
+    if (sink_ && sink_->open(sound->format))
+        sink_->enqueue(std::span<const std::int16_t>(sound->samples).subspan(skip));
+    else
+        sink_.reset();
+}
+
+void MoviePlayerViewController::tickDownload() {
+    if (!pump_)
+        return;
+    if (pump_->isDrained() && framesShown_ == 0) {
+        stop();
+        showError(download_->failure() ? "视频下载失败" : "无法播放此视频");
+        return;
+    }
+    const auto now = foundation::Clock::current().now();
+    if (buffering_) {
+        // The first picture shows as soon as it is decoded.
+        if (framesShown_ == 0) {
+            if (auto first = pump_->take()) {
+                imageView_->setImage(first->image);
+                position_ = first->seconds;
+                ++framesShown_;
+            }
+        }
+        if (!pump_->isFull() || framesShown_ == 0)
+            return;
+        started_ = now - std::chrono::duration_cast<foundation::Clock::Duration>(
+                             std::chrono::duration<double>(position_));
+        setBuffering(false);
+    }
+    const double elapsed = std::chrono::duration<double>(now - started_).count();
+    std::optional<video::VideoFrame> shown;
+    while (auto next = pump_->nextTime()) {
+        if (*next > elapsed + 1e-6)
+            break;
+        shown = pump_->take();
+    }
+    if (shown) {
+        imageView_->setImage(shown->image);
+        position_ = shown->seconds;
+        ++framesShown_;
+    }
+    if (!soundStarted_) {
+        if (auto file = download_->finishedFile())
+            startSound(file->string(), elapsed);
+    }
+    if (pump_->isDrained()) {
+        if (download_->failure())
+            showError("视频下载失败");
+        finish();
+    } else if (!pump_->nextTime() && !pump_->readingEnded()) {
+        // The pictures ran out before the download: wait where we are.
+        position_ = elapsed;
+        setBuffering(true);
+    }
+}
+
 void MoviePlayerViewController::finish() {
     if (timer_) {
         timer_->invalidate();
@@ -153,6 +259,7 @@ void MoviePlayerViewController::stop() {
         timer_->invalidate();
         timer_.reset();
     }
+    pump_.reset();
     if (sink_) {
         sink_->close();
         sink_.reset();

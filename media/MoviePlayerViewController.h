@@ -3,6 +3,13 @@
 // the clock reaches their times, its sound to a sink of the audio port, and
 // "完成" closes it. It plays once and stays on the last picture; a file that
 // cannot be read shows its error instead.
+//
+// A video still downloading plays from the file as it arrives: its pictures
+// are decoded on a thread of their own a few ahead, the first one shows as
+// soon as it is there, and the clock starts once enough are ready; when the
+// pictures run out before the download, it waits ("正在缓冲…") and goes on
+// where it stopped. Its sound joins, at the current position, once the whole
+// file is in.
 
 #include <memory>
 #include <optional>
@@ -19,6 +26,10 @@
 namespace av {
 class AudioSink;
 }
+namespace video {
+class FramePump;
+class GrowingFile;
+}  // namespace video
 
 namespace photos {
 
@@ -26,6 +37,8 @@ class MoviePlayerViewController : public ui::ViewController {
   public:
     // A file path, a "file://" address or an http address of the file server.
     explicit MoviePlayerViewController(std::string url);
+    // `url` is the file server's address of `download`, which is arriving.
+    MoviePlayerViewController(std::string url, std::shared_ptr<video::GrowingFile> download);
     ~MoviePlayerViewController() override;
 
     void loadView() override;
@@ -39,6 +52,9 @@ class MoviePlayerViewController : public ui::ViewController {
     const std::string& url() const { return url_; }
     bool isPlaying() const { return timer_ != nullptr; }
     bool hasFinished() const { return finished_; }
+    // Waiting for more of a download before (or while) playing.
+    bool isBuffering() const { return buffering_; }
+    const std::shared_ptr<video::GrowingFile>& download() const { return download_; }
     int framesShown() const { return framesShown_; }
     // Seconds of the last picture shown.
     double position() const { return position_; }
@@ -49,6 +65,11 @@ class MoviePlayerViewController : public ui::ViewController {
 
   private:
     void tick();
+    void playDownload();
+    void tickDownload();
+    void setBuffering(bool buffering);
+    // The sound of the finished download from `seconds` on.
+    void startSound(const std::string& path, double seconds);
     void finish();
     void showError(const std::string& text);
 
@@ -60,6 +81,10 @@ class MoviePlayerViewController : public ui::ViewController {
     std::optional<video::VideoFrame> pending_;
     std::shared_ptr<foundation::Timer> timer_;
     std::shared_ptr<av::AudioSink> sink_;
+    std::shared_ptr<video::GrowingFile> download_;
+    std::unique_ptr<video::FramePump> pump_;
+    bool buffering_ = false;
+    bool soundStarted_ = false;
     foundation::Clock::TimePoint started_{};
     int framesShown_ = 0;
     double position_ = 0;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/av/AudioSink.h"
 #include "platform/av/AudioSystem.h"
@@ -14,6 +16,8 @@
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/Window.h"
+#include "platform/video/GrowingFile.h"
+#include "platform/video/testing/DownloadInProgress.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "platform/video/testing/TestClips.h"
 
@@ -85,6 +89,122 @@ TEST_F(MoviePlayer, AnUnreadableFileSaysSo) {
     EXPECT_FALSE(player->messageLabel()->isHidden());
     EXPECT_EQ(player->messageLabel()->text(), "无法播放此视频");
     EXPECT_EQ(player->sink(), nullptr);
+}
+
+// A video still downloading: the bytes go into a partial file the way the
+// download manager writes them.
+class MoviePlayerOnADownload : public MoviePlayer {
+  protected:
+    MoviePlayerOnADownload() {
+        const auto clip = dir.path() / "clip.mp4";
+        EXPECT_TRUE(video::testing::writeFastStartClip(clip, {320, 240, 2.0, 10, 0, true}));
+        bytes = std::make_unique<video::testing::DownloadInProgress>(dir.path() / "download.part", clip);
+        download = bytes->file;
+        if (auto reader = video::VideoFrameReader::open(clip.string(), 320, 240))
+            while (auto frame = (*reader)->next())
+                lastPicture = frame->seconds;
+    }
+    void arrive(std::size_t end) { bytes->arriveUpTo(end); }
+    void complete() { bytes->complete(dir.path() / "video_1.mp4"); }
+    std::shared_ptr<MoviePlayerViewController> presentDownload() {
+        auto player = std::make_shared<MoviePlayerViewController>("http://files.test/dfs/download/M00/v.mp4", download);
+        root->presentViewController(player, false);
+        ui.advance(0);
+        return player;
+    }
+    // Steps the clock while the decoding thread works in real time.
+    // (The clock runs at about twice real time, so decoding keeps ahead.)
+    bool stepUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ui.advance(0.01);
+        }
+        return true;
+    }
+    // Waiting where the bytes end, not for a slow decode: still waiting after
+    // the decoding thread had time to catch up.
+    bool stallsForGood(MoviePlayerViewController& player) {
+        for (int i = 0; i < 20; ++i) {
+            if (!stepUntil([&] { return player.isBuffering(); }))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ui.advance(0.04);
+            if (player.isBuffering())
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<video::testing::DownloadInProgress> bytes;
+    std::shared_ptr<video::GrowingFile> download;
+    double lastPicture = 0;
+};
+
+TEST_F(MoviePlayerOnADownload, TheFirstPictureShowsBeforeTheDownloadEndsAndTheSoundJoinsAtTheEnd) {
+    arrive(bytes->whole.size() / 2);
+    auto player = presentDownload();
+    EXPECT_TRUE(player->isBuffering());
+    ASSERT_TRUE(stepUntil([&] { return player->framesShown() > 0; }));
+    EXPECT_FALSE(player->imageView()->image().isNull());
+    EXPECT_FALSE(download->isComplete());
+
+    // The clock runs once enough is decoded; the pictures then run out where
+    // the bytes do, and the player waits there.
+    ASSERT_TRUE(stepUntil([&] { return !player->isBuffering(); }));
+    ASSERT_TRUE(stallsForGood(*player));
+    EXPECT_FALSE(player->messageLabel()->isHidden());
+    EXPECT_EQ(player->messageLabel()->text(), "正在缓冲…");
+    const double stalledAt = player->position();
+    EXPECT_GT(stalledAt, 0.0);
+    EXPECT_LT(stalledAt, 2.0);
+    EXPECT_EQ(player->sink(), nullptr) << "the sound waits for the whole file";
+    ui.advance(3);
+    EXPECT_NEAR(player->position(), stalledAt, 1e-9) << "nothing moves while it waits";
+
+    complete();
+    ASSERT_TRUE(stepUntil([&] { return player->hasFinished(); }));
+    EXPECT_TRUE(player->messageLabel()->isHidden());
+    EXPECT_GT(lastPicture, 1.5);
+    EXPECT_DOUBLE_EQ(player->position(), lastPicture);
+    EXPECT_GE(player->framesShown(), 10);
+    ASSERT_TRUE(player->sink());
+    // The sound joined where the pictures were: the rest of the two seconds.
+    const double queued = static_cast<double>(player->sink()->playedFrames() + player->sink()->queuedFrames()) /
+                          player->sink()->format().sampleRate;
+    EXPECT_NEAR(queued, 2.0 - stalledAt, 0.25);
+}
+
+TEST_F(MoviePlayerOnADownload, AFailedDownloadSaysSoAndClosingWhileItWaitsReturns) {
+    arrive(300);  // not even the index
+    auto player = presentDownload();
+    download->failed("HTTP 404");
+    ASSERT_TRUE(stepUntil([&] { return player->hasFinished(); }));
+    EXPECT_EQ(player->messageLabel()->text(), "视频下载失败");
+    EXPECT_EQ(player->framesShown(), 0);
+
+    auto waiting = std::make_shared<video::GrowingFile>(dir.path() / "never.part");
+    auto second = std::make_shared<MoviePlayerViewController>("http://files.test/x.mp4", waiting);
+    root->dismissViewController(false);
+    root->presentViewController(second, false);
+    ui.advance(0.1);
+    second->doneAction();
+    ui.advance(1);
+    EXPECT_FALSE(second->isPlaying());
+}
+
+TEST_F(MoviePlayerOnADownload, SnapshotWhileBuffering) {
+    ui::ScopedTextMeasurer font(render::PangoTextMeasurer::create().value());
+    arrive(300);  // not yet a picture: black, and the player says it waits
+    auto player = presentDownload();
+    ui.advance(0.1);
+    ASSERT_TRUE(player->isBuffering());
+    window->layoutIfNeeded();
+    auto status = render::testing::matchesSnapshot(
+        *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / "movie_player_buffering.png");
+    EXPECT_TRUE(status) << status.message();
 }
 
 TEST_F(MoviePlayer, Snapshot) {

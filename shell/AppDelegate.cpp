@@ -358,6 +358,7 @@ void AppDelegate::applicationWillTerminate() {
 
 void AppDelegate::applicationDidBecomeActive() {
     app().setApplicationActive(true);
+    center().post(ui::kApplicationDidBecomeActiveNotification);
 }
 
 // ===== IMListHost =====

@@ -10,6 +10,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
 #include "store/messages/IMDBAction.h"
 
@@ -96,6 +97,7 @@ void AppDelegate::handleXMPPIsConnect() {
 void AppDelegate::applicationDidEnterBackground() {
     if (auto signIn = app().signIn())
         signIn->updateLockTime();
+    center().post(ui::kApplicationDidEnterBackgroundNotification);
 }
 
 void AppDelegate::applicationWillEnterForeground() {

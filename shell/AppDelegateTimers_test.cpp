@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/ui/Application.h"
 #include "shell/testing/ShellTest.h"
 
 namespace {
@@ -66,8 +67,16 @@ TEST_F(Timers, StoppedTimersFireNoMore) {
 
 TEST_F(Timers, ReturningWhenTheLockIsDuePresentsItOnce) {
     launchToTabBar();
+    // Screens with timers of their own hear of both (a chat's position reports).
+    std::vector<std::string> heard;
+    for (const char* name : {ui::kApplicationDidEnterBackgroundNotification, ui::kApplicationDidBecomeActiveNotification})
+        center.addObserver(&heard, name, [&heard](const foundation::Notification& n) { heard.push_back(n.name); });
     app->applicationDidEnterBackground();
     EXPECT_EQ(signIn->lockTimeUpdates, 1);
+    app->applicationDidBecomeActive();
+    EXPECT_EQ(heard, (std::vector<std::string>{ui::kApplicationDidEnterBackgroundNotification,
+                                               ui::kApplicationDidBecomeActiveNotification}));
+    center.removeObserver(&heard);
     signIn->lockDue = true;
     app->applicationWillEnterForeground();
     settle();

@@ -12,12 +12,14 @@
 #include "chat/screen/TDShowRoomMemeberView.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatLocation.h"
+#include "chat/screen/core/ChatLocationReport.h"
 #include "chat/screen/core/ChatVideo.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -163,6 +165,16 @@ void IMInfoViewController::viewDidLoad() {
     core_->buildViews(*view());
     core_->start();
     core_->synLastMsgTimes();
+    locationReport_ = chatcore::ChatLocationReport::create(
+        {&conversation_, deps_.engine, &app_, [this, alive = std::weak_ptr<bool>(alive_)] {
+             auto* nav = alive.expired() ? nullptr : navigationController();
+             if (!nav)
+                 return false;
+             for (const auto& screen : nav->viewControllers())
+                 if (screen.get() == this)
+                     return true;
+             return false;
+         }});
     observe();
     // The room's members may have changed while it was closed.
     if (imMode == "room")
@@ -227,6 +239,17 @@ void IMInfoViewController::observe() {
             if (!alive.expired())
                 gotoShowGifNotice(n.object);
         });
+    // A report timer waits while the app is in the background.
+    center_.addObserver(this, ui::kApplicationDidEnterBackgroundNotification,
+                        [this, alive](const foundation::Notification&) {
+                            if (!alive.expired() && locationReport_)
+                                locationReport_->onDidEnterBackground();
+                        });
+    center_.addObserver(this, ui::kApplicationDidBecomeActiveNotification,
+                        [this, alive](const foundation::Notification&) {
+                            if (!alive.expired() && locationReport_)
+                                locationReport_->onDidBecomeActive();
+                        });
     center_.addObserver(this, "changeRoomSubjectComplete", [this, alive](const foundation::Notification&) {
         if (alive.expired() || imMode != "room")
             return;
@@ -256,6 +279,10 @@ void IMInfoViewController::viewDidAppear(bool animated) {
     (void)animated;
     if (core_)
         core_->appear();
+    if (locationReport_ && !locationSharingOffered_) {
+        locationSharingOffered_ = true;
+        locationReport_->offerLocationSharing(otherName);
+    }
 }
 
 void IMInfoViewController::viewWillDisappear(bool animated) {
@@ -290,6 +317,8 @@ void IMInfoViewController::didMoveToParentViewController(ui::ViewController* par
 void IMInfoViewController::backAction() {
     isBack_ = true;
     removeIMInfoActiveJID();
+    if (locationReport_)
+        locationReport_->stop();
     if (isReloadTableView)
         isReloadTableView(false);
     if (auto* nav = navigationController())

@@ -34,6 +34,9 @@ class TDShowInfoMemberListView;
 class TDShowQueDetailView2;
 class TDShowRoomMemeberView;
 
+namespace chatcore {
+class ChatLocationReport;
+}  // namespace chatcore
 namespace media {
 class ImageDownloadCache;
 class PhotoLibrary;
@@ -134,6 +137,8 @@ class IMInfoViewController : public ui::ViewController,
     void backAction();
 
     chatcore::ChatCore& core() { return *core_; }
+    // Position reports to a service account (offered when its chat first appears).
+    chatcore::ChatLocationReport* locationReport() const { return locationReport_.get(); }
     BarTitleView* titleView() const { return titleView_.get(); }
 
     // --- Members ---
@@ -211,6 +216,8 @@ class IMInfoViewController : public ui::ViewController,
     std::shared_ptr<TDShowRoomMemeberView> memberDrawer_;
     std::shared_ptr<TDShowQueDetailView2> queDetailView_;
     std::shared_ptr<IMExpressionView> imExpressionView_;
+    std::shared_ptr<chatcore::ChatLocationReport> locationReport_;
+    bool locationSharingOffered_ = false;
     std::optional<std::vector<foundation::Json>> roomMemberInfo_;
     std::optional<foundation::Json> currentExpertAccInfo_;
     bool isShowRoomViewAnimation_ = false;

@@ -21,6 +21,10 @@ namespace ui {
 
 class Window;
 
+// Posted by the app delegate on the app's notification centre.
+inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+
 class Application : public Responder {
   public:
     static Application& shared();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/video/GrowingFile.h"
 #include "platform/video/LibAv.h"
 #include "platform/video/VideoFrameReader.h"
 
@@ -53,12 +54,20 @@ struct Opened {
     av::Codec decoder;
 };
 
-Result<av::Input> openInput(const std::string& url) {
+// `io`: read through it instead of opening `url` (the caller keeps it).
+Result<av::Input> openInput(const std::string& url, AVIOContext* io = nullptr) {
     // libav's notes about the files it reads belong in no one's console.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     AVFormatContext* raw = nullptr;
-    int rc = avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
+    if (io) {
+        raw = avformat_alloc_context();
+        if (!raw)
+            return Status::error("cannot open the video: out of memory");
+        raw->pb = io;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
+    int rc = avformat_open_input(&raw, io ? "" : url.c_str(), nullptr, nullptr);
     if (rc < 0)
         return avError("cannot open the video", rc);
     av::Input input(raw);
@@ -83,8 +92,8 @@ Result<av::Codec> openDecoder(const AVStream* stream) {
     return ctx;
 }
 
-Result<Opened> openVideo(const std::string& url) {
-    auto input = openInput(url);
+Result<Opened> openVideo(const std::string& url, AVIOContext* io = nullptr) {
+    auto input = openInput(url, io);
     if (!input)
         return input.status();
     const int index = av_find_best_stream(input->get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -571,6 +580,16 @@ Status exportMp4(const std::string& source, const std::string& destination, cons
 // --- VideoFrameReader ---
 
 struct VideoFrameReader::Impl {
+    ~Impl() {
+        // The input reads through `io`: it goes first.
+        opened.decoder.reset();
+        opened.input.reset();
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+
     Opened opened;
     av::Frame frame = av::frame();
     av::Sws sws;
@@ -578,10 +597,79 @@ struct VideoFrameReader::Impl {
     int boxW = 0, boxH = 0;
     bool flushed = false;
     bool ended = false;
+    // Reading a file that is still arriving.
+    std::shared_ptr<GrowingFile> source;
+    AVIOContext* io = nullptr;
+    std::uint64_t position = 0;
 };
+
+namespace {
+
+// libav reads in pieces of this size; a read waits for at most this much.
+constexpr int kStreamBufferBytes = 64 * 1024;
+
+int readGrowing(void* opaque, uint8_t* buffer, int size) {
+    auto& d = *static_cast<VideoFrameReader::Impl*>(opaque);
+    const long got = d.source->read(d.position, reinterpret_cast<char*>(buffer), static_cast<std::size_t>(size));
+    if (got < 0)
+        return AVERROR_EXIT;
+    if (got == 0)
+        return AVERROR_EOF;
+    d.position += static_cast<std::uint64_t>(got);
+    return static_cast<int>(got);
+}
+
+int64_t seekGrowing(void* opaque, int64_t offset, int whence) {
+    auto& d = *static_cast<VideoFrameReader::Impl*>(opaque);
+    const auto total = d.source->totalSize();
+    if (whence & AVSEEK_SIZE)
+        return total ? static_cast<int64_t>(*total) : AVERROR(ENOSYS);
+    int64_t target = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET: break;
+        case SEEK_CUR: target += static_cast<int64_t>(d.position); break;
+        case SEEK_END:
+            if (!total)
+                return AVERROR(ENOSYS);
+            target += static_cast<int64_t>(*total);
+            break;
+        default: return AVERROR(EINVAL);
+    }
+    if (target < 0)
+        return AVERROR(EINVAL);
+    d.position = static_cast<std::uint64_t>(target);
+    return target;
+}
+
+}  // namespace
 
 VideoFrameReader::VideoFrameReader() : impl_(std::make_unique<Impl>()) {}
 VideoFrameReader::~VideoFrameReader() = default;
+
+Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(std::shared_ptr<GrowingFile> source, int maxWidth,
+                                                                 int maxHeight) {
+    if (!source)
+        return Status::error("no video to read");
+    std::unique_ptr<VideoFrameReader> reader(new VideoFrameReader());
+    Impl& d = *reader->impl_;
+    d.source = std::move(source);
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kStreamBufferBytes));
+    if (!buffer)
+        return Status::error("cannot open the video: out of memory");
+    d.io = avio_alloc_context(buffer, kStreamBufferBytes, 0, &d, readGrowing, nullptr, seekGrowing);
+    if (!d.io) {
+        av_free(buffer);
+        return Status::error("cannot open the video: out of memory");
+    }
+    auto opened = openVideo("", d.io);
+    if (!opened)
+        return opened.status();
+    d.opened = std::move(opened).value();
+    d.rotation = av::uprightRotation(d.opened.stream);
+    d.boxW = std::max(1, maxWidth);
+    d.boxH = std::max(1, maxHeight);
+    return reader;
+}
 
 Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const std::string& url, int maxWidth,
                                                                  int maxHeight) {

@@ -12,6 +12,8 @@
 
 namespace video {
 
+class GrowingFile;
+
 struct VideoFrame {
     media::Image image;
     double seconds = 0;
@@ -21,6 +23,10 @@ class VideoFrameReader {
   public:
     static foundation::Result<std::unique_ptr<VideoFrameReader>> open(const std::string& url, int maxWidth,
                                                                       int maxHeight);
+    // Reads a file that is still arriving: reads wait for its bytes (on the
+    // caller's thread, so not the main one; see FramePump).
+    static foundation::Result<std::unique_ptr<VideoFrameReader>> open(std::shared_ptr<GrowingFile> source,
+                                                                      int maxWidth, int maxHeight);
     ~VideoFrameReader();
 
     // The next picture; nothing at the end (or when the rest cannot be read).
@@ -28,9 +34,10 @@ class VideoFrameReader {
     double duration() const;
     double frameRate() const;
 
+    struct Impl;  // internal to the reader
+
   private:
     VideoFrameReader();
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

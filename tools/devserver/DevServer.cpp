@@ -44,6 +44,25 @@ int intParam(const httplib::Request& request, const char* name, int fallback) {
     return value;
 }
 
+// What a cut or a throttle asks: downloads under `path`, the byte offset and
+// how many times. Nothing (and a 400 answered) for a malformed request.
+struct TransferRule {
+    std::string path;
+    std::uint64_t after = 0;
+    int times = 1;
+};
+
+std::optional<TransferRule> transferRule(const httplib::Request& request, httplib::Response& response) {
+    const int after = intParam(request, "after", -1);
+    const int times = intParam(request, "times", 1);
+    std::string path = request.get_param_value("path");
+    if (!path.starts_with('/') || after < 0 || times < 0) {
+        replyJson(response, 400, rpcReply("1", "wants path=/..., after>=0, times>=0"));
+        return std::nullopt;
+    }
+    return TransferRule{std::move(path), static_cast<std::uint64_t>(after), times};
+}
+
 std::string queryOf(const std::string& target) {
     auto mark = target.find('?');
     return mark == std::string::npos ? std::string() : target.substr(mark + 1);
@@ -126,6 +145,7 @@ Status DevServer::reset() {
     context_->users.clear();
     context_->business.clear();
     context_->cuts.clear();
+    context_->throttles.releaseAll();
     context_->sms.clear();
     context_->codes.clear();
     context_->updates.clear();
@@ -165,6 +185,7 @@ Status DevServer::start() {
 
 void DevServer::stop() {
     context_->hooks.shutdown();
+    context_->throttles.shutdown();
     http_->stop();
 }
 
@@ -353,14 +374,22 @@ void DevServer::installRoutes() {
         });
     http.Post("/_control/cut", [&ctx](const httplib::Request& request,
                                       httplib::Response& response) {
-        int after = intParam(request, "after", -1);
-        int times = intParam(request, "times", 1);
-        std::string path = request.get_param_value("path");
-        if (!path.starts_with('/') || after < 0 || times < 0) {
-            replyJson(response, 400, rpcReply("1", "wants path=/..., after>=0, times>=0"));
+        auto rule = transferRule(request, response);
+        if (!rule)
             return;
-        }
-        ctx.cuts.add(path, static_cast<std::uint64_t>(after), times);
+        ctx.cuts.add(rule->path, rule->after, rule->times);
+        replyJson(response, 200, rpcReply("0", "ok"));
+    });
+    // The next matching download holds after `after` bytes until released.
+    http.Post("/_control/throttle", [&ctx](const httplib::Request& request, httplib::Response& response) {
+        auto rule = transferRule(request, response);
+        if (!rule)
+            return;
+        ctx.throttles.add(rule->path, rule->after, rule->times);
+        replyJson(response, 200, rpcReply("0", "ok"));
+    });
+    http.Post("/_control/throttle/release", [&ctx](const httplib::Request&, httplib::Response& response) {
+        ctx.throttles.releaseAll();
         replyJson(response, 200, rpcReply("0", "ok"));
     });
     http.Post("/_control/directory/change",

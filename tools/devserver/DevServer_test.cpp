@@ -8,10 +8,12 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Codecs.h"
@@ -433,6 +435,36 @@ TEST_F(DevServerTest, UploadThenDownloadWholeAndByRange) {
         }
         EXPECT_EQ(result->body, c.body) << c.range;
     }
+}
+
+TEST_F(DevServerTest, AThrottledDownloadStandsStillUntilReleasedAndEndsWhole) {
+    const std::string bytes(200000, 'v');
+    Reply uploaded = upload("clip.mp4", bytes);
+    ASSERT_EQ(uploaded.status, 200) << uploaded.body;
+    const std::string address = "/dfs/download/M00/" + xmlResult(uploaded.body).substr(10);
+    ASSERT_EQ(post("/_control/throttle?path=/dfs/download&after=1000", "").status, 200);
+
+    std::atomic<std::size_t> received{0};
+    std::string body;
+    std::thread download([&] {
+        httplib::Client client("127.0.0.1", server_->port());
+        client.Get(address.c_str(), [&](const char* data, std::size_t length) {
+            body.append(data, length);
+            received += length;
+            return true;
+        });
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received < 1000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(received.load(), 1000u) << "held after the offset";
+
+    ASSERT_EQ(post("/_control/throttle/release", "").status, 200);
+    download.join();
+    EXPECT_EQ(body, bytes);
+    // Used up: the next download runs through.
+    EXPECT_EQ(get(address).body, bytes);
 }
 
 TEST_F(DevServerTest, MultipartUploadKeepsTheFilePart) {

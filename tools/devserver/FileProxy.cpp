@@ -207,12 +207,20 @@ void handleDownload(ServerContext& context, const httplib::Request& request,
     }
     // A test may have asked for this transfer to break off at a byte offset.
     const std::uint64_t cutAt = context.cuts.take(request.path).value_or(UINT64_MAX);
+    // Or to stand still at an offset until the test lets it go on.
+    auto hold = context.throttles.take(request.path);
     response.set_content_provider(
         file->size, file->contentType,
-        [in, cutAt](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        [in, cutAt, hold](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             if (offset >= cutAt)
                 return false;
             length = static_cast<std::size_t>(std::min<std::uint64_t>(length, cutAt - offset));
+            if (hold) {
+                if (offset >= hold->after())
+                    hold->wait();
+                else
+                    length = static_cast<std::size_t>(std::min<std::uint64_t>(length, hold->after() - offset));
+            }
             std::array<char, kChunkBytes> buffer;
             in->clear();
             in->seekg(static_cast<std::streamoff>(offset));

@@ -20,6 +20,7 @@
 #include "tools/devserver/TokenService.h"
 #include "tools/devserver/TransferCuts.h"
 #include "tools/devserver/UpdateOffer.h"
+#include "tools/devserver/TransferThrottles.h"
 #include "tools/devserver/UserState.h"
 
 namespace devserver {
@@ -46,6 +47,7 @@ struct ServerContext {
     DirectoryService directory;
     BusinessState business;
     TransferCuts cuts;
+    TransferThrottles throttles;
     // Texts "sent" to phones, and the verification codes among them.
     SmsOutbox sms;
     VerificationCodes codes;

@@ -1,8 +1,12 @@
 #include "chat/screen/core/ChatFileTransfer.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "messaging/reception/XMPPDelegateReceive.h"
 #include "net/AFNetworkManager.h"
 #include "net/UploadObject.h"
+#include "platform/video/GrowingFile.h"
 
 namespace chatcore {
 
@@ -37,6 +41,32 @@ class ManagerTransfer final : public ChatFileTransfer {
                 failure(error);
         };
         downloadManager().setDownloadWithURL(url, folder, fileName, std::move(callbacks));
+    }
+
+    std::shared_ptr<video::GrowingFile> downloadGrowing(const std::string& url, const std::string& folder,
+                                                        const std::string& fileName, std::function<void()> success,
+                                                        std::function<void(const foundation::Status&)> failure) override {
+        // The manager writes the bytes into its partial file, then puts the
+        // whole file in place.
+        auto growing = std::make_shared<video::GrowingFile>(downloadManager().partialFileForUrl(url));
+        net::AFNetworkManager::DownloadCallbacks callbacks;
+        callbacks.progress = [growing](std::int64_t done, std::int64_t total) {
+            growing->grew(static_cast<std::uint64_t>(std::max<std::int64_t>(done, 0)),
+                          static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)));
+        };
+        const auto destination = std::filesystem::path(folder) / fileName;
+        callbacks.success = [growing, destination, success](const auto&) {
+            growing->finished(destination);
+            if (success)
+                success();
+        };
+        callbacks.failure = [growing, failure](const foundation::Status& error) {
+            growing->failed(error.message());
+            if (failure)
+                failure(error);
+        };
+        downloadManager().setDownloadWithURL(url, folder, fileName, std::move(callbacks));
+        return growing;
     }
 
     std::optional<std::string> downloadURL(const std::string& fileId) const override {

@@ -15,6 +15,9 @@
 namespace net {
 class AFNetworkManager;
 }
+namespace video {
+class GrowingFile;
+}
 
 namespace chatcore {
 
@@ -29,6 +32,15 @@ class ChatFileTransfer {
     virtual void download(const std::string& url, const std::string& folder, const std::string& fileName,
                           std::function<void()> success,
                           std::function<void(const foundation::Status&)> failure) = 0;
+    // As download(), and the bytes can be read while they arrive. Null when
+    // this transfer cannot tell how far it got: wait for success then.
+    virtual std::shared_ptr<video::GrowingFile> downloadGrowing(const std::string& url, const std::string& folder,
+                                                                const std::string& fileName,
+                                                                std::function<void()> success,
+                                                                std::function<void(const foundation::Status&)> failure) {
+        (void)url, (void)folder, (void)fileName, (void)success, (void)failure;
+        return nullptr;
+    }
     // The download address of a file id; nothing for an id that is not one.
     virtual std::optional<std::string> downloadURL(const std::string& fileId) const = 0;
 };

@@ -155,6 +155,18 @@ std::shared_ptr<photos::MoviePlayerViewController> ChatVideo::playVideo(const Me
     if (!url)
         return nullptr;
     std::weak_ptr<bool> alive = alive_;
+    auto failed = [this, alive](const foundation::Status&) {
+        if (!alive.expired() && parts_.alert)
+            parts_.alert("下载失败");
+    };
+    // Where the transfer tells how far it got, the player starts on the
+    // bytes as they arrive; the finished file lands in the folder all the same.
+    if (auto growing = parts_.files->downloadGrowing(*url, videoFolder, *name, {}, failed)) {
+        auto player = std::make_shared<photos::MoviePlayerViewController>(*url, growing);
+        if (auto* nav = parts_.navigation ? parts_.navigation() : nullptr)
+            nav->presentViewController(player, true);
+        return player;
+    }
     parts_.files->download(
         *url, videoFolder, *name,
         [this, alive, local] {

@@ -4,7 +4,7 @@
 // of its own), its preview and the stored row, handed to the chat's uploads
 // (the preview and the film, the body once both have their file ids); and a
 // tap on a video row that plays it (an own video from its local file, a
-// received one once it has been fetched into the video folder).
+// received one while it arrives, landing in the video folder as before).
 //
 // The exported file is the sent video and stays, so an earlier own video
 // still plays and a video still uploading keeps its file; nothing else in the

@@ -19,6 +19,7 @@
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/AlertWindow.h"
+#include "platform/video/GrowingFile.h"
 #include "platform/video/Video.h"
 #include "platform/video/testing/TestClips.h"
 
@@ -77,6 +78,17 @@ class ChatVideoTest : public testing::IMInfoTest {
         return answer ? *answer : std::nullopt;
     }
     std::filesystem::path videoFolder() { return env.app().TDGetVideoFileDocument(); }
+    // As reception stores a video from the peer: the file's stored path, the
+    // preview's file name in the picture folder, the size from the body.
+    void storeReceivedVideo(const std::string& id, const std::string& preview) {
+        ASSERT_EQ(store->receivedIMToDBandMode(
+                      std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string(kPeer), id,
+                      std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||fileid=x|||filetype=video"),
+                      std::string("model_0"), std::string("2026-01-05 08:00:00"), std::string("0005"),
+                      std::string("2"), std::string("1"), std::string("kovara"), std::string("group1/M00/00/09/in.mp4"),
+                      std::string("group1/M00/00/09/in.jpg"), std::string("1536000"), preview),
+                  0);
+    }
     std::filesystem::path pictureFolder() { return env.app().getImageInfoPath(); }
 
     foundation::testing::TemporaryDirectory dir;
@@ -173,13 +185,7 @@ TEST_F(ChatVideoTest, AReceivedVideoShowsItsPreviewAndSizeAndPlaysAfterItsDownlo
     ASSERT_TRUE(still);
     ASSERT_TRUE(foundation::files::writeAtomically(pictureFolder() / "previewImage_r1.jpg",
                                                    media::jpegRepresentation(*still, 0.8).value()));
-    ASSERT_EQ(store->receivedIMToDBandMode(
-                  std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string(kPeer), std::string("v-1"),
-                  std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||fileid=x|||filetype=video"),
-                  std::string("model_0"), std::string("2026-01-05 08:00:00"), std::string("0005"), std::string("2"),
-                  std::string("1"), std::string("kovara"), std::string("group1/M00/00/09/in.mp4"),
-                  std::string("group1/M00/00/09/in.jpg"), std::string("1536000"), std::string("previewImage_r1.jpg")),
-              0);
+    storeReceivedVideo("v-1", "previewImage_r1.jpg");
     ScopedChatCellServices cells(std::make_shared<AppChatCellServices>(env.app()));
     open("chat", kPeer);
     auto cell = std::dynamic_pointer_cast<TDVideoCell>(chat->core().rows().cellAt(0));
@@ -200,6 +206,54 @@ TEST_F(ChatVideoTest, AReceivedVideoShowsItsPreviewAndSizeAndPlaysAfterItsDownlo
     EXPECT_GT(player->framesShown(), 1);
     ASSERT_TRUE(player->sink());
     EXPECT_NEAR(player->sink()->playedFrames(), 44100, 2048);
+}
+
+// A transfer that tells how far it got: the player opens at once on it.
+class GrowingTransfer : public VideoTransfer {
+  public:
+    std::shared_ptr<video::GrowingFile> growing;
+    std::filesystem::path destination;
+    std::function<void()> landed;
+
+    std::shared_ptr<video::GrowingFile> downloadGrowing(const std::string& url, const std::string& folder,
+                                                        const std::string& fileName, std::function<void()> success,
+                                                        std::function<void(const foundation::Status&)>) override {
+        downloads.push_back(url);
+        destination = std::filesystem::path(folder) / fileName;
+        growing = std::make_shared<video::GrowingFile>(destination.string() + ".part");
+        landed = [this, success] {
+            std::filesystem::copy_file(clip, destination);
+            growing->finished(destination);
+            if (success)
+                success();
+        };
+        return growing;
+    }
+};
+
+TEST_F(ChatVideoTest, AReceivedVideoPlaysWhileItDownloadsAndLaterFromItsFile) {
+    auto growingTransfer = std::make_shared<GrowingTransfer>();
+    growingTransfer->clip = source;
+    files = growingTransfer;
+    storeReceivedVideo("v-2", "kovara");
+    open("chat", kPeer);
+    auto player = videos().playVideo(store->GetOneMessageInfoByID("v-2"));
+    ASSERT_TRUE(player) << "no waiting for the whole file";
+    EXPECT_EQ(player->download(), growingTransfer->growing);
+    EXPECT_EQ(player->url(), "http://files.test/dfs/download/M00/group1/M00/00/09/in.mp4");
+    settle();
+    EXPECT_EQ(nav->presentedViewController(), player.get());
+    EXPECT_EQ(growingTransfer->destination, videoFolder() / "video_v-2.mp4");
+    growingTransfer->landed();
+    player->doneAction();
+    ui.advance(1);
+
+    // The file in the video folder plays the next time, with nothing fetched.
+    auto again = videos().playVideo(store->GetOneMessageInfoByID("v-2"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->download(), nullptr);
+    EXPECT_EQ(again->url(), (videoFolder() / "video_v-2.mp4").string());
+    EXPECT_EQ(growingTransfer->downloads.size(), 1u);
 }
 
 }  // namespace

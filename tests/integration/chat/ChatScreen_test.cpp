@@ -27,10 +27,16 @@
 #include "chat/screen/cells/TDVideoCell.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
 #include "chat/screen/core/ChatVideo.h"
+#include "chat/screen/core/ChatLocationReport.h"
+#include "platform/location/CoordinateConversion.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
 #include "chat/screen/location/LocationServiceViewController.h"
 #include "media/MoviePlayerViewController.h"
 #include "platform/location/LocationManager.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/video/GrowingFile.h"
+#include "platform/video/testing/DownloadInProgress.h"
 #include "platform/video/testing/TestClips.h"
 #include "platform/http/HttpClient.h"
 #include "platform/media/ImageCodec.h"
@@ -884,6 +890,46 @@ TEST_F(MediaOnStack, AnOwnLocationReachesBWhoseTapOpensTheMapInViewMode) {
     EXPECT_EQ(shown->navigationItem().rightBarButtonItem(), nullptr);
 }
 
+// A service account (a "gz_" account of the stack, signed in with its own
+// engine) asks once for the position; after "允许" the reports reach it over
+// Prosody, now and 30 s later, and nothing of them is stored on the sending side.
+TEST_F(MediaOnStack, AfterTheQuestionPositionReportsReachTheServiceAccount) {
+    Terminal service(newUser("gz_news"));
+    ASSERT_TRUE(service.signIn());
+    open(service.user);
+    ui::AlertView* question = nullptr;
+    for (const auto& overlay : ui::AlertWindow::shared().overlays())
+        if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get()))
+            question = alert;
+    ASSERT_NE(question, nullptr) << "the question comes when the account's chat first appears";
+    EXPECT_EQ(question->tag(), chatcore::ChatLocationReport::kReportRepeatTag);
+    question->clickButton(1);
+    ui.advance(1);
+
+    const location::Coordinate2D office{39.9087, 116.3975};
+    positions->deliver(office);
+    auto received = [&] { return service.rig.store().getAllInfoByMode("chat", a->user); };
+    ASSERT_TRUE(pumpUntil([&] { return received().size() == 1; }));
+    const MessageInfo report = received()[0];
+    EXPECT_EQ(report.mStyle, "7");
+    EXPECT_EQ(report.mBigImageOrRecordURL, "bd09ll");
+    const auto converted = location::decodeEncodedCoordinate(
+        location::coordinateConvert(office, location::kCoordinateFromDevice));
+    EXPECT_NEAR(std::stod(report.mSmallImageURL.value_or("0")), converted.longitude, 1e-5);
+    EXPECT_NEAR(std::stod(report.mBigImaggOrRecordName.value_or("0")), converted.latitude, 1e-5);
+    EXPECT_TRUE(report.mMessage.value_or("").ends_with("|||loc=|||subtype=1")) << report.mMessage.value_or("");
+
+    ui.advance(30);
+    positions->deliver(office);
+    ASSERT_TRUE(pumpUntil([&] { return received().size() == 2; }));
+    EXPECT_TRUE(a->rowsWith(service.user).empty()) << "reports are neither stored nor shown";
+    EXPECT_EQ(chat->core().rows().size(), 0);
+    chat->backAction();
+    ui.advance(1);
+    service.rig.engine().disconnectXMPP();
+    ui.advance(1);
+}
+
 TEST_F(MediaOnStack, AnOwnVideoExportsOffTheMainThreadReachesBAndPlaysThereWithItsPreviewAndSize) {
     // B's engine fetches the preview from the stack's file server (the
     // engine's downloads run on its own thread, so a blocking fetch is fine).
@@ -1033,6 +1079,67 @@ TEST_F(MediaOnStack, AVideoWhoseFilmUploadWasCutIsResentUploadingOnlyTheFilm) {
     EXPECT_EQ(atB[0].mBigImaggOrRecordName, own.mBigImaggOrRecordName);
     ui.advance(20);  // past any time-out: still one message there
     EXPECT_EQ(b->rowsWith(a->user).size(), 1u);
+// Stores `bytes` on the stack's file server as a phone's upload does: the
+// file id, empty when the server refused.
+std::string uploadToFileServer(const std::string& name, const std::string& bytes) {
+    http::HttpClient http;
+    auto uploaded = http.perform(http::Request::post(
+        stack().httpBase + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=" + name,
+        http::Body::bytes(bytes), "application/octet-stream"));
+    const std::string answer = uploaded ? uploaded->body : std::string();
+    std::smatch id;
+    return std::regex_search(answer, id, std::regex("<result>(group1/M00/[^<]+)</result>")) ? id[1].str()
+                                                                                            : std::string();
+}
+
+// A video from the peer plays while it downloads: the file server holds the
+// transfer half-way, the first picture shows meanwhile, and once the rest
+// comes the whole file is in the video folder and the player plays to the end.
+TEST_F(MediaOnStack, AReceivedVideoShowsItsFirstPictureBeforeItsDownloadEnds) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    const std::string base = stack().httpBase;
+    const auto clip = wavs / "clip.mp4";
+    ASSERT_TRUE(video::testing::writeFastStartClip(clip, {320, 240, 2.0, 10, 0, true}));  // as the phones send it
+    const std::string bytes = foundation::files::readFile(clip).valueOr("");
+    ASSERT_GT(bytes.size(), 20000u);
+
+    const std::string fileId = uploadToFileServer("clip.mp4", bytes);
+    ASSERT_FALSE(fileId.empty());
+    auto body = messaging::body::videoBody(fileId, fileId, "clip.mp4", static_cast<std::int64_t>(bytes.size()));
+    ASSERT_TRUE(body);
+    b->rig.engine().sendMessageTo(a->user, *body, "video-peer-1", "chat");
+    ASSERT_TRUE(pumpUntil([&] {
+        return a->rig.store().GetOneMessageInfoByID("video-peer-1").mStyle.value_or("") == "0005";
+    }));
+
+    // The file server stands still half-way through the video.
+    http::HttpClient http;
+    auto throttled = http.perform(http::Request::post(
+        base + "_control/throttle?path=/dfs/download&after=" + std::to_string(bytes.size() / 2), http::Body::bytes("")));
+    ASSERT_TRUE(throttled.isOk() && throttled->statusCode == 200);
+
+    open(b->user);
+    const MessageInfo row = a->rig.store().GetOneMessageInfoByID("video-peer-1");
+    auto player = chat->core().video().playVideo(row);
+    ASSERT_TRUE(player) << "the player opens at once on the download";
+    EXPECT_EQ(nav->presentedViewController(), player.get());
+    ASSERT_TRUE(pumpUntil([&] { return player->framesShown() > 0; }, 0.02));
+    EXPECT_FALSE(player->imageView()->image().isNull());
+    const auto cached = std::filesystem::path(env.app().TDGetVideoFileDocument()) / "video_video-peer-1.mp4";
+    EXPECT_FALSE(player->download()->isComplete());
+    EXPECT_FALSE(std::filesystem::exists(cached)) << "the download has not ended";
+    EXPECT_LT(player->download()->written(), bytes.size());
+
+    auto released = http.perform(http::Request::post(base + "_control/throttle/release", http::Body::bytes("")));
+    ASSERT_TRUE(released.isOk());
+    ASSERT_TRUE(pumpUntil([&] { return player->hasFinished(); }, 0.02));
+    EXPECT_TRUE(player->messageLabel()->isHidden());
+    EXPECT_GE(player->framesShown(), 10);
+    ASSERT_TRUE(player->sink()) << "the sound joined once the file was in";
+    // The finished file is in the cache, whole, under the name a later tap plays.
+    EXPECT_EQ(foundation::files::readFile(cached).valueOr(""), bytes);
+    EXPECT_FALSE(std::filesystem::exists(manager->partialFileForUrl(player->url())));
 }
 
 }  // namespace
@@ -1056,15 +1163,9 @@ TEST_F(ChatOnStack, ADocumentFromThePeerIsFetchedAndOpenedThroughTheStandIn) {
     env.app().setDocumentOpener(opener);
 
     const std::string bytes = "%PDF-1.4 quarterly figures";
-    http::HttpClient http;
-    auto uploaded = http.perform(http::Request::post(
-        base + "dfs/upload/plugins/fileproxy/fileproxy?type=upload&fileNameOrId=report.pdf",
-        http::Body::bytes(bytes), "application/octet-stream"));
-    ASSERT_TRUE(uploaded.isOk());
-    std::smatch id;
-    const std::string answer = uploaded->body;
-    ASSERT_TRUE(std::regex_search(answer, id, std::regex("<result>(group1/M00/[^<]+)</result>")));
-    const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=" + id[1].str() +
+    const std::string fileId = uploadToFileServer("report.pdf", bytes);
+    ASSERT_FALSE(fileId.empty());
+    const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=" + fileId +
                              "|||name=report.pdf|||size=" + std::to_string(bytes.size());
     b->rig.engine().sendMessageTo(a->user, body, "doc-1", "chat");
     ASSERT_TRUE(pumpUntil([&] {

@@ -1,0 +1,113 @@
+#include "platform/video/FramePump.h"
+
+#include <algorithm>
+
+#include "platform/video/GrowingFile.h"
+
+namespace video {
+
+FramePump::FramePump(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, int ahead)
+    : ahead_(std::max(1, ahead)), source_(source) {
+    thread_ = std::thread([this, source = std::move(source), maxWidth, maxHeight] {
+        run(source, maxWidth, maxHeight);
+    });
+}
+
+FramePump::~FramePump() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    room_.notify_all();
+    if (source_)
+        source_->cancel();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void FramePump::run(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight) {
+    auto reader = VideoFrameReader::open(std::move(source), maxWidth, maxHeight);
+    if (!reader) {
+        std::lock_guard lock(mutex_);
+        error_ = reader.status().message();
+        ended_ = true;
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        frameRate_ = (*reader)->frameRate();
+    }
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            room_.wait(lock, [&] { return stopping_ || static_cast<int>(frames_.size()) < ahead_; });
+            if (stopping_)
+                break;
+        }
+        auto frame = (*reader)->next();
+        std::lock_guard lock(mutex_);
+        if (!frame) {
+            ended_ = true;
+            break;
+        }
+        frames_.push_back(std::move(*frame));
+        ++decoded_;
+    }
+}
+
+std::optional<double> FramePump::nextTime() const {
+    std::lock_guard lock(mutex_);
+    if (frames_.empty())
+        return std::nullopt;
+    return frames_.front().seconds;
+}
+
+std::optional<VideoFrame> FramePump::take() {
+    std::optional<VideoFrame> out;
+    {
+        std::lock_guard lock(mutex_);
+        if (frames_.empty())
+            return std::nullopt;
+        out = std::move(frames_.front());
+        frames_.pop_front();
+    }
+    room_.notify_all();
+    return out;
+}
+
+int FramePump::buffered() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(frames_.size());
+}
+
+bool FramePump::isFull() const {
+    std::lock_guard lock(mutex_);
+    return ended_ || static_cast<int>(frames_.size()) >= ahead_;
+}
+
+bool FramePump::readingEnded() const {
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+bool FramePump::isDrained() const {
+    std::lock_guard lock(mutex_);
+    return ended_ && frames_.empty();
+}
+
+std::optional<std::string> FramePump::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+double FramePump::frameRate() const {
+    std::lock_guard lock(mutex_);
+    return frameRate_;
+}
+
+int FramePump::framesDecoded() const {
+    std::lock_guard lock(mutex_);
+    return decoded_;
+}
+
+}  // namespace video
