@@ -19,7 +19,19 @@ std::string text(const Json& record, const char* key) {
     return foundation::jsonMemberTextOr(record, key);
 }
 
-std::optional<int> levelOf(const Json& record) {
+// The pieces of "V1,V2," before the last comma.
+std::vector<std::string> groupsOf(const std::string& vgrouid) {
+    std::vector<std::string> groups;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = vgrouid.find(',', start)) != std::string::npos;
+         start = comma + 1)
+        groups.push_back(vgrouid.substr(start, comma - start));
+    return groups;
+}
+
+}  // namespace
+
+std::optional<int> expertLevelOf(const Json& record) {
     auto it = record.find("ICR");
     if (it == record.end() || it->is_null())
         return std::nullopt;
@@ -33,18 +45,6 @@ std::optional<int> levelOf(const Json& record) {
     }
     return std::nullopt;
 }
-
-// The pieces of "V1,V2," before the last comma.
-std::vector<std::string> groupsOf(const std::string& vgrouid) {
-    std::vector<std::string> groups;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = vgrouid.find(',', start)) != std::string::npos;
-         start = comma + 1)
-        groups.push_back(vgrouid.substr(start, comma - start));
-    return groups;
-}
-
-}  // namespace
 
 std::string searchKey(const std::string& text) {
     return foundation::folded(text, foundation::kCaseAndDiacriticInsensitive);
@@ -186,7 +186,7 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
             expert.empid = text(row, "empid");
             expert.parentid = text(row, "parentid");
             expert.groups = groupsOf(text(row, "vgrouid"));
-            expert.level = levelOf(row);
+            expert.level = expertLevelOf(row);
             expert.pyName = foundation::pinyin(expert.name);
             if (auto it = descriptions.find(expert.mobile); it != descriptions.end())
                 expert.desc = it->second;

@@ -130,6 +130,8 @@ class ExpertDirectory {
 
 // The fourth field of ",<province>,<root>,<first>,...,": "" when shorter.
 std::string firstLevelOf(const std::string& groupPath);
+// A record's ICR: a number or a text of digits; nothing when absent or null.
+std::optional<int> expertLevelOf(const foundation::Json& record);
 // Folds for the case- and diacritic-insensitive searches.
 std::string searchKey(const std::string& text);
 

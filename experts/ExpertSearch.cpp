@@ -250,7 +250,7 @@ std::vector<DirectoryRow> SearchResult::childrenOf(const DirectoryRow& row, int 
 
 ExpertSearchController::ExpertSearchController(foundation::QueuePtr background,
                                                foundation::QueuePtr main)
-    : background_(std::move(background)), main_(std::move(main)) {}
+    : runner_(std::move(background), std::move(main)) {}
 
 void ExpertSearchController::setDirectory(std::shared_ptr<const ExpertDirectory> directory) {
     directory_ = std::move(directory);
@@ -258,20 +258,13 @@ void ExpertSearchController::setDirectory(std::shared_ptr<const ExpertDirectory>
 
 void ExpertSearchController::search(const std::string& keyword, SearchMode mode,
                                     Deliver deliver) {
-    const std::uint64_t generation = ++generation_;
-    latest_->store(generation);
-    auto latest = latest_;
-    auto directory = directory_;
-    background_->async([=, main = main_] {
-        if (latest->load() != generation)
-            return;  // a newer keystroke came in meanwhile
-        auto result = searchExperts(directory, keyword, mode);
-        result->generation = generation;
-        main->async([=] {
-            if (latest->load() == generation && deliver)
-                deliver(result);
-        });
-    });
+    runner_.run(
+        [directory = directory_, keyword, mode](std::uint64_t generation) {
+            auto result = searchExperts(directory, keyword, mode);
+            result->generation = generation;
+            return result;
+        },
+        std::move(deliver));
 }
 
 }  // namespace experts

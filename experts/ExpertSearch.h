@@ -19,6 +19,7 @@
 
 #include "experts/DirectoryRows.h"
 #include "experts/ExpertDirectory.h"
+#include "experts/LatestSearch.h"
 #include "platform/foundation/DispatchQueue.h"
 
 namespace experts {
@@ -68,16 +69,12 @@ class ExpertSearchController {
     // newest keyword. An empty keyword gives an empty result.
     void search(const std::string& keyword, SearchMode mode, Deliver deliver);
     // Drops every search still running.
-    void cancel() { latest_->store(++generation_); }
-    std::uint64_t generation() const { return generation_; }
+    void cancel() { runner_.cancel(); }
+    std::uint64_t generation() const { return runner_.generation(); }
 
   private:
-    foundation::QueuePtr background_;
-    foundation::QueuePtr main_;
+    LatestSearch<SearchResult> runner_;
     std::shared_ptr<const ExpertDirectory> directory_;  // main thread
-    std::shared_ptr<std::atomic<std::uint64_t>> latest_ =
-        std::make_shared<std::atomic<std::uint64_t>>(0);
-    std::uint64_t generation_ = 0;
 };
 
 }  // namespace experts

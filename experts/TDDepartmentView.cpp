@@ -45,64 +45,34 @@ void TDDepartmentView::setFavourites(const std::vector<std::string>& mobiles) {
             rows.push_back(DirectoryRow::forExpert(index, 0));
     rows_ = RowList(std::move(rows));
     // The favourites offer their pull control from the first fill on.
-    addDropDownRefreshView1(refreshType_);
+    addDropDownRefreshView1(pullRefresh_.refreshType());
     table_->reloadData();
 }
 
 void TDDepartmentView::addDropDownRefreshView1(int refreshType) {
-    refreshType_ = refreshType;
-    if (!refreshView_) {
-        refreshView_ = std::make_shared<PullRefreshView>();
-        refreshView_->onPull = [this] { slimeRefreshStartRefresh(); };
-    }
-    refreshView_->attachTo(*table_);
+    pullRefresh_.attach(*table_, refreshType);
 }
 
-void TDDepartmentView::reLayoutDropDownRefreshView(double width) {
-    if (refreshView_)
-        refreshView_->setWidth(width);
-}
-
-void TDDepartmentView::dropDownLoadingStart() {
-    isLoading_ = true;
-    if (refreshView_)
-        refreshView_->onPull = nullptr;
-}
-
-void TDDepartmentView::dropDownLoadingEnd() {
-    isLoading_ = false;
-    if (!refreshView_)
-        return;
-    refreshView_->endRefreshing();
-    refreshView_->onPull = [this] { slimeRefreshStartRefresh(); };
-}
+void TDDepartmentView::reLayoutDropDownRefreshView(double width) { pullRefresh_.setWidth(width); }
+void TDDepartmentView::dropDownLoadingStart() { pullRefresh_.loadingStart(); }
+void TDDepartmentView::dropDownLoadingEnd() { pullRefresh_.loadingEnd(); }
 
 void TDDepartmentView::slimeRefreshStartRefresh() {
-    if (isLoading_)
-        return;
-    if (SingletonSharedData::instance().acceptPullRefresh()) {
-        if (handleDidRefreshListEvent)
-            handleDidRefreshListEvent(refreshType_);
-        else if (refreshView_)
-            refreshView_->endRefreshing();  // nobody reloads: do not spin forever
-        return;
-    }
-    if (refreshView_)
-        refreshView_->endRefreshing();
-    if (showToast)
-        showToast(foundation::localizedString(kPullTooSoonText));
-    isLoading_ = false;
+    pullRefresh_.pull(handleDidRefreshListEvent, [this] {
+        if (showToast)
+            showToast(foundation::localizedString(kPullTooSoonText));
+    });
 }
 
 void TDDepartmentView::scrollViewDidScroll(ui::ScrollView& list) {
-    if (refreshView_ && &list == table_.get())
-        refreshView_->scrollViewDidScroll(list);
+    if (&list == table_.get())
+        pullRefresh_.scrollViewDidScroll(list);
 }
 
 void TDDepartmentView::scrollViewWillEndDragging(ui::ScrollView& list, ui::Point,
                                                  ui::Point* target) {
-    if (refreshView_ && &list == table_.get())
-        refreshView_->scrollViewWillEndDragging(list, target);
+    if (&list == table_.get())
+        pullRefresh_.scrollViewWillEndDragging(list, target);
 }
 
 void TDDepartmentView::setOnlineDic(std::unordered_set<std::string> online) {
