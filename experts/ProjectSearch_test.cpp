@@ -57,7 +57,7 @@ TEST(ProjectSearch, MatchesPeopleThenSubProjectsThenProjectsAndOpensOnlyWhatMatc
         // Only a person's description: the project holding the person.
         {"存储", {"T1/★★★"}, {"S1/★★★"}},
         {"李四", {"T1/★★★"}, {li + "/★★★"}},
-        {"13900000004", {"T2/★★★"}, {"S2/★★★"}},
+        {"15600000004", {"T2/★★★"}, {"S2/★★★"}},
         // Only a sub-project's name: its top project, marked second.
         {"会议室", {"T2/★★"}, {"S2/★★"}},
         // A top project's own name and a sub-project's: the second wins.

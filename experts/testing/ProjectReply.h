@@ -6,10 +6,10 @@
 
 namespace experts::testing {
 
-inline constexpr const char* kZhang = "13900000001";  // 张三, sub-project S1, "存储专家"
-inline constexpr const char* kLi = "13900000002";     // 李四, top project T1
-inline constexpr const char* kWang = "13900000003";   // 王五, top project T2, "网络"
-inline constexpr const char* kZhao = "13900000004";   // 赵六, sub-project S2
+inline constexpr const char* kZhang = "15600000001";  // 张三, sub-project S1, "存储专家"
+inline constexpr const char* kLi = "15600000002";     // 李四, top project T1
+inline constexpr const char* kWang = "15600000003";   // 王五, top project T2, "网络"
+inline constexpr const char* kZhao = "15600000004";   // 赵六, sub-project S2
 
 inline foundation::Json projectReply() {
     using foundation::Json;
