@@ -70,6 +70,13 @@ class AppExpertHost : public experts::ExpertScreenHost,
         return foundation::NotificationCenter::defaultCenter();
     }
     foundation::QueuePtr searchQueue() override { return searchQueue_; }
+    std::optional<Json> cachedProjects() override {
+        auto group = app_.getFindExpertProjectsDefaultGroup();
+        return group ? app_.getFindExpertProjectsCacheInfo(*group) : std::nullopt;
+    }
+    void fetchProjects(std::function<void(bool)> done) override {
+        app_.loadTDProjectsListData(std::move(done));
+    }
 
     // --- The room the screen creates ---
     std::string userMobile() override { return app_.getUserMobile(); }
