@@ -190,15 +190,19 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
             expert.pyName = foundation::pinyin(expert.name);
             if (auto it = descriptions.find(expert.mobile); it != descriptions.end())
                 expert.desc = it->second;
-            expert.foldedName = searchKey(expert.name);
-            expert.foldedDesc = searchKey(expert.desc);
-            expert.foldedPinyin = searchKey(expert.pyName);
-            expert.searchText =
-                expert.foldedName + "\n" + expert.foldedDesc + "\n" + expert.mobile;
+            expert.searchText = searchKey(expert.name) + "\n" + searchKey(expert.desc) + "\n" +
+                                expert.mobile + "\n";
+            expert.pinyinAt = expert.searchText.size();
+            expert.searchText += searchKey(expert.pyName);
+            expert.searchText.shrink_to_fit();
+            for (const auto& id : expert.groups)
+                if (auto s = d.subjectIndex_.find(id); s != d.subjectIndex_.end())
+                    expert.subjectIndices.push_back(s->second);
             const std::size_t index = d.experts_.size();
             d.mobileIndex_.emplace(expert.mobile, index);
             auto dept = d.deptIndex_.find(expert.parentid);
             if (dept != d.deptIndex_.end()) {
+                expert.deptIndex = dept->second;
                 Department& home = d.departments_[dept->second];
                 expert.deptNameForSub = home.name;
                 home.experts.push_back(index);

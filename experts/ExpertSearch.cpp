@@ -33,40 +33,35 @@ DirectoryRow departmentRow(const std::string& code, int level) {
 
 }  // namespace
 
-bool isSubsequence(std::string_view text, std::string_view keyword) {
-    // ASCII bytes never occur inside a multi-byte character, so an ASCII
-    // keyword can be followed byte by byte.
-    if (std::all_of(keyword.begin(), keyword.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::size_t at = 0;
-        for (const char c : keyword) {
-            at = text.find(c, at);
-            if (at == std::string_view::npos)
-                return false;
-            ++at;
-        }
-        return true;
+std::vector<std::string_view> codePoints(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(text.size());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t at = 0; at < length;) {
+        const std::int32_t start = at;
+        UChar32 c;
+        U8_NEXT(text.data(), at, length, c);
+        pieces.push_back(text.substr(static_cast<std::size_t>(start),
+                                     static_cast<std::size_t>(at - start)));
     }
-    const auto textLength = static_cast<std::int32_t>(text.size());
-    const auto keyLength = static_cast<std::int32_t>(keyword.size());
-    std::int32_t ti = 0;
-    std::int32_t ki = 0;
-    while (ki < keyLength) {
-        UChar32 want;
-        U8_NEXT(keyword.data(), ki, keyLength, want);
-        bool found = false;
-        while (ti < textLength) {
-            UChar32 c;
-            U8_NEXT(text.data(), ti, textLength, c);
-            if (c == want) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
+    return pieces;
+}
+
+bool isSubsequence(std::string_view text, const std::vector<std::string_view>& keyword) {
+    // A UTF-8 character's bytes never begin inside another character, so each
+    // one is found as bytes, in order, without decoding the text.
+    std::size_t at = 0;
+    for (const std::string_view piece : keyword) {
+        at = piece.size() == 1 ? text.find(piece[0], at) : text.find(piece, at);
+        if (at == std::string_view::npos)
             return false;
+        at += piece.size();
     }
     return true;
+}
+
+bool isSubsequence(std::string_view text, std::string_view keyword) {
+    return isSubsequence(text, codePoints(keyword));
 }
 
 Mark SearchResult::markOf(const std::string& k) const {
@@ -100,11 +95,15 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
         return result;
     const ExpertDirectory& d = *directory;
     const std::string wanted = searchKey(keyword);
+    // A keyword holding a line break would match across fields.
+    const bool substring = wanted.find('\n') == std::string::npos;
+    const std::vector<std::string_view> pieces = codePoints(wanted);
     std::vector<std::size_t> matches;
     result->expertMatched.assign(d.experts().size(), false);
     for (std::size_t i = 0; i < d.experts().size(); ++i) {
         const Expert& e = d.experts()[i];
-        if (has(e.searchText, wanted) || isSubsequence(e.foldedPinyin, wanted)) {
+        if ((substring && e.keysBeforePinyin().find(wanted) != std::string_view::npos) ||
+            isSubsequence(e.foldedPinyin(), pieces)) {
             matches.push_back(i);
             result->expertMatched[i] = true;
         }
@@ -112,12 +111,14 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
     std::vector<DirectoryRow> rows;
     std::vector<DirectoryRow> later;
     if (mode == SearchMode::kSubject) {
-        for (const std::size_t i : matches) {
-            const Expert& e = d.experts()[i];
-            for (const auto& id : e.groups)
-                if (d.subject(id))
-                    result->direct.insert(key('2', id));
-        }
+        // Each group's key is made once, however many of its experts matched.
+        std::vector<bool> marked(d.subjects().size(), false);
+        for (const std::size_t i : matches)
+            for (const std::size_t s : d.experts()[i].subjectIndices)
+                if (!marked[s]) {
+                    marked[s] = true;
+                    result->direct.insert(key('2', d.subjects()[s].code));
+                }
         for (const SubjectGroup& group : d.subjects()) {
             const std::string k = key('2', group.code);
             if ((has(group.foldedName, wanted) || has(group.foldedDesc, wanted)) &&
@@ -135,20 +136,25 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
                 later.push_back(std::move(row));
         }
     } else {
+        // Each department's keys are made once, however many experts matched.
+        std::vector<bool> marked(d.departments().size(), false);
         for (const std::size_t i : matches) {
             const Expert& e = d.experts()[i];
             if (e.parentid.empty())
                 continue;
-            const Department* dept = d.department(e.parentid);
-            if (!dept) {
+            if (e.deptIndex == kNone) {
                 rows.push_back(DirectoryRow::forExpert(i, 0));
                 continue;
             }
-            if (dept->firstLevel.empty())
+            if (marked[e.deptIndex])
                 continue;
-            result->direct.insert(key('2', dept->firstLevel));
-            if (dept->code != dept->firstLevel)
-                result->direct.insert(key('1', dept->code));
+            marked[e.deptIndex] = true;
+            const Department& dept = d.departments()[e.deptIndex];
+            if (dept.firstLevel.empty())
+                continue;
+            result->direct.insert(key('2', dept.firstLevel));
+            if (dept.code != dept.firstLevel)
+                result->direct.insert(key('1', dept.code));
         }
         for (const Department& dept : d.departments()) {
             if (!has(dept.foldedName, wanted) && !has(dept.foldedDesc, wanted))

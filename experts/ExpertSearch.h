@@ -53,6 +53,10 @@ struct SearchResult {
 
 // Whether every code point of `keyword` appears in `text` in order.
 bool isSubsequence(std::string_view text, std::string_view keyword);
+// The same with the keyword cut into its code points once (a keystroke's
+// keyword is tested against every expert).
+std::vector<std::string_view> codePoints(std::string_view text);
+bool isSubsequence(std::string_view text, const std::vector<std::string_view>& keyword);
 
 // One search, on the calling thread.
 std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirectory> directory,
