@@ -46,6 +46,20 @@ std::optional<int> expertLevelOf(const Json& record) {
     return std::nullopt;
 }
 
+std::string matchKey(char kind, const std::string& id) {
+    std::string k;
+    k.reserve(id.size() + 2);
+    k += kind;
+    k += '_';
+    k += id;
+    return k;
+}
+
+bool holdsKeyword(const std::string& text, const std::string& keyword) {
+    return !keyword.empty() && keyword.find('\n') == std::string::npos &&
+           text.find(keyword) != std::string::npos;
+}
+
 std::string searchKey(const std::string& text) {
     return foundation::folded(text, foundation::kCaseAndDiacriticInsensitive);
 }

@@ -138,6 +138,11 @@ class ExpertDirectory {
 std::string firstLevelOf(const std::string& groupPath);
 // A record's ICR: a number or a text of digits; nothing when absent or null.
 std::optional<int> expertLevelOf(const foundation::Json& record);
+// "<kind>_<id>": the match keys of the search results.
+std::string matchKey(char kind, const std::string& id);
+// Whether a folded text holds a folded keyword; a keyword holding a line
+// break never matches (it separates the fields of a search text).
+bool holdsKeyword(const std::string& text, const std::string& keyword);
 // Folds for the case- and diacritic-insensitive searches.
 std::string searchKey(const std::string& text);
 

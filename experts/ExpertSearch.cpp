@@ -8,21 +8,6 @@ namespace experts {
 
 namespace {
 
-std::string key(char kind, const std::string& id) {
-    std::string k;
-    k.reserve(id.size() + 2);
-    k += kind;
-    k += '_';
-    k += id;
-    return k;
-}
-
-// A line break never matches: it separates the fields of a search text.
-bool has(const std::string& text, const std::string& needle) {
-    return !needle.empty() && needle.find('\n') == std::string::npos &&
-           text.find(needle) != std::string::npos;
-}
-
 DirectoryRow departmentRow(const std::string& code, int level) {
     DirectoryRow row;
     row.kind = DirectoryRow::Kind::kDepartment;
@@ -78,7 +63,7 @@ Mark SearchResult::markOf(const DirectoryRow& row) const {
             return matched(row.expert) ? Mark::kDirect : Mark::kOther;
         case DirectoryRow::Kind::kDepartment:
         case DirectoryRow::Kind::kSubject:
-            return markOf(key('2', row.code));
+            return markOf(matchKey('2', row.code));
         case DirectoryRow::Kind::kPlaceholder:
             return Mark::kNone;
     }
@@ -117,16 +102,16 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
             for (const std::size_t s : d.experts()[i].subjectIndices)
                 if (!marked[s]) {
                     marked[s] = true;
-                    result->direct.insert(key('2', d.subjects()[s].code));
+                    result->direct.insert(matchKey('2', d.subjects()[s].code));
                 }
         for (const SubjectGroup& group : d.subjects()) {
-            const std::string k = key('2', group.code);
-            if ((has(group.foldedName, wanted) || has(group.foldedDesc, wanted)) &&
+            const std::string k = matchKey('2', group.code);
+            if ((holdsKeyword(group.foldedName, wanted) || holdsKeyword(group.foldedDesc, wanted)) &&
                 !result->direct.count(k))
                 result->byName.insert(k);
         }
         for (const SubjectGroup& group : d.subjects()) {
-            const std::string k = key('2', group.code);
+            const std::string k = matchKey('2', group.code);
             DirectoryRow row;
             row.kind = DirectoryRow::Kind::kSubject;
             row.code = group.code;
@@ -152,22 +137,22 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
             const Department& dept = d.departments()[e.deptIndex];
             if (dept.firstLevel.empty())
                 continue;
-            result->direct.insert(key('2', dept.firstLevel));
+            result->direct.insert(matchKey('2', dept.firstLevel));
             if (dept.code != dept.firstLevel)
-                result->direct.insert(key('1', dept.code));
+                result->direct.insert(matchKey('1', dept.code));
         }
         for (const Department& dept : d.departments()) {
-            if (!has(dept.foldedName, wanted) && !has(dept.foldedDesc, wanted))
+            if (!holdsKeyword(dept.foldedName, wanted) && !holdsKeyword(dept.foldedDesc, wanted))
                 continue;
-            if (dept.firstLevel.empty() || result->direct.count(key('2', dept.firstLevel)))
+            if (dept.firstLevel.empty() || result->direct.count(matchKey('2', dept.firstLevel)))
                 continue;
-            result->byName.insert(key('0', dept.code));
-            result->byName.insert(key('2', dept.firstLevel));
+            result->byName.insert(matchKey('0', dept.code));
+            result->byName.insert(matchKey('2', dept.firstLevel));
         }
         // Only first-level departments carry 2-keys.
         for (const std::size_t index : d.firstLevelDepartments()) {
             const Department& dept = d.departments()[index];
-            const std::string k = key('2', dept.code);
+            const std::string k = matchKey('2', dept.code);
             if (result->direct.count(k))
                 rows.push_back(departmentRow(dept.code, 0));
             else if (result->byName.count(k))
@@ -230,23 +215,23 @@ std::vector<DirectoryRow> SearchResult::childrenOf(const DirectoryRow& row, int 
             if (!take || take(code))
                 children.push_back(departmentRow(code, level));
     };
-    const std::string two = key('2', dept->code);
+    const std::string two = matchKey('2', dept->code);
     if (byName.count(two)) {
-        if (byName.count(key('0', dept->code))) {
+        if (byName.count(matchKey('0', dept->code))) {
             subDepartments({});
             subjectRows({});
         } else {
             bool any = false;
             for (const auto& code : dept->children)
-                any = any || byName.count(key('0', code));
+                any = any || byName.count(matchKey('0', code));
             if (any)
-                subDepartments([&](const std::string& code) { return byName.count(key('0', code)) > 0; });
+                subDepartments([&](const std::string& code) { return byName.count(matchKey('0', code)) > 0; });
             else
                 subDepartments({});
         }
     } else if (direct.count(two)) {
         subjectRows([&](std::size_t e) { return matched(e); });
-        subDepartments([&](const std::string& code) { return direct.count(key('1', code)) > 0; });
+        subDepartments([&](const std::string& code) { return direct.count(matchKey('1', code)) > 0; });
     } else {
         subDepartments({});
         subjectRows({});

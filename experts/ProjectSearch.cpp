@@ -6,22 +6,7 @@ namespace experts {
 
 namespace {
 
-std::string key(char kind, const std::string& id) {
-    std::string k;
-    k.reserve(id.size() + 2);
-    k += kind;
-    k += '_';
-    k += id;
-    return k;
-}
-
-std::string keyOf(const Project& project) { return key(project.top ? '2' : '1', project.id); }
-
-// A line break never matches: it separates the fields of a search text.
-bool has(const std::string& text, const std::string& needle) {
-    return !needle.empty() && needle.find('\n') == std::string::npos &&
-           text.find(needle) != std::string::npos;
-}
+std::string keyOf(const Project& project) { return matchKey(project.top ? '2' : '1', project.id); }
 
 DirectoryRow projectRow(const Project& project, int level) {
     DirectoryRow row;
@@ -61,7 +46,7 @@ Mark ProjectSearchResult::markOf(const DirectoryRow& row) const {
     if (row.kind == DirectoryRow::Kind::kExpert) {
         if (!tree || row.expert >= tree->staff.size())
             return Mark::kNone;
-        k = key('0', tree->staff[row.expert].mobile);
+        k = matchKey('0', tree->staff[row.expert].mobile);
     } else if (const Project* project = tree ? tree->project(row.code) : nullptr) {
         k = keyOf(*project);
     } else {
@@ -96,7 +81,7 @@ std::vector<DirectoryRow> ProjectSearchResult::childrenOf(const DirectoryRow& ro
             children.push_back(std::move(child));
     }
     for (const std::size_t s : project->staff)
-        if (level3.count(key('0', tree->staff[s].mobile)))
+        if (level3.count(matchKey('0', tree->staff[s].mobile)))
             children.push_back(DirectoryRow::forExpert(s, level));
     return children;
 }
@@ -114,36 +99,37 @@ std::shared_ptr<ProjectSearchResult> searchProjects(std::shared_ptr<const Projec
     auto& level2 = result->level2;
     auto& level1 = result->level1;
     for (const ProjectStaff& person : t.staff) {
-        if (!has(person.searchText, wanted))
+        if (!holdsKeyword(person.searchText, wanted))
             continue;
-        level3.insert(key('0', person.mobile));
+        level3.insert(matchKey('0', person.mobile));
         const Project* project = t.project(person.projectId);
         if (!project)
             continue;
         if (project->top) {
-            level3.insert(key('2', project->id));
+            level3.insert(matchKey('2', project->id));
             continue;
         }
-        level3.insert(key('1', project->id));
+        level3.insert(matchKey('1', project->id));
         if (t.project(project->parentId))
-            level3.insert(key('2', project->parentId));
+            level3.insert(matchKey('2', project->parentId));
     }
     // Top projects first, then sub-projects, as the tree lists them.
     for (const auto* list : {&t.topProjects, &t.subProjects}) {
         for (const auto& id : *list) {
             const Project* project = t.project(id);
-            if (!project || (!has(project->foldedName, wanted) && !has(project->foldedDesc, wanted)))
+            if (!project || (!holdsKeyword(project->foldedName, wanted) &&
+                             !holdsKeyword(project->foldedDesc, wanted)))
                 continue;
             if (project->top) {
-                const std::string k = key('2', id);
+                const std::string k = matchKey('2', id);
                 if (!level3.count(k) && !level2.count(k))
                     level1.insert(k);
                 continue;
             }
-            const std::string k = key('1', id);
+            const std::string k = matchKey('1', id);
             if (!level3.count(k))
                 level2.insert(k);
-            const std::string parent = key('2', project->parentId);
+            const std::string parent = matchKey('2', project->parentId);
             if (t.project(project->parentId) && !level3.count(parent)) {
                 level2.insert(parent);
                 level1.erase(parent);
@@ -157,7 +143,7 @@ std::shared_ptr<ProjectSearchResult> searchProjects(std::shared_ptr<const Projec
         const Project* project = t.project(id);
         if (!project)
             continue;
-        const std::string k = key('2', id);
+        const std::string k = matchKey('2', id);
         if (level3.count(k))
             rows.push_back(projectRow(*project, 0));
         else if (level2.count(k))
