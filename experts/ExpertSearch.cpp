@@ -84,6 +84,7 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
     const bool substring = wanted.find('\n') == std::string::npos;
     const std::vector<std::string_view> pieces = codePoints(wanted);
     std::vector<std::size_t> matches;
+    matches.reserve(d.experts().size());
     result->expertMatched.assign(d.experts().size(), false);
     for (std::size_t i = 0; i < d.experts().size(); ++i) {
         const Expert& e = d.experts()[i];
