@@ -145,6 +145,40 @@ TEST_F(ProfileTest, TheExpertDirectoryReplyIsKeptPerUserAndCity) {
     EXPECT_EQ(app.expertDirectoryCacheFile(), std::nullopt);
 }
 
+TEST_F(ProfileTest, TheProjectDirectoryIsKeptUnderItsDefaultGroup) {
+    EXPECT_EQ(app.getFindExpertProjectsDefaultGroup(), std::nullopt);
+    server->replies["findItemInfo"] = {{"status", "0"},
+                                       {"defaultgrpid", "571"},
+                                       {"items", {{{"ID", "P1"}, {"ILEVEL", "1"}}}},
+                                       {"staffs", {{{"PHONE_NO", "139"}, {"ICR", nullptr}}}}};
+    std::optional<bool> stored;
+    app.loadTDProjectsListData([&](bool ok) { stored = ok; });
+    foundation::work_tracker::waitIdle();
+    drainMain();
+    EXPECT_EQ(stored, true);
+    EXPECT_EQ(app.getFindExpertProjectsDefaultGroup(), "571");
+    auto kept = app.getFindExpertProjectsCacheInfo("571");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)["items"][0]["ID"], "P1");
+    EXPECT_FALSE((*kept)["staffs"][0].contains("ICR"));
+    // The file without a group part holds the default group, not a reply.
+    EXPECT_EQ(app.getFindExpertProjectsCacheInfo("-1"), std::nullopt);
+    EXPECT_EQ(app.getFindExpertProjectsCacheInfo("572"), std::nullopt);
+
+    // A group from the server that would leave the folder is not written.
+    for (const char* group : {"../../x", ""}) {
+        server->replies["findItemInfo"] = {{"status", "0"}, {"defaultgrpid", group}};
+        stored.reset();
+        app.loadTDProjectsListData([&](bool ok) { stored = ok; });
+        foundation::work_tracker::waitIdle();
+        EXPECT_EQ(stored, false) << group;
+    }
+    server->replies["findItemInfo"] = {{"status", "1"}, {"defaultgrpid", "573"}};
+    app.loadTDProjectsListData();
+    foundation::work_tracker::waitIdle();
+    EXPECT_EQ(app.getFindExpertProjectsDefaultGroup(), "571");
+}
+
 TEST_F(ProfileTest, ShortProcessDescriptionsRead) {
     EXPECT_EQ(app.getTDShortProHasReadDescDic(), Json::object());
     app.writeTDShortProHasReadDescDic({{"leave", "1"}});

@@ -110,6 +110,81 @@ void MySingletonTD::loadInitTDData() {
         });
 }
 
+namespace {
+
+// "<stem>_<mobile>.plist" or "<stem>_<mobile>_<group>.plist" in the question
+// folder; nothing when a part could leave the folder.
+std::optional<std::filesystem::path> projectsFile(MySingleton& app, const std::string& group) {
+    std::string name = std::string(kTDFindExpertProjectsInfoStem) + "_" + app.getUserMobile();
+    if (group != "-1")
+        name += "_" + group;
+    auto path = foundation::safeJoin(app.getTDDefaultDocument(), name + ".plist");
+    if (!path)
+        return std::nullopt;
+    return *path;
+}
+
+}  // namespace
+
+void MySingletonTD::loadTDProjectsListData(std::function<void(bool)> done) {
+    MySingleton& app = self();
+    auto server = app.serverClient();
+    if (!server) {
+        if (done)
+            done(false);
+        return;
+    }
+    const std::string mobile = app.getUserMobile();
+    server->TDJsonGetProjectsInfoByUserId(
+        mobile, "-1", [&app, mobile, done](const Json& reply, const foundation::Status& error) {
+            const std::string group = foundation::jsonMemberTextOr(reply, "defaultgrpid");
+            auto groupFile = projectsFile(app, "-1");
+            auto replyFile = group.empty() || group == "-1" ? std::nullopt : projectsFile(app, group);
+            if (!error.isOk() || jsonMemberText(reply, "status") != "0" || !groupFile || !replyFile) {
+                if (done)
+                    done(false);
+                return;
+            }
+            foundation::DispatchQueue::global()->async(
+                [reply = withoutNulls(reply), mobile, group, groupFile = *groupFile,
+                 replyFile = *replyFile, done] {
+                    const bool stored =
+                        foundation::PropertyList::writeFile(groupFile, Json{{mobile, group}}).isOk() &&
+                        foundation::PropertyList::writeFile(replyFile, reply).isOk();
+                    if (!stored)
+                        debugTrace("%s write to file error filePath: %s", __func__, replyFile.c_str());
+                    if (done)
+                        foundation::DispatchQueue::main()->async([done, stored] { done(stored); });
+                });
+        });
+}
+
+std::optional<Json> MySingletonTD::getFindExpertProjectsCacheInfo(const std::string& group) {
+    if (group == "-1")
+        return std::nullopt;  // that file holds the default group, not a reply
+    auto file = projectsFile(self(), group);
+    if (!file || !foundation::files::exists(*file))
+        return std::nullopt;
+    auto reply = foundation::PropertyList::readFile(*file);
+    if (!reply || !reply->is_object())
+        return std::nullopt;
+    return *reply;
+}
+
+std::optional<std::string> MySingletonTD::getFindExpertProjectsDefaultGroup() {
+    MySingleton& app = self();
+    auto file = projectsFile(app, "-1");
+    if (!file || !foundation::files::exists(*file))
+        return std::nullopt;
+    auto record = foundation::PropertyList::readFile(*file);
+    if (!record || !record->is_object())
+        return std::nullopt;
+    const std::string group = foundation::jsonMemberTextOr(*record, app.getUserMobile());
+    if (group.empty())
+        return std::nullopt;
+    return group;
+}
+
 Json MySingletonTD::getTDShortProHasReadDescDic() {
     const auto file =
         std::filesystem::path(self().getTDDefaultDocument()) / kTDShortProHasReadDescFileName;

@@ -4,6 +4,7 @@
 // largest picture size, the record of short-process descriptions read, and
 // the conversion of server JSON into texts.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,8 @@
 inline constexpr const char* kTDShortProHasReadDescFileName = "TD_ShortProHasReadDesc.plist";
 inline constexpr const char* kTDFindExpertABDeptsListInfoStem =
     "kGlobalCacheCategoryTDFindExpertABDeptsListInfo";
+inline constexpr const char* kTDFindExpertProjectsInfoStem =
+    "kGlobalCacheCategoryTDFindExpertProjectsInfo";
 
 class MySingletonTD : public MySingletonCategory<MySingletonTD> {
   public:
@@ -22,6 +25,18 @@ class MySingletonTD : public MySingletonCategory<MySingletonTD> {
     // The file the expert-directory reply of the user and city lies in;
     // nothing when the mobile or city cannot be part of a file name.
     std::optional<std::string> expertDirectoryCacheFile();
+
+    // Fetches the user's project directory and keeps it: the reply's
+    // default group under the user's mobile in "<stem>_<mobile>.plist", the
+    // reply in "<stem>_<mobile>_<default group>.plist". `done` (optional)
+    // runs on the main queue once the files are written, or at once with
+    // false on any failure.
+    void loadTDProjectsListData(std::function<void(bool stored)> done = {});
+    // The kept project reply of a group ("-1": the file without group part,
+    // which holds no reply); nothing when missing or unreadable.
+    std::optional<foundation::Json> getFindExpertProjectsCacheInfo(const std::string& group);
+    // The default group the last project fetch recorded for the user.
+    std::optional<std::string> getFindExpertProjectsDefaultGroup();
 
     // The record read from its file, or an empty dictionary.
     foundation::Json getTDShortProHasReadDescDic();

@@ -163,10 +163,11 @@ BENCHMARK(BM_BuildModel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 void BM_SearchKeystroke(benchmark::State& state) {
     Setup& s = setup();
     const std::vector<std::string> keys = {"张", "zs", "1390000", "李", "wang", "数据"};
-    // The baseline's texts, folded once as the model folds them.
+    // The baseline's texts, folded once as the model folds them: name,
+    // description, mobile and pinyin, a line each.
     std::vector<std::string> folded;
     for (const auto& e : s.directory->experts())
-        folded.push_back(e.foldedName + "\n" + e.foldedDesc + "\n" + e.mobile + "\n" + e.foldedPinyin);
+        folded.push_back(e.searchText);
     std::vector<double> times;
     double bare = 0;
     std::size_t i = 0;

@@ -19,7 +19,19 @@ std::string text(const Json& record, const char* key) {
     return foundation::jsonMemberTextOr(record, key);
 }
 
-std::optional<int> levelOf(const Json& record) {
+// The pieces of "V1,V2," before the last comma.
+std::vector<std::string> groupsOf(const std::string& vgrouid) {
+    std::vector<std::string> groups;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = vgrouid.find(',', start)) != std::string::npos;
+         start = comma + 1)
+        groups.push_back(vgrouid.substr(start, comma - start));
+    return groups;
+}
+
+}  // namespace
+
+std::optional<int> expertLevelOf(const Json& record) {
     auto it = record.find("ICR");
     if (it == record.end() || it->is_null())
         return std::nullopt;
@@ -34,17 +46,19 @@ std::optional<int> levelOf(const Json& record) {
     return std::nullopt;
 }
 
-// The pieces of "V1,V2," before the last comma.
-std::vector<std::string> groupsOf(const std::string& vgrouid) {
-    std::vector<std::string> groups;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = vgrouid.find(',', start)) != std::string::npos;
-         start = comma + 1)
-        groups.push_back(vgrouid.substr(start, comma - start));
-    return groups;
+std::string matchKey(char kind, const std::string& id) {
+    std::string k;
+    k.reserve(id.size() + 2);
+    k += kind;
+    k += '_';
+    k += id;
+    return k;
 }
 
-}  // namespace
+bool holdsKeyword(const std::string& text, const std::string& keyword) {
+    return !keyword.empty() && keyword.find('\n') == std::string::npos &&
+           text.find(keyword) != std::string::npos;
+}
 
 std::string searchKey(const std::string& text) {
     return foundation::folded(text, foundation::kCaseAndDiacriticInsensitive);
@@ -186,19 +200,23 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
             expert.empid = text(row, "empid");
             expert.parentid = text(row, "parentid");
             expert.groups = groupsOf(text(row, "vgrouid"));
-            expert.level = levelOf(row);
+            expert.level = expertLevelOf(row);
             expert.pyName = foundation::pinyin(expert.name);
             if (auto it = descriptions.find(expert.mobile); it != descriptions.end())
                 expert.desc = it->second;
-            expert.foldedName = searchKey(expert.name);
-            expert.foldedDesc = searchKey(expert.desc);
-            expert.foldedPinyin = searchKey(expert.pyName);
-            expert.searchText =
-                expert.foldedName + "\n" + expert.foldedDesc + "\n" + expert.mobile;
+            expert.searchText = searchKey(expert.name) + "\n" + searchKey(expert.desc) + "\n" +
+                                expert.mobile + "\n";
+            expert.pinyinAt = expert.searchText.size();
+            expert.searchText += searchKey(expert.pyName);
+            expert.searchText.shrink_to_fit();
+            for (const auto& id : expert.groups)
+                if (auto s = d.subjectIndex_.find(id); s != d.subjectIndex_.end())
+                    expert.subjectIndices.push_back(s->second);
             const std::size_t index = d.experts_.size();
             d.mobileIndex_.emplace(expert.mobile, index);
             auto dept = d.deptIndex_.find(expert.parentid);
             if (dept != d.deptIndex_.end()) {
+                expert.deptIndex = dept->second;
                 Department& home = d.departments_[dept->second];
                 expert.deptNameForSub = home.name;
                 home.experts.push_back(index);

@@ -33,13 +33,19 @@ struct Expert {
     std::string deptNameForSub;  // the department shown beside the name
     std::string pyName;          // "zhang san"
     std::string desc;            // EXPERT_DESC
-    // Search keys, folded once (case and diacritics).
-    std::string foldedName;
-    std::string foldedDesc;
-    std::string foldedPinyin;
-    // Name, description and mobile in one text, a line each: one scan finds
-    // a keyword in any of them (a keyword holds no line break).
+    // The search keys, folded once (case and diacritics) and held in one
+    // text, a line each: name, description, mobile, then the pinyin from
+    // `pinyinAt` on. One scan of the part before the pinyin finds a keyword
+    // in any of the first three (a keyword holds no line break).
     std::string searchText;
+    std::size_t pinyinAt = 0;
+    std::size_t deptIndex = static_cast<std::size_t>(-1);  // of parentid, when in the tree
+    std::vector<std::size_t> subjectIndices;  // of the groups the directory holds
+
+    std::string_view keysBeforePinyin() const {
+        return std::string_view(searchText).substr(0, pinyinAt == 0 ? 0 : pinyinAt - 1);
+    }
+    std::string_view foldedPinyin() const { return std::string_view(searchText).substr(pinyinAt); }
 };
 
 struct Department {
@@ -130,6 +136,13 @@ class ExpertDirectory {
 
 // The fourth field of ",<province>,<root>,<first>,...,": "" when shorter.
 std::string firstLevelOf(const std::string& groupPath);
+// A record's ICR: a number or a text of digits; nothing when absent or null.
+std::optional<int> expertLevelOf(const foundation::Json& record);
+// "<kind>_<id>": the match keys of the search results.
+std::string matchKey(char kind, const std::string& id);
+// Whether a folded text holds a folded keyword; a keyword holding a line
+// break never matches (it separates the fields of a search text).
+bool holdsKeyword(const std::string& text, const std::string& keyword);
 // Folds for the case- and diacritic-insensitive searches.
 std::string searchKey(const std::string& text);
 

@@ -6,8 +6,10 @@
 
 #include "experts/ExpertViewController.h"
 #include "experts/SingletonSharedData.h"
+#include "experts/TDDepartmentViewController.h"
 #include "experts/testing/ExpertDirectoryFixture.h"
 #include "net/DirectorySync.h"
+#include "experts/testing/ProjectReply.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/NavigationController.h"
@@ -75,6 +77,13 @@ class ScreenHost : public ExpertScreenHost {
         alerts.push_back(message);
     }
     void openRoom(const std::string&) override {}
+    std::optional<Json> cachedProjects() override { return projects; }
+    void fetchProjects(std::function<void(bool)> done) override {
+        ++projectFetches;
+        if (nextProjects)
+            projects = nextProjects;
+        done(nextProjects.has_value());
+    }
 
     foundation::QueuePtr queue = foundation::DispatchQueue::serial("test.expert-search");
     std::vector<std::string> cards, descriptions, alerts;
@@ -88,6 +97,9 @@ class ScreenHost : public ExpertScreenHost {
     bool loading = false;
     double progress = 0;
     std::function<void(const Json&, const foundation::Status&)> held;
+    std::optional<Json> projects;      // kept
+    std::optional<Json> nextProjects;  // what a fetch keeps; nothing: it fails
+    int projectFetches = 0;
 
   private:
     DBAction& contacts_;
@@ -340,6 +352,66 @@ TEST_F(ExpertScreen, TheSyncPanelCoversThePagesAndTheNewDirectoryIsShownAfter) {
     EXPECT_EQ(host->toasts.back(),
               "服务器或网络异常,无法同步专家信息。请稍后再试，或联系系统管理人员。");
     EXPECT_EQ(screen->favoriteExpertContentView()->rows().size(), 3u);
+}
+
+TEST_F(ExpertScreen, TheProjectPageFetchesOnceOpensProjectsAndListsASubProjectsPeople) {
+    // Nothing kept and the fetch fails: an empty page, fetched only once.
+    screen->selectPage(ExpertViewController::kProjectsPage);
+    screen->selectPage(0);
+    screen->selectPage(ExpertViewController::kProjectsPage);
+    EXPECT_EQ(host->projectFetches, 1);
+    auto& projects = *screen->projectsView();
+    EXPECT_EQ(projects.rows().size(), 0u);
+    EXPECT_FALSE(projects.isLoading());
+
+    // A pull fetches it; the tree lists the top projects.
+    host->nextProjects = testing::projectReply();
+    projects.slimeRefreshStartRefresh();
+    EXPECT_EQ(host->projectFetches, 2);
+    ASSERT_EQ(projects.rows().size(), 3u);
+    projects.tapRow(0);  // 智慧园区: its sub-project, then its own people
+    ASSERT_EQ(projects.rows().size(), 5u);
+    EXPECT_EQ(projects.rows()[1].code, "S1");
+    projects.tapRow(2);  // 李四 is ticked through the bar
+    EXPECT_EQ(screen->toolBarView()->selectMemberArray(), std::vector<std::string>{testing::kLi});
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("find_expert_projects"));
+
+    // A sub-project does not open: its people are listed on their own screen.
+    projects.tapRow(1);
+    ui.advance(1);
+    EXPECT_EQ(projects.rows().size(), 5u);
+    auto* level = dynamic_cast<TDDepartmentViewController*>(
+        screen->navigationController()->topViewController());
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->dataSource().size(), 1u);
+    EXPECT_EQ(level->dataSource()[0]["phone"], testing::kZhang);
+    EXPECT_EQ(level->dataSource()[0]["isSelectKey"], "NO");
+    EXPECT_TRUE(matches("find_expert_project_people"));
+    // Closing the project removes everything below it.
+    screen->navigationController()->popViewController(false);
+    projects.tapRow(0);
+    EXPECT_EQ(projects.rows().size(), 3u);
+}
+
+TEST_F(ExpertScreen, TheProjectSearchShowsWhatMatchedWithItsMarks) {
+    host->projects = testing::projectReply();
+    screen->reloadProjects();
+    screen->selectPage(ExpertViewController::kProjectsPage);
+    type("网络");
+    auto& search = *screen->projectsSearchView();
+    EXPECT_FALSE(search.isHidden());
+    EXPECT_TRUE(screen->aExpertSearchView()->isHidden());
+    ASSERT_EQ(search.rows().size(), 2u);  // 王五's project, then 园区网络's
+    EXPECT_EQ(search.rows()[0].code, "T2");
+    search.tapRow(0);
+    ASSERT_EQ(search.rows().size(), 3u);
+    EXPECT_EQ(search.projectTree()->staff[search.rows()[1].expert].mobile, testing::kWang);
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("find_expert_project_search"));
+    screen->cancelExpertSearch();
+    EXPECT_TRUE(search.isHidden());
+    EXPECT_EQ(search.rows().size(), 0u);
 }
 
 }  // namespace

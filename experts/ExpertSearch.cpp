@@ -8,21 +8,6 @@ namespace experts {
 
 namespace {
 
-std::string key(char kind, const std::string& id) {
-    std::string k;
-    k.reserve(id.size() + 2);
-    k += kind;
-    k += '_';
-    k += id;
-    return k;
-}
-
-// A line break never matches: it separates the fields of a search text.
-bool has(const std::string& text, const std::string& needle) {
-    return !needle.empty() && needle.find('\n') == std::string::npos &&
-           text.find(needle) != std::string::npos;
-}
-
 DirectoryRow departmentRow(const std::string& code, int level) {
     DirectoryRow row;
     row.kind = DirectoryRow::Kind::kDepartment;
@@ -33,40 +18,35 @@ DirectoryRow departmentRow(const std::string& code, int level) {
 
 }  // namespace
 
-bool isSubsequence(std::string_view text, std::string_view keyword) {
-    // ASCII bytes never occur inside a multi-byte character, so an ASCII
-    // keyword can be followed byte by byte.
-    if (std::all_of(keyword.begin(), keyword.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::size_t at = 0;
-        for (const char c : keyword) {
-            at = text.find(c, at);
-            if (at == std::string_view::npos)
-                return false;
-            ++at;
-        }
-        return true;
+std::vector<std::string_view> codePoints(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(text.size());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t at = 0; at < length;) {
+        const std::int32_t start = at;
+        UChar32 c;
+        U8_NEXT(text.data(), at, length, c);
+        pieces.push_back(text.substr(static_cast<std::size_t>(start),
+                                     static_cast<std::size_t>(at - start)));
     }
-    const auto textLength = static_cast<std::int32_t>(text.size());
-    const auto keyLength = static_cast<std::int32_t>(keyword.size());
-    std::int32_t ti = 0;
-    std::int32_t ki = 0;
-    while (ki < keyLength) {
-        UChar32 want;
-        U8_NEXT(keyword.data(), ki, keyLength, want);
-        bool found = false;
-        while (ti < textLength) {
-            UChar32 c;
-            U8_NEXT(text.data(), ti, textLength, c);
-            if (c == want) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
+    return pieces;
+}
+
+bool isSubsequence(std::string_view text, const std::vector<std::string_view>& keyword) {
+    // A UTF-8 character's bytes never begin inside another character, so each
+    // one is found as bytes, in order, without decoding the text.
+    std::size_t at = 0;
+    for (const std::string_view piece : keyword) {
+        at = piece.size() == 1 ? text.find(piece[0], at) : text.find(piece, at);
+        if (at == std::string_view::npos)
             return false;
+        at += piece.size();
     }
     return true;
+}
+
+bool isSubsequence(std::string_view text, std::string_view keyword) {
+    return isSubsequence(text, codePoints(keyword));
 }
 
 Mark SearchResult::markOf(const std::string& k) const {
@@ -83,7 +63,7 @@ Mark SearchResult::markOf(const DirectoryRow& row) const {
             return matched(row.expert) ? Mark::kDirect : Mark::kOther;
         case DirectoryRow::Kind::kDepartment:
         case DirectoryRow::Kind::kSubject:
-            return markOf(key('2', row.code));
+            return markOf(matchKey('2', row.code));
         case DirectoryRow::Kind::kPlaceholder:
             return Mark::kNone;
     }
@@ -100,11 +80,16 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
         return result;
     const ExpertDirectory& d = *directory;
     const std::string wanted = searchKey(keyword);
+    // A keyword holding a line break would match across fields.
+    const bool substring = wanted.find('\n') == std::string::npos;
+    const std::vector<std::string_view> pieces = codePoints(wanted);
     std::vector<std::size_t> matches;
+    matches.reserve(d.experts().size());
     result->expertMatched.assign(d.experts().size(), false);
     for (std::size_t i = 0; i < d.experts().size(); ++i) {
         const Expert& e = d.experts()[i];
-        if (has(e.searchText, wanted) || isSubsequence(e.foldedPinyin, wanted)) {
+        if ((substring && e.keysBeforePinyin().find(wanted) != std::string_view::npos) ||
+            isSubsequence(e.foldedPinyin(), pieces)) {
             matches.push_back(i);
             result->expertMatched[i] = true;
         }
@@ -112,20 +97,22 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
     std::vector<DirectoryRow> rows;
     std::vector<DirectoryRow> later;
     if (mode == SearchMode::kSubject) {
-        for (const std::size_t i : matches) {
-            const Expert& e = d.experts()[i];
-            for (const auto& id : e.groups)
-                if (d.subject(id))
-                    result->direct.insert(key('2', id));
-        }
+        // Each group's key is made once, however many of its experts matched.
+        std::vector<bool> marked(d.subjects().size(), false);
+        for (const std::size_t i : matches)
+            for (const std::size_t s : d.experts()[i].subjectIndices)
+                if (!marked[s]) {
+                    marked[s] = true;
+                    result->direct.insert(matchKey('2', d.subjects()[s].code));
+                }
         for (const SubjectGroup& group : d.subjects()) {
-            const std::string k = key('2', group.code);
-            if ((has(group.foldedName, wanted) || has(group.foldedDesc, wanted)) &&
+            const std::string k = matchKey('2', group.code);
+            if ((holdsKeyword(group.foldedName, wanted) || holdsKeyword(group.foldedDesc, wanted)) &&
                 !result->direct.count(k))
                 result->byName.insert(k);
         }
         for (const SubjectGroup& group : d.subjects()) {
-            const std::string k = key('2', group.code);
+            const std::string k = matchKey('2', group.code);
             DirectoryRow row;
             row.kind = DirectoryRow::Kind::kSubject;
             row.code = group.code;
@@ -135,33 +122,38 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
                 later.push_back(std::move(row));
         }
     } else {
+        // Each department's keys are made once, however many experts matched.
+        std::vector<bool> marked(d.departments().size(), false);
         for (const std::size_t i : matches) {
             const Expert& e = d.experts()[i];
             if (e.parentid.empty())
                 continue;
-            const Department* dept = d.department(e.parentid);
-            if (!dept) {
+            if (e.deptIndex == kNone) {
                 rows.push_back(DirectoryRow::forExpert(i, 0));
                 continue;
             }
-            if (dept->firstLevel.empty())
+            if (marked[e.deptIndex])
                 continue;
-            result->direct.insert(key('2', dept->firstLevel));
-            if (dept->code != dept->firstLevel)
-                result->direct.insert(key('1', dept->code));
+            marked[e.deptIndex] = true;
+            const Department& dept = d.departments()[e.deptIndex];
+            if (dept.firstLevel.empty())
+                continue;
+            result->direct.insert(matchKey('2', dept.firstLevel));
+            if (dept.code != dept.firstLevel)
+                result->direct.insert(matchKey('1', dept.code));
         }
         for (const Department& dept : d.departments()) {
-            if (!has(dept.foldedName, wanted) && !has(dept.foldedDesc, wanted))
+            if (!holdsKeyword(dept.foldedName, wanted) && !holdsKeyword(dept.foldedDesc, wanted))
                 continue;
-            if (dept.firstLevel.empty() || result->direct.count(key('2', dept.firstLevel)))
+            if (dept.firstLevel.empty() || result->direct.count(matchKey('2', dept.firstLevel)))
                 continue;
-            result->byName.insert(key('0', dept.code));
-            result->byName.insert(key('2', dept.firstLevel));
+            result->byName.insert(matchKey('0', dept.code));
+            result->byName.insert(matchKey('2', dept.firstLevel));
         }
         // Only first-level departments carry 2-keys.
         for (const std::size_t index : d.firstLevelDepartments()) {
             const Department& dept = d.departments()[index];
-            const std::string k = key('2', dept.code);
+            const std::string k = matchKey('2', dept.code);
             if (result->direct.count(k))
                 rows.push_back(departmentRow(dept.code, 0));
             else if (result->byName.count(k))
@@ -224,23 +216,23 @@ std::vector<DirectoryRow> SearchResult::childrenOf(const DirectoryRow& row, int 
             if (!take || take(code))
                 children.push_back(departmentRow(code, level));
     };
-    const std::string two = key('2', dept->code);
+    const std::string two = matchKey('2', dept->code);
     if (byName.count(two)) {
-        if (byName.count(key('0', dept->code))) {
+        if (byName.count(matchKey('0', dept->code))) {
             subDepartments({});
             subjectRows({});
         } else {
             bool any = false;
             for (const auto& code : dept->children)
-                any = any || byName.count(key('0', code));
+                any = any || byName.count(matchKey('0', code));
             if (any)
-                subDepartments([&](const std::string& code) { return byName.count(key('0', code)) > 0; });
+                subDepartments([&](const std::string& code) { return byName.count(matchKey('0', code)) > 0; });
             else
                 subDepartments({});
         }
     } else if (direct.count(two)) {
         subjectRows([&](std::size_t e) { return matched(e); });
-        subDepartments([&](const std::string& code) { return direct.count(key('1', code)) > 0; });
+        subDepartments([&](const std::string& code) { return direct.count(matchKey('1', code)) > 0; });
     } else {
         subDepartments({});
         subjectRows({});
@@ -250,7 +242,7 @@ std::vector<DirectoryRow> SearchResult::childrenOf(const DirectoryRow& row, int 
 
 ExpertSearchController::ExpertSearchController(foundation::QueuePtr background,
                                                foundation::QueuePtr main)
-    : background_(std::move(background)), main_(std::move(main)) {}
+    : runner_(std::move(background), std::move(main)) {}
 
 void ExpertSearchController::setDirectory(std::shared_ptr<const ExpertDirectory> directory) {
     directory_ = std::move(directory);
@@ -258,20 +250,13 @@ void ExpertSearchController::setDirectory(std::shared_ptr<const ExpertDirectory>
 
 void ExpertSearchController::search(const std::string& keyword, SearchMode mode,
                                     Deliver deliver) {
-    const std::uint64_t generation = ++generation_;
-    latest_->store(generation);
-    auto latest = latest_;
-    auto directory = directory_;
-    background_->async([=, main = main_] {
-        if (latest->load() != generation)
-            return;  // a newer keystroke came in meanwhile
-        auto result = searchExperts(directory, keyword, mode);
-        result->generation = generation;
-        main->async([=] {
-            if (latest->load() == generation && deliver)
-                deliver(result);
-        });
-    });
+    runner_.run(
+        [directory = directory_, keyword, mode](std::uint64_t generation) {
+            auto result = searchExperts(directory, keyword, mode);
+            result->generation = generation;
+            return result;
+        },
+        std::move(deliver));
 }
 
 }  // namespace experts

@@ -19,6 +19,7 @@
 
 #include "experts/DirectoryRows.h"
 #include "experts/ExpertDirectory.h"
+#include "experts/LatestSearch.h"
 #include "platform/foundation/DispatchQueue.h"
 
 namespace experts {
@@ -52,6 +53,10 @@ struct SearchResult {
 
 // Whether every code point of `keyword` appears in `text` in order.
 bool isSubsequence(std::string_view text, std::string_view keyword);
+// The same with the keyword cut into its code points once (a keystroke's
+// keyword is tested against every expert).
+std::vector<std::string_view> codePoints(std::string_view text);
+bool isSubsequence(std::string_view text, const std::vector<std::string_view>& keyword);
 
 // One search, on the calling thread.
 std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirectory> directory,
@@ -68,16 +73,12 @@ class ExpertSearchController {
     // newest keyword. An empty keyword gives an empty result.
     void search(const std::string& keyword, SearchMode mode, Deliver deliver);
     // Drops every search still running.
-    void cancel() { latest_->store(++generation_); }
-    std::uint64_t generation() const { return generation_; }
+    void cancel() { runner_.cancel(); }
+    std::uint64_t generation() const { return runner_.generation(); }
 
   private:
-    foundation::QueuePtr background_;
-    foundation::QueuePtr main_;
+    LatestSearch<SearchResult> runner_;
     std::shared_ptr<const ExpertDirectory> directory_;  // main thread
-    std::shared_ptr<std::atomic<std::uint64_t>> latest_ =
-        std::make_shared<std::atomic<std::uint64_t>>(0);
-    std::uint64_t generation_ = 0;
 };
 
 }  // namespace experts

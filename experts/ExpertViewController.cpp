@@ -1,11 +1,13 @@
 #include "experts/ExpertViewController.h"
 
 #include "experts/SingletonSharedData.h"
+#include "experts/TDDepartmentViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "store/contacts/DBAction.h"
 
@@ -25,21 +27,60 @@ ExpertViewController::ExpertViewController(ExpertScreenHost& host) : host_(host)
     setExtendsUnderTopBar(false);
 }
 
-std::shared_ptr<TDDepartmentView> ExpertViewController::makeList(TDDepartmentView::Kind kind) {
-    auto list = std::make_shared<TDDepartmentView>(ui::Rect{}, kind);
-    list->setDidSelectExpert(&toolBar_->selectMemberArray());
-    list->handleDidSelectExpertEvent = [this](const std::string& mobile) {
+template <class List>
+void ExpertViewController::wireList(List& list) {
+    list.setDidSelectExpert(&toolBar_->selectMemberArray());
+    list.handleDidSelectExpertEvent = [this](const std::string& mobile) {
         didSelectExpertMobile(mobile);
     };
-    list->handleDidClickAvatarImageEvent = [this](const std::string& mobile,
-                                                  const std::optional<std::string>& icon) {
+    list.handleDidClickAvatarImageEvent = [this](const std::string& mobile,
+                                                 const std::optional<std::string>& icon) {
         host_.showPersonCard(mobile, icon);
     };
+}
+
+std::shared_ptr<TDDepartmentView> ExpertViewController::makeList(TDDepartmentView::Kind kind) {
+    auto list = std::make_shared<TDDepartmentView>(ui::Rect{}, kind);
+    wireList(*list);
     list->handleDidClickDeptInfoEvent = [this](const std::string& id, const std::string& type) {
         host_.showDescription(id, foundation::localizedString(type == "0" ? "部门介绍" : "专业介绍"));
     };
     list->showToast = [this](const std::string& text) { host_.toast(text); };
     return list;
+}
+
+std::shared_ptr<TDProjectsView> ExpertViewController::makeProjectList(TDProjectsView::Kind kind) {
+    auto list = std::make_shared<TDProjectsView>(ui::Rect{}, kind);
+    wireList(*list);
+    list->handleDidShowProjectExpertEvent = [this](const std::string&, const std::string& name,
+                                                   const std::vector<std::size_t>& staff) {
+        showProjectStaff(name, staff);
+    };
+    return list;
+}
+
+void ExpertViewController::showProjectStaff(const std::string& name,
+                                            const std::vector<std::size_t>& staff) {
+    auto* nav = navigationController();
+    const auto& tree = projectsView_->projectTree();
+    if (!nav || !tree)
+        return;
+    const auto& selected = toolBar_->selectMemberArray();
+    std::vector<Json> people;
+    for (const std::size_t index : staff) {
+        if (index >= tree->staff.size())
+            continue;
+        const ProjectStaff& person = tree->staff[index];
+        const bool ticked = std::find(selected.begin(), selected.end(), person.mobile) != selected.end();
+        people.push_back({{"name", person.name}, {"phone", person.mobile},
+                          {"isSelectKey", ticked ? "YES" : "NO"}});
+    }
+    // Only people: the list has no department to walk into.
+    auto level = std::make_shared<TDDepartmentViewController>(nullptr);
+    level->setEnterCode(host_.enterCode());
+    level->setDataSource(std::move(people));
+    level->setTitle(name);
+    nav->pushViewController(level, true);
 }
 
 void ExpertViewController::loadView() {
@@ -53,8 +94,8 @@ void ExpertViewController::loadView() {
     root->addSubview(searchBar_);
     segmentMainView_ = std::make_shared<ui::View>();
     root->addSubview(segmentMainView_);
-    const char* titles[] = {"部门", "专业", "收藏"};
-    for (int i = 0; i < 3; ++i) {
+    const char* titles[kPages] = {"部门", "专业", "收藏", "项目"};
+    for (int i = 0; i < kPages; ++i) {
         auto label = std::make_shared<ui::Label>();
         label->setText(foundation::localizedString(titles[i]));
         label->setTextAlignment(ui::TextAlignment::Center);
@@ -75,9 +116,16 @@ void ExpertViewController::loadView() {
     favouriteView_->handleDidRefreshListEvent = [this](int) { refreshFavourites(); };
     for (const auto& page : {departmentView_, subjectView_, favouriteView_})
         contentScroll_->addSubview(page);
+    projectsView_ = makeProjectList(TDProjectsView::Kind::kTree);
+    projectsView_->handleDidRefreshListEvent = [this](int) { refreshProjects(); };
+    projectsView_->addDropDownRefreshView1();
+    contentScroll_->addSubview(projectsView_);
     searchView_ = makeList(TDDepartmentView::Kind::kSearch);
     searchView_->setHidden(true);
     root->addSubview(searchView_);
+    projectsSearchView_ = makeProjectList(TDProjectsView::Kind::kSearch);
+    projectsSearchView_->setHidden(true);
+    root->addSubview(projectsSearchView_);
     root->addSubview(toolBar_);
     indicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::WhiteLarge);
     indicator_->setBackgroundColor(ui::Color::lightGray());
@@ -103,6 +151,8 @@ void ExpertViewController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(rightButton_));
     search_ = std::make_unique<ExpertSearchController>(host_.searchQueue(),
                                                        foundation::DispatchQueue::main());
+    projectSearch_ = std::make_unique<LatestSearch<ProjectSearchResult>>(
+        host_.searchQueue(), foundation::DispatchQueue::main());
     creation_ = ExpertRoomCreation::create(host_, host_.center());
     toolBar_->nameOf = [this](const std::string& mobile) { return host_.nameOf(mobile); };
     toolBar_->showAlert = [this](const std::string& message) {
@@ -116,6 +166,7 @@ void ExpertViewController::viewDidLoad() {
     userDeptId_ = host_.userCityId();
     defaultDeptId_ = userDeptId_;
     reloadExpertViewData(userDeptId_);
+    reloadProjects();
     selectPage(0);
     syncPanel_->observe();
 }
@@ -222,6 +273,7 @@ void ExpertViewController::getOnlineExpertList() {
         onlineDic_ = online;
         for (auto* list : {subjectView_.get(), departmentView_.get(), favouriteView_.get()})
             list->setOnlineDic(online);
+        projectsView_->setOnlineDic(online);
     });
 }
 
@@ -270,27 +322,36 @@ void ExpertViewController::updateContentScrollSubViewsSize() {
     const double barTop = ticked ? b.height() - kToolBarHeight : b.height();
     toolBar_->setFrame({0, barTop, w, kToolBarHeight});
     segmentMainView_->setFrame({0, kBarHeight, w, kTabHeight});
-    for (int i = 0; i < 3; ++i) {
-        tabLabels_[static_cast<std::size_t>(i)]->setFrame({w / 3 * i, 0, w / 3, kTabHeight - 2});
-        tabLines_[static_cast<std::size_t>(i)]->setFrame({w / 3 * i, kTabHeight - 2, w / 3, 2});
+    const double tab = w / kPages;
+    for (int i = 0; i < kPages; ++i) {
+        tabLabels_[static_cast<std::size_t>(i)]->setFrame({tab * i, 0, tab, kTabHeight - 2});
+        tabLines_[static_cast<std::size_t>(i)]->setFrame({tab * i, kTabHeight - 2, tab, 2});
     }
     const double top = kBarHeight + kTabHeight;
     const ui::Rect content{0, top, w, barTop - top};
     contentScroll_->setFrame(content);
-    contentScroll_->setContentSize({w * 3, content.height()});
+    contentScroll_->setContentSize({w * kPages, content.height()});
     departmentView_->setFrame({0, 0, w, content.height()});
     subjectView_->setFrame({w, 0, w, content.height()});
     favouriteView_->setFrame({w * 2, 0, w, content.height()});
     favouriteView_->reLayoutDropDownRefreshView(w);
+    projectsView_->setFrame({w * 3, 0, w, content.height()});
+    projectsView_->reLayoutDropDownRefreshView(w);
     searchView_->setFrame({0, kBarHeight, w, barTop - kBarHeight});
     syncPanel_->layout(content);
     constexpr double kSpinner = 60;
     indicator_->setFrame({(w - kSpinner) / 2, (b.height() - kSpinner) / 2, kSpinner, kSpinner});
+    projectsSearchView_->setFrame(searchView_->frame());
 }
 
 void ExpertViewController::selectPage(int page) {
     currentPage_ = page;
-    for (int i = 0; i < 3; ++i) {
+    if (page == kProjectsPage && !projectsFetched_ && projectsView_->projectTree()->projects.empty()) {
+        // Nothing kept yet: fetch once; a pull fetches again.
+        projectsFetched_ = true;
+        refreshProjects();
+    }
+    for (int i = 0; i < kPages; ++i) {
         tabLines_[static_cast<std::size_t>(i)]->setHidden(i != page);
         tabLabels_[static_cast<std::size_t>(i)]->setTextColor(i == page ? kGreen : ui::Color::black());
     }
@@ -299,20 +360,38 @@ void ExpertViewController::selectPage(int page) {
 
 bool ExpertViewController::shouldBeginEditing(ui::SearchBar& bar) {
     bar.setShowsCancelButton(true, true);
-    if (searchView_->isHidden()) {
+    if (!isSearch_) {
         isSearch_ = true;
+        searchingProjects_ = currentPage_ == kProjectsPage;
         searchMode_ = currentPage_ == 1 ? SearchMode::kSubject : SearchMode::kDepartment;
-        searchView_->setHidden(false);
-        view()->bringSubviewToFront(searchView_.get());
+        ui::View* list = searchingProjects_ ? static_cast<ui::View*>(projectsSearchView_.get())
+                                            : static_cast<ui::View*>(searchView_.get());
+        list->setHidden(false);
+        view()->bringSubviewToFront(list);
         view()->bringSubviewToFront(toolBar_.get());
         searchView_->setOnlineDic(onlineDic_);
         searchView_->clearSearchResultData();
+        projectsSearchView_->setOnlineDic(onlineDic_);
+        projectsSearchView_->clearSearchResultData();
     }
     return true;
 }
 
 void ExpertViewController::textDidChange(ui::SearchBar&, const std::string& text) {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    if (searchingProjects_) {
+        projectSearch_->run(
+            [tree = projectsView_->projectTree(), text](std::uint64_t generation) {
+                auto result = searchProjects(tree, text);
+                result->generation = generation;
+                return result;
+            },
+            [weak, this](std::shared_ptr<ProjectSearchResult> result) {
+                if (weak.lock() && isSearch_)
+                    projectsSearchView_->setSearchResult(std::move(result));
+            });
+        return;
+    }
     search_->search(text, searchMode_, [weak, this](std::shared_ptr<SearchResult> result) {
         if (weak.lock() && isSearch_)
             searchView_->setSearchResult(std::move(result));
@@ -321,9 +400,13 @@ void ExpertViewController::textDidChange(ui::SearchBar&, const std::string& text
 
 void ExpertViewController::cancelExpertSearch() {
     isSearch_ = false;
+    searchingProjects_ = false;
     search_->cancel();
+    projectSearch_->cancel();
     searchView_->setHidden(true);
     searchView_->clearSearchResultData();
+    projectsSearchView_->setHidden(true);
+    projectsSearchView_->clearSearchResultData();
     searchBar_->setShowsCancelButton(false, true);
     searchBar_->setText("");
 }
@@ -336,8 +419,28 @@ void ExpertViewController::didSelectExpertMobile(const std::string& mobile) {
 void ExpertViewController::reloadEverywhere(const std::string& mobile) {
     for (auto* list : {departmentView_.get(), subjectView_.get(), favouriteView_.get()})
         list->reloadCellByMobile(mobile);
+    projectsView_->reloadCellByMobile(mobile);
     if (!searchView_->isHidden())
         searchView_->reloadCellByMobile(mobile);
+    if (!projectsSearchView_->isHidden())
+        projectsSearchView_->reloadCellByMobile(mobile);
+}
+
+void ExpertViewController::reloadProjects() {
+    const Json reply = host_.cachedProjects().value_or(Json::object());
+    projectsView_->setProjectTree(std::make_shared<const ProjectTree>(buildProjectTree(reply)));
+}
+
+void ExpertViewController::refreshProjects() {
+    projectsView_->dropDownLoadingStart();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    host_.fetchProjects([weak, this](bool stored) {
+        if (!weak.lock())
+            return;
+        projectsView_->dropDownLoadingEnd();
+        if (stored)
+            reloadProjects();
+    });
 }
 
 }  // namespace experts

@@ -1,12 +1,15 @@
 #pragma once
-// The find-expert screen: a search bar, three pages (department tree,
-// subject tree, favourite experts) under three tabs, the keyword search
-// over them, and the selection bar that leads to an expert discussion room.
+// The find-expert screen: a search bar, four pages (department tree,
+// subject tree, favourite experts, project directory) under four tabs, the
+// keyword search over them, and the selection bar that leads to an expert
+// discussion room. Tapping a sub-project of the project directory opens the
+// list of its people.
 // The screen works over the contacts store, the cached expert answer and the
 // server client that its host hands it.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,7 +18,10 @@
 #include "experts/ExpertRoomCreation.h"
 #include "experts/ExpertSearch.h"
 #include "experts/ExpertSyncPanel.h"
+#include "experts/LatestSearch.h"
+#include "experts/ProjectSearch.h"
 #include "experts/TDDepartmentView.h"
+#include "experts/TDProjectsView.h"
 #include "experts/TDShowAllDeptsView.h"
 #include "experts/TDToolBarSelectView.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -55,6 +61,15 @@ class ExpertScreenHost : public ExpertRoomHost {
     // The background directory sync: whether one runs, and its progress.
     virtual bool isContactLoading() { return false; }
     virtual double currentProgressPercent() { return 0; }
+    // The kept project directory (the project query's reply for the user's
+    // default group); nothing when none was fetched yet.
+    virtual std::optional<foundation::Json> cachedProjects() { return std::nullopt; }
+    // Fetches the project directory again and keeps it; `done` runs on the
+    // main queue with whether a new reply was kept.
+    virtual void fetchProjects(std::function<void(bool stored)> done) {
+        if (done)
+            done(false);
+    }
 };
 
 class ExpertViewController : public ui::ViewController, public ui::SearchBarDelegate {
@@ -87,7 +102,10 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     // The panel that covers the pages during a directory sync.
     ExpertSyncPanel& syncPanel() const { return *syncPanel_; }
     ui::View* contentMainView() const { return contentScroll_.get(); }
-    // Tabs: 0 departments, 1 subjects, 2 favourites.
+    // Tabs: 0 departments, 1 subjects, 2 favourites, 3 projects. The
+    // projects are fetched when their page is first shown without any kept.
+    static constexpr int kPages = 4;
+    static constexpr int kProjectsPage = 3;
     void selectPage(int page);
     int currentPage() const { return currentPage_; }
 
@@ -101,17 +119,27 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     // A tick from any list.
     void didSelectExpertMobile(const std::string& mobile);
 
+    // The project page: the kept directory shown again; a pull fetches it.
+    void reloadProjects();
+    void refreshProjects();
+
     TDDepartmentView* departmentContentView() const { return departmentView_.get(); }
     TDDepartmentView* subjectContentView() const { return subjectView_.get(); }
     TDDepartmentView* favoriteExpertContentView() const { return favouriteView_.get(); }
     TDDepartmentView* aExpertSearchView() const { return searchView_.get(); }
+    TDProjectsView* projectsView() const { return projectsView_.get(); }
+    TDProjectsView* projectsSearchView() const { return projectsSearchView_.get(); }
     TDToolBarSelectView* toolBarView() const { return toolBar_.get(); }
     ui::SearchBar* expertSearchBar() const { return searchBar_.get(); }
     ExpertRoomCreation& roomCreation() { return *creation_; }
     const std::shared_ptr<const ExpertDirectory>& directory() const { return directory_; }
 
   private:
+    template <class List>
+    void wireList(List& list);
     std::shared_ptr<TDDepartmentView> makeList(TDDepartmentView::Kind kind);
+    std::shared_ptr<TDProjectsView> makeProjectList(TDProjectsView::Kind kind);
+    void showProjectStaff(const std::string& name, const std::vector<std::size_t>& staff);
     void reloadEverywhere(const std::string& mobile);
     // A directory answer with status "0"; otherwise the failure's toast.
     bool isGoodAnswer(const foundation::Json& reply, const foundation::Status& error);
@@ -121,6 +149,8 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     std::string userDeptId_;
     std::string defaultDeptId_;
     bool isSearch_ = false;
+    bool searchingProjects_ = false;
+    bool projectsFetched_ = false;
     int currentPage_ = 0;
     SearchMode searchMode_ = SearchMode::kDepartment;
     std::unordered_set<std::string> onlineDic_;
@@ -134,6 +164,8 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     std::shared_ptr<TDDepartmentView> subjectView_;
     std::shared_ptr<TDDepartmentView> favouriteView_;
     std::shared_ptr<TDDepartmentView> searchView_;
+    std::shared_ptr<TDProjectsView> projectsView_;
+    std::shared_ptr<TDProjectsView> projectsSearchView_;
     std::shared_ptr<TDToolBarSelectView> toolBar_;
     void setRightButtonOpen(bool open);
     std::vector<foundation::Json> supDeptsInfoList_;
@@ -142,6 +174,7 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     std::shared_ptr<ui::ActivityIndicatorView> indicator_;
     std::unique_ptr<ExpertSearchController> search_;
     std::shared_ptr<ExpertSyncPanel> syncPanel_;
+    std::unique_ptr<LatestSearch<ProjectSearchResult>> projectSearch_;
     std::shared_ptr<ExpertRoomCreation> creation_;
 };
 

@@ -1,5 +1,6 @@
 #include "experts/ProjectTree.h"
 
+#include "experts/ExpertDirectory.h"
 #include "platform/foundation/JsonText.h"
 
 namespace experts {
@@ -38,13 +39,20 @@ ProjectTree buildProjectTree(const Json& reply) {
         Project project;
         project.id = text(item, "ID");
         project.name = text(item, "NAME");
+        project.desc = text(item, "DESCRIPTION");
         project.top = text(item, "ILEVEL") == "1";
+        project.hasDeptid = item.contains("deptid");
+        project.foldedName = searchKey(project.name);
+        project.foldedDesc = searchKey(project.desc);
         if (project.id.empty() || tree.projects.count(project.id))
             continue;
         if (project.top)
             tree.topProjects.push_back(project.id);
-        else
-            parentLinks.emplace_back(project.id, text(item, "PARENT_ID"));
+        else {
+            project.parentId = text(item, "PARENT_ID");
+            parentLinks.emplace_back(project.id, project.parentId);
+            tree.subProjects.push_back(project.id);
+        }
         tree.projects.emplace(project.id, std::move(project));
     }
     // Second pass: each sub-project below its parent, wherever the parent stood.
@@ -60,8 +68,15 @@ ProjectTree buildProjectTree(const Json& reply) {
         for (const Json& person : *staff) {
             if (!person.is_object())
                 continue;
-            auto it = tree.projects.find(text(person, "ITERM_ID"));
-            tree.staff.push_back(person);
+            ProjectStaff member;
+            member.mobile = text(person, "PHONE_NO");
+            member.name = text(person, "NAME");
+            member.desc = text(person, "DESCRIPTION");
+            member.projectId = text(person, "ITERM_ID");
+            member.level = expertLevelOf(person);
+            member.searchText = searchKey(member.name) + "\n" + searchKey(member.desc) + "\n" + member.mobile;
+            auto it = tree.projects.find(member.projectId);
+            tree.staff.push_back(std::move(member));
             if (it != tree.projects.end())
                 it->second.staff.push_back(tree.staff.size() - 1);
         }

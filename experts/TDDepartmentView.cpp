@@ -2,51 +2,11 @@
 
 #include <algorithm>
 
+#include "experts/DirectoryCells.h"
 #include "experts/SingletonSharedData.h"
 #include "platform/foundation/LocalizedStrings.h"
-#include "platform/ui/AttributedString.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
 
 namespace experts {
-
-namespace {
-
-constexpr double kIndent = 20;
-const ui::Color kGreen = ui::Color::rgb255(52, 200, 148);
-const ui::Color kDeptGreen = ui::Color::rgb255(35, 197, 143);
-
-std::string markText(Mark mark) {
-    switch (mark) {
-        case Mark::kDirect: return "★★★";
-        case Mark::kByName: return "★★";
-        case Mark::kOther: return "★";
-        case Mark::kNone: return "";
-    }
-    return "";
-}
-
-// The avatar stand-in shows the name's first character.
-std::string firstCharacter(const std::string& text) {
-    if (text.empty())
-        return "?";
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return text.substr(0, length);
-}
-
-// A label at a frame inside a cell's content.
-ui::Label* label(ui::TableViewCell& cell, int tag, const ui::Rect& frame) {
-    if (auto* found = dynamic_cast<ui::Label*>(cell.contentView()->viewWithTag(tag)))
-        return found;
-    auto made = std::make_shared<ui::Label>(frame);
-    made->setTag(tag);
-    cell.contentView()->addSubview(made);
-    return made.get();
-}
-
-}  // namespace
 
 TDDepartmentView::TDDepartmentView(const ui::Rect& frame, Kind kind)
     : ui::View(frame), kind_(kind) {
@@ -85,64 +45,34 @@ void TDDepartmentView::setFavourites(const std::vector<std::string>& mobiles) {
             rows.push_back(DirectoryRow::forExpert(index, 0));
     rows_ = RowList(std::move(rows));
     // The favourites offer their pull control from the first fill on.
-    addDropDownRefreshView1(refreshType_);
+    addDropDownRefreshView1(pullRefresh_.refreshType());
     table_->reloadData();
 }
 
 void TDDepartmentView::addDropDownRefreshView1(int refreshType) {
-    refreshType_ = refreshType;
-    if (!refreshView_) {
-        refreshView_ = std::make_shared<PullRefreshView>();
-        refreshView_->onPull = [this] { slimeRefreshStartRefresh(); };
-    }
-    refreshView_->attachTo(*table_);
+    pullRefresh_.attach(*table_, refreshType);
 }
 
-void TDDepartmentView::reLayoutDropDownRefreshView(double width) {
-    if (refreshView_)
-        refreshView_->setWidth(width);
-}
-
-void TDDepartmentView::dropDownLoadingStart() {
-    isLoading_ = true;
-    if (refreshView_)
-        refreshView_->onPull = nullptr;
-}
-
-void TDDepartmentView::dropDownLoadingEnd() {
-    isLoading_ = false;
-    if (!refreshView_)
-        return;
-    refreshView_->endRefreshing();
-    refreshView_->onPull = [this] { slimeRefreshStartRefresh(); };
-}
+void TDDepartmentView::reLayoutDropDownRefreshView(double width) { pullRefresh_.setWidth(width); }
+void TDDepartmentView::dropDownLoadingStart() { pullRefresh_.loadingStart(); }
+void TDDepartmentView::dropDownLoadingEnd() { pullRefresh_.loadingEnd(); }
 
 void TDDepartmentView::slimeRefreshStartRefresh() {
-    if (isLoading_)
-        return;
-    if (SingletonSharedData::instance().acceptPullRefresh()) {
-        if (handleDidRefreshListEvent)
-            handleDidRefreshListEvent(refreshType_);
-        else if (refreshView_)
-            refreshView_->endRefreshing();  // nobody reloads: do not spin forever
-        return;
-    }
-    if (refreshView_)
-        refreshView_->endRefreshing();
-    if (showToast)
-        showToast(foundation::localizedString(kPullTooSoonText));
-    isLoading_ = false;
+    pullRefresh_.pull(handleDidRefreshListEvent, [this] {
+        if (showToast)
+            showToast(foundation::localizedString(kPullTooSoonText));
+    });
 }
 
 void TDDepartmentView::scrollViewDidScroll(ui::ScrollView& list) {
-    if (refreshView_ && &list == table_.get())
-        refreshView_->scrollViewDidScroll(list);
+    if (&list == table_.get())
+        pullRefresh_.scrollViewDidScroll(list);
 }
 
 void TDDepartmentView::scrollViewWillEndDragging(ui::ScrollView& list, ui::Point,
                                                  ui::Point* target) {
-    if (refreshView_ && &list == table_.get())
-        refreshView_->scrollViewWillEndDragging(list, target);
+    if (&list == table_.get())
+        pullRefresh_.scrollViewWillEndDragging(list, target);
 }
 
 void TDDepartmentView::setOnlineDic(std::unordered_set<std::string> online) {
@@ -182,103 +112,42 @@ double TDDepartmentView::heightForRow(ui::TableView&, const ui::IndexPath& path)
 std::shared_ptr<ui::TableViewCell> TDDepartmentView::cellForRow(ui::TableView& table,
                                                                 const ui::IndexPath& path) {
     const DirectoryRow& row = rows_[static_cast<std::size_t>(path.row)];
-    const bool isExpert = row.kind == DirectoryRow::Kind::kExpert;
-    const std::string identifier = isExpert ? "FindExpertCellIdentifier" : "TDDepartmentCellIdentifier";
-    auto cell = table.dequeueReusableCell(identifier);
-    if (!cell) {
-        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, identifier);
-        cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-    }
-    const double width = bounds().width();
-    const double indent = kIndent * row.level;
-    const std::string mark = search_ ? markText(search_->markOf(row)) : std::string();
-    if (!isExpert) {
-        std::string name;
-        std::string subType = "0";
+    const Mark mark = search_ ? search_->markOf(row) : Mark::kNone;
+    if (row.kind != DirectoryRow::Kind::kExpert) {
+        auto cell = directoryCell(table, "TDDepartmentCellIdentifier");
+        GroupCellLook look;
         if (row.kind == DirectoryRow::Kind::kDepartment) {
             if (const Department* d = directory_->department(row.code))
-                name = d->name;
+                look.name = d->name;
         } else if (row.kind == DirectoryRow::Kind::kSubject) {
-            if (const SubjectGroup* g = directory_->subject(row.code)) {
-                name = g->name;
-                subType = g->subType.empty() ? "0" : g->subType;
-            }
+            if (const SubjectGroup* g = directory_->subject(row.code))
+                look.name = g->name;
         } else {
-            name = foundation::localizedString(row.open ? "收拢其他人员" : "展开其他人员");
+            look.name = foundation::localizedString(row.open ? "收拢其他人员" : "展开其他人员");
+            look.arrow = false;
         }
-        cell->contentView()->setBackgroundColor(row.open ? ui::Color::rgb255(240, 240, 240)
-                                                         : ui::Color::white());
-        auto* title = label(*cell, 1, {});
-        title->setFrame({15 + indent, 0, width - 120 - indent, heightForRow(table, path)});
-        title->setText(name);
-        title->setFont(ui::Font::system(16));
-        title->setTextColor(row.open ? kGreen : ui::Color::black());
-        auto* info = label(*cell, 2, {});
-        info->setFrame({width - 100, 0, 60, heightForRow(table, path)});
-        info->setFont(ui::Font::system(12));
-        info->setTextColor(ui::Color::rgb255(255, 170, 0));
-        info->setText(mark);
-        auto* arrow = label(*cell, 3, {});
-        arrow->setFrame({width - 30, 0, 20, heightForRow(table, path)});
-        arrow->setText(row.kind == DirectoryRow::Kind::kPlaceholder ? "" : (row.open ? "▲" : "▼"));
-        arrow->setTextColor(ui::Color::gray());
-        arrow->setFont(ui::Font::system(12));
-        for (int tag : {11, 12, 13, 14})
-            if (auto* v = cell->contentView()->viewWithTag(tag))
-                v->setHidden(true);
-        for (int tag : {1, 2, 3})
-            cell->contentView()->viewWithTag(tag)->setHidden(false);
-        (void)subType;
+        look.level = row.level;
+        look.open = row.open;
+        look.mark = mark;
+        drawGroupCell(*cell, bounds().width(), heightForRow(table, path), look);
         return cell;
     }
-    for (int tag : {1, 2, 3})
-        if (auto* v = cell->contentView()->viewWithTag(tag))
-            v->setHidden(true);
+    auto cell = directoryCell(table, "FindExpertCellIdentifier");
     const Expert& e = directory_->experts()[row.expert];
-    const bool ticked =
-        selected_ && std::find(selected_->begin(), selected_->end(), e.mobile) != selected_->end();
-    cell->contentView()->setBackgroundColor(ui::Color::white());
-    auto* tick = label(*cell, 11, {});
-    tick->setFrame({10 + indent, 0, 24, 66});
-    tick->setText(ticked ? "✔" : "○");
-    tick->setTextColor(ticked ? kGreen : ui::Color::gray());
-    tick->setFont(ui::Font::system(18));
-    auto* avatar = label(*cell, 12, {});
-    avatar->setFrame({40 + indent, 11, 44, 44});
-    avatar->setBackgroundColor(ui::Color::rgb255(200, 225, 215));
-    avatar->setTextAlignment(ui::TextAlignment::Center);
-    avatar->setFont(ui::Font::boldSystem(18));
-    avatar->setTextColor(ui::Color::white());
-    avatar->setText(firstCharacter(e.name));
-    auto* name = label(*cell, 13, {});
-    name->setFrame({94 + indent, 0, width - 170 - indent, 66});
+    PersonCellLook look;
+    look.name = e.name;
     // Experts shown directly under a subject group carry their department.
     const bool withDept = (kind_ == Kind::kSearch && search_ && search_->mode == SearchMode::kSubject) ||
                           (kind_ != Kind::kSearch && row.level == 1 && kind_ == Kind::kSubjectTree);
-    if (withDept) {
-        ui::AttributedString text(e.name, {ui::Font::system(17), ui::Color::black()});
-        text.append(" [" + e.deptNameForSub + "]", {ui::Font::system(12), kDeptGreen});
-        name->setAttributedText(std::move(text));
-    } else {
-        name->setFont(ui::Font::system(17));
-        name->setTextColor(ui::Color::black());
-        name->setText(e.name);
-    }
-    auto* side = label(*cell, 14, {});
-    side->setFrame({width - 76, 0, 70, 66});
-    side->setFont(ui::Font::system(11));
-    std::string sideText;
-    if (online_.count(e.mobile))
-        sideText += "● ";
-    if (auto icon = SingletonSharedData::levelImageName(e.level))
-        sideText += "Lv" + std::to_string(*e.level);
-    if (!mark.empty())
-        sideText += "\n" + mark;
-    side->setNumberOfLines(2);
-    side->setText(sideText);
-    side->setTextColor(online_.count(e.mobile) ? kGreen : ui::Color::rgb255(255, 170, 0));
-    for (int tag : {11, 12, 13, 14})
-        cell->contentView()->viewWithTag(tag)->setHidden(false);
+    if (withDept)
+        look.department = e.deptNameForSub;
+    look.level = row.level;
+    look.ticked =
+        selected_ && std::find(selected_->begin(), selected_->end(), e.mobile) != selected_->end();
+    look.online = online_.count(e.mobile) > 0;
+    look.expertLevel = e.level;
+    look.mark = mark;
+    drawPersonCell(*cell, bounds().width(), look);
     return cell;
 }
 

@@ -11,12 +11,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "experts/DirectoryPullRefresh.h"
 #include "experts/DirectoryRows.h"
 #include "experts/ExpertDirectory.h"
 #include "experts/ExpertSearch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
-#include "ui/controls/PullRefreshView.h"
 
 namespace experts {
 
@@ -52,8 +52,8 @@ class TDDepartmentView : public ui::View,
     void dropDownLoadingStart();
     void dropDownLoadingEnd();
     void slimeRefreshStartRefresh();
-    bool isLoading() const { return isLoading_; }
-    PullRefreshView* refreshView() const { return refreshView_.get(); }
+    bool isLoading() const { return pullRefresh_.isLoading(); }
+    PullRefreshView* refreshView() const { return pullRefresh_.view(); }
     std::function<void(int refreshType)> handleDidRefreshListEvent;
     std::function<void(const std::string& text)> showToast;
 
@@ -90,9 +90,7 @@ class TDDepartmentView : public ui::View,
     RowList rows_;
     const std::vector<std::string>* selected_ = nullptr;
     std::unordered_set<std::string> online_;
-    bool isLoading_ = false;
-    int refreshType_ = 0;
-    std::shared_ptr<PullRefreshView> refreshView_;
+    DirectoryPullRefresh pullRefresh_{[this] { slimeRefreshStartRefresh(); }};
 };
 
 }  // namespace experts

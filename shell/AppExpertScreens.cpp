@@ -79,6 +79,13 @@ class AppExpertHost : public experts::ExpertScreenHost,
         AppDelegate* delegate = AppDelegate::getAppDelegate();
         return delegate ? delegate->currentProgressPercent() : 0;
     }
+    std::optional<Json> cachedProjects() override {
+        auto group = app_.getFindExpertProjectsDefaultGroup();
+        return group ? app_.getFindExpertProjectsCacheInfo(*group) : std::nullopt;
+    }
+    void fetchProjects(std::function<void(bool)> done) override {
+        app_.loadTDProjectsListData(std::move(done));
+    }
 
     // --- The room the screen creates ---
     std::string userMobile() override { return app_.getUserMobile(); }

@@ -171,6 +171,40 @@ TEST_F(HandlerTest, MedalsAreTheNineKindsAndOnlineStaffAreMobiles) {
     EXPECT_EQ(online["result"], Json::array());
 }
 
+TEST_F(HandlerTest, TheProjectOrganisationListsProjectsAndTheirStaff) {
+    Json reply = restCall("itemService", "findItemInfo", {{"region_code", "-1"}}, kBob);
+    ASSERT_EQ(reply["status"], "0");
+    EXPECT_EQ(reply["defaultgrpid"], "020");  // Bob's city
+    const Json& items = reply["items"];
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0]["ILEVEL"], "1");
+    EXPECT_EQ(items[1]["PARENT_ID"], items[0]["ID"]);
+    for (const Json& item : items)
+        EXPECT_EQ(item["deptid"], item["ID"]);
+    // Everyone with a mobile, once; the expert sits in a sub-project with
+    // the level of the profile, the others carry no level.
+    const Json& staffs = reply["staffs"];
+    EXPECT_EQ(staffs.size(), 4u);
+    const auto parentOf = [&](const Json& id) {
+        for (const Json& item : items)
+            if (item["ID"] == id)
+                return item["PARENT_ID"].get<std::string>();
+        return std::string("none");
+    };
+    for (const Json& person : staffs) {
+        if (person["PHONE_NO"] == kAlice) {
+            EXPECT_EQ(parentOf(person["ITERM_ID"]), "");
+            EXPECT_TRUE(person["ICR"].is_null());
+        }
+        if (person["PHONE_NO"] == kBob) {
+            EXPECT_NE(parentOf(person["ITERM_ID"]), "");
+            EXPECT_EQ(person["ICR"], "5");
+            EXPECT_EQ(person["NAME"], "王芳");
+        }
+    }
+    EXPECT_EQ(restCall("itemService", "findItemInfo", Json::object())["status"], "1");
+}
+
 TEST_F(HandlerTest, QuestionLivesThroughItsCalls) {
     Json asked = restCall("questionservice", "newquestion", {{"question_content", "网络不通"}});
     ASSERT_EQ(asked["status"], "0");

@@ -183,6 +183,44 @@ Json projects() {
                          {"PROJECT_CREATE_PHONE", "13800000003"}}});
 }
 
+// The project organisation the project query answers: each business project
+// as a top project with a delivery sub-project below it, and the people of
+// the seed as their staff (experts in the sub-projects, the others in the
+// top projects), with the expert level and introduction of their profile.
+Json projectOrganisation(const Accounts& accounts, const std::string& group) {
+    Json items = Json::array();
+    std::vector<std::pair<std::string, std::string>> homes;  // top, sub
+    for (const Json& project : projects()) {
+        const std::string id = project["CIRCLE_ID"];
+        const std::string name = project["PROJECT_NAME"];
+        const std::string sub = id + "01";
+        items.push_back({{"ID", id}, {"ILEVEL", "1"}, {"PARENT_ID", ""}, {"NAME", name},
+                         {"DESCRIPTION", name + "项目组"}, {"deptid", id}});
+        items.push_back({{"ID", sub}, {"ILEVEL", "2"}, {"PARENT_ID", id}, {"NAME", name + "实施组"},
+                         {"DESCRIPTION", "负责" + name + "的交付"}, {"deptid", sub}});
+        homes.emplace_back(id, sub);
+    }
+    Json staffs = Json::array();
+    std::size_t next = 0;
+    for (const Account& account : accounts.all()) {
+        if (account.mobile.empty() || account.mobile[0] != '1' || homes.empty())
+            continue;
+        const Json profile = account.profile.is_object() ? account.profile : Json::object();
+        const bool expert = profile.value("is_expert", "N") == "Y";
+        const auto& [top, sub] = homes[next++ % homes.size()];
+        const std::string icr = profile.value("icr", "");
+        std::string desc = profile.value("staff_desc", "");
+        if (desc.empty())
+            desc = profile.value("position", "");
+        staffs.push_back({{"ITERM_ID", expert ? sub : top},
+                          {"PHONE_NO", account.mobile},
+                          {"NAME", account.nickname},
+                          {"DESCRIPTION", desc},
+                          {"ICR", icr.empty() ? Json() : Json(icr)}});
+    }
+    return {{"defaultgrpid", group}, {"items", items}, {"staffs", staffs}};
+}
+
 using StatefulHandler = std::function<Json(const RestCall&, Json& data)>;
 
 }  // namespace
@@ -610,10 +648,17 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return missing(*name);
         return ok();
     });
-    plain("itemService", "findItemInfo", [](const RestCall& call) {
+    // The caller's project organisation; its default group is the caller's
+    // city.
+    plain("itemService", "findItemInfo", [&context, phoneOf](const RestCall& call) {
         if (auto name = lacking(call.body, {"region_code"}))
             return missing(*name);
-        return ok({{"list", projects()}});
+        auto accounts = context.accounts.snapshot();
+        const Account* caller = accounts->findByMobile(phoneOf(call));
+        std::string group = caller ? textField(caller->profile, "city_id") : std::string();
+        if (group.empty())
+            group = "0";
+        return ok(projectOrganisation(*accounts, group));
     });
 
     // ===== Community forum (lower-case `status`) =====

@@ -1,0 +1,42 @@
+#pragma once
+// The two cells every expert-directory list draws: a group row (department,
+// subject group, project) and a person row. The department lists and the
+// project lists fill them from their own records through these helpers, so
+// a row looks the same wherever it is listed.
+
+#include <optional>
+#include <string>
+
+#include "experts/DirectoryRows.h"
+#include "platform/ui/AttributedString.h"
+#include "platform/ui/TableViewCell.h"
+
+namespace experts {
+
+// "★★★", "★★", "★" for the search marks; "" for none.
+std::string markText(Mark mark);
+
+struct GroupCellLook {
+    std::string name;
+    int level = 0;
+    bool open = false;
+    bool arrow = true;  // placeholders have none
+    Mark mark = Mark::kNone;
+};
+void drawGroupCell(ui::TableViewCell& cell, double width, double height, const GroupCellLook& look);
+
+struct PersonCellLook {
+    std::string name;
+    std::optional<std::string> department;  // shown in brackets after the name
+    int level = 0;
+    bool ticked = false;
+    bool online = false;
+    std::optional<int> expertLevel;
+    Mark mark = Mark::kNone;
+};
+void drawPersonCell(ui::TableViewCell& cell, double width, const PersonCellLook& look);
+
+// A reusable cell of the identifier, made without a selection highlight.
+std::shared_ptr<ui::TableViewCell> directoryCell(ui::TableView& table, const std::string& identifier);
+
+}  // namespace experts
