@@ -127,6 +127,7 @@ Status DevServer::reset() {
     context_->business.clear();
     context_->cuts.clear();
     context_->sms.clear();
+    context_->mail.clear();
     context_->codes.clear();
     if (auto loaded = loadDirectory(); !loaded)
         return loaded;
@@ -379,6 +380,7 @@ void DevServer::installRoutes() {
                   replyJson(response, 200, rpcReply("0", "ok"));
               });
     addAccountControlRoutes(http, ctx);
+    addMailRoutes(http, ctx);
     addWebPageRoutes(http);
     addRedPacketControlRoutes(http, ctx);
     addStatisticsRoutes(http, ctx);
