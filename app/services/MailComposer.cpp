@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/ui/Button.h"
+#include "app/services/StandInSheet.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -41,8 +41,6 @@ bool RecordingMailComposer::finish(MailComposeResult result) {
 }
 
 namespace {
-
-constexpr double kSheetWidth = 320;
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
@@ -146,7 +144,7 @@ void StandInMailComposer::present(MailComposition composition, Completion comple
     sheet->setTitle(composition_.title.empty() ? std::string("New Message") : composition_.title);
     ui::View* view = sheet->view();
     view->setBackgroundColor(ui::Color::white());
-    const double width = view->bounds().width() > 0 ? view->bounds().width() : kSheetWidth;
+    const double width = standin::sheetWidth(*view);
 
     // Presented without a bar: the sheet names itself.
     auto title = std::make_shared<ui::Label>(ui::Rect{15, 12, width - 30, 30});
@@ -155,12 +153,8 @@ void StandInMailComposer::present(MailComposition composition, Completion comple
     title->setText(sheet->title());
     view->addSubview(title);
 
-    auto note = std::make_shared<ui::Label>(ui::Rect{15, 48, width - 30, 40});
-    note->setNumberOfLines(2);
-    note->setFont(ui::Font::system(13));
-    note->setTextColor(ui::Color::gray());
-    note->setText("这台设备没有邮件账户，邮件将经本地邮件网关发送。");
-    view->addSubview(note);
+    standin::addNote(*view, {15, 48, width - 30, 40},
+                     "这台设备没有邮件账户，邮件将经本地邮件网关发送。");
 
     const auto field = [&](const char* title, double y, const std::string& text) {
         fieldLabel(view, title, y);
@@ -189,25 +183,17 @@ void StandInMailComposer::present(MailComposition composition, Completion comple
     view->addSubview(attachments);
 
     std::weak_ptr<StandInMailComposer> weak = weak_from_this();
-    const auto button = [&](const char* title, double x, std::function<void()> action) {
-        auto b = std::make_shared<ui::Button>(ui::Rect{x, 368, (width - 45) / 2, 40},
-                                              ui::ButtonType::System);
-        b->setTitle(title);
-        b->setBorderWidth(1);
-        b->setBorderColor(ui::Color::white(0.8));
-        b->setCornerRadius(6);
-        b->addAction(ui::ControlEvent::TouchUpInside,
-                     [action = std::move(action)](ui::Control&) { action(); });
-        view->addSubview(b);
-    };
-    button("取消", 15, [weak] {
-        if (auto self = weak.lock())
-            self->close();
-    });
-    button("发送", 30 + (width - 45) / 2, [weak] {
-        if (auto self = weak.lock())
-            self->send();
-    });
+    standin::addButtonPair(
+        *view, 368, "取消",
+        [weak] {
+            if (auto self = weak.lock())
+                self->close();
+        },
+        "发送",
+        [weak] {
+            if (auto self = weak.lock())
+                self->send();
+        });
     status_ = std::make_shared<ui::Label>(ui::Rect{15, 418, width - 30, 40});
     status_->setNumberOfLines(2);
     status_->setFont(ui::Font::system(13));

@@ -1,5 +1,6 @@
 #include "app/services/MessageComposer.h"
 
+#include "app/services/StandInSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
@@ -40,8 +41,6 @@ bool RecordingMessageComposer::finish(MessageComposeResult result) {
 
 namespace {
 
-constexpr double kSheetWidth = 320;
-
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
     for (const std::string& p : parts)
@@ -62,14 +61,9 @@ void StandInMessageComposer::present(MessageComposition composition, Completion 
     sheet->setTitle("短信");
     ui::View* view = sheet->view();
     view->setBackgroundColor(ui::Color::white());
-    const double width = view->bounds().width() > 0 ? view->bounds().width() : kSheetWidth;
-
-    auto note = std::make_shared<ui::Label>(ui::Rect{15, 30, width - 30, 40});
-    note->setNumberOfLines(2);
-    note->setFont(ui::Font::system(13));
-    note->setTextColor(ui::Color::gray());
-    note->setText("这台设备不能发送短信，可复制文本后用其它方式发送。");
-    view->addSubview(note);
+    const double width = standin::sheetWidth(*view);
+    standin::addNote(*view, {15, 30, width - 30, 40},
+                     "这台设备不能发送短信，可复制文本后用其它方式发送。");
 
     recipients_.reset();
     if (composition_.recipients.empty()) {
@@ -99,25 +93,17 @@ void StandInMessageComposer::present(MessageComposition composition, Completion 
     body_ = body;
 
     std::weak_ptr<StandInMessageComposer> weak = weak_from_this();
-    const auto button = [&](const char* title, double x, std::function<void()> action) {
-        auto b = std::make_shared<ui::Button>(ui::Rect{x, 270, (width - 45) / 2, 40},
-                                              ui::ButtonType::System);
-        b->setTitle(title);
-        b->setBorderWidth(1);
-        b->setBorderColor(ui::Color::white(0.8));
-        b->setCornerRadius(6);
-        b->addAction(ui::ControlEvent::TouchUpInside,
-                     [action = std::move(action)](ui::Control&) { action(); });
-        view->addSubview(b);
-    };
-    button("复制文本", 15, [weak] {
-        if (auto self = weak.lock())
-            self->copyText();
-    });
-    button("关闭", 30 + (width - 45) / 2, [weak] {
-        if (auto self = weak.lock())
-            self->close();
-    });
+    standin::addButtonPair(
+        *view, 270, "复制文本",
+        [weak] {
+            if (auto self = weak.lock())
+                self->copyText();
+        },
+        "关闭",
+        [weak] {
+            if (auto self = weak.lock())
+                self->close();
+        });
     sheet_ = sheet;
     if (top)
         top->presentViewController(sheet, true);

@@ -1,17 +1,11 @@
 #include "app/services/StandInSharePackage.h"
 
-#include "platform/ui/Button.h"
+#include "app/services/StandInSheet.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
-
-namespace {
-
-constexpr double kSheetWidth = 320;
-
-}  // namespace
 
 std::string StandInSharePackage::platformTitle(const std::string& platform) {
     if (platform == kSharePlatformWechatSession)
@@ -55,14 +49,10 @@ void StandInSharePackage::show(const std::string& platform, const std::string& t
     sheet->setTitle("分享到" + platformTitle(platform));
     ui::View* view = sheet->view();
     view->setBackgroundColor(ui::Color::white());
-    const double width = view->bounds().width() > 0 ? view->bounds().width() : kSheetWidth;
+    const double width = standin::sheetWidth(*view);
 
-    auto note = std::make_shared<ui::Label>(ui::Rect{15, 20, width - 30, 40});
-    note->setNumberOfLines(2);
-    note->setFont(ui::Font::system(13));
-    note->setTextColor(ui::Color::gray());
-    note->setText("这台设备没有" + platformTitle(platform) + "客户端，不会发出分享；可复制下面的内容。");
-    view->addSubview(note);
+    standin::addNote(*view, {15, 20, width - 30, 40},
+                     "这台设备没有" + platformTitle(platform) + "客户端，不会发出分享；可复制下面的内容。");
 
     auto target = std::make_shared<ui::Label>(ui::Rect{15, 66, width - 30, 24});
     target->setFont(ui::Font::boldSystem(15));
@@ -79,25 +69,17 @@ void StandInSharePackage::show(const std::string& platform, const std::string& t
     view->addSubview(body);
 
     std::weak_ptr<StandInSharePackage> weak = weak_from_this();
-    const auto button = [&](const char* title, double x, std::function<void()> action) {
-        auto b = std::make_shared<ui::Button>(ui::Rect{x, 280, (width - 45) / 2, 40},
-                                              ui::ButtonType::System);
-        b->setTitle(title);
-        b->setBorderWidth(1);
-        b->setBorderColor(ui::Color::white(0.8));
-        b->setCornerRadius(6);
-        b->addAction(ui::ControlEvent::TouchUpInside,
-                     [action = std::move(action)](ui::Control&) { action(); });
-        view->addSubview(b);
-    };
-    button("复制内容", 15, [weak] {
-        if (auto self = weak.lock())
-            self->copyContent();
-    });
-    button("关闭", 30 + (width - 45) / 2, [weak] {
-        if (auto self = weak.lock())
-            self->close();
-    });
+    standin::addButtonPair(
+        *view, 280, "复制内容",
+        [weak] {
+            if (auto self = weak.lock())
+                self->copyContent();
+        },
+        "关闭",
+        [weak] {
+            if (auto self = weak.lock())
+                self->close();
+        });
     sheet_ = sheet;
     if (ui::ViewController* top = topScreen_ ? topScreen_() : nullptr)
         top->presentViewController(sheet, true);
