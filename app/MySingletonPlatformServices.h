@@ -13,6 +13,7 @@
 #include "app/services/AddressBook.h"
 #include "app/services/DeviceServices.h"
 #include "app/services/DocumentOpener.h"
+#include "app/services/MailComposer.h"
 #include "app/services/SharePackage.h"
 #include "app/services/UserPrompts.h"
 
@@ -32,6 +33,13 @@ class MySingletonPlatformServices : public MySingletonCategory<MySingletonPlatfo
     void setAddressBook(std::shared_ptr<AddressBook> book) { put(addressBook_, std::move(book)); }
     std::shared_ptr<DocumentOpener> documentOpener() const { return get(opener_); }
     void setDocumentOpener(std::shared_ptr<DocumentOpener> opener) { put(opener_, std::move(opener)); }
+    // None until the window installs one: the device then has no mail account.
+    std::shared_ptr<MailComposer> mailComposer() const { return get(mail_); }
+    void setMailComposer(std::shared_ptr<MailComposer> composer) { put(mail_, std::move(composer)); }
+    bool canSendMail() const {
+        auto composer = mailComposer();
+        return composer && composer->canSendMail();
+    }
 
     // Whether the application is in the foreground; the app delegate keeps it.
     bool isApplicationActive() const { return active_.load(); }
@@ -67,5 +75,6 @@ class MySingletonPlatformServices : public MySingletonCategory<MySingletonPlatfo
     std::shared_ptr<SharePackage> share_;
     std::shared_ptr<AddressBook> addressBook_;
     std::shared_ptr<DocumentOpener> opener_;
+    std::shared_ptr<MailComposer> mail_;
     std::atomic<bool> active_{true};
 };

@@ -111,6 +111,8 @@ Status applyStackEnv(std::string_view text, AppConfiguration& config) {
         config.caFile = values["CA_CERT"];
     if (!values["PHONE_NUMBER"].empty())
         config.phoneNumber = values["PHONE_NUMBER"];
+    if (!values["MAIL_ADDRESS"].empty())
+        config.mailAddress = values["MAIL_ADDRESS"];
     return Status::ok();
 }
 
@@ -145,6 +147,15 @@ Status applyConfigurationJson(const Json& json, AppConfiguration& config) {
             return Status::error("sms must be an object");
         for (Status s : {take(*it, "gateway", "sms.", config.smsGateway),
                          take(*it, "phoneNumber", "sms.", config.phoneNumber)}) {
+            if (!s.isOk())
+                return s;
+        }
+    }
+    if (auto it = json.find("mail"); it != json.end()) {
+        if (!it->is_object())
+            return Status::error("mail must be an object");
+        for (Status s : {take(*it, "gateway", "mail.", config.mailGateway),
+                         take(*it, "address", "mail.", config.mailAddress)}) {
             if (!s.isOk())
                 return s;
         }

@@ -14,7 +14,8 @@
 //     "documentsRoot": "/path/to/a/folder",
 //     "device": {...the fields of foundation::DeviceInfo...},
 //     "window": {"zoom": 1},
-//     "sms":   {"phoneNumber": "+8613955550100", "gateway": "http://..."}
+//     "sms":   {"phoneNumber": "+8613955550100", "gateway": "http://..."},
+//     "mail":  {"address": "desk@kovara.local", "gateway": "http://..."}
 //   }
 
 #include <filesystem>
@@ -49,6 +50,11 @@ struct AppConfiguration {
     // from (empty: the composer cannot send). stack.env: PHONE_NUMBER.
     std::string smsGateway;
     std::string phoneNumber;
+    // Likewise the mail gateway the mail composer sends through (empty:
+    // "mail/gateway" under httpBase) and the address this desktop phone
+    // mails from (empty: no mail account). stack.env: MAIL_ADDRESS.
+    std::string mailGateway;
+    std::string mailAddress;
 
     // --- Files and device ---
     // Where documents, caches and defaults live; empty: the user's data folder.
@@ -69,6 +75,11 @@ struct AppConfiguration {
         if (!smsGateway.empty())
             return smsGateway;
         return httpBase.empty() ? std::string() : httpBase + "sms/gateway";
+    }
+    std::string effectiveMailGateway() const {
+        if (!mailGateway.empty())
+            return mailGateway;
+        return httpBase.empty() ? std::string() : httpBase + "mail/gateway";
     }
     std::string effectiveConferenceHost() const {
         return conferenceHost.empty() ? "conference." + xmppDomain : conferenceHost;

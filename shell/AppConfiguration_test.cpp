@@ -49,6 +49,25 @@ TEST(AppConfiguration, ThePhoneNumberAndTheSmsGatewayTheComposerSendsThrough) {
     EXPECT_EQ(AppConfiguration{}.effectiveSmsGateway(), "") << "no servers of the stack, no gateway";
 }
 
+TEST(AppConfiguration, TheMailAddressAndTheMailGatewayTheComposerSendsThrough) {
+    AppConfiguration config;
+    ASSERT_TRUE(shell::applyStackEnv(kStackEnv, config).isOk());
+    EXPECT_EQ(config.mailAddress, "") << "without one the device has no mail account";
+    EXPECT_EQ(config.effectiveMailGateway(), "http://127.0.0.1:41000/mail/gateway");
+    ASSERT_TRUE(shell::applyStackEnv(std::string(kStackEnv) + "MAIL_ADDRESS=desk@kovara.local\n",
+                                     config)
+                    .isOk());
+    EXPECT_EQ(config.mailAddress, "desk@kovara.local");
+    ASSERT_TRUE(shell::applyConfigurationJson(
+                    Json{{"mail", {{"address", "me@corp.cn"}, {"gateway", "http://g/mail"}}}},
+                    config)
+                    .isOk());
+    EXPECT_EQ(config.mailAddress, "me@corp.cn");
+    EXPECT_EQ(config.effectiveMailGateway(), "http://g/mail");
+    auto refused = shell::applyConfigurationJson(Json{{"mail", {{"address", 1}}}}, config);
+    EXPECT_NE(refused.message().find("mail.address"), std::string::npos);
+}
+
 TEST(AppConfiguration, AStackEnvWithoutItsServerOrWithABadPortIsRefused) {
     for (const char* text :
          {"XMPP_PORT=1\nXMPP_DOMAIN=d\n", "XMPP_HOST=h\nXMPP_PORT=99999\nXMPP_DOMAIN=d",

@@ -4,6 +4,8 @@
 #include "app/MySingleton.h"
 #include "app/services/DesktopViewer.h"
 #include "app/services/GatewayMessageComposer.h"
+#include "app/services/MailComposer.h"
+#include "app/services/StandInSharePackage.h"
 #include "app/services/MessageComposer.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "app/services/WebPageView.h"
@@ -19,6 +21,7 @@
 #include "messaging/system/AppSystemServices.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
+#include "platform/foundation/Codecs.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/WebAddress.h"
 #include "platform/http/HttpClient.h"
@@ -208,6 +211,48 @@ GatewayMessageComposer::Sender gatewaySender(std::shared_ptr<JsonRpcMethods> cli
     };
 }
 
+// The mail composer's mails go to the operator's mail gateway as one
+// request {"from", "to", "subject", "body", "isHTML", "attachments"}; the
+// mail counts as sent when the gateway took it. No address to mail from: no
+// mail account, and the app says so.
+StandInMailComposer::Sender mailSender(std::shared_ptr<JsonRpcMethods> client,
+                                       const AppConfiguration& config) {
+    const std::string gateway = config.effectiveMailGateway();
+    const std::string from = config.mailAddress;
+    if (gateway.empty() || from.empty())
+        return nullptr;
+    std::weak_ptr<JsonRpcMethods> weakClient = client;
+    return [weakClient, gateway, from](const MailComposition& mail,
+                                       std::function<void(const std::string&)> done) {
+        auto client = weakClient.lock();
+        if (!client) {
+            done("网络未就绪");
+            return;
+        }
+        foundation::Json attachments = foundation::Json::array();
+        for (const MailAttachment& a : mail.attachments)
+            attachments.push_back({{"name", a.fileName},
+                                   {"type", a.mimeType},
+                                   {"data", foundation::base64Encode(a.data)}});
+        foundation::Json request{{"from", from},          {"to", mail.recipients},
+                                 {"subject", mail.subject}, {"body", mail.body},
+                                 {"isHTML", mail.isHTML},   {"attachments", std::move(attachments)}};
+        client->sharedQueue().send(
+            http::Request::post(gateway,
+                                http::Body::bytes(request.dump(-1, ' ', false,
+                                                               foundation::Json::error_handler_t::replace)),
+                                "application/json"),
+            [done](foundation::Result<http::Response> reply) {
+                if (!reply.isOk())
+                    done(reply.status().message());
+                else if (!reply->isSuccess())
+                    done("HTTP " + std::to_string(reply->statusCode));
+                else
+                    done(std::string());
+            });
+    };
+}
+
 void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     configureServers(app, config);
 
@@ -232,6 +277,12 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
         app.setMessageComposer(std::make_shared<GatewayMessageComposer>(standIn, std::move(sender)));
     else
         app.setMessageComposer(standIn);
+    const auto topScreen = []() -> ui::ViewController* {
+        auto* delegate = AppDelegate::getAppDelegate();
+        return delegate ? delegate->topViewController() : nullptr;
+    };
+    app.setMailComposer(std::make_shared<StandInMailComposer>(topScreen, mailSender(client, config)));
+    app.setSharePackage(std::make_shared<StandInSharePackage>(topScreen));
     // Web pages come through the app's HTTP client, as its other requests do.
     std::weak_ptr<JsonRpcMethods> pageClient = client;
     WebPageView::setDefaultLoader(

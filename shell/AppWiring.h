@@ -7,9 +7,12 @@
 
 #include <memory>
 
+#include "app/services/GatewayMessageComposer.h"
+#include "app/services/MailComposer.h"
 #include "messaging/session/EngineServices.h"
 #include "shell/AppConfiguration.h"
 
+class JsonRpcMethods;
 class MySingleton;
 
 namespace shell {
@@ -19,6 +22,14 @@ messaging::ConnectionSettings connectionSettings(const AppConfiguration& config)
 
 // Server addresses of the singleton and of the server client.
 void configureServers(MySingleton& app, const AppConfiguration& config);
+
+// How the composer stand-ins reach the operator's SMS and mail gateways
+// through the server client; nothing when the configuration names no
+// gateway or no number (address) to send from.
+GatewayMessageComposer::Sender gatewaySender(std::shared_ptr<JsonRpcMethods> client,
+                                             const AppConfiguration& config);
+StandInMailComposer::Sender mailSender(std::shared_ptr<JsonRpcMethods> client,
+                                       const AppConfiguration& config);
 
 // Every neighbour the app runs with. The messaging engine's badges, alerts
 // and local notifications go to the application delegate of the moment.

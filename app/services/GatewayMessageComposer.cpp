@@ -5,6 +5,22 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
+namespace {
+
+// Digits, with one "+" before them at most: what a text can go to.
+bool isPhoneNumber(const std::string& number) {
+    const std::size_t start = !number.empty() && number[0] == '+' ? 1 : 0;
+    if (number.size() <= start || number.size() > 32)
+        return false;
+    for (std::size_t i = start; i < number.size(); ++i) {
+        if (number[i] < '0' || number[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void GatewayMessageComposer::present(MessageComposition composition, Completion completion) {
     composition_ = composition;
     sent_ = false;
@@ -59,11 +75,19 @@ void GatewayMessageComposer::send() {
     ui::ViewController* sheet = standIn_->sheet();
     if (!sheet || !sender_ || sending_)
         return;
+    const MessageComposition text = standIn_->composition();
+    for (const std::string& number : text.recipients) {
+        if (!isPhoneNumber(number)) {
+            if (status_)
+                status_->setText("收件人号码无效：" + number);
+            return;
+        }
+    }
     sending_ = true;
     if (status_)
         status_->setText("正在发送…");
     std::weak_ptr<GatewayMessageComposer> weak = weak_from_this();
-    sender_(composition_, [weak, sheet](const std::string& error) {
+    sender_(text, [weak, sheet](const std::string& error) {
         auto self = weak.lock();
         // The sheet may have been closed meanwhile.
         if (!self || self->standIn_->sheet() != sheet)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
@@ -15,7 +16,7 @@ class GatewayMessageComposerTest : public ::testing::Test {
     GatewayMessageComposerTest() {
         window = ui.showWindow(root);
         composer = std::make_shared<GatewayMessageComposer>(
-            std::make_shared<StandInMessageComposer>([this] { return root.get(); }),
+            standIn,
             [this](const MessageComposition& c, std::function<void(const std::string&)> done) {
                 handed.push_back(c);
                 answer = std::move(done);
@@ -32,6 +33,8 @@ class GatewayMessageComposerTest : public ::testing::Test {
     ui::testing::UiTestEnvironment ui;
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
     std::shared_ptr<ui::Window> window;
+    std::shared_ptr<StandInMessageComposer> standIn =
+        std::make_shared<StandInMessageComposer>([this] { return root.get(); });
     std::shared_ptr<GatewayMessageComposer> composer;
     std::vector<MessageComposition> handed;
     std::function<void(const std::string&)> answer;
@@ -69,6 +72,26 @@ TEST_F(GatewayMessageComposerTest, ClosingWithoutSendingIsCancelledAndALateAnswe
     present();  // a second text starts afresh
     composer->close();
     EXPECT_EQ(results.back(), MessageComposeResult::Cancelled);
+}
+
+TEST_F(GatewayMessageComposerTest, AShareWithoutRecipientsGoesToTheNumbersTheUserTypes) {
+    composer->present({{}, "新帖,http://bbs.kovara.local/t/1"},
+                      [this](MessageComposeResult r, const MessageComposition&) {
+                          results.push_back(r);
+                      });
+    ASSERT_NE(standIn->recipientsField(), nullptr);
+    standIn->recipientsField()->setText("13800000002, +8613800000003;x13");
+    composer->send();
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(composer->statusText(), "收件人号码无效：x13");
+
+    standIn->recipientsField()->setText("13800000002, +8613800000003");
+    composer->send();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], (MessageComposition{{"13800000002", "+8613800000003"},
+                                             "新帖,http://bbs.kovara.local/t/1"}));
+    answer("");
+    EXPECT_EQ(results, std::vector<MessageComposeResult>{MessageComposeResult::Sent});
 }
 
 }  // namespace

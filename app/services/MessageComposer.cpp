@@ -1,8 +1,10 @@
 #include "app/services/MessageComposer.h"
 
+#include "app/services/StandInSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
@@ -39,8 +41,6 @@ bool RecordingMessageComposer::finish(MessageComposeResult result) {
 
 namespace {
 
-constexpr double kSheetWidth = 320;
-
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
     for (const std::string& p : parts)
@@ -61,19 +61,28 @@ void StandInMessageComposer::present(MessageComposition composition, Completion 
     sheet->setTitle("短信");
     ui::View* view = sheet->view();
     view->setBackgroundColor(ui::Color::white());
-    const double width = view->bounds().width() > 0 ? view->bounds().width() : kSheetWidth;
+    const double width = standin::sheetWidth(*view);
+    standin::addNote(*view, {15, 30, width - 30, 40},
+                     "这台设备不能发送短信，可复制文本后用其它方式发送。");
 
-    auto note = std::make_shared<ui::Label>(ui::Rect{15, 30, width - 30, 40});
-    note->setNumberOfLines(2);
-    note->setFont(ui::Font::system(13));
-    note->setTextColor(ui::Color::gray());
-    note->setText("这台设备不能发送短信，可复制文本后用其它方式发送。");
-    view->addSubview(note);
-
-    auto to = std::make_shared<ui::Label>(ui::Rect{15, 75, width - 30, 24});
-    to->setFont(ui::Font::system(15));
-    to->setText("收件人: " + joined(composition_.recipients));
-    view->addSubview(to);
+    recipients_.reset();
+    if (composition_.recipients.empty()) {
+        // A text shared out of the app names nobody: the user types the numbers.
+        auto to = std::make_shared<ui::Label>(ui::Rect{15, 72, 60, 30});
+        to->setFont(ui::Font::system(15));
+        to->setText("收件人:");
+        view->addSubview(to);
+        recipients_ = std::make_shared<ui::TextField>(ui::Rect{75, 72, width - 90, 30});
+        recipients_->setFont(ui::Font::system(15));
+        recipients_->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
+        recipients_->setPlaceholder("手机号码，多个以逗号分隔");
+        view->addSubview(recipients_);
+    } else {
+        auto to = std::make_shared<ui::Label>(ui::Rect{15, 75, width - 30, 24});
+        to->setFont(ui::Font::system(15));
+        to->setText("收件人: " + joined(composition_.recipients));
+        view->addSubview(to);
+    }
 
     auto body = std::make_shared<ui::TextView>(ui::Rect{15, 105, width - 30, 150});
     body->setText(composition_.body);
@@ -81,27 +90,20 @@ void StandInMessageComposer::present(MessageComposition composition, Completion 
     body->setBorderColor(ui::Color::white(0.8));
     body->setCornerRadius(6);
     view->addSubview(body);
+    body_ = body;
 
     std::weak_ptr<StandInMessageComposer> weak = weak_from_this();
-    const auto button = [&](const char* title, double x, std::function<void()> action) {
-        auto b = std::make_shared<ui::Button>(ui::Rect{x, 270, (width - 45) / 2, 40},
-                                              ui::ButtonType::System);
-        b->setTitle(title);
-        b->setBorderWidth(1);
-        b->setBorderColor(ui::Color::white(0.8));
-        b->setCornerRadius(6);
-        b->addAction(ui::ControlEvent::TouchUpInside,
-                     [action = std::move(action)](ui::Control&) { action(); });
-        view->addSubview(b);
-    };
-    button("复制文本", 15, [weak] {
-        if (auto self = weak.lock())
-            self->copyText();
-    });
-    button("关闭", 30 + (width - 45) / 2, [weak] {
-        if (auto self = weak.lock())
-            self->close();
-    });
+    standin::addButtonPair(
+        *view, 270, "复制文本",
+        [weak] {
+            if (auto self = weak.lock())
+                self->copyText();
+        },
+        "关闭",
+        [weak] {
+            if (auto self = weak.lock())
+                self->close();
+        });
     sheet_ = sheet;
     if (top)
         top->presentViewController(sheet, true);
@@ -111,13 +113,36 @@ ui::ViewController* StandInMessageComposer::sheet() const {
     return sheet_.get();
 }
 
+MessageComposition StandInMessageComposer::composition() const {
+    MessageComposition text = composition_;
+    if (!sheet_)
+        return text;
+    if (body_)
+        text.body = body_->text();
+    if (recipients_) {
+        text.recipients.clear();
+        std::string number;
+        for (char c : recipients_->text() + ",") {
+            if (c == ',' || c == ';' || c == ' ' || c == '\t') {
+                if (!number.empty())
+                    text.recipients.push_back(std::move(number));
+                number.clear();
+            } else {
+                number += c;
+            }
+        }
+    }
+    return text;
+}
+
 void StandInMessageComposer::copyText() {
-    ui::Pasteboard::general().setString(composition_.body);
+    ui::Pasteboard::general().setString(composition().body);
 }
 
 void StandInMessageComposer::close() {
     if (!sheet_)
         return;
+    composition_ = composition();
     auto sheet = std::move(sheet_);
     if (sheet->presentingViewController())
         sheet->dismissViewController(true);

@@ -15,6 +15,8 @@
 #include "app/services/DeviceServices.h"
 
 namespace ui {
+class TextField;
+class TextView;
 class ViewController;
 }
 
@@ -76,6 +78,11 @@ class StandInMessageComposer : public MessageComposer,
 
     // The sheet on screen, if any.
     ui::ViewController* sheet() const;
+    // Where the user names the recipients when the text came without any.
+    ui::TextField* recipientsField() const { return recipients_.get(); }
+    // The text as the sheet holds it now: the body as edited, the recipients
+    // given or typed ("139..., +86138...").
+    MessageComposition composition() const;
     // What the sheet's buttons do.
     void copyText();
     void close();
@@ -83,6 +90,8 @@ class StandInMessageComposer : public MessageComposer,
   private:
     TopScreen topScreen_;
     std::shared_ptr<ui::ViewController> sheet_;
+    std::shared_ptr<ui::TextField> recipients_;
+    std::shared_ptr<ui::TextView> body_;
     MessageComposition composition_;
     Completion completion_;
 };

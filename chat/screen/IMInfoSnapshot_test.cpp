@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/MailComposer.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/QuestionDetailSource.h"
 #include "chat/screen/TDShowRoomMemeberView.h"
@@ -26,6 +27,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -169,6 +172,31 @@ TEST_F(IMInfoSnapshots, FunctionPanel) {
     open("chat", kPeer, "王芳");
     chat->core().plusButton();
     EXPECT_TRUE(matches("chat_function_panel"));
+}
+
+TEST_F(IMInfoSnapshots, SharePanelOfAPost) {
+    storeAt("2", "chat", kPeer, "share-r1", "周报已发布", "model_0", 1, "15");
+    open("chat", kPeer, "王芳");
+    chat->core().longPressRow("share-r1", {20, 20});
+    chat->performAction(chatcore::ChatMessageMenu::kMoreAction);
+    ui::MenuController::shared().setMenuVisible(false);
+    ui.advance(1);
+    EXPECT_TRUE(matches("chat_share_panel"));
+}
+
+TEST_F(IMInfoSnapshots, MailComposerStandIn) {
+    open("chat", kPeer, "王芳");
+    auto composer = std::make_shared<StandInMailComposer>(
+        [this] { return nav.get(); }, [](const MailComposition&, auto) {});
+    MailComposition mail;
+    mail.title = "New Message";
+    mail.subject = "帖子分享";
+    mail.body = "周报已发布 请查阅,http://bbs.kovara.local/t/7";
+    mail.attachments.push_back({"周报.pdf", "application/pdf", std::string(20480, 'x')});
+    composer->present(mail, nullptr);
+    composer->toField()->setText("li.na@kovara.local");
+    EXPECT_TRUE(matches("chat_mail_composer"));
+    composer->close();
 }
 
 TEST_F(IMInfoSnapshots, MentionBarAndPicker) {

@@ -905,6 +905,20 @@ int main(int argc, char** argv) {
         cairo_stroke(cr);
     });
 
+    // The share panel's targets: a tile in the target's colour with its sign.
+    for (const auto& [name, sign, colour] :
+         {std::tuple<const char*, const char*, unsigned>{"FM_wechat_icon", "微", 0x2DC100},
+          {"FM_tencent_icon", "腾", 0x1D8FE1}, {"FM_sina_icon", "浪", 0xE6162D},
+          {"FM_kerul_hy_icon", "友", 0x44BE8C}, {"FM_kerul_rmq_icon", "圈", 0x3A9E78},
+          {"FM_sms_icon", "信", 0x34C759}, {"FM_email_icon", "@", 0x2F80ED}}) {
+        png(images, name, 30, 30, [sign = sign, colour = colour](cairo_t* cr) {
+            roundedRect(cr, 1, 1, 28, 28, 6);
+            setColour(cr, hex(colour));
+            cairo_fill(cr);
+            centredText(cr, sign, 16, true, hex(0xFFFFFF), 15, 15);
+        });
+    }
+
     const foundation::Json info = {{"exp", exp}, {"phrlogo", phrlogo}, {"phr", phr}};
     if (auto written = foundation::PropertyList::writeFile(images / "TDExpInfo.plist", info);
         !written.isOk()) {

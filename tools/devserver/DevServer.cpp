@@ -147,6 +147,7 @@ Status DevServer::reset() {
     context_->cuts.clear();
     context_->throttles.releaseAll();
     context_->sms.clear();
+    context_->mail.clear();
     context_->codes.clear();
     context_->updates.clear();
     if (auto loaded = loadDirectory(); !loaded)
@@ -409,6 +410,7 @@ void DevServer::installRoutes() {
                   replyJson(response, 200, rpcReply("0", "ok"));
               });
     addAccountControlRoutes(http, ctx);
+    addMailRoutes(http, ctx);
     addWebPageRoutes(http);
     addRedPacketControlRoutes(http, ctx);
     addVersionControlRoutes(http, ctx);

@@ -13,6 +13,7 @@
 #include "tools/devserver/Config.h"
 #include "tools/devserver/DirectoryService.h"
 #include "tools/devserver/FileStore.h"
+#include "tools/devserver/MailOutbox.h"
 #include "tools/devserver/OneKeyRegistrations.h"
 #include "tools/devserver/ProsodyAdmin.h"
 #include "tools/devserver/SmsOutbox.h"
@@ -51,6 +52,8 @@ struct ServerContext {
     // Texts "sent" to phones, and the verification codes among them.
     SmsOutbox sms;
     VerificationCodes codes;
+    // Mails phones handed to the mail gateway.
+    MailOutbox mail;
     // Accounts made by a phone's text to the one-key gateway number.
     OneKeyRegistrations oneKey;
     // The newer version on offer, if the operator set one.

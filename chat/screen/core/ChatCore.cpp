@@ -22,6 +22,7 @@
 #include "chat/screen/core/ChatDocuments.h"
 #include "chat/screen/core/ChatFileKinds.h"
 #include "chat/screen/core/ChatResend.h"
+#include "chat/screen/core/ChatSharing.h"
 #include "chat/screen/core/ChatUploads.h"
 #include "chat/screen/core/ChatMentions.h"
 #include "chat/screen/core/ChatPictureRows.h"
@@ -104,10 +105,23 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
         host_.chatShowAlert(ChatSender::alertText(ChatSender::Outcome::NotStored));
     };
     makeFileParts();
+    ChatSharing::Parts sharing;
+    sharing.conversation = &conversation_;
+    sharing.store = config_.store;
+    sharing.engine = config_.engine;
+    sharing.app = &app_;
+    sharing.menu = menu_.get();
+    sharing.sender = sender_.get();
+    sharing.voice = voice_.get();
+    sharing.appendRow = [this] { addANewMessage(); };
+    sharing.reloadRow = [this](const std::string& id) { reloadCellByMsgId(id); };
+    sharing.alert = [this](const std::string& text) { host_.chatShowAlert(text); };
+    sharing_ = std::make_unique<ChatSharing>(std::move(sharing));
 }
 
 ChatCore::~ChatCore() {
     *alive_ = false;
+    sharing_.reset();
     voice_.reset();
     center_.removeObserver(this);
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
@@ -472,6 +486,7 @@ void ChatCore::start() {
     window_->loadFirstPage();
     reloadTable();
     observeRows();
+    sharing_->observe(center_);
 }
 
 void ChatCore::observeRows() {
@@ -712,7 +727,11 @@ bool ChatCore::performMenuAction(std::string_view action) {
             mentionMember(textOf(menu_->pressed()->mPhoneJID));
         return true;
     }
-    return action == ChatMessageMenu::kMoreAction;
+    if (action == ChatMessageMenu::kMoreAction) {
+        sharing_->imMore();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace chatcore

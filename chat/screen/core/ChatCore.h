@@ -55,6 +55,7 @@ class ChatLocation;
 class ChatVideo;
 class ChatFileService;
 class ChatResend;
+class ChatSharing;
 class ChatUploads;
 
 // What a core asks of the screen that owns it.
@@ -141,6 +142,8 @@ class ChatCore : public ui::TableViewDataSource,
     ChatUploads& uploads() { return *uploads_; }
     ChatResend& resend() { return *resend_; }
     ChatDocuments& documents() { return *documents_; }
+    // The share panel and the ways a message leaves the chat.
+    ChatSharing& sharing() { return *sharing_; }
     ui::TableView* tableView() const { return table_.get(); }
     ui::GrowingTextView* textView() const { return textView_.get(); }
     ui::View* inputBar() const { return bar_.get(); }
@@ -267,6 +270,7 @@ class ChatCore : public ui::TableViewDataSource,
     std::unique_ptr<ChatUploads> uploads_;
     std::unique_ptr<ChatResend> resend_;
     std::unique_ptr<ChatDocuments> documents_;
+    std::unique_ptr<ChatSharing> sharing_;
 
     ui::View* root_ = nullptr;
     std::shared_ptr<ui::TableView> table_;

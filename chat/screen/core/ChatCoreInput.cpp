@@ -8,6 +8,7 @@
 #include "app/MySingleton.h"
 #include "chat/screen/cells/TDExpInfo.h"
 #include "chat/screen/core/ChatCore.h"
+#include "chat/screen/core/ChatSharing.h"
 #include "chat/screen/core/ChatExpressionInput.h"
 #include "chat/screen/core/ChatMentions.h"
 #include "chat/screen/core/TDExpView.h"
@@ -124,6 +125,8 @@ void ChatCore::buildViews(ui::View& root) {
     expressionHolder_->setBackgroundColor(ui::Color::rgb255(244, 244, 244));
     root.addSubview(expressionHolder_);
     applyLayout({});
+    // Over everything: the share panel dims the whole screen when open.
+    sharing_->buildPanel(root);
 }
 
 void ChatCore::buildFunctionPanel(ui::View& root) {

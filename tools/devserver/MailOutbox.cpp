@@ -1,0 +1,146 @@
+#include "tools/devserver/MailOutbox.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+
+#include "platform/foundation/Codecs.h"
+#include "platform/foundation/SafeName.h"
+#include "tools/devserver/Rpc.h"
+#include "tools/devserver/ServerContext.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+
+namespace {
+
+// One "@" between a local part and a dotted domain, nothing blank, no
+// control character: what a mail gateway would try to deliver to.
+bool isAddress(const std::string& address) {
+    if (address.empty() || address.size() > MailOutbox::kMaxAddressBytes)
+        return false;
+    const auto at = address.find('@');
+    if (at == std::string::npos || at == 0 || address.find('@', at + 1) != std::string::npos)
+        return false;
+    const std::string_view domain = std::string_view(address).substr(at + 1);
+    if (domain.empty() || domain.find('.') == std::string_view::npos || domain.front() == '.' ||
+        domain.back() == '.')
+        return false;
+    for (unsigned char c : address) {
+        if (c <= ' ' || c == 0x7f || c == ',' || c == ';' || c == '<' || c == '>')
+            return false;
+    }
+    return true;
+}
+
+bool isString(const Json& object, const char* key) {
+    return !object.contains(key) || object[key].is_string();
+}
+
+Json toJson(const MailOutbox::Mail& mail) {
+    Json attachments = Json::array();
+    for (const auto& a : mail.attachments)
+        attachments.push_back({{"name", a.name}, {"type", a.type}, {"size", a.size}});
+    return {{"from", mail.from},         {"to", mail.to},
+            {"subject", mail.subject},   {"body", mail.body},
+            {"isHTML", mail.isHTML},     {"attachments", std::move(attachments)},
+            {"time", chinaDateTime(mail.time)}};
+}
+
+}  // namespace
+
+MailOutbox::Reply MailOutbox::receive(std::string_view request,
+                                      const foundation::JsonLimits& limits, std::int64_t now) {
+    auto refuse = [](const std::string& why) { return Reply{400, rpcReply("2", why)}; };
+    auto parsed = foundation::parseBoundedJson(request, limits);
+    if (!parsed || !parsed->is_object())
+        return refuse("the body must be a JSON object");
+    const Json& in = *parsed;
+    for (const char* key : {"from", "subject", "body"}) {
+        if (!isString(in, key))
+            return refuse(std::string(key) + " must be a string");
+    }
+    Mail mail;
+    mail.from = in.value("from", std::string());
+    if (!isAddress(mail.from))
+        return refuse("missing or malformed from");
+    if (!in.contains("to") || !in["to"].is_array() || in["to"].empty() ||
+        in["to"].size() > kMaxRecipients)
+        return refuse("to must list 1 to " + std::to_string(kMaxRecipients) + " addresses");
+    for (const Json& to : in["to"]) {
+        if (!to.is_string() || !isAddress(to.get<std::string>()))
+            return refuse("malformed address in to");
+        mail.to.push_back(to.get<std::string>());
+    }
+    mail.subject = in.value("subject", std::string());
+    mail.body = in.value("body", std::string());
+    if (mail.subject.size() > kMaxSubjectBytes || mail.body.size() > kMaxBodyBytes)
+        return refuse("oversized subject or body");
+    if (in.contains("isHTML")) {
+        if (!in["isHTML"].is_boolean())
+            return refuse("isHTML must be true or false");
+        mail.isHTML = in["isHTML"].get<bool>();
+    }
+    if (in.contains("attachments")) {
+        const Json& list = in["attachments"];
+        if (!list.is_array() || list.size() > kMaxAttachments)
+            return refuse("attachments must list at most " + std::to_string(kMaxAttachments));
+        for (const Json& a : list) {
+            if (!a.is_object() || !isString(a, "name") || !isString(a, "type") ||
+                !isString(a, "data"))
+                return refuse("malformed attachment");
+            auto name = foundation::safeFileName(a.value("name", std::string()));
+            if (!name)
+                return refuse("unsafe attachment name");
+            auto data = foundation::base64Decode(a.value("data", std::string()));
+            if (!data)
+                return refuse("attachment data is not Base64");
+            mail.attachments.push_back({*name, a.value("type", std::string()), data->size()});
+        }
+    }
+    mail.time = now;
+    std::lock_guard lock(mutex_);
+    mails_.push_back(std::move(mail));
+    while (mails_.size() > kMaxKept)
+        mails_.pop_front();
+    return {200, rpcReply("0", "delivered")};
+}
+
+Json MailOutbox::sent(std::string_view to) const {
+    std::lock_guard lock(mutex_);
+    Json list = Json::array();
+    for (const Mail& mail : mails_) {
+        if (!to.empty() && std::find(mail.to.begin(), mail.to.end(), to) == mail.to.end())
+            continue;
+        list.push_back(toJson(mail));
+    }
+    return list;
+}
+
+void MailOutbox::clear() {
+    std::lock_guard lock(mutex_);
+    mails_.clear();
+}
+
+void addMailRoutes(httplib::Server& http, ServerContext& context) {
+    http.Post("/mail/gateway", [&context](const httplib::Request& request,
+                                          httplib::Response& response) {
+        auto reply = context.mail.receive(request.body, context.jsonLimits(),
+                                          ServerContext::nowSeconds());
+        response.status = reply.httpStatus;
+        response.set_content(reply.body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                             "application/json");
+    });
+    http.Get("/_control/mail", [&context](const httplib::Request& request,
+                                          httplib::Response& response) {
+        Json reply = rpcReply("0", "ok");
+        reply["mails"] = context.mail.sent(request.get_param_value("to"));
+        response.status = 200;
+        response.set_content(reply.dump(-1, ' ', false, Json::error_handler_t::replace),
+                             "application/json");
+    });
+}
+
+}  // namespace devserver
