@@ -36,6 +36,7 @@
 #include "app/MySingletonDevice.h"
 #include "app/MySingletonDocumentType.h"
 #include "app/MySingletonExpression.h"
+#include "app/MySingletonFindExpertAB.h"
 #include "app/MySingletonImage.h"
 #include "app/MySingletonNames.h"
 #include "app/MySingletonNeighbours.h"
@@ -88,6 +89,7 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonExpression,
                           public MySingletonProfile,
                           public MySingletonTD,
+                          public MySingletonFindExpertAB,
                           public MySingletonTDMsg,
                           public MySingletonAvatar,
                           public MySingletonImage,

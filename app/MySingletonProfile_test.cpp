@@ -126,6 +126,30 @@ TEST_F(ProfileTest, DeviceFacts) {
     EXPECT_EQ(app.getQueDateFormatByTimes(""), std::nullopt);
 }
 
+// The find-expert screen reads what the prefetch wrote, and its own
+// answers per group; "-1" is the file without a group.
+TEST_F(ProfileTest, TheFindExpertScreenReadsThePrefetchedAnswerAndKeepsItsOwn) {
+    app.setUserCityId("020");
+    server->replies["qrySpecifiedOrgByLocalgroup"] = {
+        {"status", "0"}, {"experts", {{{"PHONE_NO", "138"}, {"ICR", "5"}}}}};
+    EXPECT_EQ(app.getFindExpertABCacheInfo("020"), std::nullopt);
+    app.loadInitTDData();
+    foundation::work_tracker::waitIdle();
+    auto city = app.getFindExpertABCacheInfo("020");
+    ASSERT_TRUE(city);
+    EXPECT_EQ((*city)["experts"][0]["PHONE_NO"], "138");
+
+    ASSERT_TRUE(app.cacheFindExpertABInfo("0571", {{"status", "0"}, {"constacts", {"139"}}, {"x", nullptr}}));
+    ASSERT_TRUE(app.cacheFindExpertABInfo("-1", {{"status", "0"}}));
+    EXPECT_EQ((*app.getFindExpertABCacheInfo("0571"))["constacts"][0], "139");
+    EXPECT_FALSE(app.getFindExpertABCacheInfo("0571")->contains("x"));
+    EXPECT_NE(app.findExpertABCacheFile("-1")->find("kGlobalCacheCategoryTDFindExpertABDeptsListInfo_13800000000.plist"),
+              std::string::npos);
+    EXPECT_EQ(app.getFindExpertABCacheInfo("020")->value("status", ""), "0");
+    // A group from the server cannot put the file elsewhere.
+    EXPECT_FALSE(app.cacheFindExpertABInfo("../x", {{"status", "0"}}));
+}
+
 TEST_F(ProfileTest, TheExpertDirectoryReplyIsKeptPerUserAndCity) {
     app.setUserCityId("0571");
     server->replies["qrySpecifiedOrgByLocalgroup"] = {

@@ -17,27 +17,6 @@ using foundation::jsonMemberText;
 
 namespace {
 
-// Property lists carry no null: the members holding one are left out.
-Json withoutNulls(const Json& value) {
-    if (value.is_object()) {
-        Json out = Json::object();
-        for (const auto& [key, member] : value.items()) {
-            if (!member.is_null())
-                out[key] = withoutNulls(member);
-        }
-        return out;
-    }
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const Json& item : value) {
-            if (!item.is_null())
-                out.push_back(withoutNulls(item));
-        }
-        return out;
-    }
-    return value;
-}
-
 void convertInto(const Json& source, Json& result, int depth);
 
 void convertValue(const std::string& key, const Json& value, Json& result, int depth) {
@@ -81,13 +60,7 @@ void convertInto(const Json& source, Json& result, int depth) {
 }  // namespace
 
 std::optional<std::string> MySingletonTD::expertDirectoryCacheFile() {
-    MySingleton& app = self();
-    const std::string name = std::string(kTDFindExpertABDeptsListInfoStem) + "_" +
-                             app.getUserMobile() + "_" + app.userCityId() + ".plist";
-    auto path = foundation::safeJoin(app.getTDDefaultDocument(), name);
-    if (!path)
-        return std::nullopt;
-    return path->string();
+    return self().findExpertABCacheFile(self().userCityId());
 }
 
 void MySingletonTD::loadInitTDData() {
@@ -103,8 +76,7 @@ void MySingletonTD::loadInitTDData() {
             if (!file)
                 return;
             foundation::DispatchQueue::global()->async([reply, file = *file] {
-                auto status = foundation::PropertyList::writeFile(file, withoutNulls(reply));
-                if (!status.isOk())
+                if (!MySingletonFindExpertAB::writeFindExpertABAnswer(file, reply))
                     debugTrace("%s write to file error filePath: %s", __func__, file.c_str());
             });
         });

@@ -1,7 +1,6 @@
 #include "shell/AppExpertScreens.h"
 
 #include "account/AvatarPicker.h"
-#include "app/GlobalCache.h"
 #include "app/MySingleton.h"
 #include "experts/DescriptionViewControllers.h"
 #include "experts/ExpertViewController.h"
@@ -24,9 +23,6 @@ namespace {
 
 using foundation::Json;
 
-// The experts' answer of a group, kept for the process.
-constexpr const char* kExpertAnswerCategory = "ExpertAnswerCache";
-
 class AppExpertHost : public experts::ExpertScreenHost,
                       public experts::PersonCardHost,
                       public experts::DeptDescHost {
@@ -42,8 +38,10 @@ class AppExpertHost : public experts::ExpertScreenHost,
     DBAction& contacts() override { return *contacts_; }
     std::string enterCode() override { return app_.getTDDefaultEnterCode(); }
     std::string userCityId() override { return app_.userCityId(); }
+    // The answers live in the files the start-up prefetch writes, so the
+    // screen opens on the user's city at once.
     Json cachedAnswer(const std::string& group) override {
-        return GlobalCache::getCached<Json>(group, kExpertAnswerCategory).value_or(Json::object());
+        return app_.getFindExpertABCacheInfo(group).value_or(Json::object());
     }
     void queryOnlineExperts(std::function<void(const Json&, const foundation::Status&)> reply) override {
         JsonRpcMethods::instance().TDJsonQueryOnlineExpertListAndCallBack(std::move(reply));
@@ -61,7 +59,7 @@ class AppExpertHost : public experts::ExpertScreenHost,
         JsonRpcMethods::instance().TDJsonGetABIDsInfoByUserId(userMobile(), group, std::move(reply));
     }
     void writeCache(const std::string& group, const Json& answer) override {
-        GlobalCache::cacheObject(answer, group, kExpertAnswerCategory);
+        app_.cacheFindExpertABInfo(group, answer);
     }
     void toast(const std::string& text) override {
         if (auto prompts = app_.userPrompts())

@@ -48,6 +48,10 @@ struct ChatRowKind {
     std::string name;  // the cell class: "IMTextCell", "IMRoomCell", ...
     std::function<std::shared_ptr<ui::TableViewCell>(const MessageInfo& row, int index)> build;
     std::function<double(const MessageInfo& row, const ChatRowMetrics& metrics)> height;
+    // The cell lays out more than its tagged status views from the delivery
+    // status (a voice row's length, a video row's play mark): a status
+    // change builds it again instead of redrawing those views alone.
+    bool rebuiltOnStatus = false;
 };
 
 class ChatCellFactory {

@@ -11,6 +11,7 @@
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMLocationCell.h"
 #include "chat/screen/cells/TDVideoCell.h"
+#include "ui/controls/WebImageLoader.h"
 #include "chat/screen/cells/IMFileCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
@@ -259,9 +260,12 @@ void ChatCore::registerStandardKinds() {
     ChatRowKind movie;
     movie.name = "TDVideoCell";
     movie.height = &ChatCellFactory::videoRowHeight;
+    movie.rebuiltOnStatus = true;
     movie.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
         auto cell = std::make_shared<TDVideoCell>();
         layOut(cell, row);
+        if (!cell->hasLocalPreview())
+            loadVideoThumbnail(cell, row);
         std::weak_ptr<bool> alive = alive_;
         cell->tapPreviewVideoGesture()->addAction([this, alive, row](ui::GestureRecognizer& tap) {
             if (!alive.expired() && tap.state() == ui::GestureState::Ended)
@@ -284,6 +288,23 @@ void ChatCore::registerStandardKinds() {
         return layOut(std::make_shared<IMFallbackCell>(), row);
     };
     factory_->setFallback(std::move(fallback));
+}
+
+void ChatCore::loadVideoThumbnail(const std::shared_ptr<TDVideoCell>& cell, const MessageInfo& row) {
+    auto files = config_.files ? config_.files : managerTransfer();
+    const auto url = files ? files->downloadURL(textOf(row.mSmallImageURL)) : std::nullopt;
+    if (!url)
+        return;  // no thumbnail on the server: the loading picture stays
+    std::weak_ptr<TDVideoCell> weak = cell;
+    const std::string id = textOf(row.mMessageID);
+    WebImageLoader::shared().loadImage(*url, [weak, id](ui::Image image) {
+        auto shown = weak.lock();
+        // A reused or rebuilt cell may show another row by now.
+        if (!shown || image.isNull() || shown->hasLocalPreview() ||
+            textOf(shown->mInfo().mMessageID) != id)
+            return;
+        shown->preViewImageView()->setImage(image);
+    });
 }
 
 std::shared_ptr<ChatCell> ChatCore::layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row) {
@@ -553,6 +574,10 @@ void ChatCore::IMchangeMessageStatus(const foundation::Json& object) {
     if (!cell)
         return;
     const MessageInfo& row = window_->row(*index);
+    if (const ChatRowKind* kind = factory_->kindFor(row); kind && kind->rebuiltOnStatus) {
+        reloadCellByMsgId(*id);
+        return;
+    }
     const std::string desc = factory_->metrics().statusText(row);
     redrawStatus(*cell, *status, desc, statusColor(*status));
     if (auto* mark = dynamic_cast<ui::Label*>(cell->viewWithTag(kReadMarkTag)))

@@ -37,6 +37,7 @@ class IMDBAction;
 class IMMentionView;
 class MySingleton;
 class TDExpView;
+class TDVideoCell;
 
 namespace ui {
 class Button;
@@ -238,6 +239,8 @@ class ChatCore : public ui::TableViewDataSource,
     std::shared_ptr<ui::TableViewCell> buildCell(const MessageInfo& row, int index);
     // Sets a chat cell up for its row (width code, record, height) and lays it out.
     std::shared_ptr<ChatCell> layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row);
+    // A video row without its own preview shows the server's thumbnail.
+    void loadVideoThumbnail(const std::shared_ptr<TDVideoCell>& cell, const MessageInfo& row);
     void registerStandardKinds();
     // Voice rows and the speak button (ChatCoreVoice.cpp).
     void registerVoiceKinds();

@@ -27,6 +27,7 @@ void ChatCore::registerVoiceKinds() {
     ChatRowKind kind;
     kind.name = "IMRecCell";
     kind.height = &ChatVoice::rowHeight;
+    kind.rebuiltOnStatus = true;
     kind.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
         auto cell = std::make_shared<IMRecCell>();
         MySingleton* app = &app_;

@@ -22,6 +22,7 @@
 #include "platform/video/GrowingFile.h"
 #include "platform/video/Video.h"
 #include "platform/video/testing/TestClips.h"
+#include "ui/controls/WebImageLoader.h"
 
 namespace chatscreen {
 namespace {
@@ -254,6 +255,45 @@ TEST_F(ChatVideoTest, AReceivedVideoPlaysWhileItDownloadsAndLaterFromItsFile) {
     EXPECT_EQ(again->download(), nullptr);
     EXPECT_EQ(again->url(), (videoFolder() / "video_v-2.mp4").string());
     EXPECT_EQ(growingTransfer->downloads.size(), 1u);
+}
+
+// The picture cache of the app, answering one address.
+class OneThumbnailLoader : public WebImageLoader {
+  public:
+    void loadImage(const std::string& url, Completion done) override {
+        asked.push_back(url);
+        foundation::DispatchQueue::main()->async(
+            [done, picture = url == answered ? picture : ui::Image()] { done(picture); });
+    }
+    std::string answered;
+    ui::Image picture;
+    std::vector<std::string> asked;
+};
+
+// A received video whose preview has not been linked to the row (it came
+// after the row was written) shows the server's thumbnail instead of the
+// loading picture.
+TEST_F(ChatVideoTest, AReceivedVideoWithoutItsPreviewShowsTheServerThumbnail) {
+    auto loader = std::make_shared<OneThumbnailLoader>();
+    loader->answered = "http://files.test/dfs/download/M00//00/09/in.jpg";
+    loader->picture = ui::Image(media::Bitmap(64, 48, 0xff336699));
+    WebImageLoader::setShared(loader);
+    ASSERT_EQ(store->receivedIMToDBandMode(
+                  std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string(kPeer), std::string("v-2"),
+                  std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||fileid=x|||filetype=video"),
+                  std::string("model_0"), std::string("2026-01-05 08:00:00"), std::string("0005"), std::string("2"),
+                  std::string("1"), std::string("kovara"), std::string("/00/09/in.mp4"),
+                  std::string("/00/09/in.jpg"), std::string("1536000"), std::string("")),
+              0);
+    ScopedChatCellServices cells(std::make_shared<AppChatCellServices>(env.app()));
+    open("chat", kPeer);
+    auto cell = std::dynamic_pointer_cast<TDVideoCell>(chat->core().rows().cellAt(0));
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->hasLocalPreview());
+    settle();
+    WebImageLoader::setShared(nullptr);
+    ASSERT_EQ(loader->asked, std::vector<std::string>{loader->answered});
+    EXPECT_EQ(ui::imageSize(cell->preViewImageView()->image()), (ui::Size{64, 48}));
 }
 
 }  // namespace

@@ -130,6 +130,25 @@ TEST_F(ChatVoiceTest, HoldingTheSpeakButtonRecordsStoresUploadsThenSends) {
     EXPECT_EQ(stored.mMessage, engine_->sent[0].body);
 }
 
+// The length of an own clip is hidden while it is being sent; the server's
+// receipt brings it back without the chat being opened again.
+TEST_F(ChatVoiceTest, TheOwnLengthShowsOnceTheServerHasTheClip) {
+    open("chat", "13900000001");
+    chat->core().voiceToggle();
+    settle();
+    hold(2.5);
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    ASSERT_NE(cellFor(id), nullptr);
+    EXPECT_TRUE(cellFor(id)->ircTimeLabel()->isHidden());
+    // The engine writes the receipt's status, then tells the open chat.
+    ASSERT_EQ(store->changeStatus(1, id), 0);
+    center.post("IMchangeMessageStatus", foundation::Json::array({id, 1}));
+    ASSERT_NE(cellFor(id), nullptr);
+    EXPECT_FALSE(cellFor(id)->ircTimeLabel()->isHidden());
+    EXPECT_EQ(cellFor(id)->ircTimeLabel()->text(), "02\"");
+}
+
 TEST_F(ChatVoiceTest, AQuestionChatStoresAQuestionVoiceAndSendsItsBody) {
     open("chat", "13900000001", "张伟", "Q-77", true);
     hold(2.5);

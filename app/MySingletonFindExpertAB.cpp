@@ -1,0 +1,64 @@
+#include "app/MySingletonFindExpertAB.h"
+
+#include "app/MySingleton.h"
+#include "app/MySingletonTD.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SafeName.h"
+
+using foundation::Json;
+
+namespace {
+
+// Property lists hold no nulls: they are left out, as the archive did.
+Json withoutNulls(const Json& value) {
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto& [key, member] : value.items())
+            if (!member.is_null())
+                out[key] = withoutNulls(member);
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json& item : value)
+            if (!item.is_null())
+                out.push_back(withoutNulls(item));
+        return out;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::string> MySingletonFindExpertAB::findExpertABCacheFile(const std::string& group) {
+    MySingleton& app = self();
+    std::string name = std::string(kTDFindExpertABDeptsListInfoStem) + "_" + app.getUserMobile();
+    if (group != "-1")
+        name += "_" + group;
+    name += ".plist";
+    auto path = foundation::safeJoin(app.getTDDefaultDocument(), name);
+    if (!path)
+        return std::nullopt;
+    return path->string();
+}
+
+std::optional<Json> MySingletonFindExpertAB::getFindExpertABCacheInfo(const std::string& group) {
+    const auto file = findExpertABCacheFile(group);
+    if (!file)
+        return std::nullopt;
+    auto read = foundation::PropertyList::readFile(*file);
+    if (!read || !read->is_object())
+        return std::nullopt;
+    return *read;
+}
+
+bool MySingletonFindExpertAB::cacheFindExpertABInfo(const std::string& group, const Json& answer) {
+    const auto file = findExpertABCacheFile(group);
+    return file && writeFindExpertABAnswer(*file, answer);
+}
+
+bool MySingletonFindExpertAB::writeFindExpertABAnswer(const std::string& file, const Json& answer) {
+    if (!answer.is_object())
+        return false;
+    return foundation::PropertyList::writeFile(file, withoutNulls(answer)).isOk();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The find-expert screen's cached directory answers: one file per user and
+// group in the question-module folder, "<stem>_<mobile>_<group>.plist"
+// ("<stem>_<mobile>.plist" for the group "-1"). The start-up prefetch writes
+// the user's city group; the screen reads it and writes the groups it
+// fetches itself.
+
+#include <optional>
+#include <string>
+
+#include "app/MySingletonCategory.h"
+#include "platform/foundation/Json.h"
+
+class MySingletonFindExpertAB : public MySingletonCategory<MySingletonFindExpertAB> {
+  public:
+    // The cached answer of the group; nothing when there is none or it does
+    // not read.
+    std::optional<foundation::Json> getFindExpertABCacheInfo(const std::string& group);
+    // Keeps a good answer of the group (written whole, atomically); false
+    // when it could not be written.
+    bool cacheFindExpertABInfo(const std::string& group, const foundation::Json& answer);
+    // The file of the group's answer; nothing when the mobile or the group
+    // cannot be part of a file name.
+    std::optional<std::string> findExpertABCacheFile(const std::string& group);
+    // Writes an answer into its file (nulls left out: property lists hold
+    // none); any thread.
+    static bool writeFindExpertABAnswer(const std::string& file, const foundation::Json& answer);
+};
