@@ -7,10 +7,7 @@
 
 using foundation::Json;
 
-namespace {
-
-// Property lists hold no nulls: they are left out, as the archive did.
-Json withoutNulls(const Json& value) {
+Json MySingletonFindExpertAB::withoutNulls(const Json& value) {
     if (value.is_object()) {
         Json out = Json::object();
         for (const auto& [key, member] : value.items())
@@ -28,18 +25,23 @@ Json withoutNulls(const Json& value) {
     return value;
 }
 
-}  // namespace
-
-std::optional<std::string> MySingletonFindExpertAB::findExpertABCacheFile(const std::string& group) {
-    MySingleton& app = self();
-    std::string name = std::string(kTDFindExpertABDeptsListInfoStem) + "_" + app.getUserMobile();
+std::optional<std::string> MySingletonFindExpertAB::groupCacheFile(const std::string& folder,
+                                                                   const std::string& stem,
+                                                                   const std::string& mobile,
+                                                                   const std::string& group) {
+    std::string name = stem + "_" + mobile;
     if (group != "-1")
         name += "_" + group;
-    name += ".plist";
-    auto path = foundation::safeJoin(app.getTDDefaultDocument(), name);
+    auto path = foundation::safeJoin(folder, name + ".plist");
     if (!path)
         return std::nullopt;
     return path->string();
+}
+
+std::optional<std::string> MySingletonFindExpertAB::findExpertABCacheFile(const std::string& group) {
+    MySingleton& app = self();
+    return groupCacheFile(app.getTDDefaultDocument(), kTDFindExpertABDeptsListInfoStem,
+                          app.getUserMobile(), group);
 }
 
 std::optional<Json> MySingletonFindExpertAB::getFindExpertABCacheInfo(const std::string& group) {

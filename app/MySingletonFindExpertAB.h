@@ -25,4 +25,12 @@ class MySingletonFindExpertAB : public MySingletonCategory<MySingletonFindExpert
     // Writes an answer into its file (nulls left out: property lists hold
     // none); any thread.
     static bool writeFindExpertABAnswer(const std::string& file, const foundation::Json& answer);
+
+    // What both directory caches share: "<stem>_<mobile>.plist" for the
+    // group "-1", else "<stem>_<mobile>_<group>.plist", in `folder`; nothing
+    // when a part could leave the folder.
+    static std::optional<std::string> groupCacheFile(const std::string& folder, const std::string& stem,
+                                                     const std::string& mobile, const std::string& group);
+    // A reply as a property list holds it: members holding null left out.
+    static foundation::Json withoutNulls(const foundation::Json& value);
 };

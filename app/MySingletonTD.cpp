@@ -84,16 +84,12 @@ void MySingletonTD::loadInitTDData() {
 
 namespace {
 
-// "<stem>_<mobile>.plist" or "<stem>_<mobile>_<group>.plist" in the question
-// folder; nothing when a part could leave the folder.
 std::optional<std::filesystem::path> projectsFile(MySingleton& app, const std::string& group) {
-    std::string name = std::string(kTDFindExpertProjectsInfoStem) + "_" + app.getUserMobile();
-    if (group != "-1")
-        name += "_" + group;
-    auto path = foundation::safeJoin(app.getTDDefaultDocument(), name + ".plist");
-    if (!path)
+    auto file = MySingletonFindExpertAB::groupCacheFile(
+        app.getTDDefaultDocument(), kTDFindExpertProjectsInfoStem, app.getUserMobile(), group);
+    if (!file)
         return std::nullopt;
-    return *path;
+    return std::filesystem::path(*file);
 }
 
 }  // namespace
@@ -118,7 +114,7 @@ void MySingletonTD::loadTDProjectsListData(std::function<void(bool)> done) {
                 return;
             }
             foundation::DispatchQueue::global()->async(
-                [reply = withoutNulls(reply), mobile, group, groupFile = *groupFile,
+                [reply = MySingletonFindExpertAB::withoutNulls(reply), mobile, group, groupFile = *groupFile,
                  replyFile = *replyFile, done] {
                     const bool stored =
                         foundation::PropertyList::writeFile(groupFile, Json{{mobile, group}}).isOk() &&
