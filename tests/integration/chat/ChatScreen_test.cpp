@@ -1079,6 +1079,8 @@ TEST_F(MediaOnStack, AVideoWhoseFilmUploadWasCutIsResentUploadingOnlyTheFilm) {
     EXPECT_EQ(atB[0].mBigImaggOrRecordName, own.mBigImaggOrRecordName);
     ui.advance(20);  // past any time-out: still one message there
     EXPECT_EQ(b->rowsWith(a->user).size(), 1u);
+}
+
 // Stores `bytes` on the stack's file server as a phone's upload does: the
 // file id, empty when the server refused.
 std::string uploadToFileServer(const std::string& name, const std::string& bytes) {
