@@ -11,6 +11,7 @@
 #include "account/TDAboutViewController.h"
 #include "account/testing/AccountTest.h"
 #include "app/testing/FakeServerClient.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
@@ -66,6 +67,35 @@ TEST_F(MinePageTest, RowsAreThoseWhoseScreensExist) {
     routes.makeRedPackets = blank;
     open(routes);
     EXPECT_EQ(texts().size(), 10u) << "red packets need the entitlement as well";
+}
+
+// Every plain row shows its picture beside its text.
+TEST_F(MinePageTest, EveryPlainRowHasItsIcon) {
+    MineViewController::Routes routes;
+    auto blank = [] { return std::make_shared<ui::ViewController>(); };
+    routes.makeKnowledge = blank;
+    routes.makeQRShare = blank;
+    open(routes);
+    auto& table = *screen->mineTableView();
+    int plainRows = 0;
+    for (int section = 0; section < screen->numberOfSections(table); ++section) {
+        const auto& rows = screen->sections()[static_cast<std::size_t>(section)];
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            if (rows[static_cast<std::size_t>(row)].sectionId < 2)
+                continue;
+            SCOPED_TRACE(rows[static_cast<std::size_t>(row)].icon);
+            ++plainRows;
+            auto cell = screen->cellForRow(table, {section, row});
+            ASSERT_NE(cell, nullptr);
+            const ui::ImageView* icon = nullptr;
+            for (const auto& view : cell->contentView()->subviews())
+                if (auto* image = dynamic_cast<const ui::ImageView*>(view.get()))
+                    icon = image;
+            ASSERT_NE(icon, nullptr);
+            EXPECT_FALSE(icon->image().isNull());
+        }
+    }
+    EXPECT_EQ(plainRows, 9);
 }
 
 TEST_F(MinePageTest, RedPacketRowShowsUnreadAndOpeningMarksThemRead) {

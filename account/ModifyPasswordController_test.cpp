@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "account/testing/AccountTest.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
 
 namespace account {
@@ -87,6 +88,23 @@ TEST_F(ModifyPasswordTest, SuccessStoresThePasswordAndDropsTheMessagingConnectio
     EXPECT_EQ(logouts, 1);
     EXPECT_EQ(lastAlert()->message(), "您的新密码为:new_pw2,请牢记新密码并使用新密码进行登录.");
     center.removeObserver(this);
+
+    // The alert comes in fully, takes the tap on its button and goes away,
+    // leaving the screen open.
+    ui.advance(1);
+    auto* alert = lastAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->tag(), kPasswordChangedAlertTag);
+    EXPECT_FALSE(ui::Animator::isAnimating(*alert));
+    EXPECT_DOUBLE_EQ(alert->presentation().alpha, 1.0);
+    auto* alertWindow = ui::AlertWindow::shared().window();
+    ASSERT_NE(alertWindow, nullptr);
+    const ui::Point ok = alert->buttonAt(0)->convertPoint(alert->buttonAt(0)->bounds().center(),
+                                                          alertWindow);
+    EXPECT_EQ(alertWindow->hitTest(ok), alert->buttonAt(0));
+    tapAlert(0);
+    EXPECT_EQ(lastAlert(), nullptr);
+    EXPECT_EQ(nav->topViewController(), screen.get());
 }
 
 // An expired session is renewed once and the change sent again; a server
@@ -133,6 +151,26 @@ TEST_F(ModifyPasswordTest, RefusalsShowTheirTexts) {
         tapAlert(0);
     }
     EXPECT_EQ(env.app().getUserPassword(), "old-pw1");
+}
+
+// With the app's own string table every text of the screen is Chinese: no
+// field shows its key.
+TEST_F(ModifyPasswordTest, TheAppsStringTableGivesEveryTextItsChineseWords) {
+    auto& strings = foundation::LocalizedStrings::shared();
+    ASSERT_TRUE(strings
+                    .loadTable("zh", std::filesystem::path(APP_TEST_DATA_DIR) / ".." / ".." /
+                                         "shell" / "resources" / "strings" / "zh.json")
+                    .isOk());
+    auto fresh = std::make_shared<ModifyPasswordController>(context());
+    auto freshNav = std::make_shared<ui::NavigationController>(fresh);
+    auto freshWindow = ui.showWindow(freshNav);
+    ui.advance(1);
+    const std::vector<std::string> shown = {
+        fresh->title(), fresh->field(kOldPasswordFieldTag)->placeholder(),
+        fresh->field(kNewPasswordFieldTag)->placeholder(),
+        fresh->field(kConfirmPasswordFieldTag)->placeholder()};
+    (void)strings.loadTableFromJson("zh", "{}");
+    EXPECT_EQ(shown, (std::vector<std::string>{"修改密码", "旧密码", "新密码", "确认密码"}));
 }
 
 }  // namespace

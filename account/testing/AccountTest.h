@@ -15,6 +15,7 @@
 #include "account/AccountHost.h"
 #include "account/AccountServer.h"
 #include "account/AccountServices.h"
+#include "app/GlobalCache.h"
 #include "app/testing/AppTestEnvironment.h"
 #include "app/testing/FakeContactsStore.h"
 #include "app/testing/FakeMessagingEngine.h"
@@ -168,6 +169,9 @@ struct StoreCounts {
 class AccountTest : public ::testing::Test {
   protected:
     AccountTest() {
+        // The name and avatar caches live for the process: a name an earlier
+        // test cached for the own number must not show in this one.
+        clearNameCaches();
         auto& pictures = media::ImageResources::shared();
         previousPictures_ = pictures.folder();
         // Only this folder's pictures: the references do not change with the app's.
@@ -188,6 +192,13 @@ class AccountTest : public ::testing::Test {
         ui::Application::shared().reset();
         ui::Animator::reset();
         media::ImageResources::shared().reset(previousPictures_, 2);
+        clearNameCaches();
+    }
+
+    static void clearNameCaches() {
+        for (const char* category : {GlobalCache::kUserName, GlobalCache::kVeskoUser,
+                                     GlobalCache::kAvatar, GlobalCache::kUserInformation})
+            GlobalCache::clearCachedObjects(category);
     }
 
     AccountContext context() {

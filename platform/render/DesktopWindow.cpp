@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Display.h"
 #include "platform/render/InputTranslator.h"
+#include "platform/render/RedrawTracker.h"
 #include "platform/render/SdlEvents.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Animator.h"
@@ -156,15 +157,8 @@ class DesktopWindow final : public Display {
     }
 
     bool needsDrawing() {
-        if (forceDraw_ || ui::Animator::runningCount() > 0) {
-            return true;
-        }
-        for (ui::Window* w : ui::Application::shared().visibleWindows()) {
-            if (w->needsRedraw()) {
-                return true;
-            }
-        }
-        return false;
+        return redraw_.needsDrawing(forceDraw_, ui::Animator::runningCount(),
+                                    ui::Application::shared().visibleWindows());
     }
 
     void draw() {
@@ -192,6 +186,7 @@ class DesktopWindow final : public Display {
     bool forceDraw_ = true;
     bool textInputOn_ = false;
     InputTranslator input_;
+    RedrawTracker redraw_;
 };
 
 }  // namespace

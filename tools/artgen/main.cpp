@@ -17,6 +17,8 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <tuple>
 #include <vector>
 
@@ -599,9 +601,138 @@ void chatPicturePictures(const fs::path& images) {
 
 }  // namespace
 
+// --- The personal page's row icons: thin line pictures, 20 by 22 ---
+
+void lineStyle(cairo_t* cr, Rgba colour) {
+    setColour(cr, colour);
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+void personalPageIcons(const fs::path& images) {
+    const Rgba blue = kBlue;
+    const Rgba green = hex(0x34C759);
+    const Rgba orange = hex(0xFF9500);
+    const Rgba red = hex(0xFF3B30);
+    // Password: a padlock.
+    png(images, "mine_mycollect", 20, 22, [=](cairo_t* cr) {
+        lineStyle(cr, blue);
+        roundedRect(cr, 3, 10, 14, 10, 2);
+        cairo_stroke(cr);
+        cairo_arc(cr, 10, 9, 4.5, M_PI, 2 * M_PI);
+        cairo_move_to(cr, 5.5, 9);
+        cairo_line_to(cr, 5.5, 10);
+        cairo_move_to(cr, 14.5, 9);
+        cairo_line_to(cr, 14.5, 10);
+        cairo_stroke(cr);
+        cairo_arc(cr, 10, 15, 1.4, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    // Gesture pattern: three by three dots with a stroke through some.
+    png(images, "mine_friend", 20, 22, [=](cairo_t* cr) {
+        lineStyle(cr, blue);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                cairo_arc(cr, 4 + 6 * c, 5 + 6 * r, 1.5, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+        cairo_move_to(cr, 4, 5);
+        cairo_line_to(cr, 10, 11);
+        cairo_line_to(cr, 16, 11);
+        cairo_line_to(cr, 10, 17);
+        cairo_stroke(cr);
+    });
+    // Address-book sync: a person.
+    png(images, "ic_myself_persent", 20, 22, [=](cairo_t* cr) {
+        lineStyle(cr, green);
+        cairo_arc(cr, 10, 7, 3.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_arc(cr, 10, 19, 7, M_PI, 2 * M_PI);
+        cairo_stroke(cr);
+    });
+    // Knowledge page: an open book.
+    png(images, "infoForMine", 20, 22, [=](cairo_t* cr) {
+        lineStyle(cr, orange);
+        cairo_move_to(cr, 10, 6);
+        cairo_curve_to(cr, 7, 4, 4, 4, 2, 5);
+        cairo_line_to(cr, 2, 18);
+        cairo_curve_to(cr, 4, 17, 7, 17, 10, 19);
+        cairo_curve_to(cr, 13, 17, 16, 17, 18, 18);
+        cairo_line_to(cr, 18, 5);
+        cairo_curve_to(cr, 16, 4, 13, 4, 10, 6);
+        cairo_line_to(cr, 10, 19);
+        cairo_stroke(cr);
+    });
+    // Share by text message: a speech bubble.
+    png(images, "mine_setup", 20, 22, [=](cairo_t* cr) {
+        lineStyle(cr, green);
+        roundedRect(cr, 2, 4, 16, 11, 3);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 6, 15);
+        cairo_line_to(cr, 5, 19);
+        cairo_line_to(cr, 10, 15);
+        cairo_stroke(cr);
+    });
+    // QR share: three finder squares and a few modules.
+    png(images, "td_2d_share", 20, 22, [=](cairo_t* cr) {
+        lineStyle(cr, blue);
+        for (auto [x, y] : {std::pair{2.5, 3.5}, {11.5, 3.5}, {2.5, 12.5}}) {
+            cairo_rectangle(cr, x, y, 6, 6);
+            cairo_stroke(cr);
+            cairo_rectangle(cr, x + 2, y + 2, 2, 2);
+            cairo_fill(cr);
+        }
+        for (auto [x, y] : {std::pair{12.0, 13.0}, {15.0, 16.0}, {12.0, 17.0}, {16.0, 12.5}}) {
+            cairo_rectangle(cr, x, y, 2, 2);
+            cairo_fill(cr);
+        }
+    });
+    // Version check: an arrow up in a circle.
+    png(images, "td_update", 20, 22, [=](cairo_t* cr) {
+        lineStyle(cr, orange);
+        cairo_arc(cr, 10, 11, 8, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 10, 16);
+        cairo_line_to(cr, 10, 6.5);
+        cairo_move_to(cr, 6.5, 10);
+        cairo_line_to(cr, 10, 6.5);
+        cairo_line_to(cr, 13.5, 10);
+        cairo_stroke(cr);
+    });
+    // About: an "i" in a circle.
+    png(images, "td_about", 20, 22, [=](cairo_t* cr) {
+        lineStyle(cr, blue);
+        cairo_arc(cr, 10, 11, 8, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_arc(cr, 10, 7, 1.2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_move_to(cr, 10, 10);
+        cairo_line_to(cr, 10, 15.5);
+        cairo_stroke(cr);
+    });
+    // Log-off: the power sign.
+    png(images, "td_exite", 20, 22, [=](cairo_t* cr) {
+        lineStyle(cr, red);
+        cairo_arc(cr, 10, 12, 7, -M_PI / 2 + 0.6, 3 * M_PI / 2 - 0.6);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 10, 3);
+        cairo_line_to(cr, 10, 11);
+        cairo_stroke(cr);
+    });
+}
+
 int main(int argc, char** argv) {
+    // The account screens keep their pictures in their own folder.
+    if (argc == 3 && std::string_view(argv[1]) == "--account") {
+        const fs::path images = fs::path(argv[2]) / "images";
+        fs::create_directories(images);
+        personalPageIcons(images);
+        return failures == 0 ? 0 : 1;
+    }
     if (argc != 2 && argc != 3) {
-        std::cerr << "usage: artgen <resources folder> [<expression pack folder>]\n";
+        std::cerr << "usage: artgen <resources folder> [<expression pack folder>]\n"
+                     "       artgen --account <account resources folder>\n";
         return 2;
     }
     if (argc == 3)

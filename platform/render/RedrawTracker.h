@@ -1,0 +1,29 @@
+#pragma once
+// When the desktop window must draw a new frame. Besides a forced frame, a
+// running animation and a window marked dirty, two changes leave no mark on
+// any window and still change the picture: the end of the last animation
+// (its final values are on screen only after one more frame) and a window
+// shown or hidden (an alert window that hides after its fade-out). Without
+// that frame the window keeps showing the alert half faded.
+
+#include <cstddef>
+#include <vector>
+
+namespace ui {
+class Window;
+}
+
+namespace render {
+
+class RedrawTracker {
+  public:
+    // Asked once per turn of the main loop.
+    bool needsDrawing(bool forced, std::size_t runningAnimations,
+                      const std::vector<ui::Window*>& visibleWindows);
+
+  private:
+    bool wasAnimating_ = false;
+    std::vector<ui::Window*> lastVisible_;
+};
+
+}  // namespace render
