@@ -2,6 +2,7 @@
 
 #include "media/DisplayMutiImage2ViewController.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Screen.h"
 
 namespace photos {
@@ -64,7 +65,7 @@ const PhotoLibraryPtr& IRAQPhotoPickerController::assetsLibrary() {
 
 ui::BarButtonItemPtr IRAQPhotoPickerController::doneItem() {
     if (!doneItem_) {
-        doneItem_ = std::make_shared<ui::BarButtonItem>("Done", ui::BarButtonItem::Style::Done,
+        doneItem_ = std::make_shared<ui::BarButtonItem>(foundation::localizedString("Done"), ui::BarButtonItem::Style::Done,
                                                         [this](ui::BarButtonItem&) { handleDone(); });
         doneItem_->setEnabled(!selectedAssets_.empty());
     }
@@ -73,7 +74,7 @@ ui::BarButtonItemPtr IRAQPhotoPickerController::doneItem() {
 
 ui::BarButtonItemPtr IRAQPhotoPickerController::cancelItem() {
     if (!cancelItem_) {
-        cancelItem_ = std::make_shared<ui::BarButtonItem>("Cancel", ui::BarButtonItem::Style::Plain,
+        cancelItem_ = std::make_shared<ui::BarButtonItem>(foundation::localizedString("Cancel"), ui::BarButtonItem::Style::Plain,
                                                           [this](ui::BarButtonItem&) { handleCancel(); });
     }
     return cancelItem_;

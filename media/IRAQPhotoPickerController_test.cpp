@@ -2,6 +2,7 @@
 
 #include "media/DisplayMutiImage2ViewController.h"
 #include "media/testing/MediaTest.h"
+#include "platform/foundation/LocalizedStrings.h"
 
 namespace photos {
 namespace {
@@ -125,6 +126,18 @@ TEST_F(PickerTest, ACancelDuringTheSlideInAnswersOnceThePickerIsUp) {
     ASSERT_EQ(results_.size(), 1u);
     EXPECT_EQ(results_[0].ActionType, "cancel");
     EXPECT_EQ(host->presentedViewController(), picker_.get());  // the receiver dismisses it
+}
+
+// The bar buttons speak the app's language, as the rest of the screen does.
+TEST_F(PickerTest, TheBarButtonsTakeTheAppsTexts) {
+    ASSERT_TRUE(foundation::LocalizedStrings::shared()
+                    .loadTable("zh", std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/strings/zh.json")
+                    .isOk());
+    seed(1);
+    openPicker(9, false);
+    EXPECT_EQ(picker_->cancelItem()->title(), "取消");
+    EXPECT_EQ(picker_->doneItem()->title(), "完成");
+    (void)foundation::LocalizedStrings::shared().loadTableFromJson("zh", "{}");
 }
 
 TEST_F(PickerTest, SendAndCancelGiveTheirResults) {

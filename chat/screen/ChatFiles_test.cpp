@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/services/MessageComposer.h"
+#include "chat/screen/DocumentPickerViewController.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFileCell.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
 
 namespace chatscreen {
 namespace {
@@ -338,6 +340,50 @@ TEST_F(ChatFiles, APickedDocumentIsStoredUploadedAndSentWithItsId) {
               "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/09/f00d.txt"
               "|||name=plan.txt|||size=100");
     EXPECT_FALSE(chat->core().documents().sendDocument((dir_.path() / "missing.txt").string()));
+}
+
+// From the "+" panel: the picker comes up over the chat, a file is picked,
+// and the chat ends on the new row, whole above the input bar.
+TEST_F(ChatFiles, APickedDocumentEndsWithItsRowInView) {
+    for (int i = 0; i < 12; ++i)
+        storeMessage("chat", kPeer, "t" + std::to_string(i), "第" + std::to_string(i) + "条", "2", i * 60);
+    const auto folder = dir_.path() / "documents";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "plan.txt") << std::string(100, 'p');
+    std::shared_ptr<DocumentPickerViewController> picker;
+    pickDocument = [&](ui::ViewController& from, std::function<void(std::optional<std::string>)> done) {
+        picker = std::make_shared<DocumentPickerViewController>(folder, std::move(done));
+        from.presentViewController(std::make_shared<ui::NavigationController>(picker), true);
+    };
+    open("chat", kPeer);
+    chat->core().plusButton();
+    ui.advance(1);
+    chat->chatPanelItemSelected("Fun_File");
+    ui.advance(1);
+    ASSERT_NE(picker, nullptr);
+    picker->pick(0);
+    ui.advance(2);
+
+    ASSERT_EQ(chat->core().rows().size(), 13);
+    ASSERT_EQ(fake->uploads.size(), 1u);
+    fake->answer({"group1/M00/00/09/f00d.txt"});
+    ui.advance(1);
+    ui::TableView& table = *chat->core().tableView();
+    const ui::Rect last = table.rectForRow({0, 12});
+    const ui::Rect shown = table.bounds();
+    EXPECT_LE(last.maxY(), shown.maxY() + 0.5) << "the new row reaches under the input bar";
+    EXPECT_GE(chat->core().functionPanel()->frame().minY(), chat->view()->bounds().maxY()) << "the panel closed";
+    EXPECT_GE(last.minY(), shown.minY());
+    // The row's cell draws inside its row.
+    auto* cell = dynamic_cast<ChatCell*>(chat->core().rows().cellAt(12).get());
+    ASSERT_NE(cell, nullptr);
+    double bottom = 0;
+    for (const auto& view : cell->myContentView()->subviews())
+        if (!view->isHidden())
+            bottom = std::max(bottom, view->convertRect(view->bounds(), cell).maxY());
+    EXPECT_LE(bottom, last.height()) << "the row's cell reaches under its row";
+    const ui::Rect inRoot = table.convertRect(last, chat->core().inputBar()->superview());
+    EXPECT_LE(inRoot.maxY(), chat->core().inputBar()->frame().minY() + 0.5);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "chat/screen/cells/ChatCell.h"
 #include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/MyViewSingleton.h"
+#include "chat/screen/cells/TDVideoCell.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
 #include "chat/screen/core/ChatResend.h"
 #include "chat/screen/core/IMMentionView.h"
@@ -102,6 +103,32 @@ class IMInfoSnapshots : public testing::IMInfoTest {
                   0);
     }
 
+    // A video from `from` with its size and a preview that is not here.
+    void storeVideo(const std::string& mode, const std::string& jid, const std::string& id,
+                    const std::string& from, const std::string& date, const std::string& sender = "") {
+        const std::string phone =
+            mode == "room" ? (from == "1" ? std::string(kMobile) : sender) : jid;
+        const std::string room = mode == "room" ? jid
+                                 : mode == "gs" ? std::string(kRoomJidOfGroupSend)
+                                                : std::string(kRoomJidOfChat);
+        ASSERT_EQ(store->receivedIMToDBandMode(
+                      mode, room, phone, id, std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||filetype=video"),
+                      std::string(from == "1" ? "3" : "model_0"), date, std::string("0005"), from,
+                      std::string("0"), std::string("kovara"), std::string("group1/M00/00/09/v.mp4"),
+                      std::string("group1/M00/00/09/v.jpg"), std::string("1536000"),
+                      std::string("kovara")),
+                  0);
+    }
+    void storeLocation(const std::string& id, const std::string& from, const std::string& date) {
+        ASSERT_EQ(store->receivedIMToDBandMode(
+                      std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string(kPeer), id,
+                      std::string("[位置]"), std::string(from == "1" ? "3" : "model_0"), date,
+                      std::string("7"), from, std::string("0"), std::string("kovara"),
+                      std::string("bd09ll"), std::string("116.40"), std::string("39.90"),
+                      std::string("北京市东城区")),
+                  0);
+    }
+
     ::testing::AssertionResult matches(const std::string& name) {
         // The bar as the app styles every navigation controller.
         navstyle::setNavigationBGImage(*nav->navigationBar());
@@ -140,6 +167,61 @@ TEST_F(IMInfoSnapshots, RoomWithNoticesAndSenders) {
     storeAt("1", "room", kRoom, "room-s2", "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=28", "1", 5, "22");
     open("room", kRoom, "项目组");
     EXPECT_TRUE(matches("chat_room"));
+}
+
+// A video row of the sender, then their location a minute later: the
+// location needs no date line, and no gap is left where one would go.
+TEST_F(IMInfoSnapshots, ALocationRowRightAfterAVideo) {
+    storeVideo("chat", kPeer, "video-r1", "2", "2026-01-05 09:20:19");
+    storeLocation("place-r1", "2", "2026-01-05 09:21:21");
+    open("chat", kPeer, "王芳");
+    EXPECT_TRUE(matches("chat_location_after_video"));
+}
+
+// Every video bubble fills its row as the other kinds do: inside the row,
+// and the space under it shorter than a date line.
+TEST_F(IMInfoSnapshots, AVideoBubbleFillsItsRow) {
+    struct Case {
+        const char* label;
+        const char* mode;
+        const char* from;
+        const char* sender;
+    };
+    const Case cases[] = {
+        {"own", "chat", "1", ""},
+        {"received", "chat", "2", ""},
+        {"received in a room", "room", "2", "13800000003"},
+        {"received in a group send", "gs", "2", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string mode = c.mode;
+        const std::string jid = mode == "room" ? kRoom : mode == "gs" ? "gs-1" : kPeer;
+        // The first shows a date line, the second (a minute later) none.
+        const std::string first = "fill-" + std::to_string(n++);
+        const std::string second = "fill-" + std::to_string(n++);
+        storeVideo(c.mode, jid, first, c.from, "2026-01-05 10:0" + std::to_string(n) + ":00", c.sender);
+        storeVideo(c.mode, jid, second, c.from, "2026-01-05 10:0" + std::to_string(n) + ":30", c.sender);
+        open(c.mode, jid, "王芳");
+        ui::TableView* table = chat->core().tableView();
+        ASSERT_NE(table, nullptr);
+        for (const std::string& id : {first, second}) {
+            auto index = chat->core().rows().indexOf(id);
+            ASSERT_TRUE(index);
+            auto cell = std::dynamic_pointer_cast<TDVideoCell>(chat->core().rows().cellAt(*index));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->mInfo().isShowMsgDate, id == first) << id;
+            const double rowHeight = table->rectForRow({0, *index}).height();
+            const ui::Rect bubble =
+                cell->containVideoView()->convertRect(cell->containVideoView()->bounds(), cell.get());
+            EXPECT_GE(bubble.minY(), 0) << id;
+            EXPECT_LE(bubble.maxY(), rowHeight) << id;
+            EXPECT_LT(rowHeight - bubble.maxY(), kIMCellDateLineHeight) << id;
+        }
+        nav->popViewController(false);
+        settle();
+    }
 }
 
 TEST_F(IMInfoSnapshots, ResendSheetOfAFailedText) {

@@ -146,7 +146,10 @@ void TDVideoCell::beginLayoutVideoCell() {
             nameView_->setHidden(true);
         }
         avatar_->setFrame({10, 35, 45, 45});
-        container_->setFrame({avatar_->frame().x() + 45 + 20, 52, box.width(), box.height()});
+        // Under the name line; without one (a group send) the row is 30
+        // points shorter and the bubble starts where an own one does.
+        container_->setFrame(
+            {avatar_->frame().x() + 45 + 20, showUserOrg_ ? 52.0 : 33.0, box.width(), box.height()});
     }
     const ui::Rect badge = size_->frame();
     const double textWidth = ui::TextMeasurer::current().size(size_->text(), size_->font()).width;

@@ -12,8 +12,10 @@
 
 class TDVideoCell : public ChatCell {
   public:
+    // The bubble fills a row of the base height (date line included) down
+    // to the 10-point gap every row leaves under its content.
     static constexpr double kContainerWidth = 150;
-    static constexpr double kContainerHeight = 190;
+    static constexpr double kContainerHeight = 232;
 
     explicit TDVideoCell(std::string reuseIdentifier = "TDVideoCell");
 

@@ -1,5 +1,7 @@
 #include "chat/screen/core/ChatFileKinds.h"
 
+#include <algorithm>
+
 #include "chat/screen/cells/IMFileCell.h"
 
 namespace chatcore {
@@ -7,7 +9,11 @@ namespace chatcore {
 double fileRowHeight(const MessageInfo&, const ChatRowMetrics&) { return 158; }
 
 double ownDocumentRowHeight(const MessageInfo& row, const ChatRowMetrics& metrics) {
-    return metrics.statusHeight(row) + 105 + ChatRowMetrics::dateAdjustment(row);
+    // The file cell draws these rows: at least its bubble and the 10-point
+    // gap under it, or the row's bottom hides under the next row or the
+    // input bar.
+    const double fits = IMFileCell::kRowHeight + 10;
+    return std::max(metrics.statusHeight(row) + 105, fits) + ChatRowMetrics::dateAdjustment(row);
 }
 
 void addFileKinds(ChatCellFactory& factory, const ChatCellLayOut& layOut) {

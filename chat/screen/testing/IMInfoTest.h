@@ -57,6 +57,7 @@ class IMInfoTest : public MessageStoreTest {
         deps.center = &center;
         deps.files = files;
         deps.fileService = fileService;
+        deps.pickDocument = pickDocument;
         deps.queryRoomMembers = [this](const foundation::Json& query) {
             if (memberQuery)
                 memberQuery(query);
@@ -126,6 +127,9 @@ class IMInfoTest : public MessageStoreTest {
     std::shared_ptr<QuestionDetailSource> questionDetails;
     // Null: the app's file service.
     std::shared_ptr<chatcore::ChatFileService> fileService;
+    // Null: the document folder picker.
+    std::function<void(ui::ViewController&, std::function<void(std::optional<std::string>)>)>
+        pickDocument;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<IMInfoViewController> chat;
     std::shared_ptr<ui::NavigationController> nav;

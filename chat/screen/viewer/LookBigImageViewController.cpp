@@ -347,6 +347,9 @@ void LookBigImageViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     if (auto* nav = navigationController()) {
         auto* bar = nav->navigationBar();
+        if (!barBefore_)
+            barBefore_ = BarLook{bar->barStyle(), bar->isTranslucent(), bar->barTintColor(),
+                                 bar->backgroundImage(), bar->titleTextAttributes()};
         bar->setBackgroundImage(std::nullopt);
         bar->setBarStyle(ui::NavigationBar::Style::Black);
         bar->setTranslucent(true);
@@ -376,9 +379,20 @@ void LookBigImageViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
     if (auto* nav = navigationController()) {
         nav->setNavigationBarHidden(false, false);
-        nav->navigationBar()->setTranslucent(false);
-        nav->navigationBar()->setBarStyle(ui::NavigationBar::Style::Default);
-        navstyle::setNavigationBGImage(*nav->navigationBar());
+        auto* bar = nav->navigationBar();
+        if (barBefore_) {
+            // The screen underneath looks as it did before the viewer came.
+            bar->setBarStyle(barBefore_->style);
+            bar->setTranslucent(barBefore_->translucent);
+            bar->setBarTintColor(barBefore_->tint);
+            bar->setBackgroundImage(barBefore_->background);
+            bar->setTitleTextAttributes(barBefore_->title);
+            barBefore_.reset();
+        } else {
+            bar->setTranslucent(false);
+            bar->setBarStyle(ui::NavigationBar::Style::Default);
+            navstyle::setNavigationBGImage(*bar);
+        }
     }
     isFullScreen_ = false;
     td_queid.clear();

@@ -6,7 +6,8 @@
 // from the file server with a progress bar when it is not on the phone,
 // through the picture download cache, and kept in the chat-picture folder.
 // The save button writes the page's picture to the photo library; a tap
-// hides the bars.
+// hides the bars. The viewer dresses the navigation bar black and gives the
+// screen underneath its own bar back when it goes.
 //
 // Pages exist only while they are in the window of three around the viewed
 // one (all of them for three pictures or fewer): a conversation of 10,000
@@ -19,6 +20,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -146,5 +148,14 @@ class LookBigImageViewController : public ui::ViewController, public ui::ScrollV
     std::map<int, std::shared_ptr<int>> downloadOwners_;
     std::shared_ptr<ui::BarButtonItem> saveButton_;
     std::shared_ptr<ui::ImageView> saveNote_;
+    // The bar as the screen underneath had it, given back when the viewer goes.
+    struct BarLook {
+        ui::NavigationBar::Style style = ui::NavigationBar::Style::Default;
+        bool translucent = true;
+        std::optional<ui::Color> tint;
+        std::optional<ui::Image> background;
+        ui::TextAttributes title;
+    };
+    std::optional<BarLook> barBefore_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

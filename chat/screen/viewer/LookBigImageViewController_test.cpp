@@ -1,7 +1,8 @@
 // The full-screen picture viewer over a real store: which pages exist as the
 // user pages, the title, fitting, the download of the large picture with its
-// progress through the picture cache, saving to the photo library, and a
-// snapshot of a page while its picture downloads.
+// progress through the picture cache, saving to the photo library, the
+// chat's own bar given back on closing, and a snapshot of a page while its
+// picture downloads.
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,12 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/media/SampleMedia.h"
 #include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/ViewRenderer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 namespace {
 
@@ -220,6 +223,50 @@ TEST_F(LookBigImage, ATapHidesTheBars) {
     EXPECT_TRUE(nav->isNavigationBarHidden());
     viewer->handleSingleTap();
     EXPECT_FALSE(nav->isNavigationBarHidden());
+}
+
+TEST_F(LookBigImage, ClosingGivesTheChatBackItsOwnBar) {
+    ui::ScopedTextMeasurer font(render::PangoTextMeasurer::create().value());
+    storePictures(1);
+    pictureCache = cache;
+    photoLibrary = library;
+    open("chat", "13900000002", "王芳");
+    // The bar as the app styles every navigation controller.
+    navstyle::setNavigationBGImage(*nav->navigationBar());
+    ui.advance(1);
+    auto draw = [&] {
+        window->layoutIfNeeded();
+        return render::renderView(*window, {.scale = 1});
+    };
+    auto before = draw();
+    ASSERT_TRUE(before);
+    const ui::NavigationBar& bar = *nav->navigationBar();
+    const bool translucent = bar.isTranslucent();
+    const auto style = bar.barStyle();
+    const auto tint = bar.barTintColor();
+
+    chat->core().openPicture("p0");
+    ui.advance(1);
+    auto* shown = dynamic_cast<Viewer*>(nav->topViewController());
+    ASSERT_NE(shown, nullptr);
+    shown->handleSingleTap();  // full screen: the bar goes away
+    shown->backAction();
+    ui.advance(1);
+    ASSERT_EQ(nav->topViewController(), chat.get());
+
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    EXPECT_EQ(bar.isTranslucent(), translucent);
+    EXPECT_EQ(bar.barStyle(), style);
+    EXPECT_EQ(bar.barTintColor(), tint);
+    auto after = draw();
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->pixelWidth(), before->pixelWidth());
+    ASSERT_EQ(after->pixelHeight(), before->pixelHeight());
+    int differing = 0;
+    for (int y = 0; y < before->pixelHeight(); ++y)
+        for (int x = 0; x < before->pixelWidth(); ++x)
+            differing += before->pixel(x, y) != after->pixel(x, y);
+    EXPECT_EQ(differing, 0) << "the chat looks other than before the viewer opened";
 }
 
 TEST_F(LookBigImage, SnapshotWhileThePictureDownloads) {
