@@ -365,8 +365,8 @@ TEST_F(ChatFiles, APickedDocumentEndsWithItsRowInView) {
     ui.advance(2);
 
     ASSERT_EQ(chat->core().rows().size(), 13);
-    ASSERT_EQ(fake->uploads.size(), 1u);
-    fake->answer({"group1/M00/00/09/f00d.txt"});
+    ASSERT_EQ(pendingUploads().size(), 1u);
+    answer({"group1/M00/00/09/f00d.txt"});
     ui.advance(1);
     ui::TableView& table = *chat->core().tableView();
     const ui::Rect last = table.rectForRow({0, 12});
