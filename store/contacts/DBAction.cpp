@@ -1,6 +1,8 @@
 // Connection, keying, the version row and the per-user file list.
 #include "store/contacts/DBAction.h"
 
+#include <utility>
+
 #include "app/DebugTrace.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
@@ -49,6 +51,13 @@ std::optional<std::string> recordName(const Json& record) {
 std::shared_ptr<DBAction> DBAction::instance() {
     auto& s = shared();
     std::lock_guard lock(s.mutex);
+    // A store still open for an account that has since signed off (a late
+    // task reopened it) is closed: the next account never reads or writes
+    // the last one's directory.
+    if (s.store && !s.store->servesCurrentUser()) {
+        auto stale = std::exchange(s.store, nullptr);
+        stale->closeConnection();
+    }
     if (!s.store) {
         auto store = std::make_shared<DBAction>(sharedServices());
         s.store = store;
@@ -93,6 +102,12 @@ DBAction::DBAction(std::shared_ptr<contacts::ContactsServices> services)
 
 DBAction::~DBAction() {
     closeConnection();
+}
+
+bool DBAction::servesCurrentUser() {
+    // `file_` is written once, while the shared store is being opened.
+    auto path = currentFilePath();
+    return path && *path == file_;
 }
 
 std::optional<std::filesystem::path> DBAction::currentFilePath() {

@@ -123,6 +123,8 @@ class DBAction : public DBActionUpdate,
     void removeCurrentDB();
 
     const std::filesystem::path& file() const { return file_; }
+    // Whether this store is the file of the account signed in now.
+    bool servesCurrentUser();
     bool isOpen() const;
     contacts::ContactsServices& services() const { return *services_; }
 

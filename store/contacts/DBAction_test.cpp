@@ -108,6 +108,20 @@ TEST_F(DBActionTest, EachUserHasAFileAndResetOpensTheNextUsers) {
     EXPECT_TRUE(fs::exists(env.dbFile()));
 }
 
+// A task of the last account that reopened its store after the sign-off
+// does not hand that store to the next account.
+TEST_F(DBActionTest, AStoreLeftOpenForTheLastAccountIsNotTheNextOnes) {
+    auto first = env.openStore();
+    ASSERT_TRUE(first);
+    env.setUser("13900000000");
+    auto second = DBAction::instance();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(first->isOpen());
+    EXPECT_EQ(second->file(), env.dbFile("13900000000"));
+    EXPECT_EQ(DBAction::instance(), second);
+}
+
 TEST_F(DBActionTest, NoStoreForAUserNameThatIsNoPlainFileName) {
     env.setUser("../../escape");
     EXPECT_EQ(DBAction::instance(), nullptr);

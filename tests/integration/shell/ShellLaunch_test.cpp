@@ -220,7 +220,13 @@ TEST(ShellLaunch, MessagesFromAnotherClientFillTheListWithBadges) {
     ASSERT_TRUE(waitUntil(
         [&] { return delegate.getTabbarViewControllers()[1]->tabBarItem().badgeValue() == "3"; }));
     EXPECT_EQ(delegate.expertBadgeNum(), 3);
-    EXPECT_EQ(ui::Application::shared().iconBadgeNumber(), 3);
+    // The icon counts the unread notices the home tab keeps in the notice
+    // room too.
+    auto messages = IMDBAction::instance();
+    ASSERT_TRUE(messages);
+    EXPECT_TRUE(waitUntil([&] {
+        return ui::Application::shared().iconBadgeNumber() == 3 + messages->getTDNoticeTotalLookValues();
+    })) << ui::Application::shared().iconBadgeNumber();
 
     IMListCell* cell = cellTitled(*list, rowOf(*list, room)->mPhoneJID.value_or(""));
     ASSERT_NE(cell, nullptr);
