@@ -5,6 +5,7 @@
 #include "media/TDImageEditorViewController.h"
 #include "media/VHPhotoBrowser.h"
 #include "media/testing/DrawingTest.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/media/ImageDownloadCache.h"
 #include "platform/media/SampleMedia.h"
 #include "platform/render/PangoTextMeasurer.h"
@@ -55,13 +56,22 @@ TEST_F(DrawingSnapshots, TheEditorWithStrokes) {
     EXPECT_TRUE(matches(*window_, "editor_with_strokes"));
 }
 
+// Fetches start on the cache's worker threads: the list is guarded.
 class SilentFetcher : public media::ImageFetcher {
   public:
-    std::vector<Progress> progress;
     std::function<void()> fetch(const std::string&, Progress p, Done) override {
-        progress.push_back(p);
+        std::lock_guard lock(mutex_);
+        progress_.push_back(p);
         return [] {};
     }
+    std::vector<Progress> progress() const {
+        std::lock_guard lock(mutex_);
+        return progress_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<Progress> progress_;
 };
 
 TEST_F(DrawingSnapshots, TheBrowserWhileARemotePictureLoads) {
@@ -84,8 +94,10 @@ TEST_F(DrawingSnapshots, TheBrowserWhileARemotePictureLoads) {
     browser->setPhotos(photos);
     browser->show();
     ui_.advance(1);
-    ASSERT_FALSE(fetcher->progress.empty());
-    for (auto& p : fetcher->progress) p(35, 100);
+    foundation::work_tracker::waitIdle();
+    const auto started = fetcher->progress();
+    ASSERT_FALSE(started.empty());
+    for (auto& p : started) p(35, 100);
     ui_.runMain();
     EXPECT_TRUE(matches(*window_, "browser_loading_ring"));
     media::ImageDownloadCache::setShared(nullptr);
