@@ -43,6 +43,16 @@ class FakeFetcher : public ImageFetcher {
         return calls_.size();
     }
 
+    // Each call's answer holds the cache's download, which holds the call's
+    // cancel: the test's end lets go of the answers so nothing keeps the other.
+    void release() {
+        std::lock_guard lock(mutex_);
+        for (auto& call : calls_) {
+            call->done = nullptr;
+            call->progress = nullptr;
+        }
+    }
+
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -65,6 +75,10 @@ class ImageDownloadCacheTest : public ::testing::Test {
         }
     }
     std::string jpeg(int seed) { return *jpegRepresentation(samplePicture(20, 10, seed), 0.9); }
+    void TearDown() override {
+        settle();
+        fetcher_->release();
+    }
 
     foundation::testing::TemporaryDirectory dir_;
     foundation::QueuePtr queue_ = foundation::DispatchQueue::serial("test.callbacks");
