@@ -1,8 +1,6 @@
 // Connection, keying, the version row and the per-user file list.
 #include "store/contacts/DBAction.h"
 
-#include <utility>
-
 #include "app/DebugTrace.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
@@ -52,12 +50,12 @@ std::shared_ptr<DBAction> DBAction::instance() {
     auto& s = shared();
     std::lock_guard lock(s.mutex);
     // A store still open for an account that has since signed off (a late
-    // task reopened it) is closed: the next account never reads or writes
-    // the last one's directory.
-    if (s.store && !s.store->servesCurrentUser()) {
-        auto stale = std::exchange(s.store, nullptr);
-        stale->closeConnection();
-    }
+    // task reopened it) is no longer handed out: the next account never
+    // reads or writes the last one's directory. It closes when its last
+    // holder lets go (closing it here, under this lock, could wait on a
+    // task that holds the store and asks for the instance).
+    if (s.store && !s.store->servesCurrentUser())
+        s.store.reset();
     if (!s.store) {
         auto store = std::make_shared<DBAction>(sharedServices());
         s.store = store;

@@ -117,7 +117,7 @@ TEST_F(DBActionTest, AStoreLeftOpenForTheLastAccountIsNotTheNextOnes) {
     auto second = DBAction::instance();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
-    EXPECT_FALSE(first->isOpen());
+    EXPECT_EQ(first->file(), env.dbFile("13800000000"));
     EXPECT_EQ(second->file(), env.dbFile("13900000000"));
     EXPECT_EQ(DBAction::instance(), second);
 }
