@@ -138,7 +138,6 @@ void XMPPDelegate::setupStream() {
             if (auto self = weak.lock())
                 self->onPingTimeout();
         });
-        roster_.load(std::filesystem::path(services_->userDataFolder()) / kRosterFileName);
     });
 }
 
@@ -182,6 +181,9 @@ bool XMPPDelegate::connect() {
     config.streamManagement = settings.streamManagement;
 
     xmppPassword_ = *password;
+    // The roster is the signing-in account's: kept in its own folder, never
+    // in the one of whoever was signed in when the engine was set up.
+    roster_.load(std::filesystem::path(services_->userDataFolder()) / kRosterFileName);
     if (auto jid = xmpp::Jid::make(account, host); jid.isOk())
         ownBareJid_ = jid->bareString();
     // Set before the stream can answer, so its outcome always lands after it.

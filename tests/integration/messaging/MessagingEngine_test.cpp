@@ -327,6 +327,31 @@ TEST(MessagingEngineTest, AnUnknownContactsSubscriptionRequestIsShownAndNotAnswe
     EXPECT_TRUE(std::filesystem::exists(b.rig().folder().path() / "XMPPRoster.json"));
 }
 
+// Two accounts in turn on one engine, as after a log-off: each one's roster
+// is kept in its own folder.
+TEST(MessagingEngineTest, TheRosterIsKeptInTheFolderOfTheAccountSigningIn) {
+    Terminal b;
+    const auto first = std::filesystem::path(b.rig().services().dataFolder);
+    ASSERT_TRUE(b.signIn());
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(first / "XMPPRoster.json"); }));
+    b.engine().disconnectXMPP();
+    ASSERT_TRUE(waitUntil([&] { return b.engine().isXmppDisconnect(); }));
+
+    const std::string c = newUser("1396000");
+    ASSERT_TRUE(AdminApi(stack()).createUser(c, passwordOf(c)).isOk());
+    const auto second = first / ("next-" + c);
+    std::filesystem::create_directories(second);
+    {
+        auto lock = b.rig().services().lock();
+        b.rig().services().mobile = c;
+        b.rig().services().dataFolder = second.string();
+    }
+    signInOnStack(b.rig().services(), c);
+    ASSERT_TRUE(b.signIn());
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(second / "XMPPRoster.json"); }));
+    b.engine().disconnectXMPP();
+}
+
 // ---- Prosody restart ----
 
 TEST(MessagingEngineTest, ComesBackAfterProsodyRestarts) {
