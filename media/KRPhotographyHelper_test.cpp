@@ -191,6 +191,29 @@ TEST_F(ChooserTest, APictureFromTheAlbumAndACancelledPicker) {
     EXPECT_EQ(host_->presentedViewController(), nullptr);
 }
 
+// The library grid shows four to a row, from under the navigation bar.
+TEST_F(ChooserTest, TheLibraryGridShowsFourToARowBelowTheBar) {
+    seed(6);
+    show();
+    lastSheet()->clickButton(0);
+    ui_.advance(1);
+    auto* picker = dynamic_cast<UIImagePickerController*>(host_->presentedViewController());
+    ASSERT_NE(picker, nullptr);
+    auto* grid = dynamic_cast<ui::CollectionView*>(picker->topViewController()->view());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(picker->topViewController()->extendsUnderTopBar());
+    grid->layoutSubviews();
+    const double width = grid->bounds().size.width;
+    const ui::Rect fourth = grid->frameForItem({0, 3});
+    const ui::Rect fifth = grid->frameForItem({0, 4});
+    EXPECT_DOUBLE_EQ(fourth.origin.y, grid->frameForItem({0, 0}).origin.y) << "four in the first row";
+    EXPECT_LE(fourth.origin.x + fourth.size.width, width);
+    EXPECT_GT(fifth.origin.y, fourth.origin.y);
+    EXPECT_GE(fourth.size.width, 76);
+    picker->cancel();
+    ui_.advance(1);
+}
+
 TEST_F(ChooserTest, NoCameraIsSaidAndNothingElseHappens) {
     media::setSharedCamera(media::noCameraSource());
     EXPECT_FALSE(TDShowSysImagePicker::cameraSupportsMedia("", UIImagePickerControllerSourceType::PhotoLibrary));

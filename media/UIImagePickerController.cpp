@@ -1,6 +1,7 @@
 #include "media/UIImagePickerController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/CameraSource.h"
@@ -29,6 +30,8 @@ class LibraryGrid : public ui::ViewController,
     LibraryGrid(UIImagePickerController* picker, std::vector<std::string> types)
         : picker_(picker), types_(std::move(types)) {
         setTitle(foundation::localizedString("照片"));
+        // The grid begins under the navigation bar, not behind it.
+        setExtendsUnderTopBar(false);
         auto library = sharedPhotoLibrary();
         if (auto albums = library->albums(); albums.isOk()) {
             for (const auto& album : *albums)
@@ -42,8 +45,10 @@ class LibraryGrid : public ui::ViewController,
     }
     void loadView() override {
         const ui::Size size = ui::Screen::main().bounds().size;
+        // Four to a row with a 2 pt gap around each, as the phone's picker.
+        side_ = std::floor((size.width - 2 * (kColumns + 1)) / kColumns);
         ui::FlowLayout layout;
-        layout.itemSize = {78, 78};
+        layout.itemSize = {side_, side_};
         layout.minimumInteritemSpacing = 2;
         layout.minimumLineSpacing = 2;
         layout.sectionInset = {2, 2, 2, 2};
@@ -56,9 +61,9 @@ class LibraryGrid : public ui::ViewController,
     int numberOfItems(ui::CollectionView&, int) override { return static_cast<int>(assets_.size()); }
     std::shared_ptr<ui::CollectionViewCell> cellForItem(ui::CollectionView&, const ui::IndexPath& path) override {
         auto cell = std::make_shared<ui::CollectionViewCell>();
-        cell->setFrame({0, 0, 78, 78});
+        cell->setFrame({0, 0, side_, side_});
         const PhotoAsset& asset = assets_[path.row];
-        auto image = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 78, 78});
+        auto image = std::make_shared<ui::ImageView>(ui::Rect{0, 0, side_, side_});
         image->setContentMode(ui::ContentMode::ScaleAspectFill);
         image->setClipsToBounds(true);
         image->setBackgroundColor(ui::Color(0.2, 0.2, 0.2, 1));
@@ -67,7 +72,7 @@ class LibraryGrid : public ui::ViewController,
         }
         cell->contentView()->addSubview(image);
         if (!asset.isPhoto()) {
-            auto mark = std::make_shared<ui::Label>(ui::Rect{4, 56, 70, 18});
+            auto mark = std::make_shared<ui::Label>(ui::Rect{4, side_ - 22, side_ - 8, 18});
             mark->setText("▶ " + asset.path.filename().string());
             mark->setTextColor(ui::Color::white());
             mark->setFont(ui::Font::system(10));
@@ -80,7 +85,9 @@ class LibraryGrid : public ui::ViewController,
     }
 
   private:
+    static constexpr int kColumns = 4;
     UIImagePickerController* picker_;
+    double side_ = 78;
     std::vector<std::string> types_;
     std::vector<PhotoAsset> assets_;
 };
