@@ -8,7 +8,10 @@
 // - One keystroke of the search (name, description, mobile and pinyin
 //   subsequence over every expert, then the result tree) against one pass of
 //   substring tests over pre-folded texts; with the 95th percentile of a
-//   keystroke, to hold against a 16 ms frame.
+//   keystroke, to hold against a 16 ms frame. Every keyword of the table in
+//   both modes, after a warm-up, with the median of each keystroke's ratio
+//   beside the ratio of the totals; `ratio_block_scan` sets the app against
+//   its own substring scan alone over the same texts.
 // - Opening the largest first-level department of the tree.
 // `ratio` = baseline time / app time (1.0: as fast as the bare baseline).
 
@@ -28,6 +31,7 @@
 #include "experts/DirectoryRows.h"
 #include "experts/ExpertDirectory.h"
 #include "experts/ExpertSearch.h"
+#include "experts/SearchTexts.h"
 #include "platform/foundation/Pinyin.h"
 #include "platform/foundation/Text.h"
 #include "store/contacts/DBAction.h"
@@ -160,42 +164,108 @@ void BM_BuildModel(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildModel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 void BM_SearchKeystroke(benchmark::State& state) {
     Setup& s = setup();
-    const std::vector<std::string> keys = {"张", "zs", "1390000", "李", "wang", "数据"};
+    struct Keystroke {
+        std::string key;
+        experts::SearchMode mode;
+    };
+    std::vector<Keystroke> keystrokes;
+    for (const char* key : {"张", "zs", "1390000", "李", "wang", "数据"})
+        for (const auto mode : {experts::SearchMode::kDepartment, experts::SearchMode::kSubject})
+            keystrokes.push_back({key, mode});
     // The baseline's texts, folded once as the model folds them: name,
     // description, mobile and pinyin, a line each.
     std::vector<std::string> folded;
-    for (const auto& e : s.directory->experts())
-        folded.push_back(e.searchText);
-    std::vector<double> times;
-    double bare = 0;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const std::string& key = keys[i++ % keys.size()];
-        const auto mode = i % 2 ? experts::SearchMode::kDepartment : experts::SearchMode::kSubject;
+    const auto& keys = s.directory->searchKeys();
+    for (std::size_t e = 0; e < keys.experts.size(); ++e)
+        folded.push_back(std::string(keys.experts.row(e)) + std::string(keys.pinyin.row(e)));
+    // The same texts in the model's block layout, for a second, stricter
+    // baseline: its substring scan alone, without pinyin or result tree.
+    experts::SearchTexts block;
+    for (const auto& text : folded)
+        block.add({text});
+    auto app = [&](const Keystroke& k) {
         const auto start = Clock::now();
-        auto result = experts::searchExperts(s.directory, key, mode);
+        auto result = experts::searchExperts(s.directory, k.key, k.mode);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         benchmark::DoNotOptimize(result);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
-        const auto b = Clock::now();
-        const std::string want = foundation::folded(key, foundation::kCaseAndDiacriticInsensitive);
+        return seconds;
+    };
+    auto bare = [&](const Keystroke& k) {
+        const auto start = Clock::now();
+        const std::string want = foundation::folded(k.key, foundation::kCaseAndDiacriticInsensitive);
         std::size_t hits = 0;
         for (const auto& text : folded)
             hits += text.find(want) != std::string::npos;
         benchmark::DoNotOptimize(hits);
-        bare += std::chrono::duration<double>(Clock::now() - b).count();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto scan = [&](const Keystroke& k) {
+        const auto start = Clock::now();
+        const std::string want = foundation::folded(k.key, foundation::kCaseAndDiacriticInsensitive);
+        std::size_t hits = 0;
+        block.eachRowHolding(experts::SearchTexts::cut(want), [&](std::size_t) { ++hits; });
+        benchmark::DoNotOptimize(hits);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    // Warm-up: every keystroke of each once, untimed.
+    for (const auto& k : keystrokes) {
+        app(k);
+        bare(k);
+        scan(k);
     }
-    std::sort(times.begin(), times.end());
-    double app = 0;
-    for (double t : times)
-        app += t;
-    state.counters["ratio"] = bare / app;
-    state.counters["p95_ms"] = times[times.size() * 95 / 100] * 1000;
+    std::vector<double> appTimes;
+    std::vector<double> bareTimes;
+    std::vector<double> scanTimes;
+    std::vector<double> ratios;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Keystroke& k = keystrokes[i % keystrokes.size()];
+        // Taking turns at going first, so neither gains from the other's cache.
+        double a;
+        double b;
+        if (i++ % 2) {
+            a = app(k);
+            b = bare(k);
+        } else {
+            b = bare(k);
+            a = app(k);
+        }
+        scanTimes.push_back(scan(k));
+        state.SetIterationTime(a);
+        appTimes.push_back(a);
+        bareTimes.push_back(b);
+        ratios.push_back(b / a);
+    }
+    double appTotal = 0;
+    double bareTotal = 0;
+    double scanTotal = 0;
+    for (std::size_t j = 0; j < appTimes.size(); ++j) {
+        appTotal += appTimes[j];
+        bareTotal += bareTimes[j];
+        scanTotal += scanTimes[j];
+    }
+    state.counters["ratio"] = bareTotal / appTotal;
+    state.counters["ratio_block_scan"] = scanTotal / appTotal;
+    // The median of each keystroke's own ratio: the runs a busy machine
+    // slowed down move it little.
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["app_median_ms"] = median(appTimes) * 1000;
+    state.counters["bare_median_ms"] = median(bareTimes) * 1000;
+    std::sort(appTimes.begin(), appTimes.end());
+    state.counters["p95_ms"] = appTimes[appTimes.size() * 95 / 100] * 1000;
 }
-BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
+// Every keystroke of the table a hundred times over.
+BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12 * 100);
 
 void BM_OpenFirstLevelDepartment(benchmark::State& state) {
     Setup& s = setup();

@@ -145,12 +145,12 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
             for (auto it = tree->begin(); it != tree->end(); ++it)
                 dept.children.push_back(it.key());
         }
-        dept.foldedName = searchKey(dept.name);
         if (dept.code.empty() || d.deptIndex_.count(dept.code))
             continue;
         if (dept.code == dept.firstLevel)
             d.firstLevel_.push_back(d.departments_.size());
         d.deptIndex_.emplace(dept.code, d.departments_.size());
+        d.searchKeys_.departments.add({searchKey(dept.name), searchKey(dept.desc)});
         d.departments_.push_back(std::move(dept));
     }
 
@@ -170,10 +170,10 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
             group.name = text(row, "dptName");
             group.subType = text(row, "dptSubType");
             group.seq = text(row, "dptSeq");
-            group.foldedName = searchKey(group.name);
             if (group.code.empty() || d.subjectIndex_.count(group.code))
                 continue;
             d.subjectIndex_.emplace(group.code, d.subjects_.size());
+            d.searchKeys_.subjects.add({searchKey(group.name), searchKey(group.desc)});
             d.subjects_.push_back(std::move(group));
         }
     }
@@ -204,11 +204,6 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
             expert.pyName = foundation::pinyin(expert.name);
             if (auto it = descriptions.find(expert.mobile); it != descriptions.end())
                 expert.desc = it->second;
-            expert.searchText = searchKey(expert.name) + "\n" + searchKey(expert.desc) + "\n" +
-                                expert.mobile + "\n";
-            expert.pinyinAt = expert.searchText.size();
-            expert.searchText += searchKey(expert.pyName);
-            expert.searchText.shrink_to_fit();
             for (const auto& id : expert.groups)
                 if (auto s = d.subjectIndex_.find(id); s != d.subjectIndex_.end())
                     expert.subjectIndices.push_back(s->second);
@@ -234,6 +229,9 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
                 }
                 withoutDepartment.push_back(index);
             }
+            d.searchKeys_.experts.add(
+                {searchKey(expert.name), searchKey(expert.desc), expert.mobile});
+            d.searchKeys_.pinyin.add({searchKey(expert.pyName)});
             d.experts_.push_back(std::move(expert));
         }
     }

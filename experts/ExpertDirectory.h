@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "experts/SearchTexts.h"
 #include "platform/foundation/Json.h"
 
 class DBAction;
@@ -33,19 +34,8 @@ struct Expert {
     std::string deptNameForSub;  // the department shown beside the name
     std::string pyName;          // "zhang san"
     std::string desc;            // EXPERT_DESC
-    // The search keys, folded once (case and diacritics) and held in one
-    // text, a line each: name, description, mobile, then the pinyin from
-    // `pinyinAt` on. One scan of the part before the pinyin finds a keyword
-    // in any of the first three (a keyword holds no line break).
-    std::string searchText;
-    std::size_t pinyinAt = 0;
     std::size_t deptIndex = static_cast<std::size_t>(-1);  // of parentid, when in the tree
     std::vector<std::size_t> subjectIndices;  // of the groups the directory holds
-
-    std::string_view keysBeforePinyin() const {
-        return std::string_view(searchText).substr(0, pinyinAt == 0 ? 0 : pinyinAt - 1);
-    }
-    std::string_view foldedPinyin() const { return std::string_view(searchText).substr(pinyinAt); }
 };
 
 struct Department {
@@ -60,8 +50,6 @@ struct Department {
     bool hasTree = false;
     std::vector<std::size_t> experts;  // attached directly
     std::set<std::string> subjectIds;  // the subject groups of those experts
-    std::string foldedName;
-    std::string foldedDesc;
 };
 
 struct SubjectGroup {
@@ -71,8 +59,15 @@ struct SubjectGroup {
     std::string seq;
     std::string desc;
     std::vector<std::size_t> experts;
-    std::string foldedName;
-    std::string foldedDesc;
+};
+
+// The search keys of a directory, folded once (case and diacritics), a row
+// per entry in the order of the directory's lists.
+struct DirectorySearchKeys {
+    SearchTexts experts;      // name, description, mobile
+    SearchTexts pinyin;       // the name's pinyin
+    SearchTexts departments;  // name, description
+    SearchTexts subjects;     // name, description
 };
 
 // A top row of the department tree: a department, or an expert whose
@@ -106,6 +101,7 @@ class ExpertDirectory {
     const std::vector<std::size_t>& firstLevelDepartments() const { return firstLevel_; }
     const std::string& root() const { return root_; }
     const std::string& rootName() const { return rootName_; }
+    const DirectorySearchKeys& searchKeys() const { return searchKeys_; }
 
     const Department* department(const std::string& code) const;
     const SubjectGroup* subject(const std::string& code) const;
@@ -129,6 +125,7 @@ class ExpertDirectory {
     std::vector<SubjectGroup> subjects_;
     std::vector<TopRow> topRows_;
     std::vector<std::size_t> firstLevel_;
+    DirectorySearchKeys searchKeys_;
     std::unordered_map<std::string, std::size_t> deptIndex_;
     std::unordered_map<std::string, std::size_t> subjectIndex_;
     std::unordered_map<std::string, std::size_t> mobileIndex_;

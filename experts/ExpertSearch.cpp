@@ -1,7 +1,5 @@
 #include "experts/ExpertSearch.h"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 
 namespace experts {
@@ -18,43 +16,16 @@ DirectoryRow departmentRow(const std::string& code, int level) {
 
 }  // namespace
 
-std::vector<std::string_view> codePoints(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    pieces.reserve(text.size());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t at = 0; at < length;) {
-        const std::int32_t start = at;
-        UChar32 c;
-        U8_NEXT(text.data(), at, length, c);
-        pieces.push_back(text.substr(static_cast<std::size_t>(start),
-                                     static_cast<std::size_t>(at - start)));
-    }
-    return pieces;
-}
-
-bool isSubsequence(std::string_view text, const std::vector<std::string_view>& keyword) {
-    // A UTF-8 character's bytes never begin inside another character, so each
-    // one is found as bytes, in order, without decoding the text.
-    std::size_t at = 0;
-    for (const std::string_view piece : keyword) {
-        at = piece.size() == 1 ? text.find(piece[0], at) : text.find(piece, at);
-        if (at == std::string_view::npos)
-            return false;
-        at += piece.size();
-    }
-    return true;
-}
-
 bool isSubsequence(std::string_view text, std::string_view keyword) {
-    return isSubsequence(text, codePoints(keyword));
+    return SearchTexts::isSubsequenceOf(text, SearchTexts::cut(keyword).codePoints);
 }
 
-Mark SearchResult::markOf(const std::string& k) const {
-    if (direct.count(k))
-        return Mark::kDirect;
-    if (byName.count(k))
-        return Mark::kByName;
-    return Mark::kOther;
+std::uint8_t SearchResult::flagsOf(const std::string& code) const {
+    const Department* dept = directory ? directory->department(code) : nullptr;
+    if (!dept)
+        return 0;
+    const auto index = static_cast<std::size_t>(dept - directory->departments().data());
+    return index < departmentFlags.size() ? departmentFlags[index] : 0;
 }
 
 Mark SearchResult::markOf(const DirectoryRow& row) const {
@@ -63,7 +34,21 @@ Mark SearchResult::markOf(const DirectoryRow& row) const {
             return matched(row.expert) ? Mark::kDirect : Mark::kOther;
         case DirectoryRow::Kind::kDepartment:
         case DirectoryRow::Kind::kSubject:
-            return markOf(matchKey('2', row.code));
+            // Marked as its group, or as its first-level department.
+            if (mode == SearchMode::kSubject) {
+                const SubjectGroup* group = directory ? directory->subject(row.code) : nullptr;
+                if (!group)
+                    return Mark::kOther;
+                const auto index = static_cast<std::size_t>(group - directory->subjects().data());
+                return index < subjectMarks.size() ? subjectMarks[index] : Mark::kOther;
+            } else {
+                const std::uint8_t flags = flagsOf(row.code);
+                if (flags & kFirstLevelDirect)
+                    return Mark::kDirect;
+                if (flags & kFirstLevelByName)
+                    return Mark::kByName;
+                return Mark::kOther;
+            }
         case DirectoryRow::Kind::kPlaceholder:
             return Mark::kNone;
     }
@@ -79,51 +64,53 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
     if (keyword.empty() || !directory)
         return result;
     const ExpertDirectory& d = *directory;
+    const DirectorySearchKeys& keys = d.searchKeys();
     const std::string wanted = searchKey(keyword);
-    // A keyword holding a line break would match across fields.
-    const bool substring = wanted.find('\n') == std::string::npos;
-    const std::vector<std::string_view> pieces = codePoints(wanted);
+    const SearchTexts::Keyword cut = SearchTexts::cut(wanted);
+
+    // One scan of every expert's name, description and mobile; the pinyin
+    // subsequence only for the experts that scan left out.
+    const std::size_t expertCount = d.experts().size();
+    std::vector<bool>& matched = result->expertMatched;
+    matched.assign(expertCount, false);
+    keys.experts.eachRowHolding(cut, [&](std::size_t i) { matched[i] = true; });
     std::vector<std::size_t> matches;
-    matches.reserve(d.experts().size());
-    result->expertMatched.assign(d.experts().size(), false);
-    for (std::size_t i = 0; i < d.experts().size(); ++i) {
-        const Expert& e = d.experts()[i];
-        if ((substring && e.keysBeforePinyin().find(wanted) != std::string_view::npos) ||
-            isSubsequence(e.foldedPinyin(), pieces)) {
+    for (std::size_t i = 0; i < expertCount; ++i) {
+        if (matched[i] || keys.pinyin.holdsSubsequence(i, cut)) {
+            matched[i] = true;
             matches.push_back(i);
-            result->expertMatched[i] = true;
         }
     }
+
     std::vector<DirectoryRow> rows;
     std::vector<DirectoryRow> later;
     if (mode == SearchMode::kSubject) {
-        // Each group's key is made once, however many of its experts matched.
-        std::vector<bool> marked(d.subjects().size(), false);
+        std::vector<Mark>& marks = result->subjectMarks;
+        marks.assign(d.subjects().size(), Mark::kOther);
         for (const std::size_t i : matches)
             for (const std::size_t s : d.experts()[i].subjectIndices)
-                if (!marked[s]) {
-                    marked[s] = true;
-                    result->direct.insert(matchKey('2', d.subjects()[s].code));
-                }
-        for (const SubjectGroup& group : d.subjects()) {
-            const std::string k = matchKey('2', group.code);
-            if ((holdsKeyword(group.foldedName, wanted) || holdsKeyword(group.foldedDesc, wanted)) &&
-                !result->direct.count(k))
-                result->byName.insert(k);
-        }
-        for (const SubjectGroup& group : d.subjects()) {
-            const std::string k = matchKey('2', group.code);
+                marks[s] = Mark::kDirect;
+        keys.subjects.eachRowHolding(cut, [&](std::size_t s) {
+            if (marks[s] != Mark::kDirect)
+                marks[s] = Mark::kByName;
+        });
+        for (std::size_t s = 0; s < marks.size(); ++s) {
+            if (marks[s] == Mark::kOther)
+                continue;
             DirectoryRow row;
             row.kind = DirectoryRow::Kind::kSubject;
-            row.code = group.code;
-            if (result->direct.count(k))
-                rows.push_back(std::move(row));
-            else if (result->byName.count(k))
-                later.push_back(std::move(row));
+            row.code = d.subjects()[s].code;
+            (marks[s] == Mark::kDirect ? rows : later).push_back(std::move(row));
         }
     } else {
-        // Each department's keys are made once, however many experts matched.
-        std::vector<bool> marked(d.departments().size(), false);
+        std::vector<std::uint8_t>& flags = result->departmentFlags;
+        flags.assign(d.departments().size(), 0);
+        auto firstLevelIndex = [&](const Department& dept) {
+            const Department* first = d.department(dept.firstLevel);
+            return first ? static_cast<std::size_t>(first - d.departments().data()) : kNone;
+        };
+        // Each department's marks are made once, however many experts matched.
+        std::vector<bool> seen(d.departments().size(), false);
         for (const std::size_t i : matches) {
             const Expert& e = d.experts()[i];
             if (e.parentid.empty())
@@ -132,32 +119,33 @@ std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirector
                 rows.push_back(DirectoryRow::forExpert(i, 0));
                 continue;
             }
-            if (marked[e.deptIndex])
+            if (seen[e.deptIndex])
                 continue;
-            marked[e.deptIndex] = true;
+            seen[e.deptIndex] = true;
             const Department& dept = d.departments()[e.deptIndex];
             if (dept.firstLevel.empty())
                 continue;
-            result->direct.insert(matchKey('2', dept.firstLevel));
+            if (const std::size_t first = firstLevelIndex(dept); first != kNone)
+                flags[first] |= SearchResult::kFirstLevelDirect;
             if (dept.code != dept.firstLevel)
-                result->direct.insert(matchKey('1', dept.code));
+                flags[e.deptIndex] |= SearchResult::kOwnDirect;
         }
-        for (const Department& dept : d.departments()) {
-            if (!holdsKeyword(dept.foldedName, wanted) && !holdsKeyword(dept.foldedDesc, wanted))
-                continue;
-            if (dept.firstLevel.empty() || result->direct.count(matchKey('2', dept.firstLevel)))
-                continue;
-            result->byName.insert(matchKey('0', dept.code));
-            result->byName.insert(matchKey('2', dept.firstLevel));
-        }
-        // Only first-level departments carry 2-keys.
+        keys.departments.eachRowHolding(cut, [&](std::size_t i) {
+            const Department& dept = d.departments()[i];
+            if (dept.firstLevel.empty())
+                return;
+            const std::size_t first = firstLevelIndex(dept);
+            if (first != kNone && (flags[first] & SearchResult::kFirstLevelDirect))
+                return;
+            flags[i] |= SearchResult::kNameMatched;
+            if (first != kNone)
+                flags[first] |= SearchResult::kFirstLevelByName;
+        });
         for (const std::size_t index : d.firstLevelDepartments()) {
-            const Department& dept = d.departments()[index];
-            const std::string k = matchKey('2', dept.code);
-            if (result->direct.count(k))
-                rows.push_back(departmentRow(dept.code, 0));
-            else if (result->byName.count(k))
-                later.push_back(departmentRow(dept.code, 0));
+            if (flags[index] & SearchResult::kFirstLevelDirect)
+                rows.push_back(departmentRow(d.departments()[index].code, 0));
+            else if (flags[index] & SearchResult::kFirstLevelByName)
+                later.push_back(departmentRow(d.departments()[index].code, 0));
         }
     }
     for (auto& row : later)
@@ -216,23 +204,20 @@ std::vector<DirectoryRow> SearchResult::childrenOf(const DirectoryRow& row, int 
             if (!take || take(code))
                 children.push_back(departmentRow(code, level));
     };
-    const std::string two = matchKey('2', dept->code);
-    if (byName.count(two)) {
-        if (byName.count(matchKey('0', dept->code))) {
+    const std::uint8_t flags = flagsOf(dept->code);
+    auto nameMatched = [&](const std::string& code) { return (flagsOf(code) & kNameMatched) != 0; };
+    if (flags & kFirstLevelByName) {
+        if (flags & kNameMatched) {
             subDepartments({});
             subjectRows({});
+        } else if (std::any_of(dept->children.begin(), dept->children.end(), nameMatched)) {
+            subDepartments(nameMatched);
         } else {
-            bool any = false;
-            for (const auto& code : dept->children)
-                any = any || byName.count(matchKey('0', code));
-            if (any)
-                subDepartments([&](const std::string& code) { return byName.count(matchKey('0', code)) > 0; });
-            else
-                subDepartments({});
+            subDepartments({});
         }
-    } else if (direct.count(two)) {
+    } else if (flags & kFirstLevelDirect) {
         subjectRows([&](std::size_t e) { return matched(e); });
-        subDepartments([&](const std::string& code) { return direct.count(matchKey('1', code)) > 0; });
+        subDepartments([&](const std::string& code) { return (flagsOf(code) & kOwnDirect) != 0; });
     } else {
         subDepartments({});
         subjectRows({});

@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "experts/DirectoryRows.h"
@@ -33,30 +32,34 @@ struct SearchResult {
     SearchMode mode = SearchMode::kDepartment;
     std::shared_ptr<const ExpertDirectory> directory;
     RowList rows;
-    // Match keys "0_<department>", "1_<department>", "2_<group or first-level
-    // department>": direct matches and name matches. Experts that matched are
-    // marked by their index instead of by "0_<mobile>".
-    std::unordered_set<std::string> direct;
-    std::unordered_set<std::string> byName;
+
+    // What matched, by index into the directory's lists. An expert matched
+    // the keyword; a subject group holds a match (direct) or its name matched
+    // (by name); a department's flags below.
+    enum DepartmentFlag : std::uint8_t {
+        kFirstLevelDirect = 1,  // a first-level department above a matching expert
+        kOwnDirect = 2,         // the own department of a matching expert, below first level
+        kNameMatched = 4,       // its name matched and its first-level department holds no match
+        kFirstLevelByName = 8,  // a first-level department above such a name
+    };
     std::vector<bool> expertMatched;
+    std::vector<Mark> subjectMarks;             // subject mode: kDirect, kByName or kOther
+    std::vector<std::uint8_t> departmentFlags;  // department mode
 
     bool matched(std::size_t expert) const {
         return expert < expertMatched.size() && expertMatched[expert];
     }
-
-    Mark markOf(const std::string& key) const;
     // The mark a row is drawn with.
     Mark markOf(const DirectoryRow& row) const;
     // The rows a result row opens into.
     std::vector<DirectoryRow> childrenOf(const DirectoryRow& row, int level) const;
+
+  private:
+    std::uint8_t flagsOf(const std::string& department) const;
 };
 
 // Whether every code point of `keyword` appears in `text` in order.
 bool isSubsequence(std::string_view text, std::string_view keyword);
-// The same with the keyword cut into its code points once (a keystroke's
-// keyword is tested against every expert).
-std::vector<std::string_view> codePoints(std::string_view text);
-bool isSubsequence(std::string_view text, const std::vector<std::string_view>& keyword);
 
 // One search, on the calling thread.
 std::shared_ptr<SearchResult> searchExperts(std::shared_ptr<const ExpertDirectory> directory,

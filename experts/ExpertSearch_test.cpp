@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 
 #include "experts/testing/ExpertDirectoryFixture.h"
 #include "platform/foundation/RunLoop.h"
@@ -45,6 +46,95 @@ TEST_F(Search, FindsByNamePinyinMobileAndDescription) {
         EXPECT_TRUE(found(*result, c.finds)) << c.keyword;
         EXPECT_FALSE(found(*result, c.missing)) << c.keyword;
     }
+}
+
+// What the search must answer, worked out field by field and list by list.
+struct Expected {
+    std::vector<bool> matched;
+    std::vector<std::pair<std::string, Mark>> rows;  // code or "@<mobile>", mark
+};
+
+Expected expectedOf(const ExpertDirectory& d, const std::string& keyword, SearchMode mode) {
+    const std::string k = searchKey(keyword);
+    auto holds = [&](const std::string& text) {
+        return k.find('\n') == std::string::npos && text.find(k) != std::string::npos;
+    };
+    Expected want;
+    for (const Expert& e : d.experts())
+        want.matched.push_back(holds(searchKey(e.name)) || holds(searchKey(e.desc)) ||
+                               holds(e.mobile) || isSubsequence(searchKey(e.pyName), k));
+    std::set<std::string> direct;
+    std::set<std::string> byName;
+    if (mode == SearchMode::kSubject) {
+        for (std::size_t i = 0; i < d.experts().size(); ++i)
+            if (want.matched[i])
+                for (const std::size_t s : d.experts()[i].subjectIndices)
+                    direct.insert(d.subjects()[s].code);
+        for (const SubjectGroup& g : d.subjects())
+            if ((holds(searchKey(g.name)) || holds(searchKey(g.desc))) && !direct.count(g.code))
+                byName.insert(g.code);
+        for (const SubjectGroup& g : d.subjects())
+            if (direct.count(g.code))
+                want.rows.emplace_back(g.code, Mark::kDirect);
+        for (const SubjectGroup& g : d.subjects())
+            if (byName.count(g.code))
+                want.rows.emplace_back(g.code, Mark::kByName);
+        return want;
+    }
+    for (std::size_t i = 0; i < d.experts().size(); ++i) {
+        const Expert& e = d.experts()[i];
+        if (!want.matched[i] || e.parentid.empty())
+            continue;
+        if (e.deptIndex == kNone)
+            want.rows.emplace_back("@" + e.mobile, Mark::kDirect);
+        else if (!d.departments()[e.deptIndex].firstLevel.empty())
+            direct.insert(d.departments()[e.deptIndex].firstLevel);
+    }
+    for (const Department& dept : d.departments())
+        if ((holds(searchKey(dept.name)) || holds(searchKey(dept.desc))) &&
+            !dept.firstLevel.empty() && !direct.count(dept.firstLevel))
+            byName.insert(dept.firstLevel);
+    for (const std::size_t i : d.firstLevelDepartments())
+        if (direct.count(d.departments()[i].code))
+            want.rows.emplace_back(d.departments()[i].code, Mark::kDirect);
+    for (const std::size_t i : d.firstLevelDepartments())
+        if (byName.count(d.departments()[i].code))
+            want.rows.emplace_back(d.departments()[i].code, Mark::kByName);
+    return want;
+}
+
+TEST_F(Search, MatchesAndTopRowsAreThoseOfAFieldByFieldSearch) {
+    // Names, pinyin, mobiles, descriptions, department and group names; a
+    // keyword that finds hundreds and one that finds nothing.
+    const char* keywords[] = {"张", "zs", "ZS", "wang", "1390000", "0", "三", "数据",
+                              "研发", "专业", "zzzz", "q", "王"};
+    std::set<std::pair<SearchMode, Mark>> marksSeen;
+    bool expertOnTop = false;
+    for (const char* keyword : keywords) {
+        for (const SearchMode mode : {SearchMode::kDepartment, SearchMode::kSubject}) {
+            SCOPED_TRACE(std::string(keyword) +
+                         (mode == SearchMode::kSubject ? " subject" : " department"));
+            const Expected want = expectedOf(*d, keyword, mode);
+            const auto result = searchExperts(d, keyword, mode);
+            for (std::size_t i = 0; i < d->experts().size(); ++i)
+                ASSERT_EQ(result->matched(i), want.matched[i]) << d->experts()[i].name;
+            std::vector<std::pair<std::string, Mark>> rows;
+            for (const DirectoryRow& row : result->rows.rows())
+                rows.emplace_back(row.kind == Kind::kExpert ? "@" + d->experts()[row.expert].mobile
+                                                            : row.code,
+                                  result->markOf(row));
+            EXPECT_EQ(rows, want.rows);
+            for (const auto& [code, mark] : want.rows) {
+                marksSeen.emplace(mode, mark);
+                expertOnTop = expertOnTop || code[0] == '@';
+            }
+        }
+    }
+    // The table reaches every kind of top row.
+    for (const SearchMode mode : {SearchMode::kDepartment, SearchMode::kSubject})
+        for (const Mark mark : {Mark::kDirect, Mark::kByName})
+            EXPECT_TRUE(marksSeen.count({mode, mark}));
+    EXPECT_TRUE(expertOnTop);
 }
 
 TEST_F(Search, EmptyAndPatternCharactersFindNothingAndDoNotFail) {
@@ -94,6 +184,19 @@ TEST_F(Search, DepartmentNamesMatchAfterExperts) {
         return result->childrenOf(row, level);
     }), 1);
     EXPECT_EQ(result->rows[1].code, "H2");  // the matched department alone
+
+    // The first-level department's own name matched: all below it opens.
+    const auto own = searchExperts(d, "中心", SearchMode::kDepartment);
+    ASSERT_EQ(own->rows.size(), 1u);
+    EXPECT_EQ(own->rows[0].code, "H1");
+    EXPECT_EQ(own->markOf(own->rows[0]), Mark::kByName);
+    ASSERT_EQ(own->rows.toggle(0, [&](const DirectoryRow& row, int level) {
+        return own->childrenOf(row, level);
+    }), 2);
+    EXPECT_EQ(own->rows[1].code, "H2");
+    EXPECT_EQ(own->rows[2].kind, Kind::kSubject);  // 李四's group, with all its experts here
+    EXPECT_EQ(own->rows[2].code, "V1");
+    EXPECT_EQ(own->markOf(own->rows[2]), Mark::kOther);
 }
 
 TEST_F(Search, SubjectModeHidesOtherExpertsBehindAPlaceholder) {
