@@ -261,9 +261,11 @@ TEST_F(GrowingFileTest, WhenTheServerWillNotTellTheReadWaitsAndCancelEndsARangeI
 // index after them.
 TEST_F(GrowingFileTest, AVideoWithItsIndexAtTheEndPlaysBeforeItIsWholeByReadingItsTail) {
     const auto clip = dir.path() / "tail.mp4";
-    ASSERT_TRUE(testing::writeClip(clip.string(), {320, 240, 2.0, 15, 0, true}));
+    // Small enough that libav would read through to the index, not seek.
+    ASSERT_TRUE(testing::writeClip(clip.string(), {160, 120, 2.0, 10, 0, true}));
     DownloadInProgress d = download(clip);
     ASSERT_GT(d.whole.find("moov"), d.whole.find("mdat")) << "the index is at the end";
+    ASSERT_LT(d.whole.size(), 100'000u);
 
     // Without range reads the index is out of reach until the end.
     d.arriveUpTo(d.whole.size() / 2);

@@ -689,7 +689,13 @@ Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(std::shared_ptr
         av_free(buffer);
         return Status::error("cannot open the video: out of memory");
     }
+    // While the header is read every seek goes to the file: libav would
+    // otherwise read through a short jump (a small video's index after its
+    // pictures) byte by byte, waiting for the download instead of fetching
+    // the index ahead. The pictures are then read through the buffer.
+    d.io->direct = 1;
     auto opened = openVideo("", d.io);
+    d.io->direct = 0;
     if (!opened)
         return opened.status();
     d.opened = std::move(opened).value();
