@@ -270,9 +270,11 @@ void MoviePlayerViewController::tickDownload() {
         position_ = shown->seconds;
         ++framesShown_;
     }
-    feedSound(elapsed, pump_->isDrained());
-    if (pump_->isDrained()) {
-        feedSound(elapsed, true);  // what the last read decoded
+    // Read first: once the reading ended no more sound comes, so all of it
+    // goes to the sink now.
+    const bool drained = pump_->isDrained();
+    feedSound(elapsed, drained);
+    if (drained) {
         if (download_->failure())
             showError("视频下载失败");
         finish();
