@@ -156,13 +156,21 @@ void MoviePlayerViewController::tick() {
 constexpr int kPicturesAhead = 8;
 // How often the player looks at the pictures and the download.
 constexpr auto kDownloadTick = std::chrono::milliseconds(33);
+// Sound the sink holds ahead of the clock; the rest waits in the pump.
+constexpr double kSinkAheadSeconds = 1.0;
+// Sound this close to its time plays as it comes; further off it is cut or
+// padded with silence (a gap this long at most; beyond, the track jumped).
+constexpr double kSoundSlackSeconds = 0.03;
+constexpr double kMaxSilenceSeconds = 2.0;
 
 void MoviePlayerViewController::playDownload() {
     const ui::Rect b = view()->bounds();
     const double scale = ui::Screen::main().scale();
     pump_ = std::make_unique<video::FramePump>(download_, static_cast<int>(b.width() * scale),
-                                               static_cast<int>(b.height() * scale), kPicturesAhead);
-    soundStarted_ = false;
+                                               static_cast<int>(b.height() * scale), kPicturesAhead,
+                                               /*withSound=*/true);
+    soundEnd_ = 0;
+    soundFailed_ = false;
     setBuffering(true);
     std::weak_ptr<bool> alive = alive_;
     timer_ = foundation::Timer::scheduled(kDownloadTick, true, [this, alive](foundation::Timer&) {
@@ -179,20 +187,50 @@ void MoviePlayerViewController::setBuffering(bool buffering) {
         sink_->setPaused(buffering);
 }
 
-void MoviePlayerViewController::startSound(const std::string& path, double seconds) {
-    soundStarted_ = true;
-    auto sound = av::decodeAudioFile(path);
-    if (!sound || sound->frames() == 0)
+void MoviePlayerViewController::feedSound(double clock, bool all) {
+    if (!pump_)
         return;
-    const auto skip = static_cast<std::size_t>(std::max(0.0, seconds) * sound->format.sampleRate) *
-                      static_cast<std::size_t>(sound->format.channels);
-    if (skip >= sound->samples.size())
+    if (sink_ && !all &&
+        static_cast<double>(sink_->queuedFrames()) >= kSinkAheadSeconds * sink_->format().sampleRate)
         return;
-    sink_ = av::AudioSystem::current().makeSink();
-    if (sink_ && sink_->open(sound->format))
-        sink_->enqueue(std::span<const std::int16_t>(sound->samples).subspan(skip));
-    else
-        sink_.reset();
+    // Taken even when there is no sink: sound left waiting would hold up the pictures.
+    auto chunks = pump_->takeSound();
+    if (soundFailed_)
+        return;
+    for (auto& chunk : chunks) {
+        const av::AudioFormat format{chunk.sampleRate, chunk.channels};
+        if (!sink_) {
+            sink_ = av::AudioSystem::current().makeSink();
+            if (!sink_ || !sink_->open(format)) {
+                sink_.reset();
+                soundFailed_ = true;
+                return;
+            }
+            sink_->setPaused(buffering_);
+        }
+        if (sink_->format() != format || chunk.frames() == 0)
+            continue;
+        if (sink_->queuedFrames() == 0)
+            soundEnd_ = clock;  // the sink ran dry: what comes now plays now
+        std::span<const std::int16_t> samples(chunk.samples);
+        const double offBy = chunk.seconds - soundEnd_;
+        if (offBy < -kSoundSlackSeconds) {
+            // Its start is already past: the rest plays at its time.
+            const auto late = static_cast<std::size_t>(-offBy * format.sampleRate) *
+                              static_cast<std::size_t>(format.channels);
+            if (late >= samples.size())
+                continue;
+            samples = samples.subspan(late);
+        } else if (offBy > kSoundSlackSeconds && offBy <= kMaxSilenceSeconds) {
+            const std::vector<std::int16_t> silence(
+                static_cast<std::size_t>(offBy * format.sampleRate) * static_cast<std::size_t>(format.channels));
+            sink_->enqueue(silence);
+            soundEnd_ = chunk.seconds;
+        }
+        sink_->enqueue(samples);
+        soundEnd_ += static_cast<double>(samples.size() / static_cast<std::size_t>(format.channels)) /
+                     format.sampleRate;
+    }
 }
 
 void MoviePlayerViewController::tickDownload() {
@@ -213,6 +251,7 @@ void MoviePlayerViewController::tickDownload() {
                 ++framesShown_;
             }
         }
+        feedSound(position_, false);
         if (!pump_->isFull() || framesShown_ == 0)
             return;
         started_ = now - std::chrono::duration_cast<foundation::Clock::Duration>(
@@ -231,16 +270,17 @@ void MoviePlayerViewController::tickDownload() {
         position_ = shown->seconds;
         ++framesShown_;
     }
-    if (!soundStarted_) {
-        if (auto file = download_->finishedFile())
-            startSound(file->string(), elapsed);
-    }
-    if (pump_->isDrained()) {
+    // Read first: once the reading ended no more sound comes, so all of it
+    // goes to the sink now.
+    const bool drained = pump_->isDrained();
+    feedSound(elapsed, drained);
+    if (drained) {
         if (download_->failure())
             showError("视频下载失败");
         finish();
-    } else if (!pump_->nextTime() && !pump_->readingEnded()) {
-        // The pictures ran out before the download: wait where we are.
+    } else if (!pump_->nextTime() && !pump_->isFull()) {
+        // The pictures ran out before the download: wait where we are, the
+        // sound with them.
         position_ = elapsed;
         setBuffering(true);
     }

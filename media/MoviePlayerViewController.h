@@ -8,8 +8,10 @@
 // are decoded on a thread of their own a few ahead, the first one shows as
 // soon as it is there, and the clock starts once enough are ready; when the
 // pictures run out before the download, it waits ("正在缓冲…") and goes on
-// where it stopped. Its sound joins, at the current position, once the whole
-// file is in.
+// where it stopped. Its sound is decoded in the same pass and goes to the
+// sink as it comes, following the pictures' clock: it pauses and resumes
+// with them, and a chunk that would play early or late is padded or cut to
+// its time.
 
 #include <memory>
 #include <optional>
@@ -68,8 +70,10 @@ class MoviePlayerViewController : public ui::ViewController {
     void playDownload();
     void tickDownload();
     void setBuffering(bool buffering);
-    // The sound of the finished download from `seconds` on.
-    void startSound(const std::string& path, double seconds);
+    // Moves the decoded sound into the sink, placed at its time on the
+    // clock, which stands at `clock` seconds; `all`: however much the sink
+    // already holds.
+    void feedSound(double clock, bool all);
     void finish();
     void showError(const std::string& text);
 
@@ -84,7 +88,9 @@ class MoviePlayerViewController : public ui::ViewController {
     std::shared_ptr<video::GrowingFile> download_;
     std::unique_ptr<video::FramePump> pump_;
     bool buffering_ = false;
-    bool soundStarted_ = false;
+    // The clock's time at which the sound queued in the sink ends.
+    double soundEnd_ = 0;
+    bool soundFailed_ = false;
     foundation::Clock::TimePoint started_{};
     int framesShown_ = 0;
     double position_ = 0;

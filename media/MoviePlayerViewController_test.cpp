@@ -1,6 +1,7 @@
 // The movie player: pictures on the clock, the sound into the audio port's
 // sink, once through to the last picture, "完成" closes it, and an unreadable
-// file says so.
+// file says so. A download plays pictures and sound as it arrives and both
+// wait together where its bytes end.
 
 #include "media/MoviePlayerViewController.h"
 
@@ -143,7 +144,7 @@ class MoviePlayerOnADownload : public MoviePlayer {
     double lastPicture = 0;
 };
 
-TEST_F(MoviePlayerOnADownload, TheFirstPictureShowsBeforeTheDownloadEndsAndTheSoundJoinsAtTheEnd) {
+TEST_F(MoviePlayerOnADownload, PicturesAndSoundPlayBeforeTheDownloadEndsAndWaitTogether) {
     arrive(bytes->whole.size() / 2);
     auto player = presentDownload();
     EXPECT_TRUE(player->isBuffering());
@@ -151,18 +152,29 @@ TEST_F(MoviePlayerOnADownload, TheFirstPictureShowsBeforeTheDownloadEndsAndTheSo
     EXPECT_FALSE(player->imageView()->image().isNull());
     EXPECT_FALSE(download->isComplete());
 
-    // The clock runs once enough is decoded; the pictures then run out where
-    // the bytes do, and the player waits there.
+    // The clock runs once enough is decoded, and the sound with it.
     ASSERT_TRUE(stepUntil([&] { return !player->isBuffering(); }));
+    ASSERT_TRUE(player->sink()) << "the sound plays while the video downloads";
+    auto sink = player->sink();
+    EXPECT_EQ(sink->format().sampleRate, 44100);
+    EXPECT_EQ(sink->format().channels, 2);
+    EXPECT_GT(sink->playedFrames() + sink->queuedFrames(), 0);
+    EXPECT_FALSE(sink->isPaused());
+    EXPECT_FALSE(download->isComplete());
+
+    // The pictures then run out where the bytes do, and both wait there.
     ASSERT_TRUE(stallsForGood(*player));
     EXPECT_FALSE(player->messageLabel()->isHidden());
     EXPECT_EQ(player->messageLabel()->text(), "正在缓冲…");
     const double stalledAt = player->position();
     EXPECT_GT(stalledAt, 0.0);
     EXPECT_LT(stalledAt, 2.0);
-    EXPECT_EQ(player->sink(), nullptr) << "the sound waits for the whole file";
+    EXPECT_TRUE(sink->isPaused());
+    const double heard = static_cast<double>(sink->playedFrames()) / 44100;
+    EXPECT_NEAR(heard, stalledAt, 0.1) << "the sound stopped where the pictures did";
     ui.advance(3);
     EXPECT_NEAR(player->position(), stalledAt, 1e-9) << "nothing moves while it waits";
+    EXPECT_EQ(static_cast<double>(sink->playedFrames()) / 44100, heard);
 
     complete();
     ASSERT_TRUE(stepUntil([&] { return player->hasFinished(); }));
@@ -170,11 +182,12 @@ TEST_F(MoviePlayerOnADownload, TheFirstPictureShowsBeforeTheDownloadEndsAndTheSo
     EXPECT_GT(lastPicture, 1.5);
     EXPECT_DOUBLE_EQ(player->position(), lastPicture);
     EXPECT_GE(player->framesShown(), 10);
-    ASSERT_TRUE(player->sink());
-    // The sound joined where the pictures were: the rest of the two seconds.
-    const double queued = static_cast<double>(player->sink()->playedFrames() + player->sink()->queuedFrames()) /
-                          player->sink()->format().sampleRate;
-    EXPECT_NEAR(queued, 2.0 - stalledAt, 0.25);
+    ASSERT_EQ(player->sink(), sink) << "one sound stream from start to end";
+    EXPECT_FALSE(sink->isPaused());
+    // The whole track, once: nothing lost or doubled over the wait.
+    const double queued = static_cast<double>(sink->playedFrames() + sink->queuedFrames()) / 44100;
+    EXPECT_NEAR(queued, 2.0, 0.1);
+    EXPECT_EQ(audio->sinks().size(), 1u);
 }
 
 TEST_F(MoviePlayerOnADownload, AFailedDownloadSaysSoAndClosingWhileItWaitsReturns) {

@@ -1,6 +1,7 @@
 #include "net/AFNetworkManager.h"
 
 #include <cinttypes>
+#include <cstdio>
 
 #include "app/MySingleton.h"
 #include "net/IMSendFileOperation.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr std::chrono::seconds kDownloadIdleTimeout{60};
 // A 416 for a partial that is not complete starts the transfer over this often.
 constexpr int kMaxRestarts = 1;
+// A range read that moves no byte for this long fails (the reader then waits
+// for the download instead).
+constexpr std::chrono::seconds kRangeIdleTimeout{20};
 
 std::mutex& sharedMutex() {
     static std::mutex mutex;
@@ -203,6 +207,32 @@ void AFNetworkManager::setDownloadWithURL(const std::string& url, const std::str
         downloads_.emplace(url, download);
     }
     begin(download);
+}
+
+foundation::Result<std::string> AFNetworkManager::readRange(const std::string& url, std::uint64_t offset,
+                                                           std::size_t length, http::CancelToken cancel) {
+    if (length == 0)
+        return std::string();
+    const std::uint64_t last = offset + length - 1;
+    http::Request request = http::Request::get(url);
+    request.headers.set("Range", "bytes=" + std::to_string(offset) + "-" + std::to_string(last));
+    request.idleTimeout = kRangeIdleTimeout;
+    // A server that ignores the range and sends the whole file is cut off here.
+    request.maxBodyBytes = length;
+    auto reply = downloadClient_->perform(std::move(request), {}, std::move(cancel));
+    if (!reply)
+        return reply.status();
+    if (reply->statusCode == 416)
+        return std::string();  // past the file's end
+    if (reply->statusCode != 206)
+        return Status::error("the file server answered " + std::to_string(reply->statusCode) + " to a range");
+    // "bytes first-last/size": the range asked for, perhaps cut at the end.
+    unsigned long long first = 0, end = 0;
+    const std::string range = reply->headers.valueOr("Content-Range");
+    if (std::sscanf(range.c_str(), "bytes %llu-%llu/", &first, &end) != 2 || first != offset || end < first ||
+        end > last || reply->body.size() != end - first + 1)
+        return Status::error("the file server answered another range: " + range);
+    return std::move(reply->body);
 }
 
 void AFNetworkManager::begin(const std::shared_ptr<Download>& download) {

@@ -32,6 +32,7 @@
 #include "net/UploadObject.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
+#include "platform/http/CancelToken.h"
 #include "platform/http/Response.h"
 
 class MySingleton;
@@ -101,6 +102,12 @@ class AFNetworkManager : public std::enable_shared_from_this<AFNetworkManager> {
     void removeDownloadCacheInfoByUrl(const std::string& url);
     // Where the bytes of `url` wait until the transfer ends.
     std::filesystem::path partialFileForUrl(const std::string& url) const;
+    // Up to `length` bytes of the file at `url` from `offset` on, by a range
+    // request of their own beside any transfer of it: fewer at the file's
+    // end, none past it; an error unless the server answers that very range.
+    // Blocks the calling thread: never the main one.
+    foundation::Result<std::string> readRange(const std::string& url, std::uint64_t offset, std::size_t length,
+                                              http::CancelToken cancel = {});
 
     // ===== Uploads =====
     void setUploadObj(const Json& object, UploadCallbacks callbacks);

@@ -27,6 +27,9 @@ class FileServer {
                             [this](const httplib::Request& request, httplib::Response& response) {
                                 serve(request, response);
                             });
+        server.server().Get("/ranged", [this](const httplib::Request& request, httplib::Response& response) {
+            serveRange(request, response);
+        });
         server.start();
     }
 
@@ -79,6 +82,29 @@ class FileServer {
                 sink.write(part.data() + offset, n);
                 return true;
             });
+    }
+
+    // Exactly the one range asked for, as a file server answers it.
+    void serveRange(const httplib::Request& request, httplib::Response& response) {
+        auto& asked = const_cast<httplib::Ranges&>(request.ranges);
+        const std::string& body = content;
+        if (asked.size() != 1 || asked[0].first < 0) {
+            response.status = 400;
+            return;
+        }
+        const auto first = static_cast<std::size_t>(asked[0].first);
+        auto last = asked[0].second < 0 ? body.size() - 1 : static_cast<std::size_t>(asked[0].second);
+        asked.clear();
+        if (first >= body.size()) {
+            response.status = 416;
+            response.set_header("Content-Range", "bytes */" + std::to_string(body.size()));
+            return;
+        }
+        last = std::min(last, body.size() - 1);
+        response.status = 206;
+        response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                                 std::to_string(body.size()));
+        response.set_content(body.substr(first, last - first + 1), "application/octet-stream");
     }
 
     std::string url() { return server.url("/file"); }
@@ -235,6 +261,35 @@ TEST_F(DownloadTest, WithoutASuccessCallbackTheFileStaysInTheCache) {
     EXPECT_EQ(files::readFile(manager->partialFileForUrl(server.url())).valueOr(""),
               server.content);
     EXPECT_FALSE(files::exists(std::filesystem::path(folder) / "f.bin"));
+}
+
+// Reading ahead of a download: exactly the range asked for, cut at the
+// file's end, nothing past it; a server that answers another range, or
+// none, is an error rather than wrong bytes.
+TEST_F(DownloadTest, ARangeReadGetsExactlyItsBytesOrAnError) {
+    const std::string ranged = server.server.url("/ranged");
+    struct Case {
+        std::string url;
+        std::uint64_t offset;
+        std::size_t length;
+        std::optional<std::string> expected;  // nothing: an error
+    };
+    const std::vector<Case> cases = {
+        {ranged, 2990, 20, std::string(10, 'a') + std::string(10, 'b')},
+        {ranged, 5990, 50, std::string(10, 'b')},
+        {ranged, 6000, 10, std::string()},
+        // Answers from the offset to the end, more than was asked.
+        {server.url(), 100, 50, std::nullopt},
+        {server.server.url("/missing"), 0, 10, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url + " @" + std::to_string(c.offset));
+        auto got = manager->readRange(c.url, c.offset, c.length);
+        ASSERT_EQ(got.isOk(), c.expected.has_value()) << (got ? std::string() : got.status().message());
+        if (c.expected)
+            EXPECT_EQ(*got, *c.expected);
+    }
+    EXPECT_FALSE(manager->isInDownQueueByURL(ranged)) << "no download of its own";
 }
 
 TEST_F(DownloadTest, NothingHappensWithoutAUrl) {

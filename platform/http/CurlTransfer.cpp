@@ -290,7 +290,10 @@ bool CurlTransfer::write(const char* data, std::size_t size) {
     if (sink_ == Sink::Undecided && !openSink())
         return false;
     if (sink_ == Sink::File) {
-        if (std::fwrite(data, 1, size, output_) != size) {
+        // Flushed at once: a reader of the growing file (a video playing
+        // while it downloads) finds every byte the progress counts, also
+        // when the transfer stands still after them.
+        if (std::fwrite(data, 1, size, output_) != size || std::fflush(output_) != 0) {
             abortWith(makeError(Error::File, systemError("cannot write", request_.outputFile)));
             return false;
         }

@@ -256,6 +256,36 @@ TEST_F(HttpClientTest, WritesTheBodyToTheOutputFile) {
     EXPECT_TRUE(readFile(out) == pattern(300000));
 }
 
+// A reader of the growing file (a video that plays while it downloads)
+// relies on it: every byte the progress counts is already in the file, also
+// while the transfer waits for more.
+TEST_F(HttpClientTest, EveryByteTheProgressCountsIsInTheOutputFile) {
+    const fs::path out = dir_ / "stream.bin";
+    Request req = Request::get(server_.url("/stream"));
+    req.outputFile = out;
+    std::atomic<int> checks{0};
+    std::atomic<int> behind{0};
+    auto transfer = std::async(std::launch::async, [&] {
+        return client_->perform(req, [&](const Progress& p) {
+            std::error_code ec;
+            const auto size = fs::exists(out, ec) ? fs::file_size(out, ec) : 0;
+            if (p.downloaded > 0) {
+                ++checks;
+                if (size < p.downloaded)
+                    ++behind;
+            }
+        });
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (checks < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    server_.release();
+    auto r = transfer.get();
+    ASSERT_TRUE(r.isOk()) << r.status().message();
+    EXPECT_GE(checks, 20);
+    EXPECT_EQ(behind, 0);
+}
+
 TEST_F(HttpClientTest, ResumesAPartialFileOnlyWhenTheServerSendsTheRange) {
     const std::string full = pattern(50000);
     struct Case {

@@ -6,10 +6,10 @@
 
 namespace video {
 
-FramePump::FramePump(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, int ahead)
+FramePump::FramePump(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, int ahead, bool withSound)
     : ahead_(std::max(1, ahead)), source_(source) {
-    thread_ = std::thread([this, source = std::move(source), maxWidth, maxHeight] {
-        run(source, maxWidth, maxHeight);
+    thread_ = std::thread([this, source = std::move(source), maxWidth, maxHeight, withSound] {
+        run(source, maxWidth, maxHeight, withSound);
     });
 }
 
@@ -25,7 +25,7 @@ FramePump::~FramePump() {
         thread_.join();
 }
 
-void FramePump::run(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight) {
+void FramePump::run(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, bool withSound) {
     auto reader = VideoFrameReader::open(std::move(source), maxWidth, maxHeight);
     if (!reader) {
         std::lock_guard lock(mutex_);
@@ -33,19 +33,26 @@ void FramePump::run(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHe
         ended_ = true;
         return;
     }
+    const bool sound = withSound && (*reader)->decodeSound();
     {
         std::lock_guard lock(mutex_);
         frameRate_ = (*reader)->frameRate();
+        hasSound_ = sound;
     }
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            room_.wait(lock, [&] { return stopping_ || static_cast<int>(frames_.size()) < ahead_; });
+            room_.wait(lock, [&] { return stopping_ || !fullLocked(); });
             if (stopping_)
                 break;
         }
         auto frame = (*reader)->next();
+        auto chunks = (*reader)->takeSound();
         std::lock_guard lock(mutex_);
+        for (auto& chunk : chunks) {
+            soundSeconds_ += chunk.durationSeconds();
+            sound_.push_back(std::move(chunk));
+        }
         if (!frame) {
             ended_ = true;
             break;
@@ -53,6 +60,31 @@ void FramePump::run(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHe
         frames_.push_back(std::move(*frame));
         ++decoded_;
     }
+}
+
+bool FramePump::fullLocked() const {
+    return static_cast<int>(frames_.size()) >= ahead_ || soundSeconds_ >= kSoundAheadSeconds;
+}
+
+std::deque<SoundChunk> FramePump::takeSound() {
+    std::deque<SoundChunk> out;
+    {
+        std::lock_guard lock(mutex_);
+        out.swap(sound_);
+        soundSeconds_ = 0;
+    }
+    room_.notify_all();
+    return out;
+}
+
+double FramePump::soundBuffered() const {
+    std::lock_guard lock(mutex_);
+    return soundSeconds_;
+}
+
+bool FramePump::hasSound() const {
+    std::lock_guard lock(mutex_);
+    return hasSound_;
 }
 
 std::optional<double> FramePump::nextTime() const {
@@ -82,7 +114,7 @@ int FramePump::buffered() const {
 
 bool FramePump::isFull() const {
     std::lock_guard lock(mutex_);
-    return ended_ || static_cast<int>(frames_.size()) >= ahead_;
+    return ended_ || fullLocked();
 }
 
 bool FramePump::readingEnded() const {

@@ -4,6 +4,10 @@
 // the player only ever takes what is ready and never blocks. At most
 // `ahead` pictures wait at a time, so memory stays bounded whatever the
 // video's length.
+//
+// With sound, the same pass decodes the sound track: its chunks wait beside
+// the pictures, up to kSoundAheadSeconds (a long stretch of sound under one
+// still picture fills that bound, not memory).
 
 #include <condition_variable>
 #include <deque>
@@ -22,8 +26,10 @@ class GrowingFile;
 class FramePump {
   public:
     static constexpr int kDefaultAhead = 8;
+    static constexpr double kSoundAheadSeconds = 2.0;
 
-    FramePump(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, int ahead = kDefaultAhead);
+    FramePump(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, int ahead = kDefaultAhead,
+              bool withSound = false);
     // Cancels the reads and waits for the thread.
     ~FramePump();
     FramePump(const FramePump&) = delete;
@@ -34,7 +40,14 @@ class FramePump {
     // The next picture, when one is ready; never waits.
     std::optional<VideoFrame> take();
     int buffered() const;
-    // As many pictures are ready as may wait, or the reading ended.
+    // The sound decoded so far, oldest first; never waits.
+    std::deque<SoundChunk> takeSound();
+    // Seconds of sound waiting to be taken.
+    double soundBuffered() const;
+    // The video's sound track is being decoded (known once it is open).
+    bool hasSound() const;
+    // As many pictures or as much sound are ready as may wait, or the
+    // reading ended.
     bool isFull() const;
     // The reading ended (end of the video, or the rest unreadable).
     bool readingEnded() const;
@@ -47,11 +60,15 @@ class FramePump {
     int framesDecoded() const;
 
   private:
-    void run(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight);
+    void run(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, bool withSound);
+    bool fullLocked() const;
 
     mutable std::mutex mutex_;
     std::condition_variable room_;
     std::deque<VideoFrame> frames_;
+    std::deque<SoundChunk> sound_;
+    double soundSeconds_ = 0;
+    bool hasSound_ = false;
     const int ahead_;
     bool stopping_ = false;
     bool ended_ = false;

@@ -46,13 +46,23 @@ void GrowingFile::failed(std::string reason) {
     changed_.notify_all();
 }
 
+void GrowingFile::setRangeReader(std::shared_ptr<RangeReader> reader) {
+    std::lock_guard lock(mutex_);
+    rangeReader_ = std::move(reader);
+    rangeFailed_ = false;
+}
+
 void GrowingFile::cancel() {
+    std::shared_ptr<RangeReader> ranges;
     {
         std::lock_guard lock(mutex_);
         cancelled_ = true;
         ++generation_;
+        ranges = rangeReader_;
     }
     changed_.notify_all();
+    if (ranges)
+        ranges->cancel();
 }
 
 void GrowingFile::openLocked() {
@@ -105,8 +115,52 @@ long GrowingFile::read(std::uint64_t offset, char* buffer, std::size_t size) {
         } else if (finished_) {
             return -1;  // the finished file is gone
         }
+        // Bytes the download has not reached yet: a jump ahead (a video's
+        // index at its end) is fetched by range instead of waited for.
+        if (!finished_ && offset > written_ && rangeReader_ && !rangeFailed_) {
+            if (auto got = readByRange(lock, offset, buffer, size))
+                return *got;
+            continue;  // the server would not tell: wait for the download
+        }
         changed_.wait(lock, [&] { return generation_ != seen; });
     }
+}
+
+std::optional<long> GrowingFile::readByRange(std::unique_lock<std::mutex>& lock, std::uint64_t offset,
+                                             char* buffer, std::size_t size) {
+    const std::uint64_t start = offset - offset % kRangeBlockBytes;
+    auto block = blocks_.find(start);
+    if (block == blocks_.end()) {
+        if (total_ > 0 && start >= total_)
+            return 0L;
+        auto reader = rangeReader_;
+        ++rangeRequests_;
+        lock.unlock();
+        auto fetched = reader->read(start, kRangeBlockBytes);
+        lock.lock();
+        if (cancelled_)
+            return -1L;
+        if (!fetched || fetched->size() > kRangeBlockBytes) {
+            rangeFailed_ = true;
+            return std::nullopt;
+        }
+        if (blocks_.size() >= kRangeCacheBlocks) {
+            auto oldest = blocks_.begin();
+            for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+                if (it->second.lastUse < oldest->second.lastUse)
+                    oldest = it;
+            blocks_.erase(oldest);
+        }
+        block = blocks_.insert_or_assign(start, Block{std::move(fetched).value(), 0}).first;
+    }
+    block->second.lastUse = ++uses_;
+    const std::string& bytes = block->second.bytes;
+    const std::uint64_t at = offset - start;
+    if (at >= bytes.size())
+        return 0L;  // past the file's end
+    const std::size_t count = std::min<std::size_t>(size, bytes.size() - static_cast<std::size_t>(at));
+    std::copy_n(bytes.data() + at, count, buffer);
+    return static_cast<long>(count);
 }
 
 bool GrowingFile::isAvailable(std::uint64_t offset) const {
@@ -145,6 +199,19 @@ std::optional<std::filesystem::path> GrowingFile::finishedFile() const {
 std::optional<std::string> GrowingFile::failure() const {
     std::lock_guard lock(mutex_);
     return failure_;
+}
+
+int GrowingFile::rangeRequests() const {
+    std::lock_guard lock(mutex_);
+    return rangeRequests_;
+}
+
+std::size_t GrowingFile::rangeCacheBytes() const {
+    std::lock_guard lock(mutex_);
+    std::size_t bytes = 0;
+    for (const auto& [start, block] : blocks_)
+        bytes += block.bytes.size();
+    return bytes;
 }
 
 }  // namespace video

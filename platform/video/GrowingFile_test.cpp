@@ -2,15 +2,20 @@
 // to come and wakes on progress, failure or cancel; a file renamed into place
 // reads on; the pictures of a fast-start MP4 come before the file is whole,
 // the same pictures as from the finished file, never more than the pump's
-// bound ahead.
+// bound ahead. A read past the written bytes fetches its block by range
+// (bounded), so a video whose index is at its end opens early; the sound is
+// decoded in the same pass as the pictures.
 
 #include "platform/video/GrowingFile.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/TemporaryDirectory.h"
@@ -45,6 +50,40 @@ class GrowingFileTest : public ::testing::Test {
         return download(source);
     }
     foundation::testing::TemporaryDirectory dir;
+};
+
+// The file server's answers to range requests, from the whole file.
+class WholeFileRanges final : public RangeReader {
+  public:
+    explicit WholeFileRanges(std::string whole) : whole_(std::move(whole)) {}
+
+    foundation::Result<std::string> read(std::uint64_t offset, std::size_t length) override {
+        std::unique_lock lock(mutex_);
+        ++requests;
+        changed_.wait(lock, [&] { return !stalls || cancelled; });
+        if (cancelled)
+            return foundation::Status::error("cancelled");
+        if (fails)
+            return foundation::Status::error("HTTP 500");
+        if (offset >= whole_.size())
+            return std::string();
+        return whole_.substr(static_cast<std::size_t>(offset), length);
+    }
+    void cancel() override {
+        std::lock_guard lock(mutex_);
+        cancelled = true;
+        changed_.notify_all();
+    }
+
+    std::atomic<int> requests = 0;
+    bool fails = false;
+    bool stalls = false;
+    bool cancelled = false;
+
+  private:
+    std::string whole_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
 };
 
 TEST_F(GrowingFileTest, AReadWaitsForTheBytesAndWakesOnEachWayTheDownloadEnds) {
@@ -153,6 +192,135 @@ TEST_F(GrowingFileTest, AFailedDownloadEndsThePumpAndClosingItWhileWaitingReturn
     std::this_thread::sleep_for(20ms);
     pump.reset();  // returns although a read waits for bytes that never come
     SUCCEED();
+}
+
+TEST_F(GrowingFileTest, AReadPastTheWrittenBytesFetchesItsBlockByRangeAndTheBlocksStayBounded) {
+    const std::size_t block = GrowingFile::kRangeBlockBytes;
+    std::string text(block * (GrowingFile::kRangeCacheBlocks + 4) + 100, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + i % 26);
+    DownloadInProgress d = letters(text);
+    d.arriveUpTo(1000);
+    auto ranges = std::make_shared<WholeFileRanges>(text);
+    d.file->setRangeReader(ranges);
+    char buffer[64] = {};
+
+    // Far ahead: at once, from one request for its block.
+    const std::uint64_t far = text.size() - 60;  // in the last block, of 100 bytes
+    ASSERT_EQ(d.file->read(far, buffer, 10), 10);
+    EXPECT_EQ(std::string(buffer, 10), text.substr(far, 10));
+    EXPECT_EQ(d.file->read(far + 10, buffer, 64), 50) << "up to the block's end, the file's";
+    EXPECT_EQ(d.file->read(text.size(), buffer, 10), 0) << "past the end";
+    EXPECT_EQ(ranges->requests, 1);
+
+    // Every block once: no more than the bound is kept.
+    for (std::uint64_t at = 2 * block; at < text.size(); at += block)
+        ASSERT_EQ(d.file->read(at, buffer, 8), 8);
+    EXPECT_LE(d.file->rangeCacheBytes(), GrowingFile::kRangeCacheBlocks * block);
+    EXPECT_GE(d.file->rangeCacheBytes(), (GrowingFile::kRangeCacheBlocks - 1) * block);
+
+    // Where the download stands, the read still waits for it.
+    const int before = ranges->requests;
+    auto pending = std::async(std::launch::async, [&] { return d.file->read(1000, buffer, 4); });
+    EXPECT_EQ(pending.wait_for(50ms), std::future_status::timeout);
+    d.arriveUpTo(1004);
+    ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(pending.get(), 4);
+    EXPECT_EQ(ranges->requests, before);
+}
+
+TEST_F(GrowingFileTest, WhenTheServerWillNotTellTheReadWaitsAndCancelEndsARangeInFlight) {
+    DownloadInProgress d = letters(std::string(100000, 'x') + "tail");
+    d.arriveUpTo(10);
+    auto ranges = std::make_shared<WholeFileRanges>(d.whole);
+    ranges->fails = true;
+    d.file->setRangeReader(ranges);
+    char buffer[8] = {};
+    auto pending = std::async(std::launch::async, [&] { return d.file->read(100000, buffer, 4); });
+    EXPECT_EQ(pending.wait_for(50ms), std::future_status::timeout) << "waits for the download instead";
+    d.arriveUpTo(d.whole.size());
+    ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(pending.get(), 4);
+    EXPECT_EQ(std::string(buffer, 4), "tail");
+    EXPECT_EQ(ranges->requests, 1) << "a failed server is not asked again";
+
+    DownloadInProgress stalled = letters(std::string(100000, 'y'));
+    stalled.arriveUpTo(10);
+    auto slow = std::make_shared<WholeFileRanges>(stalled.whole);
+    slow->stalls = true;
+    stalled.file->setRangeReader(slow);
+    auto waiting = std::async(std::launch::async, [&] { return stalled.file->read(90000, buffer, 4); });
+    EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);
+    stalled.file->cancel();
+    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(waiting.get(), -1);
+    EXPECT_TRUE(slow->cancelled);
+}
+
+// The MP4 muxer's own layout, without "fast start": the pictures first, the
+// index after them.
+TEST_F(GrowingFileTest, AVideoWithItsIndexAtTheEndPlaysBeforeItIsWholeByReadingItsTail) {
+    const auto clip = dir.path() / "tail.mp4";
+    // Small enough that libav would read through to the index, not seek.
+    ASSERT_TRUE(testing::writeClip(clip.string(), {160, 120, 2.0, 10, 0, true}));
+    DownloadInProgress d = download(clip);
+    ASSERT_GT(d.whole.find("moov"), d.whole.find("mdat")) << "the index is at the end";
+    ASSERT_LT(d.whole.size(), 100'000u);
+
+    // Without range reads the index is out of reach until the end.
+    d.arriveUpTo(d.whole.size() / 2);
+    {
+        FramePump blind(d.file, 160, 120, 4);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_FALSE(blind.nextTime());
+    }
+    DownloadInProgress again = download(clip);
+    again.arriveUpTo(again.whole.size() / 2);
+    auto ranges = std::make_shared<WholeFileRanges>(again.whole);
+    again.file->setRangeReader(ranges);
+    FramePump pump(again.file, 160, 120, 4, /*withSound=*/true);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!pump.isFull() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(pump.nextTime()) << pump.error().value_or("");
+    EXPECT_FALSE(again.file->isComplete());
+    EXPECT_GE(ranges->requests, 1);
+    EXPECT_LE(again.file->rangeCacheBytes(), GrowingFile::kRangeCacheBlocks * GrowingFile::kRangeBlockBytes);
+    EXPECT_TRUE(pump.hasSound());
+    EXPECT_GT(pump.soundBuffered(), 0.0) << "the sound comes in the same pass";
+}
+
+TEST_F(GrowingFileTest, TheSoundIsDecodedBesideThePicturesAndAllOfItArrives) {
+    const auto clip = fastStartClip(2.0);
+    DownloadInProgress d = download(clip);
+    d.arriveUpTo(d.whole.size() / 2);
+    FramePump pump(d.file, 160, 120, 4, /*withSound=*/true);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (pump.soundBuffered() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    double seconds = 0;
+    double expectedStart = 0;
+    auto collect = [&] {
+        for (const auto& chunk : pump.takeSound()) {
+            EXPECT_EQ(chunk.sampleRate, 44100);
+            EXPECT_EQ(chunk.channels, 2);
+            EXPECT_NEAR(chunk.seconds, expectedStart, 0.03) << "chunks follow one another";
+            expectedStart = chunk.seconds + chunk.durationSeconds();
+            seconds += chunk.durationSeconds();
+        }
+    };
+    collect();
+    EXPECT_GT(seconds, 0.0) << "sound before the file is whole";
+    EXPECT_FALSE(d.file->isComplete());
+    d.arriveUpTo(d.whole.size());
+    d.file->finished(d.partial);
+    while (!pump.isDrained() && std::chrono::steady_clock::now() < deadline) {
+        pump.take();
+        collect();
+        std::this_thread::sleep_for(1ms);
+    }
+    collect();
+    EXPECT_NEAR(seconds, 2.0, 0.1);
 }
 
 }  // namespace

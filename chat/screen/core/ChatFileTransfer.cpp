@@ -12,6 +12,26 @@ namespace chatcore {
 
 namespace {
 
+// Reads ahead of a download by range requests of the download manager.
+class ManagerRangeReader final : public video::RangeReader {
+  public:
+    ManagerRangeReader(std::weak_ptr<net::AFNetworkManager> manager, std::string url)
+        : manager_(std::move(manager)), url_(std::move(url)) {}
+
+    foundation::Result<std::string> read(std::uint64_t offset, std::size_t length) override {
+        auto manager = manager_.lock();
+        if (!manager || cancel_.isCancelled())
+            return foundation::Status::error("no longer reading");
+        return manager->readRange(url_, offset, length, cancel_);
+    }
+    void cancel() override { cancel_.cancel(); }
+
+  private:
+    std::weak_ptr<net::AFNetworkManager> manager_;
+    std::string url_;
+    http::CancelToken cancel_;
+};
+
 class ManagerTransfer final : public ChatFileTransfer {
   public:
     ManagerTransfer(std::shared_ptr<net::AFNetworkManager> uploads, std::shared_ptr<net::AFNetworkManager> downloads)
@@ -49,6 +69,9 @@ class ManagerTransfer final : public ChatFileTransfer {
         // The manager writes the bytes into its partial file, then puts the
         // whole file in place.
         auto growing = std::make_shared<video::GrowingFile>(downloadManager().partialFileForUrl(url));
+        // A video whose index is at its end opens by reading its tail ahead.
+        growing->setRangeReader(std::make_shared<ManagerRangeReader>(
+            downloads_ ? downloads_ : net::AFNetworkManager::sharedDownloadManagerPtr(), url));
         net::AFNetworkManager::DownloadCallbacks callbacks;
         callbacks.progress = [growing](std::int64_t done, std::int64_t total) {
             growing->grew(static_cast<std::uint64_t>(std::max<std::int64_t>(done, 0)),

@@ -833,6 +833,9 @@ class MediaOnStack : public VoiceOnStack {
         return std::dynamic_pointer_cast<Screen>(nav->viewControllers().back());
     }
 
+    // B sends a video of its own file; see its definition.
+    void receiveHeldVideo(const std::string& name, const std::string& bytes, const std::string& messageId);
+
     std::shared_ptr<location::ScriptedLocationSource> positions =
         std::make_shared<location::ScriptedLocationSource>();
 };
@@ -1094,6 +1097,25 @@ std::string uploadToFileServer(const std::string& name, const std::string& bytes
                                                                                             : std::string();
 }
 
+// B sends A the video `bytes` stored on the file server under `name`, and
+// the file server will hold the next download of it half-way (that one
+// only: later requests pass).
+void MediaOnStack::receiveHeldVideo(const std::string& name, const std::string& bytes,
+                                    const std::string& messageId) {
+    const std::string fileId = uploadToFileServer(name, bytes);
+    ASSERT_FALSE(fileId.empty());
+    auto body = messaging::body::videoBody(fileId, fileId, name, static_cast<std::int64_t>(bytes.size()));
+    ASSERT_TRUE(body);
+    b->rig.engine().sendMessageTo(a->user, *body, messageId, "chat");
+    ASSERT_TRUE(pumpUntil([&] {
+        return a->rig.store().GetOneMessageInfoByID(messageId).mStyle.value_or("") == "0005";
+    }));
+    http::HttpClient http;
+    const std::string rule = "_control/throttle?path=/dfs/download&times=1&after=" + std::to_string(bytes.size() / 2);
+    auto throttled = http.perform(http::Request::post(stack().httpBase + rule, http::Body::bytes("")));
+    ASSERT_TRUE(throttled.isOk() && throttled->statusCode == 200);
+}
+
 // A video from the peer plays while it downloads: the file server holds the
 // transfer half-way, the first picture shows meanwhile, and once the rest
 // comes the whole file is in the video folder and the player plays to the end.
@@ -1106,20 +1128,8 @@ TEST_F(MediaOnStack, AReceivedVideoShowsItsFirstPictureBeforeItsDownloadEnds) {
     const std::string bytes = foundation::files::readFile(clip).valueOr("");
     ASSERT_GT(bytes.size(), 20000u);
 
-    const std::string fileId = uploadToFileServer("clip.mp4", bytes);
-    ASSERT_FALSE(fileId.empty());
-    auto body = messaging::body::videoBody(fileId, fileId, "clip.mp4", static_cast<std::int64_t>(bytes.size()));
-    ASSERT_TRUE(body);
-    b->rig.engine().sendMessageTo(a->user, *body, "video-peer-1", "chat");
-    ASSERT_TRUE(pumpUntil([&] {
-        return a->rig.store().GetOneMessageInfoByID("video-peer-1").mStyle.value_or("") == "0005";
-    }));
-
-    // The file server stands still half-way through the video.
+    ASSERT_NO_FATAL_FAILURE(receiveHeldVideo("clip.mp4", bytes, "video-peer-1"));
     http::HttpClient http;
-    auto throttled = http.perform(http::Request::post(
-        base + "_control/throttle?path=/dfs/download&after=" + std::to_string(bytes.size() / 2), http::Body::bytes("")));
-    ASSERT_TRUE(throttled.isOk() && throttled->statusCode == 200);
 
     open(b->user);
     const MessageInfo row = a->rig.store().GetOneMessageInfoByID("video-peer-1");
@@ -1132,16 +1142,59 @@ TEST_F(MediaOnStack, AReceivedVideoShowsItsFirstPictureBeforeItsDownloadEnds) {
     EXPECT_FALSE(player->download()->isComplete());
     EXPECT_FALSE(std::filesystem::exists(cached)) << "the download has not ended";
     EXPECT_LT(player->download()->written(), bytes.size());
+    ASSERT_TRUE(pumpUntil([&] { return player->sink() != nullptr; }, 0.02));
+    EXPECT_GT(player->sink()->queuedFrames() + player->sink()->playedFrames(), 0)
+        << "the sound comes with the pictures";
+    EXPECT_FALSE(player->download()->isComplete());
 
     auto released = http.perform(http::Request::post(base + "_control/throttle/release", http::Body::bytes("")));
     ASSERT_TRUE(released.isOk());
     ASSERT_TRUE(pumpUntil([&] { return player->hasFinished(); }, 0.02));
     EXPECT_TRUE(player->messageLabel()->isHidden());
     EXPECT_GE(player->framesShown(), 10);
-    ASSERT_TRUE(player->sink()) << "the sound joined once the file was in";
+    ASSERT_TRUE(player->sink());
+    const double sound = static_cast<double>(player->sink()->playedFrames() + player->sink()->queuedFrames()) /
+                         player->sink()->format().sampleRate;
+    EXPECT_NEAR(sound, 2.0, 0.1) << "the whole sound track, once";
     // The finished file is in the cache, whole, under the name a later tap plays.
     EXPECT_EQ(foundation::files::readFile(cached).valueOr(""), bytes);
     EXPECT_FALSE(std::filesystem::exists(manager->partialFileForUrl(player->url())));
+}
+
+// A video as libav's MP4 muxer writes it by default, its index after the
+// pictures: the file server holds the transfer half-way, and the player reads
+// the index by a range request of its own, so the first picture still shows
+// before the download ends.
+TEST_F(MediaOnStack, AReceivedVideoWithItsIndexAtTheEndOpensBeforeItsDownloadEnds) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    const std::string base = stack().httpBase;
+    const auto clip = wavs / "tail.mp4";
+    ASSERT_TRUE(video::testing::writeClip(clip.string(), {320, 240, 2.0, 10, 0, true}));
+    const std::string bytes = foundation::files::readFile(clip).valueOr("");
+    ASSERT_GT(bytes.find("moov"), bytes.find("mdat")) << "the index is at the end";
+
+    // Only the download itself is held; the range reads pass.
+    ASSERT_NO_FATAL_FAILURE(receiveHeldVideo("tail.mp4", bytes, "video-peer-tail"));
+    http::HttpClient http;
+
+    open(b->user);
+    auto player = chat->core().video().playVideo(a->rig.store().GetOneMessageInfoByID("video-peer-tail"));
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(pumpUntil([&] { return player->framesShown() > 0; }, 0.02));
+    EXPECT_FALSE(player->imageView()->image().isNull());
+    EXPECT_FALSE(player->download()->isComplete());
+    EXPECT_LT(player->download()->written(), bytes.size());
+    EXPECT_GE(player->download()->rangeRequests(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return player->sink() != nullptr; }, 0.02));
+
+    auto released = http.perform(http::Request::post(base + "_control/throttle/release", http::Body::bytes("")));
+    ASSERT_TRUE(released.isOk());
+    ASSERT_TRUE(pumpUntil([&] { return player->hasFinished(); }, 0.02));
+    EXPECT_TRUE(player->messageLabel()->isHidden());
+    EXPECT_GE(player->framesShown(), 10);
+    const auto cached = std::filesystem::path(env.app().TDGetVideoFileDocument()) / "video_video-peer-tail.mp4";
+    EXPECT_EQ(foundation::files::readFile(cached).valueOr(""), bytes) << "the download itself is whole";
 }
 
 }  // namespace
