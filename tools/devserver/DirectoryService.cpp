@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/FileManager.h"
@@ -344,6 +345,38 @@ std::vector<Json> DirectoryService::departments() const {
     for (const auto& [key, record] : records_) {
         if (key.first == 1)
             out.push_back(record);
+    }
+    return out;
+}
+
+std::vector<std::string> DirectoryService::expertMobilesBelow(const std::string& deptid) const {
+    std::vector<std::string> out;
+    if (deptid.empty())
+        return out;
+    std::lock_guard lock(mutex_);
+    // A department lies below the group when its path names the group.
+    const std::string step = "," + deptid + ",";
+    std::set<std::pair<std::string, std::string>> inGroup;  // (enter_code, deptid)
+    for (const auto& [key, record] : records_) {
+        if (key.first != 1)
+            continue;
+        const std::string code = textField(record, "deptid");
+        if (code == deptid || textField(record, "group_path").find(step) != std::string::npos)
+            inGroup.emplace(textField(record, "enter_code"), code);
+    }
+    std::set<std::pair<std::string, std::string>> working;  // (enter_code, empid)
+    for (const auto& [key, record] : records_) {
+        if (key.first == 4 &&
+            inGroup.count({textField(record, "enter_code"), textField(record, "deptid")}))
+            working.emplace(textField(record, "enter_code"), textField(record, "empid"));
+    }
+    for (const auto& [key, record] : records_) {
+        if (key.first != 2 || textField(record, "is_expert") != "Y")
+            continue;
+        const std::string mobile = textField(record, "mobile");
+        if (!mobile.empty() &&
+            working.count({textField(record, "enter_code"), textField(record, "empid")}))
+            out.push_back(mobile);
     }
     return out;
 }

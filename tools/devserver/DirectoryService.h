@@ -63,6 +63,10 @@ class DirectoryService {
     std::size_t size() const;
     // The department records (type "1") held now, in key order.
     std::vector<foundation::Json> departments() const;
+    // The mobiles of the experts (employees marked is_expert "Y") who work
+    // in the department or anywhere below it, in employee order: what the
+    // expert directory of a local group lists.
+    std::vector<std::string> expertMobilesBelow(const std::string& deptid) const;
 
   private:
     struct ChangeSet {
