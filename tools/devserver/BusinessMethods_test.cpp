@@ -201,6 +201,14 @@ TEST_F(HandlerTest, TheExpertDirectoryOfALocalGroupListsTheExpertsOfThatRegion) 
                                     {{"user_id", kBob}, {"local_group", "020"}}, kBob);
     EXPECT_EQ(guangzhou["experts"][0]["ICR"], "5");
     EXPECT_EQ(guangzhou["experts"][1]["EXPERT_DESC"], "终端维修");
+    // An expert without an account still has a person card, from the directory.
+    const Json card = restCall("staffservice", "qrystaffroles", {{"user_id", "13900000011"}});
+    ASSERT_EQ(card["status"], "0");
+    EXPECT_EQ(card["name"], "张强");
+    EXPECT_EQ(card["department"], "网络维护部");
+    EXPECT_EQ(card["parentDept"], "科瓦拉演示企业");
+    EXPECT_EQ(card["is_expert"], "Y");
+    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", "13999999999"}})["status"], "1");
 }
 
 TEST_F(HandlerTest, TheProjectOrganisationListsProjectsAndTheirStaff) {

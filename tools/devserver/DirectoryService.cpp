@@ -381,4 +381,35 @@ std::vector<std::string> DirectoryService::expertMobilesBelow(const std::string&
     return out;
 }
 
+std::optional<Json> DirectoryService::employeeByMobile(const std::string& mobile) const {
+    if (mobile.empty())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    // Keys as keyOf makes them: each column's value and a separator.
+    auto find = [this](int type, const std::vector<std::string>& parts) -> const Json* {
+        std::string key;
+        for (const std::string& part : parts)
+            key += part + '\x1f';
+        auto it = records_.find({type, key});
+        return it == records_.end() ? nullptr : &it->second;
+    };
+    for (const auto& [key, record] : records_) {
+        if (key.first != 2 || textField(record, "mobile") != mobile)
+            continue;
+        const std::string enterCode = textField(record, "enter_code");
+        Json person = {{"name", textField(record, "name")},
+                       {"is_expert", textField(record, "is_expert")},
+                       {"department", ""},
+                       {"parentDept", ""}};
+        if (const Json* enterprise = find(0, {enterCode}))
+            person["parentDept"] = textField(*enterprise, "enter_name");
+        if (const Json* place = find(4, {enterCode, textField(record, "empid")})) {
+            if (const Json* dept = find(1, {enterCode, textField(*place, "deptid")}))
+                person["department"] = textField(*dept, "deptname");
+        }
+        return person;
+    }
+    return std::nullopt;
+}
+
 }  // namespace devserver

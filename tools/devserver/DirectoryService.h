@@ -67,6 +67,10 @@ class DirectoryService {
     // in the department or anywhere below it, in employee order: what the
     // expert directory of a local group lists.
     std::vector<std::string> expertMobilesBelow(const std::string& deptid) const;
+    // What the directory says of the employee with this mobile: `name`,
+    // `is_expert`, `department` (its department's name) and `parentDept`
+    // (its enterprise's name); nothing when no employee has it.
+    std::optional<foundation::Json> employeeByMobile(const std::string& mobile) const;
 
   private:
     struct ChangeSet {

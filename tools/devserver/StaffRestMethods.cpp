@@ -28,9 +28,20 @@ void addStaffRestMethods(RestTable& table, ServerContext& context) {
     table.add("staffservice", "qrystaffroles", RestTable::Token::kRequired,
               [&context](const RestCall& call) {
                   auto accounts = context.accounts.snapshot();
-                  const Account* person = accounts->findByMobile(textField(call.body, "user_id"));
-                  if (!person)
-                      return rpcReply("1", "no such person");
+                  const std::string mobile = textField(call.body, "user_id");
+                  const Account* person = accounts->findByMobile(mobile);
+                  if (!person) {
+                      // Staff of the directory without an account of the
+                      // demo still have their card.
+                      auto staff = context.directory.employeeByMobile(mobile);
+                      if (!staff)
+                          return rpcReply("1", "no such person");
+                      Json reply = rpcReply("0", "ok");
+                      reply.update(*staff);
+                      reply["isContact"] = "0";
+                      reply["current_date"] = chinaDateTime(ServerContext::nowSeconds());
+                      return reply;
+                  }
                   Json reply = rpcReply("0", "ok");
                   reply["name"] = person->nickname;
                   reply["isContact"] = "0";
