@@ -11,6 +11,7 @@
 
 #include "experts/ExpertViewController.h"
 #include "experts/SingletonSharedData.h"
+#include "experts/testing/QuietScreenHost.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/NavigationController.h"
@@ -47,12 +48,13 @@ Json answerOf(std::initializer_list<const char*> mobiles) {
     return {{"status", "0"}, {"experts", experts}, {"constacts", Json::array()}};
 }
 
-class RegionsHost : public ExpertScreenHost {
+class RegionsHost : public testing::QuietScreenHost {
   public:
     explicit RegionsHost(DBAction& contacts) : contacts_(contacts) {}
     DBAction& contacts() override { return contacts_; }
     std::string enterCode() override { return kEnterCode; }
     std::string userCityId() override { return "020"; }
+    std::string userMobile() override { return kUser; }
     Json cachedAnswer(const std::string& group) override {
         auto it = cache.find(group);
         return it == cache.end() ? Json::object() : it->second;
@@ -60,44 +62,19 @@ class RegionsHost : public ExpertScreenHost {
     void queryOnlineExperts(std::function<void(const Json&, const foundation::Status&)> reply) override {
         reply({{"status", "0"}, {"result", Json::array()}}, foundation::Status::ok());
     }
-    void showPersonCard(const std::string&, const std::optional<std::string>&) override {}
-    void showDescription(const std::string&, const std::string&) override {}
     void fetchAnswer(const std::string& group,
                      std::function<void(const Json&, const foundation::Status&)> reply) override {
         fetched.push_back(group);
         reply(server.at(group), foundation::Status::ok());
     }
     void writeCache(const std::string& group, const Json& answer) override { cache[group] = answer; }
-    void toast(const std::string&) override {}
-    foundation::NotificationCenter& center() override { return center_; }
-    foundation::QueuePtr searchQueue() override { return queue; }
-    std::string userMobile() override { return kUser; }
-    std::string nameOf(const std::string& mobile) override {
-        return contacts_.getTDNameByMobile(mobile).value_or(mobile);
-    }
-    std::string imServer() override { return "kovara.local"; }
-    std::string conferenceHost() override { return "conference.kovara.local"; }
-    std::string creationRecord() override { return ""; }
-    std::string nowText() override { return ""; }
-    IMDBAction& store() override { std::abort(); }
-    void createGroup(const Json&) override {}
-    void addMembers(const Json&, const std::vector<std::string>&) override {}
-    void saveExpertGroup(const std::string&, const std::string&, const Json&, SaveReply) override {}
-    void leaveRoom(const std::string&) override {}
-    void joinRoom(const std::string&) override {}
-    void showWaiting(const std::string&) override {}
-    void endWaiting() override {}
-    void alert(const std::string&, const std::string&, const std::string&) override {}
-    void openRoom(const std::string&) override {}
 
-    foundation::QueuePtr queue = foundation::DispatchQueue::serial("test.region-search");
     std::map<std::string, Json> cache{{"020", answerOf({"13800000002", "13800000004"})}};
     std::map<std::string, Json> server{{"0755", answerOf({"13900000011", "13900000015"})}};
     std::vector<std::string> fetched;
 
   private:
     DBAction& contacts_;
-    foundation::NotificationCenter center_;
 };
 
 class ExpertRegions : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "app/MySingleton.h"
 #include "app/MySingletonSettings.h"
 #include "experts/ExpertViewController.h"
+#include "experts/testing/QuietScreenHost.h"
 #include "net/DirectorySync.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
@@ -33,22 +34,20 @@ using foundation::Json;
 constexpr const char* kUser = "13800000002";  // 王芳, an expert of 广州分公司, province 44
 
 // The screen over the app's expert caches and the stack's server.
-class RegionsOnServer : public experts::ExpertScreenHost {
+class RegionsOnServer : public experts::testing::QuietScreenHost {
   public:
-    RegionsOnServer(MySingleton& app, DBAction& contacts, JsonRpcMethods& server,
-                    foundation::NotificationCenter& center)
-        : app_(app), contacts_(contacts), server_(server), center_(center) {}
+    RegionsOnServer(MySingleton& app, DBAction& contacts, JsonRpcMethods& server)
+        : app_(app), contacts_(contacts), server_(server) {}
     DBAction& contacts() override { return contacts_; }
     std::string enterCode() override { return app_.getTDDefaultEnterCode(); }
     std::string userCityId() override { return "020"; }
+    std::string userMobile() override { return kUser; }
     Json cachedAnswer(const std::string& group) override {
         return app_.getFindExpertABCacheInfo(group).value_or(Json::object());
     }
     void queryOnlineExperts(std::function<void(const Json&, const foundation::Status&)> reply) override {
         server_.TDJsonQueryOnlineExpertListAndCallBack(std::move(reply));
     }
-    void showPersonCard(const std::string&, const std::optional<std::string>&) override {}
-    void showDescription(const std::string&, const std::string&) override {}
     void fetchAnswer(const std::string& group,
                      std::function<void(const Json&, const foundation::Status&)> reply) override {
         fetched.push_back(group);
@@ -57,34 +56,13 @@ class RegionsOnServer : public experts::ExpertScreenHost {
     void writeCache(const std::string& group, const Json& answer) override {
         app_.cacheFindExpertABInfo(group, answer);
     }
-    void toast(const std::string& text) override { toasts.push_back(text); }
-    foundation::NotificationCenter& center() override { return center_; }
-    foundation::QueuePtr searchQueue() override { return queue_; }
-    std::string userMobile() override { return kUser; }
-    std::string nameOf(const std::string& mobile) override { return mobile; }
-    std::string imServer() override { return stack().xmppDomain; }
-    std::string conferenceHost() override { return stack().mucDomain; }
-    std::string creationRecord() override { return ""; }
-    std::string nowText() override { return ""; }
-    IMDBAction& store() override { std::abort(); }
-    void createGroup(const Json&) override {}
-    void addMembers(const Json&, const std::vector<std::string>&) override {}
-    void saveExpertGroup(const std::string&, const std::string&, const Json&, SaveReply) override {}
-    void leaveRoom(const std::string&) override {}
-    void joinRoom(const std::string&) override {}
-    void showWaiting(const std::string&) override {}
-    void endWaiting() override {}
-    void alert(const std::string&, const std::string&, const std::string&) override {}
-    void openRoom(const std::string&) override {}
 
-    std::vector<std::string> fetched, toasts;
+    std::vector<std::string> fetched;
 
   private:
     MySingleton& app_;
     DBAction& contacts_;
     JsonRpcMethods& server_;
-    foundation::NotificationCenter& center_;
-    foundation::QueuePtr queue_ = foundation::DispatchQueue::serial("test.region-search");
 };
 
 TEST(FindExpertRegionsTest, AnotherRegionIsPickedFromTheDropDownAndItsExpertFoundByName) {
@@ -129,7 +107,7 @@ TEST(FindExpertRegionsTest, AnotherRegionIsPickedFromTheDropDownAndItsExpertFoun
     store->loadOrgTree();
 
     // The start-up prefetch keeps the answer of the user's own city.
-    RegionsOnServer host(app, *store, *server, center);
+    RegionsOnServer host(app, *store, *server);
     bool prefetched = false;
     server->TDJsonGetABIDsInfoByUserId(kUser, "-1", [&](const Json& reply, const foundation::Status&) {
         app.cacheFindExpertABInfo("020", reply);
