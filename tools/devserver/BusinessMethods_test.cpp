@@ -182,7 +182,8 @@ TEST_F(HandlerTest, TheExpertDirectoryOfALocalGroupListsTheExpertsOfThatRegion) 
         {"075510", {"13900000011"}},                  // one department of 深圳
         {"-1", {"13800000002", "13800000004"}},       // the caller's own city
         {"0756", {}},                                 // 珠海 has no experts
-        {"010", {}},                                  // 北京's people are no experts
+        {"010", {"13900000016"}},                     // 北京: an expert without an account
+        {"021200", {"13900000017"}},                  // 上海's 技术部
         {"", {}},
     };
     for (const Case& c : cases) {
