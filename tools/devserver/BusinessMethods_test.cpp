@@ -212,6 +212,26 @@ TEST_F(HandlerTest, TheExpertDirectoryOfALocalGroupListsTheExpertsOfThatRegion) 
     EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", "13999999999"}})["status"], "1");
 }
 
+TEST_F(HandlerTest, APersonCardShowsWhetherTheCallerKeepsThePersonAsAFavourite) {
+    ASSERT_TRUE(context->directory.load((context->config.seedDir / "directory").string(), 0).isOk());
+    for (const char* person : {kBob, "13900000011"}) {  // with and without an account
+        auto isContact = [&] {
+            return restCall("staffservice", "qrystaffroles", {{"user_id", person}})["isContact"];
+        };
+        EXPECT_EQ(isContact(), "0") << person;
+        ASSERT_EQ(restCall("staffservice", "addTopContact",
+                           {{"userId", kAlice}, {"contecterId", person}})["status"],
+                  "0");
+        EXPECT_EQ(isContact(), "1") << person;
+        // Someone else's favourites are not the caller's.
+        EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", person}}, kBob)["isContact"],
+                  "0")
+            << person;
+        restCall("staffservice", "delTopContact", {{"userId", kAlice}, {"contecterId", person}});
+        EXPECT_EQ(isContact(), "0") << person;
+    }
+}
+
 TEST_F(HandlerTest, TheProjectOrganisationListsProjectsAndTheirStaff) {
     Json reply = restCall("itemService", "findItemInfo", {{"region_code", "-1"}}, kBob);
     ASSERT_EQ(reply["status"], "0");
