@@ -106,6 +106,40 @@ TEST(OrgTreeTest, TheProvinceDecidesWhatIsTopLevel) {
     EXPECT_EQ(noProvince.departmentCount(), 3u);  // D1, its placeholder parent P, D0
 }
 
+TEST(OrgTreeTest, TheTopLevelDepartmentsAreEveryRegionOfTheUsersProvince) {
+    // Regions of two provinces, the province's own record, a region's
+    // department, and regions listed out of sequence.
+    const std::initializer_list<Dept> rows = {{"44", "", "广东省公司", "1"},
+                                              {"0755", "44", "深圳分公司", "2"},
+                                              {"020", "44", "广州分公司", "1"},
+                                              {"020100", "020", "技术支持部", "1"},
+                                              {"0756", "44", "珠海分公司", "5"},
+                                              {"0757", "44", "佛山分公司", "3"},
+                                              {"010", "11", "北京分公司", "1"}};
+    struct Case {
+        const char* province;
+        Strings ids;
+        Strings names;
+    } cases[] = {
+        {"44", {"020", "0755", "0757", "0756"}, {"广州分公司", "深圳分公司", "佛山分公司", "珠海分公司"}},
+        {"11", {"010"}, {"北京分公司"}},
+        {"", {"44"}, {"广东省公司"}},  // no province known: only parentless departments
+        {"31", {}, {}},
+    };
+    for (const Case& c : cases) {
+        OrgTree tree = buildTree(rows, c.province);
+        Strings ids, names;
+        for (const auto& item : tree.getHighestDeptListInfoByOrgCode("E")) {
+            ids.push_back(item.value("deptid", ""));
+            names.push_back(item.value("deptname", ""));
+            EXPECT_TRUE(item.contains("dptSeq")) << c.province;
+        }
+        EXPECT_EQ(ids, c.ids) << c.province;
+        EXPECT_EQ(names, c.names) << c.province;
+        EXPECT_TRUE(tree.getHighestDeptListInfoByOrgCode("other").empty()) << c.province;
+    }
+}
+
 TEST(OrgTreeTest, NameSearchListsEachSubtreeOnceWhenTheParentComesFirst) {
     OrgTree tree = buildTree({{"D1", "P", "Sales 华东", "1"},
                               {"D2", "D1", "sales 上海", "1"},

@@ -171,6 +171,67 @@ TEST_F(HandlerTest, MedalsAreTheNineKindsAndOnlineStaffAreMobiles) {
     EXPECT_EQ(online["result"], Json::array());
 }
 
+TEST_F(HandlerTest, TheExpertDirectoryOfALocalGroupListsTheExpertsOfThatRegion) {
+    ASSERT_TRUE(context->directory.load((context->config.seedDir / "directory").string(), 0).isOk());
+    struct Case {
+        const char* group;
+        std::vector<std::string> mobiles;
+    } cases[] = {
+        {"020", {"13800000002", "13800000004"}},      // 广州: the two expert accounts
+        {"0755", {"13900000011", "13900000015"}},     // 深圳: both of its departments
+        {"075510", {"13900000011"}},                  // one department of 深圳
+        {"-1", {"13800000002", "13800000004"}},       // the caller's own city
+        {"0756", {}},                                 // 珠海 has no experts
+        {"010", {"13900000016"}},                     // 北京: an expert without an account
+        {"021200", {"13900000017"}},                  // 上海's 技术部
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        const Json reply =
+            restCall("addrbookservice", "qrySpecifiedOrgByLocalgroup",
+                     {{"user_id", kBob}, {"local_group", c.group}}, kBob);
+        ASSERT_EQ(reply["status"], "0") << c.group;
+        std::vector<std::string> mobiles;
+        for (const Json& expert : reply["experts"])
+            mobiles.push_back(expert.value("PHONE_NO", ""));
+        EXPECT_EQ(mobiles, c.mobiles) << c.group;
+        EXPECT_TRUE(reply["constacts"].is_array()) << c.group;
+    }
+    // An expert who holds an account brings the level of its profile.
+    const Json guangzhou = restCall("addrbookservice", "qrySpecifiedOrgByLocalgroup",
+                                    {{"user_id", kBob}, {"local_group", "020"}}, kBob);
+    EXPECT_EQ(guangzhou["experts"][0]["ICR"], "5");
+    EXPECT_EQ(guangzhou["experts"][1]["EXPERT_DESC"], "终端维修");
+    // An expert without an account still has a person card, from the directory.
+    const Json card = restCall("staffservice", "qrystaffroles", {{"user_id", "13900000011"}});
+    ASSERT_EQ(card["status"], "0");
+    EXPECT_EQ(card["name"], "张强");
+    EXPECT_EQ(card["department"], "网络维护部");
+    EXPECT_EQ(card["parentDept"], "科瓦拉演示企业");
+    EXPECT_EQ(card["is_expert"], "Y");
+    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", "13999999999"}})["status"], "1");
+}
+
+TEST_F(HandlerTest, APersonCardShowsWhetherTheCallerKeepsThePersonAsAFavourite) {
+    ASSERT_TRUE(context->directory.load((context->config.seedDir / "directory").string(), 0).isOk());
+    for (const char* person : {kBob, "13900000011"}) {  // with and without an account
+        auto isContact = [&] {
+            return restCall("staffservice", "qrystaffroles", {{"user_id", person}})["isContact"];
+        };
+        EXPECT_EQ(isContact(), "0") << person;
+        ASSERT_EQ(restCall("staffservice", "addTopContact",
+                           {{"userId", kAlice}, {"contecterId", person}})["status"],
+                  "0");
+        EXPECT_EQ(isContact(), "1") << person;
+        // Someone else's favourites are not the caller's.
+        EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", person}}, kBob)["isContact"],
+                  "0")
+            << person;
+        restCall("staffservice", "delTopContact", {{"userId", kAlice}, {"contecterId", person}});
+        EXPECT_EQ(isContact(), "0") << person;
+    }
+}
+
 TEST_F(HandlerTest, TheProjectOrganisationListsProjectsAndTheirStaff) {
     Json reply = restCall("itemService", "findItemInfo", {{"region_code", "-1"}}, kBob);
     ASSERT_EQ(reply["status"], "0");

@@ -521,12 +521,27 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     // ===== Experts and persons =====
     stateful("addrbookservice", "qrySpecifiedOrgByLocalgroup",
              [&context, phoneOf](const RestCall& call, Json& data) {
+                 // The experts of the local group (a region's top-level
+                 // department) as the directory places them; the level and
+                 // introduction of those who hold an account come from it.
+                 // "-1", the start-up prefetch's group, is the caller's city.
                  Json list = Json::array();
-                 for (const Account* expert : experts(*context.accounts.snapshot())) {
-                     list.push_back({{"PHONE_NO", expert->mobile},
+                 auto accounts = context.accounts.snapshot();
+                 std::string group = textField(call.body, "local_group");
+                 if (group == "-1") {
+                     const Account* caller = accounts->findByMobile(phoneOf(call));
+                     group = caller && caller->profile.is_object()
+                                 ? caller->profile.value("city_id", "")
+                                 : std::string();
+                 }
+                 for (const std::string& mobile : context.directory.expertMobilesBelow(group)) {
+                     const Account* account = accounts->findByMobile(mobile);
+                     const Json profile =
+                         account && account->profile.is_object() ? account->profile : Json::object();
+                     list.push_back({{"PHONE_NO", mobile},
                                      {"IS_DEPT_INTERFACE", "0"},
-                                     {"ICR", expert->profile.value("icr", "")},
-                                     {"EXPERT_DESC", expert->profile.value("staff_desc", "")}});
+                                     {"ICR", profile.value("icr", "")},
+                                     {"EXPERT_DESC", profile.value("staff_desc", "")}});
                  }
                  Json contacts = Json::array();
                  for (const Json& id : object(data, "top").value(phoneOf(call), Json::array()))

@@ -72,10 +72,12 @@ TEST_F(DemoDirectory, TheSeedAnswersTheTreeTheExpertsAndTheNames) {
     const std::string city = profile.value("city_id", "");
     import(seedText("directory/kovara_demo.txt"), province);
 
-    // The user's city is a department at the top of the province's tree,
-    // and its departments hang below it.
+    // The user's city is the first of the province's regions at the top of
+    // the tree, and its departments hang below it.
     const auto top = store->getHighestDeptListInfoByOrgCode(enterCode);
-    EXPECT_EQ(texts(top, "deptid"), std::vector<std::string>{city});
+    EXPECT_EQ(texts(top, "deptid"), (std::vector<std::string>{city, "0755", "0757", "0769", "0756"}));
+    EXPECT_EQ(texts(top, "deptname"), (std::vector<std::string>{"广州分公司", "深圳分公司", "佛山分公司",
+                                                               "东莞分公司", "珠海分公司"}));
     const auto below = store->getAllDeptListByOrgCode(enterCode, city);
     EXPECT_EQ(texts(below, "dptName"), std::vector<std::string>{"技术支持部"});
     // Every demo account's city names a department of the directory.

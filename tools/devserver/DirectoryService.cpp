@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/FileManager.h"
@@ -346,6 +347,69 @@ std::vector<Json> DirectoryService::departments() const {
             out.push_back(record);
     }
     return out;
+}
+
+std::vector<std::string> DirectoryService::expertMobilesBelow(const std::string& deptid) const {
+    std::vector<std::string> out;
+    if (deptid.empty())
+        return out;
+    std::lock_guard lock(mutex_);
+    // A department lies below the group when its path names the group.
+    const std::string step = "," + deptid + ",";
+    std::set<std::pair<std::string, std::string>> inGroup;  // (enter_code, deptid)
+    for (const auto& [key, record] : records_) {
+        if (key.first != 1)
+            continue;
+        const std::string code = textField(record, "deptid");
+        if (code == deptid || textField(record, "group_path").find(step) != std::string::npos)
+            inGroup.emplace(textField(record, "enter_code"), code);
+    }
+    std::set<std::pair<std::string, std::string>> working;  // (enter_code, empid)
+    for (const auto& [key, record] : records_) {
+        if (key.first == 4 &&
+            inGroup.count({textField(record, "enter_code"), textField(record, "deptid")}))
+            working.emplace(textField(record, "enter_code"), textField(record, "empid"));
+    }
+    for (const auto& [key, record] : records_) {
+        if (key.first != 2 || textField(record, "is_expert") != "Y")
+            continue;
+        const std::string mobile = textField(record, "mobile");
+        if (!mobile.empty() &&
+            working.count({textField(record, "enter_code"), textField(record, "empid")}))
+            out.push_back(mobile);
+    }
+    return out;
+}
+
+std::optional<Json> DirectoryService::employeeByMobile(const std::string& mobile) const {
+    if (mobile.empty())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    // Keys as keyOf makes them: each column's value and a separator.
+    auto find = [this](int type, const std::vector<std::string>& parts) -> const Json* {
+        std::string key;
+        for (const std::string& part : parts)
+            key += part + '\x1f';
+        auto it = records_.find({type, key});
+        return it == records_.end() ? nullptr : &it->second;
+    };
+    for (const auto& [key, record] : records_) {
+        if (key.first != 2 || textField(record, "mobile") != mobile)
+            continue;
+        const std::string enterCode = textField(record, "enter_code");
+        Json person = {{"name", textField(record, "name")},
+                       {"is_expert", textField(record, "is_expert")},
+                       {"department", ""},
+                       {"parentDept", ""}};
+        if (const Json* enterprise = find(0, {enterCode}))
+            person["parentDept"] = textField(*enterprise, "enter_name");
+        if (const Json* place = find(4, {enterCode, textField(record, "empid")})) {
+            if (const Json* dept = find(1, {enterCode, textField(*place, "deptid")}))
+                person["department"] = textField(*dept, "deptname");
+        }
+        return person;
+    }
+    return std::nullopt;
 }
 
 }  // namespace devserver

@@ -63,6 +63,14 @@ class DirectoryService {
     std::size_t size() const;
     // The department records (type "1") held now, in key order.
     std::vector<foundation::Json> departments() const;
+    // The mobiles of the experts (employees marked is_expert "Y") who work
+    // in the department or anywhere below it, in employee order: what the
+    // expert directory of a local group lists.
+    std::vector<std::string> expertMobilesBelow(const std::string& deptid) const;
+    // What the directory says of the employee with this mobile: `name`,
+    // `is_expert`, `department` (its department's name) and `parentDept`
+    // (its enterprise's name); nothing when no employee has it.
+    std::optional<foundation::Json> employeeByMobile(const std::string& mobile) const;
 
   private:
     struct ChangeSet {

@@ -1,5 +1,7 @@
 // The token service and the person card of the staff service.
 
+#include <algorithm>
+
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 
@@ -28,12 +30,38 @@ void addStaffRestMethods(RestTable& table, ServerContext& context) {
     table.add("staffservice", "qrystaffroles", RestTable::Token::kRequired,
               [&context](const RestCall& call) {
                   auto accounts = context.accounts.snapshot();
-                  const Account* person = accounts->findByMobile(textField(call.body, "user_id"));
-                  if (!person)
-                      return rpcReply("1", "no such person");
+                  const std::string mobile = textField(call.body, "user_id");
+                  // "1" when the caller keeps the person among the favourite
+                  // contacts (staffservice/addTopContact).
+                  const std::string isContact =
+                      context.business
+                                  .update([&](Json& data) {
+                                      const Json top = data.value("top", Json::object());
+                                      const Json list = top.value(
+                                          textField(call.body, "phone_no"), Json::array());
+                                      return Json(list.is_array() &&
+                                                  std::find(list.begin(), list.end(),
+                                                            Json(mobile)) != list.end());
+                                  })
+                                  .get<bool>()
+                          ? "1"
+                          : "0";
+                  const Account* person = accounts->findByMobile(mobile);
+                  if (!person) {
+                      // Staff of the directory without an account of the
+                      // demo still have their card.
+                      auto staff = context.directory.employeeByMobile(mobile);
+                      if (!staff)
+                          return rpcReply("1", "no such person");
+                      Json reply = rpcReply("0", "ok");
+                      reply.update(*staff);
+                      reply["isContact"] = isContact;
+                      reply["current_date"] = chinaDateTime(ServerContext::nowSeconds());
+                      return reply;
+                  }
                   Json reply = rpcReply("0", "ok");
                   reply["name"] = person->nickname;
-                  reply["isContact"] = "0";
+                  reply["isContact"] = isContact;
                   reply["current_date"] = chinaDateTime(ServerContext::nowSeconds());
                   for (const auto& [key, value] : person->profile.items())
                       reply[key] = value;

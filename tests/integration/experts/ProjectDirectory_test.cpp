@@ -13,6 +13,7 @@
 #include "app/MySingletonSettings.h"
 #include "experts/ExpertViewController.h"
 #include "experts/TDDepartmentViewController.h"
+#include "experts/testing/QuietScreenHost.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -34,23 +35,18 @@ constexpr const char* kUser = "13800000002";  // 王芳, an expert of city 020
 
 // The screen over the app's project loader and the stack's server; the
 // expert directory itself stays empty here.
-class ProjectsOnServer : public experts::ExpertScreenHost {
+class ProjectsOnServer : public experts::testing::QuietScreenHost {
   public:
-    ProjectsOnServer(MySingleton& app, DBAction& contacts, foundation::NotificationCenter& center)
-        : app_(app), contacts_(contacts), center_(center) {}
+    ProjectsOnServer(MySingleton& app, DBAction& contacts) : app_(app), contacts_(contacts) {}
     DBAction& contacts() override { return contacts_; }
     std::string enterCode() override { return app_.getTDDefaultEnterCode(); }
     std::string userCityId() override { return "020"; }
+    std::string userMobile() override { return kUser; }
     Json cachedAnswer(const std::string&) override { return Json::object(); }
     void queryOnlineExperts(std::function<void(const Json&, const foundation::Status&)>) override {}
-    void showPersonCard(const std::string&, const std::optional<std::string>&) override {}
-    void showDescription(const std::string&, const std::string&) override {}
     void fetchAnswer(const std::string&,
                      std::function<void(const Json&, const foundation::Status&)>) override {}
     void writeCache(const std::string&, const Json&) override {}
-    void toast(const std::string&) override {}
-    foundation::NotificationCenter& center() override { return center_; }
-    foundation::QueuePtr searchQueue() override { return queue_; }
     std::optional<Json> cachedProjects() override {
         auto group = app_.getFindExpertProjectsDefaultGroup();
         return group ? app_.getFindExpertProjectsCacheInfo(*group) : std::nullopt;
@@ -62,22 +58,6 @@ class ProjectsOnServer : public experts::ExpertScreenHost {
             done(stored);
         });
     }
-    std::string userMobile() override { return kUser; }
-    std::string nameOf(const std::string& mobile) override { return mobile; }
-    std::string imServer() override { return stack().xmppDomain; }
-    std::string conferenceHost() override { return stack().mucDomain; }
-    std::string creationRecord() override { return ""; }
-    std::string nowText() override { return ""; }
-    IMDBAction& store() override { std::abort(); }
-    void createGroup(const Json&) override {}
-    void addMembers(const Json&, const std::vector<std::string>&) override {}
-    void saveExpertGroup(const std::string&, const std::string&, const Json&, SaveReply) override {}
-    void leaveRoom(const std::string&) override {}
-    void joinRoom(const std::string&) override {}
-    void showWaiting(const std::string&) override {}
-    void endWaiting() override {}
-    void alert(const std::string&, const std::string&, const std::string&) override {}
-    void openRoom(const std::string&) override {}
 
     int fetches = 0;
     std::optional<bool> lastStored;
@@ -85,8 +65,6 @@ class ProjectsOnServer : public experts::ExpertScreenHost {
   private:
     MySingleton& app_;
     DBAction& contacts_;
-    foundation::NotificationCenter& center_;
-    foundation::QueuePtr queue_ = foundation::DispatchQueue::serial("test.project-search");
 };
 
 TEST(ProjectDirectoryTest, TheProjectPageShowsTheServersProjectsAndSearchesThem) {
@@ -114,7 +92,7 @@ TEST(ProjectDirectoryTest, TheProjectPageShowsTheServersProjectsAndSearchesThem)
     ASSERT_TRUE(pumpUntil([&] { return signedIn; }));
 
     auto store = contacts.openStore();
-    ProjectsOnServer host(app, *store, center);
+    ProjectsOnServer host(app, *store);
     auto screen = std::make_shared<experts::ExpertViewController>(host);
     auto nav = std::make_shared<ui::NavigationController>(screen);
     auto window = ui.showWindow(nav);

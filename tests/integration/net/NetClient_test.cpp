@@ -692,7 +692,7 @@ class DirectorySyncTest : public NetStackTest {
 TEST_F(DirectorySyncTest, FullThenIncrementalSyncIntoTheEncryptedStore) {
     EXPECT_EQ(sync(true), net::kJsonContactInfoBackSynSuccess);
     EXPECT_EQ(nameOf("E001"), "张伟");
-    EXPECT_EQ(rows("SELECT count(*) FROM Contact_Info_Table"), "5");
+    EXPECT_EQ(rows("SELECT count(*) FROM Contact_Info_Table"), "12");
     const std::string afterFull = app().getLastTime();
     EXPECT_EQ(afterFull.size(), 14u);
     EXPECT_FALSE(files::exists(contacts->documents() / ("temp_" + std::string(kAlice) + ".db")));
@@ -708,7 +708,7 @@ TEST_F(DirectorySyncTest, FullThenIncrementalSyncIntoTheEncryptedStore) {
     EXPECT_EQ(nameOf("E001"), "张伟伟");
     EXPECT_EQ(nameOf("E006"), "赵敏");
     EXPECT_EQ(nameOf("E005"), "<none>");
-    EXPECT_EQ(rows("SELECT count(*) FROM Contact_Info_Table"), "5");
+    EXPECT_EQ(rows("SELECT count(*) FROM Contact_Info_Table"), "12");
     EXPECT_GT(app().getLastTime(), afterFull);
 }
 
