@@ -13,41 +13,10 @@ void RecordingMailComposer::present(MailComposition composition, Completion comp
     std::string request = "mail to";
     for (const std::string& r : composition.recipients)
         request += " " + r;
-    record(request + ": " + composition.subject);
-    std::lock_guard lock(mutex_);
-    open_ = std::move(composition);
-    completion_ = std::move(completion);
-}
-
-std::optional<MailComposition> RecordingMailComposer::open() const {
-    std::lock_guard lock(mutex_);
-    return open_;
-}
-
-bool RecordingMailComposer::finish(MailComposeResult result) {
-    MailComposition composition;
-    Completion completion;
-    {
-        std::lock_guard lock(mutex_);
-        if (!open_)
-            return false;
-        composition = std::move(*open_);
-        open_.reset();
-        completion = std::move(completion_);
-    }
-    if (completion)
-        completion(result, composition);
-    return true;
+    keep(request + ": " + composition.subject, std::move(composition), std::move(completion));
 }
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& p : parts)
-        out += (out.empty() ? "" : ", ") + p;
-    return out;
-}
 
 std::string sizeText(std::size_t bytes) {
     char buffer[32];
@@ -165,7 +134,7 @@ void StandInMailComposer::present(MailComposition composition, Completion comple
         view->addSubview(f);
         return f;
     };
-    to_ = field("收件人:", 94, joined(composition_.recipients));
+    to_ = field("收件人:", 94, standin::recipientsText(composition_.recipients));
     subject_ = field("主题:", 130, composition_.subject);
 
     body_ = std::make_shared<ui::TextView>(ui::Rect{15, 168, width - 30, 150});
