@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/services/StandInSheet.h"
+#include "platform/foundation/MailAddress.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -37,24 +38,6 @@ std::string attachmentsText(const std::vector<MailAttachment>& attachments) {
     return text;
 }
 
-// An address as a mail gateway takes it: one "@" between a local part and
-// a domain with a dot, nothing blank or a control character.
-bool isMailAddress(const std::string& address) {
-    const auto at = address.find('@');
-    if (at == std::string::npos || at == 0 || address.find('@', at + 1) != std::string::npos ||
-        address.size() > 254)
-        return false;
-    const std::string domain = address.substr(at + 1);
-    if (domain.empty() || domain.find('.') == std::string::npos || domain.front() == '.' ||
-        domain.back() == '.')
-        return false;
-    for (unsigned char c : address) {
-        if (c <= ' ' || c == 0x7f || c == ',' || c == ';' || c == '<' || c == '>')
-            return false;
-    }
-    return true;
-}
-
 std::shared_ptr<ui::Label> fieldLabel(ui::View* view, const char* text, double y) {
     auto label = std::make_shared<ui::Label>(ui::Rect{15, y, 60, 30});
     label->setFont(ui::Font::system(15));
@@ -78,7 +61,7 @@ std::optional<std::vector<std::string>> StandInMailComposer::parseRecipients(
         current.clear();
         if (address.empty())
             return true;
-        if (!isMailAddress(address) || addresses.size() >= kMaxRecipients) {
+        if (!foundation::isMailAddress(address) || addresses.size() >= kMaxRecipients) {
             if (bad)
                 *bad = address;
             return false;
