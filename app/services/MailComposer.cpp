@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/services/StandInSheet.h"
+#include "platform/foundation/MailAddress.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -13,41 +14,10 @@ void RecordingMailComposer::present(MailComposition composition, Completion comp
     std::string request = "mail to";
     for (const std::string& r : composition.recipients)
         request += " " + r;
-    record(request + ": " + composition.subject);
-    std::lock_guard lock(mutex_);
-    open_ = std::move(composition);
-    completion_ = std::move(completion);
-}
-
-std::optional<MailComposition> RecordingMailComposer::open() const {
-    std::lock_guard lock(mutex_);
-    return open_;
-}
-
-bool RecordingMailComposer::finish(MailComposeResult result) {
-    MailComposition composition;
-    Completion completion;
-    {
-        std::lock_guard lock(mutex_);
-        if (!open_)
-            return false;
-        composition = std::move(*open_);
-        open_.reset();
-        completion = std::move(completion_);
-    }
-    if (completion)
-        completion(result, composition);
-    return true;
+    keep(request + ": " + composition.subject, std::move(composition), std::move(completion));
 }
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& p : parts)
-        out += (out.empty() ? "" : ", ") + p;
-    return out;
-}
 
 std::string sizeText(std::size_t bytes) {
     char buffer[32];
@@ -66,24 +36,6 @@ std::string attachmentsText(const std::vector<MailAttachment>& attachments) {
         text += (i ? ", " : "") + attachments[i].fileName + " (" +
                 sizeText(attachments[i].data.size()) + ")";
     return text;
-}
-
-// An address as a mail gateway takes it: one "@" between a local part and
-// a domain with a dot, nothing blank or a control character.
-bool isMailAddress(const std::string& address) {
-    const auto at = address.find('@');
-    if (at == std::string::npos || at == 0 || address.find('@', at + 1) != std::string::npos ||
-        address.size() > 254)
-        return false;
-    const std::string domain = address.substr(at + 1);
-    if (domain.empty() || domain.find('.') == std::string::npos || domain.front() == '.' ||
-        domain.back() == '.')
-        return false;
-    for (unsigned char c : address) {
-        if (c <= ' ' || c == 0x7f || c == ',' || c == ';' || c == '<' || c == '>')
-            return false;
-    }
-    return true;
 }
 
 std::shared_ptr<ui::Label> fieldLabel(ui::View* view, const char* text, double y) {
@@ -109,7 +61,7 @@ std::optional<std::vector<std::string>> StandInMailComposer::parseRecipients(
         current.clear();
         if (address.empty())
             return true;
-        if (!isMailAddress(address) || addresses.size() >= kMaxRecipients) {
+        if (!foundation::isMailAddress(address) || addresses.size() >= kMaxRecipients) {
             if (bad)
                 *bad = address;
             return false;
@@ -165,7 +117,7 @@ void StandInMailComposer::present(MailComposition composition, Completion comple
         view->addSubview(f);
         return f;
     };
-    to_ = field("收件人:", 94, joined(composition_.recipients));
+    to_ = field("收件人:", 94, standin::recipientsText(composition_.recipients));
     subject_ = field("主题:", 130, composition_.subject);
 
     body_ = std::make_shared<ui::TextView>(ui::Rect{15, 168, width - 30, 150});

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/DeviceServices.h"
+#include "app/services/RecordingComposer.h"
 
 namespace ui {
 class Label;
@@ -62,22 +62,16 @@ class MailComposer {
 };
 
 // Keeps what it was asked; `finish` closes the open mail.
-class RecordingMailComposer : public MailComposer, public RecordingServiceLog {
+class RecordingMailComposer : public MailComposer,
+                              public RecordingComposer<MailComposition, MailComposeResult> {
   public:
     explicit RecordingMailComposer(bool canSend = true) : canSend_(canSend) {}
 
     bool canSendMail() const override { return canSend_; }
     void present(MailComposition composition, Completion completion) override;
 
-    std::optional<MailComposition> open() const;
-    // False when nothing is open.
-    bool finish(MailComposeResult result);
-
   private:
     bool canSend_;
-    mutable std::mutex mutex_;
-    std::optional<MailComposition> open_;
-    Completion completion_;
 };
 
 // The window's composer: a sheet presented from the screen `topScreen`

@@ -12,43 +12,8 @@ void RecordingMessageComposer::present(MessageComposition composition, Completio
     std::string request = "sms to";
     for (const std::string& r : composition.recipients)
         request += " " + r;
-    record(request + ": " + composition.body);
-    std::lock_guard lock(mutex_);
-    open_ = std::move(composition);
-    completion_ = std::move(completion);
+    keep(request + ": " + composition.body, std::move(composition), std::move(completion));
 }
-
-std::optional<MessageComposition> RecordingMessageComposer::open() const {
-    std::lock_guard lock(mutex_);
-    return open_;
-}
-
-bool RecordingMessageComposer::finish(MessageComposeResult result) {
-    MessageComposition composition;
-    Completion completion;
-    {
-        std::lock_guard lock(mutex_);
-        if (!open_)
-            return false;
-        composition = std::move(*open_);
-        open_.reset();
-        completion = std::move(completion_);
-    }
-    if (completion)
-        completion(result, composition);
-    return true;
-}
-
-namespace {
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& p : parts)
-        out += (out.empty() ? "" : ", ") + p;
-    return out;
-}
-
-}  // namespace
 
 void StandInMessageComposer::present(MessageComposition composition, Completion completion) {
     if (sheet_)
@@ -80,7 +45,7 @@ void StandInMessageComposer::present(MessageComposition composition, Completion 
     } else {
         auto to = std::make_shared<ui::Label>(ui::Rect{15, 75, width - 30, 24});
         to->setFont(ui::Font::system(15));
-        to->setText("收件人: " + joined(composition_.recipients));
+        to->setText("收件人: " + standin::recipientsText(composition_.recipients));
         view->addSubview(to);
     }
 

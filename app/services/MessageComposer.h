@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/DeviceServices.h"
+#include "app/services/RecordingComposer.h"
 
 namespace ui {
 class TextField;
@@ -46,7 +46,9 @@ class MessageComposer {
 };
 
 // Keeps what it was asked; `finish` closes the open composition.
-class RecordingMessageComposer : public MessageComposer, public RecordingServiceLog {
+class RecordingMessageComposer
+    : public MessageComposer,
+      public RecordingComposer<MessageComposition, MessageComposeResult> {
   public:
     explicit RecordingMessageComposer(int availability = kMessageComposerCanSend)
         : availability_(availability) {}
@@ -54,15 +56,8 @@ class RecordingMessageComposer : public MessageComposer, public RecordingService
     int availability() const override { return availability_; }
     void present(MessageComposition composition, Completion completion) override;
 
-    std::optional<MessageComposition> open() const;
-    // False when nothing is open.
-    bool finish(MessageComposeResult result);
-
   private:
     int availability_;
-    mutable std::mutex mutex_;
-    std::optional<MessageComposition> open_;
-    Completion completion_;
 };
 
 // The window's stand-in: a sheet presented from the top screen that

@@ -45,4 +45,11 @@ void addButtonPair(ui::View& view, double y, const char* left, std::function<voi
     addButton(view, {30 + buttonWidth, y, buttonWidth, 40}, right, std::move(rightAction));
 }
 
+std::string recipientsText(const std::vector<std::string>& recipients) {
+    std::string out;
+    for (const std::string& r : recipients)
+        out += (out.empty() ? "" : ", ") + r;
+    return out;
+}
+
 }  // namespace standin

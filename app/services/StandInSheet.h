@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 
@@ -26,5 +27,8 @@ std::shared_ptr<ui::Label> addNote(ui::View& view, ui::Rect frame, const std::st
 // Two buttons across the sheet's width at `y`, the first on the left.
 void addButtonPair(ui::View& view, double y, const char* left, std::function<void()> leftAction,
                    const char* right, std::function<void()> rightAction);
+
+// Recipients as a sheet shows them: "a, b, c".
+std::string recipientsText(const std::vector<std::string>& recipients);
 
 }  // namespace standin

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Codecs.h"
+#include "platform/foundation/MailAddress.h"
 #include "platform/foundation/SafeName.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/ServerContext.h"
@@ -15,25 +16,6 @@ namespace devserver {
 using foundation::Json;
 
 namespace {
-
-// One "@" between a local part and a dotted domain, nothing blank, no
-// control character: what a mail gateway would try to deliver to.
-bool isAddress(const std::string& address) {
-    if (address.empty() || address.size() > MailOutbox::kMaxAddressBytes)
-        return false;
-    const auto at = address.find('@');
-    if (at == std::string::npos || at == 0 || address.find('@', at + 1) != std::string::npos)
-        return false;
-    const std::string_view domain = std::string_view(address).substr(at + 1);
-    if (domain.empty() || domain.find('.') == std::string_view::npos || domain.front() == '.' ||
-        domain.back() == '.')
-        return false;
-    for (unsigned char c : address) {
-        if (c <= ' ' || c == 0x7f || c == ',' || c == ';' || c == '<' || c == '>')
-            return false;
-    }
-    return true;
-}
 
 bool isString(const Json& object, const char* key) {
     return !object.contains(key) || object[key].is_string();
@@ -64,13 +46,13 @@ MailOutbox::Reply MailOutbox::receive(std::string_view request,
     }
     Mail mail;
     mail.from = in.value("from", std::string());
-    if (!isAddress(mail.from))
+    if (!foundation::isMailAddress(mail.from))
         return refuse("missing or malformed from");
     if (!in.contains("to") || !in["to"].is_array() || in["to"].empty() ||
         in["to"].size() > kMaxRecipients)
         return refuse("to must list 1 to " + std::to_string(kMaxRecipients) + " addresses");
     for (const Json& to : in["to"]) {
-        if (!to.is_string() || !isAddress(to.get<std::string>()))
+        if (!to.is_string() || !foundation::isMailAddress(to.get<std::string>()))
             return refuse("malformed address in to");
         mail.to.push_back(to.get<std::string>());
     }

@@ -28,7 +28,6 @@ class MailOutbox {
   public:
     static constexpr std::size_t kMaxKept = 1000;
     static constexpr std::size_t kMaxRecipients = 50;
-    static constexpr std::size_t kMaxAddressBytes = 254;
     static constexpr std::size_t kMaxSubjectBytes = 998;
     static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
     static constexpr std::size_t kMaxAttachments = 10;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/devserver/TransferRules.h"
+
 namespace devserver {
 
 class TransferCuts {
@@ -18,7 +20,7 @@ class TransferCuts {
     // `times` 0 means until cleared.
     void add(std::string pathPrefix, std::uint64_t afterBytes, int times) {
         std::lock_guard lock(mutex_);
-        rules_.push_back({std::move(pathPrefix), afterBytes, times});
+        rules_.add(std::move(pathPrefix), afterBytes, times);
     }
     // Takes one use of the first matching rule: the offset to stop at. With
     // the transfer's `length`, a rule whose offset that length does not pass
@@ -26,15 +28,7 @@ class TransferCuts {
     std::optional<std::uint64_t> take(std::string_view path,
                                       std::optional<std::uint64_t> length = std::nullopt) {
         std::lock_guard lock(mutex_);
-        for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-            if (!path.starts_with(it->prefix) || (length && *length <= it->after))
-                continue;
-            const std::uint64_t after = it->after;
-            if (it->remaining > 0 && --it->remaining == 0)
-                rules_.erase(it);
-            return after;
-        }
-        return std::nullopt;
+        return rules_.take(path, length);
     }
     void clear() {
         std::lock_guard lock(mutex_);
@@ -42,13 +36,8 @@ class TransferCuts {
     }
 
   private:
-    struct Rule {
-        std::string prefix;
-        std::uint64_t after = 0;
-        int remaining = 0;
-    };
     std::mutex mutex_;
-    std::vector<Rule> rules_;
+    TransferRules rules_;
 };
 
 }  // namespace devserver

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/devserver/TransferRules.h"
+
 namespace devserver {
 
 class TransferThrottles {
@@ -45,23 +47,19 @@ class TransferThrottles {
     // `times` 0 means until released.
     void add(std::string pathPrefix, std::uint64_t afterBytes, int times) {
         std::lock_guard lock(mutex_);
-        rules_.push_back({std::move(pathPrefix), afterBytes, times});
+        rules_.add(std::move(pathPrefix), afterBytes, times);
     }
     // Takes one use of the first matching rule: the hold for this transfer.
     std::shared_ptr<Hold> take(std::string_view path) {
         std::lock_guard lock(mutex_);
-        for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-            if (!path.starts_with(it->prefix))
-                continue;
-            auto hold = std::make_shared<Hold>(it->after);
-            if (shutDown_)
-                hold->release();
-            holds_.push_back(hold);
-            if (it->remaining > 0 && --it->remaining == 0)
-                rules_.erase(it);
-            return hold;
-        }
-        return nullptr;
+        const auto after = rules_.take(path);
+        if (!after)
+            return nullptr;
+        auto hold = std::make_shared<Hold>(*after);
+        if (shutDown_)
+            hold->release();
+        holds_.push_back(hold);
+        return hold;
     }
     // Lets every held transfer go on and forgets the rules.
     void releaseAll() {
@@ -84,13 +82,8 @@ class TransferThrottles {
     }
 
   private:
-    struct Rule {
-        std::string prefix;
-        std::uint64_t after = 0;
-        int remaining = 0;
-    };
     std::mutex mutex_;
-    std::vector<Rule> rules_;
+    TransferRules rules_;
     std::vector<std::shared_ptr<Hold>> holds_;
     bool shutDown_ = false;
 };
