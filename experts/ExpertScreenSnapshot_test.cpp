@@ -414,5 +414,30 @@ TEST_F(ExpertScreen, TheProjectSearchShowsWhatMatchedWithItsMarks) {
     EXPECT_EQ(search.rows().size(), 0u);
 }
 
+// Search mode takes the whole screen: the navigation bar goes, the search
+// bar stands under the status bar; a card from the results brings the bar
+// back first, and so does leaving search mode.
+TEST_F(ExpertScreen, SearchModeHidesTheNavigationBarUntilACardOpensOrTheSearchEnds) {
+    auto* nav = screen->navigationController();
+    ASSERT_NE(nav, nullptr);
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    EXPECT_EQ(screen->expertSearchBar()->frame().origin.y, 0);
+    type("zhang");
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_EQ(screen->expertSearchBar()->frame().origin.y, ui::Screen::kStatusBarHeight);
+    EXPECT_EQ(screen->aExpertSearchView()->frame().origin.y,
+              ui::Screen::kStatusBarHeight + screen->expertSearchBar()->frame().size.height);
+
+    screen->aExpertSearchView()->handleDidClickAvatarImageEvent(testing::kZhangSan, std::nullopt);
+    EXPECT_FALSE(nav->isNavigationBarHidden()) << "the card opens under the bar";
+    ASSERT_EQ(host->cards.size(), 1u);
+    screen->viewWillAppear(false);  // back from the card, still searching
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+
+    screen->cancelExpertSearch();
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    EXPECT_EQ(screen->expertSearchBar()->frame().origin.y, 0);
+}
+
 }  // namespace
 }  // namespace experts

@@ -33,8 +33,11 @@ void ExpertViewController::wireList(List& list) {
     list.handleDidSelectExpertEvent = [this](const std::string& mobile) {
         didSelectExpertMobile(mobile);
     };
-    list.handleDidClickAvatarImageEvent = [this](const std::string& mobile,
-                                                 const std::optional<std::string>& icon) {
+    list.handleDidClickAvatarImageEvent = [this, from = static_cast<ui::View*>(&list)](
+                                              const std::string& mobile,
+                                              const std::optional<std::string>& icon) {
+        if (isSearch_)
+            setNavigationBarHiddenForSearch(false, from != searchView_.get());
         host_.showPersonCard(mobile, icon);
     };
 }
@@ -42,7 +45,10 @@ void ExpertViewController::wireList(List& list) {
 std::shared_ptr<TDDepartmentView> ExpertViewController::makeList(TDDepartmentView::Kind kind) {
     auto list = std::make_shared<TDDepartmentView>(ui::Rect{}, kind);
     wireList(*list);
-    list->handleDidClickDeptInfoEvent = [this](const std::string& id, const std::string& type) {
+    list->handleDidClickDeptInfoEvent = [this, fromSearch = kind == TDDepartmentView::Kind::kSearch](
+                                            const std::string& id, const std::string& type) {
+        if (isSearch_)
+            setNavigationBarHiddenForSearch(false, !fromSearch);
         host_.showDescription(id, foundation::localizedString(type == "0" ? "部门介绍" : "专业介绍"));
     };
     list->showToast = [this](const std::string& text) { host_.toast(text); };
@@ -174,9 +180,22 @@ void ExpertViewController::viewDidLoad() {
 void ExpertViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     syncPanel_->appear(host_.isContactLoading());
+    if (isSearch_)
+        setNavigationBarHiddenForSearch(true, true);
     if (SingletonSharedData::instance().favouritesChanged())
         reloadExpertViewData(userDeptId_);
     getOnlineExpertList();
+}
+
+void ExpertViewController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    updateContentScrollSubViewsSize();
+}
+
+void ExpertViewController::setNavigationBarHiddenForSearch(bool hidden, bool animated) {
+    if (auto* nav = navigationController())
+        nav->setNavigationBarHidden(hidden, animated);
+    updateContentScrollSubViewsSize();
 }
 
 void ExpertViewController::reloadExpertViewData(const std::string& group) {
@@ -317,7 +336,11 @@ void ExpertViewController::updateContentScrollSubViewsSize() {
         return;
     const ui::Rect b = view()->bounds();
     const double w = b.width();
-    searchBar_->setFrame({0, 0, w, kBarHeight});
+    // Without the navigation bar (search mode) the bar stays below the status bar.
+    const bool barless = isSearch_ && navigationController() &&
+                         navigationController()->isNavigationBarHidden();
+    const double searchTop = barless ? ui::Screen::kStatusBarHeight : 0;
+    searchBar_->setFrame({0, searchTop, w, kBarHeight});
     const bool ticked = !toolBar_->selectMemberArray().empty();
     const double barTop = ticked ? b.height() - kToolBarHeight : b.height();
     toolBar_->setFrame({0, barTop, w, kToolBarHeight});
@@ -337,7 +360,7 @@ void ExpertViewController::updateContentScrollSubViewsSize() {
     favouriteView_->reLayoutDropDownRefreshView(w);
     projectsView_->setFrame({w * 3, 0, w, content.height()});
     projectsView_->reLayoutDropDownRefreshView(w);
-    searchView_->setFrame({0, kBarHeight, w, barTop - kBarHeight});
+    searchView_->setFrame({0, searchTop + kBarHeight, w, barTop - searchTop - kBarHeight});
     syncPanel_->layout(content);
     constexpr double kSpinner = 60;
     indicator_->setFrame({(w - kSpinner) / 2, (b.height() - kSpinner) / 2, kSpinner, kSpinner});
@@ -362,6 +385,7 @@ bool ExpertViewController::shouldBeginEditing(ui::SearchBar& bar) {
     bar.setShowsCancelButton(true, true);
     if (!isSearch_) {
         isSearch_ = true;
+        setNavigationBarHiddenForSearch(true, true);
         searchingProjects_ = currentPage_ == kProjectsPage;
         searchMode_ = currentPage_ == 1 ? SearchMode::kSubject : SearchMode::kDepartment;
         ui::View* list = searchingProjects_ ? static_cast<ui::View*>(projectsSearchView_.get())
@@ -369,6 +393,8 @@ bool ExpertViewController::shouldBeginEditing(ui::SearchBar& bar) {
         list->setHidden(false);
         view()->bringSubviewToFront(list);
         view()->bringSubviewToFront(toolBar_.get());
+        // Lowered under the status bar, the search bar covers the tab row.
+        view()->bringSubviewToFront(searchBar_.get());
         searchView_->setOnlineDic(onlineDic_);
         searchView_->clearSearchResultData();
         projectsSearchView_->setOnlineDic(onlineDic_);
@@ -400,6 +426,8 @@ void ExpertViewController::textDidChange(ui::SearchBar&, const std::string& text
 
 void ExpertViewController::cancelExpertSearch() {
     isSearch_ = false;
+    setNavigationBarHiddenForSearch(false, false);
+    searchBar_->resignFirstResponder();
     searchingProjects_ = false;
     search_->cancel();
     projectSearch_->cancel();

@@ -79,6 +79,7 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void viewWillLayoutSubviews() override { updateContentScrollSubViewsSize(); }
 
     // The model (rebuilt from the store and the cache of the group).
@@ -114,6 +115,9 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     void textDidChange(ui::SearchBar& bar, const std::string& text) override;
     void cancelButtonClicked(ui::SearchBar& bar) override { cancelExpertSearch(); }
     void cancelExpertSearch();
+    // Search mode hides the navigation bar; it comes back before a card or a
+    // description opens over the screen.
+    void setNavigationBarHiddenForSearch(bool hidden, bool animated);
     bool isSearch() const { return isSearch_; }
 
     // A tick from any list.
