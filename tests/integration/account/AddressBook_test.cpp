@@ -116,6 +116,13 @@ TEST(AddressBook, ImportedAndMarkedConsistentlyAfterAFailureHalfWay) {
     // The next check marks the rest, and only the registered numbers.
     EXPECT_EQ(check(), 0);
     ASSERT_TRUE(waitUntil([&] { return markedInStore().size() == kRegistered.size(); }));
+    // The cache follows the store a moment later.
+    waitUntil([&] {
+        for (const auto& [index, number] : kRegistered)
+            if (!markedInCache(number))
+                return false;
+        return true;
+    });
     for (const auto& [index, number] : kRegistered)
         EXPECT_TRUE(markedInCache(number)) << number;
     EXPECT_FALSE(markedInCache(numbers[1]));

@@ -1062,8 +1062,12 @@ TEST_F(MediaOnStack, AVideoWhoseFilmUploadWasCutIsResentUploadingOnlyTheFilm) {
     auto sent = uploads(before);
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(sent, (std::vector<std::pair<std::string, int>>{{"film", 400}, {"preview", 200}}));
+    // The file server logs the preview's answer before the app has read it.
+    EXPECT_TRUE(pumpUntil([&] {
+        return a->rig.store().GetOneMessageInfoByID(id).mSmallImageURL.value_or("").starts_with(
+            "group1/M00/");
+    })) << "the preview's id is kept";
     const MessageInfo failed = a->rig.store().GetOneMessageInfoByID(id);
-    EXPECT_TRUE(failed.mSmallImageURL.value_or("").starts_with("group1/M00/")) << "the preview's id is kept";
     EXPECT_TRUE(failed.mBigImageOrRecordURL.value_or("").starts_with("Video-")) << "the film has no id";
     EXPECT_EQ(b->rowsWith(a->user).size(), 0u);
 
