@@ -538,7 +538,9 @@ TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
     RoomTerminal w, x, y;
     const auto closeScreens = screensClosedAtExit();
     ASSERT_TRUE(w.signIn() && x.signIn() && y.signIn());
-    const std::string room = "team_" + std::to_string(::getpid()) + "x1";
+    // A room of its own each run: a repeated run must create it anew.
+    static int runs = 0;
+    const std::string room = "team_" + std::to_string(::getpid()) + "x" + std::to_string(++runs);
     w.extensions->roomOperations().joinRoom(room);
     ASSERT_TRUE(waitUntil([&] { return !w.rig.posted("createRoomComplete").empty(); }));
     x.extensions->roomOperations().joinRoom(room);
