@@ -160,18 +160,18 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
     const int missing = source_.count() - history - size();
     if (missing <= 0)
         return added;
-    if (rows_.empty() || !idOf(rows_.back()))
+    if (rows_.empty())
         return appendAfterHistory(history, added);
-    const std::string lastId = *idOf(rows_.back());
     int want = missing + 1;
     std::vector<MessageInfo> newest;
     std::ptrdiff_t last = -1;
     for (;;) {
         newest = source_.newest(want);
+        // The newest shown row in store order (the last shown one, unless
+        // it was deleted meanwhile).
         last = -1;
         for (std::size_t i = newest.size(); i-- > 0;) {
-            const std::string* id = idOf(newest[i]);
-            if (id && *id == lastId) {
+            if (isShown(newest[i])) {
                 last = static_cast<std::ptrdiff_t>(i);
                 break;
             }
@@ -186,11 +186,12 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
             break;
         want *= 2;
     }
-    // Every row after the last shown one is an arrival. Rows not shown
+    // Every row after the newest shown one is an arrival. Rows not shown
     // before it are history, left to paging, except the newest of them
-    // when the count says arrivals sorted in among the shown rows.
+    // when the count says arrivals sorted in among the shown rows (or
+    // when nothing shown is stored any more).
     std::vector<MessageInfo> fresh;
-    const auto after = static_cast<std::size_t>(last + 1);
+    const auto after = last >= 0 ? static_cast<std::size_t>(last + 1) : newest.size();
     int before = missing;
     for (std::size_t i = after; i < newest.size(); ++i)
         before -= isShown(newest[i]) ? 0 : 1;

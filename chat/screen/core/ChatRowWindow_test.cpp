@@ -224,6 +224,21 @@ TEST_F(Fixture, ArrivalsStoredWhileTheWindowReadsAreNeitherSkippedNorReordered) 
     }
 }
 
+// The newest shown message deleted from the store behind the window's back:
+// arrivals after it still come in, and no history with them.
+TEST_F(Fixture, ArrivalsAfterADeletedLastRowComeInWithoutHistory) {
+    source.store(1, 40);
+    window.loadFirstPage();
+    window.loadOlderPage();  // 15..40 shown, 1..14 history
+    source.stored.pop_back();
+    source.store(41, 43);
+    window.appendStored(1);
+    EXPECT_EQ(window.size(), 26 + 3);
+    EXPECT_EQ(window.rows().back().mMessageID, "m43");
+    EXPECT_EQ(window.row(26).mMessageID, "m41");
+    EXPECT_EQ(window.row(0).mMessageID, "m15");
+}
+
 TEST_F(Fixture, AppendTakesEveryStoredRowNotYetShown) {
     source.store(1, 5);
     window.loadFirstPage();
