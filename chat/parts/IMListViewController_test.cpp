@@ -205,6 +205,28 @@ TEST_F(IMList, OpeningARowWithUnreadMessagesClearsItsCountFirst) {
     EXPECT_EQ(host.openings.size(), 1u);
 }
 
+// A room named at its creation (the find-expert room: "<user>＠<expert>"):
+// its row shows the name beside the member count, and the open request the
+// creation ends with gives the chat that name for its title.
+TEST_F(IMList, ANamedRoomShowsItsNameOnItsRowAndInTheChatTitle) {
+    const std::string room = "dv_2_13800000001_0_ab12";
+    ASSERT_EQ(store->insertNewMember(room, "member", std::string(kMobile), "owner"), 0);
+    ASSERT_EQ(store->insertNewMember(room, "subject", std::string("张伟＠王芳"), "title"), 0);
+    addMembers(room, 2);
+    ASSERT_EQ(storeRoom(room, "13900001000", "m1", dateAt(1)), 0);
+    show();
+    auto cell = std::dynamic_pointer_cast<IMListCell>(list->cellForRow(*list->listTableView(), {0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->labelTitle()->text(), "张伟＠王芳");
+    EXPECT_EQ(cell->labelNum()->text(), "3");
+
+    center.post("gotoInfoFromMyGuoupsView", Json::array({room, "room"}));
+    settle();
+    ASSERT_EQ(host.openings.size(), 1u);
+    EXPECT_EQ(host.openings[0].imMode, "room");
+    EXPECT_EQ(host.openings[0].otherName, "张伟＠王芳");
+}
+
 TEST_F(IMList, NothingOpensForTheVerificationAccountAndNothingIsReducedAtZero) {
     ASSERT_EQ(storeChat("901", "m1", dateAt(2), "2"), 0);
     ASSERT_EQ(storeChat("p2", "m2", dateAt(1), "0"), 0);

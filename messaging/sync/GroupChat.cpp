@@ -231,6 +231,10 @@ void GroupChat::changeRoomNewSubject(const std::string& subject, const std::stri
     auto store = engine ? engine->store() : nullptr;
     if (!store)
         return;
+    // The room service answers every join with the room's subject, an empty
+    // one when it has none: that names nothing and keeps the stored name.
+    if (subject.empty())
+        return;
     const std::string stored = store->getroomsubject(room);
     if (stored == subject)
         return;

@@ -89,6 +89,14 @@ TEST_F(GroupChatTest, OpeningARoomRewritesItsMembersAndNameSubject) {
     EXPECT_EQ(changed_, std::vector<Json>{Json({{"roomJID", "r1"}, {"operType", "refreshView"}})});
     EXPECT_TRUE(services_->joined.empty());
 
+    // The empty subject every join brings from a room without one keeps
+    // the stored name.
+    rig_.clearPosted();
+    rooms_->changeRoomNewSubject("", "r1");
+    EXPECT_EQ(rig_.store().getroomsubject("r1"), "张伟,王芳,");
+    EXPECT_EQ(rig_.store().getRoomSubjectType("r1"), "temp");
+    EXPECT_TRUE(rig_.posted("changeRoomSubjectComplete").empty());
+
     // A subject message names the room from now on; members no longer do.
     rooms_->changeRoomNewSubject("项目组", "r1");
     oneRoom(Json::array({member(kMe), member("13900000003")}), {{"roomJID", "r1"}, {"toJid", kMe}});

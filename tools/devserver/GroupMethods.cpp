@@ -81,6 +81,15 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         const std::string creatorJid = creator + "@" + context.config.xmppDomain;
         context.users.addMember(room, creatorJid);
         grant(context, room, creatorJid, "owner");
+        // The room carries its subject on the messaging server too, so the
+        // invited members' terminals learn its name as they join.
+        if (context.prosody.configured()) {
+            const auto status = context.prosody.setSubject(
+                room + "@" + context.config.conferenceDomain(), subject);
+            if (!status.isOk())
+                std::fprintf(stderr, "devserver: subject of %s: %s\n", room.c_str(),
+                             status.message().c_str());
+        }
         Json reply = rpcReply("0", "room created");
         reply["groupId"] = room;
         return reply;

@@ -162,6 +162,13 @@ Status ProsodyAdmin::setAffiliation(const std::string& roomJid, const std::strin
     return Status::ok();
 }
 
+Status ProsodyAdmin::setSubject(const std::string& roomJid, const std::string& subject) const {
+    auto reply = post("/kovara/subject", {{"room", roomJid}, {"subject", subject}});
+    if (!reply)
+        return reply.status();
+    return Status::ok();
+}
+
 Result<std::vector<RoomInfo>> ProsodyAdmin::rooms() const {
     auto reply = get("/kovara/rooms");
     if (!reply)

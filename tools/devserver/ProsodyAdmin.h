@@ -58,6 +58,8 @@ class ProsodyAdmin {
     // Records a member's affiliation to a room ("owner", "member", ...).
     foundation::Status setAffiliation(const std::string& roomJid, const std::string& userJid,
                                       const std::string& affiliation) const;
+    // Sets a room's subject, which every occupant hears as it joins.
+    foundation::Status setSubject(const std::string& roomJid, const std::string& subject) const;
 
     // Creates the messaging account, or sets its password when it exists.
     foundation::Status createUser(std::string_view username, std::string_view password) const;

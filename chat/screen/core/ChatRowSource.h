@@ -2,7 +2,8 @@
 // Where a chat core reads its rows: the stored messages of one conversation,
 // oldest first. The chat screen reads the message store (plain or question
 // form); the project room reads its own tables. Every call runs on the main
-// thread and returns before the rows change.
+// thread, but the engine goes on storing arrivals on its own queue: two
+// calls in a row may see different rows.
 
 #include <optional>
 #include <string>

@@ -153,33 +153,75 @@ std::vector<int> ChatRowWindow::appendStored(int expected) {
     if (!history_ && !rows_.empty() && idOf(rows_.front()))
         return appendAfterFirstRow(added);
     // Otherwise the store says how many are missing (stored since the
-    // window opened and not shown).
+    // window opened and not shown). The engine keeps storing while the
+    // window reads, so the reads may hold more arrivals than were counted:
+    // those are taken too, never traded for older ones.
     const int history = history_.value_or(0);
     const int missing = source_.count() - history - size();
     if (missing <= 0)
         return added;
+    if (rows_.empty())
+        return appendAfterHistory(history, added);
     int want = missing + 1;
     std::vector<MessageInfo> newest;
+    std::ptrdiff_t last = -1;
     for (;;) {
         newest = source_.newest(want);
+        // The newest shown row in store order (the last shown one, unless
+        // it was deleted meanwhile).
+        last = -1;
+        for (std::size_t i = newest.size(); i-- > 0;) {
+            if (isShown(newest[i])) {
+                last = static_cast<std::ptrdiff_t>(i);
+                break;
+            }
+        }
         const bool exhausted = static_cast<int>(newest.size()) < want;
         const int unseen = static_cast<int>(std::count_if(
             newest.begin(), newest.end(), [&](const MessageInfo& row) { return !isShown(row); }));
-        // Usually the first read holds them all; an arrival dated before
-        // the newest shown rows needs a wider one.
-        if (exhausted || unseen >= missing || want >= size() + missing + history)
+        // Usually the first read reaches the last shown row and holds them
+        // all; arrivals stored meanwhile or dated before the newest shown
+        // rows need a wider one.
+        if (exhausted || (last >= 0 && unseen >= missing))
             break;
         want *= 2;
     }
-    // The newest rows not shown are the arrivals; older ones in a wide
-    // read are history, left to paging.
+    // Every row after the newest shown one is an arrival. Rows not shown
+    // before it are history, left to paging, except the newest of them
+    // when the count says arrivals sorted in among the shown rows (or
+    // when nothing shown is stored any more).
     std::vector<MessageInfo> fresh;
-    for (auto it = newest.rbegin(); it != newest.rend() && static_cast<int>(fresh.size()) < missing;
-         ++it) {
-        if (!isShown(*it))
-            fresh.push_back(std::move(*it));
+    const auto after = last >= 0 ? static_cast<std::size_t>(last + 1) : newest.size();
+    int before = missing;
+    for (std::size_t i = after; i < newest.size(); ++i)
+        before -= isShown(newest[i]) ? 0 : 1;
+    for (std::size_t i = after; i-- > 0 && before > 0;) {
+        if (!isShown(newest[i])) {
+            fresh.push_back(std::move(newest[i]));
+            --before;
+        }
     }
     std::reverse(fresh.begin(), fresh.end());
+    for (std::size_t i = after; i < newest.size(); ++i) {
+        if (!isShown(newest[i]))
+            fresh.push_back(std::move(newest[i]));
+    }
+    for (const auto& row : fresh)
+        remember(row);
+    appendRows(fresh, added);
+    return added;
+}
+
+std::vector<int> ChatRowWindow::appendAfterHistory(int history, std::vector<int>& added) {
+    // Nothing shown to anchor on: everything stored after the history is
+    // an arrival, however many came since the count.
+    std::vector<MessageInfo> fresh;
+    for (int want = 64;; want *= 2) {
+        fresh = source_.page(want, history);
+        if (static_cast<int>(fresh.size()) < want || want > (1 << 24))
+            break;
+    }
+    std::erase_if(fresh, [&](const MessageInfo& row) { return isShown(row); });
     for (const auto& row : fresh)
         remember(row);
     appendRows(fresh, added);

@@ -103,6 +103,7 @@ class ChatRowWindow {
     void appendRows(std::vector<MessageInfo>& fresh, std::vector<int>& added);
     // Arrivals while the window still shows only what it opened with.
     std::vector<int> appendAfterFirstRow(std::vector<int>& added);
+    std::vector<int> appendAfterHistory(int history, std::vector<int>& added);
     bool isShown(const MessageInfo& row) const;
     void remember(const MessageInfo& row);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "platform/ui/TableViewCell.h"
 
@@ -29,9 +31,16 @@ class VectorSource : public ChatRowSource {
         for (int n = from; n <= to; ++n)
             stored.push_back(message(n));
     }
+    // Runs once after the next count, as the engine storing arrivals
+    // between the window's count and its read.
+    std::function<void()> afterCount;
+
     int count() override {
         ++counts;
-        return size();
+        const int counted = size();
+        if (auto then = std::exchange(afterCount, nullptr))
+            then();
+        return counted;
     }
     int size() const { return static_cast<int>(stored.size()); }
     std::vector<MessageInfo> page(int count, int start) override {
@@ -185,6 +194,49 @@ TEST_F(Fixture, LateNoticesLoseNothing) {
     while (window.loadOlderPage() > 0) {
     }
     EXPECT_EQ(ids(window), range(1, 90));
+}
+
+// Arrivals stored between the window's count and its read: every one is
+// shown once, in store order, whether the window showed rows or none yet.
+TEST_F(Fixture, ArrivalsStoredWhileTheWindowReadsAreNeitherSkippedNorReordered) {
+    struct Case {
+        int shownAtOpen;  // rows stored when the chat opens (none paged)
+        int announced;    // what the notice says
+        int storedBefore, storedDuring;
+    };
+    for (const Case c : {Case{5, 2, 5, 3}, Case{0, 1, 4, 6}, Case{5, 1, 2, 40}, Case{20, 2, 3, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.shownAtOpen << " " << c.storedBefore << " "
+                                        << c.storedDuring);
+        source.stored.clear();
+        source.store(1, c.shownAtOpen);
+        window.loadFirstPage();
+        if (window.hasOlder())
+            window.loadOlderPage();  // the count path needs known history
+        int next = c.shownAtOpen + 1;
+        source.store(next, next + c.storedBefore - 1);
+        next += c.storedBefore;
+        source.afterCount = [&, from = next] { source.store(from, from + c.storedDuring - 1); };
+        next += c.storedDuring;
+        window.appendStored(c.announced);
+        window.appendStored(1);  // a later notice finds nothing more to add
+        EXPECT_EQ(ids(window), range(1, next - 1));
+        EXPECT_FALSE(source.afterCount);
+    }
+}
+
+// The newest shown message deleted from the store behind the window's back:
+// arrivals after it still come in, and no history with them.
+TEST_F(Fixture, ArrivalsAfterADeletedLastRowComeInWithoutHistory) {
+    source.store(1, 40);
+    window.loadFirstPage();
+    window.loadOlderPage();  // 15..40 shown, 1..14 history
+    source.stored.pop_back();
+    source.store(41, 43);
+    window.appendStored(1);
+    EXPECT_EQ(window.size(), 26 + 3);
+    EXPECT_EQ(window.rows().back().mMessageID, "m43");
+    EXPECT_EQ(window.row(26).mMessageID, "m41");
+    EXPECT_EQ(window.row(0).mMessageID, "m15");
 }
 
 TEST_F(Fixture, AppendTakesEveryStoredRowNotYetShown) {

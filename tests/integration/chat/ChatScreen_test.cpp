@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -537,7 +538,9 @@ TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
     RoomTerminal w, x, y;
     const auto closeScreens = screensClosedAtExit();
     ASSERT_TRUE(w.signIn() && x.signIn() && y.signIn());
-    const std::string room = "team_" + std::to_string(::getpid()) + "x1";
+    // A room of its own each run: a repeated run must create it anew.
+    static int runs = 0;
+    const std::string room = "team_" + std::to_string(::getpid()) + "x" + std::to_string(++runs);
     w.extensions->roomOperations().joinRoom(room);
     ASSERT_TRUE(waitUntil([&] { return !w.rig.posted("createRoomComplete").empty(); }));
     x.extensions->roomOperations().joinRoom(room);
@@ -592,6 +595,36 @@ TEST_F(ChatOnStack, ARoomOfThreeWithTheMentionPickerAndBar) {
     chat->core().gotoMentionPlace();
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(y.rig.store().getAllMentionSelfByRoomJID(room).empty());
+
+    // Each member answers from the room's chat; every chat shows the
+    // others' messages once.
+    auto say = [&](RoomTerminal& t, const std::string& text) {
+        env.app().setUserMobile(t.user);
+        if (&t != &y)
+            openOn(t.rig, "room", room);
+        chat->core().textView()->internalTextView()->becomeFirstResponder();
+        ui.advance(1);
+        ui::Keyboard::shared().insertText(text);
+        ui::Keyboard::shared().pressReturn();
+        EXPECT_EQ(chat->core().rows().rows().back().mMessage, text);
+        return chat->core().rows().rows().back().mMessageID.value_or("");
+    };
+    const std::string fromY = say(y, "收到，我来看");
+    for (RoomTerminal* t : {&w, &x})
+        ASSERT_TRUE(pumpUntil([&] { return t->rig.store().GetOneMessageInfoByID(fromY).mMessageID.has_value(); }));
+    const std::string fromX = say(x, "我也看看");
+    for (RoomTerminal* t : {&w, &y})
+        ASSERT_TRUE(pumpUntil([&] { return t->rig.store().GetOneMessageInfoByID(fromX).mMessageID.has_value(); }));
+    const std::map<RoomTerminal*, std::vector<std::string>> others = {
+        {&w, {fromY, fromX}}, {&x, {id, fromY}}, {&y, {id, fromX}}};
+    for (const auto& [t, ids] : others) {
+        env.app().setUserMobile(t->user);
+        openOn(t->rig, "room", room);
+        const auto shown = shownIds();
+        EXPECT_EQ(shown.size(), 3u) << t->user;
+        for (const auto& other : ids)
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), other), 1) << t->user << " " << other;
+    }
 }
 
 // ===== Voice clips =====

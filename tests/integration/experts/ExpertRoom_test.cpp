@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/MySingleton.h"
 #include "experts/ExpertRoomCreation.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
+#include "messaging/sync/AppSyncServices.h"
+#include "messaging/sync/GroupChat.h"
 #include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
 #include "net/JsonRpcMethods.h"
@@ -35,17 +38,50 @@ constexpr const char* kAsker = "13800000001";
 constexpr const char* kExpertB = "13800000002";
 constexpr const char* kExpertD = "13800000004";
 
+// The room theme's services as the app wires them: the room sync over the
+// server client takes the member queries and subject messages (the fake
+// still logs them).
+class RoomSyncedServices : public FakeSystemServices {
+  public:
+    std::shared_ptr<messaging::sync::GroupChat> groupChat;
+
+    void changeRoomNewSubject(const std::string& subject, const std::string& room) override {
+        FakeSystemServices::changeRoomNewSubject(subject, room);
+        if (groupChat)
+            groupChat->changeRoomNewSubject(subject, room);
+    }
+    void updateRoomSubjectWhenRoomMemberChange(const std::string& room) override {
+        FakeSystemServices::updateRoomSubjectWhenRoomMemberChange(room);
+        if (groupChat)
+            groupChat->updateRoomSubjectWhenRoomMemberChange(room);
+    }
+    void goToJsonQueryOneRoomAndMemberList(const Json& request) override {
+        FakeSystemServices::goToJsonQueryOneRoomAndMemberList(request);
+        if (groupChat)
+            groupChat->goToJsonQueryOneRoomAndMemberList(request);
+    }
+};
+
 class Terminal {
   public:
-    explicit Terminal(const std::string& user)
+    Terminal(const std::string& user, MySingleton& app, std::shared_ptr<JsonRpcMethods> server)
         : user_(user),
-          services_(std::make_shared<FakeSystemServices>()),
+          services_(std::make_shared<RoomSyncedServices>()),
           extensions_(messaging::system::testing::makeExtensions(services_)),
           rig_(user_, extensions_) {
         signInOnStack(rig_.services(), user_);
         rig_.services().password = "123456";
+        services_->groupChat = messaging::sync::GroupChat::create(
+            std::make_shared<messaging::sync::AppSyncServices>(
+                app, [this](const std::string& room) { rooms().joinRoom(room); },
+                [server] { return server; }),
+            rig_.enginePtr());
     }
-    ~Terminal() { rig_.engine().disconnectXMPP(); }
+    ~Terminal() {
+        rig_.engine().disconnectXMPP();
+        services_->groupChat->reconcileQueue()->sync([] {});
+        services_->groupChat.reset();
+    }
 
     bool signIn() {
         rig_.engine().xmppInit();
@@ -67,7 +103,7 @@ class Terminal {
 
   private:
     std::string user_;
-    std::shared_ptr<FakeSystemServices> services_;
+    std::shared_ptr<RoomSyncedServices> services_;
     std::shared_ptr<messaging::AppEngineExtensions> extensions_;
     EngineRig rig_;
 };
@@ -139,7 +175,7 @@ TEST(ExpertRoomTest, TwoTickedExpertsGetARoomTheyJoinAndHear) {
                                                const foundation::Status&) { signedIn = t.has_value(); });
     ASSERT_TRUE(waitUntil([&] { return signedIn; }));
 
-    Terminal asker(kAsker), b(kExpertB), d(kExpertD);
+    Terminal asker(kAsker, app, server), b(kExpertB, app, server), d(kExpertD, app, server);
     ASSERT_TRUE(asker.signIn() && b.signIn() && d.signIn());
 
     AskerHost host(asker, *server);
@@ -159,8 +195,8 @@ TEST(ExpertRoomTest, TwoTickedExpertsGetARoomTheyJoinAndHear) {
     EXPECT_EQ(members.value(stack().jidOf(kExpertB), ""), "member");
     EXPECT_EQ(members.value(stack().jidOf(kExpertD), ""), "member");
 
-    // Each expert hears of the invitation from the server and, as the app
-    // does after its member query, joins the room.
+    // Each expert hears of the invitation from the server; the room sync
+    // asks for the members, writes them and joins the room.
     for (Terminal* expert : {&b, &d}) {
         ASSERT_TRUE(waitUntil([&] {
             for (const Json& q : expert->services().log().roomQueries)
@@ -168,7 +204,6 @@ TEST(ExpertRoomTest, TwoTickedExpertsGetARoomTheyJoinAndHear) {
                     return true;
             return false;
         }));
-        expert->rooms().joinRoom(room);
     }
     ASSERT_TRUE(waitUntil([&] {
         auto reply = AdminApi(stack()).get("/kovara/rooms");
@@ -187,11 +222,22 @@ TEST(ExpertRoomTest, TwoTickedExpertsGetARoomTheyJoinAndHear) {
     ASSERT_TRUE(asker.waitForRow("ex-2"));
     ASSERT_TRUE(d.waitForRow("ex-2"));
 
-    // The asker's conversation list holds the room.
-    bool listed = false;
-    for (const auto& row : asker.store().getMessageList())
-        listed = listed || (row.mMode == "room" && row.mRoomJID == room);
-    EXPECT_TRUE(listed);
+    // The room is named by the subject it was made with, "<asker>＠<first
+    // expert>", on every side: the asker wrote it at creation, the experts
+    // hear it from the room as they join. The conversation list's row and
+    // the chat's title (read from the store as the chat opens) show it.
+    const std::string name = std::string(kAsker) + "＠" + kExpertB;
+    auto listTitle = [&](Terminal& t) -> std::optional<std::string> {
+        for (const auto& row : t.store().getMessageList())
+            if (row.mMode == "room" && row.mRoomJID == room)
+                return row.mPhoneJID.value_or("");
+        return std::nullopt;
+    };
+    for (Terminal* t : {&asker, &b, &d}) {
+        EXPECT_TRUE(waitUntil([&] { return listTitle(*t) == name; }))
+            << listTitle(*t).value_or("(no row)");
+        EXPECT_EQ(t->store().getroomsubject(room), name);
+    }
 }
 
 }  // namespace

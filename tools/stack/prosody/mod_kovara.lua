@@ -420,16 +420,23 @@ local function handle_online(event)
 	return reply(event, 200, list);
 end
 
+-- The prepared bare address of a room of our conference service, or nil.
+local function bare_room_address(value)
+	local room_jid = type(value) == "string" and jid.prep(value);
+	if not room_jid or jid.host(room_jid) ~= muc_domain or jid.resource(room_jid) or not jid.node(room_jid) then
+		return nil;
+	end
+	return room_jid;
+end
+
 -- A room member's affiliation, as the operator's room servlet records it when
 -- it adds members; makes the room (persistent) when nobody has joined it yet.
 local AFFILIATIONS = { owner = true, admin = true, member = true, none = true };
 local function handle_affiliation(event)
 	local req, err = json_body(event);
 	if not req then return fail(event, 400, err); end
-	local room_jid = type(req.room) == "string" and jid.prep(req.room);
-	if not room_jid or jid.host(room_jid) ~= muc_domain or jid.resource(room_jid) or not jid.node(room_jid) then
-		return fail(event, 400, "room must be a bare room address");
-	end
+	local room_jid = bare_room_address(req.room);
+	if not room_jid then return fail(event, 400, "room must be a bare room address"); end
 	local user = type(req.jid) == "string" and jid.prep(req.jid);
 	if not user or jid.host(user) ~= domain or jid.resource(user) or not jid.node(user) then
 		return fail(event, 400, "jid must be a bare user address");
@@ -445,6 +452,26 @@ local function handle_affiliation(event)
 	end
 	local ok, aerr = room:set_affiliation(true, user, req.affiliation ~= "none" and req.affiliation or nil);
 	if not ok then return fail(event, 500, tostring(aerr)); end
+	return reply(event, 200, { status = "0" });
+end
+
+-- A room's subject, as the operator's room servlet sets it from the subject
+-- the room was made with: every occupant that joins hears it.
+local MAX_SUBJECT_BYTES = 1024;
+local function handle_subject(event)
+	local req, err = json_body(event);
+	if not req then return fail(event, 400, err); end
+	local room_jid = bare_room_address(req.room);
+	if not room_jid then return fail(event, 400, "room must be a bare room address"); end
+	if type(req.subject) ~= "string" or #req.subject > MAX_SUBJECT_BYTES then
+		return fail(event, 400, "subject must be a text of at most 1024 bytes");
+	end
+	local muc = muc_module();
+	if not muc then return fail(event, 503, "no conference service"); end
+	local room = muc.get_room_from_jid(room_jid);
+	if not room then return fail(event, 404, "no such room"); end
+	room:set_subject(room.jid, req.subject);
+	room:save(true);
 	return reply(event, 200, { status = "0" });
 end
 
@@ -493,6 +520,7 @@ module:provides("http", {
 		["GET /archive"] = guarded(handle_archive);
 		["GET /online"] = guarded(handle_online);
 		["POST /affiliation"] = guarded(handle_affiliation);
+		["POST /subject"] = guarded(handle_subject);
 		["POST /users"] = guarded(handle_create_user);
 		["DELETE /users/*"] = guarded(handle_delete_user);
 	};
