@@ -115,6 +115,22 @@ TEST_F(IMInfo, SendStoresFirstThenSendsAndWaits) {
     EXPECT_EQ(chat->core().rows().row(0).mMessageStatus, "1");  // the record follows
 }
 
+// A draft of two lines grows the bar upwards; once sent, the bar is back
+// at its own height on the bottom edge.
+TEST_F(IMInfo, TheBarGrownByALongDraftReturnsToTheBottomOnceSent) {
+    open("chat", kPeer);
+    settle();
+    auto* bar = chat->core().inputBar();
+    const ui::Rect before = bar->frame();
+    chat->core().textView()->setText("这是一条比较长的消息，用来看输入框会不会长高，再长一些，还要更长一些");
+    settle();
+    EXPECT_GT(bar->frame().size.height, before.size.height);
+    EXPECT_DOUBLE_EQ(bar->frame().origin.y + bar->frame().size.height, before.origin.y + before.size.height);
+    chat->core().sendDraft();
+    settle();
+    EXPECT_EQ(bar->frame(), before);
+}
+
 TEST_F(IMInfo, FailedStatusShowsTheResendMark) {
     open("chat", kPeer);
     chat->core().textView()->setText("hello");

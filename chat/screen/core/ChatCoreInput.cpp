@@ -3,6 +3,7 @@
 // the expression panel, the keyboard and the layout machine between them,
 // the "@" picker, and sending the draft.
 
+#include <cmath>
 #include <set>
 
 #include "app/MySingleton.h"
@@ -90,9 +91,16 @@ void ChatCore::buildViews(ui::View& root) {
     fieldBackground_->setTag(kFieldBackgroundTag);
     bar_->addSubview(fieldBackground_);
     textView_ = std::make_shared<ui::GrowingTextView>(ui::Rect{fieldX + 2, 4, fieldWidth - 4, 36});
+    textView_->setFont(ui::Font::system(15));
+    // One line fills the field's 36 pt, centred; the bar grows from there
+    // and comes back to it when the draft is sent or cleared.
+    {
+        const ui::EdgeInsets inset = textView_->internalTextView()->textContainerInset();
+        const double pad = (36 - std::ceil(ui::Font::system(15).lineHeight())) / 2;
+        textView_->internalTextView()->setTextContainerInset({pad, inset.left, pad, inset.right});
+    }
     textView_->setMinNumberOfLines(1);
     textView_->setMaxNumberOfLines(4);
-    textView_->setFont(ui::Font::system(15));
     textView_->setReturnKeyType(ui::ReturnKeyType::Send);
     textView_->setDelegate(this);
     bar_->addSubview(textView_);
