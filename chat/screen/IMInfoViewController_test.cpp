@@ -15,6 +15,7 @@
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDExpView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
+#include "platform/ui/Application.h"
 #include "chat/screen/testing/IMInfoTest.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
@@ -343,6 +344,10 @@ TEST_F(IMInfo, AtOpensThePickerAndWritesTheMention) {
     ui.advance(1);
     EXPECT_EQ(chat->core().textView()->text(), "请看 @李娜 ");
     EXPECT_EQ(nav->topViewController(), chat.get());
+    // The draft goes on where it stopped.
+    EXPECT_EQ(ui::Application::shared().firstResponder(), field);
+    ui::Keyboard::shared().insertText("帮忙");
+    EXPECT_EQ(chat->core().textView()->text(), "请看 @李娜 帮忙");
 }
 
 TEST_F(IMInfo, AvatarMentionHasNoSpaceAfterTheSign) {

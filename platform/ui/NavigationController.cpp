@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 
@@ -146,6 +147,31 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
         toView->setFrame(contentFrame(to.get()));
     }
     bool swap = from != to;
+    // A pushed screen covers the field that has the keyboard; a pop shows it
+    // again and gives it the keyboard back, as the phone does.
+    std::erase_if(coveredResponders_, [&](const auto& entry) {
+        return entry.second.expired() ||
+               std::none_of(stack_.begin(), stack_.end(),
+                            [&](const auto& c) { return c.get() == entry.first; });
+    });
+    // Noted before the covered screen hears it disappears (it may put the
+    // keyboard away then).
+    if (push && swap && fromView) {
+        if (auto* field = dynamic_cast<View*>(Application::shared().firstResponder());
+            field && field->isDescendantOf(fromView.get()))
+            coveredResponders_.emplace_back(from.get(), field->weak_from_this());
+    }
+    std::weak_ptr<View> restore;
+    if (!push && swap && to) {
+        for (auto it = coveredResponders_.begin(); it != coveredResponders_.end(); ++it) {
+            if (it->first == to.get()) {
+                restore = it->second;
+                coveredResponders_.erase(it);
+                break;
+            }
+        }
+    }
+
     if (visible && swap) {
         if (from)
             from->beginAppearanceTransition(false, animated);
@@ -168,7 +194,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
             arriving.push_back(c);
     }
     auto finish = [weakSelf, done, from, to, fromView, toView, leaving, arriving, visible, swap,
-                   animated]() {
+                   animated, restore]() {
         if (*done)
             return;
         *done = true;
@@ -202,6 +228,11 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
             a->didMoveToParentViewController(self.get());
         }
         self->updateBottomBar();
+        if (auto field = restore.lock(); field && field->window()) {
+            auto* current = dynamic_cast<View*>(Application::shared().firstResponder());
+            if (!current || !current->window())
+                field->becomeFirstResponder();
+        }
         if (to && self->delegate_)
             self->delegate_->didShowViewController(*self, *to, animated);
     };

@@ -89,6 +89,9 @@ class NavigationController : public ViewController {
     NavigationControllerDelegate* delegate_ = nullptr;
     // A running animated transition, finished early by the next change.
     std::function<void()> pendingFinish_;
+    // The field that had the keyboard in a covered screen, by screen: it
+    // takes it again when that screen is shown once more.
+    std::vector<std::pair<const ViewController*, std::weak_ptr<View>>> coveredResponders_;
 };
 
 using NavigationControllerPtr = std::shared_ptr<NavigationController>;

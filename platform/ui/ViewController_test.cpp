@@ -5,6 +5,8 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -88,6 +90,33 @@ TEST(ViewControllerTest, NavigationPushAndPopAnimateOnTheClock) {
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(b->parentViewController(), nullptr);
     EXPECT_EQ(nav->popViewController(false), nullptr);  // never the root
+}
+
+// A field that had the keyboard when a screen was pushed over it has it
+// again once that screen is popped, as on the phone.
+TEST(ViewControllerTest, APopGivesTheKeyboardBackToTheFieldThePushCovered) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = env.showWindow(nav);
+    auto field = std::make_shared<TextField>(Rect{10, 100, 200, 30});
+    a->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+
+    auto b = std::make_shared<Screen>("B", &log);
+    nav->pushViewController(b, true);
+    env.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(field->window(), nullptr);
+    nav->popViewController(true);
+    env.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(Application::shared().firstResponder(), field.get());
+
+    // A field the user left before the push stays without the keyboard.
+    field->resignFirstResponder();
+    nav->pushViewController(b, false);
+    nav->popViewController(false);
+    EXPECT_NE(Application::shared().firstResponder(), field.get());
 }
 
 TEST(ViewControllerTest, PopToRootAndReplacingTheStack) {
