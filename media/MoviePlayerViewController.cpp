@@ -1,6 +1,7 @@
 #include "media/MoviePlayerViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <span>
 
@@ -10,6 +11,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/video/FramePump.h"
 #include "platform/video/GrowingFile.h"
 
@@ -52,6 +54,9 @@ void MoviePlayerViewController::loadView() {
     view()->addSubview(imageView_);
     message_ = std::make_shared<ui::Label>(ui::Rect{20, b.height() / 2 - 30, b.width() - 40, 60});
     message_->setTextColor(ui::Color::white());
+    // Dark behind the text, so it reads over a light picture too.
+    message_->setBackgroundColor(ui::Color(0, 0, 0, 0.6));
+    message_->setCornerRadius(6);
     message_->setFont(ui::Font::system(15));
     message_->setTextAlignment(ui::TextAlignment::Center);
     message_->setNumberOfLines(0);
@@ -81,9 +86,21 @@ void MoviePlayerViewController::viewWillDisappear(bool animated) {
     stop();
 }
 
-void MoviePlayerViewController::showError(const std::string& text) {
+void MoviePlayerViewController::showMessage(const std::string& text) {
     message_->setText(text);
-    message_->setHidden(false);
+    message_->setHidden(text.empty());
+    if (text.empty())
+        return;
+    const ui::Rect b = view()->bounds();
+    const double widest = b.width() - 40;
+    const ui::Size size = ui::TextMeasurer::current().size(text, message_->font(), widest - 24);
+    const double w = std::min(widest, std::ceil(size.width) + 24);
+    const double h = std::ceil(size.height) + 16;
+    message_->setFrame({(b.width() - w) / 2, (b.height() - h) / 2, w, h});
+}
+
+void MoviePlayerViewController::showError(const std::string& text) {
+    showMessage(text);
     finished_ = true;
 }
 
@@ -181,8 +198,7 @@ void MoviePlayerViewController::playDownload() {
 
 void MoviePlayerViewController::setBuffering(bool buffering) {
     buffering_ = buffering;
-    message_->setText(buffering ? "正在缓冲…" : "");
-    message_->setHidden(!buffering);
+    showMessage(buffering ? "正在缓冲…" : "");
     if (sink_)
         sink_->setPaused(buffering);
 }

@@ -76,6 +76,8 @@ class MoviePlayerViewController : public ui::ViewController {
     void feedSound(double clock, bool all);
     void finish();
     void showError(const std::string& text);
+    // A short text in the middle of the picture; empty hides it.
+    void showMessage(const std::string& text);
 
     std::string url_;
     std::shared_ptr<ui::ImageView> imageView_;
