@@ -12,7 +12,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/Keyboard.h"
 
 namespace account {
@@ -33,12 +33,7 @@ class AccountSnapshots : public testing::AccountTest {
     }
 
     ::testing::AssertionResult matches(const std::string& name) {
-        window->layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
     }
 
     ui::ScopedTextMeasurer font_;

@@ -13,7 +13,7 @@
 #include "experts/SingletonSharedData.h"
 #include "experts/testing/QuietScreenHost.h"
 #include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
@@ -105,12 +105,7 @@ class ExpertRegions : public ::testing::Test {
     void TearDown() override { SingletonSharedData::instance().reset(); }
 
     ::testing::AssertionResult matches(const std::string& name) {
-        window->layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
     }
     static std::vector<std::string> rowTitles(TDDepartmentView& list) {
         std::vector<std::string> titles;

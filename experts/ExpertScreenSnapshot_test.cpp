@@ -11,7 +11,7 @@
 #include "net/DirectorySync.h"
 #include "experts/testing/ProjectReply.h"
 #include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
@@ -145,12 +145,7 @@ class ExpertScreen : public testing::ExpertDirectoryFixture {
         ui.advance(0.1);
     }
     ::testing::AssertionResult matches(const std::string& name) {
-        window->layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
     }
 };
 

@@ -15,7 +15,7 @@
 #include "account/testing/FixedAvatarPicker.h"
 #include "platform/ui/testing/ShownActionSheet.h"
 #include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -87,12 +87,7 @@ class PersonCard : public ::testing::Test {
         return list;
     }
     ::testing::AssertionResult matches(const std::string& name) {
-        window->layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
     }
 };
 

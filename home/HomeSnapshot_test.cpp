@@ -11,7 +11,7 @@
 #include "home/TDSearchViewController.h"
 #include "home/testing/HomeTest.h"
 #include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -66,12 +66,7 @@ class HomeSnapshots : public testing::HomeTest {
     }
 
     ::testing::AssertionResult matches(const std::string& name) {
-        window->layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
     }
     std::shared_ptr<FirstViewController> openHome() {
         HomeRoutes routes;

@@ -9,7 +9,7 @@
 #include "platform/media/ImageDownloadCache.h"
 #include "platform/media/SampleMedia.h"
 #include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 
 namespace photos {
 namespace {
@@ -21,11 +21,7 @@ class DrawingSnapshots : public testing::DrawingTest {
         window_ = ui_.showWindow(host_);
     }
     ::testing::AssertionResult matches(ui::View& view, const std::string& name) {
-        view.layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            view, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(view, APP_TEST_DATA_DIR, name);
     }
 
     ui::ScopedTextMeasurer font_;

@@ -8,7 +8,7 @@
 #include "media/TDShowSysImagePicker.h"
 #include "media/testing/MediaTest.h"
 #include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 
 namespace photos {
 namespace {
@@ -18,11 +18,7 @@ class MediaSnapshots : public testing::MediaTest {
     MediaSnapshots() : font_(render::PangoTextMeasurer::create().value()) {}
 
     ::testing::AssertionResult matches(ui::View& view, const std::string& name) {
-        view.layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            view, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(view, APP_TEST_DATA_DIR, name);
     }
     std::shared_ptr<IRAQPhotoGridViewController> openGrid() {
         picker_ = IRAQPhotoPickerController::initWithNewAssetsLibrary(library_, [](auto&) {});

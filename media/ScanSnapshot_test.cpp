@@ -7,7 +7,7 @@
 #include "media/testing/ScanTest.h"
 #include "platform/media/ImageResources.h"
 #include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
 
 namespace photos {
@@ -22,12 +22,7 @@ class ScanSnapshots : public testing::ScanTest {
     ~ScanSnapshots() override { media::ImageResources::shared().reset({}, 2); }
 
     ::testing::AssertionResult matches(ui::View& view, const std::string& name) {
-        view.layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            view, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(view, APP_TEST_DATA_DIR, name);
     }
     std::shared_ptr<QRCodeViewController> openScanner() {
         host_ = std::make_shared<ui::ViewController>();

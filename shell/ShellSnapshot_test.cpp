@@ -9,7 +9,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/ViewRenderer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 #include "account/MineViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
@@ -62,12 +62,7 @@ class Snapshots : public ShellTest {
     }
 
     ::testing::AssertionResult matches(const std::string& name) {
-        auto status = render::testing::matchesSnapshot(
-            *app->window(),
-            std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(*app->window(), APP_TEST_DATA_DIR, name);
     }
 
     foundation::ScopedLocalTimeZone zone_{"Asia/Shanghai"};

@@ -24,7 +24,7 @@
 #include "platform/av/testing/AudioFixtures.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/Keyboard.h"
@@ -133,12 +133,7 @@ class IMInfoSnapshots : public testing::IMInfoTest {
         // The bar as the app styles every navigation controller.
         navstyle::setNavigationBGImage(*nav->navigationBar());
         ui.advance(1);
-        window->layoutIfNeeded();
-        auto status = render::testing::matchesSnapshot(
-            *window, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
     }
 
     ui::ScopedTextMeasurer font_;

@@ -23,7 +23,7 @@
 #include "platform/video/Video.h"
 #include "platform/video/testing/TestClips.h"
 #include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/testing/Snapshot.h"
+#include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
 namespace {
@@ -198,11 +198,7 @@ class ChatCellSnapshots : public ::testing::Test {
     }
 
     ::testing::AssertionResult matches(ui::View& view, const std::string& name) {
-        auto status = render::testing::matchesSnapshot(
-            view, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"), 2);
-        if (status)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << status.message();
+        return render::testing::snapshotMatches(view, APP_TEST_DATA_DIR, name, 2);
     }
 
     ui::testing::UiTestEnvironment ui;
