@@ -266,6 +266,30 @@ TEST(TextInputTest, TextViewAsksForEveryChangeAndShowsAPlaceholder) {
     EXPECT_FALSE(view->becomeFirstResponder());
 }
 
+// The caret stands after the character before it, also on a wrapped line.
+TEST(TextInputTest, TheCaretStandsAfterTheTextBeforeIt) {
+    UiTestEnvironment env;
+    auto window = env.showWindow();
+    auto view = std::make_shared<TextView>(Rect{0, 0, 120, 100});
+    window->addSubview(view);
+    view->becomeFirstResponder();
+    const double left = view->caretRect().origin.x;
+    Keyboard::shared().insertText("abc");
+    const Rect afterAbc = view->caretRect();
+    EXPECT_GT(afterAbc.origin.x, left);
+    view->setSelectedRange({1, 0});
+    EXPECT_GT(view->caretRect().origin.x, left);
+    EXPECT_LT(view->caretRect().origin.x, afterAbc.origin.x);
+    view->setSelectedRange({0, 0});
+    EXPECT_EQ(view->caretRect().origin.x, left);
+    // Long enough to wrap: the caret is on the second line, past its start.
+    view->setSelectedRange({3, 0});
+    Keyboard::shared().insertText(" and a good deal more text");
+    EXPECT_GT(view->caretRect().origin.y, afterAbc.origin.y);
+    EXPECT_GT(view->caretRect().origin.x, left);
+    EXPECT_LE(view->caretRect().origin.x, 120);
+}
+
 }  // namespace
 }  // namespace ui
 

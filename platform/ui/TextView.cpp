@@ -132,6 +132,20 @@ double TextView::caretY() const {
     return containerInset_.top + y;
 }
 
+double TextView::caretX() const {
+    double textWidth = std::max(
+        0.0, bounds().width() - containerInset_.left - containerInset_.right - 2 * kLinePadding);
+    AttributedString before = displayText().substring({0, buffer_.selection().location});
+    if (before.empty() || before.utf16().back() == u'\n')
+        return 0;
+    TextLayout l = TextMeasurer::current().layout(before, textWidth);
+    return l.lines.empty() ? 0 : std::min(l.lines.back().width, textWidth);
+}
+
+Rect TextView::caretRect() const {
+    return {containerInset_.left + kLinePadding + caretX(), caretY(), 2, font_.lineHeight()};
+}
+
 void TextView::scrollRangeToVisible(Range range) {
     double textWidth = std::max(
         0.0, bounds().width() - containerInset_.left - containerInset_.right - 2 * kLinePadding);
@@ -289,8 +303,7 @@ void TextView::draw(GraphicsContext& context, const Rect&) {
         context.drawText(displayText(), {x, containerInset_.top, width, contentSize().height});
     }
     if (editing_) {
-        double y = caretY();
-        context.fillRect({x, y, 2, font_.lineHeight()}, tintColor());
+        context.fillRect(caretRect(), tintColor());
     }
 }
 

@@ -111,6 +111,10 @@ class TextView : public ScrollView, public TextInput {
     // Sideways room the lines leave at both ends, as on the phone.
     static constexpr double kLinePadding = 5;
 
+    // Where the caret is drawn while editing, in the view's content: after
+    // the last character before it on its line.
+    Rect caretRect() const;
+
   protected:
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
@@ -121,6 +125,7 @@ class TextView : public ScrollView, public TextInput {
     void changed();
     void updateContentSize();
     double caretY() const;
+    double caretX() const;
 
     TextBuffer buffer_;
     Font font_ = Font::system(12);
