@@ -63,4 +63,14 @@ Status AdminApi::send(const nlohmann::json& message) const {
     return expectOk(post("/kovara/send", message));
 }
 
+std::optional<std::size_t> AdminApi::occupantCount(const std::string& roomJid) const {
+    auto reply = get("/kovara/rooms");
+    if (!reply.isOk())
+        return std::nullopt;
+    for (const auto& room : reply->json())
+        if (room.value("jid", "") == roomJid)
+            return room["occupants"].size();
+    return std::nullopt;
+}
+
 }  // namespace integration

@@ -36,6 +36,9 @@ class AdminApi {
     // The common calls; each fails the result unless the server said "0".
     foundation::Status createUser(const std::string& username, const std::string& password) const;
     foundation::Status send(const nlohmann::json& message) const;
+    // How many occupants the server counts in the room (its full JID);
+    // nothing when the room is not listed or the server did not answer.
+    std::optional<std::size_t> occupantCount(const std::string& roomJid) const;
 
   private:
     foundation::Result<HttpReply> request(const std::string& method, const std::string& path,

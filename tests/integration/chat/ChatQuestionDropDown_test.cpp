@@ -23,6 +23,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
+#include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -37,10 +38,7 @@ TEST(ChatQuestionOnStack, TheQuestionDropsDownFromTheServerAndIsKept) {
     AppTestEnvironment env;
     env.app().setUserMobile(kUser);
     foundation::NotificationCenter center;
-    JsonRpcMethods::Options options;
-    options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
-    options.notificationCenter = &center;
-    auto client = JsonRpcMethods::create(env.app(), options);
+    auto client = JsonRpcMethods::create(env.app(), serverOptionsOnStack(center));
     auto pump = [&](const std::function<bool()>& done) {
         return waitUntil([&] {
             foundation::work_tracker::waitIdle();
@@ -49,10 +47,8 @@ TEST(ChatQuestionOnStack, TheQuestionDropsDownFromTheServerAndIsKept) {
         });
     };
 
-    bool gotToken = false;
-    client->TDJsonGetTokenByUserId(kUser, [&](const std::optional<std::string>& token,
-                                              const foundation::Status&) { gotToken = token.has_value(); });
-    ASSERT_TRUE(pump([&] { return gotToken; }));
+    const auto gotToken = requestToken(*client, kUser);
+    ASSERT_TRUE(pump([&] { return *gotToken; }));
     std::string questionId;
     client->TDJsonAskQuestion({{"question_content", "三楼打印机卡纸"}, {"is_urgent", "N"}},
                               [&](const foundation::Json& reply, const foundation::Status&) {

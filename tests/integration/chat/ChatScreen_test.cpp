@@ -501,15 +501,8 @@ TEST_F(ChatOnStack, ShakeEmoticonAndPhraseAreDrawnOnBothSides) {
 
 // Waits until the server counts `count` occupants in the room.
 bool roomHasOccupants(const std::string& room, std::size_t count) {
-    return waitUntil([&] {
-        auto reply = AdminApi(stack()).get("/kovara/rooms");
-        if (!reply.isOk())
-            return false;
-        for (const auto& r : reply->json())
-            if (r.value("jid", "") == stack().roomJidOf(room))
-                return r["occupants"].size() == count;
-        return false;
-    });
+    return waitUntil(
+        [&] { return AdminApi(stack()).occupantCount(stack().roomJidOf(room)) == count; });
 }
 
 // An engine with the app's room extensions, signed in as a fresh account.

@@ -23,6 +23,7 @@
 #include "store/contacts/testing/ContactsTestEnvironment.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/EngineOnStack.h"
+#include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -165,15 +166,11 @@ TEST(ExpertRoomTest, TwoTickedExpertsGetARoomTheyJoinAndHear) {
     configuration.imServerHost = stack().xmppDomain;
     app.setConfiguration(configuration);
     foundation::NotificationCenter center;
-    JsonRpcMethods::Options options;
-    options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
-    options.notificationCenter = &center;
+    auto options = serverOptionsOnStack(center);
     options.contactsStore = [] { return DBAction::instance(); };
     auto server = JsonRpcMethods::create(app, options);
-    bool signedIn = false;
-    server->TDJsonGetTokenByUserId(kAsker, [&](const std::optional<std::string>& t,
-                                               const foundation::Status&) { signedIn = t.has_value(); });
-    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    const auto signedIn = requestToken(*server, kAsker);
+    ASSERT_TRUE(waitUntil([&] { return *signedIn; }));
 
     Terminal asker(kAsker, app, server), b(kExpertB, app, server), d(kExpertD, app, server);
     ASSERT_TRUE(asker.signIn() && b.signIn() && d.signIn());
@@ -205,15 +202,8 @@ TEST(ExpertRoomTest, TwoTickedExpertsGetARoomTheyJoinAndHear) {
             return false;
         }));
     }
-    ASSERT_TRUE(waitUntil([&] {
-        auto reply = AdminApi(stack()).get("/kovara/rooms");
-        if (!reply.isOk())
-            return false;
-        for (const auto& r : reply->json())
-            if (r.value("jid", "") == stack().roomJidOf(room))
-                return r["occupants"].size() == 3;
-        return false;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return AdminApi(stack()).occupantCount(stack().roomJidOf(room)) == 3u; }));
 
     asker.say(room, "ex-1", "请两位专家看看这个问题");
     ASSERT_TRUE(b.waitForRow("ex-1"));

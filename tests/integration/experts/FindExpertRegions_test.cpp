@@ -32,6 +32,7 @@
 #include "store/contacts/testing/ContactsTestEnvironment.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/EngineOnStack.h"
+#include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/chat/ChatOnStack.h"
@@ -141,16 +142,12 @@ class FindExpertOnStack : public ::testing::Test {
         auto configuration = app().configuration();
         configuration.imServerHost = stack().xmppDomain;
         app().setConfiguration(configuration);
-        JsonRpcMethods::Options options;
-        options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
-        options.notificationCenter = &center;
+        auto options = serverOptionsOnStack(center);
         options.contactsStore = [] { return DBAction::instance(); };
         server = JsonRpcMethods::create(app(), options);
         app().setServerClient(server);
-        bool signedIn = false;
-        server->TDJsonGetTokenByUserId(kUser, [&](const std::optional<std::string>& t,
-                                                  const foundation::Status&) { signedIn = t.has_value(); });
-        ASSERT_TRUE(pumpUntil([&] { return signedIn; }));
+        const auto signedIn = requestToken(*server, kUser);
+        ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
 
         // The whole directory from the devserver into the encrypted store.
         store = contacts.openStore();
@@ -299,15 +296,8 @@ TEST_F(FindExpertOnStack, ATickedExpertGetsARoomHearsTheUserAndAnswersInTheUsers
     // The expert hears of the invitation from the server and joins.
     ASSERT_TRUE(pumpUntil([&] { return expert->heardOfRoom(room); }));
     expert->extensions->roomOperations().joinRoom(room);
-    ASSERT_TRUE(pumpUntil([&] {
-        auto reply = AdminApi(stack()).get("/kovara/rooms");
-        if (!reply.isOk())
-            return false;
-        for (const auto& r : reply->json())
-            if (r.value("jid", "") == stack().roomJidOf(room))
-                return r["occupants"].size() == 2;
-        return false;
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return AdminApi(stack()).occupantCount(stack().roomJidOf(room)) == 2u; }));
 
     // The user writes in the room's chat screen; the expert hears it.
     app().setUserMobile(kUser);

@@ -24,6 +24,7 @@
 #include "platform/ui/testing/ShownActionSheet.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
+#include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -79,13 +80,8 @@ TEST(PersonCardTest, TheOwnCardSendsANewAvatarThatTheServerKeeps) {
     MySingleton& app = contacts.env().app();
     app.userDefaults().set(kUserNameKey, kUser);
     foundation::NotificationCenter center;
-    JsonRpcMethods::Options options;
-    options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
-    options.notificationCenter = &center;
-    auto server = JsonRpcMethods::create(app, options);
-    bool signedIn = false;
-    server->TDJsonGetTokenByUserId(kUser, [&](const std::optional<std::string>& t,
-                                              const foundation::Status&) { signedIn = t.has_value(); });
+    auto server = JsonRpcMethods::create(app, serverOptionsOnStack(center));
+    const auto signedIn = requestToken(*server, kUser);
     const auto pumpUntil = [&](const std::function<bool()>& done) {
         return waitUntil([&] {
             foundation::work_tracker::waitIdle();
@@ -93,7 +89,7 @@ TEST(PersonCardTest, TheOwnCardSendsANewAvatarThatTheServerKeeps) {
             return done();
         });
     };
-    ASSERT_TRUE(pumpUntil([&] { return signedIn; }));
+    ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
 
     CardOnServer host(app, *server, center);
     auto card = std::make_shared<experts::PersonalInfoViewController>(host, kUser);

@@ -23,6 +23,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
+#include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -74,14 +75,9 @@ TEST(ProjectDirectoryTest, TheProjectPageShowsTheServersProjectsAndSearchesThem)
     MySingleton& app = contacts.env().app();
     app.userDefaults().set(kUserNameKey, kUser);
     foundation::NotificationCenter center;
-    JsonRpcMethods::Options options;
-    options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
-    options.notificationCenter = &center;
-    auto server = JsonRpcMethods::create(app, options);
+    auto server = JsonRpcMethods::create(app, serverOptionsOnStack(center));
     app.setServerClient(server);
-    bool signedIn = false;
-    server->TDJsonGetTokenByUserId(kUser, [&](const std::optional<std::string>& t,
-                                              const foundation::Status&) { signedIn = t.has_value(); });
+    const auto signedIn = requestToken(*server, kUser);
     const auto pumpUntil = [&](const std::function<bool()>& done) {
         return waitUntil([&] {
             foundation::work_tracker::waitIdle();
@@ -89,7 +85,7 @@ TEST(ProjectDirectoryTest, TheProjectPageShowsTheServersProjectsAndSearchesThem)
             return done();
         });
     };
-    ASSERT_TRUE(pumpUntil([&] { return signedIn; }));
+    ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
 
     auto store = contacts.openStore();
     ProjectsOnServer host(app, *store);
