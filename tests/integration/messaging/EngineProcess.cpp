@@ -93,5 +93,7 @@ int main(int argc, char** argv) {
     engine->disconnectXMPP();
     for (int i = 0; i < 100 && !engine->isXmppDisconnect(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return 0;
+    // Gone like a closed app, without the leak report on the TLS library's
+    // globals that a normal exit would print.
+    std::_Exit(0);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/TemporaryDirectory.h"
@@ -294,7 +295,13 @@ TEST(RoomRecovery, ManyRoomsAreEnteredAtOnceAtSignIn) {
     engine.start();
     ASSERT_TRUE(engine.waitOnline());
     const auto online = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil([&] { return entered().size() == kRooms; }, 60s))
+    // Asked five times a second: the server's room list is no small answer.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::this_thread::sleep_for(200ms);
+            return entered().size() == kRooms;
+        },
+        60s))
         << entered().size() << " of " << kRooms << " rooms entered";
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - online)
