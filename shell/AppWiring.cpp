@@ -18,6 +18,7 @@
 #include "messaging/session/XMPPDelegate.h"
 #include "messaging/sync/AppSyncServices.h"
 #include "messaging/sync/GroupChat.h"
+#include "messaging/sync/SynMessage.h"
 #include "messaging/system/AppSystemServices.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
@@ -346,13 +347,17 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
         if (auto living = themes.lock())
             living->roomOperations().joinRoom(room);
     };
-    roomSync->groupChat = messaging::sync::GroupChat::create(
-        std::make_shared<messaging::sync::AppSyncServices>(app, std::move(joinRoom)), xmpp);
+    auto syncServices = std::make_shared<messaging::sync::AppSyncServices>(app, std::move(joinRoom));
+    roomSync->groupChat = messaging::sync::GroupChat::create(syncServices, xmpp);
     // A room's chat screen asks for the room's members when it opens.
     IMInfoViewController::setRoomMemberQuery([roomSync](const foundation::Json& query) {
         if (roomSync->groupChat)
             roomSync->groupChat->goToJsonQueryOneRoomAndMemberList(query);
     });
+    // ...and for what the room said before, until that has been loaded once.
+    IMInfoViewController::setRoomHistorySync(
+        [history = messaging::sync::SynMessage::create(syncServices, xmpp)](
+            const std::string& room) { history->synRoomMessageByJID(room); });
     // A member chosen in a chat's member list shows their person card.
     IMInfoViewController::setPersonCardMaker(
         [&app](const std::string& mobile) { return makePersonCard(app, mobile); });

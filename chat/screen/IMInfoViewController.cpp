@@ -47,6 +47,11 @@ std::function<void(const foundation::Json&)>& installedRoomMemberQuery() {
     return query;
 }
 
+std::function<void(const std::string&)>& installedRoomHistorySync() {
+    static std::function<void(const std::string&)> sync;
+    return sync;
+}
+
 IMInfoViewController::PersonCardMaker& installedPersonCardMaker() {
     static IMInfoViewController::PersonCardMaker maker;
     return maker;
@@ -56,6 +61,10 @@ IMInfoViewController::PersonCardMaker& installedPersonCardMaker() {
 
 void IMInfoViewController::setPersonCardMaker(PersonCardMaker maker) {
     installedPersonCardMaker() = std::move(maker);
+}
+
+void IMInfoViewController::setRoomHistorySync(std::function<void(const std::string&)> sync) {
+    installedRoomHistorySync() = std::move(sync);
 }
 
 void IMInfoViewController::setRoomMemberQuery(std::function<void(const foundation::Json&)> query) {
@@ -179,6 +188,15 @@ void IMInfoViewController::viewDidLoad() {
     // The room's members may have changed while it was closed.
     if (imMode == "room")
         queryRoomMembers();
+    // What the room said before this phone took part comes from the server
+    // once; the sync's notice marks the room as loaded.
+    if (imMode == "room") {
+        const auto db = deps_.store();
+        const auto& sync =
+            deps_.syncRoomHistory ? deps_.syncRoomHistory : installedRoomHistorySync();
+        if (db && sync && db->TDCountOfLoadedAllRoom(imJID, std::string("1")) == 0)
+            sync(imJID);
+    }
 
     // Title: the conversation's name; a tap drops the member list down.
     titleView_ = std::make_shared<BarTitleView>(shared_from_this());

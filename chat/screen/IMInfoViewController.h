@@ -75,6 +75,9 @@ class IMInfoViewController : public ui::ViewController,
         // The room sync's member query ({"roomJID", "toJid"}); default the
         // one the app installed (setRoomMemberQuery).
         std::function<void(const foundation::Json& query)> queryRoomMembers;
+        // The history sync of a room (its server history, imported); default
+        // the one the app installed (setRoomHistorySync).
+        std::function<void(const std::string& room)> syncRoomHistory;
         // Documents, uploads and the open-in port; default the app's.
         std::shared_ptr<chatcore::ChatFileService> fileService;
         // Lets the user pick a document to send; the path, or nothing when
@@ -93,6 +96,8 @@ class IMInfoViewController : public ui::ViewController,
 
     // The app's room sync, for every chat screen made without its own.
     static void setRoomMemberQuery(std::function<void(const foundation::Json& query)> query);
+    // The app's history sync of a room, for every chat screen made without its own.
+    static void setRoomHistorySync(std::function<void(const std::string& room)> sync);
     // The app's person card, for every chat screen made without its own.
     static void setPersonCardMaker(PersonCardMaker maker);
 

@@ -387,6 +387,19 @@ TEST_F(IMInfo, ClearAndSyncNoticesActOnTheirOwnConversationOnly) {
     EXPECT_FALSE(engine_->isActiveJIDByKey(kRoom));
 }
 
+TEST_F(IMInfo, ARoomFetchesItsServerHistoryUntilItIsLoaded) {
+    open("chat", kPeer);
+    EXPECT_TRUE(historySyncs.empty());
+    open("room", kRoom, "项目组");
+    EXPECT_EQ(historySyncs, std::vector<std::string>{kRoom});
+    // A sync that never finished is tried again at the next opening.
+    open("room", kRoom, "项目组");
+    EXPECT_EQ(historySyncs, (std::vector<std::string>{kRoom, kRoom}));
+    center.post("IMSynMessageReloadData", kRoom);
+    open("room", kRoom, "项目组");
+    EXPECT_EQ(historySyncs.size(), 2u);
+}
+
 TEST_F(IMInfo, TitleTapDropsTheMemberListDown) {
     services->names["13800000002"] = "王芳";
     for (const char* m : {"13800000001", "13800000002", "13800000003"})

@@ -1,6 +1,12 @@
 #include "messaging/rooms/RoomOperations.h"
 
+#include <set>
+
 #include "messaging/session/XMPPDelegate.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/xmpp/Jid.h"
+#include "store/messages/IMDBAction.h"
 
 namespace messaging::rooms {
 
@@ -16,14 +22,30 @@ std::string roomAddress(XMPPDelegate& engine, const std::string& room) {
     return room + "@" + engine.conferenceHost();
 }
 
+// The nickname carries the resource, so each terminal of the user is an
+// occupant of its own.
+std::string joinNick(XMPPDelegate& engine) {
+    return engine.services().getUserMobile() + "_" + engine.services().getIMResourceName();
+}
+
 }  // namespace
 
 Element RoomOperations::joinPresence(const std::string& own, const std::string& room,
-                                     const std::string& nick) {
+                                     const std::string& nick, const std::string& historySince) {
+    Element muc("x", kMucNs);
+    if (!historySince.empty())
+        muc.addChild(Element("history").setAttr("since", historySince));
     return Element("presence")
         .setAttr("from", own)
         .setAttr("to", room + "/" + nick)
-        .addChild(Element("x", kMucNs));
+        .addChild(std::move(muc));
+}
+
+std::string RoomOperations::historySince(const std::string& localDate) {
+    const auto date = foundation::parseDate(localDate, "yyyy-MM-dd HH:mm:ss");
+    if (!date.isOk())
+        return {};
+    return foundation::formatDate(*date, "yyyy-MM-dd'T'HH:mm:ss'Z'", foundation::TimeZone::utc());
 }
 
 Element RoomOperations::leavePresence(const std::string& own, const std::string& room,
@@ -66,12 +88,39 @@ void RoomOperations::joinRoom(const std::string& room) {
     const auto engine = engine_.lock();
     if (!engine)
         return;
-    auto& services = engine->services();
-    // The nickname carries the resource, so each terminal of the user is an
-    // occupant of its own.
-    const std::string nick = services.getUserMobile() + "_" + services.getIMResourceName();
+    {
+        // Asked for by a screen: a new room is made and configured.
+        std::lock_guard lock(mutex_);
+        enteredAtSignIn_.erase(room);
+    }
     (void)engine->xmppStream().send(
-        joinPresence(ownAddress(*engine), roomAddress(*engine, room), nick));
+        joinPresence(ownAddress(*engine), roomAddress(*engine, room), joinNick(*engine)));
+}
+
+void RoomOperations::joinStoredRooms() {
+    const auto engine = engine_.lock();
+    const auto store = engine ? engine->store() : nullptr;
+    if (!store)
+        return;
+    const auto rooms = store->getAllRoomJid(engine->services().getUserMobile());
+    if (rooms.empty())
+        return;
+    // One read for every room's newest date: the conversation rows.
+    const foundation::Json conversations = store->getAllJidForTable1();
+    const std::string own = ownAddress(*engine);
+    const std::string nick = joinNick(*engine);
+    const std::set<std::string> joined(rooms.begin(), rooms.end());
+    {
+        std::lock_guard lock(mutex_);
+        enteredAtSignIn_ = joined;
+    }
+    for (const auto& room : joined) {
+        std::string since;
+        if (const auto row = conversations.find(room); row != conversations.end())
+            since = historySince(foundation::jsonMemberTextOr(*row, "Date"));
+        (void)engine->xmppStream().send(
+            joinPresence(own, roomAddress(*engine, room), nick, since));
+    }
 }
 
 void RoomOperations::leaveRoom(const std::string& room) {
@@ -83,8 +132,22 @@ void RoomOperations::leaveRoom(const std::string& room) {
 }
 
 void RoomOperations::ConfigurationRoom(const std::string& from, const std::string& to) {
-    if (const auto engine = engine_.lock())
-        (void)engine->xmppStream().send(configurationRequest(from, to));
+    const auto engine = engine_.lock();
+    if (!engine)
+        return;
+    const std::string room(xmpp::nodeOf(from));
+    bool gone = false;
+    {
+        std::lock_guard lock(mutex_);
+        gone = enteredAtSignIn_.erase(room) > 0;
+    }
+    if (gone) {
+        // Dissolved while the user was away: leaving the new, unconfigured
+        // room ends it; the server's notice removes it from the phone.
+        leaveRoom(room);
+        return;
+    }
+    (void)engine->xmppStream().send(configurationRequest(from, to));
 }
 
 void RoomOperations::submitConfigurationInfo(const std::string& room, const std::string& user) {

@@ -1,9 +1,12 @@
 #pragma once
 // Entering and leaving rooms on the stream, and the configuration handshake
-// of a room that a join has just created. Stateless: the handshake advances
-// only on the stanzas that arrive.
+// of a room that a join has just created. The handshake advances only on the
+// stanzas that arrive; the one thing kept is which rooms the last sign-in
+// entered, so that a room gone from the server is not made anew by it.
 
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/xmpp/Element.h"
@@ -28,6 +31,14 @@ class RoomOperations {
     // Any thread; nothing is sent while the stream is down.
     void joinRoom(const std::string& room);
     void leaveRoom(const std::string& room);
+    // Enters every room the store holds the user as a member of, all at once
+    // (no join waits for another's answer). Each asks the room only for what
+    // came since the room's newest stored message: whatever the server
+    // accepted while the user was away reaches the user as the server's own
+    // delivery, and the room's history is the spare way for the rest. A
+    // room that the entry finds gone from the server (it comes back new, to
+    // be configured) is left at once instead, and so ends again.
+    void joinStoredRooms();
     // Asks for the configuration form: `from` is the room address with the
     // nickname as the creation presence gave it, `to` the own full address.
     void ConfigurationRoom(const std::string& from, const std::string& to);
@@ -35,9 +46,15 @@ class RoomOperations {
     void submitConfigurationInfo(const std::string& room, const std::string& user);
 
     // The stanzas as sent. `own` is the user's bare address, `room` the room's
-    // address without nickname.
+    // address without nickname; `historySince` (UTC, "yyyy-MM-ddTHH:mm:ssZ")
+    // limits the room's history to what came since, none: the room's default.
     static xmpp::Element joinPresence(const std::string& own, const std::string& room,
-                                      const std::string& nick);
+                                      const std::string& nick,
+                                      const std::string& historySince = {});
+    // The history limit for a room whose newest stored message is dated
+    // `localDate` ("yyyy-MM-dd HH:mm:ss", the phone's time); empty when the
+    // text is no such date.
+    static std::string historySince(const std::string& localDate);
     static xmpp::Element leavePresence(const std::string& own, const std::string& room,
                                        const std::string& mobile);
     static xmpp::Element configurationRequest(const std::string& from, const std::string& to);
@@ -46,6 +63,9 @@ class RoomOperations {
 
   private:
     std::weak_ptr<XMPPDelegate> engine_;
+    std::mutex mutex_;
+    // Rooms the last sign-in entered and no screen has joined since.
+    std::set<std::string> enteredAtSignIn_;  // guarded by mutex_
 };
 
 }  // namespace messaging::rooms

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Date.h"
+
 namespace messaging::rooms {
 namespace {
 
@@ -17,6 +19,20 @@ TEST(RoomOperationsTest, JoinAndLeaveUseTheirOwnAddresses) {
             .toString(),
         "<presence from=\"138@kovara.local\" to=\"r_1@conference.kovara.local/138\" "
         "type=\"unavailable\"/>");
+}
+
+TEST(RoomOperationsTest, EnteringAgainAsksOnlyForWhatCameSinceTheNewestStoredMessage) {
+    foundation::ScopedLocalTimeZone zone("Asia/Shanghai");
+    EXPECT_EQ(RoomOperations::joinPresence("138@kovara.local", "r_1@conference.kovara.local",
+                                           "138_ios_a",
+                                           RoomOperations::historySince("2026-01-05 17:30:00"))
+                  .toString(),
+              "<presence from=\"138@kovara.local\" to=\"r_1@conference.kovara.local/138_ios_a\">"
+              "<x xmlns=\"http://jabber.org/protocol/muc\">"
+              "<history since=\"2026-01-05T09:30:00Z\"/></x></presence>");
+    // A conversation row without a date asks for the room's default history.
+    for (const char* date : {"", "kovara", "2026-02-30 10:00:00", "2026-01-05 17:30"})
+        EXPECT_EQ(RoomOperations::historySince(date), "") << date;
 }
 
 TEST(RoomOperationsTest, TheHandshakeAsksWhereThePresenceCameFromAndSubmitsToTheRoom) {

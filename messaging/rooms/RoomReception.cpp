@@ -64,8 +64,11 @@ bool RoomReception::isRepeat(XMPPDelegate& engine, const std::string& messageId)
     const auto store = engine.store();
     if (!store)
         return false;
-    if (services_->databaseVersion() == "10")
-        return store->isHaveIDInTable5(messageId);
+    // The id is recorded just after the row is stored: a process killed in
+    // between left the row alone, and the server's next delivery of the
+    // message must still find it.
+    if (services_->databaseVersion() == "10" && store->isHaveIDInTable5(messageId))
+        return true;
     return store->GetOneMessageInfoByID(messageId).mStyle.value_or("0") != "0";
 }
 

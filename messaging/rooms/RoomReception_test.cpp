@@ -106,6 +106,15 @@ TEST_F(RoomReceptionTest, ARepeatIsToldByTheSchemaVersionsOwnRecord) {
     EXPECT_FALSE(t.store().isHaveIDInTable5("r9"));
 }
 
+TEST_F(RoomReceptionTest, AMessageStoredButNotYetRecordedIsARepeat) {
+    // Killed between storing the row and recording its id: the server
+    // delivers the unacknowledged message again.
+    t.rig.receive(roomMessage("team_1", kPeer, "k1", "once"));
+    t.store().deleteAllIDByRoomJid("team_1");
+    t.rig.receive(roomMessage("team_1", kPeer, "k1", "once"));
+    EXPECT_EQ(t.store().getAllInfoByMode("room", "team_1").size(), 1u);
+}
+
 TEST_F(RoomReceptionTest, TheEchoOfAnOwnMessageMarksItDeliveredAtTheServersTime) {
     t.rig.storeOwnMessage("own1", "team_1", "mine", "room", "2026-01-05 09:00:00");
     t.store().insertnewMode(std::string("room"), std::string("team_1"), std::string(kMe),

@@ -45,6 +45,10 @@ void AppEngineExtensions::attachEngine(const std::shared_ptr<XMPPDelegate>& engi
         groupSend_ = groupsend::GroupSend::create(groupSendServices_, engine);
 }
 
+void AppEngineExtensions::didAuthenticate() {
+    roomOperations_->joinStoredRooms();
+}
+
 // ---- Rooms ----
 
 void AppEngineExtensions::receiveGroupChatMessage(const Stanza& message) {

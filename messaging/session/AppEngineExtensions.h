@@ -45,6 +45,8 @@ class AppEngineExtensions final : public EngineExtensions {
     ~AppEngineExtensions() override;
 
     void attachEngine(const std::shared_ptr<XMPPDelegate>& engine) override;
+    // Enters every room the store holds the user as a member of.
+    void didAuthenticate() override;
 
     // Joining and leaving rooms, for the screens and the room sync.
     rooms::RoomOperations& roomOperations() { return *roomOperations_; }

@@ -25,6 +25,9 @@ class EngineExtensions {
 
     // The engine hands itself over once, when it is created.
     virtual void attachEngine(const std::shared_ptr<XMPPDelegate>& /*engine*/) {}
+    // The session signed in and sent its presence (every sign-in: launch,
+    // reconnection, return to the foreground).
+    virtual void didAuthenticate() {}
 
     // --- Rooms ---
     // A delayed room message, and a room stanza with a subject.

@@ -249,6 +249,7 @@ void XMPPDelegate::didAuthenticate() {
     (void)stream_->send(XMPPRoster::fetchRequest());
     gotoQueryAllMessageStatus();
     goOnline();
+    extensions_->didAuthenticate();
     status_ = kXmppStatusConnected;
     postNotificationName("ListXMPPStatus", "1");
 }

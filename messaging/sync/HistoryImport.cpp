@@ -292,6 +292,10 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
     inserts_ = Json::object();
 
     Json messages = Json::array();
+    // Room rows are recorded as received, as live reception records them:
+    // the room's copy of an imported message (its history on entering, the
+    // server's delivery of what came while away) is then a repeat.
+    Json roomIds = Json::array();
     Row row;
     for (std::string_view line : lines) {
         auto fields = line.size() <= kMaxLineBytes ? splitArchiveLine(line) : std::nullopt;
@@ -354,6 +358,8 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
         }
         const std::string mode = chatFile ? "chat" : "room";
         noteConversation(key, mode, bodyText, date, row.style);
+        if (!chatFile)
+            roomIds.push_back({{"kMode", mode}, {"kRoomJid", room}, {"kPhoneJid", phone}, {"kMegID", id}});
         messages.push_back({{"m_mode", mode},
                             {"m_roomjid", std::move(room)},
                             {"m_phonejid", std::move(phone)},
@@ -374,8 +380,9 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
     }
 
     // The rows and the list rows of the file: all of them or none.
-    outcome.stored = store_.dbQueue().inTransaction([&](store::Database&) {
+    outcome.stored = store_.dbQueue().inTransaction([&](store::Database& db) {
         if (store_.insertAllMessageToTable2(messages) != 0 ||
+            store_.insertAllIDByarray(roomIds, db) != 0 ||
             store_.updateAllMessageToTable1(updates_) != 0 ||
             store_.insertAllMessageToTable1(inserts_) != 0)
             return store::TransactionEnd::kRollback;

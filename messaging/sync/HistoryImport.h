@@ -2,8 +2,9 @@
 // The import of one history text file into the message store: each line
 // becomes a message row (or is skipped), the business kinds are handed to
 // the live receivers instead, and each conversation's list row takes the
-// newest line once. Rows and list rows of a file are written in one
-// transaction: all of them or none.
+// newest line once; a room row's id is recorded as received, so the room's
+// own copy of the message is a repeat when it comes later. Rows, ids and list
+// rows of a file are written in one transaction: all of them or none.
 //
 // The importer itself touches no thread: it runs where it is called (the
 // sync calls it on the engine's queue, where reception runs too).

@@ -5,6 +5,7 @@
 #include "messaging/sync/FakeSyncServices.h"
 #include "messaging/sync/HistoryArchive.h"
 #include "messaging/sync/testing/HistoryZip.h"
+#include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/Date.h"
 
@@ -284,6 +285,7 @@ TEST_F(HistoryImportTest, AFailedRowKeepsNothingOfTheFile) {
     EXPECT_FALSE(outcome.stored);
     EXPECT_EQ(count("select count(*) from Message_Info_Table;"), 0);
     EXPECT_EQ(count("select count(*) from Message_List_Table;"), 0);
+    EXPECT_EQ(count("select count(*) from Message_ID_Table;"), 0);
 }
 
 }  // namespace
@@ -304,6 +306,37 @@ TEST_F(HistoryImportTest, WholeHistoryBusinessLinesKeepTheirOwnConversation) {
     ASSERT_EQ(replayed_.size(), 2u);
     EXPECT_EQ(replayed_[0].room, "roomZ");
     EXPECT_EQ(replayed_[1].room, "13900000002");
+}
+
+// The history of a room and the room itself bring the same messages: what
+// the import stored first, the room's delivery (what came while away, its
+// history on entering) must not store again, whichever kind it is.
+TEST(HistoryAndRoomTest, AMessageImportedFirstIsARepeatWhenTheRoomDeliversIt) {
+    foundation::ScopedLocalTimeZone zone("Asia/Shanghai");
+    system::testing::ThemeRig themes;
+    FakeSyncServices services;
+    const std::string room = "team_1", writer = "13900000002";
+    const std::string text = archiveLine("2026-01-05 10:00:00", "h1", writer, room, "早") +
+                             archiveLine("2026-01-05 10:00:01", "h2", writer, room,
+                                         kFile + "|||filetype=call|||fileid=group1/M00/00/v.amr");
+    const auto lines = splitArchiveText(text);
+    HistoryImport importer(themes.store(), services, kMe, {});
+    ASSERT_TRUE(importer.handleMessage(lines.lines, room, std::string(kSynGroup)).stored);
+
+    for (const char* id : {"h1", "h2"}) {
+        xmpp::Element copy("message");
+        copy.setAttr("type", "groupchat")
+            .setAttr("from", room + "@conference.kovara.local/" + writer + "_ios")
+            .setAttr("id", id);
+        copy.addChild(xmpp::Element("body").setText(themes.store().GetOneMessageInfoByID(id).mMessage.value_or("")));
+        copy.addChild(xmpp::Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 10:00:00"));
+        themes.rig.receive(copy);
+    }
+    std::int64_t rows = -1;
+    themes.store().dbQueue().inDatabase([&](store::Database& db) {
+        rows = *db.queryInt("select count(*) from Message_Info_Table where RoomJID='team_1';");
+    });
+    EXPECT_EQ(rows, 2);
 }
 
 }  // namespace

@@ -63,14 +63,31 @@ Status AdminApi::send(const nlohmann::json& message) const {
     return expectOk(post("/kovara/send", message));
 }
 
-std::optional<std::size_t> AdminApi::occupantCount(const std::string& roomJid) const {
+std::optional<std::vector<std::string>> AdminApi::occupants(const std::string& roomJid) const {
     auto reply = get("/kovara/rooms");
     if (!reply.isOk())
         return std::nullopt;
-    for (const auto& room : reply->json())
-        if (room.value("jid", "") == roomJid)
-            return room["occupants"].size();
+    for (const auto& room : reply->json()) {
+        if (room.value("jid", "") != roomJid)
+            continue;
+        std::vector<std::string> found;
+        for (const auto& occupant : room["occupants"])
+            found.push_back(occupant.value("jid", ""));
+        return found;
+    }
     return std::nullopt;
+}
+
+std::optional<std::size_t> AdminApi::occupantCount(const std::string& roomJid) const {
+    const auto found = occupants(roomJid);
+    return found ? std::optional<std::size_t>(found->size()) : std::nullopt;
+}
+
+foundation::Status AdminApi::setAffiliation(const std::string& roomJid, const std::string& userJid,
+                                            const std::string& affiliation) const {
+    return expectOk(post("/kovara/affiliation", nlohmann::json{{"room", roomJid},
+                                                               {"jid", userJid},
+                                                               {"affiliation", affiliation}}));
 }
 
 }  // namespace integration

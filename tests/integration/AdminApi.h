@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Result.h"
 #include "tests/integration/StackFixture.h"
@@ -36,9 +37,15 @@ class AdminApi {
     // The common calls; each fails the result unless the server said "0".
     foundation::Status createUser(const std::string& username, const std::string& password) const;
     foundation::Status send(const nlohmann::json& message) const;
-    // How many occupants the server counts in the room (its full JID);
+    // The bare addresses of the room's occupants (the room's full JID);
     // nothing when the room is not listed or the server did not answer.
+    std::optional<std::vector<std::string>> occupants(const std::string& roomJid) const;
+    // How many occupants the server counts in the room, the same way.
     std::optional<std::size_t> occupantCount(const std::string& roomJid) const;
+    // A user's affiliation to a room, as the room service records it
+    // ("owner", "member", "none"); makes the room when it has none yet.
+    foundation::Status setAffiliation(const std::string& roomJid, const std::string& userJid,
+                                      const std::string& affiliation) const;
 
   private:
     foundation::Result<HttpReply> request(const std::string& method, const std::string& path,

@@ -127,10 +127,16 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
             return rpcReply("1", "roomJID or memberJID is malformed");
         if (!context.users.removeMember(room, member))
             return rpcReply("1", "not a member of this room");
-        // The leaver is the actor and the one listed: a member leaving.
+        // The messaging server forgets the member too: no more of the room's
+        // messages, and no way back in.
+        grant(context, room, member, "none");
+        // The caller removes the member; without a caller, or when it is the
+        // member, the member leaves (actor and the one listed).
+        const std::string caller = textField(call.params, "userJID");
+        const std::string actor = isUserJid(context, caller) ? caller : member;
         Json recipients = context.users.roomMembers(room);
         recipients.push_back(member);
-        announceMembers(context, room, recipients, member, {member}, "kick");
+        announceMembers(context, room, recipients, actor, {member}, "kick");
         return rpcReply("0", "member removed");
     });
 }

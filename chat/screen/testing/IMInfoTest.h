@@ -62,6 +62,7 @@ class IMInfoTest : public MessageStoreTest {
             if (memberQuery)
                 memberQuery(query);
         };
+        deps.syncRoomHistory = [this](const std::string& room) { historySyncs.push_back(room); };
         deps.memberRecords = [this](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -121,6 +122,8 @@ class IMInfoTest : public MessageStoreTest {
     std::shared_ptr<chatcore::ChatFileTransfer> files;
     // What the room sync is asked when a room opens; nothing by default.
     std::function<void(const foundation::Json&)> memberQuery;
+    // The rooms whose history sync the screens started.
+    std::vector<std::string> historySyncs;
     // The person card a member row opens; nothing by default.
     IMInfoViewController::PersonCardMaker personCard;
     // Null: the app's kept questions and the server.

@@ -7,12 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "messaging/testing/FakeEngineServices.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/EngineProcess.h"
 #include "tests/integration/ProsodyRestart.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -44,93 +41,6 @@ using namespace std::chrono_literals;
 constexpr int kBurst = 2000;
 const std::string kServerReceipt = "server_feedback_msg@@@kovara-vesko@@@v1.0";
 
-// ---- the engine's process ------------------------------------------------------
-
-class EngineProcess {
-  public:
-    EngineProcess(std::filesystem::path folder, std::string user, int port)
-        : folder_(std::move(folder)), user_(std::move(user)), port_(port) {}
-    ~EngineProcess() { kill(); }
-
-    void start() {
-        kill();
-        int out[2];
-        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-        const std::vector<std::string> args = {ENGINE_PROCESS,
-                                               folder_.string(),
-                                               user_,
-                                               passwordOf(user_),
-                                               stack().xmppDomain,
-                                               stack().xmppHost,
-                                               std::to_string(port_),
-                                               "ios_" + user_};
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        out_ = out[0];
-        onlineCount_ = 0;
-    }
-
-    // Waits until the engine has signed in `times` times since it started.
-    bool waitOnline(int times = 1, std::chrono::seconds timeout = 60s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (onlineCount_ < times) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left <= 0ms)
-                return false;
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                continue;
-            char buf[256];
-            const ssize_t n = ::read(out_, buf, sizeof buf);
-            if (n <= 0)
-                return false;  // the process ended
-            lines_.append(buf, static_cast<std::size_t>(n));
-            for (auto at = lines_.find("online\n"); at != std::string::npos;
-                 at = lines_.find("online\n")) {
-                ++onlineCount_;
-                lines_.erase(0, at + 7);
-            }
-        }
-        return true;
-    }
-
-    void kill() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        if (out_ >= 0)
-            ::close(out_);
-        out_ = -1;
-        lines_.clear();
-    }
-
-    std::filesystem::path storeFile() const { return folder_ / ("IM_user" + user_ + ".db"); }
-    const std::filesystem::path& folder() const { return folder_; }
-    const std::string& user() const { return user_; }
-
-  private:
-    std::filesystem::path folder_;
-    std::string user_;
-    int port_;
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string lines_;
-    int onlineCount_ = 0;
-};
-
 // What the store holds of the burst: each message id with its row count, and
 // the verdict of the integrity check. Opened beside a running engine process
 // as a second connection to the same file.
@@ -141,12 +51,10 @@ struct StoreContents {
 
 StoreContents readStore(const EngineProcess& engine) {
     StoreContents contents;
-    auto services = std::make_shared<messaging::testing::FakeIMDBServices>(
-        "user" + engine.user(), engine.user(), engine.folder().string());
-    auto opened = IMDBAction::openFile(engine.storeFile(), services);
-    if (!opened.isOk())
+    const auto store = openStoreOf(engine);
+    if (!store)
         return contents;
-    (*opened)->dbQueue().inDatabase([&](store::Database& db) {
+    store->dbQueue().inDatabase([&](store::Database& db) {
         db.query("select MessageID, count(*) from Message_Info_Table where MessageID like "
                  "'burst-%' group by MessageID",
                  {}, [&](const store::Row& row) {
@@ -376,7 +284,7 @@ void expectDeliveredOnce(EngineProcess& engine, const std::set<std::string>& con
 TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineIsKilledMidBurst) {
     foundation::testing::TemporaryDirectory folder;
     const std::string sender = createUser(), receiver = createUser();
-    EngineProcess engine(folder.path(), receiver, stack().xmppPort);
+    EngineProcess engine(ENGINE_PROCESS, folder.path(), receiver, stack().xmppPort);
     engine.start();
     ASSERT_TRUE(engine.waitOnline());
 
@@ -395,7 +303,7 @@ TEST(DeliveryTest, NothingConfirmedIsLostWhenTheConnectionDiesWithoutAClose) {
     foundation::testing::TemporaryDirectory folder;
     const std::string sender = createUser(), receiver = createUser();
     SilentProxy proxy;
-    EngineProcess engine(folder.path(), receiver, proxy.port());
+    EngineProcess engine(ENGINE_PROCESS, folder.path(), receiver, proxy.port());
     engine.start();
     ASSERT_TRUE(engine.waitOnline());
 
@@ -414,7 +322,7 @@ TEST(DeliveryTest, NothingConfirmedIsLostWhenTheConnectionDiesWithoutAClose) {
 TEST(DeliveryTest, NothingConfirmedIsLostWhenProsodyRestartsMidBurst) {
     foundation::testing::TemporaryDirectory folder;
     const std::string sender = createUser(), receiver = createUser();
-    EngineProcess engine(folder.path(), receiver, stack().xmppPort);
+    EngineProcess engine(ENGINE_PROCESS, folder.path(), receiver, stack().xmppPort);
     engine.start();
     ASSERT_TRUE(engine.waitOnline());
 

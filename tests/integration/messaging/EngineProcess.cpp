@@ -1,15 +1,18 @@
 // A signed-in messaging engine as a process of its own, for tests that kill
 // it: its message store lies in a folder that outlives it, so the next
-// process signs in on the same store. It prints "online" on standard output
-// each time the engine is signed in, and ends with its parent.
+// process signs in on the same store. It has the app's room and system
+// themes (on stand-in services), prints "online" on standard output each
+// time the engine is signed in, and ends with its parent. SIGTERM makes it
+// sign off and exit as the app does when it is closed.
 //
-//   engine_process <folder> <user> <password> <domain> <host> <port> <resource>
+//   engine_process <folder> <user> <password> <domain> <host> <port> <resource> <conference>
 
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,14 +21,22 @@
 #include <thread>
 
 #include "messaging/session/XMPPDelegate.h"
+#include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/FakeEngineServices.h"
 #include "platform/foundation/RunLoop.h"
 #include "store/messages/IMDBAction.h"
 
+namespace {
+
+volatile std::sig_atomic_t closing = 0;
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 8) {
+    if (argc != 9) {
         std::fprintf(stderr,
-                     "usage: %s <folder> <user> <password> <domain> <host> <port> <resource>\n",
+                     "usage: %s <folder> <user> <password> <domain> <host> <port> <resource> "
+                     "<conference>\n",
                      argv[0]);
         return 2;
     }
@@ -44,6 +55,7 @@ int main(int argc, char** argv) {
     services->settings.host = argv[5];
     services->settings.port = static_cast<std::uint16_t>(std::atoi(argv[6]));
     services->resource = argv[7];
+    services->settings.conferenceHost = argv[8];
     services->dataFolder = folder.string();
 
     auto imdbServices = std::make_shared<messaging::testing::FakeIMDBServices>(
@@ -59,11 +71,14 @@ int main(int argc, char** argv) {
     messaging::XMPPDelegate::Dependencies deps;
     deps.services = services;
     deps.store = [store] { return store; };
+    deps.extensions = messaging::system::testing::makeExtensions(
+        std::make_shared<messaging::system::testing::FakeSystemServices>());
     auto engine = messaging::XMPPDelegate::create(std::move(deps));
+    ::signal(SIGTERM, [](int) { closing = 1; });
     engine->xmppInit();
 
     bool online = false;
-    for (;;) {
+    while (!closing) {
         foundation::RunLoop::main().runUntilIdle();
         const bool now = engine->isXmppStatus() == kXmppStatusConnected;
         if (now && !online) {
@@ -73,4 +88,12 @@ int main(int argc, char** argv) {
         online = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // Signs off: the server takes the terminal out of its rooms and hears the
+    // last acknowledgement before the stream closes.
+    engine->disconnectXMPP();
+    for (int i = 0; i < 100 && !engine->isXmppDisconnect(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Gone like a closed app, without the leak report on the TLS library's
+    // globals that a normal exit would print.
+    std::_Exit(0);
 }

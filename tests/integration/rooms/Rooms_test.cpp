@@ -16,11 +16,11 @@
 #include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/http/HttpClient.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
+#include "tests/integration/rooms/RoomControl.h"
 
 namespace integration {
 namespace {
@@ -94,17 +94,7 @@ class Terminal {
 
 // The occupants' bare addresses Prosody has in the room.
 std::vector<std::string> occupantsOf(const std::string& room) {
-    std::vector<std::string> found;
-    auto reply = AdminApi(stack()).get("/kovara/rooms");
-    if (!reply.isOk())
-        return found;
-    for (const auto& r : reply->json()) {
-        if (r.value("jid", "") != stack().roomJidOf(room))
-            continue;
-        for (const auto& o : r["occupants"])
-            found.push_back(o.value("jid", ""));
-    }
-    return found;
+    return AdminApi(stack()).occupants(stack().roomJidOf(room)).value_or(std::vector<std::string>{});
 }
 bool waitForOccupants(const std::string& room, std::size_t count) {
     return waitUntil([&] { return occupantsOf(room).size() == count; });
@@ -199,20 +189,6 @@ TEST(RoomsTest, MembersComeAndGoAsTheServersNoticesArrive) {
     EXPECT_EQ(members(), std::vector<std::string>{a.user()});
     EXPECT_EQ(a.store().GetOneMessageInfoByID("mn-3").mMessage,
               third + " 被" + other + "移除了圈子.");
-}
-
-// A call of the devserver's room-control servlet.
-Json roomControl(const std::string& method, Json params) {
-    params["type"] = method;
-    params["version"] = "1.0";
-    params["action"] = "request";
-    http::HttpClient client;
-    auto reply = client.perform(
-        http::Request::post(stack().httpBase + "plugins/controlchatroom/chatroomservlet",
-                            http::Body::bytes(params.dump()), "application/json"));
-    if (!reply.isOk())
-        return Json();
-    return Json::parse(reply->body, nullptr, false);
 }
 
 TEST(RoomsTest, TheServerTellsTheMembersWhoWasAddedAndWhoLeft) {

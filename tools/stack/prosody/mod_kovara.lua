@@ -1,8 +1,9 @@
 -- mod_kovara: the operator server's share of the app's message body protocol,
 -- and the loopback admin API through which the devserver talks to Prosody.
 --
--- Loaded on the VirtualHost (receipts, stamps, archive, admin API) and on the
--- MUC component (stamps and archive of room messages).
+-- Loaded on the VirtualHost (receipts, stamps, archive, admin API, room
+-- messages for members out of the room) and on the MUC component (stamps,
+-- archive and delivery to absent members of room messages).
 
 local st = require "util.stanza";
 local jid = require "util.jid";
@@ -59,11 +60,27 @@ local function archive(record)
 	prosody.hosts[domain].events.fire_event("kovara-archive", record);
 end
 
+-- The affiliations that make a user a member of a room.
+local MEMBER_AFFILIATIONS = { owner = true, admin = true, member = true };
+
 --------------------------------------------------------------------------------
 -- MUC component: live room messages carry the server stamp the app needs to
--- accept them, and land in the archive.
+-- accept them, land in the archive, and reach every member, in the room or
+-- not.
 --------------------------------------------------------------------------------
 if module:get_host_type() == "component" then
+	-- The members with no occupant in the room: whose app is closed, was
+	-- killed, lost its connection or has not entered the room again yet.
+	local function absent_members(room)
+		local present = {};
+		for _, occupant in room:each_occupant() do present[occupant.bare_jid] = true; end
+		local absent = {};
+		for member, affiliation in room:each_affiliation() do
+			if MEMBER_AFFILIATIONS[affiliation] and not present[member] then absent[#absent + 1] = member; end
+		end
+		return absent;
+	end
+
 	module:hook("muc-broadcast-message", function(event)
 		local room, stanza = event.room, event.stanza;
 		local body = stanza:get_child_text("body");
@@ -75,6 +92,14 @@ if module:get_host_type() == "component" then
 			from = occupant and occupant.bare_jid or stanza.attr.from,
 			to = room.jid, type = "groupchat", id = stanza.attr.id, body = body, stamp = now,
 		});
+		-- Each absent member gets the message as the room sends it (its writer's
+		-- occupant address, its id, its stamp) at their bare address; the
+		-- VirtualHost hands it to their terminals online or keeps it offline.
+		for _, member in ipairs(absent_members(room)) do
+			local copy = st.clone(stanza);
+			copy.attr.to = member;
+			module:send(copy);
+		end
 	end, 10);
 	return;
 end
@@ -171,6 +196,52 @@ end
 
 module:hook("pre-message/bare", on_outgoing_message, 10);
 module:hook("pre-message/full", on_outgoing_message, 10);
+
+--------------------------------------------------------------------------------
+-- VirtualHost: room messages for a member who is not in the room. They come
+-- as the room's copies for absent members, as the room's message to an
+-- occupant whose session has gone (after a server restart the room still
+-- lists it), and from the unacknowledged queue of a session that ended. Each
+-- goes to the user's terminals online that are not in the room (those in it
+-- had their own copy); with none online, to offline storage, which hands it
+-- to the next session with its server stamp first, as a live one.
+--------------------------------------------------------------------------------
+local function is_room_message(stanza)
+	if stanza.name ~= "message" or stanza.attr.type ~= "groupchat" then return false; end
+	local body = stanza:get_child_text("body");
+	return body ~= nil and not is_receipt_body(body) and jid.host(stanza.attr.from) == muc_domain;
+end
+
+local function deliver_room_message(stanza, username, origin, ended_session)
+	local user = prosody.bare_sessions[username .. "@" .. domain];
+	local muc = muc_module();
+	local room = muc and muc.get_room_from_jid(jid.bare(stanza.attr.from));
+	local online = false;
+	for _, session in pairs(user and user.sessions or {}) do
+		if session ~= ended_session and session.presence then
+			online = true;
+			if not (room and room:get_occupant_jid(session.full_jid)) then session.send(stanza); end
+		end
+	end
+	if online then return true; end
+	return module:fire_event("message/offline/handle", { origin = origin, username = username, stanza = stanza });
+end
+
+module:hook("message/bare/groupchat", function(event)
+	local stanza = event.stanza;
+	if not is_room_message(stanza) then return; end
+	local username = jid.node(stanza.attr.to);
+	if not username then return; end
+	return deliver_room_message(stanza, username, event.origin);
+end);
+
+-- Runs before stream management's own handler, which keeps chat messages
+-- only and bounces the rest.
+module:hook("delivery/failure", function(event)
+	local session, stanza = event.session, event.stanza;
+	if not session.username or not is_room_message(stanza) then return; end
+	return deliver_room_message(stanza, session.username, session, session);
+end, 1);
 
 -- The app asks for a new room's configuration form at its own occupant
 -- address, where the room would pass the request on to the occupant; the room
@@ -449,6 +520,10 @@ local function handle_affiliation(event)
 		room = muc.create_room(room_jid);
 		if not room then return fail(event, 500, "the room was not made"); end
 		room:set_persistent(true);
+		-- Only its members enter: a member removed while away cannot walk back
+		-- in with the join every sign-in sends, and one removed while present
+		-- is put out.
+		room:set_members_only(true);
 	end
 	local ok, aerr = room:set_affiliation(true, user, req.affiliation ~= "none" and req.affiliation or nil);
 	if not ok then return fail(event, 500, tostring(aerr)); end
