@@ -75,6 +75,11 @@ std::string LocalizedStrings::language() const {
 }
 
 std::string LocalizedStrings::localizedString(std::string_view key) const {
+    auto text = find(key);
+    return text ? std::move(*text) : std::string(key);
+}
+
+std::optional<std::string> LocalizedStrings::find(std::string_view key) const {
     std::shared_lock lock(mutex_);
     std::string_view language = language_;
     while (true) {
@@ -85,7 +90,7 @@ std::string LocalizedStrings::localizedString(std::string_view key) const {
         }
         const std::size_t dash = language.rfind('-');
         if (dash == std::string_view::npos) {
-            return std::string(key);
+            return std::nullopt;
         }
         language = language.substr(0, dash);
     }

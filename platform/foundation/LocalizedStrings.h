@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class LocalizedStrings {
     std::string language() const;
 
     std::string localizedString(std::string_view key) const;
+    // The text of `key` in the current language or its base; none when the
+    // tables have none (the key itself is then not a translation).
+    std::optional<std::string> find(std::string_view key) const;
 
   private:
     using Table = std::map<std::string, std::string, std::less<>>;

@@ -20,6 +20,8 @@ TEST(LocalizedStrings, DefaultsToChineseAndFallsBackToTheKey) {
     EXPECT_EQ(strings.localizedString("Waiting"), "等待中");
     EXPECT_EQ(strings.localizedString("Unknown key"), "Unknown key");
     EXPECT_EQ(strings.localizedString(""), "");
+    EXPECT_EQ(strings.find("Sent"), "已发送");
+    EXPECT_EQ(strings.find("Unknown key"), std::nullopt);
 
     strings.setLanguage("en");
     EXPECT_EQ(strings.localizedString("Waiting"), "Waiting...");

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <cairo.h>
@@ -17,6 +20,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -28,9 +32,28 @@ namespace {
 // no wake-up from SDL, so this bounds how late posted work runs.
 constexpr int kIdleWaitMs = 8;
 
+// The desktop's clipboard (the X or Wayland selection SDL serves).
+class SdlClipboard final : public ui::SystemClipboard {
+  public:
+    std::optional<std::string> text() const override {
+        char* text = SDL_GetClipboardText();
+        if (!text) {
+            return std::nullopt;
+        }
+        std::string out(text);
+        SDL_free(text);
+        if (out.empty()) {
+            return std::nullopt;
+        }
+        return out;
+    }
+    void setText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+};
+
 class DesktopWindow final : public Display {
   public:
     ~DesktopWindow() override {
+        ui::Pasteboard::general().setSystemClipboard(nullptr);
         if (surface_) {
             cairo_surface_destroy(surface_);
         }
@@ -82,6 +105,7 @@ class DesktopWindow final : public Display {
             return foundation::Status::error("cannot make the window's frame buffer");
         }
         SDL_StopTextInput();
+        ui::Pasteboard::general().setSystemClipboard(std::make_shared<SdlClipboard>());
         return foundation::Status::ok();
     }
 

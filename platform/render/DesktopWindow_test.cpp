@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Display.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
@@ -78,6 +79,13 @@ class PrivateXServer {
     bool started_ = false;
 };
 
+// One X server for the whole program: SDL's video, once started, stays
+// connected to the first one.
+bool haveDisplay() {
+    static PrivateXServer server;
+    return std::getenv("DISPLAY") != nullptr;
+}
+
 SDL_Event click(Uint32 type, int x, int y) {
     SDL_Event e{};
     e.type = type;
@@ -87,9 +95,23 @@ SDL_Event click(Uint32 type, int x, int y) {
     return e;
 }
 
+foundation::Result<std::unique_ptr<Display>> openTestWindow(double zoom) {
+    WindowOptions options;
+    options.zoom = zoom;
+#if defined(APP_ASAN)
+    // SDL's start leaks a little of D-Bus where there is no session bus
+    // (as on a test machine); that is not ours to find.
+    __lsan_disable();
+#endif
+    auto display = openWindow(options);
+#if defined(APP_ASAN)
+    __lsan_enable();
+#endif
+    return display;
+}
+
 TEST(DesktopWindowTest, ShowsTheScreenAndTurnsClicksIntoTaps) {
-    PrivateXServer x;
-    if (!std::getenv("DISPLAY")) {
+    if (!haveDisplay()) {
         GTEST_SKIP() << "no display and no Xvfb";
     }
     ui::testing::UiTestEnvironment env;
@@ -101,17 +123,7 @@ TEST(DesktopWindowTest, ShowsTheScreenAndTurnsClicksIntoTaps) {
         std::make_shared<ui::TapGestureRecognizer>([&](ui::GestureRecognizer&) { ++taps; }));
     window->addSubview(target);
 
-    WindowOptions options;
-    options.zoom = 0.5;
-#if defined(APP_ASAN)
-    // SDL's start leaks a little of D-Bus where there is no session bus
-    // (as on a test machine); that is not ours to find.
-    __lsan_disable();
-#endif
-    auto display = openWindow(options);
-#if defined(APP_ASAN)
-    __lsan_enable();
-#endif
+    auto display = openTestWindow(0.5);
     ASSERT_TRUE(display.isOk()) << display.status().message();
 
     // Window pixels (40, 40) are screen points (80, 80), inside the target.
@@ -129,6 +141,29 @@ TEST(DesktopWindowTest, ShowsTheScreenAndTurnsClicksIntoTaps) {
     EXPECT_EQ(shot->pixelWidth(), 640);
     EXPECT_EQ(shot->pixel(10, 10), media::argb(255, 255, 0, 0));
     EXPECT_EQ(shot->pixel(400, 10), media::argb(255, 0, 0, 0));  // the screen under the window
+}
+
+TEST(DesktopWindowTest, ThePasteboardIsTheDesktopsClipboardWhileTheWindowIsOpen) {
+    if (!haveDisplay()) {
+        GTEST_SKIP() << "no display and no Xvfb";
+    }
+    ui::testing::UiTestEnvironment env;
+    auto& board = ui::Pasteboard::general();
+    {
+        auto display = openTestWindow(1);
+        ASSERT_TRUE(display.isOk()) << display.status().message();
+        board.setString("消息 😀 copied");
+        char* held = SDL_GetClipboardText();
+        EXPECT_STREQ(held, "消息 😀 copied");
+        SDL_free(held);
+        ASSERT_EQ(SDL_SetClipboardText("pasted from elsewhere"), 0);
+        EXPECT_EQ(board.string(), "pasted from elsewhere");
+    }
+    // The window gone, the pasteboard keeps to itself.
+    board.setString("kept in memory");
+    char* held = SDL_GetClipboardText();
+    EXPECT_STRNE(held, "kept in memory");
+    SDL_free(held);
 }
 
 TEST(HeadlessDisplayTest, RunsTheMainLoopUntilStoppedAndDrawsTheScreen) {

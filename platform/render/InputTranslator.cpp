@@ -5,6 +5,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Responder.h"
 
 namespace render {
 namespace {
@@ -113,6 +114,15 @@ void InputTranslator::handle(const InputEvent& event) {
             break;
         case InputEvent::Kind::kShake:
             app.shake();
+            break;
+        case InputEvent::Kind::kEditAction:
+            // A composition in progress is the input method's to finish.
+            if (composing_)
+                break;
+            if (ui::Responder* responder = app.firstResponder();
+                responder && responder->canPerformAction(event.text)) {
+                responder->performAction(event.text);
+            }
             break;
     }
 }

@@ -12,6 +12,8 @@
 //   input method composes, backspace and return are its own.
 // - Losing focus cancels every touch.
 // - Ctrl+Z shakes the phone (undo and redo where the screen offers them).
+// - Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+A are the edit menu's copy, cut, paste
+//   and select-all, performed by the first responder when it can.
 
 #include <memory>
 #include <string>
@@ -35,7 +37,8 @@ struct InputEvent {
         kBackspace,
         kReturn,
         kFocusLost,
-        kShake,  // the phone shaken (Ctrl+Z on the desktop)
+        kShake,       // the phone shaken (Ctrl+Z on the desktop)
+        kEditAction,  // text: the edit-menu action ("copy:", "cut:", "paste:", "selectAll:")
     };
     Kind kind = Kind::kMotion;
     // Screen points.

@@ -6,6 +6,9 @@
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -188,6 +191,45 @@ TEST_F(InputTranslatorTest, TypingAndCompositionGoToTheFirstResponder) {
     field->log.clear();
     input_.handle(typed(Kind::kText, "\r"));
     EXPECT_EQ(field->log, "insert(\n)");
+}
+
+// Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V: the edit menu's commands on the field
+// or view being typed in.
+TEST_F(InputTranslatorTest, EditKeysCopyCutAndPasteInTheFirstResponder) {
+    auto field = std::make_shared<ui::TextField>(ui::Rect{0, 0, 200, 30});
+    auto view = std::make_shared<ui::TextView>(ui::Rect{0, 40, 200, 100});
+    window_->addSubview(field);
+    window_->addSubview(view);
+    field->setText("room 42");
+    ASSERT_TRUE(field->becomeFirstResponder());
+
+    input_.handle(typed(Kind::kEditAction, "copy:"));  // nothing selected: nothing copied
+    EXPECT_FALSE(ui::Pasteboard::general().hasStrings());
+    input_.handle(typed(Kind::kEditAction, "selectAll:"));
+    input_.handle(typed(Kind::kEditAction, "cut:"));
+    EXPECT_EQ(ui::Pasteboard::general().string(), "room 42");
+    EXPECT_EQ(field->text(), "");
+    input_.handle(typed(Kind::kEditAction, "paste:"));
+    input_.handle(typed(Kind::kEditAction, "paste:"));
+    EXPECT_EQ(field->text(), "room 42room 42");
+
+    ASSERT_TRUE(view->becomeFirstResponder());
+    input_.handle(typed(Kind::kText, "你好 "));
+    input_.handle(typed(Kind::kEditAction, "paste:"));
+    EXPECT_EQ(view->text(), "你好 room 42");
+    input_.handle(typed(Kind::kEditAction, "selectAll:"));
+    input_.handle(typed(Kind::kEditAction, "copy:"));
+    EXPECT_EQ(ui::Pasteboard::general().string(), "你好 room 42");
+
+    // While an input method composes, the keys are its own.
+    input_.handle(typed(Kind::kComposition, "ni", 2));
+    input_.handle(typed(Kind::kEditAction, "cut:"));
+    EXPECT_EQ(ui::Pasteboard::general().string(), "你好 room 42");
+
+    // With nothing to type in, the keys do nothing.
+    ASSERT_TRUE(view->resignFirstResponder());
+    input_.handle(typed(Kind::kEditAction, "paste:"));
+    EXPECT_EQ(field->text(), "room 42room 42");
 }
 
 }  // namespace

@@ -17,10 +17,18 @@ namespace render {
 namespace {
 
 // Synthetic bold and oblique (the face has neither), and no hinting: hinted
-// metrics would depend on the rasteriser's settings.
+// metrics would depend on the rasteriser's settings. The emoji font is all
+// embedded colour bitmaps of one size: it keeps them, takes the size asked
+// for instead of theirs (cairo scales the bitmaps), and is neither
+// emboldened nor slanted. Pango asks for the family "emoji" for the runs it
+// finds to be emoji.
 constexpr const char* kFontConfiguration = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
+  <alias binding="same">
+    <family>emoji</family>
+    <prefer><family>Noto Color Emoji</family></prefer>
+  </alias>
   <match target="pattern">
     <edit name="hinting" mode="assign"><bool>false</bool></edit>
     <edit name="hintstyle" mode="assign"><const>hintnone</const></edit>
@@ -29,12 +37,19 @@ constexpr const char* kFontConfiguration = R"(<?xml version="1.0"?>
     <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
   </match>
   <match target="font">
+    <test name="family"><string>Noto Color Emoji</string></test>
+    <edit name="embeddedbitmap" mode="assign"><bool>true</bool></edit>
+    <edit name="pixelsize" mode="assign"><name target="pattern">pixelsize</name></edit>
+  </match>
+  <match target="font">
+    <test name="family"><string>WenQuanYi Micro Hei</string></test>
     <test name="weight" compare="less_eq"><const>medium</const></test>
     <test target="pattern" name="weight" compare="more"><const>medium</const></test>
     <edit name="embolden" mode="assign"><bool>true</bool></edit>
     <edit name="weight" mode="assign"><const>bold</const></edit>
   </match>
   <match target="font">
+    <test name="family"><string>WenQuanYi Micro Hei</string></test>
     <test name="slant"><const>roman</const></test>
     <test target="pattern" name="slant" compare="not_eq"><const>roman</const></test>
     <edit name="matrix" mode="assign">
@@ -50,7 +65,7 @@ constexpr const char* kFontConfiguration = R"(<?xml version="1.0"?>
 }  // namespace
 
 foundation::Result<std::shared_ptr<PangoFonts>> PangoFonts::create(
-    const std::filesystem::path& fontFile) {
+    const std::filesystem::path& fontFile, const std::filesystem::path& emojiFontFile) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fontFile, ec)) {
         return foundation::Status::error("font file missing: " + fontFile.string() +
@@ -65,8 +80,12 @@ foundation::Result<std::shared_ptr<PangoFonts>> PangoFonts::create(
                                 reinterpret_cast<const FcChar8*>(fontFile.c_str()))) {
         return foundation::Status::error("font file unusable: " + fontFile.string());
     }
-    // Only the first face of the collection: the monospaced second face must
-    // never win a match.
+    fonts->hasEmoji_ = !emojiFontFile.empty() &&
+                       std::filesystem::is_regular_file(emojiFontFile, ec) &&
+                       FcConfigAppFontAddFile(fonts->config_, reinterpret_cast<const FcChar8*>(
+                                                                  emojiFontFile.c_str()));
+    // Only the first face of each file: the monospaced second face of the
+    // collection must never win a match.
     FcFontSet* set = FcConfigGetFonts(fonts->config_, FcSetApplication);
     if (!set) {
         return foundation::Status::error("no font in " + fontFile.string());

@@ -3,10 +3,12 @@
 // pango objects around it.
 //
 // The font is loaded from its file into a fontconfig configuration of our
-// own (no system configuration, no other fonts, hinting off), so a text
-// measures the same on every machine that has the same font file, whatever
-// else is installed there. Bold and italic are synthesised from the regular
-// face by our own rules.
+// own (no system configuration, hinting off), so a text measures the same on
+// every machine that has the same font files, whatever else is installed
+// there. Bold and italic are synthesised from the regular face by our own
+// rules. The only other font is the colour emoji one: pango takes it for
+// emoji (and for nothing the main font has), as the phone draws received
+// emoji in colour. Without its file emoji show as boxes.
 //
 // Pango's objects are not thread-safe: every use goes through lock().
 
@@ -26,11 +28,18 @@ namespace render {
 // scripts/bootstrap): CJK and Latin in one face.
 inline constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 inline constexpr const char* kFontFamily = "WenQuanYi Micro Hei";
+// Noto Color Emoji from Debian's fonts-noto-color-emoji (scripts/bootstrap):
+// colour bitmaps, scaled to the text's size.
+inline constexpr const char* kDefaultEmojiFontFile =
+    "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+inline constexpr const char* kEmojiFontFamily = "Noto Color Emoji";
 
 class PangoFonts {
   public:
+    // An empty `emojiFontFile`, or one that is missing, leaves emoji out.
     static foundation::Result<std::shared_ptr<PangoFonts>> create(
-        const std::filesystem::path& fontFile = kDefaultFontFile);
+        const std::filesystem::path& fontFile = kDefaultFontFile,
+        const std::filesystem::path& emojiFontFile = kDefaultEmojiFontFile);
     // Created on first use from the default font file; null when it is missing.
     static std::shared_ptr<PangoFonts> shared();
 
@@ -39,6 +48,8 @@ class PangoFonts {
     PangoFonts& operator=(const PangoFonts&) = delete;
 
     std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
+    // Whether emoji draw from the colour emoji font.
+    bool hasEmoji() const { return hasEmoji_; }
     PangoFontMap* fontMap() const { return fontMap_; }
     // A context for measuring: 72 dots per inch (one point per unit),
     // unhinted metrics, unrounded glyph positions.
@@ -53,6 +64,7 @@ class PangoFonts {
     FcConfig* config_ = nullptr;
     PangoFontMap* fontMap_ = nullptr;
     PangoContext* context_ = nullptr;
+    bool hasEmoji_ = false;
 };
 
 }  // namespace render

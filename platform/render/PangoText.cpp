@@ -238,9 +238,7 @@ PangoText::PangoText(PangoContext* context, const AttributedString& text, double
                           style.lineBreakMode == ui::LineBreakMode::TruncateMiddle;
     if (bounded) {
         pango_layout_set_width(pango_, toUnits(maxWidth));
-        pango_layout_set_wrap(pango_, style.lineBreakMode == ui::LineBreakMode::CharWrap
-                                          ? PANGO_WRAP_CHAR
-                                          : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(pango_, PANGO_WRAP_WORD_CHAR);
         if (ellipsis && maxLines > 0) {
             pango_layout_set_ellipsize(
                 pango_,

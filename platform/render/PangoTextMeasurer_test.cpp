@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -83,6 +84,56 @@ TEST_F(PangoTextMeasurerTest, WrapsAtWordsAndAtAnyIdeograph) {
     EXPECT_EQ(cjk.lines[0].range.length, 6u);
     EXPECT_EQ(cjk.lines[0].width, 96);
     EXPECT_EQ(cjk.lines[2].width, 80);
+}
+
+// The chat's bubbles wrap "at characters": Latin words stay whole ("roo" /
+// "m" would read as a typo), CJK breaks between any two characters.
+TEST_F(PangoTextMeasurerTest, CharacterWrappingKeepsLatinWordsWhole) {
+    ParagraphStyle chars;
+    chars.lineBreakMode = LineBreakMode::CharWrap;
+    const auto isLetter = [](char16_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+    for (const char* s : {"Please meet in the conference room after lunch",
+                          "进入room之前 please knock 然后等待", "a verylongwordthatcannotfitinoneline"}) {
+        const AttributedString sample = text(s, Font::system(15), chars);
+        const auto layout = measurer_->layout(sample, 100);
+        EXPECT_GT(layout.lineCount(), 1u) << s;
+        const std::u16string& units = sample.utf16();
+        for (std::size_t i = 0; i + 1 < layout.lineCount(); ++i) {
+            const ui::Range line = layout.lines[i].range;
+            const bool cutsAWord = isLetter(units[line.end() - 1]) && isLetter(units[line.end()]);
+            // Only a word wider than the whole line may be cut.
+            const bool allOneWord = std::all_of(units.begin() + line.location,
+                                                units.begin() + line.end(), isLetter);
+            EXPECT_TRUE(!cutsAWord || allOneWord) << s << " line " << i;
+            EXPECT_LE(layout.lines[i].width, 100) << s;
+        }
+        // The same lines as word wrapping.
+        ParagraphStyle words;
+        const auto wordLayout = measurer_->layout(text(s, Font::system(15), words), 100);
+        EXPECT_EQ(wordLayout.size, layout.size) << s;
+    }
+
+    const auto cjk = measurer_->layout(text("企业即时通讯专家问答短流程商机项目", Font::system(16), chars), 100);
+    ASSERT_EQ(cjk.lineCount(), 3u);
+    EXPECT_EQ(cjk.lines[0].range.length, 6u);
+}
+
+// Emoji measure with the colour emoji font, one advance per picture.
+TEST_F(PangoTextMeasurerTest, EmojiMeasureWithTheEmojiFont) {
+    ASSERT_TRUE(measurer_->fonts()->hasEmoji());
+    const ui::Size one = measurer_->size(text("😀"));
+    const ui::Size ideograph = measurer_->size(text("好"));
+    EXPECT_GT(one.width, ideograph.width);  // a box would be narrower than an ideograph
+    const ui::Size two = measurer_->size(text("😀😀"));
+    EXPECT_EQ(two.width, 2 * one.width);
+    // A sequence is one picture: a skin tone or a family takes one advance.
+    EXPECT_EQ(measurer_->size(text("👍🏽")).width, measurer_->size(text("👍")).width);
+    EXPECT_EQ(measurer_->size(text("👨‍👩‍👧")).width, one.width);
+    // Without the emoji font they are missing-glyph boxes.
+    auto bare = PangoFonts::create(kDefaultFontFile, "");
+    ASSERT_TRUE(bare.isOk());
+    EXPECT_FALSE((*bare)->hasEmoji());
+    EXPECT_NE(PangoTextMeasurer(*bare).size(text("😀")).width, one.width);
 }
 
 TEST_F(PangoTextMeasurerTest, TrailingSpacesHangAtTheWidthTheyWereMeasuredIn) {

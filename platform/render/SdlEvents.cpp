@@ -47,15 +47,33 @@ std::optional<InputEvent> toInputEvent(const SDL_Event& event, double zoom) {
                 case SDLK_KP_ENTER:
                     out.kind = InputEvent::Kind::kReturn;
                     return out;
+                default:
+                    break;
+            }
+            if ((event.key.keysym.mod & KMOD_CTRL) == 0) {
+                return std::nullopt;
+            }
+            switch (event.key.keysym.sym) {
                 case SDLK_z:
-                    if ((event.key.keysym.mod & KMOD_CTRL) == 0) {
-                        return std::nullopt;
-                    }
                     out.kind = InputEvent::Kind::kShake;
                     return out;
+                case SDLK_c:
+                    out.text = "copy:";
+                    break;
+                case SDLK_x:
+                    out.text = "cut:";
+                    break;
+                case SDLK_v:
+                    out.text = "paste:";
+                    break;
+                case SDLK_a:
+                    out.text = "selectAll:";
+                    break;
                 default:
                     return std::nullopt;
             }
+            out.kind = InputEvent::Kind::kEditAction;
+            return out;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 out.kind = InputEvent::Kind::kFocusLost;

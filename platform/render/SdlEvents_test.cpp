@@ -72,12 +72,21 @@ TEST(SdlEventsTest, TextCompositionKeysAndFocus) {
         SDL_Keycode code;
         std::optional<Kind> kind;
         Uint16 mod = KMOD_NONE;
+        const char* action = "";
     } keys[] = {{SDLK_BACKSPACE, Kind::kBackspace},
                 {SDLK_RETURN, Kind::kReturn},
                 {SDLK_KP_ENTER, Kind::kReturn},
+                {SDLK_RETURN, Kind::kReturn, KMOD_LCTRL},
                 {SDLK_a, std::nullopt},
+                {SDLK_c, std::nullopt},
+                {SDLK_v, std::nullopt, KMOD_SHIFT},
                 {SDLK_z, std::nullopt},
-                {SDLK_z, Kind::kShake, KMOD_LCTRL}};
+                {SDLK_q, std::nullopt, KMOD_LCTRL},
+                {SDLK_z, Kind::kShake, KMOD_LCTRL},
+                {SDLK_c, Kind::kEditAction, KMOD_LCTRL, "copy:"},
+                {SDLK_x, Kind::kEditAction, KMOD_RCTRL, "cut:"},
+                {SDLK_v, Kind::kEditAction, KMOD_LCTRL | KMOD_SHIFT, "paste:"},
+                {SDLK_a, Kind::kEditAction, KMOD_LCTRL, "selectAll:"}};
     for (const auto& key : keys) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
@@ -87,6 +96,7 @@ TEST(SdlEventsTest, TextCompositionKeysAndFocus) {
         EXPECT_EQ(out.has_value(), key.kind.has_value()) << key.code;
         if (out && key.kind) {
             EXPECT_EQ(out->kind, *key.kind);
+            EXPECT_EQ(out->text, key.action) << key.code;
         }
     }
 

@@ -98,6 +98,67 @@ TEST_F(ViewRendererTest, SmallTreeMatchesItsSnapshot) {
     EXPECT_TRUE(status.isOk()) << status.message();
 }
 
+// Received emoji draw from the colour emoji font, at the sizes the screens
+// use, inside the box they were measured in (row heights come from there).
+TEST_F(ViewRendererTest, EmojiDrawInColourWithinTheirMeasuredBox) {
+    for (double size : {10.0, 12.0, 15.0, 17.0, 30.0}) {
+        ui::View root(ui::Rect{0, 0, 120, 80});
+        root.setBackgroundColor(ui::Color::white());
+        auto label = std::make_shared<ui::Label>(ui::Rect{10, 10, 0, 0});
+        label->setFont(ui::Font::system(size));
+        label->setText("😀");
+        label->sizeToFit();
+        root.addSubview(label);
+        const ui::Rect box = label->frame();
+        EXPECT_GT(box.width(), size) << size;  // the emoji font's advance, not a box's
+
+        auto shot = renderView(root, {.scale = 2});
+        ASSERT_TRUE(shot.isOk()) << shot.status().message();
+        int yellow = 0;
+        int outside = 0;
+        for (int y = 0; y < shot->pixelHeight(); ++y) {
+            for (int x = 0; x < shot->pixelWidth(); ++x) {
+                const std::uint32_t p = shot->pixel(x, y);
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                if (r > 200 && g > 150 && b < 100)
+                    ++yellow;
+                const bool inBox = box.contains({(x + 0.5) / 2, (y + 0.5) / 2});
+                if (p != media::argb(255, 255, 255, 255) && !inBox)
+                    ++outside;
+            }
+        }
+        EXPECT_GT(yellow, static_cast<int>(size * size * 4 / 10)) << size;
+        EXPECT_EQ(outside, 0) << size;
+    }
+}
+
+// Emoji beside text in one line, sequences (skin tone, family) as one
+// picture each, and a bubble's text wrapped at words.
+TEST_F(ViewRendererTest, TextWithEmojiMatchesItsSnapshot) {
+    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 220, 150});
+    root->setBackgroundColor(ui::Color::white());
+    const struct {
+        const char* text;
+        ui::Font font;
+        ui::Rect frame;
+    } lines[] = {
+        {"收到 😀👍🏽❤️ 好的", ui::Font::system(15), {8, 6, 204, 22}},
+        {"👨‍👩‍👧 family ☀ ✔", ui::Font::boldSystem(17), {8, 30, 204, 24}},
+        {"Please meet in the conference room 🙂 会议室见", ui::Font::system(15),
+         {8, 58, 150, 86}},
+    };
+    for (const auto& line : lines) {
+        auto label = std::make_shared<ui::Label>(line.frame);
+        label->setFont(line.font);
+        label->setNumberOfLines(0);
+        label->setLineBreakMode(ui::LineBreakMode::CharWrap);
+        label->setText(line.text);
+        root->addSubview(label);
+    }
+    auto status = testing::matchesSnapshot(*root, kSnapshots / "text_with_emoji.png", 2);
+    EXPECT_TRUE(status.isOk()) << status.message();
+}
+
 TEST_F(ViewRendererTest, ViewIsDrawnFromItsFramesTopLeft) {
     auto parent = std::make_shared<ui::View>(ui::Rect{0, 0, 100, 100});
     auto child = std::make_shared<ui::View>(ui::Rect{30, 40, 10, 5});

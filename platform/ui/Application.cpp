@@ -6,6 +6,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/ToolkitStrings.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -23,13 +24,15 @@ class ShakeUndoAlert : public AlertViewDelegate {
   public:
     ShakeUndoAlert(std::weak_ptr<View> window, bool undo, bool redo)
         : window_(std::move(window)), undo_(undo), redo_(redo) {}
-    void clickedButtonAtIndex(AlertView& alert, int index) override {
+    // Buttons: cancel (0), then undo when offered, then redo when offered.
+    void clickedButtonAtIndex(AlertView&, int index) override {
         auto window = window_.lock();
         UndoManager* manager = window ? window->undoManager() : nullptr;
-        const std::string title = alert.buttonTitleAtIndex(index);
-        if (manager && undo_ && title == "撤销") {
+        if (!manager || index < 1)
+            return;
+        if (undo_ && index == 1) {
             manager->undo();
-        } else if (manager && redo_ && title == "重做") {
+        } else if (redo_ && index == (undo_ ? 2 : 1)) {
             manager->redo();
         }
     }
@@ -63,13 +66,13 @@ void Application::shake() {
         return;
     }
     std::vector<std::string> buttons;
-    if (canUndo) buttons.push_back("撤销");
-    if (canRedo) buttons.push_back("重做");
+    if (canUndo) buttons.push_back(toolkitString("Undo"));
+    if (canRedo) buttons.push_back(toolkitString("Redo"));
     // The alert holds its delegate weakly; the latest one is kept here.
     static std::shared_ptr<ShakeUndoAlert> answer;
     answer = std::make_shared<ShakeUndoAlert>(window->weak_from_this(), canUndo, canRedo);
-    auto alert = std::make_shared<AlertView>(canUndo ? "撤销" : "重做", "", answer, "取消",
-                                             std::move(buttons));
+    auto alert = std::make_shared<AlertView>(buttons.front(), "", answer,
+                                             toolkitString("Cancel"), std::move(buttons));
     alert->show();
 }
 

@@ -144,6 +144,10 @@ void AttributedString::setForegroundColor(Range range, const Color& color) {
     forEachRunIn(range, [&](TextAttributes& a) { a.foregroundColor = color; });
 }
 
+void AttributedString::setBackgroundColor(Range range, const Color& color) {
+    forEachRunIn(range, [&](TextAttributes& a) { a.backgroundColor = color; });
+}
+
 void AttributedString::setUnderline(Range range, UnderlineStyle style) {
     forEachRunIn(range, [&](TextAttributes& a) { a.underline = style; });
 }

@@ -27,8 +27,13 @@ using foundation::Range;
 enum class TextAlignment { Left, Center, Right, Justified, Natural };
 
 enum class LineBreakMode {
-    WordWrap,        // wrap at word boundaries (any CJK character is one)
-    CharWrap,        // wrap at any character
+    // Wrap at word boundaries (between any two CJK characters there is
+    // one); a word wider than the line breaks between its characters.
+    WordWrap,
+    // The phone's "wrap at characters" as its labels read: the same lines as
+    // WordWrap. A Latin word cut at the edge ("roo" / "m") reads as a typo,
+    // so only CJK text breaks between characters.
+    CharWrap,
     Clip,            // stop at the edge
     TruncateHead,    // "…end"
     TruncateTail,    // "start…"
@@ -128,6 +133,7 @@ class AttributedString {
     void addAttributes(Range range, const TextAttributes& attributes);
     void setFont(Range range, const Font& font);
     void setForegroundColor(Range range, const Color& color);
+    void setBackgroundColor(Range range, const Color& color);
     void setUnderline(Range range, UnderlineStyle style);
     void setLink(Range range, std::string address);
     void removeLink(Range range);

@@ -140,7 +140,6 @@ TextLayout FixedMetricsTextMeasurer::layout(const AttributedString& text, double
     };
     std::vector<Span> spans;
     const bool wrap = std::isfinite(maxWidth);
-    const bool charWrap = style.lineBreakMode == LineBreakMode::CharWrap;
     std::size_t i = 0;
     while (i < clusters.size()) {
         std::size_t begin = i;
@@ -164,12 +163,8 @@ TextLayout FixedMetricsTextMeasurer::layout(const AttributedString& text, double
             double next = pen + k.advance;
             if (wrap && next > maxWidth + kEpsilon && i > begin) {
                 std::size_t at = i;
-                if (!charWrap) {
-                    if (k.breakBefore) {
-                        at = i;
-                    } else if (lastBreak > begin) {
-                        at = lastBreak;
-                    }
+                if (!k.breakBefore && lastBreak > begin) {
+                    at = lastBreak;
                 }
                 spans.push_back({begin, at, false});
                 i = at;

@@ -57,9 +57,32 @@ TEST(FixedMetricsTextMeasurerTest, WrapsAtWordsAndAnywhereInCjk) {
     ASSERT_EQ(l.lineCount(), 3u);
     EXPECT_EQ(l.lines[0].range, (Range{0, 4}));
 
-    // Character wrapping ignores word boundaries.
-    l = m.layout(text("ab cdef", 10, LineBreakMode::CharWrap), 20);
-    EXPECT_EQ(l.lines[0].range, (Range{0, 4}));
+}
+
+// The chat's "wrap at characters" keeps Latin words whole ("roo" | "m" would
+// read as a typo) and breaks CJK between any two characters, like word wrap.
+TEST(FixedMetricsTextMeasurerTest, CharacterWrappingKeepsLatinWordsWhole) {
+    FixedMetricsTextMeasurer m;
+    const struct {
+        const char* text;
+        double width;
+        std::vector<Range> lines;
+    } cases[] = {
+        {"ab cdef", 20, {{0, 3}, {3, 4}}},
+        {"the room", 30, {{0, 4}, {4, 4}}},
+        {"新room里", 30, {{0, 5}, {5, 1}}},
+        {"一二三四五", 30, {{0, 3}, {3, 2}}},
+        {"abcdefg", 20, {{0, 4}, {4, 3}}},  // wider than the line: between characters
+    };
+    for (LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap}) {
+        for (const auto& c : cases) {
+            const TextLayout l = m.layout(text(c.text, 10, mode), c.width);
+            std::vector<Range> lines;
+            for (const auto& line : l.lines)
+                lines.push_back(line.range);
+            EXPECT_EQ(lines, c.lines) << c.text << " mode " << static_cast<int>(mode);
+        }
+    }
 }
 
 TEST(FixedMetricsTextMeasurerTest, HardBreaksSpacingAndLineLimits) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ToolkitStrings.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -15,9 +16,10 @@ constexpr double kHeight = 36;
 constexpr double kArrowGap = 8;
 constexpr double kItemPadding = 12;
 
+// Titles are the toolkit's text keys.
 const MenuItem kStandard[] = {
-    {"剪切", "cut:"},    {"拷贝", "copy:"},      {"粘贴", "paste:"},
-    {"选择", "select:"}, {"全选", "selectAll:"}, {"删除", "delete:"},
+    {"Cut", "cut:"},       {"Copy", "copy:"},           {"Paste", "paste:"},
+    {"Select", "select:"}, {"Select All", "selectAll:"}, {"Delete", "delete:"},
 };
 
 Responder* chainStart() {
@@ -80,7 +82,7 @@ std::vector<MenuItem> MenuController::visibleItems() const {
         return out;
     for (const MenuItem& m : kStandard) {
         if (r->canPerformAction(m.action))
-            out.push_back(m);
+            out.push_back({toolkitString(m.title), m.action});
     }
     for (const MenuItem& m : items_) {
         if (r->canPerformAction(m.action))

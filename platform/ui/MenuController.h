@@ -1,9 +1,10 @@
 #pragma once
 // The shared edit menu: a black bar of commands above a target rectangle.
-// It shows the standard commands ("剪切", "拷贝", "粘贴", "选择", "全选",
-// "删除") and the custom items that the first responder (or a responder
-// after it) can perform; choosing one performs its action along the
-// responder chain and hides the menu. The menu is a view in the target's
+// It shows the standard commands (cut, copy, paste, select, select all,
+// delete: "剪切", "拷贝"... in Chinese, see ToolkitStrings.h) and the
+// custom items that the first responder (or a responder after it) can
+// perform; choosing one performs its action along the responder chain and
+// hides the menu. The menu is a view in the target's
 // window while visible, so it draws and takes taps like any view.
 
 #include <memory>

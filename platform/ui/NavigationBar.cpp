@@ -4,6 +4,7 @@
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ToolkitStrings.h"
 
 namespace ui {
 
@@ -151,7 +152,7 @@ void NavigationBar::reload() {
         std::string label =
             back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
         if (label.empty())
-            label = "Back";
+            label = toolkitString("Back");
         back_->setTitle("\u2039 " + label);
         back_->titleLabel()->setFont(Font::system(17));
         back_->addAction(ControlEvent::TouchUpInside, [this](Control&) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -31,6 +32,27 @@ TEST(NavigationBar, TitleButtonsTakeTheBarsTint) {
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(right->titleLabel()->textColor(), Color::white());
     EXPECT_EQ(left->titleLabel()->textColor(), Color::rgb255(255, 200, 0));
+}
+
+// Under an untitled screen the back button says "back" in the app's
+// language, not in the toolkit's English.
+TEST(NavigationBar, AnUntitledBackButtonSpeaksTheAppsLanguage) {
+    testing::UiTestEnvironment ui;
+    auto& strings = foundation::LocalizedStrings::shared();
+    NavigationItem untitled;
+    NavigationItem titled;
+    titled.setTitle("会话");
+    NavigationItem top;
+    auto backTitle = [&](NavigationItem& below) {
+        auto bar = std::make_shared<NavigationBar>();
+        bar->setItems({&below, &top});
+        return bar->backButton() ? bar->backButton()->currentTitle() : std::string("(none)");
+    };
+    EXPECT_EQ(backTitle(untitled), "\u2039 返回");
+    EXPECT_EQ(backTitle(titled), "\u2039 会话");
+    strings.setLanguage("en");
+    EXPECT_EQ(backTitle(untitled), "\u2039 Back");
+    strings.setLanguage("zh");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/SearchBar.h"
 
+#include "platform/ui/ToolkitStrings.h"
+
 namespace ui {
 
 namespace {
@@ -23,7 +25,7 @@ SearchBar::SearchBar(const Rect& frame) : View(frame) {
     });
     addSubview(field_);
     cancel_ = std::make_shared<Button>(ButtonType::System);
-    cancel_->setTitle("取消");
+    cancel_->setTitle(toolkitString("Cancel"));
     cancel_->titleLabel()->setFont(Font::system(17));
     cancel_->addAction(ControlEvent::TouchUpInside, [this](Control&) {
         if (delegate_)

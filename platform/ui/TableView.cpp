@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/ui/Label.h"
+#include "platform/ui/ToolkitStrings.h"
 
 namespace ui {
 
@@ -880,7 +881,7 @@ bool TableView::showDeleteConfirmation(const IndexPath& path) {
     if (!cell)
         return false;
     std::string title =
-        delegate_ ? delegate_->titleForDeleteConfirmationButton(*this, path) : "删除";
+        delegate_ ? delegate_->titleForDeleteConfirmationButton(*this, path) : toolkitString("Delete");
     deleting_ = path;
     cell->showDeleteConfirmation(title, [this, path] {
         hideDeleteConfirmation();

@@ -24,6 +24,7 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/ToolkitStrings.h"
 
 namespace ui {
 
@@ -127,7 +128,7 @@ class TableViewDelegate : public ScrollViewDelegate {
     virtual std::string titleForDeleteConfirmationButton(TableView& table, const IndexPath& path) {
         (void)table;
         (void)path;
-        return "删除";
+        return toolkitString("Delete");
     }
     virtual void accessoryButtonTapped(TableView& table, const IndexPath& path) {
         (void)table;

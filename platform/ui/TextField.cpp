@@ -333,6 +333,9 @@ void TextField::draw(GraphicsContext& context, const Rect&) {
         if (!placeholder && buffer_.hasMarked() && !secure_) {
             s.setUnderline(buffer_.marked(), UnderlineStyle::Single);
         }
+        if (!placeholder && editing_ && buffer_.selection().length > 0) {
+            s.setBackgroundColor(buffer_.selection(), selectionColor(tintColor()));
+        }
         double h = font_.lineHeight();
         context.save();
         context.clipToRect(r);

@@ -8,8 +8,14 @@
 #include <string_view>
 
 #include "platform/foundation/Text.h"
+#include "platform/ui/Color.h"
 
 namespace ui {
+
+// The highlight behind selected text, from the view's tint.
+inline Color selectionColor(const Color& tint) {
+    return tint.withAlpha(0.25);
+}
 
 enum class KeyboardType {
     Default,

@@ -93,6 +93,8 @@ AttributedString TextView::displayText() const {
     AttributedString s(buffer_.text(), a);
     if (buffer_.hasMarked())
         s.setUnderline(buffer_.marked(), UnderlineStyle::Single);
+    if (editing_ && buffer_.selection().length > 0)
+        s.setBackgroundColor(buffer_.selection(), selectionColor(tintColor()));
     return s;
 }
 
