@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -78,6 +81,13 @@ class PrivateXServer {
     bool started_ = false;
 };
 
+// One X server for the whole run: SDL keeps its first display connection
+// for the rest of the process, so a second server would not be reached.
+bool haveDisplay() {
+    static PrivateXServer server;
+    return std::getenv("DISPLAY") != nullptr;
+}
+
 SDL_Event click(Uint32 type, int x, int y) {
     SDL_Event e{};
     e.type = type;
@@ -88,8 +98,7 @@ SDL_Event click(Uint32 type, int x, int y) {
 }
 
 TEST(DesktopWindowTest, ShowsTheScreenAndTurnsClicksIntoTaps) {
-    PrivateXServer x;
-    if (!std::getenv("DISPLAY")) {
+    if (!haveDisplay()) {
         GTEST_SKIP() << "no display and no Xvfb";
     }
     ui::testing::UiTestEnvironment env;
@@ -129,6 +138,53 @@ TEST(DesktopWindowTest, ShowsTheScreenAndTurnsClicksIntoTaps) {
     EXPECT_EQ(shot->pixelWidth(), 640);
     EXPECT_EQ(shot->pixel(10, 10), media::argb(255, 255, 0, 0));
     EXPECT_EQ(shot->pixel(400, 10), media::argb(255, 0, 0, 0));  // the screen under the window
+}
+
+TEST(DesktopWindowTest, SleepsUntilWorkIsPostedFromAnotherThread) {
+    if (!haveDisplay()) {
+        GTEST_SKIP() << "no display and no Xvfb";
+    }
+    ui::testing::UiTestEnvironment env;
+    auto window = env.showWindow();
+#if defined(APP_ASAN)
+    __lsan_disable();
+#endif
+    auto display = openWindow();
+#if defined(APP_ASAN)
+    __lsan_enable();
+#endif
+    ASSERT_TRUE(display.isOk()) << display.status().message();
+
+    // The loop waits in SDL with no timeout: only the post's wake-up can end
+    // it in time. Closing the window is the way out should the wake-up fail.
+    bool ran = false;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        foundation::RunLoop::main().post([&] {
+            ran = true;
+            (*display)->stop();
+        });
+    });
+    std::atomic<bool> ended{false};
+    std::thread fallback([&] {
+        for (int i = 0; i < 500 && !ended; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended) {
+            return;
+        }
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    (*display)->run();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ended = true;
+    poster.join();
+    fallback.join();
+    EXPECT_TRUE(ran);
+    EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 TEST(HeadlessDisplayTest, RunsTheMainLoopUntilStoppedAndDrawsTheScreen) {
