@@ -17,6 +17,7 @@ struct RunLoop::Impl {
     std::deque<std::function<void()>> blocks;
     bool stopRequested = false;
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
+    std::atomic<Waker> waker{nullptr};
 
     bool popOne(std::function<void()>& out) {
         std::lock_guard lock(mutex);
@@ -56,9 +57,15 @@ void RunLoop::post(std::function<void()> block) {
         impl_->blocks.push_back(std::move(block));
     }
     impl_->cv.notify_one();
+    if (Waker wake = impl_->waker.load(std::memory_order_acquire))
+        wake();
     // A virtual clock settling on the main thread waits for background work
     // and must wake up to run what that work posted here.
     work_tracker::wake();
+}
+
+void RunLoop::setWaker(Waker waker) {
+    impl_->waker.store(waker, std::memory_order_release);
 }
 
 void RunLoop::run() {

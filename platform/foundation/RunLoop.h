@@ -21,6 +21,12 @@ public:
 
     void post(std::function<void()> block);
 
+    // Called after every post(), on the posting thread, so that a loop that
+    // sleeps somewhere else (the window waiting for input) wakes to run what
+    // came. Set before other threads post; nullptr removes it.
+    using Waker = void (*)();
+    void setWaker(Waker waker);
+
     // Runs until stop() is called (the app's loop).
     void run();
     void stop();

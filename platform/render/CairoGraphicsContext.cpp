@@ -222,6 +222,13 @@ void CairoGraphicsContext::clipToRect(const ui::Rect& rect, double cornerRadius)
     cairo_clip(cr_);
 }
 
+bool CairoGraphicsContext::isClippedOut(const ui::Rect& rect) const {
+    // The clip's bounding box in user space: conservative under rotation.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    return rect.maxX() <= x1 || rect.x() >= x2 || rect.maxY() <= y1 || rect.y() >= y2;
+}
+
 void CairoGraphicsContext::beginTransparencyLayer(double alpha) {
     cairo_push_group(cr_);
     layerAlphas_.push_back(std::clamp(alpha, 0.0, 1.0));

@@ -22,6 +22,7 @@ class CairoGraphicsContext final : public ui::GraphicsContext {
     void translate(double dx, double dy) override;
     void concatTransform(const ui::AffineTransform& transform) override;
     void clipToRect(const ui::Rect& rect, double cornerRadius = 0) override;
+    bool isClippedOut(const ui::Rect& rect) const override;
     void beginTransparencyLayer(double alpha) override;
     void endTransparencyLayer() override;
     void setBlendMode(ui::BlendMode mode) override;

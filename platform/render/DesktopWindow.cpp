@@ -28,9 +28,21 @@
 namespace render {
 namespace {
 
-// How long the loop sleeps in SDL when nothing happens: the main queue gets
-// no wake-up from SDL, so this bounds how late posted work runs.
-constexpr int kIdleWaitMs = 8;
+// The loop sleeps in SDL until input or work comes: a post to the main run
+// loop (a timer firing posts too) pushes one wake-up event, and no more until
+// the loop has taken it. Only a running animation wakes it on its own, once a
+// frame.
+std::atomic<bool> wakePending{false};
+std::atomic<Uint32> wakeEventType{0};
+
+void wakeLoop() {
+    if (wakePending.exchange(true)) {
+        return;
+    }
+    SDL_Event wake{};
+    wake.type = wakeEventType.load();
+    SDL_PushEvent(&wake);
+}
 
 // The desktop's clipboard (the X or Wayland selection SDL serves).
 class SdlClipboard final : public ui::SystemClipboard {
@@ -106,25 +118,43 @@ class DesktopWindow final : public Display {
         }
         SDL_StopTextInput();
         ui::Pasteboard::general().setSystemClipboard(std::make_shared<SdlClipboard>());
+        if (wakeEventType.load() == 0) {
+            const Uint32 type = SDL_RegisterEvents(1);
+            wakeEventType.store(type == static_cast<Uint32>(-1) ? SDL_USEREVENT : type);
+        }
         return foundation::Status::ok();
     }
 
     void run() override {
         running_ = true;
         auto& loop = foundation::RunLoop::main();
+        loop.setWaker(&wakeLoop);
+        bool firstTurn = true;
         while (running_) {
+            // No sleep for the first frame nor for work posted before the
+            // waker was there.
+            const int waitMs = firstTurn || loop.pendingCount() > 0
+                                   ? 0
+                                   : RedrawTracker::waitMs(ui::Animator::runningCount());
+            firstTurn = false;
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
+            const bool got = waitMs < 0 ? SDL_WaitEvent(&event) != 0
+                                        : SDL_WaitEventTimeout(&event, waitMs) != 0;
+            if (got) {
                 do {
                     handle(event);
                 } while (SDL_PollEvent(&event));
             }
+            // Cleared before draining: whatever is posted from here on wakes
+            // the next wait.
+            wakePending.store(false);
             loop.runUntilIdle();
             followKeyboard();
             if (needsDrawing()) {
                 draw();
             }
         }
+        loop.setWaker(nullptr);
     }
 
     void stop() override {

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -164,6 +167,47 @@ TEST(DesktopWindowTest, ThePasteboardIsTheDesktopsClipboardWhileTheWindowIsOpen)
     char* held = SDL_GetClipboardText();
     EXPECT_STRNE(held, "kept in memory");
     SDL_free(held);
+}
+
+TEST(DesktopWindowTest, SleepsUntilWorkIsPostedFromAnotherThread) {
+    if (!haveDisplay()) {
+        GTEST_SKIP() << "no display and no Xvfb";
+    }
+    ui::testing::UiTestEnvironment env;
+    auto window = env.showWindow();
+    auto display = openTestWindow(1);
+    ASSERT_TRUE(display.isOk()) << display.status().message();
+
+    // The loop waits in SDL with no timeout: only the post's wake-up can end
+    // it in time. Closing the window is the way out should the wake-up fail.
+    bool ran = false;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        foundation::RunLoop::main().post([&] {
+            ran = true;
+            (*display)->stop();
+        });
+    });
+    std::atomic<bool> ended{false};
+    std::thread fallback([&] {
+        for (int i = 0; i < 500 && !ended; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended) {
+            return;
+        }
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    (*display)->run();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ended = true;
+    poster.join();
+    fallback.join();
+    EXPECT_TRUE(ran);
+    EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 TEST(HeadlessDisplayTest, RunsTheMainLoopUntilStoppedAndDrawsTheScreen) {

@@ -21,6 +21,14 @@ class RedrawTracker {
     bool needsDrawing(bool forced, std::size_t runningAnimations,
                       const std::vector<ui::Window*>& visibleWindows);
 
+    // How long the loop may sleep waiting for input or posted work before
+    // its next turn: -1 (until something comes) unless an animation runs,
+    // which needs a frame at the display's rate.
+    static int waitMs(std::size_t runningAnimations) {
+        return runningAnimations > 0 ? kFrameMs : -1;
+    }
+    static constexpr int kFrameMs = 16;
+
   private:
     bool wasAnimating_ = false;
     std::vector<ui::Window*> lastVisible_;

@@ -55,17 +55,25 @@ void ActivityIndicatorView::startAnimating() {
     animating_ = true;
     started_ = foundation::Clock::current().now();
     setHidden(false);
-    // A frame per spoke: the render layer redraws when told.
+    setNeedsDisplay();
+}
+
+void ActivityIndicatorView::askForNextSpoke() {
+    // The next frame is asked for by drawing this one: a spinner out of sight
+    // (scrolled away, hidden, off the window) is not drawn and stops asking.
+    if (!animating_ || ticker_)
+        return;
+    using Clock = foundation::Clock;
+    const Clock::Duration spoke = Clock::Duration(std::chrono::seconds(1)) / kSpokes;
+    const Clock::Duration into = (Clock::current().now() - started_) % spoke;
     std::weak_ptr<View> weak = weak_from_this();
-    ticker_ = foundation::Timer::scheduled(std::chrono::milliseconds(1000 / kSpokes), true,
-                                           [weak](foundation::Timer& t) {
-                                               auto v = weak.lock();
-                                               if (!v) {
-                                                   t.invalidate();
-                                                   return;
-                                               }
-                                               v->setNeedsDisplay();
-                                           });
+    ticker_ = foundation::Timer::scheduled(spoke - into, false, [weak](foundation::Timer&) {
+        auto v = std::static_pointer_cast<ActivityIndicatorView>(weak.lock());
+        if (!v)
+            return;
+        v->ticker_.reset();
+        v->setNeedsDisplay();
+    });
 }
 
 void ActivityIndicatorView::stopAnimating() {
@@ -93,6 +101,7 @@ Size ActivityIndicatorView::sizeThatFits(Size) const {
 }
 
 void ActivityIndicatorView::draw(GraphicsContext& context, const Rect&) {
+    askForNextSpoke();
     Rect b = bounds();
     double r = std::min(b.width(), b.height()) / 2;
     Point c{b.midX(), b.midY()};

@@ -1,6 +1,7 @@
 #pragma once
 // The spinning wait indicator: twelve spokes, the brightest one turning once
-// a second on the clock while animating; hidden when stopped unless told
+// a second on the clock while animating (it asks for a frame per spoke only
+// while it is drawn); hidden when stopped unless told
 // otherwise.
 
 #include "platform/foundation/Clock.h"
@@ -36,6 +37,8 @@ class ActivityIndicatorView : public View {
     static constexpr int kSpokes = 12;
 
   private:
+    void askForNextSpoke();
+
     Style style_;
     std::optional<Color> color_;
     bool hidesWhenStopped_ = true;

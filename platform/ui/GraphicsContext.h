@@ -44,6 +44,13 @@ class GraphicsContext {
     virtual void concatTransform(const AffineTransform& transform) = 0;
     // Narrows the clip (rounded when radius > 0).
     virtual void clipToRect(const Rect& rect, double cornerRadius = 0) = 0;
+    // Whether nothing drawn inside `rect` could show: it lies wholly outside
+    // the clip. Lets a view out of sight skip drawing (a row scrolled away,
+    // a spinner that then stops asking for frames); false when unsure.
+    virtual bool isClippedOut(const Rect& rect) const {
+        (void)rect;
+        return false;
+    }
     // Everything drawn until the matching endTransparencyLayer() is composited
     // as one picture with `alpha` (how a view's alpha covers its subviews).
     virtual void beginTransparencyLayer(double alpha) = 0;

@@ -466,6 +466,11 @@ void View::sizeToFit() {
 
 void View::setNeedsDisplay() {
     needsDisplay_ = true;
+    // Hidden, the new content shows only once shown, and showing redraws.
+    for (const View* v = this; v; v = v->superview_) {
+        if (v->hidden_)
+            return;
+    }
     invalidate();
 }
 
@@ -485,10 +490,20 @@ void View::drawHierarchy(GraphicsContext& ctx) {
     if (!p.transform.isIdentity())
         ctx.concatTransform(p.transform);
     ctx.translate(-w / 2, -h / 2);
+    Rect box{0, 0, w, h};
+    // Out of sight: a view whose drawing stays inside its box (it clips, or
+    // has no subviews that could reach out) is not drawn at all. The margin
+    // keeps what a view draws just past its edge (a shadow, an overhanging
+    // glyph).
+    constexpr double kOverhang = 8;
+    if ((clipsToBounds_ || subviews_.empty()) &&
+        ctx.isClippedOut(box.insetBy(-kOverhang, -kOverhang))) {
+        ctx.restore();
+        return;
+    }
     bool layer = p.alpha < 1;
     if (layer)
         ctx.beginTransparencyLayer(p.alpha);
-    Rect box{0, 0, w, h};
     if (!p.backgroundColor.isClear())
         ctx.fillRect(box, p.backgroundColor, cornerRadius_);
     ctx.save();
