@@ -91,7 +91,7 @@ TEST_F(MySingletonTest, SystemVersionComparesNumerically) {
         {"7.0", true}, {"7.1.2", true}, {"8.4", true}, {"10.0", true}, {"6.1.6", false},
     };
     for (const auto& [version, atLeast7] : cases) {
-        ScopedDevice device(deviceWith([&](auto& d) { d.systemVersion = version; }));
+        ScopedDevice device(deviceWith([v = version](auto& d) { d.systemVersion = v; }));
         EXPECT_EQ(app.isIos7SystemVersion(), atLeast7) << version;
     }
 }

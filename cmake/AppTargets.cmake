@@ -1,3 +1,35 @@
+# Precompiled headers: the standard library, the JSON library and, for test
+# programs, GoogleTest and GoogleMock are parsed once per target instead of
+# once per source file. Every source still includes what it uses, so a build
+# with APP_PCH=OFF must pass too.
+option(APP_PCH "Precompile the heavy headers every target includes" ON)
+set(APP_PCH_HEADERS
+  <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex>
+  <optional> <string> <string_view> <unordered_map> <vector>
+  <nlohmann/json.hpp>)
+set(APP_PCH_TEST_HEADERS ${APP_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
+# app_precompile(<target> [TESTS]): the shared header set for one target.
+function(app_precompile target)
+  if(NOT APP_PCH)
+    return()
+  endif()
+  if(ARGV1 STREQUAL "TESTS")
+    set(headers ${APP_PCH_TEST_HEADERS})
+  else()
+    set(headers ${APP_PCH_HEADERS})
+  endif()
+  # C sources of a target get no precompiled header.
+  list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+  list(TRANSFORM headers APPEND ">")
+  target_precompile_headers(${target} PRIVATE ${headers})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without the time stamp in the header, the compiler cache can reuse it.
+    target_compile_options(${target} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>)
+  endif()
+endfunction()
+
 # A test program runs as this many ctest tests, each a GoogleTest shard, so
 # the cases of one folder run in parallel without a process per case (a
 # sanitizer build pays a start-up cost for every process).
@@ -44,6 +76,7 @@ function(app_library target)
 
   if(sources)
     add_library(${target} STATIC ${sources})
+    app_precompile(${target})
   else()
     add_library(${target} INTERFACE)
   endif()
@@ -59,6 +92,7 @@ function(app_library target)
   if(APP_BUILD_TESTS AND tests)
     set(test_target ${target}_tests)
     add_executable(${test_target} ${tests})
+    app_precompile(${test_target} TESTS)
     target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS}
                           GTest::gmock GTest::gtest GTest::gtest_main)
     target_compile_definitions(${test_target} PRIVATE

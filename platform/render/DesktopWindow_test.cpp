@@ -11,7 +11,7 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(APP_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -103,13 +103,13 @@ TEST(DesktopWindowTest, ShowsTheScreenAndTurnsClicksIntoTaps) {
 
     WindowOptions options;
     options.zoom = 0.5;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(APP_ASAN)
     // SDL's start leaks a little of D-Bus where there is no session bus
     // (as on a test machine); that is not ours to find.
     __lsan_disable();
 #endif
     auto display = openWindow(options);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(APP_ASAN)
     __lsan_enable();
 #endif
     ASSERT_TRUE(display.isOk()) << display.status().message();

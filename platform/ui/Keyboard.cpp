@@ -155,6 +155,7 @@ void Keyboard::reset() {
     ++generation_;
     visible_ = false;
     client_ = nullptr;
+    physical_ = false;
     height_ = kDefaultHeight;
 }
 

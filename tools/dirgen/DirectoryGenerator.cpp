@@ -87,8 +87,11 @@ std::vector<std::string> directoryLines(const Options& options) {
     }
     const std::size_t expertEvery = std::max<std::size_t>(1, options.expertEvery);
     for (std::size_t i = 0; i < options.employees; ++i) {
-        const std::string name = std::string(kSurnames[random() % std::size(kSurnames)]) +
-                                 kGiven[random() % std::size(kGiven)];
+        // The given name is drawn first, so that a seed names the same people
+        // whichever compiler built the generator (the operands of + are
+        // unsequenced, and directories generated before relied on this order).
+        const char* given = kGiven[random() % std::size(kGiven)];
+        const std::string name = std::string(kSurnames[random() % std::size(kSurnames)]) + given;
         lines.push_back(line({{"type", "2"},
                               {"op", "a"},
                               {"enter_code", options.enterCode},
