@@ -17,7 +17,7 @@ using foundation::localizedString;
 
 namespace {
 std::string textMember(const Json& notice, const char* member) {
-    return foundation::jsonMemberTextOr(notice, member);
+    return foundation::jsonMemberString(notice, member).value_or("");
 }
 }  // namespace
 

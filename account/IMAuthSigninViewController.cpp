@@ -23,7 +23,7 @@ constexpr ui::Color kBackground = ui::Color::rgb255(236, 236, 236);
 constexpr ui::Color kAccent = ui::Color::rgb255(36, 178, 120);
 
 std::string noticeStatus(const Json& notice) {
-    return foundation::jsonMemberTextOr(notice, "json_notice_status");
+    return foundation::jsonMemberString(notice, "json_notice_status").value_or("");
 }
 
 }  // namespace

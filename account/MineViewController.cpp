@@ -30,7 +30,7 @@ constexpr double kRowHeight = 45;
 constexpr double kGapHeight = 15;
 
 std::string textMember(const Json& reply, const char* member) {
-    return foundation::jsonMemberTextOr(reply, member);
+    return foundation::jsonMemberString(reply, member).value_or("");
 }
 
 }  // namespace

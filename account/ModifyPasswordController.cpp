@@ -28,7 +28,7 @@ constexpr std::string_view kPasswordCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
 
 std::string element(const Json& array, std::size_t index) {
-    return foundation::jsonText(foundation::jsonElement(array, index)).value_or("");
+    return foundation::jsonString(foundation::jsonElement(array, index)).value_or("");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace {
 
 // A text member of a reply, or nothing when missing or not a text.
 std::optional<std::string> textMember(const Json& reply, const char* key) {
-    return foundation::jsonMemberText(reply, key);
+    return foundation::jsonMemberString(reply, key);
 }
 
 // "操作失败!ErrorCode:<status>"; a missing status reads as the phone prints nil.

@@ -30,11 +30,11 @@ constexpr std::size_t kMinPassword = 6;
 constexpr std::size_t kMaxPassword = 20;
 
 std::string textMember(const Json& reply, const char* member) {
-    return foundation::jsonMemberTextOr(reply, member);
+    return foundation::jsonMemberString(reply, member).value_or("");
 }
 
 std::optional<std::string> optionalMember(const Json& reply, const char* member) {
-    return foundation::jsonMemberText(reply, member);
+    return foundation::jsonMemberString(reply, member);
 }
 
 // A white row across the screen with the field inside its margins.

@@ -31,7 +31,7 @@ constexpr double kRowHeight = 44;
 constexpr double kFormTop = 156;
 
 std::string noticeStatus(const Json& notice) {
-    return foundation::jsonMemberTextOr(notice, "json_notice_status");
+    return foundation::jsonMemberString(notice, "json_notice_status").value_or("");
 }
 
 std::string memberText(const Json& reply, const char* member) {

@@ -30,7 +30,7 @@ constexpr std::size_t kMaxCodeLength = 4;
 constexpr ui::Color kTextGrey = ui::Color::rgb255(153, 153, 153);
 
 std::string noticeText(const Json& notice, const char* member) {
-    return foundation::jsonMemberTextOr(notice, member);
+    return foundation::jsonMemberString(notice, member).value_or("");
 }
 
 std::string registrationFailureText(const std::string& status) {

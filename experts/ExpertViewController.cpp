@@ -287,7 +287,7 @@ void ExpertViewController::getOnlineExpertList() {
         }
         std::unordered_set<std::string> online;
         for (const Json& m : foundation::jsonMemberArray(reply, "result"))
-            if (auto mobile = foundation::jsonText(m))
+            if (auto mobile = foundation::jsonString(m))
                 online.insert(*mobile);
         onlineDic_ = online;
         for (auto* list : {subjectView_.get(), departmentView_.get(), favouriteView_.get()})

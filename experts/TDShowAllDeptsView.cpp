@@ -25,7 +25,7 @@ std::shared_ptr<ui::Button> makeHalf() {
 }
 
 std::string idOf(const Json& entry) {
-    return foundation::jsonMemberTextOr(entry, "deptid");
+    return foundation::jsonMemberString(entry, "deptid").value_or("");
 }
 }  // namespace
 
@@ -57,7 +57,7 @@ void TDShowDeptsCell::setFirstInfo(const Json& first, const Json* second) {
     firstInfo_ = first;
     secondInfo_ = second ? std::optional<Json>(*second) : std::nullopt;
     const auto nameOf = [](const Json& entry) -> std::optional<std::string> {
-        return foundation::jsonMemberTextOr(entry, "deptname");
+        return foundation::jsonMemberString(entry, "deptname").value_or("");
     };
     setName1(nameOf(first), second ? nameOf(*second) : std::nullopt);
     updateLightStatusByFirst(idOf(first) == currentDeptId,

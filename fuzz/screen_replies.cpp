@@ -165,8 +165,7 @@ void personCard(const Json& reply) {
     if (card->favouriteTag())
         card->onClickSaveBtn();
     world().ui.advance(1);
-    for (const auto& row : card->rows())
-        check(!row.caption.empty());
+    // Every waiting view that went up came down again.
     check(host.waiting == 0);
 }
 

@@ -42,7 +42,7 @@ bool hasStatus(const Json& reply) {
 }
 
 std::string replyText(const Json& reply, const char* key) {
-    return foundation::jsonMemberTextOr(reply, key);
+    return foundation::jsonMemberString(reply, key).value_or("");
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ class StandardScreens final : public AppScreens {
 
     std::shared_ptr<ui::ViewController> makeProjectRoom(const foundation::Json& room) override {
         return std::make_shared<PlaceholderScreen>(
-            "ICTIMViewController", foundation::jsonMemberTextOr(room, "circle_name", "项目"));
+            "ICTIMViewController", foundation::jsonMemberString(room, "circle_name").value_or("项目"));
     }
 
     std::shared_ptr<ui::ViewController> makeInviteList() override {

@@ -139,7 +139,7 @@ void IMInfoViewController::viewDidLoad() {
     conversation_.isShowQuestionMsg = isShowQuestionMsg;
     conversation_.queState = queState;
     if (listQueInfo.contains("serial_no"))
-        conversation_.serialNo = foundation::jsonMemberTextOr(listQueInfo, "serial_no");
+        conversation_.serialNo = foundation::jsonMemberString(listQueInfo, "serial_no").value_or("");
 
     setIMInfoActiveJID();
     setTitle("");
@@ -333,7 +333,7 @@ void IMInfoViewController::clearIMinfoView(const foundation::Json& object) {
 void IMInfoViewController::gotoShowGifNotice(const foundation::Json& object) {
     if (!object.is_object() || !core_)
         return;
-    const std::string id = foundation::jsonMemberTextOr(object, "ID");
+    const std::string id = foundation::jsonMemberString(object, "ID").value_or("");
     // Only the chat that shows the tapped row opens the viewer.
     auto* nav = navigationController();
     if (id.empty() || !core_->rows().indexOf(id) || !nav || nav->topViewController() != this)
@@ -342,8 +342,8 @@ void IMInfoViewController::gotoShowGifNotice(const foundation::Json& object) {
     deps.app = &app_;
     deps.store = deps_.store;
     auto viewer = std::make_shared<ShowGIFViewController>(deps);
-    viewer->gifName = foundation::jsonMemberTextOr(object, "name");
-    viewer->gifDesc = foundation::jsonMemberTextOr(object, "desc");
+    viewer->gifName = foundation::jsonMemberString(object, "name").value_or("");
+    viewer->gifDesc = foundation::jsonMemberString(object, "desc").value_or("");
     viewer->messageID = id;
     core_->putAway();
     nav->pushViewController(viewer, true);
@@ -384,7 +384,7 @@ TDShowInfoMemberListView* IMInfoViewController::showInfoMemberListView() {
         memberList_->handleSelectMember = [this, alive](const foundation::Json& member) {
             if (alive.expired())
                 return;
-            const std::string mobile = foundation::jsonMemberTextOr(member, "mobile");
+            const std::string mobile = foundation::jsonMemberString(member, "mobile").value_or("");
             const auto& maker = deps_.personCard ? deps_.personCard : installedPersonCardMaker();
             auto* nav = navigationController();
             if (mobile.empty() || !maker || !nav)
@@ -431,9 +431,9 @@ void IMInfoViewController::showQueDetailAction() {
 void IMInfoViewController::ThisRoomMemberChanged(const foundation::Json& object) {
     if (!object.is_object() || imMode != "room")
         return;
-    if (foundation::jsonMemberTextOr(object, "roomJID") != imJID)
+    if (foundation::jsonMemberString(object, "roomJID").value_or("") != imJID)
         return;
-    const std::string operType = foundation::jsonMemberTextOr(object, "operType");
+    const std::string operType = foundation::jsonMemberString(object, "operType").value_or("");
     if (operType == "queryData") {
         queryRoomMembers();
     } else if (operType == "refreshView") {
@@ -475,7 +475,7 @@ TDShowRoomMemeberView* IMInfoViewController::showRoommemberView() {
             showRoomMember();
             if (member) {
                 currentExpertAccInfo_ = *member;
-                const std::string name = foundation::jsonMemberTextOr(*member, "name");
+                const std::string name = foundation::jsonMemberString(*member, "name").value_or("");
                 if (titleView_)
                     titleView_->setTitleString(name, false);
                 else
@@ -508,7 +508,7 @@ void IMInfoViewController::showRoomMember() {
 }
 
 void IMInfoViewController::callExpertAction() {
-    const std::string mobile = foundation::jsonMemberTextOr(currentExpertAccInfo(), "mobile");
+    const std::string mobile = foundation::jsonMemberString(currentExpertAccInfo(), "mobile").value_or("");
     if (!mobile.empty())
         app_.SwitchToGSM(mobile);
 }

@@ -43,6 +43,16 @@ std::string jsonMemberTextOr(const Json& object, std::string_view name, std::str
     return text ? std::move(*text) : std::string(fallback);
 }
 
+std::optional<std::string> jsonString(const Json& value) {
+    if (value.is_string())
+        return value.get_ref<const std::string&>();
+    return std::nullopt;
+}
+
+std::optional<std::string> jsonMemberString(const Json& object, std::string_view name) {
+    return jsonString(jsonMember(object, name));
+}
+
 bool jsonHasMember(const Json& object, std::string_view name) {
     return !jsonMember(object, name).is_null();
 }

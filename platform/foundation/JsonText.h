@@ -24,6 +24,10 @@ std::optional<std::string> jsonText(const Json& value);
 std::optional<std::string> jsonMemberText(const Json& object, std::string_view name);
 std::string jsonMemberTextOr(const Json& object, std::string_view name,
                              std::string_view fallback = {});
+// Only a JSON string: for members whose number would mean something else
+// (a dialling code 86 is not "0086").
+std::optional<std::string> jsonString(const Json& value);
+std::optional<std::string> jsonMemberString(const Json& object, std::string_view name);
 // Present and not null.
 bool jsonHasMember(const Json& object, std::string_view name);
 

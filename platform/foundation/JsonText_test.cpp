@@ -46,6 +46,8 @@ TEST(JsonTextTest, EveryReaderTakesItsTypeAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(jsonMemberText(reply, c.name), c.text);
+        EXPECT_EQ(jsonMemberString(reply, c.name),
+                  reply.contains(c.name) && reply[c.name].is_string() ? c.text : std::nullopt);
         EXPECT_EQ(jsonMemberNumber(reply, c.name), c.number);
         EXPECT_EQ(jsonMemberInteger(reply, c.name), c.integer);
         EXPECT_EQ(jsonMemberArray(reply, c.name).empty(), !c.array);
@@ -65,6 +67,7 @@ TEST(JsonTextTest, ContainersOfAnotherTypeHoldNothing) {
     for (const Json& value : notObjects) {
         SCOPED_TRACE(value.dump());
         EXPECT_EQ(jsonMemberText(value, "k"), std::nullopt);
+        EXPECT_EQ(jsonMemberString(value, "k"), std::nullopt);
         EXPECT_EQ(jsonMemberTextOr(value, "k", "fallback"), "fallback");
         EXPECT_TRUE(jsonMember(value, "k").is_null());
         EXPECT_TRUE(jsonMemberArray(value, "k").empty());

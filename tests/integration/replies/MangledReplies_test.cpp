@@ -24,6 +24,7 @@
 #include "home/ColumnChartViewController.h"
 #include "home/FirstViewController.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/NavigationController.h"
@@ -47,6 +48,7 @@ const std::set<std::string> kFailureTexts = {
     "当前服务器繁忙或网络异常,请稍后再试!",
     "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。",
     "服务器或网络异常,无法同步专家信息。请稍后再试，或联系系统管理人员。",
+    "在线专家同步失败，请检查网络设置，或联系系统管理人员。",
 };
 
 class Control {
@@ -147,6 +149,8 @@ class Walk {
         const auto since = control_.newest();
         delegate_.setSelectedBar(1);
         delegate_.setSelectedBar(0);
+        // As when a notice message comes in: the ticker asks again.
+        foundation::NotificationCenter::defaultCenter().post(home::kNewNoticeMessage);
         settle(since, {"/shownoticeandrole", "/watcherfq"});
         return takeAlerts();
     }
@@ -182,6 +186,10 @@ class Walk {
             [&] { return (finder = presentedTop<experts::ExpertViewController>()) != nullptr; }));
         if (!finder)
             return {};
+        settle(since, {"/qryonlinestaff"});
+        // The favourites' pull to refresh asks for the city's experts again.
+        since = control_.newest();
+        finder->refreshFavourites();
         settle(since, {"/qrySpecifiedOrgByLocalgroup"});
         std::vector<std::string> alerts = takeAlerts();
 
