@@ -5,6 +5,7 @@
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageCodec.h"
@@ -16,10 +17,7 @@ using foundation::localizedString;
 
 namespace {
 std::string textMember(const Json& notice, const char* member) {
-    if (!notice.is_object())
-        return {};
-    auto found = notice.find(member);
-    return found != notice.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return foundation::jsonMemberString(notice, member).value_or("");
 }
 }  // namespace
 

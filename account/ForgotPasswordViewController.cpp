@@ -6,6 +6,7 @@
 #include "account/VerifyCodeViewController.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/BarButtonItem.h"
@@ -133,11 +134,7 @@ void ForgotPasswordViewController::selectCountryCode(const std::string& code,
 void ForgotPasswordViewController::JsonSendVerifyCodeNotice(const Json& notice) {
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
-    std::string status;
-    if (notice.is_object() && notice.contains("json_notice_status") &&
-        notice["json_notice_status"].is_string()) {
-        status = notice["json_notice_status"].get<std::string>();
-    }
+    const std::string status = foundation::jsonMemberString(notice, "json_notice_status").value_or("");
     if (status == "0") {
         pushViewToVerifyCodeView();
         return;

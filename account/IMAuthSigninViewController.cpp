@@ -2,6 +2,7 @@
 
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -22,11 +23,7 @@ constexpr ui::Color kBackground = ui::Color::rgb255(236, 236, 236);
 constexpr ui::Color kAccent = ui::Color::rgb255(36, 178, 120);
 
 std::string noticeStatus(const Json& notice) {
-    if (!notice.is_object())
-        return {};
-    auto status = notice.find("json_notice_status");
-    return status != notice.end() && status->is_string() ? status->get<std::string>()
-                                                         : std::string();
+    return foundation::jsonMemberString(notice, "json_notice_status").value_or("");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "account/AccountResources.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/AttributedString.h"
@@ -332,7 +333,7 @@ void MineRedPacketsViewController::didSelectRow(ui::TableView& table, const ui::
     ui::TextAttributes big;
     big.font = ui::Font::system(25);
     detailMoneyLabel_->setAttributedText(
-        highlighted("", yuanText(fenOfYuan(packet.value("MONEY", Json())).value_or(0)), "元", big));
+        highlighted("", yuanText(fenOfYuan(foundation::jsonMember(packet, "MONEY")).value_or(0)), "元", big));
     const std::string title = packetText(packet, "QUESTION_TITLE");
     detailQueTitleLabel_->setText(title == context_.app->getUserMobile() ? "Dorva日红包" : title);
 

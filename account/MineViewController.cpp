@@ -9,6 +9,7 @@
 #include "app/MySingleton.h"
 #include "app/neighbours/ServerClient.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -29,9 +30,7 @@ constexpr double kRowHeight = 45;
 constexpr double kGapHeight = 15;
 
 std::string textMember(const Json& reply, const char* member) {
-    if (!reply.is_object() || !reply.contains(member) || !reply[member].is_string())
-        return {};
-    return reply[member].get<std::string>();
+    return foundation::jsonMemberString(reply, member).value_or("");
 }
 
 }  // namespace

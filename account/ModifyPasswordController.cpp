@@ -5,6 +5,7 @@
 #include "app/MySingleton.h"
 #include "app/neighbours/MessagingEngine.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
@@ -27,9 +28,7 @@ constexpr std::string_view kPasswordCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
 
 std::string element(const Json& array, std::size_t index) {
-    if (!array.is_array() || array.size() <= index || !array[index].is_string())
-        return {};
-    return array[index].get<std::string>();
+    return foundation::jsonString(foundation::jsonElement(array, index)).value_or("");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/MySingleton.h"
 #include "app/MySingletonSettings.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,12 +26,7 @@ namespace {
 
 // A text member of a reply, or nothing when missing or not a text.
 std::optional<std::string> textMember(const Json& reply, const char* key) {
-    if (!reply.is_object())
-        return std::nullopt;
-    auto found = reply.find(key);
-    if (found == reply.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<std::string>();
+    return foundation::jsonMemberString(reply, key);
 }
 
 // "操作失败!ErrorCode:<status>"; a missing status reads as the phone prints nil.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/JsonText.h"
+
 namespace account {
 
 using foundation::Json;
@@ -53,14 +55,7 @@ std::optional<std::int64_t> fenOfYuan(const Json& money) {
 }
 
 std::string packetText(const Json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key))
-        return {};
-    const Json& value = object[key];
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number())
-        return value.dump();
-    return {};
+    return foundation::jsonMemberTextOr(object, key);
 }
 
 std::string yuanText(std::int64_t fen) {
@@ -96,14 +91,11 @@ std::string RedPacketsModel::finishLoad(Mode mode, const Json& reply,
         const std::string desc = packetText(reply, "desc");
         return desc.empty() ? "操作失败，请稍后再试！" : desc;
     }
-    const Json data = reply.contains("data") && reply["data"].is_object() ? reply["data"]
-                                                                          : Json::object();
+    const Json& data = foundation::jsonMemberObject(reply, "data");
     totalGift_ = integerOf(packetText(data, "TOTAL_GIFT"));
-    totalFen_ = fenOfYuan(data.value("TOTAL_MONEY", Json())).value_or(0);
-    distributeFen_ = fenOfYuan(data.value("TOTAL_PAYMONEY", Json())).value_or(0);
-    const Json list = data.contains("GIFT_LIST") && data["GIFT_LIST"].is_array()
-                          ? data["GIFT_LIST"]
-                          : Json::array();
+    totalFen_ = fenOfYuan(foundation::jsonMember(data, "TOTAL_MONEY")).value_or(0);
+    distributeFen_ = fenOfYuan(foundation::jsonMember(data, "TOTAL_PAYMONEY")).value_or(0);
+    const Json& list = foundation::jsonMemberArray(data, "GIFT_LIST");
     haveMoreData_ = list.size() == static_cast<std::size_t>(kPageSize);
     if (mode == Mode::Refresh) {
         packets_ = Json::array();
@@ -156,7 +148,7 @@ bool RedPacketsModel::credit(const Key& key) {
             if (isTaken(packet))
                 return false;
             packet["IS_GETED"] = "1";
-            totalFen_ += fenOfYuan(packet.value("MONEY", Json())).value_or(0);
+            totalFen_ += fenOfYuan(foundation::jsonMember(packet, "MONEY")).value_or(0);
             ++totalGift_;
             return true;
         }

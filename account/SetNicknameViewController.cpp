@@ -7,6 +7,7 @@
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
@@ -29,16 +30,11 @@ constexpr std::size_t kMinPassword = 6;
 constexpr std::size_t kMaxPassword = 20;
 
 std::string textMember(const Json& reply, const char* member) {
-    if (!reply.is_object())
-        return {};
-    auto found = reply.find(member);
-    return found != reply.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return foundation::jsonMemberString(reply, member).value_or("");
 }
 
 std::optional<std::string> optionalMember(const Json& reply, const char* member) {
-    if (!reply.is_object() || !reply.contains(member) || !reply[member].is_string())
-        return std::nullopt;
-    return reply[member].get<std::string>();
+    return foundation::jsonMemberString(reply, member);
 }
 
 // A white row across the screen with the field inside its margins.

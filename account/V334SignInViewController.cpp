@@ -5,6 +5,7 @@
 #include "account/AccountResources.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
@@ -30,11 +31,7 @@ constexpr double kRowHeight = 44;
 constexpr double kFormTop = 156;
 
 std::string noticeStatus(const Json& notice) {
-    if (!notice.is_object())
-        return {};
-    auto status = notice.find("json_notice_status");
-    return status != notice.end() && status->is_string() ? status->get<std::string>()
-                                                         : std::string();
+    return foundation::jsonMemberString(notice, "json_notice_status").value_or("");
 }
 
 std::string memberText(const Json& reply, const char* member) {

@@ -9,6 +9,7 @@
 #include "account/V334RegisterViewController.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
@@ -29,11 +30,7 @@ constexpr std::size_t kMaxCodeLength = 4;
 constexpr ui::Color kTextGrey = ui::Color::rgb255(153, 153, 153);
 
 std::string noticeText(const Json& notice, const char* member) {
-    if (!notice.is_object())
-        return {};
-    auto found = notice.find(member);
-    return found != notice.end() && found->is_string() ? found->get<std::string>()
-                                                       : std::string();
+    return foundation::jsonMemberString(notice, member).value_or("");
 }
 
 std::string registrationFailureText(const std::string& status) {

@@ -32,18 +32,11 @@ std::vector<std::string> groupsOf(const std::string& vgrouid) {
 }  // namespace
 
 std::optional<int> expertLevelOf(const Json& record) {
-    auto it = record.find("ICR");
-    if (it == record.end() || it->is_null())
+    // Levels are small; anything beyond three digits is no level.
+    const auto level = foundation::jsonMemberInteger(record, "ICR");
+    if (!level || *level < 0 || *level > 999)
         return std::nullopt;
-    if (it->is_number())
-        return it->get<int>();
-    if (it->is_string()) {
-        const std::string& s = it->get_ref<const std::string&>();
-        if (s.empty() || s.size() > 3 || !std::all_of(s.begin(), s.end(), ::isdigit))
-            return std::nullopt;
-        return std::stoi(s);
-    }
-    return std::nullopt;
+    return static_cast<int>(*level);
 }
 
 std::string matchKey(char kind, const std::string& id) {

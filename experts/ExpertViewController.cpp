@@ -3,6 +3,7 @@
 #include "experts/SingletonSharedData.h"
 #include "experts/TDDepartmentViewController.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/BarButtonItem.h"
@@ -209,7 +210,7 @@ void ExpertViewController::reloadExpertViewData(const std::string& group) {
     std::vector<std::string> favourites;
     for (const Json& row : SingletonSharedData::instance().mergeFavourites(
              answer, host_.userMobile(), [this](const std::string& m) { return host_.nameOf(m); }))
-        favourites.push_back(row.value("mobile", ""));
+        favourites.push_back(foundation::jsonMemberTextOr(row, "mobile"));
     favouriteView_->setFavourites(favourites);
     updateContentScrollSubViewsSize();
 }
@@ -220,7 +221,7 @@ bool ExpertViewController::isGoodAnswer(const Json& reply, const foundation::Sta
             "服务器或网络异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
         return false;
     }
-    if (reply.value("status", "") != "0") {
+    if (foundation::jsonMemberText(reply, "status") != "0") {
         host_.toast(foundation::localizedString(
             "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。"));
         return false;
@@ -275,20 +276,19 @@ void ExpertViewController::getOnlineExpertList() {
     host_.queryOnlineExperts([weak, this](const Json& reply, const foundation::Status& error) {
         if (!weak.lock())
             return;
-        if (!error.isOk() || !reply.is_object() || reply.value("status", "") != "0") {
+        if (!error.isOk() || foundation::jsonMemberText(reply, "status") != "0") {
             std::string message = !error.isOk() ? "在线专家同步失败，请检查网络设置，或联系系统管理人员。"
                                                 : "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。";
-            if (error.isOk() && reply.is_object() && reply.contains("desc") && reply["desc"].is_string())
-                message = reply["desc"].get<std::string>();
+            if (auto desc = foundation::jsonMemberText(reply, "desc"); error.isOk() && desc)
+                message = *desc;
             host_.alert(foundation::localizedString("温馨提示"), foundation::localizedString(message),
                         foundation::localizedString("确认"));
             return;
         }
         std::unordered_set<std::string> online;
-        if (auto list = reply.find("result"); list != reply.end() && list->is_array())
-            for (const Json& m : *list)
-                if (m.is_string())
-                    online.insert(m.get<std::string>());
+        for (const Json& m : foundation::jsonMemberArray(reply, "result"))
+            if (auto mobile = foundation::jsonString(m))
+                online.insert(*mobile);
         onlineDic_ = online;
         for (auto* list : {subjectView_.get(), departmentView_.get(), favouriteView_.get()})
             list->setOnlineDic(online);

@@ -149,10 +149,8 @@ void PersonalInfoViewController::viewDidLoad() {
         host_.medals(TD_JID_, [weak, this](const Json& reply, const foundation::Status& error) {
             if (!weak.lock() || !error.isOk() || text(reply, "status") != "0")
                 return;
-            const Json list = reply.contains("data") && reply["data"].is_object()
-                                  ? reply["data"].value("XZ_ORDER", Json::array())
-                                  : Json::array();
-            medalArr_ = list.is_array() ? list : Json::array();
+            medalArr_ = foundation::jsonMemberArray(foundation::jsonMemberObject(reply, "data"),
+                                                    "XZ_ORDER");
             table_->reloadData();
         });
     }

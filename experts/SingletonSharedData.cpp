@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/JsonText.h"
 
 namespace experts {
 
@@ -91,7 +92,8 @@ std::vector<Json> SingletonSharedData::mergeFavourites(
     const Json& answer, const std::string& myPhone,
     const std::function<std::string(const std::string&)>& nameOf) {
     std::vector<Json> rows;
-    if (!answer.is_object() || !answer.contains("constacts") || !answer["constacts"].is_array())
+    const Json& contacts = foundation::jsonMember(answer, "constacts");
+    if (!contacts.is_array())
         return rows;
     std::unordered_map<std::string, bool> listed;  // mobile -> still shown
     auto append = [&](const Json& element, const std::string& mobile) {
@@ -101,7 +103,7 @@ std::vector<Json> SingletonSharedData::mergeFavourites(
         rows.push_back(std::move(row));
         listed[mobile] = true;
     };
-    for (const Json& element : answer["constacts"]) {
+    for (const Json& element : contacts) {
         const std::string mobile = mobileOf(element, "CONTACT_STAFF_ID");
         if (mobile.empty() || mobile == myPhone || listed.count(mobile))
             continue;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -24,7 +25,7 @@ std::shared_ptr<ui::Button> makeHalf() {
 }
 
 std::string idOf(const Json& entry) {
-    return entry.is_object() ? entry.value("deptid", "") : "";
+    return foundation::jsonMemberString(entry, "deptid").value_or("");
 }
 }  // namespace
 
@@ -56,9 +57,7 @@ void TDShowDeptsCell::setFirstInfo(const Json& first, const Json* second) {
     firstInfo_ = first;
     secondInfo_ = second ? std::optional<Json>(*second) : std::nullopt;
     const auto nameOf = [](const Json& entry) -> std::optional<std::string> {
-        if (entry.is_object() && entry.contains("deptname") && entry["deptname"].is_string())
-            return entry["deptname"].get<std::string>();
-        return std::string();
+        return foundation::jsonMemberString(entry, "deptname").value_or("");
     };
     setName1(nameOf(first), second ? nameOf(*second) : std::nullopt);
     updateLightStatusByFirst(idOf(first) == currentDeptId,

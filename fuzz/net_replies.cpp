@@ -10,8 +10,8 @@
 
 #include "net/HttpXmlParseClass.h"
 #include "net/JsonRpcMethods.h"
-#include "net/ReplyParsing.h"
 #include "platform/foundation/BoundedJson.h"
+#include "platform/foundation/JsonText.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ void jsonReply(std::string_view data) {
     const foundation::Json notice = JsonRpcMethods::noticeFor(
         *parsed, foundation::Status::ok(), {{"password", false}, {"groupId", true}});
     check(notice["json_notice_status"].is_string());
-    net::memberText(*parsed, "status");
-    net::memberText(*parsed, "STATUS");
+    foundation::jsonMemberText(*parsed, "status");
+    foundation::jsonMemberText(*parsed, "STATUS");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "home/TDObserver3ViewController.h"
 #include "platform/foundation/Clock.h"
 #include "home/HomeStyle.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -323,17 +324,17 @@ void ColumnChartViewController::NoticeWithSelectBarChart(long long index) {
     if (index < 0 || static_cast<std::size_t>(index) >= dataInfoArr_.size())
         return;
     const Json& unit = dataInfoArr_[static_cast<std::size_t>(index)];
-    if (textOf(unit.value("is_subject", Json())) != "N" || dataStyle == 2 ||
+    if (textOf(foundation::jsonMember(unit, "is_subject")) != "N" || dataStyle == 2 ||
         !navigationController())
         return;
     auto ranking = std::make_shared<TDObserver3ViewController>(context_);
-    ranking->setTitle(textOf(unit.value("unitName", Json())));
+    ranking->setTitle(textOf(foundation::jsonMember(unit, "unitName")));
     ranking->iSelectedTimeFlag = iSelectedTimeFlag;
     ranking->dataStyle = dataStyle;
     ranking->qTotal = dataNumArr_[static_cast<std::size_t>(index)];
     ranking->qPercent = fractionText(Json(dataPercentArr_[static_cast<std::size_t>(index)]));
     ranking->qUpdatetime = qUpdatetime;
-    ranking->deptId = textOf(unit.value("unitID", Json()));
+    ranking->deptId = textOf(foundation::jsonMember(unit, "unitID"));
     navigationController()->pushViewController(ranking, true);
 }
 

@@ -7,6 +7,7 @@
 #include "home/HomeStyle.h"
 #include "home/StatisticsData.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageResources.h"
@@ -261,8 +262,8 @@ void FirstViewController::requestNewNotice() {
             std::string message;
             if (!error) {
                 message = "连接失败，请检查你的网络设置。";
-            } else if (reply.is_object() && textOf(reply.value("status", Json())) == "0") {
-                const Json list = reply.value("list", Json());
+            } else if (reply.is_object() && textOf(foundation::jsonMember(reply, "status")) == "0") {
+                const Json list = foundation::jsonMember(reply, "list");
                 if (list.is_array() && !list.empty()) {
                     s->noticeArray_ = list;
                     s->noticeScrollLabelView()->changeTitleLabelWithNewTitles(s->noticeArray_);
@@ -280,7 +281,7 @@ void FirstViewController::requestNewNotice() {
                 }
                 return;
             } else if (reply.is_object()) {
-                message = textOf(reply.value("desc", Json()));
+                message = textOf(foundation::jsonMember(reply, "desc"));
                 if (message.empty())
                     message = "当前服务器繁忙或网络异常,请稍后再试!";
             } else {
@@ -296,8 +297,8 @@ void FirstViewController::gotoNoticeDetail(long long index) {
         static_cast<std::size_t>(index) >= noticeArray_.size() || !routes_.makeNoticeDetail)
         return;
     const Json& notice = noticeArray_[static_cast<std::size_t>(index)];
-    const Json info = {{"ID", notice.value("ID", Json())},
-                       {"readStatus", textOf(notice.value("READ_STATUS", Json())) == "0" ? "0" : "1"}};
+    const Json info = {{"ID", foundation::jsonMember(notice, "ID")},
+                       {"readStatus", textOf(foundation::jsonMember(notice, "READ_STATUS")) == "0" ? "0" : "1"}};
     present(routes_.makeNoticeDetail(info));
 }
 
@@ -403,8 +404,8 @@ void FirstViewController::getObserverTotal() {
                 message = error.message();
                 if (message.empty())
                     return;
-            } else if (reply.is_object() && textOf(reply.value("status", Json())) == "0") {
-                const Json result = reply.value("result", Json());
+            } else if (reply.is_object() && textOf(foundation::jsonMember(reply, "status")) == "0") {
+                const Json result = foundation::jsonMember(reply, "result");
                 if (!result.is_object())
                     return;
                 MainRingView& ring = *s->mainRingView_;
@@ -428,7 +429,7 @@ void FirstViewController::getObserverTotal() {
                                                               });
                 return;
             } else if (reply.is_object()) {
-                message = textOf(reply.value("desc", Json()));
+                message = textOf(foundation::jsonMember(reply, "desc"));
                 if (message.empty())
                     message = "服务器异常";
             } else {

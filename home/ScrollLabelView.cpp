@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "home/StatisticsData.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/ui/GestureRecognizer.h"
 
 namespace home {
@@ -32,7 +33,7 @@ void ScrollLabelView::changeTitleLabelWithNewTitles(const Json& notices) {
         auto label = std::make_shared<ui::Label>();
         label->setFont(ui::Font::system(14));
         label->setTextColor(ui::Color::white(0.2));
-        label->setText("  " + (notice.is_object() ? textOf(notice.value("TITLE", Json())) : "") +
+        label->setText("  " + (notice.is_object() ? textOf(foundation::jsonMember(notice, "TITLE")) : "") +
                        "  ");
         label->setUserInteractionEnabled(true);
         std::weak_ptr<ScrollLabelViewDelegate>* delegate = &delegate_;

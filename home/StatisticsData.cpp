@@ -5,10 +5,12 @@
 #include <cstdlib>
 
 #include "platform/foundation/Codecs.h"
+#include "platform/foundation/JsonText.h"
 
 namespace home {
 
 using foundation::Json;
+using foundation::jsonMember;
 
 namespace {
 
@@ -25,19 +27,14 @@ const StatKind kKinds[] = {
      ui::Color::rgb255(77, 186, 122), false},
 };
 
+constexpr double kLargestFigure = 1e15;
+
 std::string format(const char* pattern, double value) {
     char text[64];
     std::snprintf(text, sizeof text, pattern, value);
     return text;
 }
 
-const Json& member(const Json& object, const char* name) {
-    static const Json null;
-    if (!object.is_object())
-        return null;
-    auto it = object.find(name);
-    return it == object.end() ? null : *it;
-}
 
 }  // namespace
 
@@ -66,17 +63,17 @@ std::string textOf(const Json& value) {
 }
 
 double numberOf(const Json& value) {
-    if (value.is_number())
-        return value.get<double>();
-    if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        char* end = nullptr;
-        const double v = std::strtod(text.c_str(), &end);
-        return std::isfinite(v) ? v : 0;
+    double v = 0;
+    if (value.is_number()) {
+        v = value.get<double>();
+    } else if (value.is_string()) {
+        v = std::strtod(value.get_ref<const std::string&>().c_str(), nullptr);
+    } else if (value.is_boolean()) {
+        v = value.get<bool>() ? 1 : 0;
     }
-    if (value.is_boolean())
-        return value.get<bool>() ? 1 : 0;
-    return 0;
+    // Figures are counts and rates; beyond this no conversion to an integer
+    // or a float would be defined.
+    return std::isfinite(v) && std::fabs(v) < kLargestFigure ? v : 0;
 }
 
 std::string fractionText(const Json& fraction) {
@@ -96,40 +93,40 @@ foundation::Result<StatReply> readStatReply(const StatKind& kind, const Json& re
         return Status::error("网络异常," + error.message());
     if (!reply.is_object())
         return Status::error("网络异常或服务器异常");
-    if (textOf(member(reply, "status")) != "0") {
-        const std::string desc = textOf(member(reply, "desc"));
+    if (textOf(jsonMember(reply, "status")) != "0") {
+        const std::string desc = textOf(jsonMember(reply, "desc"));
         return Status::error(desc.empty() ? "服务器异常" : desc);
     }
     StatReply out;
     const bool solved = kind.secondRate != nullptr;
-    const Json& result = member(reply, "result");
-    const Json& list = solved ? member(result, "rankRecord") : result;
+    const Json& result = jsonMember(reply, "result");
+    const Json& list = solved ? jsonMember(result, "rankRecord") : result;
     if (list.is_array()) {
         for (const Json& unit : list) {
             if (!unit.is_object())
                 continue;
             UnitFigures u;
-            u.name = textOf(member(unit, "unitName"));
-            u.id = textOf(member(unit, "unitID"));
-            u.count = textOf(member(unit, kind.countField));
-            u.countValue = std::trunc(numberOf(member(unit, kind.countField)));
-            u.rate = member(unit, kind.rateField);
+            u.name = textOf(jsonMember(unit, "unitName"));
+            u.id = textOf(jsonMember(unit, "unitID"));
+            u.count = textOf(jsonMember(unit, kind.countField));
+            u.countValue = std::trunc(numberOf(jsonMember(unit, kind.countField)));
+            u.rate = jsonMember(unit, kind.rateField);
             if (kind.secondRate)
-                u.rate2h = member(unit, kind.secondRate);
-            u.rank = textOf(member(unit, "ranking"));
-            u.isSubject = textOf(member(unit, "is_subject"));
+                u.rate2h = jsonMember(unit, kind.secondRate);
+            u.rank = textOf(jsonMember(unit, "ranking"));
+            u.isSubject = textOf(jsonMember(unit, "is_subject"));
             u.record = unit;
             out.units.push_back(std::move(u));
         }
     }
     if (solved) {
-        out.total = textOf(member(result, "all_num"));
-        out.rate = fractionText(member(result, "all_sol"));
-        out.time = textOf(member(result, "endtime"));
+        out.total = textOf(jsonMember(result, "all_num"));
+        out.rate = fractionText(jsonMember(result, "all_sol"));
+        out.time = textOf(jsonMember(result, "endtime"));
     } else {
-        out.total = std::to_string(static_cast<long long>(numberOf(member(reply, "total"))));
-        out.rate = fractionText(member(reply, kind.ownRate));
-        out.time = textOf(member(reply, "end"));
+        out.total = std::to_string(static_cast<long long>(numberOf(jsonMember(reply, "total"))));
+        out.rate = fractionText(jsonMember(reply, kind.ownRate));
+        out.time = textOf(jsonMember(reply, "end"));
     }
     return out;
 }
@@ -166,7 +163,7 @@ int unreadNoticeCount(const Json& list) {
     int unread = 0;
     for (const Json& notice : list) {
         const std::string status =
-            notice.is_object() ? textOf(notice.value("READ_STATUS", Json())) : std::string("0");
+            notice.is_object() ? textOf(foundation::jsonMember(notice, "READ_STATUS")) : std::string("0");
         unread += status.empty() || status == "0" ? 1 : 0;
     }
     return unread;

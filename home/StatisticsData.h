@@ -38,7 +38,8 @@ std::string offsetDayOf(long long flag);
 // The value as "%@" writes it: a text as it is, a number in its shortest
 // form, nothing for null or a missing value.
 std::string textOf(const foundation::Json& value);
-// The numeric prefix of a text, or the number; 0 otherwise.
+// The numeric prefix of a text, or the number; 0 otherwise, and 0 for what
+// is too large to be a figure (1e15 or more).
 double numberOf(const foundation::Json& value);
 // "%.1f%%" of a fraction times 100, in single precision (0.853 → "85.3%").
 std::string fractionText(const foundation::Json& fraction);

@@ -35,6 +35,12 @@ TEST(StatisticsData, RatesAreWrittenAsTheScreensShowThem) {
     EXPECT_EQ(textOf(Json(12)), "12");
     EXPECT_EQ(textOf(Json("12")), "12");
     EXPECT_EQ(textOf(Json()), "");
+    // Figures beyond any count read as none rather than overflowing a conversion.
+    for (const Json huge : {Json(1e300), Json(-1e300), Json("1e300"), Json("-1e16")}) {
+        EXPECT_EQ(numberOf(huge), 0) << huge.dump();
+        EXPECT_EQ(fractionText(huge), "0.0%") << huge.dump();
+    }
+    EXPECT_EQ(numberOf(Json(99999999999999.0)), 99999999999999.0);
 }
 
 TEST(StatisticsData, UnreadNoticesAreThoseNotMarkedRead) {

@@ -2,6 +2,7 @@
 
 #include "app/MySingleton.h"
 #include "home/HomeStyle.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -22,7 +23,7 @@ const Color kDarkGrey = Color::white(0.333);
 constexpr double kTopHeight = 96;  // the summary and the period switch
 
 std::string text(const Json& row, const char* key) {
-    return row.is_object() ? row.value(key, std::string()) : std::string();
+    return foundation::jsonMemberTextOr(row, key);
 }
 
 }  // namespace

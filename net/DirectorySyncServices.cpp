@@ -3,6 +3,7 @@
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/contacts/DBAction.h"
@@ -86,8 +87,8 @@ void AppDirectorySyncServices::synUpdateInfo() {
             auto info = GlobalCache::objectAs<Json>(object).value_or(Json());
             std::string count = "0";
             if (info.is_object()) {
-                const std::string last = info.value("lastSynTime", "");
-                const std::string previous = info.value("synCount", "");
+                const std::string last = foundation::jsonMemberTextOr(info, "lastSynTime");
+                const std::string previous = foundation::jsonMemberTextOr(info, "synCount");
                 if (!previous.empty() && last.substr(0, 2) == now.substr(0, 2))
                     count = std::to_string(std::atoll(previous.c_str()) + 1);
             }
@@ -129,7 +130,7 @@ void AppDirectorySyncServices::addALogByLastTime(const std::string& logKey) {
         Json log = GlobalCache::objectAs<Json>(object).value_or(Json::array());
         if (!log.is_array())
             log = Json::array();
-        if (!log.empty() && log.front().value("LastTime", "") == logKey)
+        if (!log.empty() && foundation::jsonMemberText(log.front(), "LastTime") == logKey)
             log.erase(log.begin());
         log.insert(log.begin(),
                    Json{{"LastTime", logKey}, {"LocalTime", now}, {"IsComplete", "NO"}});
@@ -154,7 +155,7 @@ void AppDirectorySyncServices::updateSynEnterInfoByLast(const std::string& logKe
             log =
                 Json::array({Json{{"LastTime", logKey}, {"LocalTime", now}, {"IsComplete", "NO"}}});
         }
-        if (log.front().is_object() && log.front().value("LastTime", "") == logKey)
+        if (log.front().is_object() && foundation::jsonMemberText(log.front(), "LastTime") == logKey)
             log.front()[field] = value;
         object = std::move(log);
     });

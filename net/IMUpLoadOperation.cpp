@@ -3,9 +3,9 @@
 #include "net/HttpXmlParseClass.h"
 #include "net/JsonRpcMethods.h"
 #include "net/NetError.h"
-#include "net/ReplyParsing.h"
 #include "net/UploadObject.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/http/HttpClient.h"
 
@@ -26,8 +26,8 @@ IMUpLoadOperation::IMUpLoadOperation(Json requestObj, Progress progress, Success
       events_(foundation::DispatchQueue::serial("IMUpLoadOperation")) {}
 
 std::optional<std::filesystem::path> IMUpLoadOperation::filePath(const Json& object) {
-    const std::string folder = memberTextOr(object, kUploadFileDocumentKey);
-    auto path = foundation::safeJoin(folder, memberTextOr(object, kUploadFileNameKey));
+    const std::string folder = foundation::jsonMemberTextOr(object, kUploadFileDocumentKey);
+    auto path = foundation::safeJoin(folder, foundation::jsonMemberTextOr(object, kUploadFileNameKey));
     if (!path)
         return std::nullopt;
     return *path;
@@ -35,15 +35,15 @@ std::optional<std::filesystem::path> IMUpLoadOperation::filePath(const Json& obj
 
 std::string IMUpLoadOperation::uploadAddress(const Json& object,
                                              const ServiceAddresses& addresses) {
-    const std::string own = memberTextOr(object, kUploadUrlStringKey);
+    const std::string own = foundation::jsonMemberTextOr(object, kUploadUrlStringKey);
     if (!own.empty())
         return own;
     return addresses.fileProxyUpload() +
-           JsonRpcMethods::stringWithPercentEscape(memberTextOr(object, kUploadFileNameKey));
+           JsonRpcMethods::stringWithPercentEscape(foundation::jsonMemberTextOr(object, kUploadFileNameKey));
 }
 
 std::string IMUpLoadOperation::contentType(const Json& object) {
-    return memberText(object, kUploadContentKindKey) == "KRLog" ? "application/octet-stream"
+    return foundation::jsonMemberText(object, kUploadContentKindKey) == "KRLog" ? "application/octet-stream"
                                                                 : "image/jpeg";
 }
 
@@ -64,7 +64,7 @@ void IMUpLoadOperation::main() {
         if (failure_) {
             failure_(requestObj_, "",
                      clientError("===0217 上传文件不存在: " +
-                                 memberTextOr(requestObj_, kUploadFileNameKey)));
+                                 foundation::jsonMemberTextOr(requestObj_, kUploadFileNameKey)));
         }
         finish();
         return;

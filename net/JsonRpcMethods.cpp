@@ -13,6 +13,7 @@
 #include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
@@ -384,7 +385,7 @@ Json JsonRpcMethods::envelope(std::string_view type, std::string_view version, b
 Json JsonRpcMethods::noticeFor(const Json& result, const Status& error,
                                const std::vector<NoticeMember>& extra) {
     Json notice = Json::object();
-    auto status = error.isOk() ? net::memberText(result, "status") : std::nullopt;
+    auto status = error.isOk() ? foundation::jsonMemberText(result, "status") : std::nullopt;
     if (!status) {
         notice["json_notice_status"] = std::string(kJsonRequestError);
         return notice;
@@ -393,7 +394,7 @@ Json JsonRpcMethods::noticeFor(const Json& result, const Status& error,
     for (const NoticeMember& member : extra) {
         if (member.onlyOnSuccess && *status != "0")
             continue;
-        if (net::hasMember(result, member.replyKey))
+        if (foundation::jsonHasMember(result, member.replyKey))
             notice["json_notice_" + member.replyKey] = result[member.replyKey];
     }
     return notice;

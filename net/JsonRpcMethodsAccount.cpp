@@ -8,9 +8,9 @@
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
 #include "net/JsonRpcMethodsInternal.h"
-#include "net/ReplyParsing.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageCodec.h"
@@ -33,7 +33,7 @@ std::optional<std::string> defaultsText(MySingleton& app, std::string_view key) 
 // Stores a reply member under a defaults key; an absent member removes the key.
 void storeMember(MySingleton& app, std::string_view key, const Json& reply,
                  std::string_view member) {
-    auto value = net::memberText(reply, member);
+    auto value = foundation::jsonMemberText(reply, member);
     app.userDefaults().set(key, value ? Json(*value) : Json());
 }
 
@@ -50,15 +50,15 @@ constexpr double kAvatarCornerShare = 0.125;
 
 void JsonRpcMethods::storeSignIn(const Json& input, const Json& reply) {
     storeMember(app_, kUserNameKey, reply, "username");
-    if (auto password = net::memberText(input, "141_password"))
+    if (auto password = foundation::jsonMemberText(input, "141_password"))
         app_.setUserPassword(*password);
-    app_.setIMAccount(net::memberText(reply, "im_username"));
-    app_.setIMPassword(net::memberText(reply, "im_pwd"));
-    app_.setSipAccount(net::memberText(reply, "sip_username"));
-    app_.setSipPassword(net::memberText(reply, "sip_pwd"));
+    app_.setIMAccount(foundation::jsonMemberText(reply, "im_username"));
+    app_.setIMPassword(foundation::jsonMemberText(reply, "im_pwd"));
+    app_.setSipAccount(foundation::jsonMemberText(reply, "sip_username"));
+    app_.setSipPassword(foundation::jsonMemberText(reply, "sip_pwd"));
     storeMember(app_, kUserNickNameKey, reply, "nickname");
     storeMember(app_, kUserBindingKey, reply, "isBinding");
-    if (auto mobile = net::memberText(reply, "mobile"))
+    if (auto mobile = foundation::jsonMemberText(reply, "mobile"))
         app_.setUserMobile(*mobile);
     storeMember(app_, kUserLabelKey, reply, "labels");
     app_.setUserSessionId(std::string(kNoSessionIdText));
@@ -198,7 +198,7 @@ void JsonRpcMethods::JsonQueryOwnNickName() {
                    "m1_contact_nickname_query", body,
                    [self = shared_from_this()](const std::string&, int, const Json& result,
                                                const Status& error) {
-                       if (!error.isOk() || net::memberText(result, "status") != "0")
+                       if (!error.isOk() || foundation::jsonMemberText(result, "status") != "0")
                            return;
                        storeMember(self->app_, kUserNickNameKey, result, "nickname");
                        self->app_.userDefaults().synchronize();
@@ -220,7 +220,7 @@ void JsonRpcMethods::JsonQueryOwnLabel() {
                    "m1_contact_label_query", body,
                    [self = shared_from_this()](const std::string&, int, const Json& result,
                                                const Status& error) {
-                       if (!error.isOk() || net::memberText(result, "status") != "0")
+                       if (!error.isOk() || foundation::jsonMemberText(result, "status") != "0")
                            return;
                        storeMember(self->app_, kUserLabelKey, result, "labels");
                        self->app_.userDefaults().synchronize();
@@ -242,7 +242,7 @@ void JsonRpcMethods::JsonQueryBatchLabel(const std::vector<std::string>& mobiles
                    "m1_contact_label_batchquery", body,
                    [self = shared_from_this()](const std::string&, int, const Json& result,
                                                const Status& error) {
-                       if (!error.isOk() || net::memberText(result, "status") != "0")
+                       if (!error.isOk() || foundation::jsonMemberText(result, "status") != "0")
                            return;
                        auto list = result.find("meblist");
                        if (list == result.end() || !list->is_array() || list->empty())
@@ -272,8 +272,8 @@ void JsonRpcMethods::JsonQueryIsUploadPersonalPicture() {
                    "m1_contact_photo_isUpload", body,
                    [self = shared_from_this()](const std::string&, int, const Json& result,
                                                const Status& error) {
-                       if (error.isOk() && net::memberText(result, "status") == "0" &&
-                           net::memberText(result, "flag") == "0") {
+                       if (error.isOk() && foundation::jsonMemberText(result, "status") == "0" &&
+                           foundation::jsonMemberText(result, "flag") == "0") {
                            self->JsonDownLoadPersonalPicture();
                        }
                    });
@@ -287,11 +287,11 @@ void JsonRpcMethods::JsonDownLoadPersonalPicture() {
                    "m1_contact_photo_query", body,
                    [self = shared_from_this()](const std::string&, int, const Json& result,
                                                const Status& error) {
-                       if (!error.isOk() || net::memberText(result, "status") != "0")
+                       if (!error.isOk() || foundation::jsonMemberText(result, "status") != "0")
                            return;
                        Json notice = {{"json_notice_status", "0"}};
                        for (auto member : {"photo_type", "photo_content", "timestamp"}) {
-                           if (!net::hasMember(result, member))
+                           if (!foundation::jsonHasMember(result, member))
                                return;
                            notice[std::string("json_notice_") + member] = result[member];
                        }
@@ -303,7 +303,7 @@ void JsonRpcMethods::JsonDownloadOthersPicture(const Json& input) {
     Json body = envelope("m1_contact_photo_query");
     body["flag"] = "1";
     copyInput(body, input, "1415_username", "username");
-    const std::string number = net::memberTextOr(input, "1415_username");
+    const std::string number = foundation::jsonMemberTextOr(input, "1415_username");
     callMethodV334(addresses().getJsonUrlV1ByType("m1_contact_photo_query", "9106"),
                    "m1_contact_photo_query", body,
                    [self = shared_from_this(), number](const std::string&, int, const Json& result,
@@ -318,10 +318,10 @@ void JsonRpcMethods::JsonDownloadOthersPicture(const Json& input) {
 // is checked as one plain file name before anything is written; a name that
 // fails stores nothing and announces nothing, like a failed write.
 void JsonRpcMethods::storeOthersPicture(const std::string& number, const Json& reply) {
-    auto type = net::memberText(reply, "photo_type");
-    auto content = net::memberText(reply, "photo_content");
-    auto timestamp = net::memberText(reply, "timestamp");
-    if (net::memberText(reply, "status") != "0" || !type || !content || !timestamp)
+    auto type = foundation::jsonMemberText(reply, "photo_type");
+    auto content = foundation::jsonMemberText(reply, "photo_content");
+    auto timestamp = foundation::jsonMemberText(reply, "timestamp");
+    if (foundation::jsonMemberText(reply, "status") != "0" || !type || !content || !timestamp)
         return;
 
     const bool own = number == app_.getUserMobile();

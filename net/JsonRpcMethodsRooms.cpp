@@ -5,7 +5,7 @@
 #include "app/neighbours/SignIn.h"
 #include "net/JsonRpcMethods.h"
 #include "net/JsonRpcMethodsInternal.h"
-#include "net/ReplyParsing.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 
 using foundation::Json;
@@ -38,7 +38,7 @@ void JsonRpcMethods::JsonCreateGroup(const Json& input) {
     copyInput(body, input, "roomPreStr", "group_prefix");
 
     // The category arrives in the screen's language.
-    const std::string category = net::memberTextOr(input, "16_category");
+    const std::string category = foundation::jsonMemberTextOr(input, "16_category");
     const auto& strings = foundation::LocalizedStrings::shared();
     std::string target;
     if (!category.empty() && category == strings.localizedString("内部交流")) {
@@ -63,7 +63,7 @@ void JsonRpcMethods::JsonChatRoomMemberAdd(const Json& input,
     body["memberlist"] = std::move(list);
     body["sysflag"] = "true";
 
-    const std::string mode = net::memberTextOr(input, "addMode");
+    const std::string mode = foundation::jsonMemberTextOr(input, "addMode");
     Json roomJID = input.is_object() && input.contains("roomJID") ? input["roomJID"] : Json();
     callMethod(addresses().roomControl(), "m1_chatroom_member_add", body,
                [self = shared_from_this(), mode, roomJID, members](
@@ -72,7 +72,7 @@ void JsonRpcMethods::JsonChatRoomMemberAdd(const Json& input,
                    // The callers compare the status with "0": a reply without
                    // one counts as a failure, as a transport error does.
                    outcome["status"] =
-                       error.isOk() ? net::memberTextOr(result, "status", "1") : std::string("1");
+                       error.isOk() ? foundation::jsonMemberTextOr(result, "status", "1") : std::string("1");
                    outcome["roomJID"] = roomJID;
                    outcome["memberlist"] = members;
                    if (mode == "contacts_add") {
@@ -85,9 +85,9 @@ void JsonRpcMethods::JsonChatRoomMemberAdd(const Json& input,
 
 void JsonRpcMethods::JsonChatRoomMemberDelete(const Json& input) {
     Json body = envelope("m1_chatroom_leave");
-    const std::string room = net::memberTextOr(input, "roomJID");
-    const std::string user = net::memberTextOr(input, "userJID");
-    const std::string member = net::memberTextOr(input, "memberJID");
+    const std::string room = foundation::jsonMemberTextOr(input, "roomJID");
+    const std::string user = foundation::jsonMemberTextOr(input, "userJID");
+    const std::string member = foundation::jsonMemberTextOr(input, "memberJID");
     body["roomJID"] = room + "@" + addresses().conferenceHost;
     body["userJID"] = user + "@" + app_.getIMServer();
     body["memberJID"] = member + "@" + app_.getIMServer();
@@ -97,7 +97,7 @@ void JsonRpcMethods::JsonChatRoomMemberDelete(const Json& input) {
                [self = shared_from_this(), input](const std::string&, int, const Json& result,
                                                   const Status& error) {
                    Json outcome = Json::object();
-                   auto status = error.isOk() ? net::memberText(result, "status") : std::nullopt;
+                   auto status = error.isOk() ? foundation::jsonMemberText(result, "status") : std::nullopt;
                    outcome["status"] = status && !status->empty() ? *status : std::string("1");
                    for (auto key : {"roomJID", "userJID", "memberJID", "deleteMode"})
                        copyInput(outcome, input, key, key);

@@ -9,8 +9,8 @@
 #include "net/JsonRpcMethods.h"
 #include "net/JsonRpcMethodsInternal.h"
 #include "net/NetError.h"
-#include "net/ReplyParsing.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/UserDefaults.h"
 
 using foundation::Json;
@@ -47,10 +47,10 @@ void JsonRpcMethods::JsonContactBG() {
                        self->post(kWelcomeBGNotice, Json::array({kJsonNetWorkError}));
                        return;
                    }
-                   auto url = net::memberText(result, "url");
+                   auto url = foundation::jsonMemberText(result, "url");
                    if (!url)
                        return;
-                   const std::string onOff = net::memberTextOr(result, "switch");
+                   const std::string onOff = foundation::jsonMemberTextOr(result, "switch");
                    if (onOff == "0" || onOff == "1") {
                        self->app_.userDefaults().set(kIsShowRecentViewKey,
                                                      onOff == "0" ? "YES" : "NO");
@@ -70,11 +70,11 @@ void JsonRpcMethods::JsonGetNewSessionID(const std::string& notificationName) {
                    const std::string&, int, const Json& result, const Status& error) {
                    Json outcome = Json::array();
                    const auto status =
-                       error.isOk() ? net::memberText(result, "status") : std::nullopt;
+                       error.isOk() ? foundation::jsonMemberText(result, "status") : std::nullopt;
                    if (!error.isOk()) {
                        outcome.push_back(kRemoveWaitingView);
                    } else if (status == "0") {
-                       self->app_.setUserSessionId(net::memberTextOr(result, "sessionId"));
+                       self->app_.setUserSessionId(foundation::jsonMemberTextOr(result, "sessionId"));
                        outcome.push_back("1");
                    } else if (status == "1") {
                        outcome.push_back(kRemoveWaitingView);
@@ -98,15 +98,15 @@ void JsonRpcMethods::JsonContactUpdatePwd(const std::vector<std::string>& passwo
     callMethod(addresses().contactsPlugin(), "m1_contact_updatePwd", body,
                [self = shared_from_this(), newPassword](const std::string&, int, const Json& result,
                                                         const Status& error) {
-                   auto status = error.isOk() ? net::memberText(result, "status") : std::nullopt;
+                   auto status = error.isOk() ? foundation::jsonMemberText(result, "status") : std::nullopt;
                    std::string outcome = status ? *status : std::string(kJsonNetWorkError);
                    if (status == "0") {
                        MySingleton& app = self->app_;
                        app.setUserPassword(newPassword);
-                       app.setIMAccount(net::memberText(result, "im_username"));
-                       app.setIMPassword(net::memberText(result, "im_pwd"));
-                       app.setSipAccount(net::memberText(result, "sip_username"));
-                       app.setSipPassword(net::memberText(result, "sip_pwd"));
+                       app.setIMAccount(foundation::jsonMemberText(result, "im_username"));
+                       app.setIMPassword(foundation::jsonMemberText(result, "im_pwd"));
+                       app.setSipAccount(foundation::jsonMemberText(result, "sip_username"));
+                       app.setSipPassword(foundation::jsonMemberText(result, "sip_pwd"));
                    }
                    self->post(kJsonContactUpdatePwdNotice, Json::array({outcome, newPassword}));
                });
@@ -132,7 +132,7 @@ void JsonRpcMethods::JsonContactIsOnlineASynArray(const std::vector<std::string>
     callMethod(addresses().contactsPlugin(), "m1_contact_imregstatus", body,
                [self = shared_from_this()](const std::string&, int, const Json& result,
                                            const Status& error) {
-                   if (!error.isOk() || net::memberText(result, "status") != "0")
+                   if (!error.isOk() || foundation::jsonMemberText(result, "status") != "0")
                        return;
                    auto list = result.find("userlist");
                    if (list == result.end() || !list->is_array() || list->empty())
@@ -152,7 +152,7 @@ std::optional<std::vector<std::string>> JsonRpcMethods::JsonContactIsOnlineSynDi
     const Json& request) {
     if (auto signIn = app_.signIn(); signIn && signIn->getSwitchAccountStatus())
         return std::nullopt;
-    const std::string flag = net::memberTextOr(request, "flag");
+    const std::string flag = foundation::jsonMemberTextOr(request, "flag");
     if (flag != "0" && flag != "1")
         return std::nullopt;
     if (!request.is_object() || !request.contains("OnlineArray") ||
@@ -205,7 +205,7 @@ void JsonRpcMethods::reqContactServerCallBack(Callback callback) {
             self->app_.userDefaults().set(kUserServerListKey, *list);
             self->app_.userDefaults().synchronize();
             for (auto key : {"contact_server", "im_server", "sip_server"}) {
-                if (net::memberTextOr(list->front(), key).empty()) {
+                if (foundation::jsonMemberTextOr(list->front(), key).empty()) {
                     answer(nullptr, net::clientError(std::string("the server list has no ") + key));
                     return;
                 }
@@ -267,7 +267,7 @@ void JsonRpcMethods::JsonDownloadExprfile(const Json& input) {
         [self = shared_from_this(), input](const std::string&, int, const Json& result,
                                            const Status& error) {
             Json notice = Json::object();
-            auto url = error.isOk() ? net::memberText(result, "url") : std::nullopt;
+            auto url = error.isOk() ? foundation::jsonMemberText(result, "url") : std::nullopt;
             if (!url) {
                 notice["status"] = "1";
             } else {

@@ -3,7 +3,7 @@
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
 #include "net/NetError.h"
-#include "net/ReplyParsing.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/UserDefaults.h"
 
 using foundation::Json;
@@ -97,11 +97,11 @@ void JsonRpcMethodsTDJsonRPC::TDJsonGetTokenByUserId(
                 callback(std::nullopt, error);
                 return;
             }
-            if (net::memberText(result, "status") != "0") {
+            if (foundation::jsonMemberText(result, "status") != "0") {
                 callback(std::nullopt, Status::ok());
                 return;
             }
-            auto token = net::memberText(result, "token");
+            auto token = foundation::jsonMemberText(result, "token");
             if (token && token->empty())
                 token.reset();
             owner->setJsonToken(token);
@@ -163,7 +163,7 @@ void JsonRpcMethodsTDJsonRPC::send(RestOp op, Json args, Callback callback, Json
         const bool renewing =
             row.reply == RestReply::kRenewing || row.reply == RestReply::kStrictRenewing;
         // One renewal per call: a repeat refused again hands over the refusal.
-        if (renewing && renewals == 0 && net::memberText(result, "status") == kTokenRefused) {
+        if (renewing && renewals == 0 && foundation::jsonMemberText(result, "status") == kTokenRefused) {
             owner->getNewTokenCallBack(
                 [owner, op, args, callback, refused = result](
                     const std::optional<std::string>& token, const Status& renewal) {

@@ -3,13 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cmath>
-
-#include "platform/foundation/JsonText.h"
 
 namespace net {
-
-using foundation::Json;
 
 namespace {
 
@@ -19,29 +14,6 @@ bool typeIn(std::string_view contentType, const std::array<std::string_view, 5>&
 }
 
 }  // namespace
-
-std::optional<std::string> memberText(const Json& object, std::string_view key) {
-    if (object.is_object()) {
-        auto it = object.find(key);
-        // A whole number sent as 2.0 means "2". Outside the range of long long
-        // the conversion is undefined, so such values stay as written.
-        if (it != object.end() && it->is_number_float()) {
-            const double v = it->get<double>();
-            if (std::fabs(v) < 0x1p63 && v == std::trunc(v))
-                return std::to_string(static_cast<long long>(v));
-        }
-    }
-    return foundation::jsonMemberText(object, key);
-}
-
-std::string memberTextOr(const Json& object, std::string_view key, std::string_view fallback) {
-    auto text = memberText(object, key);
-    return text ? *text : std::string(fallback);
-}
-
-bool hasMember(const Json& object, std::string_view key) {
-    return object.is_object() && object.contains(key) && !object.at(std::string(key)).is_null();
-}
 
 std::string mediaType(std::string_view contentType) {
     std::string_view type = contentType.substr(0, contentType.find(';'));

@@ -10,6 +10,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animator.h"
@@ -41,10 +42,7 @@ bool hasStatus(const Json& reply) {
 }
 
 std::string replyText(const Json& reply, const char* key) {
-    if (!reply.is_object())
-        return {};
-    const auto it = reply.find(key);
-    return it != reply.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return foundation::jsonMemberString(reply, key).value_or("");
 }
 
 }  // namespace

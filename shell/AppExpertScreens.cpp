@@ -25,7 +25,8 @@ using foundation::Json;
 
 class AppExpertHost : public experts::ExpertScreenHost,
                       public experts::PersonCardHost,
-                      public experts::DeptDescHost {
+                      public experts::DeptDescHost,
+                      public std::enable_shared_from_this<AppExpertHost> {
   public:
     AppExpertHost(MySingleton& app, std::shared_ptr<DBAction> contacts,
                   std::shared_ptr<IMDBAction> messages, ExpertScreenRoutes routes)
@@ -46,14 +47,8 @@ class AppExpertHost : public experts::ExpertScreenHost,
     void queryOnlineExperts(std::function<void(const Json&, const foundation::Status&)> reply) override {
         JsonRpcMethods::instance().TDJsonQueryOnlineExpertListAndCallBack(std::move(reply));
     }
-    void showPersonCard(const std::string& mobile, const std::optional<std::string>&) override {
-        if (routes_.push)
-            routes_.push(std::make_shared<experts::PersonalInfoViewController>(*this, mobile));
-    }
-    void showDescription(const std::string& id, const std::string& title) override {
-        if (routes_.push)
-            routes_.push(std::make_shared<experts::TDDeptDescViewController>(*this, id, title));
-    }
+    void showPersonCard(const std::string& mobile, const std::optional<std::string>&) override;
+    void showDescription(const std::string& id, const std::string& title) override;
     void fetchAnswer(const std::string& group,
                      std::function<void(const Json&, const foundation::Status&)> reply) override {
         JsonRpcMethods::instance().TDJsonGetABIDsInfoByUserId(userMobile(), group, std::move(reply));
@@ -196,6 +191,26 @@ class AppPersonCard : private HostHolder, public experts::PersonalInfoViewContro
     AppPersonCard(std::shared_ptr<AppExpertHost> host, const std::string& mobile)
         : HostHolder{std::move(host)}, experts::PersonalInfoViewController(*HostHolder::host, mobile) {}
 };
+
+class AppDeptDescription : private HostHolder, public experts::TDDeptDescViewController {
+  public:
+    AppDeptDescription(std::shared_ptr<AppExpertHost> host, const std::string& id,
+                       const std::string& title)
+        : HostHolder{std::move(host)},
+          experts::TDDeptDescViewController(*HostHolder::host, id, title) {}
+};
+
+// The pushed screens keep the host too: the navigation that closes with them
+// may let go of the find-expert screen first.
+void AppExpertHost::showPersonCard(const std::string& mobile, const std::optional<std::string>&) {
+    if (routes_.push)
+        routes_.push(std::make_shared<AppPersonCard>(shared_from_this(), mobile));
+}
+
+void AppExpertHost::showDescription(const std::string& id, const std::string& title) {
+    if (routes_.push)
+        routes_.push(std::make_shared<AppDeptDescription>(shared_from_this(), id, title));
+}
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "media/TDQRCodeShareController.h"
 #include "home/FirstViewController.h"
 #include "home/TDSearchViewController.h"
+#include "platform/foundation/JsonText.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppExpertScreens.h"
 #include "store/messages/IMDBAction.h"
@@ -261,10 +262,8 @@ class StandardScreens final : public AppScreens {
     }
 
     std::shared_ptr<ui::ViewController> makeProjectRoom(const foundation::Json& room) override {
-        const auto name =
-            room.is_object() ? room.value("circle_name", foundation::Json()) : nullptr;
         return std::make_shared<PlaceholderScreen>(
-            "ICTIMViewController", name.is_string() ? name.get<std::string>() : "项目");
+            "ICTIMViewController", foundation::jsonMemberString(room, "circle_name").value_or("项目"));
     }
 
     std::shared_ptr<ui::ViewController> makeInviteList() override {

@@ -15,6 +15,7 @@
 #include "chat/screen/core/ChatLocationReport.h"
 #include "chat/screen/core/ChatVideo.h"
 #include "messaging/session/XMPPDelegate.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/AlertView.h"
@@ -37,10 +38,6 @@ constexpr const char* kLocationItem = "Fun_Loc";
 constexpr const char* kVideoItem = "Fun_Video";
 constexpr const char* kFileItem = "Fun_File";
 constexpr const char* kExpressionItem = "Fun_Exp";
-
-std::string jsonText(const foundation::Json& value) {
-    return value.is_string() ? value.get<std::string>() : std::string();
-}
 
 std::function<void(const foundation::Json&)>& installedRoomMemberQuery() {
     static std::function<void(const foundation::Json&)> query;
@@ -150,8 +147,8 @@ void IMInfoViewController::viewDidLoad() {
     conversation_.queId = queId;
     conversation_.isShowQuestionMsg = isShowQuestionMsg;
     conversation_.queState = queState;
-    if (listQueInfo.is_object() && listQueInfo.contains("serial_no"))
-        conversation_.serialNo = jsonText(listQueInfo["serial_no"]);
+    if (listQueInfo.contains("serial_no"))
+        conversation_.serialNo = foundation::jsonMemberString(listQueInfo, "serial_no").value_or("");
 
     setIMInfoActiveJID();
     setTitle("");
@@ -354,7 +351,7 @@ void IMInfoViewController::clearIMinfoView(const foundation::Json& object) {
 void IMInfoViewController::gotoShowGifNotice(const foundation::Json& object) {
     if (!object.is_object() || !core_)
         return;
-    const std::string id = jsonText(object.value("ID", foundation::Json()));
+    const std::string id = foundation::jsonMemberString(object, "ID").value_or("");
     // Only the chat that shows the tapped row opens the viewer.
     auto* nav = navigationController();
     if (id.empty() || !core_->rows().indexOf(id) || !nav || nav->topViewController() != this)
@@ -363,8 +360,8 @@ void IMInfoViewController::gotoShowGifNotice(const foundation::Json& object) {
     deps.app = &app_;
     deps.store = deps_.store;
     auto viewer = std::make_shared<ShowGIFViewController>(deps);
-    viewer->gifName = jsonText(object.value("name", foundation::Json()));
-    viewer->gifDesc = jsonText(object.value("desc", foundation::Json()));
+    viewer->gifName = foundation::jsonMemberString(object, "name").value_or("");
+    viewer->gifDesc = foundation::jsonMemberString(object, "desc").value_or("");
     viewer->messageID = id;
     core_->putAway();
     nav->pushViewController(viewer, true);
@@ -405,7 +402,7 @@ TDShowInfoMemberListView* IMInfoViewController::showInfoMemberListView() {
         memberList_->handleSelectMember = [this, alive](const foundation::Json& member) {
             if (alive.expired())
                 return;
-            const std::string mobile = jsonText(member.value("mobile", foundation::Json()));
+            const std::string mobile = foundation::jsonMemberString(member, "mobile").value_or("");
             const auto& maker = deps_.personCard ? deps_.personCard : installedPersonCardMaker();
             auto* nav = navigationController();
             if (mobile.empty() || !maker || !nav)
@@ -452,9 +449,9 @@ void IMInfoViewController::showQueDetailAction() {
 void IMInfoViewController::ThisRoomMemberChanged(const foundation::Json& object) {
     if (!object.is_object() || imMode != "room")
         return;
-    if (jsonText(object.value("roomJID", foundation::Json())) != imJID)
+    if (foundation::jsonMemberString(object, "roomJID").value_or("") != imJID)
         return;
-    const std::string operType = jsonText(object.value("operType", foundation::Json()));
+    const std::string operType = foundation::jsonMemberString(object, "operType").value_or("");
     if (operType == "queryData") {
         queryRoomMembers();
     } else if (operType == "refreshView") {
@@ -496,7 +493,7 @@ TDShowRoomMemeberView* IMInfoViewController::showRoommemberView() {
             showRoomMember();
             if (member) {
                 currentExpertAccInfo_ = *member;
-                const std::string name = jsonText(member->value("name", foundation::Json()));
+                const std::string name = foundation::jsonMemberString(*member, "name").value_or("");
                 if (titleView_)
                     titleView_->setTitleString(name, false);
                 else
@@ -529,7 +526,7 @@ void IMInfoViewController::showRoomMember() {
 }
 
 void IMInfoViewController::callExpertAction() {
-    const std::string mobile = jsonText(currentExpertAccInfo().value("mobile", foundation::Json()));
+    const std::string mobile = foundation::jsonMemberString(currentExpertAccInfo(), "mobile").value_or("");
     if (!mobile.empty())
         app_.SwitchToGSM(mobile);
 }

@@ -6,6 +6,7 @@
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/JsonText.h"
 #include "store/messages/IMDBAction.h"
 
 namespace messaging::groupsend {
@@ -100,9 +101,9 @@ void GroupSend::sendGSMessageByJID(const std::string& jid, const std::string& me
     const Json members = store->getRoomMemberAndRole(jid);
     if (members.is_array()) {
         for (const Json& member : members) {
-            if (!member.is_object() || member.value("memberRole", "") != "vesko")
+            if (foundation::jsonMemberText(member, "memberRole") != "vesko")
                 continue;
-            const std::string value = member.value("memberJid", "");
+            const std::string value = foundation::jsonMemberTextOr(member, "memberJid");
             if (value.empty() || value == own)
                 continue;
             to += (to.empty() ? "" : ",") + value;
@@ -113,14 +114,13 @@ void GroupSend::sendGSMessageByJID(const std::string& jid, const std::string& me
                           {"from_user", own}, {"to_user", to},
                           {"body", body},     {"device_code", engine->xmppCurrentMachineType()}};
     services_->postContacts(
-        kMethod, request.dump(),
+        kMethod, request.dump(-1, ' ', false, Json::error_handler_t::replace),
         [weak = engine_, messageId](const Json& reply, const Status& error) {
             auto engine = weak.lock();
-            if (!engine || !error.isOk() || !reply.is_object() || !reply.contains("status"))
+            const auto status = foundation::jsonMemberText(reply, "status");
+            if (!engine || !error.isOk() || !status)
                 return;  // the send watcher settles it
-            const Json& status = reply["status"];
-            const bool ok = (status.is_string() && status.get<std::string>() == "0") ||
-                            (status.is_number_integer() && status.get<int>() == 0);
+            const bool ok = *status == "0";
             engine->deleteIDInWaitSendArray(messageId);
             engine->changeImStatus(ok ? 2 : 4, messageId);
         });

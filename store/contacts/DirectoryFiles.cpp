@@ -1,6 +1,7 @@
 #include "store/contacts/DirectoryFiles.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/foundation/CheckedZip.h"
@@ -27,8 +28,13 @@ std::optional<std::int64_t> memberInteger(const Json& object, const char* key) {
         return std::nullopt;
     if (it->is_number_integer())
         return it->get<std::int64_t>();
-    if (it->is_number())
-        return static_cast<std::int64_t>(it->get<double>());
+    if (it->is_number()) {
+        // Out of range the conversion would be undefined.
+        const double v = it->get<double>();
+        if (!(std::fabs(v) < 0x1p63))
+            return std::nullopt;
+        return static_cast<std::int64_t>(v);
+    }
     if (!it->is_string())
         return std::nullopt;
     const std::string text = it->get<std::string>();

@@ -37,6 +37,9 @@ TEST(DirectoryAnswerTest, OneReaderForTheAnswerInsideResultOrAtTheTop) {
     EXPECT_EQ(top.filesize, "0");
     EXPECT_TRUE(top.fileUrls().empty());
     EXPECT_FALSE(DirectoryAnswer::read(Json::array()).status);
+    // A status beyond any integer is no status (its conversion is undefined).
+    EXPECT_FALSE(DirectoryAnswer::read(Json::parse(R"({"status":1e300})")).status);
+    EXPECT_EQ(DirectoryAnswer::read(Json::parse(R"({"status":5.0})")).status, 5);
 }
 
 TEST(DirectoryFilesTest, LocalNamesAreTheUserNameAndTheLastPieceAndMustBePlain) {

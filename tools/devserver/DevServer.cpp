@@ -10,6 +10,7 @@
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
 #include "tools/devserver/Methods.h"
+#include "tools/devserver/ReplyMangler.h"
 #include "tools/devserver/Rest.h"
 #include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Rpc.h"
@@ -31,6 +32,12 @@ void replyJson(httplib::Response& response, int status, const Json& body) {
     response.status = status;
     response.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace),
                          "application/json");
+}
+
+void mangleReply(httplib::Response& response, const ManglingRule& rule) {
+    const Json reply = Json::parse(response.body, nullptr, false);
+    if (!reply.is_discarded())
+        replyJson(response, response.status, mangled(reply, rule.how, rule.seed));
 }
 
 int intParam(const httplib::Request& request, const char* name, int fallback) {
@@ -213,6 +220,10 @@ void DevServer::installRoutes() {
                 return;
             }
             handler(request, response);
+            if (response.get_header_value("Content-Type") == "application/json") {
+                if (auto rule = ctx.hooks.takeMangling(request.path))
+                    mangleReply(response, *rule);
+            }
         };
     };
     auto bodyTooLarge = [&ctx](const httplib::Request& request, httplib::Response& response) {
@@ -359,6 +370,28 @@ void DevServer::installRoutes() {
             reply.body = rpcReply("-1", "failure injected by the test").dump();
         }
         ctx.hooks.addFailure(path, std::move(reply), times, skip);
+        replyJson(response, 200, rpcReply("0", "ok"));
+    });
+    // JSON replies of the matching paths leave mangled; without `how`, no
+    // more are.
+    http.Post("/_control/mangle", [&ctx](const httplib::Request& request,
+                                         httplib::Response& response) {
+        if (!request.has_param("how")) {
+            ctx.hooks.clearManglings();
+            replyJson(response, 200, rpcReply("0", "ok"));
+            return;
+        }
+        const auto how = manglingNamed(request.get_param_value("how"));
+        const std::string path = request.has_param("path") ? request.get_param_value("path") : "/";
+        const int times = intParam(request, "times", 0);
+        const int seed = intParam(request, "seed", 1);
+        if (!how || !path.starts_with('/') || times < 0 || seed < 0) {
+            replyJson(response, 400,
+                      rpcReply("1", "wants how=drop|swap|arrays|huge|deep|mixed, path=/..., "
+                                    "times>=0, seed>=0"));
+            return;
+        }
+        ctx.hooks.addMangling(path, {*how, static_cast<std::uint32_t>(seed)}, times);
         replyJson(response, 200, rpcReply("0", "ok"));
     });
     http.Post(

@@ -784,6 +784,40 @@ TEST_F(DevServerTest, FailHookAnswersTheCannedReplyTheAskedNumberOfTimes) {
     EXPECT_EQ(post("/_control/fail?path=/x&skip=-1", "").status, 400);
 }
 
+// Mangled replies: only JSON replies of the named paths, until cleared or
+// reset; a bad request for it is refused.
+TEST_F(DevServerTest, MangleHookBendsTheJsonRepliesOfItsPathsUntilCleared) {
+    const std::string path = "/plugins/contacts/apis";
+    const Json query = envelope("m1_contact_server_query", {{"username", kAlice}});
+    const Json plain = post(path, query).json;
+    ASSERT_EQ(plain["status"], "0");
+
+    ASSERT_EQ(post("/_control/mangle?path=" + path + "&how=arrays", "").status, 200);
+    for (int i = 0; i < 2; ++i) {
+        const Reply bent = post(path, query);
+        EXPECT_EQ(bent.status, 200);
+        ASSERT_TRUE(bent.json.is_array()) << bent.body;
+        EXPECT_EQ(bent.json.size(), plain.size());
+    }
+    // Other paths and what is not JSON answer as ever.
+    EXPECT_EQ(token(kAlice).empty(), false);
+    ASSERT_EQ(post("/_control/mangle?how=swap", "").status, 200);
+    EXPECT_EQ(upload("a.jpg", "x").status, 200);
+    EXPECT_EQ(get("/_control/ping").json["status"], "0");
+
+    ASSERT_EQ(post("/_control/mangle", "").status, 200);
+    EXPECT_EQ(post(path, query).json, plain);
+    ASSERT_EQ(post("/_control/mangle?how=deep&times=1", "").status, 200);
+    EXPECT_FALSE(post(path, query).json == plain);
+    EXPECT_EQ(post(path, query).json, plain);
+    ASSERT_EQ(post("/_control/mangle?how=drop", "").status, 200);
+    ASSERT_EQ(post("/_control/reset", "").status, 200);
+    EXPECT_EQ(post(path, query).json, plain);
+
+    for (const char* bad : {"how=bend", "how=drop&path=x", "how=drop&times=-1", "how=drop&seed=-2"})
+        EXPECT_EQ(post(std::string("/_control/mangle?") + bad, "").status, 400) << bad;
+}
+
 // An upload cut half-way: one too short to reach the offset passes and
 // leaves the rule for the next, longer one, which is refused and kept nowhere.
 TEST_F(DevServerTest, CutHookBreaksOffTheNextUploadLongerThanItsOffset) {

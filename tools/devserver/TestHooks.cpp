@@ -33,6 +33,26 @@ void TestHooks::addDelay(std::string pathPrefix, std::chrono::milliseconds delay
     delays_.push_back(Rule{std::move(pathPrefix), times, {}, delay});
 }
 
+void TestHooks::addMangling(std::string pathPrefix, ManglingRule rule, int times) {
+    std::lock_guard lock(mutex_);
+    Rule added{std::move(pathPrefix), times};
+    added.mangling = rule;
+    manglings_.push_back(std::move(added));
+}
+
+void TestHooks::clearManglings() {
+    std::lock_guard lock(mutex_);
+    manglings_.clear();
+}
+
+std::optional<ManglingRule> TestHooks::takeMangling(std::string_view path) {
+    std::lock_guard lock(mutex_);
+    auto rule = takeRule(manglings_, path);
+    if (!rule)
+        return std::nullopt;
+    return rule->mangling;
+}
+
 std::optional<CannedReply> TestHooks::takeFailure(std::string_view path) {
     std::lock_guard lock(mutex_);
     auto rule = takeRule(failures_, path);
@@ -107,6 +127,7 @@ void TestHooks::clear() {
     std::lock_guard lock(mutex_);
     failures_.clear();
     delays_.clear();
+    manglings_.clear();
     journal_.clear();
     releaseWaitersLocked();
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "tools/devserver/ReplyMangler.h"
 
 namespace devserver {
 
@@ -23,6 +24,11 @@ struct CannedReply {
     int status = 500;
     std::string contentType;
     std::string body;
+};
+
+struct ManglingRule {
+    Mangling how = Mangling::kDrop;
+    std::uint32_t seed = 0;
 };
 
 struct JournalEntry {
@@ -44,6 +50,12 @@ class TestHooks {
     void addFailure(std::string pathPrefix, CannedReply reply, int times, int skip = 0);
     void addDelay(std::string pathPrefix, std::chrono::milliseconds delay, int times);
 
+    // JSON replies of the matching paths leave mangled; `times` 0 until cleared.
+    void addMangling(std::string pathPrefix, ManglingRule rule, int times);
+    void clearManglings();
+    // Takes one use of the first mangling whose prefix matches, if any.
+    std::optional<ManglingRule> takeMangling(std::string_view path);
+
     // Takes one use of the first failure whose prefix matches, if any.
     std::optional<CannedReply> takeFailure(std::string_view path);
     // Waits out the first matching delay, if any. Returns at once once
@@ -64,6 +76,7 @@ class TestHooks {
         CannedReply reply;
         std::chrono::milliseconds delay{0};
         int skip = 0;  // matching requests still to let through
+        ManglingRule mangling;
     };
     // One held request. The clock's callback may outlive the wait when it is
     // cut short, so it touches only this shared object.
@@ -78,6 +91,7 @@ class TestHooks {
     mutable std::mutex mutex_;
     std::vector<Rule> failures_;
     std::vector<Rule> delays_;
+    std::vector<Rule> manglings_;
     std::deque<JournalEntry> journal_;
     std::int64_t nextSequence_ = 1;
     std::vector<std::shared_ptr<Waiter>> waiters_;
