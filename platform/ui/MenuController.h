@@ -4,7 +4,8 @@
 // "删除") and the custom items that the first responder (or a responder
 // after it) can perform; choosing one performs its action along the
 // responder chain and hides the menu. The menu is a view in the target's
-// window while visible, so it draws and takes taps like any view.
+// window while visible, so it draws and takes taps like any view; a touch
+// anywhere else hides it.
 
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ class MenuController {
     bool performItem(std::size_t index);
     // The menu's frame in its window.
     Rect menuFrame() const;
+    // A touch began on `hit`: the menu hides unless the touch is on it.
+    void touchBeganOn(const View* hit);
 
     void reset();
 
