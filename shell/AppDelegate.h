@@ -125,7 +125,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     // ===== Main tab bar =====
     void initTabbar();
     void initForUI();
-    void setSelectedBar(int index);
+    void setSelectedBar(int index) override;
     int getSelectedIndex() const;
     std::vector<std::shared_ptr<ui::ViewController>> getTabbarViewControllers() const;
     int getMsgListInTabbarIndex() override;

@@ -10,20 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "chat/parts/IMChatOpening.h"
+
 namespace ui {
 class ViewController;
 }
-
-// How the chat screen is set up for a conversation the list opens.
-struct IMChatOpening {
-    std::string imMode;  // "chat", "room" or "gs"
-    std::string imJID;   // the conversation key
-    std::string otherName;
-    std::string imComeFrom = "IM";
-    std::string queId;
-    std::string queState;
-    bool isShowQuestionMsg = false;
-};
 
 class IMListHost {
   public:
@@ -41,6 +32,8 @@ class IMListHost {
     virtual void setIconBadgeNumber(std::int64_t number) = 0;
     // Pops the navigation controller of tab `index` to its root, not animated.
     virtual void popTabToRoot(int index) = 0;
+    // Shows the tab at `index` (the message tab is 1); nothing when it shows.
+    virtual void setSelectedBar(int index) = 0;
     // The chat screen for a conversation; null when there is none to show.
     virtual std::shared_ptr<ui::ViewController> makeChatScreen(const IMChatOpening& opening) = 0;
 };

@@ -148,6 +148,11 @@ void IMListViewController::viewDidLoad() {
 
 void IMListViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    // Back from a chat opened from the search: the search and its results
+    // are as they were, so the bar hides again.
+    if (searchDC_ && searchDC_->isActive())
+        if (auto* nav = navigationController())
+            nav->setNavigationBarHidden(true, animated);
     addNotificationForTD();
     if (titleView_)
         navigationItem().setTitleView(titleView_);
@@ -165,6 +170,11 @@ void IMListViewController::viewDidAppear(bool animated) {
 
 void IMListViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
+    // The search hides the bar; a screen pushed from a result has its own
+    // title and back button.
+    if (searchDC_ && searchDC_->isActive())
+        if (auto* nav = navigationController())
+            nav->setNavigationBarHidden(false, animated);
     removeNotificationForTD();
 }
 

@@ -50,6 +50,7 @@ void IMListViewController::gotoIMInfoView(const MessageInfo& record) {
     opening.imJID = jid;
     opening.queId = textOf(record.mQueId);
     opening.isShowQuestionMsg = isShowQuestionMsg_;
+    opening.myAvatar = app().getYouAvatar();
     if (isShowQuestionMsg_ && db)
         opening.queState = db->TDGetQuestionsHandleStatusByJID(jid, record.mQueId).value_or("");
     const std::string expertName =

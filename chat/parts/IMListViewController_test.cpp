@@ -5,7 +5,12 @@
 
 #include "chat/parts/IMListCell.h"
 #include "chat/parts/testing/IMListTest.h"
+#include "app/MySingleton.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/media/SampleMedia.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "ui/controls/TDSegmentView.h"
 
@@ -197,12 +202,27 @@ TEST_F(IMList, OpeningARowWithUnreadMessagesClearsItsCountFirst) {
     EXPECT_EQ(host.openings[0].imMode, "chat");
     EXPECT_EQ(host.openings[0].imJID, "p1");
     EXPECT_EQ(host.openings[0].imComeFrom, "IM");
+    EXPECT_EQ(host.openings[0].imViewType, IMChatOpening::kPlainChat);
     settle();
     EXPECT_EQ(nav->viewControllers().size(), 2u);
 
     // A chat is open: another tap opens nothing.
     list->gotoIMInfoView(store->GetOneListInfoByJID("p1"));
     EXPECT_EQ(host.openings.size(), 1u);
+}
+
+// The chat's own rows show the user's avatar: the list hands it over.
+TEST_F(IMList, TheOpeningCarriesTheUsersOwnAvatar) {
+    const auto avatar = std::filesystem::path(env.app().getSpecialImagePath()) / "tester_Avatar.jpg";
+    ASSERT_TRUE(foundation::files::writeAtomically(
+                    avatar, *media::jpegRepresentation(media::samplePicture(36, 24, 3), 0.9))
+                    .isOk());
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
+    show();
+    list->didSelectRow(*list->listTableView(), {0, 0});
+    ASSERT_EQ(host.openings.size(), 1u);
+    EXPECT_EQ(host.openings[0].myAvatar.pixelWidth(), 36);
+    EXPECT_EQ(host.openings[0].myAvatar.pixelHeight(), 24);
 }
 
 // A room named at its creation (the find-expert room: "<user>＠<expert>"):
@@ -437,6 +457,37 @@ TEST_F(IMListSearch, DirectoryPeopleWithoutAChatAndRoomsWithoutARowAreAdded) {
     EXPECT_EQ(host.openings[0].imJID, "13800000077");
     EXPECT_TRUE(list->isSearchEnd());
     EXPECT_FALSE(list->shouldReloadTableForSearchString("张三"));
+}
+
+// A result opens like a row: on the message tab's stack, under its own
+// title bar; back shows the results again, with the bar hidden as before.
+TEST_F(IMListSearch, AResultOpensUnderTheBarAndBackReturnsToTheResults) {
+    directory = {Json{{"enter_code", "E1"}, {"mobile", "13800000077"}, {"name", "张三"}}};
+    show();
+    list->searchBar()->becomeFirstResponder();
+    settle();
+    ASSERT_TRUE(list->searchDC()->isActive());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    ui::Keyboard::shared().insertText("张");
+    settle();
+    ASSERT_TRUE(list->searchDC()->isShowingResults());
+    ASSERT_EQ(list->searchArray().size(), 2u);
+    list->didSelectRow(*list->searchResultsTableView(), {0, 1});
+    ui.advance(1);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(host.openings.at(0).imJID, "13800000077");
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    EXPECT_FALSE(nav->navigationBar()->isHidden());
+    auto* chat = nav->topViewController();
+    EXPECT_EQ(chat->view()->frame().origin.y, nav->contentFrame(chat).origin.y);
+    EXPECT_GT(chat->view()->frame().origin.y, 0);
+
+    nav->popViewController(false);
+    ui.advance(1);
+    EXPECT_EQ(nav->topViewController(), list.get());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_TRUE(list->searchDC()->isShowingResults());
+    EXPECT_EQ(list->searchArray().size(), 2u);
 }
 
 }  // namespace

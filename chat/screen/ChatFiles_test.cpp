@@ -8,7 +8,9 @@
 
 #include <fstream>
 
+#include "app/MySingleton.h"
 #include "app/services/MessageComposer.h"
+#include "app/services/UserPrompts.h"
 #include "chat/screen/DocumentPickerViewController.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/cells/IMExpCell.h"
@@ -321,6 +323,41 @@ TEST_F(ChatFiles, ADocumentTapOpensItFetchingItFirstByItsIdOnly) {
             alert = shown;
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), "下载失败");
+}
+
+// A fetch shows the waiting view until it ends; one that ends after the
+// user left the chat is kept for the next tap, not opened over whatever
+// the user went to.
+TEST_F(ChatFiles, AFetchWaitsInViewAndOneEndingAfterTheChatIsKeptNotOpened) {
+    const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/04/"
+                             "d0c.pdf|||name=report.pdf|||size=2048";
+    put("chat", kPeer, "a", {.style = "8", .message = body, .status = "0", .from = "2", .bigURL = "/00/04/a.pdf"});
+    put("chat", kPeer, "b", {.style = "8", .message = body, .status = "0", .from = "2", .bigURL = "/00/04/b.pdf"});
+    fake->remote["/00/04/a.pdf"] = "a-report.pdf";
+    fake->remote["/00/04/b.pdf"] = "b-report.pdf";
+    fake->hold = true;
+    auto prompts = std::dynamic_pointer_cast<RecordingUserPrompts>(env.app().userPrompts());
+    ASSERT_NE(prompts, nullptr);
+    open("chat", kPeer);
+    auto tap = [&](const char* id) {
+        dynamic_cast<IMFileCell*>(cellOf(id))->ifcClickBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+        settle();
+    };
+    tap("a");
+    EXPECT_EQ(prompts->waiting(), "下载中...");
+    fake->held.at(0)();
+    EXPECT_FALSE(prompts->waiting().has_value());
+    ASSERT_EQ(fake->opened.size(), 1u);
+
+    tap("b");
+    EXPECT_EQ(prompts->waiting(), "下载中...");
+    chat->backAction();
+    ui.advance(1);
+    fake->held.at(1)();
+    EXPECT_FALSE(prompts->waiting().has_value());
+    EXPECT_EQ(fake->opened.size(), 1u);
+    EXPECT_EQ(fake->local.count("b"), 1u);
+    fake->held.clear();  // they hold the service
 }
 
 TEST_F(ChatFiles, APickedDocumentIsStoredUploadedAndSentWithItsId) {

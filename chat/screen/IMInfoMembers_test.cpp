@@ -9,6 +9,7 @@
 #include "app/MySingleton.h"
 #include "app/services/DeviceServices.h"
 #include "app/services/MessageComposer.h"
+#include "chat/parts/IMListViewController.h"
 #include "chat/screen/TDShowInfoMemListCell.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/TDShowQueDetailView2.h"
@@ -151,6 +152,92 @@ TEST_F(IMInfoMembers, ChoosingARowOpensThePersonCard) {
     EXPECT_EQ(cards, std::vector<std::string>{"13800000002"});
     EXPECT_EQ(nav->topViewController()->title(), "card 13800000002");
     EXPECT_TRUE(list->getMemberViewIsShowOrHidden());
+}
+
+// The conversation list under the chat, as on the message tab: it opens the
+// chats the chat screen asks for.
+class ListUnderTheChat : public IMListHost {
+  public:
+    explicit ListUnderTheChat(testing::IMInfoTest& fixture) : fixture_(fixture) {}
+    std::vector<int> selectedTabs;
+    std::vector<IMChatOpening> openings;
+
+    void changeBadgeMode(const std::string&, std::int64_t, const std::optional<std::string>&) override {}
+    int getMsgListInTabbarIndex() override { return 1; }
+    int getTDQueInTabbarIndex() override { return -1; }
+    void setBadgeValue(const std::string&, int) override {}
+    void setIconBadgeNumber(std::int64_t) override {}
+    void popTabToRoot(int) override {}
+    void setSelectedBar(int index) override { selectedTabs.push_back(index); }
+    std::shared_ptr<ui::ViewController> makeChatScreen(const IMChatOpening& opening) override {
+        openings.push_back(opening);
+        return fixture_.make(opening);
+    }
+
+  private:
+    testing::IMInfoTest& fixture_;
+};
+
+// A member's chat control opens a one-to-one chat with the member: the room
+// goes, the message tab shows, and the list pushes the member's chat with
+// its title and back button; back returns to the list. The user's own row
+// has no chat control; in a one-to-one chat, the peer's only closes the list.
+TEST_F(IMInfoMembers, AMembersChatControlOpensAOneToOneChatFromTheList) {
+    ListUnderTheChat host(*this);
+    setIMListHost(&host);
+    struct Unregister {
+        ~Unregister() { setIMListHost(nullptr); }
+    } unregister;
+    contacts->names["13800000003"] = "李娜";
+    IMListViewController::Dependencies listDeps;
+    listDeps.store = [s = store] { return s; };
+    listDeps.app = &env.app();
+    listDeps.center = &center;
+    listDeps.searchDirectory = [](const std::string&) { return std::vector<foundation::Json>{}; };
+    auto list = std::make_shared<IMListViewController>(listDeps);
+    root = list;
+    nav = std::make_shared<ui::NavigationController>(list);
+    window = ui.showWindow(nav);
+    settle();
+
+    ASSERT_EQ(store->insertNewMember(kRoom, "member", env.app().getUserMobile(), "member"), 0);
+    auto* members = openRoomList();
+    auto* own = row(*members, 0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->chatButton()->isHidden());
+    auto* second = row(*members, 2);
+    ASSERT_NE(second, nullptr);
+    ASSERT_FALSE(second->chatButton()->isHidden());
+    ui::testing::tap(*second->chatButton());
+    ui.advance(1);
+
+    EXPECT_EQ(host.selectedTabs, std::vector<int>{1});
+    ASSERT_EQ(host.openings.size(), 1u);
+    EXPECT_EQ(host.openings[0].imMode, "chat");
+    EXPECT_EQ(host.openings[0].imJID, "13800000003");
+    EXPECT_EQ(host.openings[0].otherName, "李娜");
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto* peerChat = dynamic_cast<IMInfoViewController*>(nav->topViewController());
+    ASSERT_NE(peerChat, nullptr);
+    EXPECT_EQ(peerChat->imJID, "13800000003");
+    EXPECT_TRUE(engine_->isActiveJIDByKey("13800000003"));
+    EXPECT_FALSE(engine_->isActiveJIDByKey(kRoom));
+    EXPECT_NE(peerChat->navigationItem().leftBarButtonItem(), nullptr);
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+
+    // In that chat the peer's own chat control only closes the list.
+    peerChat->barbtnAction();
+    ui.advance(1);
+    auto* peerList = peerChat->showInfoMemberListView();
+    ASSERT_TRUE(peerList->getMemberViewIsShowOrHidden());
+    ui::testing::tap(*row(*peerList, 0)->chatButton());
+    ui.advance(1);
+    EXPECT_FALSE(peerList->getMemberViewIsShowOrHidden());
+    EXPECT_EQ(host.openings.size(), 1u);
+
+    peerChat->backAction();
+    ui.advance(1);
+    EXPECT_EQ(nav->topViewController(), list.get());
 }
 
 // In a question chat the question drops down; an open member list closes

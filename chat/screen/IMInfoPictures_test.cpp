@@ -15,6 +15,12 @@
 #include "chat/screen/testing/RecordingFileTransfer.h"
 #include "chat/screen/viewer/LookBigImageViewController.h"
 #include "media/IRAQPhotoPickerController.h"
+#include "media/PhotoPicking.h"
+#include "media/QRCodeViewController.h"
+#include "media/TDImageEditorViewController.h"
+#include "media/TDScanResultView.h"
+#include "media/TDShowSysImagePicker.h"
+#include "media/UIImagePickerController.h"
 #include "messaging/body/MessageBody.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/TemporaryDirectory.h"
@@ -321,6 +327,107 @@ TEST_F(IMInfoPictures, ReceivedThumbnailsAreFetchedAndShown) {
     EXPECT_EQ(viewer->lbiJid, "13900000002");
     EXPECT_EQ(viewer->curMessageID, "in-1");
     EXPECT_EQ(viewer->imageCount(), 2);
+}
+
+// "拍照": a picture from the chooser opens the annotation editor with
+// "发送"; only its confirmed picture is sent, a cancelled one is not.
+TEST_F(IMInfoPictures, TheCameraItemsPictureGoesThroughTheEditorBeforeItIsSent) {
+    addToLibrary("a.jpg", 400, 300, 1);
+    photos::setSharedPhotoLibrary(photoLibrary);
+    struct Restore {
+        ~Restore() { photos::setSharedPhotoLibrary(nullptr); }
+    } restore;
+    open("chat", "13900000002");
+    auto pickOne = [&]() -> photos::TDImageEditorViewController* {
+        chat->chatPanelItemSelected("Fun_Camera");
+        settle();
+        auto* sheet = chat->showSysImagePicker().albumActionSheet();
+        if (!sheet)
+            return nullptr;
+        // "从手机相册中选择"
+        sheet->actionSheet()->clickButton(sheet->actionSheet()->firstOtherButtonIndex());
+        ui.advance(1);
+        auto* picker = chat->showSysImagePicker().picker();
+        if (!picker)
+            return nullptr;
+        picker->pickAsset(libraryAssets().at(0));
+        ui.advance(2);
+        return dynamic_cast<photos::TDImageEditorViewController*>(nav->presentedViewController());
+    };
+    auto* editor = pickOne();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->btnOk()->titleForState(0), "发送");
+    EXPECT_EQ(editor->params(), (photos::EditorParams{{"index", ""}}));
+    EXPECT_FALSE(editor->drawingImg().isNull());
+    EXPECT_TRUE(pictureRows().empty());
+    editor->cancelEditImgage();
+    ui.advance(2);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_TRUE(pictureRows().empty());
+
+    editor = pickOne();
+    ASSERT_NE(editor, nullptr);
+    editor->didFinishEditImgage();
+    ui.advance(2);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    const auto rows = pictureRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mFrom, "1");
+    EXPECT_EQ(recorder->uploads.size(), 2u);
+}
+
+// The scan item opens the scanner for the chat; a code's text is sent as
+// it is, without the typed text's emoji test; a blank one is refused.
+TEST_F(IMInfoPictures, TheScanItemSendsTheScannedCode) {
+    open("chat", "13900000002");
+    const auto items = IMInfoViewController::panelItems();
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[1].title, "扫一扫");
+    chat->chatPanelItemSelected(items[1].key);
+    ui.advance(1);
+    auto* wrapper = dynamic_cast<ui::NavigationController*>(nav->presentedViewController());
+    ASSERT_NE(wrapper, nullptr);
+    auto* scanner = dynamic_cast<photos::QRCodeViewController*>(wrapper->topViewController());
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_EQ(scanner->comeFrom(), "IM");
+    scanner->handleScanByResult("发票 😀 12345");
+    settle();
+    scanner->scanResultView().sendBtnAction();
+    ui.advance(2);
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].body, env.app().treatUtfCharOf4Bytes("发票 😀 12345"));
+    EXPECT_EQ(store->GetOneMessageInfoByID(engine_->sent[0].messageId).mStyle, "1");
+    EXPECT_EQ(chat->core().rows().size(), 1);
+
+    EXPECT_EQ(chat->core().sender().sendScannedText(" \t ").outcome,
+              chatcore::ChatSender::Outcome::Blank);
+    EXPECT_EQ(engine_->sent.size(), 1u);
+
+}
+
+// In a question chat a scanned text carries the question and the
+// question's own fields as its newest message has them.
+TEST_F(IMInfoPictures, AScannedTextInAQuestionChatCarriesTheQuestion) {
+    ASSERT_EQ(store->TDReceivedIMToDBandMode(
+                  "room", std::string("room-q"), std::string("13800000002"), std::string("q1"),
+                  std::string("问题"), std::string("model_0"), std::string("2026-01-05 09:00:00"),
+                  std::string("1001"), std::string("2"), std::string("1"), std::string("0"),
+                  std::string("kovara"), std::string("kovara"), std::string("kovara"),
+                  std::string("kovara"),
+                  foundation::Json{{"bizid", "Q1"}, {"qno", "N-7"}, {"qcname", "打印"}, {"state", "2"},
+                                   {"subtype", "1"}, {"sid", "S9"}, {"sname", "流程"}, {"stype", "3"}}),
+              0);
+    open("room", "room-q", "专家[N-7]", "Q1", true);
+    const auto result = chat->core().sender().sendScannedText("12345");
+    ASSERT_EQ(result.outcome, chatcore::ChatSender::Outcome::Sent);
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].body,
+              "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1001|||subtype=1|||bizid=Q1|||text=12345");
+    const auto row = store->TDGetOneMessageInfoByID(result.messageId, std::string("Q1"));
+    EXPECT_EQ(row.mQueQno, "N-7");
+    EXPECT_EQ(row.mQueQcname, "打印");
+    EXPECT_EQ(row.mQueSid, "S9");
+    EXPECT_EQ(row.mQueStype, "3");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "chat/screen/core/ChatLocationReport.h"
 #include "chat/screen/core/ChatVideo.h"
 #include "messaging/session/XMPPDelegate.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
@@ -34,10 +35,13 @@ namespace {
 constexpr const char* kShakeItem = "Fun_Shake";
 constexpr const char* kPictureItem = "Fun_Pic";
 constexpr const char* kCameraItem = "Fun_Camera";
+constexpr const char* kScanItem = "Fun_Scan";
 constexpr const char* kLocationItem = "Fun_Loc";
 constexpr const char* kVideoItem = "Fun_Video";
 constexpr const char* kFileItem = "Fun_File";
 constexpr const char* kExpressionItem = "Fun_Exp";
+// The tab of the conversation list.
+constexpr int kMessageTab = 1;
 
 std::function<void(const foundation::Json&)>& installedRoomMemberQuery() {
     static std::function<void(const foundation::Json&)> query;
@@ -107,10 +111,19 @@ void IMInfoViewController::applyOpening(const IMChatOpening& opening) {
     queId = opening.queId;
     queState = opening.queState;
     isShowQuestionMsg = opening.isShowQuestionMsg;
+    myAvatar = opening.myAvatar;
+    imViewType = opening.imViewType;
+    firstExp = opening.firstExp;
+    listQueInfo = opening.listQueInfo.is_object() ? opening.listQueInfo : foundation::Json::object();
+    isRateExpert = opening.isRateExpert;
+    businessId = opening.businessId;
+    businessType = opening.businessType;
+    isReloadTableView = opening.isReloadTableView;
 }
 
 std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
     return {{kPictureItem, "图片", "IM-Fun-Pic.png"},
+            {kScanItem, "扫一扫", "IM-Fun-Scan.png"},
             {kCameraItem, "拍照", "IM-Fun-Camera.png"},
             {kLocationItem, "位置", "IM-Fun-Loc.png"},
             {kFileItem, "文件", "IM-Fun-File.png"},
@@ -165,8 +178,7 @@ void IMInfoViewController::viewDidLoad() {
     config.expInfoPath = deps_.expInfoPath;
     config.files = deps_.files;
     config.fileService = deps_.fileService;
-    config.myAvatar = myAvatar.isNull() ? media::ImageResources::shared().imageNamed("Default_Avatar")
-                                        : myAvatar;
+    config.myAvatar = myAvatar.isNull() ? app_.getYouAvatar() : myAvatar;
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
     core_->buildViews(*view());
     core_->start();
@@ -321,12 +333,24 @@ void IMInfoViewController::viewDidDisappear(bool animated) {
     // Leaving the stack, by the back button, a swipe, a pop to the root or
     // a tab switch that pops: the conversation is no longer open.
     if (isMovingFromParentViewController() || !navigationController())
-        removeIMInfoActiveJID();
+        leaveConversation();
 }
 
 void IMInfoViewController::didMoveToParentViewController(ui::ViewController* parent) {
     if (!parent)
-        removeIMInfoActiveJID();
+        leaveConversation();
+}
+
+void IMInfoViewController::leaveConversation() {
+    removeIMInfoActiveJID();
+    if (left_)
+        return;
+    left_ = true;
+    // Read: the mention bar has nothing to bring back, and the server learns
+    // the conversation was read (once, however the screen went).
+    if (auto db = deps_.store())
+        db->deleteMentionMessageByRoomJID(imJID);
+    app_.reportingOperationActionWithUnreadJid(imJID, imMode);
 }
 
 void IMInfoViewController::backAction() {
@@ -334,8 +358,8 @@ void IMInfoViewController::backAction() {
     removeIMInfoActiveJID();
     if (locationReport_)
         locationReport_->stop();
-    if (isReloadTableView)
-        isReloadTableView(false);
+    if (imViewType == IMChatOpening::kBusiness && isReloadTableView && isReload)
+        isReloadTableView(true);
     if (auto* nav = navigationController())
         nav->popViewController(true);
 }
@@ -400,18 +424,45 @@ TDShowInfoMemberListView* IMInfoViewController::showInfoMemberListView() {
         // A chosen member's person card goes over the chat; the list stays
         // open underneath.
         memberList_->handleSelectMember = [this, alive](const foundation::Json& member) {
+            if (!alive.expired())
+                chatOpenPersonCard(foundation::jsonMemberString(member, "mobile").value_or(""));
+        };
+        // A member's chat control: the peer of this chat only closes the list.
+        // The chat leaves the stack, so it goes from the main queue, not from
+        // inside the list's own button.
+        memberList_->handleSendIMMsgEvent = [this, alive](const std::string& mobile) {
             if (alive.expired())
                 return;
-            const std::string mobile = foundation::jsonMemberString(member, "mobile").value_or("");
-            const auto& maker = deps_.personCard ? deps_.personCard : installedPersonCardMaker();
-            auto* nav = navigationController();
-            if (mobile.empty() || !maker || !nav)
+            if (mobile == imJID) {
+                barbtnAction();
                 return;
-            if (auto card = maker(mobile))
-                nav->pushViewController(card, true);
+            }
+            std::weak_ptr<ui::ViewController> weak = weak_from_this();
+            foundation::DispatchQueue::main()->async([weak, mobile] {
+                if (auto self = std::static_pointer_cast<IMInfoViewController>(weak.lock()))
+                    self->openOneToOneChat(mobile);
+            });
         };
     }
     return memberList_.get();
+}
+
+void IMInfoViewController::openOneToOneChat(const std::string& mobile) {
+    if (mobile.empty() || mobile == app_.getUserMobile())
+        return;
+    auto keep = shared_from_this();
+    if (auto* nav = navigationController())
+        nav->popToRootViewController(false);
+    // The message tab shows its list, whichever tab this chat was on.
+    if (IMListHost* host = imListHost()) {
+        host->popTabToRoot(kMessageTab);
+        host->setSelectedBar(kMessageTab);
+    }
+    // The conversation list opens the chat once it is on screen again.
+    foundation::DispatchQueue::main()->asyncAfter(
+        std::chrono::milliseconds(100), [center = &center_, mobile] {
+            center->post("gotoInfoFromMyGuoupsView", foundation::Json::array({mobile, "chat"}));
+        });
 }
 
 void IMInfoViewController::barbtnAction() {
@@ -533,6 +584,15 @@ void IMInfoViewController::callExpertAction() {
 
 // --- Chat core host ---
 
+void IMInfoViewController::chatOpenPersonCard(const std::string& mobile) {
+    const auto& maker = deps_.personCard ? deps_.personCard : installedPersonCardMaker();
+    auto* nav = navigationController();
+    if (mobile.empty() || !maker || !nav)
+        return;
+    if (auto card = maker(mobile))
+        nav->pushViewController(card, true);
+}
+
 ui::NavigationController* IMInfoViewController::chatNavigation() { return navigationController(); }
 
 void IMInfoViewController::chatShowAlert(const std::string& message) {
@@ -559,6 +619,8 @@ void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
         onClickSendPic();
     } else if (key == kCameraItem) {
         onClickSendMedia();
+    } else if (key == kScanItem) {
+        onClickUseCamear();
     } else if (key == kLocationItem) {
         core_->location().openToSend();
     } else if (key == kVideoItem) {

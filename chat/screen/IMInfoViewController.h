@@ -20,6 +20,7 @@
 #include "chat/screen/core/ChatCore.h"
 #include "chat/screen/core/ChatFileService.h"
 #include "chat/screen/core/IMExpressionView.h"
+#include "media/TDImageEditorViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
@@ -49,7 +50,8 @@ class TDShowSysImagePicker;
 class IMInfoViewController : public ui::ViewController,
                              public chatcore::ChatCoreHost,
                              public BarTitleViewDelegate,
-                             public IMInfoViewSendExpDelegate {
+                             public IMInfoViewSendExpDelegate,
+                             public photos::TDImageEditorDelegate {
   public:
     using PersonCardMaker = std::function<std::shared_ptr<ui::ViewController>(const std::string& mobile)>;
 
@@ -101,14 +103,12 @@ class IMInfoViewController : public ui::ViewController,
     // The app's person card, for every chat screen made without its own.
     static void setPersonCardMaker(PersonCardMaker maker);
 
-    // Kinds of opener (imViewType).
-    enum ViewType { kPlainChat = 0, kExpertGroup = 1, kQuestionDetail = 2, kShortProcess = 3, kBusiness = 4 };
-
     IMInfoViewController();
     explicit IMInfoViewController(Dependencies dependencies);
     ~IMInfoViewController() override;
 
     // --- What openers set, before the view loads ---
+    // Every opener goes through its opening record.
     void applyOpening(const IMChatOpening& opening);
     std::string imMode;
     std::string imJID;
@@ -120,11 +120,15 @@ class IMInfoViewController : public ui::ViewController,
     std::string firstExp;
     foundation::Json listQueInfo = foundation::Json::object();
     bool isRateExpert = false;
-    int imViewType = kPlainChat;
+    int imViewType = IMChatOpening::kPlainChat;
     std::string businessId;
     std::string businessType;
     std::function<void(bool)> isReloadTableView;
-    // The user's own avatar, drawn on own rows; the default picture without one.
+    // A business action changed the opportunity: the opener reloads when
+    // the chat is left.
+    bool isReload = false;
+    // The user's own avatar, drawn on own rows; without one, the avatar
+    // the user has now.
     ui::Image myAvatar;
 
     // --- Life ---
@@ -139,6 +143,9 @@ class IMInfoViewController : public ui::ViewController,
     void setIMInfoActiveJID();
     void removeIMInfoActiveJID();
     std::string activeKey() const;
+    // The screen left the navigation stack: the key goes, the room's
+    // mention rows go and the read is reported, once.
+    void leaveConversation();
     void backAction();
 
     chatcore::ChatCore& core() { return *core_; }
@@ -154,6 +161,9 @@ class IMInfoViewController : public ui::ViewController,
     TDShowInfoMemberListView* showInfoMemberListView();
     TDShowRoomMemeberView* showRoommemberView();
     void barbtnAction() override;
+    // A one-to-one chat with a member: the chat leaves for the conversation
+    // list, which opens the member's chat.
+    void openOneToOneChat(const std::string& mobile);
     // Slides the member drawer in or out (0.5 s in, 1 s out); nothing
     // while it slides.
     void showRoomMember();
@@ -170,17 +180,25 @@ class IMInfoViewController : public ui::ViewController,
     void chatShowAlert(const std::string& message) override;
     foundation::Json chatRoomMembers() override;
     bool chatCanLoadHistory() override;
-    bool chatIsBack() override { return isBack_; }
+    // Back was pressed, or the screen left the stack some other way.
+    bool chatIsBack() override { return isBack_ || left_; }
     ui::Responder* chatMenuResponder() override { return this; }
     void chatPanelItemSelected(const std::string& key) override;
     void chatOpenPicture(const std::string& messageId) override;
+    void chatOpenPersonCard(const std::string& mobile) override;
 
     // --- Pictures (IMInfoViewControllerPictures.cpp) ---
     // The picture item: up to nine pictures from the library, compressed or
     // at original size.
     void onClickSendPic();
-    // The camera item: the camera-or-album chooser; a picture is sent.
+    // The camera item: the camera-or-album chooser; a picture goes through
+    // the annotation editor ("发送"), a video is sent as a video.
     void onClickSendMedia();
+    void presentImageEditor(const ui::Image& picture);
+    void didEndEditImage(const ui::Image& image, const photos::EditorParams& params) override;
+    void cancelEditImageWithParams(const photos::EditorParams& params) override { (void)params; }
+    // The scan item: the code scanner; a scanned text or picture code is sent.
+    void onClickUseCamear();
     photos::TDShowSysImagePicker& showSysImagePicker();
     photos::IRAQPhotoPickerController* photoPicker() const { return picker_.get(); }
 
@@ -228,6 +246,7 @@ class IMInfoViewController : public ui::ViewController,
     bool isShowRoomViewAnimation_ = false;
     bool isBack_ = false;
     bool activeRegistered_ = false;
+    bool left_ = false;
     std::string registeredKey_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

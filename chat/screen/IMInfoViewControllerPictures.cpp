@@ -1,11 +1,16 @@
 // The chat screen's pictures: the picker of the picture item, the chooser of
-// the camera item, and the viewer a picture row's tap opens.
+// the camera item (a picture through the annotation editor, a video as a
+// video), the code scanner, and the viewer a picture row's tap opens.
 
 #include "app/MySingleton.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/viewer/LookBigImageViewController.h"
 #include "media/IRAQPhotoPickerController.h"
+#include "media/QRCodeViewController.h"
+#include "media/TDImageEditorViewController.h"
 #include "media/TDShowSysImagePicker.h"
+#include "chat/screen/core/ChatVideo.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
 
@@ -58,17 +63,68 @@ void IMInfoViewController::onClickSendMedia() {
     std::weak_ptr<bool> alive = alive_;
     showSysImagePicker().showTDOnPickerViewControllerOnViewController(
         this, [this, alive](const std::string& kind, const photos::ImagePickerInfo* info) {
-            if (alive.expired() || !info)
+            if (alive.expired() || !info || !core_)
                 return;
-            // A picture goes as a compressed picture. Videos are not sent from
-            // here in this build; the chooser still offers to record them.
-            if (kind == "image" && !info->UIImagePickerControllerOriginalImage.isNull())
-                core_->pictures().sendPicArray({info->UIImagePickerControllerOriginalImage},
-                                               [this, alive] {
-                                                   if (!alive.expired())
-                                                       core_->chatTableScrollToBottom();
-                                               });
+            if (kind == "video") {
+                if (!info->UIImagePickerControllerMediaURL.empty())
+                    core_->video().sendVideoMessage(info->UIImagePickerControllerMediaURL);
+                return;
+            }
+            if (kind != "image" || info->UIImagePickerControllerOriginalImage.isNull())
+                return;
+            // The user may draw on the picture before it goes; the chooser
+            // has closed by then.
+            ui::Image picture = info->UIImagePickerControllerOriginalImage;
+            foundation::DispatchQueue::main()->asyncAfter(
+                std::chrono::milliseconds(200), [this, alive, picture] {
+                    if (!alive.expired())
+                        presentImageEditor(picture);
+                });
         });
+}
+
+void IMInfoViewController::presentImageEditor(const ui::Image& picture) {
+    auto editor = std::make_shared<photos::TDImageEditorViewController>();
+    editor->setDrawingImg(picture);
+    editor->setParams({{"index", ""}});
+    editor->setBtnOkTitle(foundation::localizedString("发送"));
+    editor->setDelegate(this);
+    presentViewController(editor, true);
+}
+
+void IMInfoViewController::didEndEditImage(const ui::Image& image,
+                                           const photos::EditorParams& params) {
+    (void)params;
+    if (image.isNull() || !core_)
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    core_->pictures().sendPicArray({image}, [this, alive] {
+        if (!alive.expired())
+            core_->chatTableScrollToBottom();
+    });
+}
+
+void IMInfoViewController::onClickUseCamear() {
+    auto scanner = photos::QRCodeViewController::initWithNibName();
+    scanner->setComeFrom(photos::kScanFromIM);
+    std::weak_ptr<bool> alive = alive_;
+    scanner->setHandleScanResultCallBackEvent(
+        [this, alive](const std::string& kind, const photos::ScanContent& content) {
+            if (alive.expired() || !core_)
+                return;
+            if (kind == photos::kScanResultImage) {
+                if (!content.image.isNull())
+                    core_->pictures().sendPicArray({content.image}, [this, alive] {
+                        if (!alive.expired())
+                            core_->chatTableScrollToBottom();
+                    });
+            } else if (kind == photos::kScanResultText) {
+                const auto result = core_->sender().sendScannedText(content.text);
+                if (result.outcome != chatcore::ChatSender::Outcome::Sent)
+                    chatShowAlert(chatcore::ChatSender::alertText(result.outcome));
+            }
+        });
+    presentViewController(std::make_shared<ui::NavigationController>(scanner), true);
 }
 
 void IMInfoViewController::chatOpenPicture(const std::string& messageId) {

@@ -62,6 +62,52 @@ TEST_F(IMInfo, ActiveKeyLeavesWithTheScreenWhicheverWay) {
     EXPECT_FALSE(engine_->isActiveJIDByKey(kPeer));
 }
 
+// Every opener's record reaches the screen; leaving a business chat
+// reloads its opener only when a business action changed it, and with YES.
+TEST_F(IMInfo, TheOpeningRecordReachesTheScreenAndOnlyAChangedBusinessReloads) {
+    const struct {
+        int viewType;
+        bool changed;
+        std::vector<bool> reloads;
+    } cases[] = {{IMChatOpening::kBusiness, true, {true}},
+                 {IMChatOpening::kBusiness, false, {}},
+                 {IMChatOpening::kPlainChat, true, {}}};
+    for (const auto& c : cases) {
+        std::vector<bool> reloads;
+        IMChatOpening opening;
+        opening.imMode = "room";
+        opening.imJID = kRoom;
+        opening.otherName = "商机";
+        opening.imViewType = c.viewType;
+        opening.businessId = "B7";
+        opening.businessType = "2";
+        opening.firstExp = "13800000004";
+        opening.isRateExpert = true;
+        opening.queState = "17";
+        opening.listQueInfo = {{"serial_no", "N-9"}};
+        opening.isReloadTableView = [&](bool reload) { reloads.push_back(reload); };
+        chat = make(opening);
+        EXPECT_EQ(chat->imViewType, c.viewType);
+        EXPECT_EQ(chat->businessId, "B7");
+        EXPECT_EQ(chat->businessType, "2");
+        EXPECT_EQ(chat->firstExp, "13800000004");
+        EXPECT_TRUE(chat->isRateExpert);
+        EXPECT_EQ(chat->queState, "17");
+        EXPECT_EQ(chat->listQueInfo.value("serial_no", ""), "N-9");
+        if (!nav) {
+            root = std::make_shared<ui::ViewController>();
+            nav = std::make_shared<ui::NavigationController>(root);
+            window = ui.showWindow(nav);
+        }
+        nav->pushViewController(chat, false);
+        settle();
+        chat->isReload = c.changed;
+        chat->backAction();
+        ui.advance(1);
+        EXPECT_EQ(reloads, c.reloads) << c.viewType << " " << c.changed;
+    }
+}
+
 // The back button is a picture only: without it the button is there but unseen.
 TEST_F(IMInfo, TheBackButtonShowsItsPicture) {
     open("chat", kPeer);

@@ -50,11 +50,14 @@ TDShowInfoMemListCell::TDShowInfoMemListCell(MySingleton& app)
 
     call_ = actionButton("电话");
     message_ = actionButton("短信");
+    chat_ = actionButton("聊天");
     // The buttons live and die with the row, so their actions may name it.
     call_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { callMobileAction(); });
     message_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { sendSysMsgAction(); });
+    chat_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { sendIMMsgAction(); });
     rightView_->addSubview(call_);
     rightView_->addSubview(message_);
+    rightView_->addSubview(chat_);
 
     myContentView_->addSubview(leftView_);
     myContentView_->addSubview(rightView_);
@@ -69,6 +72,8 @@ void TDShowInfoMemListCell::setUserInfo(foundation::Json member) {
     chatCellServices().loadAvatar(avatar_, mobile());
     name_->setText(chatcore::recordText(userInfo_, "name"));
     dept_->setText(chatcore::recordText(userInfo_, "deptname"));
+    // Nobody chats with themselves.
+    chat_->setHidden(mobile().empty() || mobile() == app_.getUserMobile());
     setNeedsLayout();
 }
 
@@ -82,6 +87,12 @@ void TDShowInfoMemListCell::sendSysMsgAction() {
     const std::string number = mobile();
     if (!number.empty())
         app_.sendSMSToMobile(std::vector<std::string>{number}, kMemberSmsType, std::string());
+}
+
+void TDShowInfoMemListCell::sendIMMsgAction() {
+    const std::string number = mobile();
+    if (!number.empty() && number != app_.getUserMobile() && handleSendIMMsgEvent)
+        handleSendIMMsgEvent(number);
 }
 
 void TDShowInfoMemListCell::layoutSubviews() {
@@ -103,4 +114,5 @@ void TDShowInfoMemListCell::layoutSubviews() {
     const double top = (h - 28) / 2;
     call_->setFrame({4, top, 46, 28});
     message_->setFrame({58, top, 46, 28});
+    chat_->setFrame({112, top, 46, 28});
 }

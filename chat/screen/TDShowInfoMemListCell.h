@@ -2,8 +2,10 @@
 // A row of the member drop-down: the member's avatar, name and department
 // on the left; on the right a phone call and a text message to the member,
 // through the phone's dialler and text-message composer ports (a device
-// without a composer gets the composer's own alert).
+// without a composer gets the composer's own alert), and a chat with the
+// member, which the list's host opens (not on the user's own row).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,8 +20,8 @@ class MySingleton;
 class TDShowInfoMemListCell : public ui::TableViewCell {
   public:
     static constexpr const char* kIdentifier = "TDShowInfoMemListCell";
-    // Width of the right part with the two buttons.
-    static constexpr double kActionsWidth = 112;
+    // Width of the right part with the three buttons.
+    static constexpr double kActionsWidth = 162;
 
     explicit TDShowInfoMemListCell(MySingleton& app);
 
@@ -32,12 +34,16 @@ class TDShowInfoMemListCell : public ui::TableViewCell {
     // The text-message composer with the member as the only recipient and
     // an empty body.
     void sendSysMsgAction();
+    // A chat with the member: handleSendIMMsgEvent with the mobile.
+    void sendIMMsgAction();
+    std::function<void(const std::string& mobile)> handleSendIMMsgEvent;
 
     ui::ImageView* avatarImageVIew() const { return avatar_.get(); }
     ui::Label* nameLabel() const { return name_.get(); }
     ui::Label* deptInfoLabel() const { return dept_.get(); }
     ui::Button* callButton() const { return call_.get(); }
     ui::Button* messageButton() const { return message_.get(); }
+    ui::Button* chatButton() const { return chat_.get(); }
 
     void layoutSubviews() override;
 
@@ -56,4 +62,5 @@ class TDShowInfoMemListCell : public ui::TableViewCell {
     std::shared_ptr<ui::Label> dept_;
     std::shared_ptr<ui::Button> call_;
     std::shared_ptr<ui::Button> message_;
+    std::shared_ptr<ui::Button> chat_;
 };

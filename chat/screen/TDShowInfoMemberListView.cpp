@@ -9,7 +9,15 @@ TDShowInfoMemberListView::TDShowInfoMemberListView(MySingleton& app)
     : ui::View(ui::Rect{}),
       rows_(
           TDShowInfoMemListCell::kIdentifier, kRowHeight,
-          [&app](const std::string&) { return std::make_shared<TDShowInfoMemListCell>(app); },
+          [this, &app, alive = std::weak_ptr<bool>(alive_)](const std::string&) {
+              auto cell = std::make_shared<TDShowInfoMemListCell>(app);
+              // A row's chat control asks the host for a chat with the member.
+              cell->handleSendIMMsgEvent = [this, alive](const std::string& mobile) {
+                  if (!alive.expired() && handleSendIMMsgEvent)
+                      handleSendIMMsgEvent(mobile);
+              };
+              return cell;
+          },
           [](ui::TableViewCell& row, const foundation::Json& member) {
               if (auto* cell = dynamic_cast<TDShowInfoMemListCell*>(&row))
                   cell->setUserInfo(member);

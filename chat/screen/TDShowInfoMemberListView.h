@@ -1,11 +1,13 @@
 #pragma once
 // The list of a conversation's people that drops down from under the
-// navigation title: avatar, name, department, a call and a text message per
-// row (TDShowInfoMemListCell); choosing a row is the host's (the person
-// card); a tap below the list asks the host to close it.
+// navigation title: avatar, name, department, a call, a text message and a
+// chat per row (TDShowInfoMemListCell); choosing a row and a row's chat are
+// the host's (the person card, a one-to-one chat); a tap below the list
+// asks the host to close it.
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "chat/screen/MemberPanelTable.h"
@@ -36,6 +38,8 @@ class TDShowInfoMemberListView : public ui::View {
 
     std::function<void()> handleHiddenViewEvent;
     std::function<void(const foundation::Json& member)> handleSelectMember;
+    // A row's chat control: the member's mobile.
+    std::function<void(const std::string& mobile)> handleSendIMMsgEvent;
 
   private:
     double listHeight(double hostHeight) const;

@@ -6,6 +6,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/ToolkitStrings.h"
 #include "platform/ui/Window.h"
 
@@ -232,6 +233,8 @@ void Application::touchBegan(int finger, Point screenPoint) {
     View* hit = w->hitTest(touch->location_);
     if (hit)
         touch->view_ = hit->weak_from_this();
+    // As on the phone, a touch anywhere but on the edit menu puts it away.
+    MenuController::shared().touchBeganOn(hit);
 
     // Taps in quick succession at about the same place count up.
     double since = std::chrono::duration<double>(touch->timestamp_ - lastTapTime_).count();

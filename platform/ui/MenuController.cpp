@@ -144,6 +144,12 @@ bool MenuController::performItem(std::size_t index) {
     return r && r->performAction(items[index].action);
 }
 
+void MenuController::touchBeganOn(const View* hit) {
+    if (!visible_ || (hit && view_ && hit->isDescendantOf(view_.get())))
+        return;
+    setMenuVisible(false);
+}
+
 void MenuController::reset() {
     if (view_)
         view_->removeFromSuperview();

@@ -1,11 +1,11 @@
 #pragma once
 // The shared edit menu: a black bar of commands above a target rectangle.
-// It shows the standard commands (cut, copy, paste, select, select all,
-// delete: "剪切", "拷贝"... in Chinese, see ToolkitStrings.h) and the
-// custom items that the first responder (or a responder after it) can
-// perform; choosing one performs its action along the responder chain and
-// hides the menu. The menu is a view in the target's
-// window while visible, so it draws and takes taps like any view.
+// It shows the standard commands ("剪切", "拷贝", "粘贴", "选择", "全选",
+// "删除"; see ToolkitStrings.h) and the custom items that the first
+// responder (or a responder after it) can perform; choosing one performs its
+// action along the responder chain and hides the menu. The menu is a view in the target's
+// window while visible, so it draws and takes taps like any view; a touch
+// anywhere else hides it.
 
 #include <memory>
 #include <string>
@@ -46,6 +46,8 @@ class MenuController {
     bool performItem(std::size_t index);
     // The menu's frame in its window.
     Rect menuFrame() const;
+    // A touch began on `hit`: the menu hides unless the touch is on it.
+    void touchBeganOn(const View* hit);
 
     void reset();
 

@@ -206,6 +206,33 @@ TEST(TextInputTest, EditMenuShowsWhatTheResponderCanDo) {
     EXPECT_EQ(Pasteboard::general().string(), "hello");
 }
 
+// As on the phone, the menu goes with a touch anywhere else; a touch on
+// one of its commands performs it.
+TEST(TextInputTest, EditMenuGoesWithATouchElsewhere) {
+    UiTestEnvironment env;
+    auto window = env.showWindow();
+    auto field = std::make_shared<TextField>(Rect{10, 100, 200, 30});
+    window->addSubview(field);
+    field->becomeFirstResponder();
+    Keyboard::shared().insertText("hello");
+    field->setSelectedRange({0, 5});
+    MenuController& menu = MenuController::shared();
+    menu.setTargetRect({0, 0, 200, 30}, field.get());
+    menu.setMenuVisible(true);
+    ASSERT_TRUE(menu.isMenuVisible());
+    testing::tap(*window, {300, 400});
+    EXPECT_FALSE(menu.isMenuVisible());
+
+    menu.setMenuVisible(true);
+    ASSERT_TRUE(menu.isMenuVisible());
+    const Rect shown = menu.menuFrame();
+    testing::tap(*window, {shown.x() + 10, shown.midY()});  // 剪切
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_EQ(Pasteboard::general().string(), "hello");
+    EXPECT_EQ(field->text(), "");
+    menu.reset();
+}
+
 class ChatInput : public GrowingTextViewDelegate {
   public:
     std::vector<double> heights;

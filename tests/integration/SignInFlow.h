@@ -27,9 +27,10 @@ inline ui::ViewController* topScreen(AppDelegate& delegate) {
     return screen;
 }
 
-// Fails the calling test when a step does not come.
+// Fails the calling test when a step does not come. `syncDirectory`: the
+// enterprise directory is downloaded when it is offered, else skipped.
 inline void signInThroughScreens(AppDelegate& delegate, const std::string& number,
-                                 const std::string& password) {
+                                 const std::string& password, bool syncDirectory = false) {
     account::V334SignInViewController* signIn = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         return (signIn = dynamic_cast<account::V334SignInViewController*>(topScreen(delegate))) !=
@@ -40,15 +41,30 @@ inline void signInThroughScreens(AppDelegate& delegate, const std::string& numbe
     signIn->sivcPwdTextField()->setText(password);
     signIn->onClickSignInBtn();
     // A first sign-in may offer the directory download, then the pattern.
+    bool downloading = false;
     ASSERT_TRUE(waitUntil([&] {
         if (auto* download =
                 dynamic_cast<account::DownloadContactsViewController*>(topScreen(delegate))) {
-            download->onClickRightBar();
-            foundation::RunLoop::main().runUntilIdle();
-            for (const auto& overlay : ui::AlertWindow::shared().overlays())
-                if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
-                    alert && alert->tag() == contacts::kAlertSkip && alert->isVisible())
-                    alert->clickButton(1);
+            if (syncDirectory) {
+                // Agreed to; once imported, the confirmation enters the app.
+                if (!downloading) {
+                    download->onClickDownloadContacts();
+                    downloading = true;
+                }
+                foundation::RunLoop::main().runUntilIdle();
+                for (const auto& overlay : ui::AlertWindow::shared().overlays())
+                    if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
+                        alert && alert->isVisible() &&
+                        (alert->tag() == contacts::kAlertDownload || alert->tag() == contacts::kAlertImported))
+                        alert->clickButton(alert->tag() == contacts::kAlertDownload ? 1 : 0);
+            } else {
+                download->onClickRightBar();
+                foundation::RunLoop::main().runUntilIdle();
+                for (const auto& overlay : ui::AlertWindow::shared().overlays())
+                    if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
+                        alert && alert->tag() == contacts::kAlertSkip && alert->isVisible())
+                        alert->clickButton(1);
+            }
         }
         return dynamic_cast<account::GestureLockSetViewController*>(topScreen(delegate)) !=
                nullptr;

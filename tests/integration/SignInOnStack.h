@@ -28,9 +28,11 @@
 namespace integration {
 
 // Launches the app with its documents in `root` and signs `mobile` in
-// (password "123456"); null, with a test failure, when a step did not come.
+// (password "123456"), with the enterprise directory when `syncDirectory`;
+// null, with a test failure, when a step did not come.
 inline std::shared_ptr<AppDelegate> launchSignedIn(const std::filesystem::path& root,
-                                                   const std::string& mobile) {
+                                                   const std::string& mobile,
+                                                   bool syncDirectory = false) {
     using foundation::RunLoop;
     RunLoop::main().bindToCurrentThread();
     foundation::files::setRootDirectory(root);
@@ -44,7 +46,7 @@ inline std::shared_ptr<AppDelegate> launchSignedIn(const std::filesystem::path& 
     auto delegate = AppDelegate::create();
     delegate->didFinishLaunchingWithOptions();
 
-    signInThroughScreens(*delegate, mobile, "123456");
+    signInThroughScreens(*delegate, mobile, "123456", syncDirectory);
     if (::testing::Test::HasFatalFailure())
         return nullptr;
     auto engine = messaging::XMPPDelegate::instance();

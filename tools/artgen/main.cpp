@@ -456,6 +456,18 @@ void panelIcon(cairo_t* cr, const std::string& kind) {
     } else if (kind == "shake") {
         cairo_translate(cr, 13, 13);
         shakeLogo(cr, ink);
+    } else if (kind == "scan") {
+        // The four corners of a viewfinder and the scan line across it.
+        for (const auto& [x, y, dx, dy] :
+             {std::array<double, 4>{13, 13, 1, 1}, {43, 13, -1, 1}, {13, 43, 1, -1}, {43, 43, -1, -1}}) {
+            cairo_move_to(cr, x, y + 8 * dy);
+            cairo_line_to(cr, x, y);
+            cairo_line_to(cr, x + 8 * dx, y);
+        }
+        cairo_stroke(cr);
+        cairo_move_to(cr, 17, 28);
+        cairo_line_to(cr, 39, 28);
+        cairo_stroke(cr);
     }
 }
 
@@ -750,7 +762,7 @@ int main(int argc, char** argv) {
     png(images, "TDShakeCellLogoR", 30, 30, [](cairo_t* cr) { shakeLogo(cr, hex(0x1F6FB2)); });
     png(images, "TDShakeCellLogoL", 30, 30, [](cairo_t* cr) { shakeLogo(cr, kGrey); });
     png(images, "Sip-Make-Call", 17, 17, [](cairo_t* cr) { phone(cr, hex(0x34C759)); });
-    for (const char* kind : {"Pic", "Camera", "Loc", "File", "Shake"}) {
+    for (const char* kind : {"Pic", "Camera", "Scan", "Loc", "File", "Shake"}) {
         std::string lower = kind;
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -37,6 +37,7 @@ class RecordingHost : public IMListHost {
     std::map<int, std::string> tabBadges;
     std::optional<std::int64_t> iconBadge;
     std::vector<int> poppedTabs;
+    std::vector<int> selectedTabs;
     std::vector<IMChatOpening> openings;
     int listIndex = 1;
     int questionIndex = 2;
@@ -50,10 +51,13 @@ class RecordingHost : public IMListHost {
     void setBadgeValue(const std::string& value, int index) override { tabBadges[index] = value; }
     void setIconBadgeNumber(std::int64_t number) override { iconBadge = number; }
     void popTabToRoot(int index) override { poppedTabs.push_back(index); }
+    void setSelectedBar(int index) override { selectedTabs.push_back(index); }
     std::shared_ptr<ui::ViewController> makeChatScreen(const IMChatOpening& opening) override {
         openings.push_back(opening);
         auto chat = std::make_shared<ui::ViewController>();
         chat->setTitle(opening.otherName);
+        // As the chat screen: its rows begin under the navigation bar.
+        chat->setExtendsUnderTopBar(false);
         return chat;
     }
 };

@@ -129,6 +129,8 @@ ChatCore::~ChatCore() {
     if (table_) {
         table_->setDataSource(nullptr);
         table_->setDelegate(nullptr);
+        if (tableTap_)
+            table_->removeGestureRecognizer(tableTap_.get());
     }
     if (textView_)
         textView_->setDelegate(nullptr);
@@ -179,6 +181,16 @@ void ChatCore::makeFileParts() {
             host_.chatShowAlert(message);
     };
     documents.stored = [this](const std::string&) { addANewMessage(); };
+    documents.waiting = [app = &app_](bool show) {
+        auto prompts = app->userPrompts();
+        if (!prompts)
+            return;
+        if (show)
+            prompts->appWaitingStart(foundation::localizedString("下载中..."));
+        else
+            prompts->appWaitingEnd();
+    };
+    documents.inChat = [this, alive] { return !alive.expired() && !host_.chatIsBack(); };
     documents_ = std::make_unique<ChatDocuments>(std::move(documents));
 }
 
@@ -314,7 +326,15 @@ std::shared_ptr<ChatCell> ChatCore::layOut(std::shared_ptr<ChatCell> cell, const
     cell->setMInfo(row);
     cell->setMyAvatar(config_.myAvatar);
     cell->beganToLayout();
-    // In a room a long press on a member's avatar starts a mention of them.
+    if (auto* avatar = cell->avatarButton()) {
+        std::weak_ptr<bool> alive = alive_;
+        avatar->addAction(ui::ControlEvent::TouchUpInside, [this, alive, row](ui::Control&) {
+            if (!alive.expired())
+                onClickCellHead(row);
+        });
+    }
+    // In a room a long press on a member's avatar starts a mention of them
+    // (and no tap follows it: the press takes the touch).
     if (conversation_.isRoom() && row.mFrom == std::optional<std::string>("2")) {
         if (auto* avatar = cell->avatarButton()) {
             const std::string mobile = textOf(row.mPhoneJID);
@@ -389,9 +409,20 @@ void ChatCore::scrollViewDidScroll(ui::ScrollView& scrollView) {
     }
 }
 
+void ChatCore::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) {
+    (void)willDecelerate;
+    if (&scrollView == table_.get())
+        ui::MenuController::shared().setMenuVisible(false);
+}
+
 void ChatCore::scrollViewWillBeginDecelerating(ui::ScrollView& scrollView) {
     if (&scrollView == table_.get())
         putAway();
+}
+
+void ChatCore::tableTapped() {
+    if (textView_ && textView_->internalTextView()->isFirstResponder())
+        textView_->internalTextView()->resignFirstResponder();
 }
 
 void ChatCore::reloadTable() {
@@ -499,6 +530,19 @@ void ChatCore::synLastMsgTimes() {
 void ChatCore::openPicture(const std::string& messageId) {
     putAway();
     host_.chatOpenPicture(messageId);
+}
+
+void ChatCore::onClickCellHead(const MessageInfo& row) {
+    if (voice_->isRecording())
+        return;
+    voice_->stopIfRecorderFilePlaying();
+    const std::string& from = textOf(row.mFrom);
+    const std::string mobile =
+        from == "1" ? app_.getUserMobile() : from == "2" ? textOf(row.mPhoneJID) : std::string();
+    if (mobile.empty())
+        return;
+    putAway();
+    host_.chatOpenPersonCard(mobile);
 }
 
 // --- Notifications ---

@@ -41,6 +41,8 @@ class TDVideoCell;
 
 namespace ui {
 class Button;
+class GestureRecognizerDelegate;
+class TapGestureRecognizer;
 class ImageView;
 class NavigationController;
 class ScrollView;
@@ -83,6 +85,8 @@ class ChatCoreHost {
     virtual bool chatIsBack() { return false; }
     // A picture row's thumbnail was tapped: the full-screen viewer opens on it.
     virtual void chatOpenPicture(const std::string& messageId) { (void)messageId; }
+    // A row's avatar was tapped: the person card of that mobile.
+    virtual void chatOpenPersonCard(const std::string& mobile) { (void)mobile; }
 };
 
 // An item of the function panel ("+").
@@ -160,7 +164,8 @@ class ChatCore : public ui::TableViewDataSource,
     // core's life.
     void start();
     // Appearing: keyboard observers, the layout resynchronised with the
-    // keyboard, the newest row in view, the mention check.
+    // keyboard, the mention check; the first appearance with rows shows
+    // the newest row, later ones keep the reading position.
     void appear();
     // Leaving: keyboard observers off, the keyboard down.
     void disappear();
@@ -180,6 +185,9 @@ class ChatCore : public ui::TableViewDataSource,
 
     // Opens the viewer on a picture row (its thumbnail was tapped).
     void openPicture(const std::string& messageId);
+    // A row's avatar was tapped: the sender's person card (the user's own
+    // for an own row); nothing while a voice clip is being recorded.
+    void onClickCellHead(const MessageInfo& row);
 
     // --- Notifications (public so tests and hosts may deliver them) ---
     void IMInfoNewMessage(const foundation::Json& object);
@@ -223,7 +231,10 @@ class ChatCore : public ui::TableViewDataSource,
                                                   const ui::IndexPath& path) override;
     double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
     void scrollViewWillBeginDecelerating(ui::ScrollView& scrollView) override;
+    // A tap anywhere on the message list: the keyboard goes down.
+    void tableTapped();
 
     // --- Growing text view ---
     bool growingTextViewShouldReturn(ui::GrowingTextView& view) override;
@@ -277,6 +288,9 @@ class ChatCore : public ui::TableViewDataSource,
 
     ui::View* root_ = nullptr;
     std::shared_ptr<ui::TableView> table_;
+    // The list's tap, and what lets it go along with the rows' own taps.
+    std::shared_ptr<ui::TapGestureRecognizer> tableTap_;
+    std::unique_ptr<ui::GestureRecognizerDelegate> tableTapAlongside_;
     std::shared_ptr<ui::View> loadingHeader_;
     std::shared_ptr<ui::View> bar_;
     std::shared_ptr<ui::GrowingTextView> textView_;
@@ -295,6 +309,8 @@ class ChatCore : public ui::TableViewDataSource,
     std::string markStr_;
     std::string textStr_;
     double tableContentHeight_ = 0;
+    // The newest row was brought into view on an appearance.
+    bool reloadTableViewFlag_ = false;
     std::vector<foundation::NotificationCenter::Token> rowObservers_;
     std::vector<foundation::NotificationCenter::Token> keyboardObservers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

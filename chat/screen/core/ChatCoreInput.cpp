@@ -19,6 +19,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -74,6 +75,24 @@ void ChatCore::buildViews(ui::View& root) {
     table_->setAllowsSelection(false);
     table_->setDataSource(this);
     table_->setDelegate(this);
+    {
+        // The rows keep their own taps (a picture, an expression, a link);
+        // the list's tap comes along with them and never takes their touches.
+        struct Alongside : ui::GestureRecognizerDelegate {
+            bool shouldRecognizeSimultaneously(ui::GestureRecognizer&,
+                                               ui::GestureRecognizer& other) override {
+                return dynamic_cast<ui::TapGestureRecognizer*>(&other) != nullptr;
+            }
+        };
+        tableTapAlongside_ = std::make_unique<Alongside>();
+        tableTap_ = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& r) {
+            if (r.state() == ui::GestureState::Ended)
+                tableTapped();
+        });
+        tableTap_->setCancelsTouchesInView(false);
+        tableTap_->setDelegate(tableTapAlongside_.get());
+        table_->addGestureRecognizer(tableTap_);
+    }
     root.addSubview(table_);
 
     bar_ = std::make_shared<ui::View>(ui::Rect{0, f.barY, w, f.barHeight});
@@ -100,7 +119,7 @@ void ChatCore::buildViews(ui::View& root) {
         textView_->internalTextView()->setTextContainerInset({pad, inset.left, pad, inset.right});
     }
     textView_->setMinNumberOfLines(1);
-    textView_->setMaxNumberOfLines(4);
+    textView_->setMaxNumberOfLines(6);
     textView_->setReturnKeyType(ui::ReturnKeyType::Send);
     textView_->setDelegate(this);
     bar_->addSubview(textView_);
@@ -221,7 +240,10 @@ void ChatCore::appear() {
             }));
     }
     relayout();
-    chatTableScrollToBottom(false);
+    if (!reloadTableViewFlag_ && window_->size() > 0) {
+        chatTableScrollToBottom(false);
+        reloadTableViewFlag_ = true;
+    }
     if (conversation_.isRoom())
         checkMentionSelf();
 }

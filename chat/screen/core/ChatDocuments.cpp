@@ -37,19 +37,23 @@ void ChatDocuments::clickDownFile(const std::string& messageId) {
     auto files = parts_.files;
     auto waiting = parts_.waiting;
     auto alert = parts_.alert;
+    auto inChat = parts_.inChat;
+    const auto stillInChat = [alive, inChat] {
+        return !alive.expired() && (!inChat || inChat());
+    };
     const bool started = files->downloadDocument(
         row,
-        [alive, files, waiting](const std::string& path) {
-            if (waiting && !alive.expired())
-                waiting(false);
-            files->openDocument(path);
-        },
-        [alive, waiting, alert] {
-            if (alive.expired())
-                return;
+        [files, waiting, stillInChat](const std::string& path) {
+            // The waiting view goes whatever became of the chat.
             if (waiting)
                 waiting(false);
-            if (alert)
+            if (stillInChat())
+                files->openDocument(path);
+        },
+        [waiting, alert, stillInChat] {
+            if (waiting)
+                waiting(false);
+            if (stillInChat() && alert)
                 alert("提示", "下载失败");
         });
     if (!started) {

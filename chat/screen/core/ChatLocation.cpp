@@ -103,18 +103,9 @@ ChatSender::Result ChatLocation::sendLocationMsg(const foundation::Json& dic) {
     row.smallURL = field(dic, "long");
     row.bigName = field(dic, "lat");
     row.smallName = field(dic, "loc");
-    if (question) {
-        // The question's own fields come from its newest stored message.
-        if (auto db = store_ ? store_() : nullptr) {
-            if (auto top = db->getTopMessagePhoneId(conversation_.jid, conversation_.mode,
-                                                    conversation_.queId, true)) {
-                row.questionFields = foundation::Json{
-                    {"qno", textOf(top->mQueQno)},     {"qcname", textOf(top->mQueQcname)},
-                    {"state", textOf(top->mQueState)}, {"sid", textOf(top->mQueSid)},
-                    {"sname", textOf(top->mQueSname)}, {"stype", textOf(top->mQueStype)}};
-            }
-        }
-    }
+    // The question's own fields come from its newest stored message.
+    if (question)
+        row.questionFields = sender_.newestQuestionFields();
     return sender_.sendRow(row);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/MySingleton.h"
+#include "chat/parts/TextValue.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/questions/QuestionMessages.h"
@@ -144,11 +145,19 @@ ChatSender::Result ChatSender::storeRow(const Row& row) {
 }
 
 ChatSender::Result ChatSender::sendText(std::string_view text) {
+    if (stringContainsEmoji(text))
+        return {Outcome::Emoji, {}};
+    return sendTextRow(text, false);
+}
+
+ChatSender::Result ChatSender::sendScannedText(std::string_view text) {
+    // A code is what it is: no emoji test, the question's fields as its
+    // newest message has them.
+    return sendTextRow(text, true);
+}
+
+ChatSender::Result ChatSender::sendTextRow(std::string_view text, bool questionFieldsOfNewest) {
     Result result;
-    if (stringContainsEmoji(text)) {
-        result.outcome = Outcome::Emoji;
-        return result;
-    }
     if (foundation::trimmed(text, foundation::CharacterSet::Whitespace).empty()) {
         result.outcome = Outcome::Blank;
         return result;
@@ -166,6 +175,8 @@ ChatSender::Result ChatSender::sendText(std::string_view text) {
             return result;
         }
         row.body = std::move(body).value();
+        if (questionFieldsOfNewest)
+            row.questionFields = newestQuestionFields();
     } else {
         row.body = cleaned;
     }
@@ -178,6 +189,19 @@ ChatSender::Result ChatSender::sendText(std::string_view text) {
     std::snprintf(buffer, sizeof buffer, "%f", height);
     row.smallURL = buffer;
     return sendRow(row);
+}
+
+foundation::Json ChatSender::newestQuestionFields() const {
+    auto db = store_ ? store_() : nullptr;
+    auto top = db ? db->getTopMessagePhoneId(conversation_.jid, conversation_.mode,
+                                             conversation_.queId, true)
+                  : std::nullopt;
+    if (!top)
+        return nullptr;
+    using chatparts::textOf;
+    return foundation::Json{{"qno", textOf(top->mQueQno)},     {"qcname", textOf(top->mQueQcname)},
+                            {"state", textOf(top->mQueState)}, {"sid", textOf(top->mQueSid)},
+                            {"sname", textOf(top->mQueSname)}, {"stype", textOf(top->mQueStype)}};
 }
 
 ChatSender::Result ChatSender::sendShake() {

@@ -43,6 +43,8 @@ class ChatSender {
 
     // The typed text, as the return key sends it.
     Result sendText(std::string_view text);
+    // The text of a scanned code: refused only when blank.
+    Result sendScannedText(std::string_view text);
     // A shake.
     Result sendShake();
     // A phrase of the expression panel (its picture's file name and text):
@@ -78,11 +80,16 @@ class ChatSender {
     static bool stringContainsEmoji(std::string_view text);
     // The question fields of an own question message.
     foundation::Json questionFields(const std::string& subtype) const;
+    // The question's own fields (number, name, state, process) as the
+    // question's newest stored message has them; null without one.
+    foundation::Json newestQuestionFields() const;
 
     // The text an outcome is reported with; empty for Sent.
     static std::string alertText(Outcome outcome);
 
   private:
+    Result sendTextRow(std::string_view text, bool questionFieldsOfNewest);
+
     const ChatConversation& conversation_;
     std::function<std::shared_ptr<IMDBAction>()> store_;
     std::shared_ptr<ChatEngine> engine_;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,9 +46,15 @@ class FakeChatFileService : public ChatFileService {
             return true;
         }
         const auto path = root_ / "received" / it->second;
-        std::ofstream(path) << "document";
-        local[row.mMessageID.value_or("")] = path.string();
-        done(path.string());
+        auto arrive = [this, path, id = row.mMessageID.value_or(""), done] {
+            std::ofstream(path) << "document";
+            local[id] = path.string();
+            done(path.string());
+        };
+        if (hold)
+            held.push_back(arrive);
+        else
+            arrive();
         return true;
     }
     void openDocument(const std::string& path) override { opened.push_back(path); }
@@ -65,6 +72,9 @@ class FakeChatFileService : public ChatFileService {
     std::map<std::string, std::string> remote;  // file id -> name
     std::vector<std::string> downloads;
     std::vector<std::string> opened;
+    // Fetches wait here until the test lets them arrive.
+    bool hold = false;
+    std::vector<std::function<void()>> held;
 
   private:
     std::filesystem::path root_;

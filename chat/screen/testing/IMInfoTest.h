@@ -45,9 +45,9 @@ class IMInfoTest : public MessageStoreTest {
         media::ImageResources::shared().reset(previousFolder_, 2);
     }
 
-    // Pushes a chat screen for the conversation.
-    void open(const std::string& mode, const std::string& jid, const std::string& name = "张伟",
-              const std::string& queId = "", bool question = false) {
+  public:
+    // A chat screen for an opening, over this fixture's store, engine and fakes.
+    std::shared_ptr<IMInfoViewController> make(const IMChatOpening& opening) {
         IMInfoViewController::Dependencies deps;
         deps.store = [store = store] { return store; };
         deps.pictures = pictureCache;
@@ -71,14 +71,24 @@ class IMInfoTest : public MessageStoreTest {
         };
         deps.personCard = personCard;
         deps.questionDetails = questionDetails;
-        chat = std::make_shared<IMInfoViewController>(deps);
+        auto screen = std::make_shared<IMInfoViewController>(deps);
+        screen->applyOpening(opening);
+        return screen;
+    }
+
+  protected:
+
+    // Pushes a chat screen for the conversation.
+    void open(const std::string& mode, const std::string& jid, const std::string& name = "张伟",
+              const std::string& queId = "", bool question = false) {
         IMChatOpening opening;
         opening.imMode = mode;
         opening.imJID = jid;
         opening.otherName = name;
         opening.queId = queId;
         opening.isShowQuestionMsg = question;
-        chat->applyOpening(opening);
+        opening.myAvatar = myAvatar;
+        chat = make(opening);
         if (!nav) {
             root = std::make_shared<ui::ViewController>();
             nav = std::make_shared<ui::NavigationController>(root);
@@ -124,8 +134,10 @@ class IMInfoTest : public MessageStoreTest {
     std::function<void(const foundation::Json&)> memberQuery;
     // The rooms whose history sync the screens started.
     std::vector<std::string> historySyncs;
-    // The person card a member row opens; nothing by default.
+    // The person card a member row or an avatar opens; nothing by default.
     IMInfoViewController::PersonCardMaker personCard;
+    // The own avatar the opener hands over; none by default.
+    ui::Image myAvatar;
     // Null: the app's kept questions and the server.
     std::shared_ptr<QuestionDetailSource> questionDetails;
     // Null: the app's file service.

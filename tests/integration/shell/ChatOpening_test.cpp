@@ -1,0 +1,184 @@
+// Opening and leaving chats in the whole app on the stack, as a new user
+// does it: 李娜 (13800000003) signs in with the company directory, is
+// invited to a room by 王芳 through the room service, opens the room from
+// the message tab, drops its member list down and starts a one-to-one chat
+// with 张伟 from his row; back returns to the list, and the server has the
+// room's read report. The search then finds 刘洋 in the directory and opens
+// a chat with him under the title bar; back shows the results again.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "app/MySingleton.h"
+#include "chat/parts/IMListViewController.h"
+#include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/TDShowInfoMemListCell.h"
+#include "chat/screen/TDShowInfoMemberListView.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
+#include "shell/AppDelegate.h"
+#include "shell/VeskoMain.h"
+#include "store/messages/IMDBAction.h"
+#include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackFixture.h"
+
+namespace integration {
+namespace {
+
+using foundation::Json;
+
+const std::string kUser = "13800000003";   // 李娜
+const std::string kOwner = "13800000002";  // 王芳
+const std::string kPeer = "13800000001";   // 张伟
+const std::string kFound = "13800000004";  // 刘洋
+
+// A call of the devserver's room service, as another member's phone makes it.
+Json roomControl(const std::string& method, Json params) {
+    params["type"] = method;
+    params["version"] = "1.0";
+    params["action"] = "request";
+    http::HttpClient client;
+    auto reply = client.perform(
+        http::Request::post(stack().httpBase + "plugins/controlchatroom/chatroomservlet",
+                            http::Body::bytes(params.dump()), "application/json"));
+    return reply.isOk() ? Json::parse(reply->body, nullptr, false) : Json();
+}
+
+// Lets the app run for a while: screens slide in and out in real time, and
+// a touch during a slide is the slide's.
+void settleFor(double seconds) {
+    foundation::RunLoop::main().runUntil(
+        [] { return false; }, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+}
+
+const MessageInfo* rowOf(IMListViewController& list, const std::string& room) {
+    for (const auto& row : list.listArray())
+        if (const auto* record = std::get_if<MessageInfo>(&row); record && record->mRoomJID == room)
+            return record;
+    return nullptr;
+}
+
+TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    foundation::testing::TemporaryDirectory root;
+    auto delegate = launchSignedIn(root.path(), kUser, true);
+    ASSERT_TRUE(delegate);
+    // Whatever the test's end, the app stops before its folder goes.
+    struct Quit {
+        AppDelegate& app;
+        ~Quit() { shell::quitApp(app, MySingleton::instance()); }
+    } quit{*delegate};
+    delegate->setSelectedBar(1);
+    foundation::RunLoop::main().runUntilIdle();
+    auto* nav = dynamic_cast<ui::NavigationController*>(delegate->getTabbarViewControllers().at(1).get());
+    ASSERT_NE(nav, nullptr);
+    auto list = std::dynamic_pointer_cast<IMListViewController>(nav->viewControllers().front());
+    ASSERT_NE(list, nullptr);
+
+    // 王芳 adds the user and 张伟 to her room: the invitation comes through
+    // the messaging server and the room shows in the message tab.
+    const std::string room = "chatopen_" + std::to_string(::getpid());
+    const std::string roomJid = stack().roomJidOf(room);
+    auto member = [](const std::string& user) {
+        return Json{{"memberJID", stack().jidOf(user)}, {"role", "member"}};
+    };
+    ASSERT_EQ(roomControl("m1_chatroom_member_add",
+                          {{"roomJID", roomJid},
+                           {"userJID", stack().jidOf(kOwner)},
+                           {"memberlist", Json::array({member(kOwner), member(kUser), member(kPeer)})}})
+                  .value("status", ""),
+              "0");
+    ASSERT_TRUE(waitUntil([&] {
+        list->createListArray();
+        return rowOf(*list, room) != nullptr;
+    })) << "the room's row in the message tab";
+
+    // The room opens from its row; its title drops the member list down.
+    int index = 0;
+    for (const auto& row : list->listArray()) {
+        if (const auto* record = std::get_if<MessageInfo>(&row); record && record->mRoomJID == room)
+            break;
+        ++index;
+    }
+    list->didSelectRow(*list->listTableView(), {0, index});
+    IMInfoViewController* roomChat = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        roomChat = dynamic_cast<IMInfoViewController*>(nav->topViewController());
+        return roomChat && roomChat->roomMemberInfo().size() == 3;
+    })) << "the room's members from the room service";
+    settleFor(1);
+    roomChat->barbtnAction();
+    TDShowInfoMemListCell* peerRow = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* members = roomChat->showInfoMemberListView();
+        for (int i = 0; i < 3 && members->getMemberViewIsShowOrHidden(); ++i)
+            if (auto* cell = dynamic_cast<TDShowInfoMemListCell*>(members->tableView()->cellForRow({0, i}));
+                cell && cell->nameLabel()->text() == "张伟")
+                peerRow = cell;
+        return peerRow != nullptr;
+    }));
+    ASSERT_FALSE(peerRow->chatButton()->isHidden());
+    settleFor(1);
+    ui::testing::tap(*peerRow->chatButton());
+    // 张伟's chat, on the message tab with its title and back button.
+    IMInfoViewController* peerChat = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        peerChat = dynamic_cast<IMInfoViewController*>(nav->topViewController());
+        return peerChat && peerChat->imJID == kPeer && nav->viewControllers().size() == 2;
+    }));
+    EXPECT_EQ(peerChat->imMode, "chat");
+    EXPECT_EQ(peerChat->otherName, "张伟");
+    EXPECT_EQ(delegate->getSelectedIndex(), 1);
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    ASSERT_NE(peerChat->navigationItem().leftBarButtonItem(), nullptr);
+    peerChat->backAction();
+    ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == list.get(); }));
+
+    // Leaving the room told the server it was read.
+    auto reported = std::make_shared<std::optional<Json>>();
+    JsonRpcMethods::instance().JsonQueryMessageStatusAndCallBack(
+        [reported](const Json& reply, const foundation::Status&) { *reported = reply; });
+    ASSERT_TRUE(waitUntil([&] { return reported->has_value(); }));
+    EXPECT_NE((*reported)->dump().find("groupchat#" + room), std::string::npos) << (*reported)->dump();
+
+    // The search finds a colleague in the directory; the result opens his
+    // chat under the title bar, and back shows the results again.
+    list->searchBar()->becomeFirstResponder();
+    foundation::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(nav->isNavigationBarHidden());
+    ui::Keyboard::shared().insertText(kFound);
+    ASSERT_TRUE(waitUntil([&] { return !list->searchArray().empty(); }));
+    int found = -1;
+    for (std::size_t i = 0; i < list->searchArray().size(); ++i)
+        if (list->searchArray()[i].mPhoneJID == kFound)
+            found = static_cast<int>(i);
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(list->searchArray()[found].mMessage, "企业通讯录搜索结果");
+    list->didSelectRow(*list->searchResultsTableView(), {0, found});
+    IMInfoViewController* foundChat = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        foundChat = dynamic_cast<IMInfoViewController*>(nav->topViewController());
+        return foundChat && foundChat->imJID == kFound;
+    }));
+    EXPECT_EQ(foundChat->otherName, "刘洋");
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    EXPECT_GT(foundChat->view()->frame().origin.y, 0);
+    foundChat->backAction();
+    ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == list.get(); }));
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_TRUE(list->searchDC()->isShowingResults());
+}
+
+}  // namespace
+}  // namespace integration
