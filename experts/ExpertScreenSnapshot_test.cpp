@@ -13,6 +13,7 @@
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -387,6 +388,41 @@ TEST_F(ExpertScreen, TheProjectPageFetchesOnceOpensProjectsAndListsASubProjectsP
     screen->navigationController()->popViewController(false);
     projects.tapRow(0);
     EXPECT_EQ(projects.rows().size(), 3u);
+}
+
+// The tabs answer a finger, a swiped page takes its tab along, and what the
+// page shown is decides the search and the project page's first fetch.
+TEST_F(ExpertScreen, TabsAndSwipesMoveThePageAndTheSearchFollowsIt) {
+    auto* scroll = dynamic_cast<ui::ScrollView*>(screen->contentMainView());
+    ASSERT_NE(scroll, nullptr);
+    const double width = scroll->bounds().width();
+    const double middle = scroll->bounds().height() / 2;
+    ui::testing::tap(*screen->tabLabel(1));
+    ui.advance(1);
+    EXPECT_EQ(screen->currentPage(), 1);
+    EXPECT_EQ(scroll->contentOffset().x, width);
+    EXPECT_FALSE(screen->tabLabel(1)->textColor() == ui::Color::black());
+    EXPECT_TRUE(screen->tabLabel(0)->textColor() == ui::Color::black());
+
+    // A swipe to the favourites, then one to the projects, which fetches them.
+    for (int page : {2, ExpertViewController::kProjectsPage}) {
+        SCOPED_TRACE(page);
+        ui::testing::swipe(*scroll, {width * (page - 1) + width * 0.8, middle},
+                           {width * (page - 1) + width * 0.1, middle});
+        ui.advance(1);
+        EXPECT_EQ(screen->currentPage(), page);
+        EXPECT_EQ(scroll->contentOffset().x, width * page);
+        EXPECT_FALSE(screen->tabLabel(page)->textColor() == ui::Color::black());
+        EXPECT_TRUE(screen->tabLabel(page - 1)->textColor() == ui::Color::black());
+    }
+    EXPECT_EQ(host->projectFetches, 1) << "the project page is fetched when first shown";
+
+    // Searching on the project page searches the projects.
+    host->projects = testing::projectReply();
+    screen->reloadProjects();
+    type("网络");
+    EXPECT_FALSE(screen->projectsSearchView()->isHidden());
+    EXPECT_TRUE(screen->aExpertSearchView()->isHidden());
 }
 
 TEST_F(ExpertScreen, TheProjectSearchShowsWhatMatchedWithItsMarks) {

@@ -1,5 +1,8 @@
 #include "experts/ExpertViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "experts/SingletonSharedData.h"
 #include "experts/TDDepartmentViewController.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -7,6 +10,7 @@
 #include "platform/media/ImageResources.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "store/contacts/DBAction.h"
@@ -106,6 +110,11 @@ void ExpertViewController::loadView() {
         label->setText(foundation::localizedString(titles[i]));
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setFont(ui::Font::system(15));
+        label->setUserInteractionEnabled(true);
+        label->addGestureRecognizer(
+            std::make_shared<ui::TapGestureRecognizer>([this, i](ui::GestureRecognizer&) {
+                selectPage(i, true);
+            }));
         segmentMainView_->addSubview(label);
         tabLabels_.push_back(label);
         auto line = std::make_shared<ui::View>();
@@ -115,6 +124,7 @@ void ExpertViewController::loadView() {
     }
     contentScroll_ = std::make_shared<ui::ScrollView>(ui::Rect{});
     contentScroll_->setPagingEnabled(true);
+    contentScroll_->setDelegate(this);
     root->addSubview(contentScroll_);
     departmentView_ = makeList(TDDepartmentView::Kind::kDepartmentTree);
     subjectView_ = makeList(TDDepartmentView::Kind::kSubjectTree);
@@ -367,18 +377,40 @@ void ExpertViewController::updateContentScrollSubViewsSize() {
     projectsSearchView_->setFrame(searchView_->frame());
 }
 
-void ExpertViewController::selectPage(int page) {
+void ExpertViewController::selectPage(int page, bool animated) {
+    showTab(page);
+    pageShown(page);
+    contentScroll_->setContentOffset({contentScroll_->bounds().width() * page, 0}, animated);
+}
+
+void ExpertViewController::showTab(int page) {
+    for (int i = 0; i < kPages; ++i) {
+        tabLines_[static_cast<std::size_t>(i)]->setHidden(i != page);
+        tabLabels_[static_cast<std::size_t>(i)]->setTextColor(i == page ? kGreen : ui::Color::black());
+    }
+}
+
+void ExpertViewController::pageShown(int page) {
     currentPage_ = page;
     if (page == kProjectsPage && !projectsFetched_ && projectsView_->projectTree()->projects.empty()) {
         // Nothing kept yet: fetch once; a pull fetches again.
         projectsFetched_ = true;
         refreshProjects();
     }
-    for (int i = 0; i < kPages; ++i) {
-        tabLines_[static_cast<std::size_t>(i)]->setHidden(i != page);
-        tabLabels_[static_cast<std::size_t>(i)]->setTextColor(i == page ? kGreen : ui::Color::black());
-    }
-    contentScroll_->setContentOffset({contentScroll_->bounds().width() * page, 0}, false);
+}
+
+void ExpertViewController::scrollViewDidScroll(ui::ScrollView& scroll) {
+    const double width = scroll.bounds().width();
+    if (width <= 0)
+        return;
+    const int page =
+        std::clamp(static_cast<int>(std::lround(scroll.contentOffset().x / width)), 0, kPages - 1);
+    if (page == currentPage_)
+        return;
+    pageShown(page);
+    // A tapped tab is coloured already; a swipe moves the tab with the page.
+    if (scroll.isDragging())
+        showTab(page);
 }
 
 bool ExpertViewController::shouldBeginEditing(ui::SearchBar& bar) {
