@@ -41,6 +41,11 @@ class ScreenHost : public ExpertScreenHost {
         cards.push_back(mobile);
     }
     void showDescription(const std::string& id, const std::string&) override { descriptions.push_back(id); }
+    // A plain picture per person, as the avatar files would give.
+    void showAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& mobile) override {
+        avatars.push_back(mobile);
+        view->setImage(ui::Image(media::Bitmap(8, 8, 0xFF4477AAu)));
+    }
     void fetchAnswer(const std::string& group,
                      std::function<void(const Json&, const foundation::Status&)> reply) override {
         fetched.push_back(group);
@@ -87,7 +92,7 @@ class ScreenHost : public ExpertScreenHost {
     }
 
     foundation::QueuePtr queue = foundation::DispatchQueue::serial("test.expert-search");
-    std::vector<std::string> cards, descriptions, alerts;
+    std::vector<std::string> cards, descriptions, alerts, avatars;
     std::vector<Json> created;
     std::vector<std::string> fetched, written, toasts;
     Json nextAnswer;
@@ -201,6 +206,65 @@ TEST_F(ExpertScreen, ASixthTickIsRefusedAndTheBarLeadsToTheRoom) {
     bar.enterBtnAction();
     ASSERT_EQ(host->created.size(), 1u);
     EXPECT_EQ(host->created[0]["roomPreStr"], std::string("dv_2_") + testing::kOwnMobile + "_0");
+}
+
+// A finger on a row's avatar opens the card and ticks no one; on a
+// department's information icon, its description; on a bar tile, the tile's
+// expert goes.
+TEST_F(ExpertScreen, AvatarsOpenTheCardInfoIconsTheDescriptionAndATileTapRemoves) {
+    auto& tree = *screen->departmentContentView();
+    tree.tapRow(rowOf(tree, "H1"));
+    tree.tapRow(rowOf(tree, "H2"));
+    tree.tapRow(rowOf(tree, "V0"));
+    const std::size_t zhang = expertRowOf(tree, kZhangSan);
+    ASSERT_NE(zhang, kNone);
+    tree.tableView()->scrollToRow({0, static_cast<int>(zhang)}, ui::TableViewScrollPosition::Top,
+                                  false);
+    ui.advance(0.5);
+    ui::TableViewCell* cell = tree.tableView()->cellForRow({0, static_cast<int>(zhang)});
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->contentView()->viewWithTag(12), nullptr);
+    ui::testing::tap(*cell->contentView()->viewWithTag(12));
+    ui.advance(0.5);
+    EXPECT_EQ(host->cards, std::vector<std::string>{kZhangSan});
+    EXPECT_TRUE(screen->toolBarView()->selectMemberArray().empty()) << "the avatar ticks no one";
+    EXPECT_NE(std::find(host->avatars.begin(), host->avatars.end(), kZhangSan), host->avatars.end());
+
+    const int h1 = static_cast<int>(rowOf(tree, "H1"));
+    tree.tableView()->scrollToRow({0, h1}, ui::TableViewScrollPosition::Top, false);
+    ui.advance(0.5);
+    ui::TableViewCell* dept = tree.tableView()->cellForRow({0, h1});
+    ASSERT_NE(dept, nullptr);
+    ASSERT_NE(dept->contentView()->viewWithTag(4), nullptr);
+    ui::testing::tap(*dept->contentView()->viewWithTag(4));
+    ui.advance(0.5);
+    EXPECT_EQ(host->descriptions, std::vector<std::string>{"H1"});
+    EXPECT_EQ(tree.rows()[rowOf(tree, "H1")].open, true) << "the icon does not close the row";
+
+    // Two ticked; a finger on the first tile removes that expert.
+    const auto& experts = screen->directory()->experts();
+    screen->didSelectExpertMobile(experts[0].mobile);
+    screen->didSelectExpertMobile(experts[1].mobile);
+    ui.advance(0.5);
+    auto& bar = *screen->toolBarView();
+    std::function<ui::View*(ui::View&)> findTile = [&](ui::View& in) -> ui::View* {
+        for (const auto& child : in.subviews()) {
+            const auto& parts = child->subviews();
+            if (child->tag() == 1 && std::any_of(parts.begin(), parts.end(), [](const auto& part) {
+                    auto* picture = dynamic_cast<ui::ImageView*>(part.get());
+                    return picture && !picture->image().isNull();
+                }))
+                return child.get();
+            if (auto* found = findTile(*child))
+                return found;
+        }
+        return nullptr;
+    };
+    ui::View* first = findTile(bar);
+    ASSERT_NE(first, nullptr) << "the first tile, with its avatar picture";
+    ui::testing::tap(*first);
+    ui.advance(0.5);
+    EXPECT_EQ(bar.selectMemberArray(), std::vector<std::string>{experts[1].mobile});
 }
 
 TEST_F(ExpertScreen, APickedDepartmentBecomesTheRootOnlyAfterItsAnswer) {

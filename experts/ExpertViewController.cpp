@@ -34,6 +34,9 @@ ExpertViewController::ExpertViewController(ExpertScreenHost& host) : host_(host)
 template <class List>
 void ExpertViewController::wireList(List& list) {
     list.setDidSelectExpert(&toolBar_->selectMemberArray());
+    list.showAvatar = [this](const std::shared_ptr<ui::ImageView>& view, const std::string& mobile) {
+        host_.showAvatar(view, mobile);
+    };
     list.handleDidSelectExpertEvent = [this](const std::string& mobile) {
         didSelectExpertMobile(mobile);
     };
@@ -44,17 +47,17 @@ void ExpertViewController::wireList(List& list) {
             setNavigationBarHiddenForSearch(false, from != searchView_.get());
         host_.showPersonCard(mobile, icon);
     };
+    list.handleDidClickDeptInfoEvent = [this, from = static_cast<ui::View*>(&list)](
+                                           const std::string& id, const std::string& type) {
+        if (isSearch_)
+            setNavigationBarHiddenForSearch(false, from != searchView_.get());
+        host_.showDescription(id, foundation::localizedString(type == "0" ? "部门介绍" : "专业介绍"));
+    };
 }
 
 std::shared_ptr<TDDepartmentView> ExpertViewController::makeList(TDDepartmentView::Kind kind) {
     auto list = std::make_shared<TDDepartmentView>(ui::Rect{}, kind);
     wireList(*list);
-    list->handleDidClickDeptInfoEvent = [this, fromSearch = kind == TDDepartmentView::Kind::kSearch](
-                                            const std::string& id, const std::string& type) {
-        if (isSearch_)
-            setNavigationBarHiddenForSearch(false, !fromSearch);
-        host_.showDescription(id, foundation::localizedString(type == "0" ? "部门介绍" : "专业介绍"));
-    };
     list->showToast = [this](const std::string& text) { host_.toast(text); };
     return list;
 }
@@ -171,6 +174,8 @@ void ExpertViewController::viewDidLoad() {
         host_.searchQueue(), foundation::DispatchQueue::main());
     creation_ = ExpertRoomCreation::create(host_, host_.center());
     toolBar_->nameOf = [this](const std::string& mobile) { return host_.nameOf(mobile); };
+    toolBar_->showAvatar = [this](const std::shared_ptr<ui::ImageView>& view,
+                                  const std::string& mobile) { host_.showAvatar(view, mobile); };
     toolBar_->showAlert = [this](const std::string& message) {
         host_.alert("", message, foundation::localizedString("确定"));
     };

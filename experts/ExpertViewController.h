@@ -49,6 +49,11 @@ class ExpertScreenHost : public ExpertRoomHost {
     virtual void showPersonCard(const std::string& mobile,
                                 const std::optional<std::string>& levelIcon) = 0;
     virtual void showDescription(const std::string& id, const std::string& title) = 0;
+    // Shows a person's avatar (by mobile) in a list row or a bar tile.
+    virtual void showAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& mobile) {
+        (void)view;
+        (void)mobile;
+    }
     // addrbookservice/qrySpecifiedOrgByLocalgroup for a group, and keeping a
     // good answer as that group's cache (atomically).
     virtual void fetchAnswer(

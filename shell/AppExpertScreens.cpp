@@ -54,6 +54,9 @@ class AppExpertHost : public experts::ExpertScreenHost,
         if (routes_.push)
             routes_.push(std::make_shared<experts::TDDeptDescViewController>(*this, id, title));
     }
+    void showAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& mobile) override {
+        app_.setImage(view, mobile);
+    }
     void fetchAnswer(const std::string& group,
                      std::function<void(const Json&, const foundation::Status&)> reply) override {
         JsonRpcMethods::instance().TDJsonGetABIDsInfoByUserId(userMobile(), group, std::move(reply));
