@@ -67,6 +67,11 @@ SetNicknameViewController::SetNicknameViewController(AccountContext context,
     if (!picker_)
         picker_ = AvatarPicker::photoLibraryFolder(AvatarPicker::defaultPhotoLibraryFolder());
     upload_ = std::make_unique<AvatarUpload>(*context_.app, *this);
+    if (context_.makePersonCard) {
+        makePersonCard = [maker = context_.makePersonCard, app = context_.app] {
+            return maker(app->getUserMobile());
+        };
+    }
 }
 
 SetNicknameViewController::~SetNicknameViewController() {
