@@ -142,6 +142,12 @@ class ExpertScreen : public testing::ExpertDirectoryFixture {
     std::size_t expertRowOf(TDDepartmentView& list, const std::string& mobile) {
         return list.rows().findExpert(screen->directory()->expertIndex(mobile));
     }
+    // Opens the tree down to 张三's row; its index, or kNone.
+    std::size_t openDownToZhang(TDDepartmentView& tree) {
+        for (const char* code : {"H1", "H2", "V0"})
+            tree.tapRow(rowOf(tree, code));
+        return expertRowOf(tree, kZhangSan);
+    }
     void type(const std::string& text) {
         screen->shouldBeginEditing(*screen->expertSearchBar());
         screen->expertSearchBar()->setText(text);
@@ -157,10 +163,7 @@ class ExpertScreen : public testing::ExpertDirectoryFixture {
 
 TEST_F(ExpertScreen, DepartmentTreeOpenedDownToAnExpertWithTheBar) {
     auto& tree = *screen->departmentContentView();
-    tree.tapRow(rowOf(tree, "H1"));
-    tree.tapRow(rowOf(tree, "H2"));
-    tree.tapRow(rowOf(tree, "V0"));
-    const std::size_t zhang = expertRowOf(tree, kZhangSan);
+    const std::size_t zhang = openDownToZhang(tree);
     ASSERT_NE(zhang, kNone);
     tree.tapRow(zhang);  // ticked: the bar comes up
     EXPECT_EQ(screen->toolBarView()->selectMemberArray(), std::vector<std::string>{kZhangSan});
@@ -213,10 +216,7 @@ TEST_F(ExpertScreen, ASixthTickIsRefusedAndTheBarLeadsToTheRoom) {
 // expert goes.
 TEST_F(ExpertScreen, AvatarsOpenTheCardInfoIconsTheDescriptionAndATileTapRemoves) {
     auto& tree = *screen->departmentContentView();
-    tree.tapRow(rowOf(tree, "H1"));
-    tree.tapRow(rowOf(tree, "H2"));
-    tree.tapRow(rowOf(tree, "V0"));
-    const std::size_t zhang = expertRowOf(tree, kZhangSan);
+    const std::size_t zhang = openDownToZhang(tree);
     ASSERT_NE(zhang, kNone);
     tree.tableView()->scrollToRow({0, static_cast<int>(zhang)}, ui::TableViewScrollPosition::Top,
                                   false);
