@@ -4,7 +4,9 @@
 // calls and the notification centre. The app passes the delegate and takes
 // the defaults for the rest; tests pass their own.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "account/AccountHost.h"
 #include "account/AccountServer.h"
@@ -14,6 +16,9 @@ class MySingleton;
 
 namespace foundation {
 class NotificationCenter;
+}
+namespace ui {
+class ViewController;
 }
 
 namespace account {
@@ -29,6 +34,9 @@ struct AccountContext {
     std::shared_ptr<AccountServer> server;
     // Default: the default centre.
     foundation::NotificationCenter* center = nullptr;
+    // The person card of a mobile; the registration's "完善资料" opens the
+    // user's own. None: the button is not offered.
+    std::function<std::shared_ptr<ui::ViewController>(const std::string& mobile)> makePersonCard;
 
     // A copy with every default filled in.
     AccountContext resolved() const;

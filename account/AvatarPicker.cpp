@@ -77,8 +77,9 @@ class PhotoFolderViewController final : public ui::ViewController,
     void finish(std::optional<ui::Image> image) {
         auto done = std::move(done_);
         done_ = nullptr;
-        if (auto* presenter = presentingViewController())
-            presenter->dismissViewController(true);
+        // The list sits inside the navigation controller that was
+        // presented; dismissing from here closes that container.
+        dismissViewController(true);
         if (done)
             done(std::move(image));
     }

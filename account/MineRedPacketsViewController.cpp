@@ -209,7 +209,28 @@ void MineRedPacketsViewController::viewDidLoad() {
     refreshNumLabelValue();
     refreshMoneyLabelValue();
     refreshHaveDistributeLabelValue();
+    refreshView_ = std::make_shared<PullRefreshView>();
+    refreshView_->bodyColor = ui::Color::lightGray();
+    refreshView_->skinColor = ui::Color::white();
+    refreshView_->lineWidth = 1;
+    refreshView_->shadowColor = ui::Color::black();
+    refreshView_->attachTo(*packetsTableView_);
+    refreshView_->onPull = [weak] {
+        if (auto screen = weak.lock(); screen && !screen->model_.isLoading())
+            screen->getPacketsDataFromWeb(Mode::Refresh);
+    };
     getPacketsDataFromWeb(Mode::Refresh);
+}
+
+void MineRedPacketsViewController::scrollViewDidScroll(ui::ScrollView& list) {
+    if (refreshView_ && !model_.isLoading())
+        refreshView_->scrollViewDidScroll(list);
+}
+
+void MineRedPacketsViewController::scrollViewWillEndDragging(ui::ScrollView& list, ui::Point,
+                                                             ui::Point* target) {
+    if (refreshView_ && !model_.isLoading())
+        refreshView_->scrollViewWillEndDragging(list, target);
 }
 
 KRAlbumFootView& MineRedPacketsViewController::albumFootView() {
@@ -264,6 +285,8 @@ void MineRedPacketsViewController::getPacketsDataFromWeb(Mode mode) {
 }
 
 void MineRedPacketsViewController::endLoading(Mode mode) {
+    if (mode == Mode::Refresh && refreshView_)
+        refreshView_->endRefreshing();
     if (mode != Mode::LoadMore || !albumFootView_)
         return;
     if (auto wait = albumFootView_->waitView())

@@ -13,6 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "ui/controls/PullRefreshView.h"
 #include "platform/ui/ViewController.h"
 #include "ui/controls/KRAlbumFootView.h"
 
@@ -86,6 +87,11 @@ class MineRedPacketsViewController : public ui::ViewController,
                                                   const ui::IndexPath& path) override;
     double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
     void didSelectRow(ui::TableView& table, const ui::IndexPath& path) override;
+    // The list's pull-to-refresh; pulls during a load start nothing.
+    void scrollViewDidScroll(ui::ScrollView& list) override;
+    void scrollViewWillEndDragging(ui::ScrollView& list, ui::Point velocity,
+                                   ui::Point* target) override;
+    PullRefreshView* refreshView() const { return refreshView_.get(); }
 
   private:
     std::shared_ptr<MineRedPacketsViewController> self();
@@ -102,6 +108,7 @@ class MineRedPacketsViewController : public ui::ViewController,
     std::shared_ptr<ui::Button> closeDetailBtn_;
     std::shared_ptr<ui::Label> detailQueTitleLabel_, detailMoneyLabel_;
     std::shared_ptr<KRAlbumFootView> albumFootView_;
+    std::shared_ptr<PullRefreshView> refreshView_;
     std::shared_ptr<foundation::Timer> bounceTimer_, revealTimer_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 
 namespace account {
 namespace {
@@ -103,6 +104,26 @@ TEST_F(RedPacketsScreenTest, AFailedListSaysWhyAndKeepsTheList) {
     EXPECT_EQ(lastAlert()->message(), "网络错误，请检查网络设置！");
     EXPECT_EQ(screen->numberOfRows(*screen->packetsTableView(), 0), 3);
     EXPECT_EQ(screen->totalMoneyLabel()->text(), "2.00元");
+}
+
+// A finger pulling the list down far enough loads page 1 again; the control
+// holds until the answer, and a pull while a load runs starts nothing.
+TEST_F(RedPacketsScreenTest, PullingTheListDownLoadsItAgain) {
+    open();
+    auto& list = *screen->packetsTableView();
+    const auto pull = [&] {
+        ui::testing::drag(list, {100, 40}, {100, 260});
+        ui.advance(1);
+    };
+    pull();  // during the first load: nothing
+    EXPECT_EQ(server->packetPages, (std::vector<std::string>{"1"}));
+    answerList(firstPage());
+    pull();
+    EXPECT_EQ(server->packetPages, (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(screen->refreshView()->state(), PullRefreshView::State::kRefreshing);
+    answerList(firstPage());
+    EXPECT_EQ(screen->refreshView()->state(), PullRefreshView::State::kIdle);
+    EXPECT_EQ(screen->numberOfRows(list, 0), 3);
 }
 
 TEST_F(RedPacketsScreenTest, AnOpenedPacketIsCreditedOnlyWhenTheClaimSucceeds) {

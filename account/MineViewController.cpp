@@ -8,6 +8,8 @@
 #include "account/V334RegisterViewController.h"
 #include "app/MySingleton.h"
 #include "app/neighbours/ServerClient.h"
+#include "app/services/MessageComposer.h"
+#include "net/ServiceAddresses.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -273,9 +275,19 @@ void MineViewController::openKnowledge() {
 }
 
 void MineViewController::showSMSPicker() {
-    // The text-message composer is not offered on this build; the phone's
-    // own answers for a device that cannot send stand.
     const int ability = context_.app->canSendMessage();
+    if (ability == kMessageComposerCanSend) {
+        // No recipients: the user picks them in the composer. Its outcome
+        // shows nothing here.
+        MessageComposition composition;
+        composition.body =
+            "下载地址：" +
+            net::ServiceAddresses::current(context_.app->configuration().imServerHost).downloadPage() +
+            " 我正在用DorvaAPP，你也下一个试试吧！有Dorva，No疑问！";
+        if (auto composer = context_.app->messageComposer())
+            composer->present(std::move(composition), [](MessageComposeResult, const MessageComposition&) {});
+        return;
+    }
     if (ability == 1)
         showPlainAccountAlert(localizedString("该设备没有短信功能"), localizedString("确定"));
     else if (ability == 2)

@@ -10,6 +10,7 @@
 #include "account/ModifyPasswordController.h"
 #include "account/TDAboutViewController.h"
 #include "account/testing/AccountTest.h"
+#include "app/services/MessageComposer.h"
 #include "app/testing/FakeServerClient.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -183,6 +184,28 @@ TEST_F(MinePageTest, RowsOpenTheirScreens) {
     EXPECT_EQ(host->lockOperations, std::vector<int>{kGestureLockChangePattern});
     tap(2, 2);
     EXPECT_NE(dynamic_cast<TDAboutViewController*>(nav->topViewController()), nullptr);
+}
+
+// "短信分享" opens the text-message composer with the download page and no
+// recipients; a device that cannot send says so instead.
+TEST_F(MinePageTest, SmsShareOpensTheComposer) {
+    auto composer = std::make_shared<RecordingMessageComposer>();
+    env.app().setMessageComposer(composer);
+    open();
+    tap(2, 0);
+    const auto shown = composer->open();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_TRUE(shown->recipients.empty());
+    EXPECT_TRUE(shown->body.starts_with("下载地址：http://"));
+    EXPECT_NE(shown->body.find(":9090/install/AppStoreFrontier/index20.html "), std::string::npos);
+    EXPECT_TRUE(shown->body.ends_with("有Dorva，No疑问！"));
+    EXPECT_TRUE(composer->finish(MessageComposeResult::Cancelled));
+    EXPECT_EQ(lastAlert(), nullptr);
+
+    env.app().setMessageComposer(std::make_shared<RecordingMessageComposer>(kMessageComposerNoService));
+    tap(2, 0);
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), "该设备没有短信功能");
 }
 
 TEST_F(MinePageTest, ContactSyncRunsOnlyWhenConfirmed) {

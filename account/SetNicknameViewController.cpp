@@ -63,6 +63,11 @@ SetNicknameViewController::SetNicknameViewController(AccountContext context,
     if (!picker_)
         picker_ = AvatarPicker::photoLibraryFolder(AvatarPicker::defaultPhotoLibraryFolder());
     upload_ = std::make_unique<AvatarUpload>(*context_.app, *this);
+    if (context_.makePersonCard) {
+        makePersonCard = [maker = context_.makePersonCard, app = context_.app] {
+            return maker(app->getUserMobile());
+        };
+    }
 }
 
 SetNicknameViewController::~SetNicknameViewController() {
@@ -118,6 +123,14 @@ void SetNicknameViewController::viewDidLoad() {
     cellView1TF_->setDelegate(this);
     cellView2TF_->setDelegate(this);
     cellView3TF_->setDelegate(this);
+    // Heard for the screen's whole life: the picker covers the screen while
+    // the user chooses, and an answer that came while it was covered would
+    // leave the wait up for good. Answers to no upload of ours are ignored.
+    context_.center->addObserver(this, kJsonSetPersonalPictureNotice,
+                                 [weak](const foundation::Notification& n) {
+                                     if (auto screen = weak.lock())
+                                         screen->JsonSetPersonalPictureNotice(n.object);
+                                 });
 }
 
 void SetNicknameViewController::viewWillAppear(bool animated) {
@@ -133,20 +146,6 @@ void SetNicknameViewController::viewWillAppear(bool animated) {
     };
     navigationItem().setRightBarButtonItem(bar("注册", &SetNicknameViewController::onClickRightBar));
     navigationItem().setLeftBarButtonItem(bar("No", &SetNicknameViewController::onClickLeftBar));
-    context_.center->removeObserver(this);
-    context_.center->addObserver(this, kJsonSetPersonalPictureNotice,
-                                 [weak](const foundation::Notification& n) {
-                                     if (auto screen = weak.lock())
-                                         screen->JsonSetPersonalPictureNotice(n.object);
-                                 });
-}
-
-void SetNicknameViewController::viewWillDisappear(bool animated) {
-    ui::ViewController::viewWillDisappear(animated);
-    // An avatar upload still under way is answered to this screen, which
-    // then shows it when the user comes back.
-    if (!upload_->isUploading())
-        context_.center->removeObserver(this);
 }
 
 void SetNicknameViewController::resignAllTF() {

@@ -49,7 +49,6 @@ class SetNicknameViewController : public ui::ViewController,
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
     void onClickRightBar();
     void onClickLeftBar();

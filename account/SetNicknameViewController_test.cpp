@@ -8,7 +8,11 @@
 #include "account/DownloadContactsViewController.h"
 #include "account/testing/AccountTest.h"
 #include "account/testing/FixedAvatarPicker.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/TemporaryDirectory.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 
@@ -153,6 +157,48 @@ TEST_F(SetNicknameTest, AvatarSheetOffersTheLibraryAndNotTheMissingCamera) {
     EXPECT_EQ(picker->picks, std::vector<AvatarPicker::Source>{AvatarPicker::Source::PhotoLibrary});
     ASSERT_EQ(server->registrationCalls.size(), 1u);
     EXPECT_EQ(server->registrationCalls[0].second["147_photo_type"], "jpg");
+}
+
+// The photo library as the app has it: a folder shown as a list over the
+// screen. Picking a picture closes the list, and the upload's answer reaches
+// the screen although the list covered it while the user chose.
+TEST_F(SetNicknameTest, APictureFromTheLibraryFolderClosesThePickerAndIsAnswered) {
+    ::foundation::testing::TemporaryDirectory library;
+    auto png = media::pngRepresentation(ui::Image(media::Bitmap(64, 48, 0xFF2A9D8Fu)));
+    ASSERT_TRUE(png.isOk());
+    ASSERT_TRUE(foundation::files::writeAtomically(library.path() / "one.png", *png).isOk());
+    auto folderScreen = std::make_shared<SetNicknameViewController>(
+        context(), AvatarPicker::photoLibraryFolder(library.path()));
+    folderScreen->snvcPhoneNmuString = "13912345678";
+    nav->pushViewController(folderScreen, false);
+    ui.advance(1);
+
+    auto sheet = std::make_shared<ui::ActionSheet>("", std::weak_ptr<ui::ActionSheetDelegate>{},
+                                                   "No", "",
+                                                   std::vector<std::string>{"拍照", "从相册选取"});
+    for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+        if (sheet->buttonTitleAtIndex(i) == "从相册选取")
+            folderScreen->clickedButtonAtIndex(*sheet, i);
+    }
+    ui.advance(1);
+    auto* shown = dynamic_cast<ui::NavigationController*>(nav->presentedViewController());
+    ASSERT_NE(shown, nullptr) << "the library list is presented";
+    auto* list = shown->topViewController();
+    auto* table = dynamic_cast<ui::TableView*>(list->view());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->dataSource()->numberOfRows(*table, 0), 1);
+    table->tableDelegate()->didSelectRow(*table, ui::IndexPath{0, 0});
+    ui.advance(1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr) << "the list closes after the pick";
+    ASSERT_EQ(server->registrationCalls.size(), 1u);
+    EXPECT_TRUE(host->waiting);
+
+    server->answer(kJsonSetPersonalPictureNotice,
+                   {{"json_notice_status", "0"}, {"json_notice_timestamp", "20260101000002"}});
+    EXPECT_FALSE(host->waiting) << "the wait ends with the answer";
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), "头像设置成功!");
+    EXPECT_FALSE(folderScreen->base64String().empty());
 }
 
 }  // namespace

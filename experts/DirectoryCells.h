@@ -4,11 +4,13 @@
 // project lists fill them from their own records through these helpers, so
 // a row looks the same wherever it is listed.
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "experts/DirectoryRows.h"
 #include "platform/ui/AttributedString.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TableViewCell.h"
 
 namespace experts {
@@ -22,6 +24,8 @@ struct GroupCellLook {
     bool open = false;
     bool arrow = true;  // placeholders have none
     Mark mark = Mark::kNone;
+    // The information icon's tap (its description); no icon without one.
+    std::function<void()> onInfo;
 };
 void drawGroupCell(ui::TableViewCell& cell, double width, double height, const GroupCellLook& look);
 
@@ -33,7 +37,16 @@ struct PersonCellLook {
     bool online = false;
     std::optional<int> expertLevel;
     Mark mark = Mark::kNone;
+    // The avatar's tap (the person card); a tap elsewhere on the row ticks.
+    std::function<void()> onAvatar;
+    // Puts the person's avatar into the picture over the stand-in letter.
+    std::function<void(const std::shared_ptr<ui::ImageView>&)> showAvatar;
 };
+
+// How a list shows a person's avatar (by mobile); lists without one show
+// the name's first character.
+using AvatarShower =
+    std::function<void(const std::shared_ptr<ui::ImageView>& view, const std::string& mobile)>;
 void drawPersonCell(ui::TableViewCell& cell, double width, const PersonCellLook& look);
 
 // A reusable cell of the identifier, made without a selection highlight.

@@ -122,10 +122,11 @@ void ExpertRoomCreation::membersAdded(const Json& notice) {
     host_.endWaiting();
     const std::string status = text(notice, "status");
     if (status != "0") {
-        discardRoom();
-        if (status == "1")
-            host_.alert("", L("当前服务器繁忙或网络异常,请稍后再试!"), L("确定"));
+        // The room stands on the server with its owner; it stays here too,
+        // so the owner finds it and invites again from it.
         state_ = State::kIdle;
+        if (status == "1")
+            host_.alert("", L("您已创建了专家讨论组,但邀请好友失败了,您可以重新邀请Ta."), L("确定"));
         return;
     }
     state_ = State::kSaving;
@@ -150,29 +151,25 @@ void ExpertRoomCreation::membersAdded(const Json& notice) {
                                   message = L("当前服务器繁忙，请稍后再试！");
                               else
                                   message = text(reply, "desc");
-                              self->discardRoom();
+                              // The members were added on the server: the
+                              // room and its members stay, it just does not open.
+                              self->recordMembers();
                               self->state_ = State::kIdle;
                               self->host_.alert(L("温馨提示"), message, L("确定"));
                           });
 }
 
-void ExpertRoomCreation::discardRoom() {
-    if (roomId_.empty())
-        return;
-    host_.leaveRoom(roomId_);
-    IMDBAction& store = host_.store();
-    store.deleteRoomJid(roomId_);
-    store.deleteAttByRoomJid(roomId_);
-    roomId_.clear();
-}
-
-void ExpertRoomCreation::finish() {
+void ExpertRoomCreation::recordMembers() {
     IMDBAction& store = host_.store();
     const auto recorded = store.getRoomMember(roomId_);
     for (const auto& mobile : inviteJidArray_) {
         if (std::find(recorded.begin(), recorded.end(), mobile) == recorded.end())
             store.insertNewMember(roomId_, std::string("member"), mobile, std::string("member"));
     }
+}
+
+void ExpertRoomCreation::finish() {
+    recordMembers();
     state_ = State::kIdle;
     host_.openRoom(roomId_);
 }

@@ -7,8 +7,10 @@
 // One creation runs at a time (a second press while one runs is ignored).
 // The member-add answer is taken only for the room this creation made, and
 // is taken whether or not the screen is on display, so the waiting view
-// always ends. A failure after the room was made leaves no room behind: the
-// owner leaves it and its rows are removed.
+// always ends. A failure after the room was made keeps the room, as the
+// server keeps it: a failed member add says so ("您已创建了专家讨论组,但邀请好友失败了,
+// 您可以重新邀请Ta.") and the owner invites again from the room; a failed save
+// keeps the members the server took. Neither opens the room.
 
 #include <functional>
 #include <memory>
@@ -80,8 +82,8 @@ class ExpertRoomCreation : public std::enable_shared_from_this<ExpertRoomCreatio
   private:
     enum class State { kIdle, kCreating, kAddingMembers, kSaving };
     ExpertRoomCreation(ExpertRoomHost& host, foundation::NotificationCenter& center);
-    void fail(const std::string& title, const std::string& message);
-    void discardRoom();
+    // Member rows for the invited experts the store does not list yet.
+    void recordMembers();
     void finish();
 
     ExpertRoomHost& host_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "store/messages/testing/MessageStoreTest.h"
 
 namespace experts {
@@ -126,44 +128,59 @@ TEST_F(RoomCreation, AnotherRoomsMemberNoticeIsNotOurs) {
     EXPECT_EQ(host->saved.size(), 1u);
 }
 
-TEST_F(RoomCreation, FailuresEndTheWaitAndLeaveNoRoomBehind) {
+// A refused creation leaves nothing. Once the room stands on the server it
+// stays here too, with the members the server took, so its owner sees it and
+// can invite again; it only does not open.
+TEST_F(RoomCreation, FailuresEndTheWaitAndKeepWhatTheServerHas) {
+    const std::vector<std::string> none;
+    const std::vector<std::string> owner{"13800000001"};
+    const std::vector<std::string> everyone{"13800000001", "13900000002", "13900000003"};
     struct Case {
         const char* step;
         std::function<void(RoomCreation&)> fail;
-        const char* alert;
+        const char* alert;  // nothing: no alert
+        const std::vector<std::string>& members;
     };
     const Case cases[] = {
         {"creation refused", [](RoomCreation& t) {
              t.center.post("CreateGroupCompleteNotice", Json{{"json_notice_status", "1"}});
-         }, "|当前服务器繁忙或网络异常,请稍后再试!"},
+         }, "|当前服务器繁忙或网络异常,请稍后再试!", none},
         {"transport", [](RoomCreation& t) {
              t.center.post("CreateGroupCompleteNotice",
                            Json{{"json_notice_status", "Json_Request_Error"}});
-         }, "|连接失败，请检查你的网络设置。"},
+         }, "|连接失败，请检查你的网络设置。", none},
         {"member add", [](RoomCreation& t) { t.roomMade(); t.membersAdded("1"); },
-         "|当前服务器繁忙或网络异常,请稍后再试!"},
+         "|您已创建了专家讨论组,但邀请好友失败了,您可以重新邀请Ta.", owner},
+        {"member add not allowed", [](RoomCreation& t) { t.roomMade(); t.membersAdded("2"); },
+         nullptr, owner},
         {"save refused", [](RoomCreation& t) {
              t.roomMade();
              t.membersAdded("0");
              t.host->saveReply(Json{{"status", "1"}, {"desc", "保存失败"}}, foundation::Status::ok());
-         }, "温馨提示|保存失败"},
+         }, "温馨提示|保存失败", everyone},
         {"save transport", [](RoomCreation& t) {
              t.roomMade();
              t.membersAdded("0");
              t.host->saveReply(Json(), foundation::Status::error("down"));
-         }, "温馨提示|网络错误，请检查网络设置！"},
+         }, "温馨提示|网络错误，请检查网络设置！", everyone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
+        store->deleteRoomJid(room);
+        store->deleteAttByRoomJid(room);
         host = std::make_unique<RecordingHost>(*store);
         creation = ExpertRoomCreation::create(*host, center);
         ASSERT_TRUE(creation->start(experts));
         c.fail(*this);
         EXPECT_EQ(host->waiting, 0);
-        EXPECT_EQ(host->alerts, std::vector<std::string>{c.alert});
-        EXPECT_TRUE(store->getRoomMember(room).empty());
-        EXPECT_FALSE(store->isHaveJIDInTable4(room));
+        EXPECT_EQ(host->alerts,
+                  c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
+        EXPECT_EQ(store->getRoomMember(room), c.members);
+        EXPECT_EQ(store->isHaveJIDInTable4(room), !c.members.empty());
         EXPECT_TRUE(host->opened.empty());
+        EXPECT_EQ(std::count(host->engine.begin(), host->engine.end(), "leave " + room),
+                  c.members.empty() ? 0 : 1)
+            << "the engine stays in a room that stays";
         EXPECT_FALSE(creation->running());  // a new press may try again
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -40,6 +41,11 @@ class ScreenHost : public ExpertScreenHost {
         cards.push_back(mobile);
     }
     void showDescription(const std::string& id, const std::string&) override { descriptions.push_back(id); }
+    // A plain picture per person, as the avatar files would give.
+    void showAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& mobile) override {
+        avatars.push_back(mobile);
+        view->setImage(ui::Image(media::Bitmap(8, 8, 0xFF4477AAu)));
+    }
     void fetchAnswer(const std::string& group,
                      std::function<void(const Json&, const foundation::Status&)> reply) override {
         fetched.push_back(group);
@@ -86,7 +92,7 @@ class ScreenHost : public ExpertScreenHost {
     }
 
     foundation::QueuePtr queue = foundation::DispatchQueue::serial("test.expert-search");
-    std::vector<std::string> cards, descriptions, alerts;
+    std::vector<std::string> cards, descriptions, alerts, avatars;
     std::vector<Json> created;
     std::vector<std::string> fetched, written, toasts;
     Json nextAnswer;
@@ -136,6 +142,12 @@ class ExpertScreen : public testing::ExpertDirectoryFixture {
     std::size_t expertRowOf(TDDepartmentView& list, const std::string& mobile) {
         return list.rows().findExpert(screen->directory()->expertIndex(mobile));
     }
+    // Opens the tree down to 张三's row; its index, or kNone.
+    std::size_t openDownToZhang(TDDepartmentView& tree) {
+        for (const char* code : {"H1", "H2", "V0"})
+            tree.tapRow(rowOf(tree, code));
+        return expertRowOf(tree, kZhangSan);
+    }
     void type(const std::string& text) {
         screen->shouldBeginEditing(*screen->expertSearchBar());
         screen->expertSearchBar()->setText(text);
@@ -151,10 +163,7 @@ class ExpertScreen : public testing::ExpertDirectoryFixture {
 
 TEST_F(ExpertScreen, DepartmentTreeOpenedDownToAnExpertWithTheBar) {
     auto& tree = *screen->departmentContentView();
-    tree.tapRow(rowOf(tree, "H1"));
-    tree.tapRow(rowOf(tree, "H2"));
-    tree.tapRow(rowOf(tree, "V0"));
-    const std::size_t zhang = expertRowOf(tree, kZhangSan);
+    const std::size_t zhang = openDownToZhang(tree);
     ASSERT_NE(zhang, kNone);
     tree.tapRow(zhang);  // ticked: the bar comes up
     EXPECT_EQ(screen->toolBarView()->selectMemberArray(), std::vector<std::string>{kZhangSan});
@@ -200,6 +209,62 @@ TEST_F(ExpertScreen, ASixthTickIsRefusedAndTheBarLeadsToTheRoom) {
     bar.enterBtnAction();
     ASSERT_EQ(host->created.size(), 1u);
     EXPECT_EQ(host->created[0]["roomPreStr"], std::string("dv_2_") + testing::kOwnMobile + "_0");
+}
+
+// A finger on a row's avatar opens the card and ticks no one; on a
+// department's information icon, its description; on a bar tile, the tile's
+// expert goes.
+TEST_F(ExpertScreen, AvatarsOpenTheCardInfoIconsTheDescriptionAndATileTapRemoves) {
+    auto& tree = *screen->departmentContentView();
+    const std::size_t zhang = openDownToZhang(tree);
+    ASSERT_NE(zhang, kNone);
+    tree.tableView()->scrollToRow({0, static_cast<int>(zhang)}, ui::TableViewScrollPosition::Top,
+                                  false);
+    ui.advance(0.5);
+    ui::TableViewCell* cell = tree.tableView()->cellForRow({0, static_cast<int>(zhang)});
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->contentView()->viewWithTag(12), nullptr);
+    ui::testing::tap(*cell->contentView()->viewWithTag(12));
+    ui.advance(0.5);
+    EXPECT_EQ(host->cards, std::vector<std::string>{kZhangSan});
+    EXPECT_TRUE(screen->toolBarView()->selectMemberArray().empty()) << "the avatar ticks no one";
+    EXPECT_NE(std::find(host->avatars.begin(), host->avatars.end(), kZhangSan), host->avatars.end());
+
+    const int h1 = static_cast<int>(rowOf(tree, "H1"));
+    tree.tableView()->scrollToRow({0, h1}, ui::TableViewScrollPosition::Top, false);
+    ui.advance(0.5);
+    ui::TableViewCell* dept = tree.tableView()->cellForRow({0, h1});
+    ASSERT_NE(dept, nullptr);
+    ASSERT_NE(dept->contentView()->viewWithTag(4), nullptr);
+    ui::testing::tap(*dept->contentView()->viewWithTag(4));
+    ui.advance(0.5);
+    EXPECT_EQ(host->descriptions, std::vector<std::string>{"H1"});
+    EXPECT_EQ(tree.rows()[rowOf(tree, "H1")].open, true) << "the icon does not close the row";
+
+    // Two ticked; a finger on the first tile removes that expert.
+    const auto& experts = screen->directory()->experts();
+    screen->didSelectExpertMobile(experts[0].mobile);
+    screen->didSelectExpertMobile(experts[1].mobile);
+    ui.advance(0.5);
+    auto& bar = *screen->toolBarView();
+    std::function<ui::View*(ui::View&)> findTile = [&](ui::View& in) -> ui::View* {
+        for (const auto& child : in.subviews()) {
+            const auto& parts = child->subviews();
+            if (child->tag() == 1 && std::any_of(parts.begin(), parts.end(), [](const auto& part) {
+                    auto* picture = dynamic_cast<ui::ImageView*>(part.get());
+                    return picture && !picture->image().isNull();
+                }))
+                return child.get();
+            if (auto* found = findTile(*child))
+                return found;
+        }
+        return nullptr;
+    };
+    ui::View* first = findTile(bar);
+    ASSERT_NE(first, nullptr) << "the first tile, with its avatar picture";
+    ui::testing::tap(*first);
+    ui.advance(0.5);
+    EXPECT_EQ(bar.selectMemberArray(), std::vector<std::string>{experts[1].mobile});
 }
 
 TEST_F(ExpertScreen, APickedDepartmentBecomesTheRootOnlyAfterItsAnswer) {
@@ -387,6 +452,41 @@ TEST_F(ExpertScreen, TheProjectPageFetchesOnceOpensProjectsAndListsASubProjectsP
     screen->navigationController()->popViewController(false);
     projects.tapRow(0);
     EXPECT_EQ(projects.rows().size(), 3u);
+}
+
+// The tabs answer a finger, a swiped page takes its tab along, and what the
+// page shown is decides the search and the project page's first fetch.
+TEST_F(ExpertScreen, TabsAndSwipesMoveThePageAndTheSearchFollowsIt) {
+    auto* scroll = dynamic_cast<ui::ScrollView*>(screen->contentMainView());
+    ASSERT_NE(scroll, nullptr);
+    const double width = scroll->bounds().width();
+    const double middle = scroll->bounds().height() / 2;
+    ui::testing::tap(*screen->tabLabel(1));
+    ui.advance(1);
+    EXPECT_EQ(screen->currentPage(), 1);
+    EXPECT_EQ(scroll->contentOffset().x, width);
+    EXPECT_FALSE(screen->tabLabel(1)->textColor() == ui::Color::black());
+    EXPECT_TRUE(screen->tabLabel(0)->textColor() == ui::Color::black());
+
+    // A swipe to the favourites, then one to the projects, which fetches them.
+    for (int page : {2, ExpertViewController::kProjectsPage}) {
+        SCOPED_TRACE(page);
+        ui::testing::swipe(*scroll, {width * (page - 1) + width * 0.8, middle},
+                           {width * (page - 1) + width * 0.1, middle});
+        ui.advance(1);
+        EXPECT_EQ(screen->currentPage(), page);
+        EXPECT_EQ(scroll->contentOffset().x, width * page);
+        EXPECT_FALSE(screen->tabLabel(page)->textColor() == ui::Color::black());
+        EXPECT_TRUE(screen->tabLabel(page - 1)->textColor() == ui::Color::black());
+    }
+    EXPECT_EQ(host->projectFetches, 1) << "the project page is fetched when first shown";
+
+    // Searching on the project page searches the projects.
+    host->projects = testing::projectReply();
+    screen->reloadProjects();
+    type("网络");
+    EXPECT_FALSE(screen->projectsSearchView()->isHidden());
+    EXPECT_TRUE(screen->aExpertSearchView()->isHidden());
 }
 
 TEST_F(ExpertScreen, TheProjectSearchShowsWhatMatchedWithItsMarks) {

@@ -1,5 +1,8 @@
 #include "experts/ExpertViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "experts/SingletonSharedData.h"
 #include "experts/TDDepartmentViewController.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -8,6 +11,7 @@
 #include "platform/media/ImageResources.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "store/contacts/DBAction.h"
@@ -31,6 +35,9 @@ ExpertViewController::ExpertViewController(ExpertScreenHost& host) : host_(host)
 template <class List>
 void ExpertViewController::wireList(List& list) {
     list.setDidSelectExpert(&toolBar_->selectMemberArray());
+    list.showAvatar = [this](const std::shared_ptr<ui::ImageView>& view, const std::string& mobile) {
+        host_.showAvatar(view, mobile);
+    };
     list.handleDidSelectExpertEvent = [this](const std::string& mobile) {
         didSelectExpertMobile(mobile);
     };
@@ -41,17 +48,17 @@ void ExpertViewController::wireList(List& list) {
             setNavigationBarHiddenForSearch(false, from != searchView_.get());
         host_.showPersonCard(mobile, icon);
     };
+    list.handleDidClickDeptInfoEvent = [this, from = static_cast<ui::View*>(&list)](
+                                           const std::string& id, const std::string& type) {
+        if (isSearch_)
+            setNavigationBarHiddenForSearch(false, from != searchView_.get());
+        host_.showDescription(id, foundation::localizedString(type == "0" ? "部门介绍" : "专业介绍"));
+    };
 }
 
 std::shared_ptr<TDDepartmentView> ExpertViewController::makeList(TDDepartmentView::Kind kind) {
     auto list = std::make_shared<TDDepartmentView>(ui::Rect{}, kind);
     wireList(*list);
-    list->handleDidClickDeptInfoEvent = [this, fromSearch = kind == TDDepartmentView::Kind::kSearch](
-                                            const std::string& id, const std::string& type) {
-        if (isSearch_)
-            setNavigationBarHiddenForSearch(false, !fromSearch);
-        host_.showDescription(id, foundation::localizedString(type == "0" ? "部门介绍" : "专业介绍"));
-    };
     list->showToast = [this](const std::string& text) { host_.toast(text); };
     return list;
 }
@@ -107,6 +114,11 @@ void ExpertViewController::loadView() {
         label->setText(foundation::localizedString(titles[i]));
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setFont(ui::Font::system(15));
+        label->setUserInteractionEnabled(true);
+        label->addGestureRecognizer(
+            std::make_shared<ui::TapGestureRecognizer>([this, i](ui::GestureRecognizer&) {
+                selectPage(i, true);
+            }));
         segmentMainView_->addSubview(label);
         tabLabels_.push_back(label);
         auto line = std::make_shared<ui::View>();
@@ -116,6 +128,7 @@ void ExpertViewController::loadView() {
     }
     contentScroll_ = std::make_shared<ui::ScrollView>(ui::Rect{});
     contentScroll_->setPagingEnabled(true);
+    contentScroll_->setDelegate(this);
     root->addSubview(contentScroll_);
     departmentView_ = makeList(TDDepartmentView::Kind::kDepartmentTree);
     subjectView_ = makeList(TDDepartmentView::Kind::kSubjectTree);
@@ -162,6 +175,8 @@ void ExpertViewController::viewDidLoad() {
         host_.searchQueue(), foundation::DispatchQueue::main());
     creation_ = ExpertRoomCreation::create(host_, host_.center());
     toolBar_->nameOf = [this](const std::string& mobile) { return host_.nameOf(mobile); };
+    toolBar_->showAvatar = [this](const std::shared_ptr<ui::ImageView>& view,
+                                  const std::string& mobile) { host_.showAvatar(view, mobile); };
     toolBar_->showAlert = [this](const std::string& message) {
         host_.alert("", message, foundation::localizedString("确定"));
     };
@@ -367,18 +382,40 @@ void ExpertViewController::updateContentScrollSubViewsSize() {
     projectsSearchView_->setFrame(searchView_->frame());
 }
 
-void ExpertViewController::selectPage(int page) {
+void ExpertViewController::selectPage(int page, bool animated) {
+    showTab(page);
+    pageShown(page);
+    contentScroll_->setContentOffset({contentScroll_->bounds().width() * page, 0}, animated);
+}
+
+void ExpertViewController::showTab(int page) {
+    for (int i = 0; i < kPages; ++i) {
+        tabLines_[static_cast<std::size_t>(i)]->setHidden(i != page);
+        tabLabels_[static_cast<std::size_t>(i)]->setTextColor(i == page ? kGreen : ui::Color::black());
+    }
+}
+
+void ExpertViewController::pageShown(int page) {
     currentPage_ = page;
     if (page == kProjectsPage && !projectsFetched_ && projectsView_->projectTree()->projects.empty()) {
         // Nothing kept yet: fetch once; a pull fetches again.
         projectsFetched_ = true;
         refreshProjects();
     }
-    for (int i = 0; i < kPages; ++i) {
-        tabLines_[static_cast<std::size_t>(i)]->setHidden(i != page);
-        tabLabels_[static_cast<std::size_t>(i)]->setTextColor(i == page ? kGreen : ui::Color::black());
-    }
-    contentScroll_->setContentOffset({contentScroll_->bounds().width() * page, 0}, false);
+}
+
+void ExpertViewController::scrollViewDidScroll(ui::ScrollView& scroll) {
+    const double width = scroll.bounds().width();
+    if (width <= 0)
+        return;
+    const int page =
+        std::clamp(static_cast<int>(std::lround(scroll.contentOffset().x / width)), 0, kPages - 1);
+    if (page == currentPage_)
+        return;
+    pageShown(page);
+    // A tapped tab is coloured already; a swipe moves the tab with the page.
+    if (scroll.isDragging())
+        showTab(page);
 }
 
 bool ExpertViewController::shouldBeginEditing(ui::SearchBar& bar) {

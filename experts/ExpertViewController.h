@@ -49,6 +49,11 @@ class ExpertScreenHost : public ExpertRoomHost {
     virtual void showPersonCard(const std::string& mobile,
                                 const std::optional<std::string>& levelIcon) = 0;
     virtual void showDescription(const std::string& id, const std::string& title) = 0;
+    // Shows a person's avatar (by mobile) in a list row or a bar tile.
+    virtual void showAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& mobile) {
+        (void)view;
+        (void)mobile;
+    }
     // addrbookservice/qrySpecifiedOrgByLocalgroup for a group, and keeping a
     // good answer as that group's cache (atomically).
     virtual void fetchAnswer(
@@ -72,7 +77,9 @@ class ExpertScreenHost : public ExpertRoomHost {
     }
 };
 
-class ExpertViewController : public ui::ViewController, public ui::SearchBarDelegate {
+class ExpertViewController : public ui::ViewController,
+                             public ui::SearchBarDelegate,
+                             public ui::ScrollViewDelegate {
   public:
     explicit ExpertViewController(ExpertScreenHost& host);
 
@@ -103,12 +110,16 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     // The panel that covers the pages during a directory sync.
     ExpertSyncPanel& syncPanel() const { return *syncPanel_; }
     ui::View* contentMainView() const { return contentScroll_.get(); }
-    // Tabs: 0 departments, 1 subjects, 2 favourites, 3 projects. The
-    // projects are fetched when their page is first shown without any kept.
+    // Tabs: 0 departments, 1 subjects, 2 favourites, 3 projects. A tapped
+    // tab scrolls its page in (animated); a swiped page selects its tab. The
+    // page shown decides what the search looks through, and the projects
+    // are fetched when their page is first shown without any kept.
     static constexpr int kPages = 4;
     static constexpr int kProjectsPage = 3;
-    void selectPage(int page);
+    void selectPage(int page, bool animated = false);
     int currentPage() const { return currentPage_; }
+    ui::Label* tabLabel(int page) const { return tabLabels_.at(static_cast<std::size_t>(page)).get(); }
+    void scrollViewDidScroll(ui::ScrollView& scroll) override;
 
     // Search bar.
     bool shouldBeginEditing(ui::SearchBar& bar) override;
@@ -145,6 +156,8 @@ class ExpertViewController : public ui::ViewController, public ui::SearchBarDele
     std::shared_ptr<TDProjectsView> makeProjectList(TDProjectsView::Kind kind);
     void showProjectStaff(const std::string& name, const std::vector<std::size_t>& staff);
     void reloadEverywhere(const std::string& mobile);
+    void showTab(int page);
+    void pageShown(int page);
     // A directory answer with status "0"; otherwise the failure's toast.
     bool isGoodAnswer(const foundation::Json& reply, const foundation::Status& error);
 

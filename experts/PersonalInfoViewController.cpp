@@ -52,21 +52,6 @@ PersonalInfoViewController::~PersonalInfoViewController() {
 void PersonalInfoViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     myPhoneNo_ = host_.userMobile();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    host_.center().removeObserver(this);
-    host_.center().addObserver(this, kJsonSetPersonalPictureNotice,
-                               [weak, this](const foundation::Notification& n) {
-                                   if (weak.lock())
-                                       JsonSetPersonalPictureNotice(n.object);
-                               });
-}
-
-void PersonalInfoViewController::viewWillDisappear(bool animated) {
-    ui::ViewController::viewWillDisappear(animated);
-    // An upload still under way is answered to the card, so its waiting
-    // view ends and the avatar file is written.
-    if (!upload_->isUploading())
-        host_.center().removeObserver(this);
 }
 
 void PersonalInfoViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& path) {
@@ -145,6 +130,13 @@ void PersonalInfoViewController::viewDidLoad() {
         expertLevel_ = -1;
     buildRows();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    // Heard for the card's whole life: the picker covers the card while the
+    // user chooses. Answers to no upload of this card's are ignored.
+    host_.center().addObserver(this, kJsonSetPersonalPictureNotice,
+                               [weak, this](const foundation::Notification& n) {
+                                   if (weak.lock())
+                                       JsonSetPersonalPictureNotice(n.object);
+                               });
     if (!isOwnCard()) {
         host_.medals(TD_JID_, [weak, this](const Json& reply, const foundation::Status& error) {
             if (!weak.lock() || !error.isOk() || text(reply, "status") != "0")

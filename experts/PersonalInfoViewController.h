@@ -87,7 +87,6 @@ class PersonalInfoViewController : public ui::ViewController,
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
     int numberOfSections(ui::TableView&) override { return 2; }
     int numberOfRows(ui::TableView&, int section) override;

@@ -129,6 +129,8 @@ std::shared_ptr<ui::TableViewCell> TDDepartmentView::cellForRow(ui::TableView& t
         look.level = row.level;
         look.open = row.open;
         look.mark = mark;
+        if (row.kind != DirectoryRow::Kind::kPlaceholder)
+            look.onInfo = [this, index = static_cast<std::size_t>(path.row)] { tapDeptInfo(index); };
         drawGroupCell(*cell, bounds().width(), heightForRow(table, path), look);
         return cell;
     }
@@ -147,6 +149,11 @@ std::shared_ptr<ui::TableViewCell> TDDepartmentView::cellForRow(ui::TableView& t
     look.online = online_.count(e.mobile) > 0;
     look.expertLevel = e.level;
     look.mark = mark;
+    look.onAvatar = [this, index = static_cast<std::size_t>(path.row)] { tapAvatar(index); };
+    if (showAvatar)
+        look.showAvatar = [this, mobile = e.mobile](const std::shared_ptr<ui::ImageView>& view) {
+            showAvatar(view, mobile);
+        };
     drawPersonCell(*cell, bounds().width(), look);
     return cell;
 }
@@ -172,6 +179,19 @@ void TDDepartmentView::tapAvatar(std::size_t index) {
     const Expert& e = directory_->experts()[rows_[index].expert];
     if (handleDidClickAvatarImageEvent)
         handleDidClickAvatarImageEvent(e.mobile, SingletonSharedData::levelImageName(e.level));
+}
+
+void TDDepartmentView::tapDeptInfo(std::size_t index) {
+    if (index >= rows_.size() || !handleDidClickDeptInfoEvent)
+        return;
+    const DirectoryRow& row = rows_[index];
+    if (row.kind == DirectoryRow::Kind::kDepartment) {
+        handleDidClickDeptInfoEvent(row.code, "0");
+    } else if (row.kind == DirectoryRow::Kind::kSubject) {
+        const SubjectGroup* group = directory_->subject(row.code);
+        const std::string type = group && !group->subType.empty() ? group->subType : "0";
+        handleDidClickDeptInfoEvent(row.code, type);
+    }
 }
 
 void TDDepartmentView::didSelectRow(ui::TableView& table, const ui::IndexPath& path) {

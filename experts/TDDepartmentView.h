@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "experts/DirectoryPullRefresh.h"
+#include "experts/DirectoryCells.h"
 #include "experts/DirectoryRows.h"
 #include "experts/ExpertDirectory.h"
 #include "experts/ExpertSearch.h"
@@ -60,6 +61,7 @@ class TDDepartmentView : public ui::View,
     std::function<void(const std::string& mobile)> handleDidSelectExpertEvent;
     std::function<void(const std::string& mobile, const std::optional<std::string>& levelIcon)>
         handleDidClickAvatarImageEvent;
+    AvatarShower showAvatar;
     std::function<void(const std::string& id, const std::string& subType)>
         handleDidClickDeptInfoEvent;
 
@@ -68,6 +70,8 @@ class TDDepartmentView : public ui::View,
     void tapRow(std::size_t index);
     // A tap on an expert row's avatar.
     void tapAvatar(std::size_t index);
+    // A department's or subject group's information icon: its description.
+    void tapDeptInfo(std::size_t index);
     ui::TableView* tableView() const { return table_.get(); }
 
     // Table.

@@ -86,6 +86,7 @@ std::shared_ptr<ui::TableViewCell> TDProjectsView::cellForRow(ui::TableView& tab
         look.level = row.level;
         look.open = row.open;
         look.mark = mark;
+        look.onInfo = [this, index = static_cast<std::size_t>(path.row)] { tapDeptInfo(index); };
         drawGroupCell(*cell, bounds().width(), heightForRow(table, path), look);
         return cell;
     }
@@ -100,6 +101,11 @@ std::shared_ptr<ui::TableViewCell> TDProjectsView::cellForRow(ui::TableView& tab
     look.online = online_.count(person.mobile) > 0;
     look.expertLevel = person.level;
     look.mark = mark;
+    look.onAvatar = [this, index = static_cast<std::size_t>(path.row)] { tapAvatar(index); };
+    if (showAvatar)
+        look.showAvatar = [this, mobile = person.mobile](const std::shared_ptr<ui::ImageView>& view) {
+            showAvatar(view, mobile);
+        };
     drawPersonCell(*cell, bounds().width(), look);
     return cell;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "experts/DirectoryPullRefresh.h"
+#include "experts/DirectoryCells.h"
 #include "experts/DirectoryRows.h"
 #include "experts/ProjectSearch.h"
 #include "experts/ProjectTree.h"
@@ -58,6 +59,7 @@ class TDProjectsView : public ui::View,
     std::function<void(const std::string& mobile)> handleDidSelectExpertEvent;
     std::function<void(const std::string& mobile, const std::optional<std::string>& levelIcon)>
         handleDidClickAvatarImageEvent;
+    AvatarShower showAvatar;
     // id and "0" (top project) or "1" (sub-project).
     std::function<void(const std::string& id, const std::string& subType)>
         handleDidClickDeptInfoEvent;

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
 
 namespace experts {
 
@@ -15,6 +16,18 @@ TDToolBarSelectView::TDToolBarSelectView(const ui::Rect& frame) : ui::View(frame
     honourSpeLabel_->setFont(ui::Font::system(14));
     addSubview(honourSpeLabel_);
     strip_ = std::make_shared<ui::View>();
+    // One recogniser on the strip: a tap anywhere on a tile removes its
+    // expert, a tap beside the tiles does nothing.
+    strip_->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& tap) {
+            const ui::Point at = tap.locationInView(strip_.get());
+            for (const auto& tile : strip_->subviews()) {
+                if (tile->tag() > 0 && tile->frame().contains(at)) {
+                    tapTile(static_cast<std::size_t>(tile->tag() - 1));
+                    return;
+                }
+            }
+        }));
     addSubview(strip_);
     enterBtn_ = std::make_shared<ui::Button>();
     enterBtn_->setTitle(foundation::localizedString("确定"));
@@ -49,6 +62,13 @@ void TDToolBarSelectView::rebuildTiles() {
         const auto lead = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
         avatar->setText(name.substr(0, lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3));
         tile->addSubview(avatar);
+        if (showAvatar) {
+            auto picture = std::make_shared<ui::ImageView>(ui::Rect{0, 0, a, a});
+            picture->setUserInteractionEnabled(false);
+            tile->addSubview(picture);
+            showAvatar(picture, selected_[i]);
+        }
+
         if (i == 0) {  // the chief expert
             auto badge = std::make_shared<ui::Label>(ui::Rect{a * 2 / 3, a * 2 / 3, a / 3, a / 3});
             badge->setBackgroundColor(ui::Color::rgb255(255, 170, 0));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
@@ -35,6 +36,10 @@ class TDToolBarSelectView : public ui::View {
     std::function<void()> handleUpdateSelectNumEvent;
     std::function<void(const std::string& message)> showAlert;
     std::function<std::string(const std::string& mobile)> nameOf;
+    // Puts the expert's avatar into a tile's picture; without it the tile
+    // shows the name's first character.
+    std::function<void(const std::shared_ptr<ui::ImageView>& view, const std::string& mobile)>
+        showAvatar;
 
     void layoutSubviews() override;
 

@@ -126,4 +126,8 @@ std::string ServiceAddresses::knowledgePage() const {
     return webPageBase + "downloadapp/AppStoreFrontier/tips.html";
 }
 
+std::string ServiceAddresses::downloadPage() const {
+    return webPageBase + "install/AppStoreFrontier/index20.html";
+}
+
 }  // namespace net

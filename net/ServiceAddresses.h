@@ -71,6 +71,9 @@ struct ServiceAddresses {
     std::string fileDownload() const;
     // "<web-page base>downloadapp/AppStoreFrontier/tips.html"
     std::string knowledgePage() const;
+    // "<web-page base>install/AppStoreFrontier/index20.html": the download
+    // page the SMS share sends.
+    std::string downloadPage() const;
 };
 
 }  // namespace net

@@ -49,6 +49,9 @@ class AppExpertHost : public experts::ExpertScreenHost,
     }
     void showPersonCard(const std::string& mobile, const std::optional<std::string>&) override;
     void showDescription(const std::string& id, const std::string& title) override;
+    void showAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& mobile) override {
+        app_.setImage(view, mobile);
+    }
     void fetchAnswer(const std::string& group,
                      std::function<void(const Json&, const foundation::Status&)> reply) override {
         JsonRpcMethods::instance().TDJsonGetABIDsInfoByUserId(userMobile(), group, std::move(reply));

@@ -53,6 +53,9 @@ account::AccountContext contextOf(AppDelegate& app) {
     account::AccountContext context;
     context.app = &app.app();
     context.host = app.weak_from_this();
+    context.makePersonCard = [services = &app.app()](const std::string& mobile) {
+        return shell::makePersonCard(*services, mobile);
+    };
     return context;
 }
 
@@ -225,6 +228,8 @@ class StandardScreens final : public AppScreens {
                 messages->updateRedPacketsInfo(std::string("1"), std::string("1"));
         };
         routes.makeQRShare = [] { return photos::TDQRCodeShareController::initWithNibName(); };
+        // The header row: the user's own card, where the avatar is changed.
+        routes.makePersonCard = context.makePersonCard;
         return std::make_shared<account::MineViewController>(context, std::move(routes));
     }
 

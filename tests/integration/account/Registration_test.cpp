@@ -17,6 +17,7 @@
 #include "account/DownloadContactsViewController.h"
 #include "account/ForgotPasswordViewController.h"
 #include "account/GestureLockSetViewController.h"
+#include "account/MineViewController.h"
 #include "account/ModifyPasswordController.h"
 #include "account/SetNicknameViewController.h"
 #include "account/V334RegisterViewController.h"
@@ -25,6 +26,7 @@
 #include "account/WelcomeViewController.h"
 #include "app/MySingletonSettings.h"
 #include "app/MySingleton.h"
+#include "experts/PersonalInfoViewController.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -32,9 +34,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/testing/ShownActionSheet.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppWiring.h"
 #include "shell/VeskoMain.h"
@@ -117,6 +122,12 @@ void fillNumber(ui::TextField& field, const std::string& number) {
 }
 
 TEST(Registration, ANewNumberRegistersEntersAndChats) {
+    // A photo library of one picture.
+    static ::foundation::testing::TemporaryDirectory photos;
+    auto png = media::pngRepresentation(ui::Image(media::Bitmap(64, 64, 0xFF2A9D8Fu)));
+    ASSERT_TRUE(png.isOk());
+    ASSERT_TRUE(foundation::files::writeAtomically(photos.path() / "avatar.png", *png).isOk());
+    ::setenv("KOVARA_PHOTO_LIBRARY", photos.path().c_str(), 1);
     App& app = App::shared();
     AppDelegate& delegate = app.delegate();
     auto* signIn = waitForScreen<account::V334SignInViewController>(delegate);
@@ -142,8 +153,28 @@ TEST(Registration, ANewNumberRegistersEntersAndChats) {
 
     auto* nickname = waitForScreen<account::SetNicknameViewController>(delegate);
     ASSERT_NE(nickname, nullptr);
-    nickname->didPickAvatar(ui::Image(media::Bitmap(64, 64, 0xFF2A9D8Fu)));
+    EXPECT_FALSE(nickname->headerViewBtnMoreInfo()->isHidden()) << "完善资料 leads to the card";
+    // The avatar as a person picks it: the sheet, the photo library's list
+    // over the screen, a tap on a picture.
+    nickname->headerViewBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    RunLoop::main().runUntilIdle();
+    ui::ActionSheet* sheet = ui::testing::shownActionSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(ui::testing::clickActionSheetButton(*sheet, "从相册选取"));
+    ui::NavigationController* library = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        library = dynamic_cast<ui::NavigationController*>(
+            delegate.window()->rootViewController()->presentedViewController());
+        return library && !library->isBeingPresented();
+    })) << "the photo library is shown";
+    auto* pictures = dynamic_cast<ui::TableView*>(library->topViewController()->view());
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_GE(pictures->dataSource()->numberOfRows(*pictures, 0), 1);
+    pictures->tableDelegate()->didSelectRow(*pictures, ui::IndexPath{0, 0});
     ASSERT_TRUE(answerAlert(-1, 0)) << "the avatar's answer";
+    EXPECT_TRUE(waitUntil([&] {
+        return delegate.window()->rootViewController()->presentedViewController() == nullptr;
+    })) << "the library closed";
     EXPECT_FALSE(nickname->base64String().empty()) << "the avatar was accepted";
     nickname->cellView1TF()->setText("新同事");
     nickname->cellView2TF()->setText("my-own-pw");
@@ -198,6 +229,24 @@ TEST(Registration, ANewNumberRegistersEntersAndChats) {
         return store && store->GetOneMessageInfoByID("reg-reply").mStyle.value_or("0") != "0";
     })) << "the reply is stored for the new account";
     demo.disconnect();
+}
+
+// The personal tab's header row opens the user's own card.
+TEST(Registration, ThePersonalTabsHeaderOpensTheOwnCard) {
+    App& app = App::shared();
+    AppDelegate& delegate = app.delegate();
+    delegate.setSelectedBar(4);
+    auto* tab = dynamic_cast<ui::NavigationController*>(
+        delegate.getTabbarViewControllers().at(4).get());
+    ASSERT_NE(tab, nullptr);
+    auto* mine = dynamic_cast<account::MineViewController*>(tab->topViewController());
+    ASSERT_NE(mine, nullptr);
+    mine->didSelectRow(*mine->mineTableView(), ui::IndexPath{0, 0});
+    auto* card = dynamic_cast<experts::PersonalInfoViewController*>(tab->topViewController());
+    ASSERT_NE(card, nullptr) << "the own card";
+    EXPECT_TRUE(card->isOwnCard());
+    tab->popViewController(false);
+    RunLoop::main().runUntilIdle();
 }
 
 // The new account changes its password from the personal page's screen: the
