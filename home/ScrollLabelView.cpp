@@ -18,7 +18,8 @@ ScrollLabelView::ScrollLabelView(const ui::Rect& frame, const Json& notices)
 }
 
 ScrollLabelView::~ScrollLabelView() {
-    stopScroll();
+    if (timer_)
+        timer_->invalidate();
 }
 
 void ScrollLabelView::changeTitleLabelWithNewTitles(const Json& notices) {
@@ -68,8 +69,34 @@ void ScrollLabelView::layoutSubviews() {
 
 void ScrollLabelView::beginScroll() {
     stopScroll();
-    if (labels_.empty())
+    scrolling_ = !labels_.empty();
+    updateTimer();
+}
+
+void ScrollLabelView::stopScroll() {
+    scrolling_ = false;
+    updateTimer();
+}
+
+bool ScrollLabelView::isShowing() const {
+    if (!window())
+        return false;
+    for (const ui::View* v = this; v; v = v->superview()) {
+        if (v->isHidden())
+            return false;
+    }
+    return true;
+}
+
+void ScrollLabelView::updateTimer() {
+    const bool wanted = scrolling_ && labels_.size() > 1 && isShowing();
+    if (wanted == static_cast<bool>(timer_))
         return;
+    if (!wanted) {
+        timer_->invalidate();
+        timer_.reset();
+        return;
+    }
     std::weak_ptr<ui::View> weak = weak_from_this();
     timer_ = foundation::Timer::scheduled(std::chrono::milliseconds(20), true,
                                           [weak](foundation::Timer& timer) {
@@ -83,15 +110,29 @@ void ScrollLabelView::beginScroll() {
                                           });
 }
 
-void ScrollLabelView::stopScroll() {
-    if (timer_)
-        timer_->invalidate();
-    timer_.reset();
+void ScrollLabelView::didMoveToWindow() {
+    ui::ScrollView::didMoveToWindow();
+    updateTimer();
+}
+
+void ScrollLabelView::hiddenDidChange() {
+    ui::ScrollView::hiddenDidChange();
+    updateTimer();
+}
+
+// An ancestor shown again tells no one, but showing it redraws the ticker.
+void ScrollLabelView::draw(ui::GraphicsContext& context, const ui::Rect& rect) {
+    ui::ScrollView::draw(context, rect);
+    if (!timer_)
+        updateTimer();
 }
 
 void ScrollLabelView::step() {
-    if (labels_.size() < 2)
-        return;  // a single title stands still
+    // An ancestor hidden (or the window) tells no one either: pause here.
+    if (!isShowing()) {
+        updateTimer();
+        return;
+    }
     const double w = bounds().width();
     double x = contentOffset().x + 1;
     if (x >= w * static_cast<double>(labels_.size()))
