@@ -1,5 +1,6 @@
 // The SDL2 window of the desktop run: shows the screen, feeds it input.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -66,14 +67,9 @@ class DesktopWindow final : public Display {
   public:
     ~DesktopWindow() override {
         ui::Pasteboard::general().setSystemClipboard(nullptr);
+        detachWindowSurface();
         if (surface_) {
             cairo_surface_destroy(surface_);
-        }
-        if (texture_) {
-            SDL_DestroyTexture(texture_);
-        }
-        if (renderer_) {
-            SDL_DestroyRenderer(renderer_);
         }
         if (window_) {
             SDL_DestroyWindow(window_);
@@ -90,8 +86,12 @@ class DesktopWindow final : public Display {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             return foundation::Status::error(std::string("no display: ") + SDL_GetError());
         }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+        // The window's own pixels (shared with the X server): a frame then
+        // sends only the rectangles that changed. Through SDL's GL texture
+        // every frame would copy and scale the whole window (in software GL
+        // under Xvfb, the larger part of a small change's cost).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         const ui::Rect screen = ui::Screen::main().bounds();
         scale_ = ui::Screen::main().scale();
         pixelW_ = static_cast<int>(std::ceil(screen.width() * scale_));
@@ -104,17 +104,14 @@ class DesktopWindow final : public Display {
             return foundation::Status::error(std::string("cannot open a window: ") +
                                              SDL_GetError());
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) {
+        // The screen at its scale; the window shows it at the zoom.
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelW_, pixelH_);
+        if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+            return foundation::Status::error("cannot make the window's frame buffer");
+        }
+        if (!attachWindowSurface()) {
             return foundation::Status::error(std::string("cannot draw in the window: ") +
                                              SDL_GetError());
-        }
-        // SDL's ARGB8888 is one native 32-bit word per pixel, as cairo's ARGB32.
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, pixelW_, pixelH_);
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelW_, pixelH_);
-        if (!texture_ || cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
-            return foundation::Status::error("cannot make the window's frame buffer");
         }
         SDL_StopTextInput();
         ui::Pasteboard::general().setSystemClipboard(std::make_shared<SdlClipboard>());
@@ -150,8 +147,10 @@ class DesktopWindow final : public Display {
             wakePending.store(false);
             loop.runUntilIdle();
             followKeyboard();
-            if (needsDrawing()) {
-                draw();
+            const auto frame = redraw_.nextFrame(forceDraw_, ui::Animator::runningCount(),
+                                                 ui::Application::shared().visibleWindows());
+            if (frame != RedrawTracker::Frame::None) {
+                draw(frame == RedrawTracker::Frame::Whole);
             }
         }
         loop.setWaker(nullptr);
@@ -171,6 +170,11 @@ class DesktopWindow final : public Display {
             return;
         }
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            forceDraw_ = true;
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            // SDL made the window's pixels anew.
+            detachWindowSurface();
             forceDraw_ = true;
         }
         if (auto visible = toVisibility(event)) {
@@ -210,22 +214,96 @@ class DesktopWindow final : public Display {
         }
     }
 
-    bool needsDrawing() {
-        return redraw_.needsDrawing(forceDraw_, ui::Animator::runningCount(),
-                                    ui::Application::shared().visibleWindows());
+    // The window's pixels as a cairo target: the window surface itself when
+    // it is one native 32-bit word per pixel (as on any 24- or 32-bit X
+    // display), otherwise a copy SDL converts from.
+    bool attachWindowSurface() {
+        detachWindowSurface();
+        SDL_Surface* pixels = SDL_GetWindowSurface(window_);
+        if (!pixels) {
+            return false;
+        }
+        const Uint32 format = pixels->format->format;
+        if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+            shadow_ =
+                SDL_CreateRGBSurfaceWithFormat(0, pixels->w, pixels->h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!shadow_) {
+                return false;
+            }
+            pixels = shadow_;
+        }
+        // The frame is opaque, so the alpha byte is 0xff either way.
+        windowTarget_ = cairo_image_surface_create_for_data(
+            static_cast<unsigned char*>(pixels->pixels), CAIRO_FORMAT_ARGB32, pixels->w,
+            pixels->h, pixels->pitch);
+        windowW_ = pixels->w;
+        windowH_ = pixels->h;
+        return cairo_surface_status(windowTarget_) == CAIRO_STATUS_SUCCESS;
     }
 
-    void draw() {
+    void detachWindowSurface() {
+        if (windowTarget_) {
+            cairo_surface_destroy(windowTarget_);
+            windowTarget_ = nullptr;
+        }
+        if (shadow_) {
+            SDL_FreeSurface(shadow_);
+            shadow_ = nullptr;
+        }
+    }
+
+    void draw(bool whole) {
         forceDraw_ = false;
+        if (!windowTarget_ && !attachWindowSurface()) {
+            return;
+        }
         cairo_t* cr = cairo_create(surface_);
-        drawScreen(cr, scale_);
+        const std::vector<PixelRect> drawn = drawScreen(cr, scale_, whole);
         cairo_destroy(cr);
-        cairo_surface_flush(surface_);
-        SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface_),
-                          cairo_image_surface_get_stride(surface_));
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        if (!drawn.empty()) {
+            cairo_surface_flush(surface_);
+            present(drawn);
+        }
+    }
+
+    // Scales the drawn rectangles of the frame buffer into the window and
+    // sends those to the display.
+    void present(const std::vector<PixelRect>& drawn) {
+        const double k = zoom_ / scale_;
+        std::vector<SDL_Rect> rects;
+        cairo_t* cr = cairo_create(windowTarget_);
+        for (const PixelRect& r : drawn) {
+            // Filtering reads the neighbours: one window pixel more each side.
+            const int x0 = std::max(0, static_cast<int>(std::floor(r.x * k)) - 1);
+            const int y0 = std::max(0, static_cast<int>(std::floor(r.y * k)) - 1);
+            const int x1 = std::min(windowW_, static_cast<int>(std::ceil((r.x + r.width) * k)) + 1);
+            const int y1 =
+                std::min(windowH_, static_cast<int>(std::ceil((r.y + r.height) * k)) + 1);
+            if (x1 > x0 && y1 > y0) {
+                rects.push_back({x0, y0, x1 - x0, y1 - y0});
+                cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+            }
+        }
+        cairo_clip(cr);
+        cairo_scale(cr, k, k);
+        cairo_set_source_surface(cr, surface_, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(windowTarget_);
+        if (rects.empty()) {
+            return;
+        }
+        if (shadow_) {
+            SDL_Surface* window = SDL_GetWindowSurface(window_);
+            for (SDL_Rect r : rects) {
+                SDL_Rect to = r;
+                SDL_BlitSurface(shadow_, &r, window, &to);
+            }
+        }
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
 
     double zoom_ = 1;
@@ -233,9 +311,12 @@ class DesktopWindow final : public Display {
     int pixelW_ = 0;
     int pixelH_ = 0;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    // The frame buffer: the screen in pixels at its scale.
     cairo_surface_t* surface_ = nullptr;
+    cairo_surface_t* windowTarget_ = nullptr;
+    SDL_Surface* shadow_ = nullptr;
+    int windowW_ = 0;
+    int windowH_ = 0;
     std::atomic<bool> running_{false};
     bool forceDraw_ = true;
     bool textInputOn_ = false;

@@ -9,12 +9,14 @@
 #include <cairo.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/render/RedrawTracker.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -49,6 +51,8 @@ class IdleFramesTest : public ::testing::Test {
     struct Counts {
         int turns = 0;
         int frames = 0;
+        int wholeFrames = 0;
+        int pixelRows = 0;  // drawn, over all frames
     };
 
     // What the user does comes as an event: a turn of its own.
@@ -76,12 +80,17 @@ class IdleFramesTest : public ::testing::Test {
     void turn(Counts& counts) {
         ++counts.turns;
         ui.runMain();
-        if (tracker_.needsDrawing(false, ui::Animator::runningCount(),
-                                  ui::Application::shared().visibleWindows())) {
+        const auto frame = tracker_.nextFrame(false, ui::Animator::runningCount(),
+                                              ui::Application::shared().visibleWindows());
+        if (frame != RedrawTracker::Frame::None) {
             ++counts.frames;
             cairo_t* cr = cairo_create(surface_);
-            drawScreen(cr, 2);
+            const auto drawn = drawScreen(cr, 2, frame == RedrawTracker::Frame::Whole);
             cairo_destroy(cr);
+            for (const PixelRect& r : drawn) {
+                counts.pixelRows += r.height;
+                counts.wholeFrames += r.height == 1136 ? 1 : 0;
+            }
         }
     }
 
@@ -153,6 +162,38 @@ TEST_F(IdleFramesTest, ASpinnerTicksOnlyWhileItCanBeSeen) {
         EXPECT_LE(counts.frames, c.maxFrames) << c.where;
         EXPECT_LE(counts.turns, c.maxFrames) << c.where << ": woken without drawing";
     }
+}
+
+// The home tab's notice ticker: a clipping scroll view moved a point every
+// 20 ms. Each step draws its 30-point strip again, not the screen.
+TEST_F(IdleFramesTest, AScrollingStripRedrawsOnlyItself) {
+    std::shared_ptr<ui::ScrollView> strip;
+    std::shared_ptr<foundation::Timer> stepper;
+    input([&] {
+        showTextRows();
+        strip = std::make_shared<ui::ScrollView>(ui::Rect{120, 20, 180, 30});
+        for (int i = 0; i < 3; ++i) {
+            auto title = std::make_shared<ui::Label>(ui::Rect{180.0 * i, 0, 180, 30});
+            title->setText("notice " + std::to_string(i));
+            strip->addSubview(title);
+        }
+        strip->setContentSize({540, 30});
+        window_->addSubview(strip);
+        stepper = foundation::Timer::scheduled(std::chrono::milliseconds(20), true,
+                                               [&](foundation::Timer&) {
+                                                   const double x = strip->contentOffset().x + 1;
+                                                   strip->setContentOffset({x >= 360 ? 0 : x, 0});
+                                               });
+    });
+    play(1);
+    const Counts moving = play(2);
+    stepper->invalidate();
+    EXPECT_GE(moving.frames, 95);  // a frame a step
+    EXPECT_LE(moving.frames, 101);
+    EXPECT_EQ(moving.wholeFrames, 0);
+    EXPECT_LE(moving.pixelRows, moving.frames * 30 * 2);
+    const Counts after = play(10);
+    EXPECT_EQ(after.frames, 0);
 }
 
 TEST_F(IdleFramesTest, AnAnimationDrawsAFrameEachTurnAndThenTheLoopSleeps) {

@@ -17,9 +17,17 @@ namespace render {
 
 class RedrawTracker {
   public:
+    // What the next frame must draw: nothing, what the windows marked as
+    // damaged (which may still be all of a window), or the whole screen.
+    enum class Frame { None, Damaged, Whole };
+
     // Asked once per turn of the main loop.
+    Frame nextFrame(bool forced, std::size_t runningAnimations,
+                    const std::vector<ui::Window*>& visibleWindows);
     bool needsDrawing(bool forced, std::size_t runningAnimations,
-                      const std::vector<ui::Window*>& visibleWindows);
+                      const std::vector<ui::Window*>& visibleWindows) {
+        return nextFrame(forced, runningAnimations, visibleWindows) != Frame::None;
+    }
 
     // How long the loop may sleep waiting for input or posted work before
     // its next turn: -1 (until something comes) unless an animation runs,

@@ -1,6 +1,8 @@
 #include "platform/render/ViewRenderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <cairo.h>
 
@@ -70,16 +72,65 @@ void paint(cairo_t* cr, const ui::Color& c) {
 // The phone's keyboard colour; screens lay themselves out around it.
 constexpr ui::Color kKeyboardColor = ui::Color::rgb255(209, 213, 219);
 
-void drawWindows(cairo_t* cr, const std::shared_ptr<PangoFonts>& fonts) {
-    CairoGraphicsContext context(cr, fonts);
-    for (ui::Window* window : ui::Application::shared().visibleWindows()) {
+void layOut(const std::vector<ui::Window*>& windows) {
+    for (ui::Window* window : windows) {
         window->layoutIfNeeded();
+    }
+}
+
+void drawWindows(cairo_t* cr, const std::shared_ptr<PangoFonts>& fonts,
+                 const std::vector<ui::Window*>& windows) {
+    CairoGraphicsContext context(cr, fonts);
+    for (ui::Window* window : windows) {
         window->drawHierarchy(context);
         window->clearNeedsRedraw();
     }
     if (ui::Keyboard::shared().isVisible()) {
         context.fillRect(ui::Keyboard::shared().frame(), kKeyboardColor);
     }
+}
+
+// Past this many rectangles their union is drawn instead.
+constexpr std::size_t kMaxDamageRects = 8;
+
+// The windows' damage in the target's pixels, rounded out to whole pixels
+// and clipped to the target; nullopt when a window is damaged as a whole
+// or cannot say where (a window moved by a transform).
+std::optional<std::vector<PixelRect>> damagedPixels(const std::vector<ui::Window*>& windows,
+                                                    double scale, int width, int height) {
+    std::vector<PixelRect> out;
+    for (ui::Window* window : windows) {
+        if (!window->needsRedraw()) {
+            continue;
+        }
+        if (window->isWhollyDamaged() || !window->transform().isIdentity()) {
+            return std::nullopt;
+        }
+        const ui::Rect frame = window->frame();
+        const ui::Rect bounds = window->bounds();
+        for (const ui::Rect& r : window->damagedRects()) {
+            const ui::Rect onScreen =
+                r.offsetBy(frame.x() - bounds.x(), frame.y() - bounds.y());
+            const int x0 = std::max(0, static_cast<int>(std::floor(onScreen.minX() * scale)));
+            const int y0 = std::max(0, static_cast<int>(std::floor(onScreen.minY() * scale)));
+            const int x1 = std::min(width, static_cast<int>(std::ceil(onScreen.maxX() * scale)));
+            const int y1 = std::min(height, static_cast<int>(std::ceil(onScreen.maxY() * scale)));
+            if (x1 > x0 && y1 > y0) {
+                out.push_back({x0, y0, x1 - x0, y1 - y0});
+            }
+        }
+    }
+    if (out.size() > kMaxDamageRects) {
+        int x0 = width, y0 = height, x1 = 0, y1 = 0;
+        for (const PixelRect& r : out) {
+            x0 = std::min(x0, r.x);
+            y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.width);
+            y1 = std::max(y1, r.y + r.height);
+        }
+        out.assign(1, {x0, y0, x1 - x0, y1 - y0});
+    }
+    return out;
 }
 
 }  // namespace
@@ -127,19 +178,47 @@ foundation::Result<media::Image> renderScreen(const RenderOptions& options) {
     Canvas canvas(size->first, size->second);
     paint(canvas.cr, options.background.value_or(ui::Color::black()));
     cairo_scale(canvas.cr, scale, scale);
-    drawWindows(canvas.cr, fonts);
+    const auto windows = ui::Application::shared().visibleWindows();
+    layOut(windows);
+    drawWindows(canvas.cr, fonts, windows);
     if (auto status = canvas.status(); !status) {
         return status;
     }
     return media::Image(std::move(canvas.bitmap), scale);
 }
 
-void drawScreen(cairo_t* cr, double scale) {
+std::vector<PixelRect> drawScreen(cairo_t* cr, double scale, bool whole) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const auto windows = ui::Application::shared().visibleWindows();
+    // Layout first: what it moves damages the windows too.
+    layOut(windows);
+    std::vector<PixelRect> rects{{0, 0, width, height}};
+    if (!whole) {
+        auto damaged = damagedPixels(windows, scale, width, height);
+        if (damaged) {
+            rects = std::move(*damaged);
+        }
+    }
+    if (rects.empty()) {
+        for (ui::Window* window : windows) {
+            window->clearNeedsRedraw();
+        }
+        return rects;
+    }
     cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    for (const PixelRect& r : rects) {
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
     paint(cr, ui::Color::black());
     cairo_scale(cr, scale, scale);
-    drawWindows(cr, PangoFonts::shared());
+    drawWindows(cr, PangoFonts::shared(), windows);
     cairo_restore(cr);
+    return rects;
 }
 
 foundation::Result<std::string> renderViewToPng(ui::View& view, const RenderOptions& options) {

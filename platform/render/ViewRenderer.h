@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Result.h"
 #include "platform/media/Image.h"
@@ -43,8 +44,19 @@ foundation::Result<std::string> renderViewToPng(ui::View& view, const RenderOpti
 // Writes a picture as PNG, replacing the file as a whole.
 foundation::Status writePng(const media::Image& image, const std::filesystem::path& file);
 
+// A rectangle of whole pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
 // The screen drawn on a cairo target whose device space is the screen in
-// pixels (the window's frame buffer).
-void drawScreen(cairo_t* cr, double scale);
+// pixels (the window's frame buffer, an image surface), after laying the
+// visible windows out. With `whole` false only what the windows marked as
+// damaged is drawn, clipped to whole pixels, and the rest of the target
+// keeps the previous frame: the same picture as a whole frame, for a
+// fraction of the work. Returns the pixel rectangles drawn (none when
+// nothing changed).
+std::vector<PixelRect> drawScreen(cairo_t* cr, double scale, bool whole = true);
 
 }  // namespace render

@@ -76,6 +76,10 @@ void ScrollView::setup() {
 // --- Content ---
 
 void ScrollView::setContentSize(Size size) {
+    // Set again from layoutSubviews(): the same size must not ask for
+    // another layout (and a frame) each time.
+    if (size == contentSize_)
+        return;
     contentSize_ = size;
     setNeedsLayout();
 }

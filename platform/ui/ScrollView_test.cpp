@@ -65,6 +65,19 @@ TEST(ScrollViewTest, OffsetsAreBoundedByContentAndInsets) {
     EXPECT_EQ(f.scroll->bounds().y(), 5000);
 }
 
+// Views set their content size again on every layout pass; the same size
+// must not leave the window wanting another layout and frame each time.
+TEST(ScrollViewTest, TheSameContentSizeAsksForNoLayout) {
+    Fixture f;
+    f.window->layoutIfNeeded();
+    f.window->clearNeedsRedraw();
+    f.scroll->setContentSize({320, 1000});
+    EXPECT_FALSE(f.scroll->needsLayout());
+    EXPECT_FALSE(f.window->needsRedraw());
+    f.scroll->setContentSize({320, 1200});
+    EXPECT_TRUE(f.scroll->needsLayout());
+}
+
 TEST(ScrollViewTest, DraggingMovesTheContentAndAThrowDecelerates) {
     Fixture f;
     testing::drag(*f.scroll, {160, 300}, {160, 100}, 10, 0.2);

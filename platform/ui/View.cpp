@@ -110,7 +110,13 @@ void View::setBounds(const Rect& bounds) {
         setNeedsDisplay();
         boundsSizeDidChange(old);
     }
-    // Scrolling moves the bounds origin; subviews are placed anew.
+    // Scrolling moves the bounds origin; subviews are placed anew. A view
+    // that clips changes nothing outside its box by scrolling.
+    if (old == bounds_.size && clipsToBounds_) {
+        needsLayout_ = true;
+        invalidateBox();
+        return;
+    }
     setNeedsLayout();
     invalidate();
 }
@@ -471,7 +477,7 @@ void View::setNeedsDisplay() {
         if (v->hidden_)
             return;
     }
-    invalidate();
+    invalidateBox();
 }
 
 void View::draw(GraphicsContext&, const Rect&) {}
@@ -495,7 +501,6 @@ void View::drawHierarchy(GraphicsContext& ctx) {
     // has no subviews that could reach out) is not drawn at all. The margin
     // keeps what a view draws just past its edge (a shadow, an overhanging
     // glyph).
-    constexpr double kOverhang = 8;
     if ((clipsToBounds_ || subviews_.empty()) &&
         ctx.isClippedOut(box.insetBy(-kOverhang, -kOverhang))) {
         ctx.restore();
@@ -530,6 +535,23 @@ void View::invalidate() {
         v = v->superview_;
     if (auto* w = dynamic_cast<Window*>(v))
         w->markChanged();
+}
+
+void View::invalidateBox() {
+    View* v = this;
+    while (v->superview_)
+        v = v->superview_;
+    auto* w = dynamic_cast<Window*>(v);
+    if (!w)
+        return;
+    if (w == this) {
+        w->markChanged();
+        return;
+    }
+    // What draw() paints may reach just past an unclipped box, as the
+    // out-of-sight test in drawHierarchy() allows for.
+    const Rect box = clipsToBounds_ ? bounds_ : bounds_.insetBy(-kOverhang, -kOverhang);
+    w->markDamaged(convertRect(box, nullptr));
 }
 
 // --- Animation ---

@@ -210,8 +210,14 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     virtual void boundsSizeDidChange(Size oldSize) { (void)oldSize; }
     // setHidden() changed the flag.
     virtual void hiddenDidChange() {}
-    // Marks the window for redrawing.
+    // Marks the whole window for redrawing.
     void invalidate();
+    // Marks only this view's box (what its draw() and its clipped subtree
+    // can reach) for redrawing.
+    void invalidateBox();
+    // How far past its box an unclipped view's drawing may reach (a shadow,
+    // an overhanging glyph).
+    static constexpr double kOverhang = 8;
 
   private:
     friend class ViewController;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
+#include <vector>
 
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
@@ -175,6 +177,75 @@ TEST(ViewTest, ChangesMarkTheWindowForRedrawing) {
     window->clearNeedsRedraw();
     v->setBackgroundColor(Color::red());  // no change
     EXPECT_FALSE(window->needsRedraw());
+}
+
+// What a change damages: a view redrawing its content its box (with the
+// margin an unclipped drawing may reach), a clipping view scrolling its box
+// on screen, anything else the whole window.
+TEST(ViewTest, AViewsOwnRedrawOrAClippedScrollDamagesOnlyItsBox) {
+    UiTestEnvironment env;
+    auto window = env.showWindow();
+    auto holder = std::make_shared<View>(Rect{20, 100, 200, 200});
+    window->addSubview(holder);
+    auto content = std::make_shared<View>(Rect{10, 10, 40, 20});
+    holder->addSubview(content);
+    auto clip = std::make_shared<View>(Rect{0, 50, 100, 30});
+    clip->setClipsToBounds(true);
+    holder->addSubview(clip);
+    clip->addSubview(std::make_shared<View>(Rect{0, 0, 300, 30}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool whole;
+        std::vector<Rect> rects;
+    };
+    const std::vector<Case> cases = {
+        {"content redrawn", [&] { content->setNeedsDisplay(); }, false, {{22, 102, 56, 36}}},
+        {"clipped box scrolled", [&] { clip->setBounds({5, 0, 100, 30}); }, false, {{20, 150, 100, 30}}},
+        {"scrolled again, now from 5", [&] { clip->setBounds({6, 0, 100, 30}); }, false,
+         {{20, 150, 100, 30}}},
+        {"two redraws", [&] {
+             content->setNeedsDisplay();
+             clip->setBounds({7, 0, 100, 30});
+         }, false, {{22, 102, 56, 36}, {20, 150, 100, 30}}},
+        {"colour", [&] { content->setBackgroundColor(Color::red()); }, true, {}},
+        {"moved", [&] { content->setFrame({12, 10, 40, 20}); }, true, {}},
+        {"unclipped view scrolled", [&] { holder->setBounds({0, 1, 200, 200}); }, true, {}},
+        {"hidden view redrawn", [&] {
+             content->setHidden(true);
+             window->clearNeedsRedraw();
+             content->setNeedsDisplay();
+         }, false, {}},
+    };
+    for (const Case& c : cases) {
+        window->layoutIfNeeded();
+        window->clearNeedsRedraw();
+        c.change();
+        EXPECT_EQ(window->isWhollyDamaged(), c.whole) << c.what;
+        if (!c.whole)
+            EXPECT_EQ(window->damagedRects(), c.rects) << c.what;
+        EXPECT_EQ(window->needsRedraw(), c.whole || !c.rects.empty()) << c.what;
+    }
+
+    // Many small changes: one rectangle around them all.
+    content->setHidden(false);
+    std::vector<std::shared_ptr<View>> dots;
+    for (int i = 0; i < 12; ++i) {
+        dots.push_back(std::make_shared<View>(Rect{20.0 * i, 0, 4, 4}));
+        dots.back()->setClipsToBounds(true);
+        window->addSubview(dots.back());
+    }
+    window->layoutIfNeeded();
+    window->clearNeedsRedraw();
+    for (auto& d : dots)
+        d->setNeedsDisplay();
+    EXPECT_FALSE(window->isWhollyDamaged());
+    EXPECT_LE(window->damagedRects().size(), 8u);
+    Rect all = window->damagedRects().front();
+    for (const Rect& r : window->damagedRects())
+        all = all.unionWith(r);
+    EXPECT_EQ(all, (Rect{0, 0, 224, 4}));
 }
 
 TEST(ViewTest, RemovedRecognizersAndDestroyedViewsLeaveNoDanglingLinks) {

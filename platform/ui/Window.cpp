@@ -19,6 +19,27 @@ Window::~Window() {
         root_->view_->removeFromSuperview();
 }
 
+void Window::markDamaged(const Rect& rect) {
+    ++changeCount_;
+    needsRedraw_ = true;
+    if (wholeDamaged_ || !(rect.width() > 0 && rect.height() > 0))
+        return;
+    for (const Rect& r : damage_) {
+        if (r.contains(rect))
+            return;
+    }
+    // A few rectangles at most: past that their union is redrawn.
+    constexpr std::size_t kMaxRects = 8;
+    if (damage_.size() == kMaxRects) {
+        Rect all = rect;
+        for (const Rect& r : damage_)
+            all = all.unionWith(r);
+        damage_.assign(1, all);
+        return;
+    }
+    damage_.push_back(rect);
+}
+
 void Window::setWindowLevel(double level) {
     level_ = level;
     invalidate();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/UndoManager.h"
 #include "platform/ui/View.h"
@@ -44,7 +45,17 @@ class Window : public View {
 
     // Set by any change that shows on screen; the renderer clears it.
     bool needsRedraw() const { return needsRedraw_; }
-    void clearNeedsRedraw() { needsRedraw_ = false; }
+    void clearNeedsRedraw() {
+        needsRedraw_ = false;
+        wholeDamaged_ = false;
+        damage_.clear();
+    }
+    // What changed since the last frame: the whole window, or only the
+    // rectangles of damagedRects() (in the window's bounds coordinates).
+    // Most changes damage the whole window; a view redrawing its own
+    // content or a clipping view scrolling damages only its box.
+    bool isWhollyDamaged() const { return needsRedraw_ && wholeDamaged_; }
+    const std::vector<Rect>& damagedRects() const { return damage_; }
     // Counts changes, so a renderer can tell whether anything changed.
     std::uint64_t changeCount() const { return changeCount_; }
 
@@ -63,12 +74,17 @@ class Window : public View {
     friend class Application;
     void markChanged() {
         needsRedraw_ = true;
+        wholeDamaged_ = true;
+        damage_.clear();
         ++changeCount_;
     }
+    void markDamaged(const Rect& rect);
 
     double level_ = WindowLevel::Normal;
     std::shared_ptr<ViewController> root_;
     bool needsRedraw_ = true;
+    bool wholeDamaged_ = true;
+    std::vector<Rect> damage_;
     std::uint64_t changeCount_ = 0;
     // Order of showing among windows of one level.
     std::uint64_t order_ = 0;
