@@ -24,6 +24,12 @@ class JsonRpcAccountServer final : public AccountServer {
     void JsonSendVerifyCode(const foundation::Json& input) override {
         client().JsonSendVerifyCode(input);
     }
+    void JsonQueryBindingOtherAccount(const foundation::Json& input) override {
+        client().JsonQueryBindingOtherAccount(input);
+    }
+    void JsonBindingOtherAccount(const foundation::Json& input) override {
+        client().JsonBindingOtherAccount(input);
+    }
     void JsonRegisterKerul(const foundation::Json& input) override {
         client().JsonRegisterKerul(input);
     }

@@ -41,6 +41,12 @@ class AccountServer {
     // {"143_mobile", "143_verify_code"} -> "JsonRegisterKerulNotice" (with
     // "json_notice_password" when the server issued one).
     virtual void JsonRegisterKerul(const foundation::Json& input) = 0;
+    // {"145_account", "145_opt"} -> "JsonRequestOtherAccountNotice" (with
+    // "json_notice_pwd" and "json_notice_list" when the reply has them).
+    virtual void JsonQueryBindingOtherAccount(const foundation::Json& input) = 0;
+    // {"146_account", "146_opt", "146_mobile", "146_ver_code"} ->
+    // "JsonBindingOtherAccountNotice" (with "json_notice_pwd" on "0").
+    virtual void JsonBindingOtherAccount(const foundation::Json& input) = 0;
     // {"148_username", "148_verifyCode"} -> "JsonForgotPasswordNotice".
     virtual void JsonForgotPassword(const foundation::Json& input) = 0;
     // {"144_username", "144_nickname"}; exactly one answer.

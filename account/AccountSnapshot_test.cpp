@@ -9,11 +9,15 @@
 #include "account/V334SignInViewController.h"
 #include "account/WelcomeViewController.h"
 #include "account/testing/AccountTest.h"
+#include "app/services/StandInSharePackage.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/testing/ShownActionSheet.h"
 
 namespace account {
 namespace {
@@ -80,6 +84,38 @@ TEST_F(AccountSnapshots, TheCountdownAfterAOneTimePasswordWasSent) {
     screen->configTime();
     ui.advance(13);
     EXPECT_TRUE(matches("sign_in_countdown"));
+}
+
+TEST_F(AccountSnapshots, TheMicroblogSheetAndTheAuthorisationPage) {
+    auto nav = V334SignInViewController::makeSignInNavigation(context());
+    auto screen = std::static_pointer_cast<V334SignInViewController>(nav->viewControllers()[0]);
+    window = ui.showWindow(nav);
+    // The authorising service refuses the password typed.
+    auto share = std::make_shared<StandInSharePackage>(
+        [&nav]() -> ui::ViewController* { return nav.get(); },
+        [](const std::string&, const foundation::Json&,
+           std::function<void(foundation::Result<foundation::Json>)> done) {
+            done(foundation::Json{{"code", 401}, {"message", "帐号或密码错误"}});
+        });
+    env.app().setSharePackage(share);
+    ui.advance(1);
+    screen->onClickOtherBtn();
+    ui.advance(1);
+    // Sheets show in the alert window, over the screen.
+    ASSERT_NE(ui::AlertWindow::shared().window(), nullptr);
+    EXPECT_TRUE(render::testing::snapshotMatches(*ui::AlertWindow::shared().window(),
+                                                 APP_TEST_DATA_DIR, "sign_in_microblog_sheet"));
+
+    ui::ActionSheet* sheet = ui::testing::shownActionSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->clickButton(0);
+    ui.advance(1);
+    ASSERT_NE(share->sheet(), nullptr);
+    share->accountField()->setText("zhangwei@weibo.demo");
+    share->passwordField()->setText("654321");
+    share->submitAuthorisation();
+    ui.advance(1);
+    EXPECT_TRUE(matches("microblog_authorisation_refused"));
 }
 
 TEST_F(AccountSnapshots, TheLockScreenWhileAPatternIsDrawn) {

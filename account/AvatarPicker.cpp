@@ -43,6 +43,8 @@ class PhotoFolderViewController final : public ui::ViewController,
         setView(table_);
     }
     void viewDidLoad() override {
+        // Rows under the bar could not be tapped.
+        setExtendsUnderTopBar(false);
         setTitle(foundation::localizedString("从相册选取"));
         table_->setDataSource(this);
         table_->setDelegate(this);

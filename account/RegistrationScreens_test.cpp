@@ -165,6 +165,52 @@ TEST_F(RegistrationScreensTest, AcceptedCodeStoresThePasswordAndSignsInWithIt) {
     EXPECT_EQ(screen->vcvcAction(), "action_register");
 }
 
+TEST_F(RegistrationScreensTest, BindingModeBindsTheOtherAccountAndSignsInWithTheAnsweredPassword) {
+    auto screen = openVerify(kBindingSignInProcess);
+    screen->BindingDic = Json{{kBindingAccountKey, "2810000099"}, {kBindingOptKey, "0"}};
+    submitCode(*screen, "4321");
+    ASSERT_EQ(server->registrationCalls.size(), 1u);
+    EXPECT_EQ(server->registrationCalls[0].first, "JsonBindingOtherAccount");
+    EXPECT_EQ(server->registrationCalls[0].second,
+              Json({{"146_account", "2810000099"},
+                    {"146_opt", "0"},
+                    {"146_mobile", "008613912345678"},
+                    {"146_ver_code", "4321"}}));
+    server->answer(kJsonBindingOtherAccountNotice,
+                   {{"json_notice_status", "0"}, {"json_notice_pwd", "778899"}});
+    EXPECT_EQ(env.app().getUserPassword(), "778899");
+    EXPECT_EQ(env.defaults().string(kIsServerPasswordKey), "YES");
+    EXPECT_EQ(screen->vcvcAction(), "action_register");
+    ASSERT_EQ(server->signIns.size(), 1u);
+    EXPECT_EQ(server->signIns[0],
+              Json({{"141_username", "008613912345678"}, {"141_password", "778899"}}));
+}
+
+TEST_F(RegistrationScreensTest, BindingFailuresAreToldAndSignNothingIn) {
+    const struct {
+        Json notice;
+        const char* message;
+    } cases[] = {
+        {{{"json_notice_status", "Json_Request_Error"}}, "连接失败，请检查你的网络设置。"},
+        {{{"json_notice_status", "1"}}, "当前服务器繁忙或网络异常,请稍后再试!"},
+        {{{"json_notice_status", "2"}}, "验证码错误!"},
+        {{{"json_notice_status", "3"}}, "验证码已失效!"},
+        {{{"json_notice_status", "9"}}, "操作失败!"},
+        {{{"json_notice_status", "0"}}, "操作失败!"},  // no password to sign in with
+    };
+    for (const auto& c : cases) {
+        auto screen = openVerify(kBindingSignInProcess);
+        submitCode(*screen, "4321");
+        server->answer(kJsonBindingOtherAccountNotice, c.notice);
+        ASSERT_NE(lastAlert(), nullptr) << c.notice.dump();
+        EXPECT_EQ(lastAlert()->message(), c.message);
+        EXPECT_FALSE(host->waiting);
+        tapAlert(0);
+        nav->popViewController(false);
+    }
+    EXPECT_TRUE(server->signIns.empty());
+}
+
 // A registration answer without the issued password must not sign in with
 // whatever password was stored before.
 TEST_F(RegistrationScreensTest, RegisteredAnswerWithoutPasswordDoesNotSignIn) {

@@ -187,7 +187,9 @@ TEST_F(SetNicknameTest, APictureFromTheLibraryFolderClosesThePickerAndIsAnswered
     auto* table = dynamic_cast<ui::TableView*>(list->view());
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->dataSource()->numberOfRows(*table, 0), 1);
-    table->tableDelegate()->didSelectRow(*table, ui::IndexPath{0, 0});
+    // The picture's row is tapped as a finger does: below the bar, not under it.
+    ASSERT_EQ(table->visibleCells().size(), 1u);
+    ui::testing::tap(*table->visibleCells()[0]);
     ui.advance(1);
     EXPECT_EQ(nav->presentedViewController(), nullptr) << "the list closes after the pick";
     ASSERT_EQ(server->registrationCalls.size(), 1u);

@@ -1,8 +1,12 @@
 // The sign-in screen against the devserver in-process: a password sign-in
 // and a one-time-password sign-in, each from the typed number to the start
-// path, through the app's own server client.
+// path, through the app's own server client; the server's failure text as
+// the screen shows it.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <regex>
 
 #include "account/V334SignInViewController.h"
 #include "account/testing/AccountTest.h"
@@ -51,6 +55,20 @@ class SignInAgainstDevServer : public testing::AccountTest {
         return foundation::RunLoop::main().runUntil(done, std::chrono::seconds(20));
     }
     bool entered() { return host->entries > 0; }
+    // The one-time password in the newest text the server sent to `mobile`.
+    std::string oneTimePassword(const std::string& mobile) {
+        httplib::Client client("127.0.0.1", devserver_->port());
+        auto res = client.Get("/_control/sms?mobile=" + mobile);
+        if (!res)
+            return {};
+        auto texts = foundation::Json::parse(res->body, nullptr, false);
+        if (!texts.is_object() || !texts.contains("messages") || texts["messages"].empty())
+            return {};
+        std::smatch match;
+        const std::string text = texts["messages"].back().value("text", "");
+        return std::regex_search(text, match, std::regex("动态密码是([0-9]{6})")) ? match[1].str()
+                                                                               : "";
+    }
 
     std::shared_ptr<V334SignInViewController> screen;
 
@@ -94,8 +112,10 @@ TEST_F(SignInAgainstDevServer, AOneTimePasswordSignsInOnce) {
     EXPECT_TRUE(screen->getPwdBtn()->isHidden());
     tapAlert(0);
 
-    // The devserver's one-time password is the number's last six digits.
-    screen->TDPasscodeText()->setText("000001");
+    // The one-time password comes by SMS, as it would to the phone.
+    const std::string password = oneTimePassword(testing::kMobile);
+    ASSERT_EQ(password.size(), 6u);
+    screen->TDPasscodeText()->setText(password);
     screen->TDLogin();
     ASSERT_TRUE(runUntil([this] { return entered() || lastAlert(); }));
     ASSERT_EQ(lastAlert(), nullptr) << lastAlert()->message();
@@ -111,7 +131,8 @@ TEST_F(SignInAgainstDevServer, AnUnknownNumberGetsNoOneTimePassword) {
     screen->TDMobileText()->setText("19900000000");
     screen->TDGetPasscodeAction();
     ASSERT_TRUE(runUntil([] { return lastAlert() != nullptr; }));
-    EXPECT_EQ(lastAlert()->message(), "no account for this number");
+    // The server's own text, in the language its users read.
+    EXPECT_EQ(lastAlert()->message(), "该手机号码尚未注册");
     EXPECT_FALSE(screen->getPwdBtn()->isHidden());
 }
 

@@ -1,10 +1,12 @@
 #include "account/V334SignInViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "account/AccountResources.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -19,6 +21,7 @@
 namespace account {
 
 using foundation::Json;
+using foundation::jsonMemberTextOr;
 using foundation::localizedString;
 
 namespace {
@@ -214,19 +217,16 @@ void V334SignInViewController::buildPasswordForm() {
     sivcCountryCodeBtn_->setBorderWidth(0.5);
     sivcCountryCodeBtn_->setBorderColor(kFieldLine);
     sivcCountryCodeBtn_->setCornerRadius(4);
-    sivcNumTextField_ = makeField({86, 0, 214, kRowHeight}, localizedString("您的手机号码"));
+    // Titles and placeholders: setLocalizedString.
+    sivcNumTextField_ = makeField({86, 0, 214, kRowHeight}, "");
     sivcNumTextField_->setKeyboardType(ui::KeyboardType::NumberPad);
-    sivcPwdTextField_ =
-        makeField({kMargin, kRowHeight + 10, 280, kRowHeight}, localizedString("您的密码"));
+    sivcPwdTextField_ = makeField({kMargin, kRowHeight + 10, 280, kRowHeight}, "");
     sivcPwdTextField_->setSecureTextEntry(true);
-    SignInBtn_ =
-        makeMainButton({kMargin, 2 * kRowHeight + 36, 280, kRowHeight}, localizedString("Log in"));
+    SignInBtn_ = makeMainButton({kMargin, 2 * kRowHeight + 36, 280, kRowHeight}, "");
     SignInBtn_->setBackgroundImage(accountImage("td_login_ok"));
-    RegisterBtn_ =
-        makeLinkButton({kMargin, 3 * kRowHeight + 50, 90, 30}, localizedString("Sign up"));
+    RegisterBtn_ = makeLinkButton({kMargin, 3 * kRowHeight + 50, 90, 30}, "");
     RegisterBtn_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
-    PwdBtn_ =
-        makeLinkButton({180, 3 * kRowHeight + 50, 120, 30}, localizedString("Forget password"));
+    PwdBtn_ = makeLinkButton({180, 3 * kRowHeight + 50, 120, 30}, "");
     PwdBtn_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
     RegisterBtn_->setHidden(!routes_.makeRegister);
     PwdBtn_->setHidden(!routes_.makeForgotPassword);
@@ -239,6 +239,21 @@ void V334SignInViewController::buildPasswordForm() {
     passwordForm_->addSubview(RegisterBtn_);
     passwordForm_->addSubview(PwdBtn_);
     TDLoginView_->addSubview(passwordForm_);
+
+    // Below both forms: a microblog account signs in whichever form shows.
+    otherBtn_ = makeLinkButton({90, kFormTop + 3 * kRowHeight + 86, 140, 30}, "");
+    otherBtn_->setTitleColor(kTextGrey);
+    otherBtn_->setTitleColor(kAccent, ui::ControlState::Highlighted);
+    TDLoginView_->addSubview(otherBtn_);
+}
+
+void V334SignInViewController::setLocalizedString() {
+    SignInBtn_->setTitle(localizedString("Log in"));
+    RegisterBtn_->setTitle(localizedString("Sign up"));
+    PwdBtn_->setTitle(localizedString("Forget password"));
+    otherBtn_->setTitle(localizedString("其他方式登录"));
+    sivcNumTextField_->setPlaceholder(localizedString("您的手机号码"));
+    sivcPwdTextField_->setPlaceholder(localizedString("您的密码"));
 }
 
 void V334SignInViewController::viewDidLoad() {
@@ -248,6 +263,7 @@ void V334SignInViewController::viewDidLoad() {
     setTitle(localizedString("Dorva"));
     signInCountryCode_ = "+86";
     sivcCountryCodeBtn_->setTitle(signInCountryCode_);
+    setLocalizedString();
 
     listTableView_->setDataSource(this);
     listTableView_->setDelegate(this);
@@ -277,6 +293,15 @@ void V334SignInViewController::viewDidLoad() {
                             on(&V334SignInViewController::onClickRegisterBtn));
     PwdBtn_->addAction(ui::ControlEvent::TouchUpInside,
                        on(&V334SignInViewController::onClickPwdBtn));
+    otherBtn_->addAction(ui::ControlEvent::TouchUpInside,
+                         on(&V334SignInViewController::onClickOtherBtn));
+    // The binding query is answered after the authorisation page, which
+    // covers this screen: heard for the screen's whole life.
+    context_.center->addObserver(this, kJsonRequestOtherAccountNotice,
+                                 [weak](const foundation::Notification& n) {
+                                     if (auto screen = weak.lock())
+                                         screen->JsonRequestOtherAccountNotice(n.object);
+                                 });
     formSwitch_->setSegmentIndex([weak](std::int32_t index) {
         if (auto screen = weak.lock())
             screen->showForm(index);
@@ -306,7 +331,8 @@ void V334SignInViewController::viewWillAppear(bool animated) {
 void V334SignInViewController::addObservers() {
     auto& center = *context_.center;
     // Appearing again must not add a second observer of each.
-    center.removeObserver(this);
+    center.removeObserver(this, kJsonSignInNotice);
+    center.removeObserver(this, kCanOpenAskPageNotice);
     std::weak_ptr<V334SignInViewController> weak = self();
     center.addObserver(this, kJsonSignInNotice, [weak](const foundation::Notification& n) {
         if (auto screen = weak.lock())
@@ -336,7 +362,10 @@ void V334SignInViewController::addObservers() {
 void V334SignInViewController::removeObservers() {
     auto& center = *context_.center;
     center.removeObserver(this, kJsonSignInNotice);
-    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    // The default centre may be `center`: the binding answer stays heard.
+    auto& keyboard = foundation::NotificationCenter::defaultCenter();
+    keyboard.removeObserver(this, ui::kKeyboardWillShowNotification);
+    keyboard.removeObserver(this, ui::kKeyboardWillHideNotification);
 }
 
 std::optional<std::string> V334SignInViewController::handOverPhone() const {
@@ -449,8 +478,9 @@ void V334SignInViewController::JsonSignInNotice(const Json& notice) {
         defaults.set(kIsServerPasswordKey, "NO");
         defaults.synchronize();
         // The token belongs to the number that signed in, whichever form it
-        // was typed into.
-        const std::string number = *signingInNumber_;
+        // was typed into; a microblog account's is the number the server keeps.
+        const std::string number =
+            boundSignIn_ ? context_.app->getUserMobile() : *signingInNumber_;
         std::weak_ptr<V334SignInViewController> weak = self();
         context_.server->TDJsonGetTokenByUserId(
             number, [weak, number](const std::optional<std::string>& token,
@@ -461,6 +491,7 @@ void V334SignInViewController::JsonSignInNotice(const Json& notice) {
         return;
     }
     signingInNumber_.reset();
+    boundSignIn_ = false;
     if (host)
         host->appWaitingEnd();
     if (status == "2" || status == "5") {
@@ -489,6 +520,7 @@ void V334SignInViewController::tokenAnswered(const std::string& number,
                                              const foundation::Status& error) {
     (void)number;
     signingInNumber_.reset();
+    boundSignIn_ = false;
     auto host = context_.lockHost();
     if (host)
         host->appWaitingEnd();
@@ -621,15 +653,175 @@ void V334SignInViewController::onClickPwdBtn() {
 }
 
 void V334SignInViewController::didDismissWithButtonIndex(ui::AlertView& alert, int index) {
-    if (alert.tag() != kWrongNumberAlertTag || index != 1 || !routes_.makeRegister)
+    if (index != 1 || !routes_.makeRegister)
         return;
     SignInRoutes::Registration registration;
     registration.countryCode = signInCountryCode_;
     registration.countryName = signInCountryName_;
-    registration.phoneNumber = sivcNumTextField_->text();
-    registration.processType = kRegisterSignInProcess;
+    if (alert.tag() == kWrongNumberAlertTag) {
+        registration.phoneNumber = sivcNumTextField_->text();
+        registration.processType = kRegisterSignInProcess;
+    } else if (alert.tag() == kUnboundAccountAlertTag && !pendingBinding_.empty()) {
+        registration.processType = kBindingSignInProcess;
+        registration.binding = pendingBinding_;
+    } else {
+        return;
+    }
     if (auto screen = routes_.makeRegister(registration); screen && navigationController())
         navigationController()->pushViewController(screen, true);
+}
+
+// ===== Microblog sign-in =====
+
+void V334SignInViewController::onClickOtherBtn() {
+    sivcNumTextField_->resignFirstResponder();
+    sivcPwdTextField_->resignFirstResponder();
+    auto sheet = std::make_shared<ui::ActionSheet>(
+        "", std::weak_ptr<ui::ActionSheetDelegate>(self()), localizedString("No"), "",
+        std::vector<std::string>{localizedString("新浪微博登录"), localizedString("腾讯微博登录")});
+    sheet->showInView(view());
+}
+
+void V334SignInViewController::didDismissWithButtonIndex(ui::ActionSheet&, int index) {
+    std::string type;
+    std::string record;
+    if (index == 0) {
+        type = kSharePlatformSina;
+        record = kPlatformSinaRecord;
+    } else if (index == 1) {
+        type = kSharePlatformTencent;
+        record = kPlatformTencentRecord;
+    } else {
+        return;
+    }
+    signInPlatformType_ = type;
+    auto share = context_.app->sharePackage();
+    if (!share)
+        return;
+    const auto bound = context_.app->getOauthPlatformInfo();
+    if (std::find(bound.begin(), bound.end(), record) != bound.end() &&
+        share->isAuthorised(type)) {
+        requestPlatformUSID();
+        return;
+    }
+    std::weak_ptr<V334SignInViewController> weak = self();
+    share->presentAuthorisation(type, [weak](int code, const std::string& platform) {
+        if (auto screen = weak.lock())
+            screen->authorisationFinished(code, platform);
+    });
+}
+
+void V334SignInViewController::authorisationFinished(int code, const std::string& platform) {
+    if (code == 200 && (platform == kSharePlatformSina || platform == kSharePlatformTencent)) {
+        context_.app->setOauthPlatformInfo(
+            platform == kSharePlatformSina ? kPlatformSinaRecord : kPlatformTencentRecord, true);
+        std::weak_ptr<V334SignInViewController> weak = self();
+        foundation::DispatchQueue::main()->async([weak] {
+            if (auto screen = weak.lock())
+                screen->requestPlatformUSID();
+        });
+        return;
+    }
+    if (code == kShareNetworkErrorCode)
+        showPlainAlert(localizedString("Network error, please try again later!"), "OK");
+}
+
+void V334SignInViewController::requestPlatformUSID() {
+    auto share = context_.app->sharePackage();
+    if (!share)
+        return;
+    if (auto host = context_.lockHost())
+        host->appWaitingStart(localizedString("正在授权..."));
+    std::weak_ptr<V334SignInViewController> weak = self();
+    share->requestSocialAccounts([weak](const SocialAccountsReply& reply) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        auto host = screen->context_.lockHost();
+        if (!reply.isAccountsReply) {
+            if (host)
+                host->appWaitingEnd();
+            return;
+        }
+        if (reply.code != 200) {
+            if (host)
+                host->appWaitingEnd();
+            screen->showPlainAlert(localizedString("当前服务器繁忙或网络异常,请稍后再试!"),
+                                   localizedString("确定"));
+            return;
+        }
+        if (host)
+            host->appWaitingStart(localizedString("正在验证..."));
+        const auto usid = [&reply](const char* platform) {
+            return foundation::jsonMemberTextOr(
+                foundation::jsonMemberObject(reply.accounts, platform), "usid");
+        };
+        screen->sina_usid_ = usid(kSharePlatformSina);
+        screen->qq_usid_ = usid(kSharePlatformTencent);
+        Json query = Json::object();
+        const std::string& type = screen->signInPlatformType_;
+        if (type == kSharePlatformSina || type == kSharePlatformTencent) {
+            const std::string& id =
+                type == kSharePlatformSina ? screen->sina_usid_ : screen->qq_usid_;
+            query["145_opt"] = type == kSharePlatformSina ? "0" : "1";
+            query["145_account"] = id.empty() ? "0000" : id;
+        }
+        screen->queryingBinding_ = true;
+        screen->pendingBinding_ = Json{{kBindingAccountKey, jsonMemberTextOr(query, "145_account")},
+                                       {kBindingOptKey, jsonMemberTextOr(query, "145_opt")}};
+        screen->context_.server->JsonQueryBindingOtherAccount(query);
+    });
+}
+
+void V334SignInViewController::JsonRequestOtherAccountNotice(const Json& notice) {
+    if (!queryingBinding_)
+        return;
+    queryingBinding_ = false;
+    const std::string status = noticeStatus(notice);
+    // The first bound number; a server may send one number without the list.
+    const Json& list = foundation::jsonMember(notice, "json_notice_list");
+    const std::string entry =
+        foundation::jsonText(list.is_array() ? foundation::jsonElement(list, 0) : list)
+            .value_or("");
+    const std::string password = foundation::jsonMemberTextOr(notice, "json_notice_pwd");
+    if (status == "0" && !entry.empty() && !password.empty()) {
+        signInAsBoundNumber(entry, password);
+        return;
+    }
+    if (auto host = context_.lockHost())
+        host->appWaitingEnd();
+    if (status == "0" || status == "2") {
+        // Bound to no number: binding one signs in from now on.
+        std::vector<std::string> others;
+        if (routes_.makeRegister && jsonMemberTextOr(pendingBinding_, kBindingAccountKey) != "0000")
+            others.push_back(localizedString("绑定手机号"));
+        auto alert = std::make_shared<ui::AlertView>(
+            "", localizedString("该帐号还没有绑定手机号码，绑定后即可用它登录。"),
+            std::weak_ptr<ui::AlertViewDelegate>(self()), localizedString("取消"), others);
+        alert->setTag(kUnboundAccountAlertTag);
+        alert->show();
+        return;
+    }
+    showPlainAlert(localizedString(status == kJsonRequestError
+                                       ? "连接失败，请检查你的网络设置。"
+                                       : "当前服务器繁忙或网络异常,请稍后再试!"),
+                   localizedString("确定"));
+}
+
+void V334SignInViewController::signInAsBoundNumber(const std::string& entry,
+                                                   const std::string& password) {
+    // The server names the number as a user name ("0086..."); a bare number
+    // takes the screen's dialling code.
+    const std::string userName =
+        entry.starts_with("00")
+            ? entry
+            : MySingletonCountryCode::getPureNumberCountryCode(signInCountryCode_) + entry;
+    if (auto host = context_.lockHost())
+        host->appWaitingStart(localizedString("请稍候..."));
+    context_.app->userDefaults().set(kUserTimeStampKey, "");
+    signingInNumber_ = userName;
+    boundSignIn_ = true;
+    context_.server->JsonSignInV2(Json{{"141_username", userName}, {"141_password", password}});
 }
 
 // ===== Keyboard and table =====

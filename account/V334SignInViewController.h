@@ -9,6 +9,12 @@
 // A two-item switch at the top of the form shows one form or the other; the
 // registration and forgotten-password buttons show only when the app gives
 // the screens they open.
+//
+// "其他方式登录" signs in with a microblog account: the share package
+// authorises it, the operator's server is asked which number it is bound
+// to, and the screen signs in as that number with the password the server
+// answers. An account bound to no number is offered registration in binding
+// mode, which binds it and signs in.
 
 #include <functional>
 #include <memory>
@@ -21,6 +27,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -35,6 +42,11 @@ namespace account {
 
 // Tag of the wrong-number alert.
 inline constexpr int kWrongNumberAlertTag = 1000;
+// Tag of the alert offering to bind a microblog account bound to no number.
+inline constexpr int kUnboundAccountAlertTag = 1002;
+// Records of the platforms the phone has authorised.
+inline constexpr const char* kPlatformSinaRecord = "Platform_Sina";
+inline constexpr const char* kPlatformTencentRecord = "Platform_Tencent";
 inline constexpr int kPasscodeCountdownSeconds = 60;
 // Process type the registration screen is opened with.
 inline constexpr const char* kRegisterSignInProcess = "Register_SignIn";
@@ -60,6 +72,7 @@ class V334SignInViewController : public ui::ViewController,
                                  public ui::TableViewDelegate,
                                  public ui::TextFieldDelegate,
                                  public ui::AlertViewDelegate,
+                                 public ui::ActionSheetDelegate,
                                  public selectCountryCodeDelegate {
   public:
     explicit V334SignInViewController(AccountContext context = {}, SignInRoutes routes = {});
@@ -72,6 +85,9 @@ class V334SignInViewController : public ui::ViewController,
     // --- State ---
     const std::string& signInCountryCode() const { return signInCountryCode_; }
     const std::string& signInCountryName() const { return signInCountryName_; }
+    const std::string& signInPlatformType() const { return signInPlatformType_; }
+    const std::string& sina_usid() const { return sina_usid_; }
+    const std::string& qq_usid() const { return qq_usid_; }
     // The form shown: 0 the one-time-password form, 1 the password form.
     int formIndex() const { return formIndex_; }
     void showForm(int index);
@@ -92,6 +108,7 @@ class V334SignInViewController : public ui::ViewController,
     ui::Button* SignInBtn() const { return SignInBtn_.get(); }
     ui::Button* RegisterBtn() const { return RegisterBtn_.get(); }
     ui::Button* PwdBtn() const { return PwdBtn_.get(); }
+    ui::Button* otherBtn() const { return otherBtn_.get(); }
     TDSegmentView* formSwitch() const { return formSwitch_.get(); }
 
     // --- Lifecycle ---
@@ -109,6 +126,9 @@ class V334SignInViewController : public ui::ViewController,
     void onClickCountryCodeBtn();
     void onClickRegisterBtn();
     void onClickPwdBtn();
+    // The microblog sheet: "新浪微博登录" (0), "腾讯微博登录" (1), "No".
+    void onClickOtherBtn();
+    void setLocalizedString();
 
     // --- Callbacks ---
     void JsonSignInNotice(const foundation::Json& notice);
@@ -116,6 +136,11 @@ class V334SignInViewController : public ui::ViewController,
     void setTextForTDMobileText();
     void keyboardWillShow(const ui::Rect& keyboardEnd);
     void keyboardWillHide();
+    // The share package's authorisation page finished.
+    void authorisationFinished(int code, const std::string& platform);
+    // Asks the share package for the accounts' ids and the server for the binding.
+    void requestPlatformUSID();
+    void JsonRequestOtherAccountNotice(const foundation::Json& notice);
 
     // --- Helpers ---
     // An optional "+" or "-" and decimal digits, blanks around allowed.
@@ -135,6 +160,7 @@ class V334SignInViewController : public ui::ViewController,
     std::shared_ptr<ui::View> viewForFooter(ui::TableView& table, int section) override;
     bool shouldReturn(ui::TextField& field) override;
     void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
+    void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
 
   private:
     enum class Form { kPasscode, kPassword };
@@ -148,6 +174,7 @@ class V334SignInViewController : public ui::ViewController,
     void addObservers();
     void removeObservers();
     std::optional<std::string> handOverPhone() const;
+    void signInAsBoundNumber(const std::string& entry, const std::string& password);
 
     AccountContext context_;
     SignInRoutes routes_;
@@ -156,6 +183,16 @@ class V334SignInViewController : public ui::ViewController,
     int formIndex_ = 0;
     // The number whose sign-in is under way; the token is asked for it.
     std::optional<std::string> signingInNumber_;
+    // The sign-in under way is a microblog account's: the token is asked
+    // for the number the server answered.
+    bool boundSignIn_ = false;
+    std::string signInPlatformType_;
+    std::string sina_usid_;
+    std::string qq_usid_;
+    // The binding query is out; its answer is this screen's.
+    bool queryingBinding_ = false;
+    // The account the unbound-account alert offers to bind.
+    foundation::Json pendingBinding_ = foundation::Json::object();
 
     std::shared_ptr<ui::TableView> listTableView_;
     std::shared_ptr<ui::View> TDLoginView_;
@@ -174,6 +211,7 @@ class V334SignInViewController : public ui::ViewController,
     std::shared_ptr<ui::Button> SignInBtn_;
     std::shared_ptr<ui::Button> RegisterBtn_;
     std::shared_ptr<ui::Button> PwdBtn_;
+    std::shared_ptr<ui::Button> otherBtn_;
 
     std::shared_ptr<foundation::Timer> tdTimer_;
     foundation::Clock::TimePoint tdDate_{};

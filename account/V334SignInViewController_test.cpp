@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "account/AccountKeys.h"
 #include "account/testing/AccountTest.h"
+#include "app/services/SharePackage.h"
+#include "platform/ui/testing/ShownActionSheet.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
@@ -36,6 +41,20 @@ class SignInScreenTest : public testing::AccountTest {
         screen->view()->endEditing(true);
         ui::testing::tap(*screen->td_login_btn());
         ASSERT_EQ(server->signIns.size(), 1u);
+    }
+
+    // The screen again, with a registration screen the app gives: the
+    // routes it opens are kept in `opened`.
+    void withRegistration(std::vector<SignInRoutes::Registration>& opened) {
+        SignInRoutes routes;
+        routes.makeRegister = [&opened](const SignInRoutes::Registration& r) {
+            opened.push_back(r);
+            return std::make_shared<ui::ViewController>();
+        };
+        nav = V334SignInViewController::makeSignInNavigation(context(), routes);
+        screen = std::static_pointer_cast<V334SignInViewController>(nav->viewControllers().front());
+        window->setRootViewController(nav);
+        ui.advance(0);
     }
 
     std::shared_ptr<ui::NavigationController> nav;
@@ -291,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, PasscodeAnswerTest,
     ::testing::Values(PasscodeCase{nullptr, true, "网络错误，请检查"},
                       PasscodeCase{nullptr, false, "当前服务器繁忙，请稍后再试！"},
-                      PasscodeCase{Json{{"status", "2"}, {"desc", "no account for this number"}},
-                                   false, "no account for this number"}));
+                      PasscodeCase{Json{{"status", "2"}, {"desc", "该手机号码尚未注册"}},
+                                   false, "该手机号码尚未注册"}));
 
 TEST_F(SignInScreenTest, APassCodeAnswerAfterTheScreenWentDoesNothing) {
     screen->TDMobileText()->setText(testing::kMobile);
@@ -353,15 +372,7 @@ TEST_F(SignInScreenTest, TheKeyboardShortensTheFormsTable) {
 
 TEST_F(SignInScreenTest, RegistrationOpensFromTheWrongNumberAlertWhenTheAppHasIt) {
     std::vector<SignInRoutes::Registration> opened;
-    SignInRoutes routes;
-    routes.makeRegister = [&opened](const SignInRoutes::Registration& r) {
-        opened.push_back(r);
-        return std::make_shared<ui::ViewController>();
-    };
-    nav = V334SignInViewController::makeSignInNavigation(context(), routes);
-    screen = std::static_pointer_cast<V334SignInViewController>(nav->viewControllers().front());
-    window->setRootViewController(nav);
-    ui.advance(0);
+    withRegistration(opened);
     EXPECT_FALSE(screen->RegisterBtn()->isHidden());
     screen->showForm(1);
     screen->sivcNumTextField()->setText("13900000000");
@@ -376,6 +387,199 @@ TEST_F(SignInScreenTest, RegistrationOpensFromTheWrongNumberAlertWhenTheAppHasIt
     EXPECT_EQ(opened[0].processType, "Register_SignIn");
     ui.advance(1);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+// ----- Microblog sign-in -----
+
+class MicroblogSignInTest : public SignInScreenTest {
+  protected:
+    MicroblogSignInTest() {
+        share->accountsReply.code = 200;
+        share->accountsReply.accounts = Json{{"sina", {{"usid", "2810000001"}}},
+                                             {"tencent", {{"usid", "3920000002"}}}};
+        env.app().setSharePackage(share);
+    }
+    // Opens the sheet and picks `title`.
+    void pick(const std::string& title) {
+        screen->otherBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+        ui::ActionSheet* sheet = ui::testing::shownActionSheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(ui::testing::clickActionSheetButton(*sheet, title));
+        ui.advance(1);
+    }
+    // The binding query the screen sent last.
+    Json lastQuery() {
+        for (auto it = server->registrationCalls.rbegin(); it != server->registrationCalls.rend();
+             ++it) {
+            if (it->first == "JsonQueryBindingOtherAccount")
+                return it->second;
+        }
+        return nullptr;
+    }
+
+    // What the package was asked since the mark.
+    std::vector<std::string> asked() const {
+        auto all = share->requests();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end()};
+    }
+    void setMark() { mark = share->requests().size(); }
+
+    std::shared_ptr<RecordingSharePackage> share = std::make_shared<RecordingSharePackage>();
+    std::size_t mark = 0;
+};
+
+TEST_F(MicroblogSignInTest, TheSheetOffersBothPlatformsAndNoDoesNothing) {
+    EXPECT_EQ(screen->otherBtn()->currentTitle(), "其他方式登录");
+    EXPECT_FALSE(screen->otherBtn()->isHidden());
+    screen->otherBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    ui::ActionSheet* sheet = ui::testing::shownActionSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->numberOfButtons(), 3);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(0), "新浪微博登录");
+    EXPECT_EQ(sheet->buttonTitleAtIndex(1), "腾讯微博登录");
+    EXPECT_EQ(sheet->cancelButtonIndex(), 2);
+    sheet->clickButton(2);
+    ui.advance(1);
+    EXPECT_TRUE(asked().empty());
+    EXPECT_TRUE(screen->signInPlatformType().empty());
+}
+
+TEST_F(MicroblogSignInTest, AnAuthorisedAccountIsAskedForItsBindingByItsUserId) {
+    const struct {
+        const char* title;
+        const char* type;
+        const char* record;
+        Json query;
+    } cases[] = {
+        {"新浪微博登录", "sina", kPlatformSinaRecord, {{"145_opt", "0"}, {"145_account", "2810000001"}}},
+        {"腾讯微博登录", "tencent", kPlatformTencentRecord,
+         {{"145_opt", "1"}, {"145_account", "3920000002"}}},
+    };
+    for (const auto& c : cases) {
+        setMark();
+        host->waitingTexts.clear();
+        pick(c.title);
+        EXPECT_EQ(screen->signInPlatformType(), c.type);
+        EXPECT_EQ(asked(), (std::vector<std::string>{std::string("authorise ") + c.type,
+                                                     "accounts"}));
+        const auto bound = env.app().getOauthPlatformInfo();
+        EXPECT_NE(std::find(bound.begin(), bound.end(), c.record), bound.end());
+        EXPECT_EQ(host->waitingTexts, (std::vector<std::string>{"正在授权...", "正在验证..."}));
+        EXPECT_EQ(lastQuery(), c.query);
+        EXPECT_EQ(screen->sina_usid(), "2810000001");
+        EXPECT_EQ(screen->qq_usid(), "3920000002");
+    }
+    // Authorised and recorded: the page is not shown again.
+    setMark();
+    pick("新浪微博登录");
+    EXPECT_EQ(asked(), std::vector<std::string>{"accounts"});
+}
+
+TEST_F(MicroblogSignInTest, ABoundAccountSignsInAsItsNumberAndTakesItsToken) {
+    pick("新浪微博登录");
+    server->answer(kJsonRequestOtherAccountNotice,
+                   {{"json_notice_status", "0"},
+                    {"json_notice_list", Json::array({"008613800000001"})},
+                    {"json_notice_pwd", "123456"}});
+    ASSERT_EQ(server->signIns.size(), 1u);
+    EXPECT_EQ(server->signIns[0],
+              (Json{{"141_username", "008613800000001"}, {"141_password", "123456"}}));
+    EXPECT_TRUE(host->waiting);
+    signInUser(testing::kMobile);  // what the sign-in call stores
+    server->answerSignIn("0");
+    EXPECT_EQ(server->tokenMobiles, std::vector<std::string>{testing::kMobile});
+    server->tokenAnswer(std::string("T-1"), foundation::Status::ok());
+    EXPECT_EQ(host->entries, 1);
+    EXPECT_FALSE(host->waiting);
+}
+
+TEST_F(MicroblogSignInTest, AnUnboundAccountIsOfferedRegistrationThatBindsIt) {
+    std::vector<SignInRoutes::Registration> opened;
+    withRegistration(opened);
+    pick("腾讯微博登录");
+    server->answer(kJsonRequestOtherAccountNotice, {{"json_notice_status", "2"}});
+    EXPECT_FALSE(host->waiting);
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->tag(), kUnboundAccountAlertTag);
+    EXPECT_EQ(lastAlert()->message(), "该帐号还没有绑定手机号码，绑定后即可用它登录。");
+    ASSERT_EQ(lastAlert()->numberOfButtons(), 2);
+    tapAlert(1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].processType, kBindingSignInProcess);
+    EXPECT_EQ(opened[0].binding,
+              (Json{{kBindingAccountKey, "3920000002"}, {kBindingOptKey, "1"}}));
+    EXPECT_TRUE(server->signIns.empty());
+}
+
+TEST_F(MicroblogSignInTest, FailuresOnTheWayAreTold) {
+    // The package cannot reach its service.
+    share->authoriseCode = kShareNetworkErrorCode;
+    pick("新浪微博登录");
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), "Network error, please try again later!");
+    tapAlert(0);
+    // The person left the page: nothing more.
+    share->authoriseCode = -1;
+    pick("新浪微博登录");
+    EXPECT_EQ(lastAlert(), nullptr);
+    EXPECT_TRUE(lastQuery().is_null());
+
+    share->authoriseCode = 200;
+    share->accountsReply.code = 401;
+    pick("新浪微博登录");
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), "当前服务器繁忙或网络异常,请稍后再试!");
+    EXPECT_FALSE(host->waiting);
+    tapAlert(0);
+
+    share->accountsReply.code = 200;
+    for (const auto& [status, message] :
+         std::vector<std::pair<std::string, std::string>>{
+             {"Json_Request_Error", "连接失败，请检查你的网络设置。"},
+             {"1", "当前服务器繁忙或网络异常,请稍后再试!"}}) {
+        pick("新浪微博登录");
+        server->answer(kJsonRequestOtherAccountNotice, {{"json_notice_status", status}});
+        ASSERT_NE(lastAlert(), nullptr) << status;
+        EXPECT_EQ(lastAlert()->message(), message);
+        EXPECT_FALSE(host->waiting);
+        tapAlert(0);
+    }
+    // An answer nobody asked for is not this screen's.
+    server->answer(kJsonRequestOtherAccountNotice, {{"json_notice_status", "1"}});
+    EXPECT_EQ(lastAlert(), nullptr);
+}
+
+TEST_F(MicroblogSignInTest, AnAccountWithoutUserIdIsQueriedAsZerosAndCannotBeBound) {
+    std::vector<SignInRoutes::Registration> opened;
+    withRegistration(opened);
+    share->accountsReply.accounts = Json::object();
+    pick("新浪微博登录");
+    EXPECT_EQ(lastQuery(), (Json{{"145_opt", "0"}, {"145_account", "0000"}}));
+    server->answer(kJsonRequestOtherAccountNotice, {{"json_notice_status", "2"}});
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->numberOfButtons(), 1);
+}
+
+// In the app the screen's centre is the default one: the authorisation page
+// covering the screen must not take the binding answer's observer with the
+// keyboard's.
+TEST_F(MicroblogSignInTest, TheBindingAnswerIsHeardAfterThePageCoveredTheScreen) {
+    AccountContext shared = context();
+    shared.center = &foundation::NotificationCenter::defaultCenter();
+    auto sharedServer = std::make_shared<testing::ScriptedServer>(*shared.center);
+    shared.server = sharedServer;
+    nav = V334SignInViewController::makeSignInNavigation(shared);
+    screen = std::static_pointer_cast<V334SignInViewController>(nav->viewControllers().front());
+    window->setRootViewController(nav);
+    ui.advance(0);
+    pick("新浪微博登录");
+    screen->viewWillDisappear(false);
+    sharedServer->answer(kJsonRequestOtherAccountNotice,
+                         {{"json_notice_status", "0"},
+                          {"json_notice_list", Json::array({"008613800000001"})},
+                          {"json_notice_pwd", "123456"}});
+    ASSERT_EQ(sharedServer->signIns.size(), 1u);
+    EXPECT_EQ(sharedServer->signIns[0]["141_username"], "008613800000001");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "account/VerifyCodeViewController.h"
 
+#include <map>
+
 #include "account/AccountKeys.h"
 #include "account/AccountResources.h"
 #include "account/DownloadContactsViewController.h"
@@ -45,6 +47,17 @@ std::string registrationFailureText(const std::string& status) {
     if (status == "4" || status == "6")
         return localizedString("验证码错误!");
     return localizedString("操作失败!");
+}
+
+std::string bindingFailureText(const std::string& status) {
+    static const std::map<std::string, const char*> texts = {
+        {std::string(kJsonRequestError), "连接失败，请检查你的网络设置。"},
+        {"1", "当前服务器繁忙或网络异常,请稍后再试!"},
+        {"2", "验证码错误!"},
+        {"3", "验证码已失效!"},
+    };
+    auto found = texts.find(status);
+    return localizedString(found != texts.end() ? found->second : "操作失败!");
 }
 
 std::string recoveryText(const std::string& status) {
@@ -173,6 +186,8 @@ void VerifyCodeViewController::viewDidLoad() {
     observe(kJsonRegisterKerulNotice, &VerifyCodeViewController::JsonRegisterKerulNotice);
     observe(kJsonSignInNotice, &VerifyCodeViewController::JsonSignInNotice);
     observe(kJsonForgotPasswordNotice, &VerifyCodeViewController::JsonForgotPasswordNotice);
+    observe(kJsonBindingOtherAccountNotice,
+            &VerifyCodeViewController::JsonBindingOtherAccountNotice);
 }
 
 void VerifyCodeViewController::viewWillAppear(bool animated) {
@@ -239,6 +254,12 @@ void VerifyCodeViewController::onClickRightBar() {
     if (ProcessType == kForgotPwdProcess) {
         context_.server->JsonForgotPassword(
             Json{{"148_username", fullNumber()}, {"148_verifyCode", code}});
+    } else if (ProcessType == kBindingSignInProcess) {
+        context_.server->JsonBindingOtherAccount(
+            Json{{"146_account", noticeText(BindingDic, kBindingAccountKey)},
+                 {"146_opt", noticeText(BindingDic, kBindingOptKey)},
+                 {"146_mobile", fullNumber()},
+                 {"146_ver_code", code}});
     } else {
         context_.server->JsonRegisterKerul(
             Json{{"143_mobile", fullNumber()}, {"143_verify_code", code}});
@@ -272,6 +293,24 @@ void VerifyCodeViewController::JsonRegisterKerulNotice(const Json& notice) {
         return;
     }
     showPlainAccountAlert(registrationFailureText(status), localizedString("Yes"));
+}
+
+void VerifyCodeViewController::JsonBindingOtherAccountNotice(const Json& notice) {
+    if (ProcessType != kBindingSignInProcess)
+        return;
+    if (auto host = context_.lockHost())
+        host->appWaitingEnd();
+    const std::string status = noticeText(notice, "json_notice_status");
+    const std::string password = noticeText(notice, "json_notice_pwd");
+    if (status == "0" && !password.empty()) {
+        context_.app->setUserPassword(password);
+        context_.app->userDefaults().set(kIsServerPasswordKey, "YES");
+        context_.app->userDefaults().synchronize();
+        vcvcAction_ = "action_register";
+        SignIn();
+        return;
+    }
+    showPlainAccountAlert(bindingFailureText(status), localizedString("Yes"));
 }
 
 void VerifyCodeViewController::SignIn() {

@@ -3,8 +3,10 @@
 // registration mode a correct code creates the account (or finds the number
 // registered) and the screen signs in with the password the server issued;
 // in recovery mode a correct code has the server text a new password and the
-// user goes back to the sign-in screen. A 60-second countdown says how long
-// the SMS may take.
+// user goes back to the sign-in screen; in binding mode a correct code binds
+// the other platform's account of `BindingDic` to the number and the screen
+// signs in with the password the server answers. A 60-second countdown says
+// how long the SMS may take.
 
 #include <functional>
 #include <memory>
@@ -71,6 +73,7 @@ class VerifyCodeViewController : public ui::ViewController,
     void JsonRegisterKerulNotice(const foundation::Json& notice);
     void JsonSignInNotice(const foundation::Json& notice);
     void JsonForgotPasswordNotice(const foundation::Json& notice);
+    void JsonBindingOtherAccountNotice(const foundation::Json& notice);
     void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
 
     // One-key registration from the footer.

@@ -22,6 +22,7 @@
 #include "messaging/system/AppSystemServices.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
+#include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/WebAddress.h"
@@ -254,6 +255,44 @@ StandInMailComposer::Sender mailSender(std::shared_ptr<JsonRpcMethods> client,
     };
 }
 
+namespace {
+
+// The share package's microblog authorisation goes to the stack's stand-in
+// authorising service ("oauth/<method>" under the HTTP base); no base, no
+// authorisation.
+StandInSharePackage::Sender authorisationSender(std::shared_ptr<JsonRpcMethods> client,
+                                                const AppConfiguration& config) {
+    if (config.httpBase.empty())
+        return nullptr;
+    const std::string base = config.httpBase + "oauth/";
+    std::weak_ptr<JsonRpcMethods> weakClient = client;
+    return [weakClient, base](const std::string& method, const foundation::Json& body,
+                              std::function<void(foundation::Result<foundation::Json>)> done) {
+        auto client = weakClient.lock();
+        if (!client) {
+            done(foundation::Status::error("网络未就绪"));
+            return;
+        }
+        client->sharedQueue().send(
+            http::Request::post(base + method, http::Body::bytes(body.dump()), "application/json"),
+            [done](foundation::Result<http::Response> reply) {
+                if (!reply.isOk()) {
+                    done(reply.status());
+                    return;
+                }
+                auto json = foundation::parseBoundedJson(reply->body,
+                                                         foundation::JsonLimits{64 * 1024, 8});
+                if (!json || !json->is_object()) {
+                    done(foundation::Status::error("HTTP " + std::to_string(reply->statusCode)));
+                    return;
+                }
+                done(std::move(json).value());
+            });
+    };
+}
+
+}  // namespace
+
 void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     configureServers(app, config);
 
@@ -283,7 +322,8 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
         return delegate ? delegate->topViewController() : nullptr;
     };
     app.setMailComposer(std::make_shared<StandInMailComposer>(topScreen, mailSender(client, config)));
-    app.setSharePackage(std::make_shared<StandInSharePackage>(topScreen));
+    app.setSharePackage(
+        std::make_shared<StandInSharePackage>(topScreen, authorisationSender(client, config)));
     // Web pages come through the app's HTTP client, as its other requests do.
     std::weak_ptr<JsonRpcMethods> pageClient = client;
     WebPageView::setDefaultLoader(

@@ -95,6 +95,12 @@ class ScriptedServer : public AccountServer {
     void JsonForgotPassword(const foundation::Json& input) override {
         registrationCalls.emplace_back("JsonForgotPassword", input);
     }
+    void JsonQueryBindingOtherAccount(const foundation::Json& input) override {
+        registrationCalls.emplace_back("JsonQueryBindingOtherAccount", input);
+    }
+    void JsonBindingOtherAccount(const foundation::Json& input) override {
+        registrationCalls.emplace_back("JsonBindingOtherAccount", input);
+    }
     void JsonSetNickName(const foundation::Json& input, Callback callback) override {
         registrationCalls.emplace_back("JsonSetNickName", input);
         nicknameAnswer = std::move(callback);

@@ -98,12 +98,7 @@ void StandInMailComposer::present(MailComposition composition, Completion comple
     view->setBackgroundColor(ui::Color::white());
     const double width = standin::sheetWidth(*view);
 
-    // Presented without a bar: the sheet names itself.
-    auto title = std::make_shared<ui::Label>(ui::Rect{15, 12, width - 30, 30});
-    title->setFont(ui::Font::boldSystem(17));
-    title->setTextAlignment(ui::TextAlignment::Center);
-    title->setText(sheet->title());
-    view->addSubview(title);
+    standin::addTitle(*view, sheet->title());
 
     standin::addNote(*view, {15, 48, width - 30, 40},
                      "这台设备没有邮件账户，邮件将经本地邮件网关发送。");

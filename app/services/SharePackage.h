@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/services/DeviceServices.h"
+#include "platform/foundation/Json.h"
 
 // Platform names the app itself tells apart.
 inline constexpr const char* kSharePlatformSina = "sina";
@@ -39,6 +40,18 @@ struct ShareResponse {
     std::vector<std::string> platforms;
 };
 
+// Codes of the package's answers besides 200.
+inline constexpr int kShareNetworkErrorCode = 5050;
+
+// The answer to a request for the user's social accounts. Another kind of
+// answer than the accounts one carries nothing the app reads.
+struct SocialAccountsReply {
+    bool isAccountsReply = true;
+    int code = 0;  // 200: `accounts` holds them
+    // platform -> {"usid", "nickname"}
+    foundation::Json accounts = foundation::Json::object();
+};
+
 class SharePackage {
   public:
     using Completion = std::function<void(const ShareResponse&)>;
@@ -55,6 +68,14 @@ class SharePackage {
     // Opens the package's share editor on `text`; `done` hears the outcome.
     virtual void openEditor(const std::string& platform, const std::string& text,
                             Completion done) = 0;
+    // Shows the platform's authorisation page over the app; `done` hears
+    // the code (200 authorised, kShareNetworkErrorCode, anything else the
+    // person left) and the platform.
+    virtual void presentAuthorisation(const std::string& platform,
+                                      std::function<void(int code, const std::string& platform)>
+                                          done) = 0;
+    // The user ids of the accounts the package holds an authorisation for.
+    virtual void requestSocialAccounts(std::function<void(const SocialAccountsReply&)> done) = 0;
 };
 
 class RecordingSharePackage : public SharePackage, public RecordingServiceLog {
@@ -70,6 +91,13 @@ class RecordingSharePackage : public SharePackage, public RecordingServiceLog {
     int cancelCode = 200;
     std::set<std::string> authorised;
     std::set<std::string> expired;
+    // What the authorisation page and the accounts request answer; an
+    // authorisation held back (`holdAuthorisation`) waits in `pendingAuthorisation`.
+    int authoriseCode = 200;
+    bool holdAuthorisation = false;
+    std::function<void(int, const std::string&)> pendingAuthorisation;
+    std::string pendingPlatform;
+    SocialAccountsReply accountsReply;
 
     std::string messengerTimelinePlatform() const override { return kSharePlatformWechatTimeline; }
     void post(const std::string& platform, const std::string& text, const ShareContent& content,
@@ -103,6 +131,25 @@ class RecordingSharePackage : public SharePackage, public RecordingServiceLog {
         record("editor " + platform);
         if (done)
             done({postCode, {platform}});
+    }
+
+    void presentAuthorisation(const std::string& platform,
+                              std::function<void(int, const std::string&)> done) override {
+        record("authorise " + platform);
+        if (holdAuthorisation) {
+            pendingAuthorisation = std::move(done);
+            pendingPlatform = platform;
+            return;
+        }
+        if (authoriseCode == 200)
+            authorised.insert(platform);
+        if (done)
+            done(authoriseCode, platform);
+    }
+    void requestSocialAccounts(std::function<void(const SocialAccountsReply&)> done) override {
+        record("accounts");
+        if (done)
+            done(accountsReply);
     }
 
     std::vector<Post> posts() const {

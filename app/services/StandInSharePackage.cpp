@@ -1,9 +1,11 @@
 #include "app/services/StandInSharePackage.h"
 
 #include "app/services/StandInSheet.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
@@ -100,4 +102,155 @@ void StandInSharePackage::close() {
     done_ = nullptr;
     if (done)
         done({kNotSharedCode, {platform_}});
+}
+
+// ===== Authorisation =====
+
+void StandInSharePackage::presentAuthorisation(const std::string& platform,
+                                               std::function<void(int, const std::string&)> done) {
+    if (sheet_)
+        close();
+    if (authorised_)
+        finishAuthorisation(kNotSharedCode);
+    platform_ = platform;
+    authorised_ = std::move(done);
+    authorising_ = false;
+
+    auto sheet = std::make_shared<ui::ViewController>();
+    sheet->setTitle(platformTitle(platform) + "授权");
+    ui::View* view = sheet->view();
+    view->setBackgroundColor(ui::Color::white());
+    const double width = standin::sheetWidth(*view);
+
+    standin::addTitle(*view, sheet->title());
+    standin::addNote(*view, {15, 48, width - 30, 40},
+                     sender_ ? "这台设备没有" + platformTitle(platform) +
+                                   "客户端：帐号和密码交给本地的授权服务。"
+                             : "这台设备没有" + platformTitle(platform) + "客户端，也没有授权服务。");
+
+    const auto field = [&](const char* caption, double y, const char* placeholder) {
+        auto label = std::make_shared<ui::Label>(ui::Rect{15, y, 55, 30});
+        label->setFont(ui::Font::system(15));
+        label->setText(caption);
+        view->addSubview(label);
+        auto f = std::make_shared<ui::TextField>(ui::Rect{75, y, width - 90, 30});
+        f->setFont(ui::Font::system(15));
+        f->setBorderStyle(ui::TextField::BorderStyle::RoundedRect);
+        f->setPlaceholder(placeholder);
+        view->addSubview(f);
+        return f;
+    };
+    accountField_ = field("帐号:", 96, "邮箱或手机号");
+    passwordField_ = field("密码:", 134, "密码");
+    passwordField_->setSecureTextEntry(true);
+    authorisationStatus_ = std::make_shared<ui::Label>(ui::Rect{15, 170, width - 30, 24});
+    authorisationStatus_->setFont(ui::Font::system(13));
+    authorisationStatus_->setTextColor(ui::Color::rgb255(204, 51, 51));
+    view->addSubview(authorisationStatus_);
+
+    auto tap = [weak = weak_from_this()](void (StandInSharePackage::*action)()) {
+        return [weak, action] {
+            if (auto self = weak.lock())
+                ((*self).*action)();
+        };
+    };
+    standin::addButtonPair(*view, 204, "取消", tap(&StandInSharePackage::cancelAuthorisationSheet),
+                           "授权", tap(&StandInSharePackage::submitAuthorisation));
+    sheet_ = sheet;
+    if (ui::ViewController* top = topScreen_ ? topScreen_() : nullptr)
+        top->presentViewController(sheet, true);
+}
+
+void StandInSharePackage::submitAuthorisation() {
+    if (!authorised_ || authorising_)
+        return;
+    if (!sender_) {
+        authorisationStatus_->setText("没有授权服务，无法授权。");
+        return;
+    }
+    const std::string account = accountField_->text();
+    if (account.empty()) {
+        authorisationStatus_->setText("请输入帐号。");
+        return;
+    }
+    authorising_ = true;
+    authorisationStatus_->setText("正在授权...");
+    std::weak_ptr<StandInSharePackage> weak = weak_from_this();
+    const std::string platform = platform_;
+    sender_("authorize",
+            foundation::Json{{"platform", platform},
+                             {"account", account},
+                             {"password", passwordField_->text()}},
+            [weak, platform](foundation::Result<foundation::Json> reply) {
+                auto self = weak.lock();
+                if (!self || !self->authorised_ || self->platform_ != platform)
+                    return;
+                self->authorising_ = false;
+                if (!reply.isOk()) {
+                    self->finishAuthorisation(kShareNetworkErrorCode);
+                    return;
+                }
+                const auto code = foundation::jsonMemberInteger(*reply, "code");
+                const auto token = foundation::jsonMemberText(*reply, "access_token");
+                if (code == 200 && token && !token->empty()) {
+                    self->tokens_[platform] = *token;
+                    self->finishAuthorisation(200);
+                    return;
+                }
+                // A refused name or password: the page stays for another try.
+                self->authorisationStatus_->setText(
+                    foundation::jsonMemberTextOr(*reply, "message", "授权失败，请重试。"));
+            });
+}
+
+void StandInSharePackage::cancelAuthorisationSheet() {
+    finishAuthorisation(kNotSharedCode);
+}
+
+void StandInSharePackage::finishAuthorisation(int code) {
+    auto done = std::move(authorised_);
+    authorised_ = nullptr;
+    authorising_ = false;
+    if (sheet_) {
+        auto sheet = std::move(sheet_);
+        sheet_.reset();
+        if (sheet->presentingViewController())
+            sheet->dismissViewController(true);
+    }
+    if (done)
+        done(code, platform_);
+}
+
+void StandInSharePackage::requestSocialAccounts(
+    std::function<void(const SocialAccountsReply&)> done) {
+    if (!done)
+        return;
+    SocialAccountsReply answer;
+    if (!sender_ || tokens_.empty()) {
+        answer.code = 401;
+        done(answer);
+        return;
+    }
+    foundation::Json tokens = foundation::Json::object();
+    for (const auto& [platform, token] : tokens_)
+        tokens[platform] = token;
+    std::weak_ptr<StandInSharePackage> weak = weak_from_this();
+    sender_("accounts", foundation::Json{{"tokens", tokens}},
+            [weak, done](foundation::Result<foundation::Json> reply) {
+                SocialAccountsReply answer;
+                if (!reply.isOk()) {
+                    answer.code = kShareNetworkErrorCode;
+                    done(answer);
+                    return;
+                }
+                answer.code =
+                    static_cast<int>(foundation::jsonMemberInteger(*reply, "code").value_or(0));
+                if (answer.code == 200) {
+                    answer.accounts = foundation::jsonMemberObject(*reply, "accounts");
+                } else if (auto self = weak.lock()) {
+                    // The service no longer knows them: authorise again next time.
+                    self->tokens_.clear();
+                }
+                done(answer);
+            });
 }

@@ -27,6 +27,15 @@ double sheetWidth(const ui::View& view) {
     return view.bounds().width() > 0 ? view.bounds().width() : kPhoneWidth;
 }
 
+std::shared_ptr<ui::Label> addTitle(ui::View& view, const std::string& text) {
+    auto title = std::make_shared<ui::Label>(ui::Rect{15, 12, sheetWidth(view) - 30, 30});
+    title->setFont(ui::Font::boldSystem(17));
+    title->setTextAlignment(ui::TextAlignment::Center);
+    title->setText(text);
+    view.addSubview(title);
+    return title;
+}
+
 std::shared_ptr<ui::Label> addNote(ui::View& view, ui::Rect frame, const std::string& text) {
     auto note = std::make_shared<ui::Label>(frame);
     note->setNumberOfLines(2);

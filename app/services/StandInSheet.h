@@ -21,6 +21,9 @@ namespace standin {
 // The sheet's width: its view's, or a phone's before it is laid out.
 double sheetWidth(const ui::View& view);
 
+// The sheet's name across its top: the sheets are presented without a bar.
+std::shared_ptr<ui::Label> addTitle(ui::View& view, const std::string& text);
+
 // A grey note of up to two lines.
 std::shared_ptr<ui::Label> addNote(ui::View& view, ui::Rect frame, const std::string& text);
 

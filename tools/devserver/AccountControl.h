@@ -18,6 +18,11 @@ namespace devserver {
 // names, so it is added after them.
 void addRegistrationMethods(RpcTable& table, ServerContext& context);
 
+// seed/sms.json {"unreachable": [numbers]}: the numbers whose region gets no
+// verification SMS (national form for China, else dialling code and
+// number). A missing file means none.
+foundation::Status loadSmsRegions(ServerContext& context);
+
 // A text a phone sent, as the operator's SMS gateway hands it on.
 struct GatewayReply {
     int httpStatus = 200;

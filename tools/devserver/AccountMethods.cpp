@@ -28,9 +28,9 @@ Json signIn(const RpcCall& call, const ServerContext& context) {
     auto accounts = context.accounts.snapshot();
     const Account* account = accounts->findByLoginName(textField(call.params, "username"));
     if (!account)
-        return rpcReply(kUnknownUser, "no account for this number");
+        return rpcReply(kUnknownUser, "该手机号码尚未注册");
     if (textField(call.params, "password") != account->password) {
-        return rpcReply(kWrongPassword, "wrong password");
+        return rpcReply(kWrongPassword, "密码错误");
     }
     return signInReply(*account, context);
 }
@@ -38,7 +38,7 @@ Json signIn(const RpcCall& call, const ServerContext& context) {
 }  // namespace
 
 Json signInReply(const Account& account, const ServerContext& context) {
-    Json reply = rpcReply("0", "ok");
+    Json reply = rpcReply("0", "成功");
     reply["username"] = account.username;
     reply["im_username"] = account.username;
     reply["im_pwd"] = sealedPassword(account.xmppPassword, context.config.imPasswordKey);
@@ -68,9 +68,9 @@ void addAccountMethods(RpcTable& table, ServerContext& context) {
     table.add("m1_contact_server_query", {Endpoint::kContactsPlugin},
               [&context](const RpcCall& call) {
                   if (textField(call.params, "username").empty()) {
-                      return rpcReply("1", "no username");
+                      return rpcReply("1", "缺少用户名");
                   }
-                  Json reply = rpcReply("0", "ok");
+                  Json reply = rpcReply("0", "成功");
                   reply["serverlist"] = Json::array({{
                       {"contact_server", context.baseUrl},
                       {"im_server", context.config.xmppDomain},

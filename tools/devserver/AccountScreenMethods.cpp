@@ -1,8 +1,8 @@
-// The sign-in screens' calls: a one-time password "sent by SMS", and sign-in
-// that takes it. The test double has no SMS gateway, so the one-time password
-// of a mobile is its last six digits (like its verification codes); it is
-// accepted once, within five minutes of being asked for. Sign-in also takes a
-// password set after the seed (registration, change, recovery).
+// The sign-in screens' calls: a one-time password sent by SMS, and sign-in
+// that takes it. The one-time password is six random digits that go to the
+// SMS log like every other text the servers send; it is accepted once,
+// within five minutes of being asked for. Sign-in also takes a password set
+// after the seed (registration, change, recovery).
 //
 // Failure codes: "1" a malformed number, "2" an unknown number, "3" a wrong
 // password.
@@ -32,28 +32,36 @@ bool isMobile(std::string_view text) {
 // One-time passwords asked for and not yet used, by mobile.
 class OneTimePasswords {
   public:
-    void issue(const std::string& mobile, std::int64_t now) {
+    // A fresh password for `mobile`; it replaces any earlier one.
+    std::string issue(const std::string& mobile, std::int64_t now) {
         std::lock_guard lock(mutex_);
         // Expired entries go, so the table holds only what can still be used.
-        std::erase_if(expiry_, [now](const auto& entry) { return entry.second <= now; });
-        expiry_[mobile] = now + kOneTimePasswordSeconds;
+        std::erase_if(live_, [now](const auto& entry) { return entry.second.expiry <= now; });
+        Live& live = live_[mobile];
+        live.password = randomDigits(6);
+        live.expiry = now + kOneTimePasswordSeconds;
+        return live.password;
     }
 
     // True (and used up) when `password` is the live one-time password of `mobile`.
     bool take(const std::string& mobile, std::string_view password, std::int64_t now) {
         std::lock_guard lock(mutex_);
-        auto entry = expiry_.find(mobile);
-        if (entry == expiry_.end() || entry->second <= now ||
-            password != UserState::verifyCodeFor(mobile)) {
+        auto entry = live_.find(mobile);
+        if (entry == live_.end() || entry->second.expiry <= now ||
+            password != entry->second.password) {
             return false;
         }
-        expiry_.erase(entry);
+        live_.erase(entry);
         return true;
     }
 
   private:
+    struct Live {
+        std::string password;
+        std::int64_t expiry = 0;
+    };
     std::mutex mutex_;
-    std::map<std::string, std::int64_t> expiry_;
+    std::map<std::string, Live> live_;
 };
 
 }  // namespace
@@ -64,11 +72,13 @@ void addAccountScreenMethods(RpcTable& table, ServerContext& context) {
     table.add("m1_send_dynamic_pwd", {Endpoint::kAuth}, [&context, passwords](const RpcCall& call) {
         const std::string mobile = textField(call.params, "mobile");
         if (!isMobile(mobile))
-            return rpcReply("1", "missing or malformed mobile");
+            return rpcReply("1", "缺少手机号码或格式不正确");
         if (!context.accounts.snapshot()->findByMobile(mobile))
-            return rpcReply("2", "no account for this number");
-        passwords->issue(mobile, ServerContext::nowSeconds());
-        return rpcReply("0", "a one-time password was sent");
+            return rpcReply("2", "该手机号码尚未注册");
+        const auto now = ServerContext::nowSeconds();
+        const std::string password = passwords->issue(mobile, now);
+        context.sms.send(mobile, "【Kerul】您的动态密码是" + password + "，5分钟内有效。", now);
+        return rpcReply("0", "动态密码已发送");
     });
 
     table.add(
@@ -76,14 +86,14 @@ void addAccountScreenMethods(RpcTable& table, ServerContext& context) {
             auto accounts = context.accounts.snapshot();
             const Account* account = accounts->findByLoginName(textField(call.params, "username"));
             if (!account)
-                return rpcReply("2", "no account for this number");
+                return rpcReply("2", "该手机号码尚未注册");
             const std::string password = textField(call.params, "password");
             const auto changed = context.users.password(account->mobile);
             const bool accepted =
                 (changed ? password == *changed : password == account->password) ||
                 passwords->take(account->mobile, password, ServerContext::nowSeconds());
             if (!accepted)
-                return rpcReply("3", "wrong password");
+                return rpcReply("3", "密码错误");
             return signInReply(*account, context);
         });
 }

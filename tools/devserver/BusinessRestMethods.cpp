@@ -31,14 +31,14 @@ constexpr std::size_t kMaxListItems = 64;
 // ----- Replies -----
 
 Json ok(Json extra = Json::object()) {
-    Json reply = rpcReply("0", "ok");
+    Json reply = rpcReply("0", "成功");
     for (auto& [key, value] : extra.items())
         reply[key] = value;
     return reply;
 }
 
 Json okUpper(Json extra = Json::object()) {
-    Json reply = {{"STATUS", "0"}, {"DESC", "ok"}, {"desc", "ok"}};
+    Json reply = {{"STATUS", "0"}, {"DESC", "成功"}, {"desc", "成功"}};
     for (auto& [key, value] : extra.items())
         reply[key] = value;
     return reply;
@@ -63,11 +63,11 @@ std::optional<std::string> lacking(const Json& body, std::initializer_list<const
 }
 
 Json missing(const std::string& name) {
-    return fail("1", "missing or malformed " + name);
+    return fail("1", "缺少参数或参数格式不正确: " + name);
 }
 
 Json missingUpper(const std::string& name) {
-    return failUpper("1", "missing or malformed " + name);
+    return failUpper("1", "缺少参数或参数格式不正确: " + name);
 }
 
 // ----- The state document -----
@@ -279,7 +279,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json* question = findById(collection(data, "questions"), "QUESTION_ID",
                                   textField(call.body, "question_id"));
         if (!question)
-            return fail("1", "no such question");
+            return fail("1", "问题不存在");
         // The record's fields as they are stored, and the detail as the
         // question screens read it: the question in lower case, its
         // attachments by kind.
@@ -321,7 +321,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json* question = findById(collection(data, "questions"), "QUESTION_ID",
                                   textField(call.body, "question_id"));
         if (!question)
-            return fail("1", "no such question");
+            return fail("1", "问题不存在");
         const std::string op = textField(call.body, "question_operation");
         std::string node;
         if (op == "5") {
@@ -340,7 +340,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             (*question)["STATUS"] = "2";
             node = "撤销";
         } else {
-            return fail("1", "unknown question_operation");
+            return fail("1", "未知的问题操作");
         }
         (*question)["FLOWLOCUS"].push_back(
             {{"ACCESS_TIME", now()}, {"NODE_NAME", node}, {"OPERATOR", phoneOf(call)}});
@@ -388,7 +388,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json* question = findById(collection(data, "questions"), "QUESTION_ID",
                                   textField(call.body, "question_id"));
         if (!question)
-            return fail("1", "no such question");
+            return fail("1", "问题不存在");
         return ok({{"FLOWLOCUS", (*question)["FLOWLOCUS"]}});
     });
     stateful("evaluation", "queryEvaluationInfo", [](const RestCall& call, Json& data) {
@@ -431,7 +431,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         const Json cat = catalogue();
         const Json* sp = catalogueProcess(cat, textField(call.body, "sp_id"));
         if (!sp)
-            return fail("1", "no such process");
+            return fail("1", "流程不存在");
         return ok({{"sp_desc", "提交后由" + (*sp)["sp_name"].get<std::string>() + "负责人受理。"}});
     });
     stateful("spservice", "addSpInfo", [phoneOf](const RestCall& call, Json& data) {
@@ -439,7 +439,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return missing(*name);
         const Json cat = catalogue();
         if (!catalogueProcess(cat, textField(call.body, "sp_id")))
-            return fail("1", "no such process");
+            return fail("1", "流程不存在");
         const std::string sid = nextId(data, "process", "S");
         Json process = {
             {"SID", sid},
@@ -478,7 +478,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             Json* process =
                 findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
             if (!process)
-                return fail("1", "no such process");
+                return fail("1", "流程不存在");
             if (state)
                 (*process)["STATE"] = state;
             (*process)["FLOWLOCUS"].push_back({{"ACCESS_TIME", now()}, {"NODE_NAME", node}});
@@ -493,7 +493,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return missing(*name);
         Json* process = findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
         if (!process)
-            return fail("1", "no such process");
+            return fail("1", "流程不存在");
         return ok(*process);
     });
     stateful("spservice", "findAllCatAndSp", [phoneOf](const RestCall& call, Json& data) {
@@ -514,7 +514,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return missing(*name);
         Json* process = findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
         if (!process)
-            return fail("1", "no such process");
+            return fail("1", "流程不存在");
         return ok({{"FLOWLOCUS", (*process)["FLOWLOCUS"]}});
     });
 
@@ -609,7 +609,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return ok({{"result", list}});
         auto online = context.prosody.online();
         if (!online)
-            return fail("1", "the messaging server did not answer: " + online.status().message());
+            return fail("1", "消息服务器没有响应: " + online.status().message());
         const std::set<std::string> sessions(online->begin(), online->end());
         for (const Account* expert : experts(*context.accounts.snapshot()))
             if (sessions.count(expert->mobile))
@@ -722,7 +722,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json* talk =
             findById(collection(data, "talks"), "THEME_ID", textField(call.body, "theme_id"));
         if (!talk)
-            return fail("1", "no such talk");
+            return fail("1", "帖子不存在");
         return ok({{"showTalkMoreMessage", *talk}});
     });
     stateful(forum, "comcountPraisecount", [](const RestCall& call, Json& data) {
@@ -743,7 +743,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json* talk =
             findById(collection(data, "talks"), "THEME_ID", textField(call.body, "theme_id"));
         if (!talk)
-            return fail("1", "no such talk");
+            return fail("1", "帖子不存在");
         Json& praise = (*talk)["PRAISE"];
         const Json me = phoneOf(call);
         praise.erase(std::remove(praise.begin(), praise.end(), me), praise.end());
@@ -770,12 +770,12 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         for (auto it = comments.begin(); it != comments.end(); ++it) {
             if ((*it)["COMMENT_ID"] == textField(call.body, "comment_id")) {
                 if ((*it)["PHONE_NO"] != phoneOf(call))
-                    return fail("2", "not your comment");
+                    return fail("2", "不是您的评论");
                 comments.erase(it);
                 return ok();
             }
         }
-        return fail("1", "no such comment");
+        return fail("1", "评论不存在");
     });
     stateful(forum, "qryCommentList", [](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"trash_id", "type"}))
@@ -797,14 +797,14 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json* q = findById(collection(data, "questions"), "QUESTION_ID",
                            textField(call.body, "question_id"));
         if (!q)
-            return fail("1", "no such question");
+            return fail("1", "问题不存在");
         return ok({{"question", *q}});
     });
     stateful(forum, "dailySignIn", [phoneOf](const RestCall& call, Json& data) {
         const std::string today = chinaDateTime(ServerContext::nowSeconds()).substr(0, 10);
         Json& signIns = object(data, "signIns");
         if (signIns.value(phoneOf(call), "") == today)
-            return fail("2", "already signed in today");
+            return fail("2", "今天已经签到过了");
         signIns[phoneOf(call)] = today;
         object(data, "ecoins")[phoneOf(call)] =
             object(data, "ecoins").value(phoneOf(call), 100) + 5;
@@ -827,12 +827,12 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         for (auto it = talks.begin(); it != talks.end(); ++it) {
             if ((*it)["THEME_ID"] == textField(call.body, "trash_id")) {
                 if ((*it)["PHONE_NO"] != phoneOf(call))
-                    return fail("2", "not your talk");
+                    return fail("2", "不是您的帖子");
                 talks.erase(it);
                 return ok();
             }
         }
-        return fail("1", "no such talk");
+        return fail("1", "帖子不存在");
     });
     stateful(forum, "qrySquareQuestionList", [](const RestCall& call, Json& data) {
         const std::string search = textField(call.body, "ques_desc");
@@ -866,7 +866,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         const int amount = std::stoi(digits) * (spend ? -1 : 1);
         const int balance = object(data, "ecoins").value(phoneOf(call), 100);
         if (balance + amount < 0)
-            return fail("2", "not enough e-coins");
+            return fail("2", "E币不足");
         object(data, "ecoins")[phoneOf(call)] = balance + amount;
         return ok();
     });
@@ -903,7 +903,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                                 {"PROJECT_STAFF", staff}});
             }
         }
-        return failUpper("1", "no such project");
+        return failUpper("1", "项目不存在");
     });
     plain("businessService", "applyClosureAndClosure", [](const RestCall& call) {
         if (auto name = lacking(call.body, {"oper_type", "com_level"}))
@@ -937,7 +937,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json* task =
             findById(collection(data, "tasks"), "TASK_ID", textField(call.body, "task_id"));
         if (!task)
-            return failUpper("1", "no such task");
+            return failUpper("1", "任务不存在");
         return okUpper(
             {{"TASKDETAILS", *task}, {"TASKSTAFF", Json::array()}, {"ATTACHES", Json::array()}});
     });
@@ -947,7 +947,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json* task =
             findById(collection(data, "tasks"), "TASK_ID", textField(call.body, "task_id"));
         if (!task)
-            return failUpper("1", "no such task");
+            return failUpper("1", "任务不存在");
         (*task)["TASK_STATUS"] = textField(call.body, "oper_type");
         return okUpper();
     });
@@ -998,7 +998,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             Json* o = findById(collection(data, "opportunities"), "BUSINESS_ID",
                                textField(call.body, key));
             if (!o)
-                return failUpper("1", "no such opportunity");
+                return failUpper("1", "商机不存在");
             return okUpper(*o);
         });
     };
@@ -1010,7 +1010,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json* o = findById(collection(data, "opportunities"), "BUSINESS_ID",
                            textField(call.body, "business_id"));
         if (!o)
-            return failUpper("1", "no such opportunity");
+            return failUpper("1", "商机不存在");
         (*o)["STATUS_CODE"] = "9";
         return okUpper();
     });
@@ -1071,7 +1071,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json* f = findById(collection(data, "feedback"), "FEEDBACK_ID",
                            textField(call.body, "feedback_id"));
         if (!f)
-            return failUpper("1", "no such feedback");
+            return failUpper("1", "反馈不存在");
         (*f)["GRADE"] = textField(call.body, "score");
         return okUpper({{"GRADE", (*f)["GRADE"]}, {"COM_STATUS", "1"}});
     });
@@ -1119,14 +1119,14 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                                                textField(call.body, "questions"),
                                                textField(call.body, "type"));
         if (status == "2")
-            return fail("2", "already opened");
+            return fail("2", "红包已经拆开");
         if (status != "0")
-            return fail("1", "no such red packet");
+            return fail("1", "红包不存在");
         return ok();
     });
     stateful("staffservice", "qryRewardTotal", [phoneOf](const RestCall& call, Json& data) {
         return Json{{"STATUS", "0"},
-                    {"DESC", "ok"},
+                    {"DESC", "成功"},
                     {"TOTAL", std::to_string(object(data, "rewards").value(phoneOf(call), 50))},
                     {"REWARD_OPTIONS", Json::array({"1", "2", "5", "10"})}};
     });
@@ -1140,9 +1140,9 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         const std::string payer = textField(call.body, "operator");
         const int balance = object(data, "rewards").value(payer, 50);
         if (balance < std::stoi(money))
-            return failUpper("2", "not enough balance");
+            return failUpper("2", "余额不足");
         object(data, "rewards")[payer] = balance - std::stoi(money);
-        return Json{{"STATUS", "0"}, {"DESC", "ok"}};
+        return Json{{"STATUS", "0"}, {"DESC", "成功"}};
     });
     plain("questionservice", "queryCityAuthority", [](const RestCall& call) {
         if (auto name = lacking(call.body, {"function_name"}))

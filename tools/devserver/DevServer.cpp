@@ -131,6 +131,13 @@ Status DevServer::loadState() {
         return loaded;
     if (auto loaded = loadDirectory(); !loaded)
         return loaded;
+    if (auto loaded = loadSmsRegions(*context_); !loaded)
+        return loaded;
+    if (auto loaded = context_->microblogs.load(context_->config.seedDir / "microblog.json");
+        !loaded) {
+        return loaded;
+    }
+    bindSeededMicroblogAccounts(*context_);
     return context_->tokens.load();
 }
 
@@ -150,6 +157,8 @@ Status DevServer::reset() {
         return made;
     }
     context_->users.clear();
+    context_->microblogs.clearTokens();
+    bindSeededMicroblogAccounts(*context_);
     context_->business.clear();
     context_->cuts.clear();
     context_->throttles.releaseAll();
@@ -229,7 +238,7 @@ void DevServer::installRoutes() {
     auto bodyTooLarge = [&ctx](const httplib::Request& request, httplib::Response& response) {
         if (request.body.size() <= ctx.config.maxJsonBytes)
             return false;
-        replyJson(response, 413, rpcReply(kStatusMalformed, "request body too large"));
+        replyJson(response, 413, rpcReply(kStatusMalformed, "请求内容过大"));
         return true;
     };
     auto rpcRoute = [this, &ctx, bodyTooLarge](Endpoint endpoint, bool methodInPath) {
@@ -307,7 +316,7 @@ void DevServer::installRoutes() {
                  const std::string name = request.matches[1].str();
                  auto bytes = ctx.directory.file(name);
                  if (!bytes) {
-                     replyJson(response, 404, rpcReply("404", "no directory file " + name));
+                     replyJson(response, 404, rpcReply("404", "通讯录文件不存在: " + name));
                      return;
                  }
                  response.set_content(*bytes, name.ends_with(".zip") ? "application/zip"
@@ -348,7 +357,7 @@ void DevServer::installRoutes() {
                       replyJson(response, 500, rpcReply("1", expired.status().message()));
                       return;
                   }
-                  Json reply = rpcReply("0", "ok");
+                  Json reply = rpcReply("0", "成功");
                   reply["expired"] = *expired;
                   replyJson(response, 200, reply);
               });
@@ -370,7 +379,7 @@ void DevServer::installRoutes() {
             reply.body = rpcReply("-1", "failure injected by the test").dump();
         }
         ctx.hooks.addFailure(path, std::move(reply), times, skip);
-        replyJson(response, 200, rpcReply("0", "ok"));
+        replyJson(response, 200, rpcReply("0", "成功"));
     });
     // JSON replies of the matching paths leave mangled; without `how`, no
     // more are.
@@ -378,7 +387,7 @@ void DevServer::installRoutes() {
                                          httplib::Response& response) {
         if (!request.has_param("how")) {
             ctx.hooks.clearManglings();
-            replyJson(response, 200, rpcReply("0", "ok"));
+            replyJson(response, 200, rpcReply("0", "成功"));
             return;
         }
         const auto how = manglingNamed(request.get_param_value("how"));
@@ -392,7 +401,7 @@ void DevServer::installRoutes() {
             return;
         }
         ctx.hooks.addMangling(path, {*how, static_cast<std::uint32_t>(seed)}, times);
-        replyJson(response, 200, rpcReply("0", "ok"));
+        replyJson(response, 200, rpcReply("0", "成功"));
     });
     http.Post(
         "/_control/delay", [&ctx](const httplib::Request& request, httplib::Response& response) {
@@ -404,7 +413,7 @@ void DevServer::installRoutes() {
                 return;
             }
             ctx.hooks.addDelay(path, std::chrono::milliseconds(ms), times);
-            replyJson(response, 200, rpcReply("0", "ok"));
+            replyJson(response, 200, rpcReply("0", "成功"));
         });
     http.Post("/_control/cut", [&ctx](const httplib::Request& request,
                                       httplib::Response& response) {
@@ -412,7 +421,7 @@ void DevServer::installRoutes() {
         if (!rule)
             return;
         ctx.cuts.add(rule->path, rule->after, rule->times);
-        replyJson(response, 200, rpcReply("0", "ok"));
+        replyJson(response, 200, rpcReply("0", "成功"));
     });
     // The next matching download holds after `after` bytes until released.
     http.Post("/_control/throttle", [&ctx](const httplib::Request& request, httplib::Response& response) {
@@ -420,11 +429,11 @@ void DevServer::installRoutes() {
         if (!rule)
             return;
         ctx.throttles.add(rule->path, rule->after, rule->times);
-        replyJson(response, 200, rpcReply("0", "ok"));
+        replyJson(response, 200, rpcReply("0", "成功"));
     });
     http.Post("/_control/throttle/release", [&ctx](const httplib::Request&, httplib::Response& response) {
         ctx.throttles.releaseAll();
-        replyJson(response, 200, rpcReply("0", "ok"));
+        replyJson(response, 200, rpcReply("0", "成功"));
     });
     http.Post("/_control/directory/change",
               [&ctx](const httplib::Request& request, httplib::Response& response) {
@@ -433,16 +442,17 @@ void DevServer::installRoutes() {
                       replyJson(response, 400, rpcReply("1", time.status().message()));
                       return;
                   }
-                  Json reply = rpcReply("0", "ok");
+                  Json reply = rpcReply("0", "成功");
                   reply["nowtime"] = *time;
                   replyJson(response, 200, reply);
               });
     http.Post("/_control/directory/clear",
               [&ctx](const httplib::Request&, httplib::Response& response) {
                   ctx.directory.clear(ServerContext::nowSeconds());
-                  replyJson(response, 200, rpcReply("0", "ok"));
+                  replyJson(response, 200, rpcReply("0", "成功"));
               });
     addAccountControlRoutes(http, ctx);
+    addMicroblogRoutes(http, ctx);
     addMailRoutes(http, ctx);
     addWebPageRoutes(http);
     addRedPacketControlRoutes(http, ctx);
@@ -450,7 +460,7 @@ void DevServer::installRoutes() {
     addStatisticsRoutes(http, ctx);
     http.Get("/_control/requests",
              [&ctx](const httplib::Request& request, httplib::Response& response) {
-                 Json reply = rpcReply("0", "ok");
+                 Json reply = rpcReply("0", "成功");
                  reply["requests"] = ctx.hooks.journal(request.get_param_value("path"));
                  replyJson(response, 200, reply);
              });
@@ -463,7 +473,7 @@ void DevServer::installRoutes() {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
             std::string desc = response.status == 404
-                                   ? "no endpoint " + request.method + " " + request.path
+                                   ? "没有该接口: " + request.method + " " + request.path
                                    : "HTTP " + std::to_string(response.status);
             replyJson(response, response.status,
                       rpcReply(response.status == 404 ? kStatusUnknownMethod : "-1", desc));
@@ -471,7 +481,7 @@ void DevServer::installRoutes() {
         }));
     http.set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-            std::string what = "internal error";
+            std::string what = "服务器内部错误";
             try {
                 if (error)
                     std::rethrow_exception(error);

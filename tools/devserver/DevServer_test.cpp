@@ -612,10 +612,10 @@ TEST_F(DevServerTest, GroupSendFailures) {
     };
     const Case cases[] = {
         {kAlice, std::string(kBob) + "," + kCarol, "hi", kCarol},
-        {kAlice, "x@evil", "hi", "bad user name"},
-        {kAlice, "", "hi", "no recipients"},
-        {"13999999999", kBob, "hi", "unknown sender"},
-        {kAlice, kBob, "", "empty body"},
+        {kAlice, "x@evil", "hi", "无效的用户名"},
+        {kAlice, "", "hi", "没有接收人"},
+        {"13999999999", kBob, "hi", "发送人不存在"},
+        {kAlice, kBob, "", "消息内容为空"},
     };
     for (const Case& c : cases) {
         Reply reply = post("/plugins/contacts/apis",
@@ -967,6 +967,101 @@ TEST_F(DevServerTest, TheExpressionAddressServesThePackWithItsPicturesHere) {
     // Only the pack's own files.
     EXPECT_EQ(get("/dfs/download/M00/expression/..%2Faccounts.json").status, 404);
     EXPECT_EQ(get("/dfs/download/M00/expression/none.gif").status, 404);
+}
+
+// --- texts for people and the microblog sign-in -----------------------------------
+
+TEST_F(DevServerTest, FailureTextsAreInChineseAsTheOperatorsServersAnswer) {
+    struct Case {
+        const char* path;
+        Json body;
+        const char* status;
+        const char* desc;
+    };
+    const std::string rest = "/throwbill/CXF/rest/";
+    const Case cases[] = {
+        {"/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
+         envelope("m1_contact_voktlogin", {{"username", "008619900000000"}, {"password", "x"}}),
+         "2", "该手机号码尚未注册"},
+        {"/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
+         envelope("m1_contact_voktlogin", {{"username", std::string("0086") + kAlice},
+                                           {"password", "wrong"}}),
+         "3", "密码错误"},
+        {"/httpserver/auth/apis/m1_send_dynamic_pwd/v1.0",
+         envelope("m1_send_dynamic_pwd", {{"mobile", "19900000000"}}), "2", "该手机号码尚未注册"},
+        {"/httpserver/auth/apis/m1_send_verify_code/v1.0",
+         envelope("m1_send_verify_code", {{"mobile", "abc"}}), "2",
+         "缺少手机号码或格式不正确"},
+        {"/httpserver/auth/apis/m1_register_via_mobile/v1.0",
+         envelope("m1_register_via_mobile", {{"mobile", "008613912340000"}, {"verify_code", "1"}}),
+         "3", "验证码已失效"},
+        {"/httpserver/auth/apis/m1_auth_oaccount/v1.0",
+         envelope("m1_auth_oaccount", {{"account", "0000"}, {"opt", "0"}}), "2",
+         "该帐号尚未绑定手机号码"},
+        {"/httpserver/common/apis/m1_contact_nickname_query/v1.0",
+         envelope("m1_contact_nickname_query", {{"username", "19900000000"}}), "2", "帐号不存在"},
+        {"/plugins/contacts/apis",
+         envelope("m1_contact_p2p_send", {{"from_user", kAlice}, {"to_user", ""}, {"body", "hi"}}),
+         "1", "没有接收人"},
+        {"/plugins/controlchatroom/chatroomservlet",
+         envelope("m1_group_add", {{"username", kAlice}, {"subject", ""}}), "1",
+         "群组名称为空或过长"},
+        {"/throwbill/CXF/rest/staffservice/qrystaffroles", Json{{"phone_no", kAlice}}, "0013",
+         "缺少令牌"},
+        {"/httpserver/auth/apis/m1_contact_voktlogin/v1.0", envelope("m1_other"), "-32600",
+         "地址中的方法是 m1_contact_voktlogin，但\"type\"是 m1_other"},
+    };
+    for (const Case& c : cases) {
+        Reply reply = post(c.path, c.body);
+        EXPECT_EQ(reply.json["status"], c.status) << c.path << " " << reply.body;
+        EXPECT_EQ(reply.json["desc"], c.desc) << c.path;
+    }
+    // A business failure, behind a valid token.
+    Reply question = post(rest + "questionservice/handlequestion",
+                          Json{{"token", token(kAlice)}, {"phone_no", kAlice},
+                               {"question_id", "no-such-question"}, {"question_operation", "5"}});
+    EXPECT_EQ(question.json.value("desc", ""), "问题不存在") << question.body;
+}
+
+TEST_F(DevServerTest, AMicroblogAccountSignsInThroughItsBinding) {
+    auto authorise = [this](const char* platform, const char* name, const char* password) {
+        return post("/oauth/authorize",
+                    Json{{"platform", platform}, {"account", name}, {"password", password}});
+    };
+    auto accounts = [this](const Json& tokens) {
+        return post("/oauth/accounts", Json{{"tokens", tokens}});
+    };
+    auto query = [this](const std::string& usid, const char* opt) {
+        return post("/httpserver/auth/apis/m1_auth_oaccount/v1.0",
+                    envelope("m1_auth_oaccount", {{"account", usid}, {"opt", opt}}));
+    };
+
+    EXPECT_EQ(authorise("sina", "zhangwei@weibo.demo", "nope").json["code"], 401);
+    EXPECT_EQ(authorise("tencent", "zhangwei@weibo.demo", "123456").json["code"], 401);
+    EXPECT_EQ(authorise("facebook", "x", "y").status, 400);
+    Reply signedIn = authorise("sina", "zhangwei@weibo.demo", "123456");
+    ASSERT_EQ(signedIn.json["code"], 200) << signedIn.body;
+    const std::string token = signedIn.json["access_token"];
+
+    Reply found = accounts(Json{{"sina", token}, {"tencent", "T-unknown"}});
+    ASSERT_EQ(found.json["code"], 200) << found.body;
+    EXPECT_EQ(found.json["accounts"]["sina"]["usid"], "2810000001");
+    EXPECT_FALSE(found.json["accounts"].contains("tencent"));
+    EXPECT_EQ(accounts(Json{{"sina", "T-unknown"}}).json["code"], 401);
+    EXPECT_EQ(accounts(Json{{"tencent", token}}).json["code"], 401) << "a token of another platform";
+    EXPECT_EQ(post("/oauth/accounts", "[]").status, 400);
+
+    // The seed binds it to 13800000001, whose password signs in.
+    Reply bound = query("2810000001", "0");
+    ASSERT_EQ(bound.json["status"], "0") << bound.body;
+    EXPECT_EQ(bound.json["list"], Json::array({std::string("0086") + kAlice}));
+    EXPECT_EQ(bound.json["pwd"], "123456");
+    EXPECT_EQ(query("2810000099", "0").json["status"], "2");
+
+    // A reset drops the tokens and keeps the seed's bindings.
+    ASSERT_EQ(post("/_control/reset", "").status, 200);
+    EXPECT_EQ(accounts(Json{{"sina", token}}).json["code"], 401);
+    EXPECT_EQ(query("3920000002", "1").json["status"], "0");
 }
 
 }  // namespace

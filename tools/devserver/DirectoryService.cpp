@@ -270,19 +270,19 @@ Json DirectoryService::query(std::string_view lasttime, std::string_view phone, 
         return Json{{"status", status}, {"desc", desc}, {"result", std::move(result)}};
     };
     if (!knownAccount)
-        return answer("3", "no account for this number", Json::object());
+        return answer("3", "该手机号码尚未注册", Json::object());
 
     std::lock_guard lock(mutex_);
     const bool listed = std::any_of(records_.begin(), records_.end(), [&](const auto& entry) {
         return entry.first.first == 2 && textField(entry.second, "mobile") == phone;
     });
     if (cleared_ || !listed)
-        return answer("5", "no enterprise directory for this number", Json::object());
+        return answer("5", "该号码没有企业通讯录", Json::object());
 
     auto since = parseChinaCompactTime(lasttime);
     const bool full = lasttime == "0" || !since || *since < baseTime_;
     if (!full && *since >= latest_) {
-        return answer("0", "up to date",
+        return answer("0", "通讯录已是最新",
                       Json{{"sendnum", "0"},
                            {"filesize", "0"},
                            {"filedir", ""},
@@ -318,7 +318,7 @@ Json DirectoryService::query(std::string_view lasttime, std::string_view phone, 
             count += change.records;
         }
     }
-    return answer("0", "ok", fileListLocked(texts, baseUrl, count));
+    return answer("0", "成功", fileListLocked(texts, baseUrl, count));
 }
 
 std::optional<std::string> DirectoryService::file(std::string_view name) const {

@@ -30,7 +30,7 @@ void handleExpressionPack(ServerContext& context, httplib::Response& response,
                              : foundation::Result<std::string>(path.status());
     if (!bytes.isOk()) {
         response.status = 404;
-        response.set_content(rpcReply("404", "no such expression file").dump(),
+        response.set_content(rpcReply("404", "表情文件不存在").dump(),
                              "application/json");
         return;
     }

@@ -178,7 +178,7 @@ void handleDownload(ServerContext& context, const httplib::Request& request,
     auto in = std::make_shared<std::ifstream>(file->path, std::ios::binary);
     if (!*in) {
         response.status = 500;
-        response.set_content(rpcReply("500", "cannot read the file").dump(), "application/json");
+        response.set_content(rpcReply("500", "无法读取文件").dump(), "application/json");
         return;
     }
     // Stored files never change under their id; the tag still lets a client

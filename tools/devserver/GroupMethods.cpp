@@ -71,12 +71,12 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         const std::string subject = textField(call.params, "subject");
         const std::string creator = textField(call.params, "creator");
         if (subject.empty() || subject.size() > kMaxSubjectBytes)
-            return rpcReply("1", "missing or overlong subject");
+            return rpcReply("1", "群组名称为空或过长");
         if (!context.accounts.snapshot()->findByMobile(creator))
-            return rpcReply("2", "no account for the creator");
+            return rpcReply("2", "创建人帐号不存在");
         std::string prefix = textField(call.params, "group_prefix");
         if (!prefix.empty() && !isSafeNode(prefix))
-            return rpcReply("1", "malformed group_prefix");
+            return rpcReply("1", "group_prefix格式不正确");
         const std::string room = context.users.createRoom(prefix, creator, subject);
         const std::string creatorJid = creator + "@" + context.config.xmppDomain;
         context.users.addMember(room, creatorJid);
@@ -90,7 +90,7 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
                 std::fprintf(stderr, "devserver: subject of %s: %s\n", room.c_str(),
                              status.message().c_str());
         }
-        Json reply = rpcReply("0", "room created");
+        Json reply = rpcReply("0", "群组已创建");
         reply["groupId"] = room;
         return reply;
     });
@@ -98,17 +98,17 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
     table.add("m1_chatroom_member_add", {Endpoint::kRoomControl}, [&context](const RpcCall& call) {
         const std::string room = roomNode(context, textField(call.params, "roomJID"));
         if (room.empty())
-            return rpcReply("1", "roomJID is not a room of this server");
+            return rpcReply("1", "roomJID不是本服务器的群组");
         if (!isUserJid(context, textField(call.params, "userJID")))
-            return rpcReply("1", "userJID is not a user of this server");
+            return rpcReply("1", "userJID不是本服务器的用户");
         auto list = call.params.find("memberlist");
         if (list == call.params.end() || !list->is_array() || list->size() > kMaxMembers)
-            return rpcReply("1", "missing or overlong memberlist");
+            return rpcReply("1", "成员列表为空或过长");
         std::vector<std::string> members;
         for (const Json& entry : *list) {
             const std::string jid = textField(entry, "memberJID");
             if (!isUserJid(context, jid) || textField(entry, "role") != "member")
-                return rpcReply("1", "a member entry is malformed");
+                return rpcReply("1", "成员格式不正确");
             members.push_back(jid);
         }
         for (const auto& jid : members) {
@@ -117,16 +117,16 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         }
         announceMembers(context, room, context.users.roomMembers(room),
                         textField(call.params, "userJID"), members, "invite");
-        return rpcReply("0", "members added");
+        return rpcReply("0", "成员已添加");
     });
 
     table.add("m1_chatroom_leave", {Endpoint::kRoomControl}, [&context](const RpcCall& call) {
         const std::string room = roomNode(context, textField(call.params, "roomJID"));
         const std::string member = textField(call.params, "memberJID");
         if (room.empty() || !isUserJid(context, member))
-            return rpcReply("1", "roomJID or memberJID is malformed");
+            return rpcReply("1", "roomJID或memberJID格式不正确");
         if (!context.users.removeMember(room, member))
-            return rpcReply("1", "not a member of this room");
+            return rpcReply("1", "不是该群组的成员");
         // The messaging server forgets the member too: no more of the room's
         // messages, and no way back in.
         grant(context, room, member, "none");
@@ -137,7 +137,7 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         Json recipients = context.users.roomMembers(room);
         recipients.push_back(member);
         announceMembers(context, room, recipients, actor, {member}, "kick");
-        return rpcReply("0", "member removed");
+        return rpcReply("0", "成员已移除");
     });
 }
 

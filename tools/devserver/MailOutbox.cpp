@@ -38,47 +38,47 @@ MailOutbox::Reply MailOutbox::receive(std::string_view request,
     auto refuse = [](const std::string& why) { return Reply{400, rpcReply("2", why)}; };
     auto parsed = foundation::parseBoundedJson(request, limits);
     if (!parsed || !parsed->is_object())
-        return refuse("the body must be a JSON object");
+        return refuse("请求内容必须是JSON对象");
     const Json& in = *parsed;
     for (const char* key : {"from", "subject", "body"}) {
         if (!isString(in, key))
-            return refuse(std::string(key) + " must be a string");
+            return refuse(std::string(key) + "必须是文本");
     }
     Mail mail;
     mail.from = in.value("from", std::string());
     if (!foundation::isMailAddress(mail.from))
-        return refuse("missing or malformed from");
+        return refuse("发送号码为空或格式不正确");
     if (!in.contains("to") || !in["to"].is_array() || in["to"].empty() ||
         in["to"].size() > kMaxRecipients)
-        return refuse("to must list 1 to " + std::to_string(kMaxRecipients) + " addresses");
+        return refuse("收件人须为1到" + std::to_string(kMaxRecipients) + "个地址");
     for (const Json& to : in["to"]) {
         if (!to.is_string() || !foundation::isMailAddress(to.get<std::string>()))
-            return refuse("malformed address in to");
+            return refuse("收件人地址格式不正确");
         mail.to.push_back(to.get<std::string>());
     }
     mail.subject = in.value("subject", std::string());
     mail.body = in.value("body", std::string());
     if (mail.subject.size() > kMaxSubjectBytes || mail.body.size() > kMaxBodyBytes)
-        return refuse("oversized subject or body");
+        return refuse("主题或正文过长");
     if (in.contains("isHTML")) {
         if (!in["isHTML"].is_boolean())
-            return refuse("isHTML must be true or false");
+            return refuse("isHTML必须是true或false");
         mail.isHTML = in["isHTML"].get<bool>();
     }
     if (in.contains("attachments")) {
         const Json& list = in["attachments"];
         if (!list.is_array() || list.size() > kMaxAttachments)
-            return refuse("attachments must list at most " + std::to_string(kMaxAttachments));
+            return refuse("附件最多可有" + std::to_string(kMaxAttachments));
         for (const Json& a : list) {
             if (!a.is_object() || !isString(a, "name") || !isString(a, "type") ||
                 !isString(a, "data"))
-                return refuse("malformed attachment");
+                return refuse("附件格式不正确");
             auto name = foundation::safeFileName(a.value("name", std::string()));
             if (!name)
-                return refuse("unsafe attachment name");
+                return refuse("附件名称不安全");
             auto data = foundation::base64Decode(a.value("data", std::string()));
             if (!data)
-                return refuse("attachment data is not Base64");
+                return refuse("附件数据不是Base64编码");
             mail.attachments.push_back({*name, a.value("type", std::string()), data->size()});
         }
     }
@@ -87,7 +87,7 @@ MailOutbox::Reply MailOutbox::receive(std::string_view request,
     mails_.push_back(std::move(mail));
     while (mails_.size() > kMaxKept)
         mails_.pop_front();
-    return {200, rpcReply("0", "delivered")};
+    return {200, rpcReply("0", "已送达")};
 }
 
 Json MailOutbox::sent(std::string_view to) const {
@@ -117,7 +117,7 @@ void addMailRoutes(httplib::Server& http, ServerContext& context) {
     });
     http.Get("/_control/mail", [&context](const httplib::Request& request,
                                           httplib::Response& response) {
-        Json reply = rpcReply("0", "ok");
+        Json reply = rpcReply("0", "成功");
         reply["mails"] = context.mail.sent(request.get_param_value("to"));
         response.status = 200;
         response.set_content(reply.dump(-1, ' ', false, Json::error_handler_t::replace),

@@ -61,29 +61,29 @@ Json groupSend(const RpcCall& call, ServerContext& context) {
         device = "99";
 
     if (!isSafeNode(from))
-        return rpcReply("1", "from_user is not a user name");
+        return rpcReply("1", "from_user不是有效的用户名");
     if (!context.accounts.snapshot()->findByUsername(from)) {
-        return rpcReply("1", "unknown sender " + from);
+        return rpcReply("1", "发送人不存在: " + from);
     }
     if (body.empty())
-        return rpcReply("1", "empty body");
+        return rpcReply("1", "消息内容为空");
     if (body.size() > kMaxBodyBytes)
-        return rpcReply("1", "body too long");
+        return rpcReply("1", "消息内容过长");
 
     std::vector<std::string> recipients;
     std::set<std::string> seen;
     for (std::string& to : splitCommas(textField(call.params, "to_user"))) {
         if (!isSafeNode(to))
-            return rpcReply("1", "to_user holds a bad user name");
+            return rpcReply("1", "to_user中有无效的用户名");
         if (seen.insert(to).second)
             recipients.push_back(std::move(to));
     }
     if (recipients.empty())
-        return rpcReply("1", "no recipients");
+        return rpcReply("1", "没有接收人");
     if (recipients.size() > kMaxGroupSendRecipients)
-        return rpcReply("1", "too many recipients");
+        return rpcReply("1", "接收人过多");
     if (!context.prosody.configured())
-        return rpcReply("1", "no messaging server configured");
+        return rpcReply("1", "未配置消息服务器");
 
     const std::string& domain = context.config.xmppDomain;
     // The children a phone puts after the body of a chat message.
@@ -105,8 +105,8 @@ Json groupSend(const RpcCall& call, ServerContext& context) {
         }
     }
     if (!failures.empty())
-        return rpcReply("1", "not delivered to " + failures);
-    return rpcReply("0", "sent to " + std::to_string(recipients.size()));
+        return rpcReply("1", "未能送达: " + failures);
+    return rpcReply("0", "已发送, 人数: " + std::to_string(recipients.size()));
 }
 
 // The user's messaging node from the mobile the phone sends.
@@ -123,13 +123,13 @@ Result<TimeWindow> windowOf(std::string_view start, std::string_view end) {
     if (!start.empty()) {
         auto from = parseChinaCompactTime(start);
         if (!from)
-            return Status::error("bad start time " + std::string(start));
+            return Status::error("开始时间无效: " + std::string(start));
         window.from = *from;
     }
     if (!end.empty()) {
         auto to = parseChinaCompactTime(end);
         if (!to)
-            return Status::error("bad end time " + std::string(end));
+            return Status::error("结束时间无效: " + std::string(end));
         window.to = *to;
     }
     return window;
@@ -174,7 +174,7 @@ Result<std::vector<ArchivedMessage>> messagesFor(const ServerContext& context, S
 Json historyReply(ServerContext& context, Scope scope, const std::string& user,
                   const std::string& peerOrRoom, const TimeWindow& window) {
     if (!context.prosody.configured())
-        return rpcReply("1", "no messaging server configured");
+        return rpcReply("1", "未配置消息服务器");
     auto messages = messagesFor(context, scope, user, peerOrRoom, window.from);
     if (!messages)
         return rpcReply("1", messages.status().message());
@@ -216,7 +216,7 @@ Json historyReply(ServerContext& context, Scope scope, const std::string& user,
     if (auto stored = context.files.adopt(scratch, *fileId); !stored) {
         return rpcReply("1", stored.message());
     }
-    Json reply = rpcReply("0", "ok");
+    Json reply = rpcReply("0", "成功");
     reply["file_url"] = context.baseUrl + "dfs/download/M00" + FileStore::downloadPathOf(*fileId);
     return reply;
 }
@@ -231,7 +231,7 @@ void addMessageMethods(RpcTable& table, ServerContext& context) {
         std::string user = userNode(context, textField(call.params, "username"));
         std::string peer = textField(call.params, "relator");
         if (!isSafeNode(user) || !isSafeNode(peer))
-            return rpcReply("1", "bad username or relator");
+            return rpcReply("1", "用户名或对方帐号无效");
         auto window =
             windowOf(textField(call.params, "start_time"), textField(call.params, "end_time"));
         if (!window)
@@ -243,7 +243,7 @@ void addMessageMethods(RpcTable& table, ServerContext& context) {
         std::string user = userNode(context, textField(call.params, "username"));
         std::string room(nodeOf(textField(call.params, "groupId")));
         if (!isSafeNode(user) || !isSafeNode(room))
-            return rpcReply("1", "bad username or groupId");
+            return rpcReply("1", "用户名或群组无效");
         auto window =
             windowOf(textField(call.params, "startTime"), textField(call.params, "endTime"));
         if (!window)
@@ -254,7 +254,7 @@ void addMessageMethods(RpcTable& table, ServerContext& context) {
     table.add("download_msg", {Endpoint::kImServer}, [&context](const RpcCall& call) {
         std::string user = userNode(context, textField(call.params, "username"));
         if (!isSafeNode(user))
-            return rpcReply("1", "bad username");
+            return rpcReply("1", "用户名无效");
         auto window =
             windowOf(textField(call.params, "start_time"), textField(call.params, "end_time"));
         if (!window)

@@ -5,7 +5,9 @@
 //
 // Failure codes: "1" a request the server cannot use (a missing or malformed
 // member), "2" an unknown number or a wrong verification code, "3" a wrong
-// password, "5" a number that is already registered.
+// password, "5" a number that is already registered. The binding query
+// (m1_auth_oaccount) answers "0" with the bound number and its password, or
+// "2" for an account bound to no number.
 
 #include <algorithm>
 #include <set>
@@ -44,7 +46,7 @@ std::string sealedPassword(std::string_view plain, std::string_view key) {
 }
 
 Json missing(std::string_view member) {
-    return rpcReply("1", "missing or malformed " + std::string(member));
+    return rpcReply("1", "缺少参数或参数格式不正确: " + std::string(member));
 }
 
 const Account* accountOf(const ServerContext& context, const std::string& name,
@@ -73,7 +75,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         const std::string mobile = textField(call.params, "mobile");
         if (!isNumber(nationalForm(mobile)))
             return missing("mobile");
-        return rpcReply("0", "the code was sent");
+        return rpcReply("0", "验证码已发送");
     });
 
     table.add("m1_register_via_mobile", {Endpoint::kAuth}, [&context](const RpcCall& call) {
@@ -81,14 +83,14 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         if (!isNumber(mobile))
             return missing("mobile");
         if (textField(call.params, "verify_code") != UserState::verifyCodeFor(mobile))
-            return rpcReply("2", "wrong verification code");
+            return rpcReply("2", "验证码错误");
         if (context.accounts.snapshot()->findByMobile(mobile) ||
             context.users.isRegistered(mobile)) {
-            return rpcReply("5", "this number is already registered");
+            return rpcReply("5", "该手机号码已注册");
         }
         const std::string password = randomDigits(6);
         context.users.setPassword(mobile, password);
-        Json reply = rpcReply("0", "registered");
+        Json reply = rpcReply("0", "注册成功");
         reply["password"] = password;
         return reply;
     });
@@ -97,25 +99,25 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
-            return rpcReply("2", "no account for this number");
+            return rpcReply("2", "该手机号码尚未注册");
         if (textField(call.params, "verify_code") != UserState::verifyCodeFor(account->mobile))
-            return rpcReply("3", "wrong verification code");
+            return rpcReply("3", "验证码错误");
         context.users.setPassword(account->mobile, randomDigits(6));
-        return rpcReply("0", "a new password was sent");
+        return rpcReply("0", "新密码已通过短信发送");
     });
 
     table.add("m1_contact_updatePwd", {Endpoint::kContactsPlugin}, [&context](const RpcCall& call) {
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
-            return rpcReply("2", "no account for this name");
+            return rpcReply("2", "帐号不存在");
         const std::string next = textField(call.params, "new_password");
         if (next.empty() || next.size() > 64)
             return missing("new_password");
         if (textField(call.params, "password") != currentPassword(context, *account))
-            return rpcReply("3", "wrong password");
+            return rpcReply("3", "密码错误");
         context.users.setPassword(account->mobile, next);
-        Json reply = rpcReply("0", "password changed");
+        Json reply = rpcReply("0", "密码修改成功");
         reply["im_username"] = account->username;
         reply["im_pwd"] = sealedPassword(account->xmppPassword, context.config.imPasswordKey);
         reply["sip_username"] = account->sipUsername;
@@ -128,43 +130,29 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         if (!isNumber(mobile))
             return missing("mobile");
         if (!context.accounts.snapshot()->findByMobile(mobile))
-            return rpcReply("2", "no account for this number");
-        return rpcReply("0", "a one-time password was sent");
+            return rpcReply("2", "该手机号码尚未注册");
+        return rpcReply("0", "动态密码已发送");
     });
 
     // ----- Accounts of other platforms -----
     table.add("m1_auth_oaccount", {Endpoint::kAuth}, [&context](const RpcCall& call) {
         const std::string account = textField(call.params, "account");
         const std::string opt = textField(call.params, "opt");
-        if (account.empty() || opt.empty())
-            return missing("account");
+        if (account.empty() || account.size() > 64 || (opt != "0" && opt != "1"))
+            return missing("account, opt");
         auto mobile = context.users.boundMobile(account, opt);
-        if (!mobile)
-            return rpcReply("1", "this account is not bound");
         std::shared_ptr<const Accounts> keep;
-        const Account* bound = accountOf(context, *mobile, keep);
-        Json reply = rpcReply("0", "bound");
-        reply["list"] = Json::array({*mobile});
-        if (bound)
-            reply["pwd"] = currentPassword(context, *bound);
-        return reply;
-    });
-
-    table.add("m1_banding_oaccount", {Endpoint::kAuth}, [&context](const RpcCall& call) {
-        const std::string account = textField(call.params, "account");
-        const std::string opt = textField(call.params, "opt");
-        const std::string mobile = nationalForm(textField(call.params, "mobile"));
-        if (account.empty() || opt.empty() || !isNumber(mobile))
-            return missing("account, opt or mobile");
-        if (textField(call.params, "ver_code") != UserState::verifyCodeFor(mobile))
-            return rpcReply("2", "wrong verification code");
-        std::shared_ptr<const Accounts> keep;
-        const Account* owner = accountOf(context, mobile, keep);
-        if (!owner)
-            return rpcReply("3", "no account for this number");
-        context.users.bind(account, opt, mobile);
-        Json reply = rpcReply("0", "bound");
-        reply["pwd"] = currentPassword(context, *owner);
+        const Account* bound = mobile ? accountOf(context, *mobile, keep) : nullptr;
+        if (!bound)
+            return rpcReply("2", "该帐号尚未绑定手机号码");
+        Json reply = rpcReply("0", "该帐号已绑定手机号码");
+        // The bound number as the user name it signs in with: "00", the
+        // dialling code and the number.
+        const std::string code = bound->countryCode.empty() ? "86" : bound->countryCode;
+        reply["list"] = Json::array(
+            {"00" + (bound->mobile.starts_with(code) && code != "86" ? bound->mobile
+                                                                     : code + bound->mobile)});
+        reply["pwd"] = currentPassword(context, *bound);
         return reply;
     });
 
@@ -173,20 +161,20 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
-            return rpcReply("2", "no account for this name");
+            return rpcReply("2", "帐号不存在");
         const std::string nickname = textField(call.params, "nickname");
         if (nickname.empty() || nickname.size() > kMaxNicknameBytes)
             return missing("nickname");
         context.users.setNickname(account->mobile, nickname);
-        return rpcReply("0", "nickname changed");
+        return rpcReply("0", "昵称修改成功");
     });
 
     table.add("m1_contact_nickname_query", {Endpoint::kCommon}, [&context](const RpcCall& call) {
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
-            return rpcReply("2", "no account for this name");
-        Json reply = rpcReply("0", "ok");
+            return rpcReply("2", "帐号不存在");
+        Json reply = rpcReply("0", "成功");
         reply["nickname"] = context.users.nickname(account->mobile).value_or(account->nickname);
         return reply;
     });
@@ -195,8 +183,8 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
-            return rpcReply("2", "no account for this name");
-        Json reply = rpcReply("0", "ok");
+            return rpcReply("2", "帐号不存在");
+        Json reply = rpcReply("0", "成功");
         reply["labels"] = account->labels;
         return reply;
     });
@@ -215,7 +203,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
             if (const Account* account = accounts->findByMobile(mobile))
                 found.push_back({{"mobile", account->mobile}, {"label", account->labels}});
         }
-        Json reply = rpcReply("0", "ok");
+        Json reply = rpcReply("0", "成功");
         reply["meblist"] = std::move(found);
         return reply;
     });
@@ -225,7 +213,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
-            return rpcReply("2", "no account for this name");
+            return rpcReply("2", "帐号不存在");
         Photo photo{textField(call.params, "photo_type"), textField(call.params, "photo_content"),
                     chinaCompactTime(ServerContext::nowSeconds())};
         if (!isPhotoType(photo.type))
@@ -234,7 +222,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
             !foundation::base64Decode(photo.content)) {
             return missing("photo_content");
         }
-        Json reply = rpcReply("0", "photo stored");
+        Json reply = rpcReply("0", "头像上传成功");
         reply["timestamp"] = photo.timestamp;
         context.users.setPhoto(account->mobile, std::move(photo));
         return reply;
@@ -244,11 +232,11 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
-            return rpcReply("2", "no account for this name");
+            return rpcReply("2", "帐号不存在");
         auto photo = context.users.photo(account->mobile);
         // "0": the server holds a newer photo than the phone's time stamp.
         const bool newer = photo && photo->timestamp != textField(call.params, "timestamp");
-        Json reply = rpcReply("0", "ok");
+        Json reply = rpcReply("0", "成功");
         reply["flag"] = newer ? "0" : "1";
         return reply;
     });
@@ -257,11 +245,11 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
-            return rpcReply("2", "no account for this name");
+            return rpcReply("2", "帐号不存在");
         auto photo = context.users.photo(account->mobile);
         if (!photo)
-            return rpcReply("1", "no photo");
-        Json reply = rpcReply("0", "ok");
+            return rpcReply("1", "没有头像");
+        Json reply = rpcReply("0", "成功");
         reply["photo_type"] = photo->type;
         reply["photo_content"] = photo->content;
         reply["timestamp"] = photo->timestamp;
@@ -270,7 +258,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
 
     // ----- Terminal calls -----
     table.add("get_terminal_cstm", {Endpoint::kContact}, [](const RpcCall& call) {
-        Json reply = rpcReply("0", "no newer package");
+        Json reply = rpcReply("0", "没有新的背景图片");
         reply["currVersion"] = textField(call.params, "currVersion").empty()
                                    ? std::string("0")
                                    : textField(call.params, "currVersion");
@@ -291,7 +279,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
                        {"resource", textField(call.params, "resource")},
                        {"optime", chinaDateTime(now)},
                        {"optime_compact", chinaCompactTime(now)}});
-        return rpcReply("0", "ok");
+        return rpcReply("0", "成功");
     });
 
     table.add("get_msg_status", {Endpoint::kContact}, [&context](const RpcCall& call) {
@@ -306,7 +294,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
                            "|||relation_id=" + op.value("relation_id", "") +
                            "|||optime=" + op.value("optime", ""));
         }
-        Json reply = rpcReply("0", "ok");
+        Json reply = rpcReply("0", "成功");
         reply["queryTime"] = chinaCompactTime(ServerContext::nowSeconds());
         reply["data"] = std::move(data);
         return reply;
@@ -315,7 +303,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
     table.add("download_lately_msg", {Endpoint::kImServer}, [](const RpcCall& call) {
         if (textField(call.params, "username").empty())
             return missing("username");
-        Json reply = rpcReply("0", "no recent messages");
+        Json reply = rpcReply("0", "没有最近的消息");
         reply["file_url"] = "";
         return reply;
     });
@@ -323,7 +311,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
     // ----- Contacts plug-in: welcome picture, registration status -----
     table.add("m1_contact_bg", {Endpoint::kContactsPlugin}, [&context](const RpcCall& call) {
         const std::string type = textField(call.params, "device_type");
-        Json reply = rpcReply("0", "ok");
+        Json reply = rpcReply("0", "成功");
         reply["url"] = context.baseUrl + "dfs/download/M00/welcome/" +
                        (type == "pad" ? "bg_pad.jpg" : "bg_phone.jpg");
         reply["switch"] = "0";
@@ -340,7 +328,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
             if (item.is_string() && accounts->findByMobile(nationalForm(item.get<std::string>())))
                 registered.insert(item.get<std::string>());
         }
-        Json reply = rpcReply("0", "ok");
+        Json reply = rpcReply("0", "成功");
         reply["userlist"] = std::vector<std::string>(registered.begin(), registered.end());
         return reply;
     });
@@ -348,8 +336,8 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
     table.add("get_expression_url", {Endpoint::kAuth}, [&context](const RpcCall& call) {
         const std::string mobile = textField(call.params, "mobile");
         if (!context.accounts.snapshot()->findByMobile(nationalForm(mobile)))
-            return rpcReply("1", "no account for this number");
-        Json reply = rpcReply("0", "ok");
+            return rpcReply("1", "该手机号码尚未注册");
+        Json reply = rpcReply("0", "成功");
         reply["url"] = context.baseUrl + "dfs/download/M00/expression/exprfile.txt";
         return reply;
     });

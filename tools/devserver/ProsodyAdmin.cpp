@@ -43,8 +43,8 @@ std::unique_ptr<httplib::Client> makeClient(const std::string& baseUrl) {
 
 std::string describe(const httplib::Result& result) {
     if (!result)
-        return "no answer from the messaging server (" + httplib::to_string(result.error()) + ")";
-    return "the messaging server answered HTTP " + std::to_string(result->status);
+        return "消息服务器没有响应 (" + httplib::to_string(result.error()) + ")";
+    return "消息服务器回答 HTTP " + std::to_string(result->status);
 }
 
 }  // namespace
@@ -52,16 +52,16 @@ std::string describe(const httplib::Result& result) {
 Result<std::vector<RoomInfo>> parseRooms(const Json& reply) {
     const Json* list = listIn(reply, "rooms");
     if (!list)
-        return Status::error("the room list is not a JSON array");
+        return Status::error("消息服务器的群组列表格式不正确");
     std::vector<RoomInfo> rooms;
     for (const Json& item : *list) {
         if (!item.is_object())
-            return Status::error("a room entry is not an object");
+            return Status::error("消息服务器的群组条目格式不正确");
         RoomInfo room;
         room.jid = bare(textField(item, "jid"));
         room.name = textField(item, "name");
         if (room.jid.empty())
-            return Status::error("a room entry has no jid");
+            return Status::error("消息服务器的群组条目缺少jid");
         auto members = item.find("members");
         if (members == item.end())
             members = item.find("affiliations");
@@ -86,11 +86,11 @@ Result<std::vector<RoomInfo>> parseRooms(const Json& reply) {
 Result<std::vector<ArchivedMessage>> parseArchive(const Json& reply) {
     const Json* list = listIn(reply, "messages");
     if (!list)
-        return Status::error("the archive is not a JSON array");
+        return Status::error("消息服务器的消息记录格式不正确");
     std::vector<ArchivedMessage> messages;
     for (const Json& item : *list) {
         if (!item.is_object())
-            return Status::error("an archive entry is not an object");
+            return Status::error("消息服务器的消息记录条目格式不正确");
         ArchivedMessage m;
         m.from = textField(item, "from");
         m.to = textField(item, "to");
@@ -99,7 +99,7 @@ Result<std::vector<ArchivedMessage>> parseArchive(const Json& reply) {
         m.body = textField(item, "body");
         auto stamp = parseStamp(textField(item, "stamp"));
         if (!stamp)
-            return Status::error("an archive entry has no readable stamp");
+            return Status::error("消息服务器的消息记录条目缺少时间");
         m.stamp = *stamp;
         messages.push_back(std::move(m));
     }
@@ -114,20 +114,20 @@ ProsodyAdmin::ProsodyAdmin(std::string baseUrl, std::string secret)
 
 Result<Json> ProsodyAdmin::get(const std::string& pathAndQuery) const {
     if (!configured())
-        return Status::error("no messaging server admin API configured");
+        return Status::error("未配置消息服务器管理接口");
     auto client = makeClient(baseUrl_);
     auto result = client->Get(pathAndQuery.c_str(), {{"X-Kovara-Secret", secret_}});
     if (!result || result->status != 200)
         return Status::error(describe(result));
     auto json = parseBoundedJson(result->body, JsonLimits{kMaxReplyBytes, 32});
     if (!json)
-        return Status::error("the messaging server's answer: " + json.status().message());
+        return Status::error("消息服务器的回答: " + json.status().message());
     return json;
 }
 
 Result<Json> ProsodyAdmin::post(const std::string& path, const Json& body) const {
     if (!configured())
-        return Status::error("no messaging server admin API configured");
+        return Status::error("未配置消息服务器管理接口");
     auto client = makeClient(baseUrl_);
     auto result =
         client->Post(path.c_str(), {{"X-Kovara-Secret", secret_}},
@@ -136,7 +136,7 @@ Result<Json> ProsodyAdmin::post(const std::string& path, const Json& body) const
         return Status::error(describe(result));
     auto json = parseBoundedJson(result->body, JsonLimits{});
     if (!json)
-        return Status::error("the messaging server's answer: " + json.status().message());
+        return Status::error("消息服务器的回答: " + json.status().message());
     return json;
 }
 
@@ -187,7 +187,7 @@ Result<std::vector<ArchivedMessage>> ProsodyAdmin::archive(std::string_view bare
 
 Status ProsodyAdmin::send(const OutgoingMessage& message) const {
     if (!configured())
-        return Status::error("no messaging server admin API configured");
+        return Status::error("未配置消息服务器管理接口");
     Json body = {{"from", message.from},
                  {"to", message.to},
                  {"type", message.type},
@@ -204,14 +204,14 @@ Status ProsodyAdmin::send(const OutgoingMessage& message) const {
     auto reply = parseBoundedJson(result->body, JsonLimits{});
     if (reply && reply->is_object() && reply->contains("status") &&
         textField(*reply, "status") != "0") {
-        return Status::error("the messaging server refused the message: " + result->body);
+        return Status::error("消息服务器拒绝了该消息: " + result->body);
     }
     return Status::ok();
 }
 
 Status ProsodyAdmin::createUser(std::string_view username, std::string_view password) const {
     if (!configured())
-        return Status::error("no messaging server admin API configured");
+        return Status::error("未配置消息服务器管理接口");
     Json body = {{"username", std::string(username)}, {"password", std::string(password)}};
     auto client = makeClient(baseUrl_);
     auto result = client->Post("/kovara/users", {{"X-Kovara-Secret", secret_}}, body.dump(),

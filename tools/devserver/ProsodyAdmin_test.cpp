@@ -49,7 +49,7 @@ TEST(ProsodyAdminTest, UnconfiguredClientSaysSo) {
     EXPECT_FALSE(admin.configured());
     auto rooms = admin.rooms();
     ASSERT_FALSE(rooms.isOk());
-    EXPECT_NE(rooms.status().message().find("no messaging server"), std::string::npos);
+    EXPECT_NE(rooms.status().message().find("未配置消息服务器"), std::string::npos);
     EXPECT_FALSE(admin.send({}).isOk());
 }
 

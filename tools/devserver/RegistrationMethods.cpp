@@ -6,14 +6,22 @@
 // added after them.
 //
 // Verification-code replies: "0" sent, "2" a number the server cannot use,
-// "3" a code was sent within the last minute. Registration: "0" created
+// "3" a code was sent within the last minute, "4" the number's region gets
+// no verification SMS (seed/sms.json; the phone then offers one-key
+// registration). Registration: "0" created
 // (with "password"), "2" a bad number, "3" the code expired (or none was
 // sent), "4" a wrong code, "5" the number is registered. Recovery: "0" the
 // new password was texted, "2" no such account, "3" a password was texted
 // within the last minute, "4" a wrong code, "5" the code expired. Nickname:
-// "2" no such account, "3" too long, "4" another account has it.
+// "2" no such account, "3" too long, "4" another account has it. Binding an
+// account of another platform: "0" bound (with "pwd", the password to sign
+// in with; a number without an account gets one, as registration makes it),
+// "1" a malformed request, "2" a wrong code, "3" an expired code.
 
 #include <algorithm>
+
+#include "platform/foundation/BoundedJson.h"
+#include "platform/foundation/FileManager.h"
 
 #include "tools/devserver/AccountControl.h"
 #include "tools/devserver/Methods.h"
@@ -131,7 +139,7 @@ IssuedAccount issueAccount(ServerContext& context, const PhoneNumber& number) {
         // number, which the phone then uses to sign in.
         const std::string password = randomDigits(6);
         context.users.setPassword(existing->mobile, password);
-        return {"5", "this number is already registered", password};
+        return {"5", "该手机号码已注册", password};
     }
     Account account;
     account.username = mobile;
@@ -144,32 +152,32 @@ IssuedAccount issueAccount(ServerContext& context, const PhoneNumber& number) {
     account.isBinding = "0";
     account.profile = Json::object();
     if (!isSafeNode(account.username))
-        return {"2", "this number cannot be an account", ""};
+        return {"2", "该号码不能注册为帐号", ""};
     // The messaging user comes first: an account that cannot chat is no account.
     if (context.prosody.configured()) {
         if (auto made = context.prosody.createUser(account.username, account.xmppPassword);
             !made) {
-            return {"1", "the messaging server refused the account: " + made.message(), ""};
+            return {"1", "消息服务器拒绝创建该帐号: " + made.message(), ""};
         }
     }
     const std::string password = account.password;
     if (!context.accounts.add(std::move(account)))
-        return {"5", "this number is already registered", ""};
-    return {"0", "registered", password};
+        return {"5", "该手机号码已注册", ""};
+    return {"0", "注册成功", password};
 }
 
 Json registerAccount(ServerContext& context, const RpcCall& call) {
     const std::string sentTo = textField(call.params, "mobile");
     auto number = readNumber(sentTo);
     if (!number)
-        return rpcReply("2", "missing or malformed mobile");
+        return rpcReply("2", "缺少手机号码或格式不正确");
     const std::string mobile = accountMobile(*number);
     switch (context.codes.take(mobile, textField(call.params, "verify_code"),
                                ServerContext::nowSeconds())) {
         case VerificationCodes::Check::kExpired:
-            return rpcReply("3", "the verification code expired");
+            return rpcReply("3", "验证码已失效");
         case VerificationCodes::Check::kWrong:
-            return rpcReply("4", "wrong verification code");
+            return rpcReply("4", "验证码错误");
         case VerificationCodes::Check::kAccepted:
             break;
     }
@@ -187,13 +195,15 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
         const std::string sentTo = textField(call.params, "mobile");
         auto number = readNumber(sentTo);
         if (!number)
-            return rpcReply("2", "missing or malformed mobile");
+            return rpcReply("2", "缺少手机号码或格式不正确");
+        if (context.smsUnreachable.count(accountMobile(*number)))
+            return rpcReply("4", "您所在的地区无法接收验证码短信");
         const auto now = ServerContext::nowSeconds();
         auto code = context.codes.issue(accountMobile(*number), now);
         if (!code)
-            return rpcReply("3", "a code was sent less than a minute ago");
+            return rpcReply("3", "验证码已经发送，请一分钟后再试");
         context.sms.send(sentTo, "【Kerul】您的验证码是" + *code + "，5分钟内有效。", now);
-        return rpcReply("0", "the code was sent");
+        return rpcReply("0", "验证码已发送");
     });
 
     table.add("m1_register_via_mobile", {Endpoint::kAuth},
@@ -202,22 +212,55 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
     // One-key registration: the number to text, then the account the text made.
     table.add("get_a_key_1", {Endpoint::kContactsPlugin}, [](const RpcCall& call) {
         if (textField(call.params, "imsiNumber").empty())
-            return rpcReply("2", "missing imsiNumber");
-        Json reply = rpcReply("0", "send an SMS to this number");
+            return rpcReply("2", "缺少设备标识");
+        Json reply = rpcReply("0", "请发送短信到该号码");
         reply["mobile"] = kOneKeyGatewayNumber;
         return reply;
     });
     table.add("get_a_key_2", {Endpoint::kContactsPlugin}, [&context](const RpcCall& call) {
         const std::string deviceId = textField(call.params, "imsiNumber");
         if (deviceId.empty())
-            return rpcReply("2", "missing imsiNumber");
+            return rpcReply("2", "缺少设备标识");
         auto done = context.oneKey.find(deviceId, ServerContext::nowSeconds());
         if (!done)
-            return rpcReply("1", "no SMS received yet");
-        Json reply = rpcReply("0", "registered");
+            return rpcReply("1", "尚未收到短信");
+        Json reply = rpcReply("0", "注册成功");
         reply["mobile"] = done->mobile;
         reply["cc"] = done->cc;
         reply["password"] = done->password;
+        return reply;
+    });
+
+    table.add("m1_banding_oaccount", {Endpoint::kAuth}, [&context](const RpcCall& call) {
+        const std::string account = textField(call.params, "account");
+        const std::string opt = textField(call.params, "opt");
+        auto number = readNumber(textField(call.params, "mobile"));
+        if (account.empty() || account.size() > 64 || (opt != "0" && opt != "1") || !number)
+            return rpcReply("1", "缺少参数或参数格式不正确: account, opt, mobile");
+        const std::string mobile = accountMobile(*number);
+        switch (context.codes.take(mobile, textField(call.params, "ver_code"),
+                                   ServerContext::nowSeconds())) {
+            case VerificationCodes::Check::kExpired:
+                return rpcReply("3", "验证码已失效");
+            case VerificationCodes::Check::kWrong:
+                return rpcReply("2", "验证码错误");
+            case VerificationCodes::Check::kAccepted:
+                break;
+        }
+        std::string password;
+        auto accounts = context.accounts.snapshot();
+        if (const Account* owner = accounts->findByMobile(mobile)) {
+            // The owner proved the number by its code: the password it signs in with.
+            password = currentPassword(context, *owner);
+        } else {
+            auto made = issueAccount(context, *number);
+            if (made.status != "0")
+                return rpcReply(made.status == "5" ? "1" : made.status, made.message);
+            password = made.password;
+        }
+        context.users.bind(account, opt, mobile);
+        Json reply = rpcReply("0", "绑定成功");
+        reply["pwd"] = password;
         return reply;
     });
 
@@ -228,15 +271,15 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
         auto accounts = context.accounts.snapshot();
         const Account* account = findAccount(*accounts, sentTo);
         if (!account)
-            return rpcReply("2", "no account for this number");
+            return rpcReply("2", "该手机号码尚未注册");
         const auto now = ServerContext::nowSeconds();
         if (recoveries->recentlySent(account->mobile, now))
-            return rpcReply("3", "the password was sent less than a minute ago");
+            return rpcReply("3", "密码已经发送，请一分钟后再试");
         switch (context.codes.take(account->mobile, textField(call.params, "verify_code"), now)) {
             case VerificationCodes::Check::kExpired:
-                return rpcReply("5", "the verification code expired");
+                return rpcReply("5", "验证码已失效");
             case VerificationCodes::Check::kWrong:
-                return rpcReply("4", "wrong verification code");
+                return rpcReply("4", "验证码错误");
             case VerificationCodes::Check::kAccepted:
                 break;
         }
@@ -244,7 +287,7 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
         context.users.setPassword(account->mobile, password);
         recoveries->record(account->mobile, now);
         context.sms.send(sentTo, "【Kerul】您的新密码是" + password + "，请登录后及时修改。", now);
-        return rpcReply("0", "a new password was sent");
+        return rpcReply("0", "新密码已通过短信发送");
     });
 
     // Sign-in by callback and the session renewal: the password checked is
@@ -255,9 +298,9 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
                   const Account* account =
                       findAccount(*accounts, textField(call.params, "username"));
                   if (!account)
-                      return rpcReply("2", "no account for this number");
+                      return rpcReply("2", "该手机号码尚未注册");
                   if (textField(call.params, "password") != currentPassword(context, *account))
-                      return rpcReply("3", "wrong password");
+                      return rpcReply("3", "密码错误");
                   Json reply = signInReply(*account, context);
                   reply["nickname"] = nicknameOf(context, *account);
                   const std::string session = "S" + randomHex(16);
@@ -270,18 +313,18 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
         auto accounts = context.accounts.snapshot();
         const Account* account = findAccount(*accounts, textField(call.params, "username"));
         if (!account)
-            return rpcReply("2", "no account for this name");
+            return rpcReply("2", "帐号不存在");
         const std::string nickname = textField(call.params, "nickname");
         if (nickname.empty())
-            return rpcReply("1", "missing nickname");
+            return rpcReply("1", "缺少昵称");
         if (nickname.size() > kMaxNicknameBytes)
-            return rpcReply("3", "the nickname is too long");
+            return rpcReply("3", "昵称过长");
         for (const Account& other : accounts->all()) {
             if (&other != account && nicknameOf(context, other) == nickname)
-                return rpcReply("4", "another account has this nickname");
+                return rpcReply("4", "昵称已存在");
         }
         context.users.setNickname(account->mobile, nickname);
-        return rpcReply("0", "nickname changed");
+        return rpcReply("0", "昵称修改成功");
     });
 }
 
@@ -291,23 +334,23 @@ GatewayReply receiveGatewaySms(ServerContext& context, std::string_view text) {
     };
     auto parsed = foundation::parseBoundedJson(text, context.jsonLimits());
     if (!parsed || !parsed->is_object())
-        return answer(400, "2", "the body must be a JSON object");
+        return answer(400, "2", "请求内容必须是JSON对象");
     const std::string from = textField(*parsed, "from");
     const std::string to = textField(*parsed, "to");
     const std::string body = textField(*parsed, "body");
     auto sender = readNumber(from);
     if (!sender)
-        return answer(400, "2", "missing or malformed from");
+        return answer(400, "2", "发送号码为空或格式不正确");
     if (to.empty() || to.size() > kMaxSmsNumberBytes || body.size() > kMaxSmsBodyBytes)
-        return answer(400, "2", "missing or oversized to or body");
+        return answer(400, "2", "接收号码或短信内容为空或过长");
     const auto now = ServerContext::nowSeconds();
     if (to != kOneKeyGatewayNumber) {
         context.sms.send(to, body, now);
-        return answer(200, "0", "delivered");
+        return answer(200, "0", "已送达");
     }
     // The body is the device identifier the phone will query with.
     if (body.empty() || !isPrintableAscii(body))
-        return answer(200, "3", "not a device identifier; nothing registered");
+        return answer(200, "3", "短信内容不是设备标识，未注册");
     auto made = issueAccount(context, *sender);
     if (made.status != "0" && made.status != "5")
         return answer(200, made.status, made.message);
@@ -321,7 +364,29 @@ GatewayReply receiveGatewaySms(ServerContext& context, std::string_view text) {
     account.password = made.password;
     account.time = now;
     context.oneKey.complete(body, std::move(account));
-    return answer(200, "0", "registered");
+    return answer(200, "0", "注册成功");
+}
+
+foundation::Status loadSmsRegions(ServerContext& context) {
+    const auto file = context.config.seedDir / "sms.json";
+    context.smsUnreachable.clear();
+    if (!std::filesystem::exists(file))
+        return foundation::Status::ok();
+    auto text = foundation::files::readFile(file, 64 * 1024);
+    if (!text)
+        return foundation::Status::error(file.string() + ": " + text.status().message());
+    auto json = foundation::parseBoundedJson(*text, foundation::JsonLimits{64 * 1024, 4});
+    if (!json || !json->is_object() || !json->contains("unreachable") ||
+        !(*json)["unreachable"].is_array()) {
+        return foundation::Status::error(file.string() + ": {\"unreachable\": [numbers]} is expected");
+    }
+    for (const Json& entry : (*json)["unreachable"]) {
+        auto number = entry.is_string() ? readNumber(entry.get<std::string>()) : std::nullopt;
+        if (!number)
+            return foundation::Status::error(file.string() + ": not a number: " + entry.dump());
+        context.smsUnreachable.insert(accountMobile(*number));
+    }
+    return foundation::Status::ok();
 }
 
 void addAccountControlRoutes(httplib::Server& http, ServerContext& context) {
@@ -338,7 +403,7 @@ void addAccountControlRoutes(httplib::Server& http, ServerContext& context) {
 
     http.Get("/_control/sms", [&context](const httplib::Request& request,
                                          httplib::Response& response) {
-        Json reply = rpcReply("0", "ok");
+        Json reply = rpcReply("0", "成功");
         reply["messages"] = context.sms.sent(request.get_param_value("mobile"));
         response.status = 200;
         response.set_content(reply.dump(-1, ' ', false, Json::error_handler_t::replace),

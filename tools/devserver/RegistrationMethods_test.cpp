@@ -158,6 +158,63 @@ TEST_F(RegistrationMethodsTest, NicknameTakenByAnotherAccountAnswersFour) {
 namespace devserver {
 namespace {
 
+TEST_F(RegistrationMethodsTest, TheSeededOneKeyNumberGetsNoCodeButFour) {
+    ASSERT_TRUE(loadSmsRegions(*context).isOk());
+    for (const char* number : {"008613955550100", "+8613955550100", "13955550100"}) {
+        const Json reply = call("m1_send_verify_code", {{"mobile", number}});
+        EXPECT_EQ(reply["status"], "4") << number;
+        EXPECT_EQ(reply["desc"], "您所在的地区无法接收验证码短信");
+    }
+    EXPECT_TRUE(context->sms.sent("13955550100").empty());
+    // Its neighbours get their codes.
+    EXPECT_FALSE(sendCode("008613955550101").empty());
+}
+
+TEST_F(RegistrationMethodsTest, BindingAnotherPlatformsAccountNeedsTheNumbersCode) {
+    auto query = [this](const std::string& account) {
+        return call("m1_auth_oaccount", {{"account", account}, {"opt", "0"}});
+    };
+    EXPECT_EQ(query("2810000099")["status"], "2");
+
+    // A new number: the right code binds it and makes its account.
+    const std::string code = sendCode(kNewNumber);
+    const Json wrong = call("m1_banding_oaccount", {{"account", "2810000099"},
+                                                    {"opt", "0"},
+                                                    {"mobile", kNewNumber},
+                                                    {"ver_code", code == "0000" ? "1111" : "0000"}});
+    EXPECT_EQ(wrong["status"], "2");
+    EXPECT_EQ(wrong["desc"], "验证码错误");
+    const Json bound = call("m1_banding_oaccount", {{"account", "2810000099"},
+                                                    {"opt", "0"},
+                                                    {"mobile", kNewNumber},
+                                                    {"ver_code", code}});
+    ASSERT_EQ(bound["status"], "0") << bound.dump();
+    const std::string password = bound["pwd"];
+    EXPECT_EQ(signIn(kNewNumber, password), "0");
+    const Json found = query("2810000099");
+    EXPECT_EQ(found["status"], "0");
+    EXPECT_EQ(found["list"], Json::array({kNewNumber}));
+    EXPECT_EQ(found["pwd"], password);
+    // The code is used up.
+    EXPECT_EQ(call("m1_banding_oaccount", {{"account", "2810000098"},
+                                           {"opt", "0"},
+                                           {"mobile", kNewNumber},
+                                           {"ver_code", code}})["status"],
+              "3");
+
+    // A registered number keeps its password.
+    const std::string aliceCode = sendCode(std::string("0086") + kAlice);
+    const Json alice = call("m1_banding_oaccount", {{"account", "3920000077"},
+                                                    {"opt", "1"},
+                                                    {"mobile", std::string("0086") + kAlice},
+                                                    {"ver_code", aliceCode}});
+    EXPECT_EQ(alice["pwd"], "123456");
+    EXPECT_EQ(call("m1_auth_oaccount", {{"account", "3920000077"}, {"opt", "1"}})["list"],
+              Json::array({std::string("0086") + kAlice}));
+    EXPECT_EQ(query("3920000077")["status"], "2") << "the kind of account counts";
+    EXPECT_EQ(call("m1_auth_oaccount", {{"account", "x"}, {"opt", "7"}})["status"], "1");
+}
+
 class OneKeyGatewayTest : public RegistrationMethodsTest {
   protected:
     Json query(const std::string& deviceId) {

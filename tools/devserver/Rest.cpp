@@ -15,7 +15,7 @@ RestOutcome RestTable::dispatch(std::string_view service, std::string_view metho
                                 const foundation::JsonLimits& limits) const {
     auto it = entries_.find(std::pair{std::string(service), std::string(method)});
     if (it == entries_.end()) {
-        return {404, rpcReply(kStatusUnknownMethod, "unknown REST method " + std::string(service) +
+        return {404, rpcReply(kStatusUnknownMethod, "未知的服务方法 " + std::string(service) +
                                                         "/" + std::string(method))};
     }
     auto request = foundation::parseBoundedJsonObject(body, limits);
@@ -27,13 +27,13 @@ RestOutcome RestTable::dispatch(std::string_view service, std::string_view metho
             case TokenService::Check::kValid:
                 break;
             case TokenService::Check::kMissing:
-                return {200, rpcReply(kStatusTokenRefused, "token missing")};
+                return {200, rpcReply(kStatusTokenRefused, "缺少令牌")};
             case TokenService::Check::kUnknown:
-                return {200, rpcReply(kStatusTokenRefused, "token unknown")};
+                return {200, rpcReply(kStatusTokenRefused, "令牌无效")};
             case TokenService::Check::kExpired:
-                return {200, rpcReply(kStatusTokenRefused, "token expired")};
+                return {200, rpcReply(kStatusTokenRefused, "令牌已过期")};
             case TokenService::Check::kOtherUser:
-                return {200, rpcReply(kStatusTokenRefused, "token belongs to another user")};
+                return {200, rpcReply(kStatusTokenRefused, "令牌不属于该用户")};
         }
     }
     RestCall call{std::string(service), std::string(method), std::move(request).value()};

@@ -38,7 +38,7 @@ Json membersQuery(const RpcCall& call, const ServerContext& context) {
     std::string roomJid = textField(call.params, "roomJID");
     roomJid = roomJid.substr(0, roomJid.find('/'));
     if (!isSafeNode(nodeOf(roomJid)))
-        return rpcReply("1", "roomJID is not a room address");
+        return rpcReply("1", "roomJID不是群组地址");
     if (roomJid.find('@') == std::string::npos)
         roomJid += "@" + context.config.conferenceDomain();
 
@@ -48,8 +48,8 @@ Json membersQuery(const RpcCall& call, const ServerContext& context) {
     auto room = std::find_if(rooms->begin(), rooms->end(),
                              [&](const RoomInfo& r) { return lower(r.jid) == lower(roomJid); });
     if (room == rooms->end())
-        return rpcReply("1", "no such room " + roomJid);
-    Json reply = rpcReply("0", "ok");
+        return rpcReply("1", "群组不存在: " + roomJid);
+    Json reply = rpcReply("0", "成功");
     reply["memberlist"] = memberList(*room);
     return reply;
 }
@@ -58,7 +58,7 @@ Json allMembers(const RpcCall& call, const ServerContext& context) {
     std::string userJid = textField(call.params, "userJID");
     userJid = lower(userJid.substr(0, userJid.find('/')));
     if (!isSafeNode(nodeOf(userJid)) || domainOf(userJid).empty()) {
-        return rpcReply("1", "userJID is not a user address");
+        return rpcReply("1", "userJID不是用户地址");
     }
     auto rooms = context.prosody.rooms();
     if (!rooms)
@@ -79,7 +79,7 @@ Json allMembers(const RpcCall& call, const ServerContext& context) {
                         {"dep_id", ""},
                         {"memberlist", memberList(room)}});
     }
-    Json reply = rpcReply("0", "ok");
+    Json reply = rpcReply("0", "成功");
     reply["roomlist"] = std::move(list);
     return reply;
 }

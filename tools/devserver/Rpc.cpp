@@ -74,8 +74,8 @@ std::string_view endpointName(Endpoint endpoint) {
 Result<Json> decodeRpcBody(std::string_view body, const std::vector<std::string>& appKeys,
                            const JsonLimits& limits) {
     if (body.size() > limits.maxBytes) {
-        return Status::error("request body of " + std::to_string(body.size()) +
-                             " bytes exceeds the limit of " + std::to_string(limits.maxBytes));
+        return Status::error("请求内容 " + std::to_string(body.size()) +
+                             " 字节，超过上限 " + std::to_string(limits.maxBytes));
     }
     std::string_view trimmed = trimLeft(body);
     if (!trimmed.starts_with(kFormField) &&
@@ -91,7 +91,7 @@ Result<Json> decodeRpcBody(std::string_view body, const std::vector<std::string>
     if (trimLeft(*text).starts_with('{'))
         return parseBoundedJsonObject(*text, limits);
     if (!looksLikeCipherHex(*text)) {
-        return Status::error("requestJson holds neither JSON nor AES hexadecimal text");
+        return Status::error("requestJson既不是JSON也不是AES十六进制文本");
     }
     auto cipher = foundation::hexDecode(*text);
     if (!cipher)
@@ -101,7 +101,7 @@ Result<Json> decodeRpcBody(std::string_view body, const std::vector<std::string>
         if (plain && trimLeft(*plain).starts_with('{'))
             return parseBoundedJsonObject(*plain, limits);
     }
-    return Status::error("requestJson does not decrypt under any app key of this server");
+    return Status::error("requestJson无法用本服务器的应用密钥解密");
 }
 
 Json rpcReply(std::string_view status, std::string_view desc) {
@@ -123,23 +123,23 @@ RpcOutcome RpcTable::dispatch(Endpoint endpoint, std::string_view pathMethod, st
     RpcCall call{endpoint, textField(*request, "type"), std::move(request).value()};
     if (!pathMethod.empty()) {
         if (!call.method.empty() && call.method != pathMethod) {
-            return {400, rpcReply(kStatusInvalidRequest, "the address names method " +
+            return {400, rpcReply(kStatusInvalidRequest, "地址中的方法是 " +
                                                              std::string(pathMethod) +
-                                                             " but \"type\" is " + call.method)};
+                                                             "，但\"type\"是 " + call.method)};
         }
         call.method = pathMethod;
     }
     if (call.method.empty()) {
-        return {400, rpcReply(kStatusInvalidRequest, "the request has no \"type\" (method name)")};
+        return {400, rpcReply(kStatusInvalidRequest, "请求缺少\"type\"(方法名)")};
     }
     if (auto it = call.params.find("action");
         it != call.params.end() && !(it->is_string() && *it == "request")) {
-        return {400, rpcReply(kStatusInvalidRequest, "\"action\" must be \"request\"")};
+        return {400, rpcReply(kStatusInvalidRequest, "\"action\"必须是\"request\"")};
     }
 
     auto handler = handlers_.find(std::pair{endpoint, call.method});
     if (handler == handlers_.end()) {
-        return {404, rpcReply(kStatusUnknownMethod, "unknown method " + call.method + " on " +
+        return {404, rpcReply(kStatusUnknownMethod, "未知的方法 " + call.method + "，接口 " +
                                                         std::string(endpointName(endpoint)))};
     }
     Json reply = handler->second(call);

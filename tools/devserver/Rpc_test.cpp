@@ -61,9 +61,9 @@ TEST(RpcBodyTest, RefusesWhatItCannotRead) {
         {"{not json", "malformed JSON"},
         {"[1]", "not an object"},
         {"requestJson=%ZZ", "requestJson"},
-        {"requestJson=hello", "neither JSON nor AES"},
-        {encryptedForm(R"({"a":1})", "unknown-key"), "any app key"},
-        {std::string(2 * 1024 * 1024, ' '), "exceeds the limit"},
+        {"requestJson=hello", "既不是JSON也不是AES"},
+        {encryptedForm(R"({"a":1})", "unknown-key"), "无法用本服务器的应用密钥解密"},
+        {std::string(2 * 1024 * 1024, ' '), "超过上限"},
     };
     for (const Case& c : cases) {
         auto request = decodeRpcBody(c.body, kAppKeys, {});

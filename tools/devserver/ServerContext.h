@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "platform/foundation/BoundedJson.h"
@@ -14,6 +15,7 @@
 #include "tools/devserver/DirectoryService.h"
 #include "tools/devserver/FileStore.h"
 #include "tools/devserver/MailOutbox.h"
+#include "tools/devserver/MicroblogAuth.h"
 #include "tools/devserver/OneKeyRegistrations.h"
 #include "tools/devserver/ProsodyAdmin.h"
 #include "tools/devserver/SmsOutbox.h"
@@ -58,6 +60,12 @@ struct ServerContext {
     OneKeyRegistrations oneKey;
     // The newer version on offer, if the operator set one.
     UpdateOffers updates;
+    // The microblog platforms' authorising service.
+    MicroblogAuth microblogs;
+    // Numbers (as accounts keep them) whose region the SMS centre cannot
+    // reach: the send-code request answers "4" and the phone offers one-key
+    // registration. Read from the seed before the server listens.
+    std::set<std::string> smsUnreachable;
 
     foundation::JsonLimits jsonLimits() const { return {config.maxJsonBytes, config.maxJsonDepth}; }
 

@@ -16,12 +16,12 @@ void addStaffRestMethods(RestTable& table, ServerContext& context) {
               [&context](const RestCall& call) {
                   std::string phone = textField(call.body, "phone_no");
                   if (!context.accounts.snapshot()->findByMobile(phone)) {
-                      return rpcReply("1", "no account for this number");
+                      return rpcReply("1", "该手机号码尚未注册");
                   }
                   auto token = context.tokens.issue(phone);
                   if (!token)
                       return rpcReply("1", token.status().message());
-                  Json reply = rpcReply("0", "ok");
+                  Json reply = rpcReply("0", "成功");
                   reply["token"] = *token;
                   return reply;
               });
@@ -52,14 +52,14 @@ void addStaffRestMethods(RestTable& table, ServerContext& context) {
                       // demo still have their card.
                       auto staff = context.directory.employeeByMobile(mobile);
                       if (!staff)
-                          return rpcReply("1", "no such person");
-                      Json reply = rpcReply("0", "ok");
+                          return rpcReply("1", "查无此人");
+                      Json reply = rpcReply("0", "成功");
                       reply.update(*staff);
                       reply["isContact"] = isContact;
                       reply["current_date"] = chinaDateTime(ServerContext::nowSeconds());
                       return reply;
                   }
-                  Json reply = rpcReply("0", "ok");
+                  Json reply = rpcReply("0", "成功");
                   reply["name"] = person->nickname;
                   reply["isContact"] = isContact;
                   reply["current_date"] = chinaDateTime(ServerContext::nowSeconds());

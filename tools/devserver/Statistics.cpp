@@ -53,7 +53,7 @@ std::string percentText(int part, int whole) {
 }
 
 Json ok(Json extra) {
-    Json reply = rpcReply("0", "ok");
+    Json reply = rpcReply("0", "成功");
     for (auto& [key, value] : extra.items())
         reply[key] = value;
     return reply;
@@ -240,12 +240,12 @@ Json StatisticsModel::ranking(const std::string& method, const std::string& offs
                               const std::string& selectedUnit, std::int64_t now) const {
     const auto days = daysOf(offsetday);
     if (!days)
-        return rpcReply("1", "offsetday must be 0, 1 or 7");
+        return rpcReply("1", "offsetday必须是0、1或7");
     const std::vector<std::string>* level = &top_;
     if (!selectedUnit.empty()) {
         auto it = units_.find(selectedUnit);
         if (it == units_.end())
-            return rpcReply("1", "no such unit");
+            return rpcReply("1", "单位不存在");
         level = &it->second.children;
     }
     const std::int64_t since = now - *days * kDay;
@@ -348,7 +348,7 @@ void addStatisticsRestMethods(RestTable& table, ServerContext& context) {
               [model, &context](const RestCall& call) {
                   const auto days = StatisticsModel::daysOf(textField(call.body, "offsetday"));
                   if (!days)
-                      return rpcReply("1", "offsetday must be 0, 1 or 7");
+                      return rpcReply("1", "offsetday必须是0、1或7");
                   Json result = model().summary(*days, ServerContext::nowSeconds());
                   // Short processes are what users submitted on this server.
                   const int processes = static_cast<int>(context.business.update([](Json& data) {
@@ -372,7 +372,7 @@ void addStatisticsRestMethods(RestTable& table, ServerContext& context) {
               [&context](const RestCall& call) {
                   const std::string status = textField(call.body, "read_status");
                   if (status.empty())
-                      return rpcReply("1", "missing or malformed read_status");
+                      return rpcReply("1", "缺少参数或参数格式不正确: read_status");
                   const std::string phone = textField(call.body, "phone_no");
                   return context.business.update([&](Json& data) {
                       const Json read = readListOf(data, phone);
@@ -392,7 +392,7 @@ void addStatisticsRestMethods(RestTable& table, ServerContext& context) {
               [&context](const RestCall& call) {
                   const std::string id = textField(call.body, "read_id");
                   if (id.empty() || id.size() > 64)
-                      return rpcReply("1", "missing or malformed read_id");
+                      return rpcReply("1", "缺少参数或参数格式不正确: read_id");
                   const std::string phone = textField(call.body, "phone_no");
                   return context.business.update([&](Json& data) {
                       Json& read = readListOf(data, phone);
@@ -405,13 +405,13 @@ void addStatisticsRestMethods(RestTable& table, ServerContext& context) {
               [&context](const RestCall& call) {
                   const std::string id = textField(call.body, "id");
                   if (id.empty())
-                      return rpcReply("1", "missing or malformed id");
+                      return rpcReply("1", "缺少参数或参数格式不正确: id");
                   return context.business.update([&](Json& data) {
                       for (const Json& notice : allNotices(data)) {
                           if (notice["ID"] == id)
                               return ok(notice);
                       }
-                      return rpcReply("1", "no such notice");
+                      return rpcReply("1", "公告不存在");
                   });
               });
 }
@@ -436,7 +436,7 @@ void addStatisticsRoutes(httplib::Server& http, ServerContext& context) {
         if (!mobile.empty()) {
             const Account* account = accounts->findByMobile(mobile);
             if (!account)
-                return answer(400, rpcReply("1", "no account for this mobile"));
+                return answer(400, rpcReply("1", "该手机号码尚未注册"));
             to.push_back(account->username);
         } else {
             for (const Account& account : accounts->all())
@@ -462,7 +462,7 @@ void addStatisticsRoutes(httplib::Server& http, ServerContext& context) {
         Json reply = rpcReply("0", "published");
         reply["id"] = id;
         if (!context.prosody.configured()) {
-            reply["notice"] = "no messaging server configured";
+            reply["notice"] = "未配置消息服务器";
             return answer(200, reply);
         }
         const std::string& domain = context.config.xmppDomain;

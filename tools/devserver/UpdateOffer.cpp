@@ -43,7 +43,7 @@ foundation::Result<VersionOffer> versionOfferFrom(const std::string& version,
 }
 
 Json clientUpdateReply(const std::optional<VersionOffer>& offer) {
-    Json reply = rpcReply("0", "ok");
+    Json reply = rpcReply("0", "成功");
     reply["isupdate"] = offer ? "1" : "0";
     return reply;
 }
@@ -66,7 +66,7 @@ void addVersionControlRoutes(httplib::Server& http, ServerContext& context) {
         const std::string version = request.get_param_value("version");
         if (version.empty()) {
             context.updates.clear();
-            return answer(200, rpcReply("0", "no newer version offered"));
+            return answer(200, rpcReply("0", "当前已是最新版本"));
         }
         auto offer = versionOfferFrom(version, request.get_param_value("url"),
                                       request.get_param_value("notes"));

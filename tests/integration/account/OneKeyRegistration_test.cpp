@@ -1,9 +1,10 @@
 // One-key registration as a person whose region gets no verification SMS
 // does it, in the app wired as the process entry wires it, against the local
-// stack: the server refuses the code, the register screen offers to register
-// by text message, the composer stand-in texts the device identifier to the
-// gateway number through the stack's SMS gateway, and the polls (the first
-// answered "not yet") end signed in on the nickname screen.
+// stack: the server answers the code request for the seed's one-key number
+// with "4", the register screen offers to register by text message, the
+// composer stand-in texts the device identifier to the gateway number through
+// the stack's SMS gateway, and the polls (the first answered "not yet") end
+// signed in on the nickname screen.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -35,7 +36,8 @@ namespace {
 using foundation::RunLoop;
 using namespace std::chrono_literals;
 
-// The number the stack's stack.env gives the desktop phone.
+// The number the stack's stack.env gives the desktop phone, and the seed's
+// number whose region gets no verification SMS.
 const std::string kPhoneNational = "13955550100";
 
 template <class Screen>
@@ -93,9 +95,7 @@ TEST(OneKeyRegistration, ThePhonesTextRegistersItAndThePollsSignIn) {
     auto* registration = waitForScreen<account::V334RegisterViewController>(delegate);
     ASSERT_NE(registration, nullptr);
 
-    // The operator's server cannot text this region.
-    cannedReply("/httpserver/auth/apis/m1_send_verify_code",
-                R"({"status":"4","desc":"no verification SMS for this region"})");
+    // The stack's seed puts this number in a region its SMS centre cannot reach.
     registration->rvcNumTextField()->setText(kPhoneNational);
     registration->rvcNumTextField()->sendActions(ui::ControlEvent::EditingChanged);
     registration->navigationItem().rightBarButtonItem()->trigger();
@@ -115,7 +115,7 @@ TEST(OneKeyRegistration, ThePhonesTextRegistersItAndThePollsSignIn) {
         composer->send();
         ASSERT_TRUE(waitUntil([&] { return composer->sheet() == nullptr; }))
             << "the gateway took the text: " << composer->statusText();
-        cannedReply("/plugins/contacts/apis", R"({"status":"1","desc":"no SMS received yet"})");
+        cannedReply("/plugins/contacts/apis", R"({"status":"1","desc":"尚未收到短信"})");
         clock->advance(29s);
         EXPECT_EQ(registration->AKeyNum(), 0);
         clock->advance(1s);

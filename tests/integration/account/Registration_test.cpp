@@ -196,7 +196,7 @@ TEST(Registration, ANewNumberRegistersEntersAndChats) {
     ASSERT_TRUE(waitUntil([&] { return engine->isXmppStatus() == kXmppStatusConnected; }))
         << "the new account's messaging user signs in";
     // The first screens load with the new account's token: no call of theirs
-    // is refused for want of one (the server says "token missing").
+    // is refused for want of one (the server says "缺少令牌").
     ui::AlertView* refused = nullptr;
     EXPECT_FALSE(waitUntil(
         [&] {

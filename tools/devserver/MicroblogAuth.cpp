@@ -1,0 +1,152 @@
+#include "tools/devserver/MicroblogAuth.h"
+
+#include <httplib.h>
+
+#include "platform/foundation/BoundedJson.h"
+#include "platform/foundation/FileManager.h"
+#include "tools/devserver/ServerContext.h"
+#include "tools/devserver/TextField.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+using foundation::Status;
+
+namespace {
+
+constexpr std::size_t kMaxSeedBytes = 256 * 1024;
+constexpr std::size_t kMaxFieldBytes = 128;
+
+bool isPlatform(const std::string& platform) {
+    return platform == "sina" || platform == "tencent";
+}
+
+void replyJson(httplib::Response& response, int status, const Json& body) {
+    response.status = status;
+    response.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                         "application/json");
+}
+
+Json failure(int code, const std::string& message) {
+    return Json{{"code", code}, {"message", message}};
+}
+
+}  // namespace
+
+Status MicroblogAuth::load(const std::filesystem::path& file) {
+    std::vector<MicroblogAccount> accounts;
+    if (std::filesystem::exists(file)) {
+        auto text = foundation::files::readFile(file, kMaxSeedBytes);
+        if (!text)
+            return Status::error(file.string() + ": " + text.status().message());
+        auto json = foundation::parseBoundedJson(*text, foundation::JsonLimits{kMaxSeedBytes, 8});
+        if (!json || !json->is_array())
+            return Status::error(file.string() + ": a JSON array of accounts is expected");
+        for (const Json& entry : *json) {
+            MicroblogAccount account;
+            account.platform = textField(entry, "platform");
+            account.name = textField(entry, "name");
+            account.password = textField(entry, "password");
+            account.usid = textField(entry, "usid");
+            account.nickname = textField(entry, "nickname");
+            account.bound = textField(entry, "bound");
+            if (!isPlatform(account.platform) || account.name.empty() || account.usid.empty())
+                return Status::error(file.string() + ": an account needs platform, name and usid");
+            accounts.push_back(std::move(account));
+        }
+    }
+    std::lock_guard lock(mutex_);
+    accounts_ = std::move(accounts);
+    tokens_.clear();
+    return Status::ok();
+}
+
+std::vector<MicroblogAccount> MicroblogAuth::accounts() const {
+    std::lock_guard lock(mutex_);
+    return accounts_;
+}
+
+std::optional<std::string> MicroblogAuth::authorise(const std::string& platform,
+                                                    const std::string& name,
+                                                    const std::string& password) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < accounts_.size(); ++i) {
+        const MicroblogAccount& account = accounts_[i];
+        if (account.platform != platform || account.name != name || account.password != password)
+            continue;
+        if (tokens_.size() >= kMaxTokens)
+            tokens_.clear();
+        std::string token = "T" + randomHex(16);
+        tokens_[token] = i;
+        return token;
+    }
+    return std::nullopt;
+}
+
+std::optional<MicroblogAccount> MicroblogAuth::holder(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    auto found = tokens_.find(token);
+    if (found == tokens_.end())
+        return std::nullopt;
+    return accounts_[found->second];
+}
+
+void MicroblogAuth::clearTokens() {
+    std::lock_guard lock(mutex_);
+    tokens_.clear();
+}
+
+void bindSeededMicroblogAccounts(ServerContext& context) {
+    for (const MicroblogAccount& account : context.microblogs.accounts()) {
+        if (!account.bound.empty())
+            context.users.bind(account.usid, account.platform == "sina" ? "0" : "1", account.bound);
+    }
+}
+
+void addMicroblogRoutes(httplib::Server& http, ServerContext& context) {
+    http.Post("/oauth/authorize", [&context](const httplib::Request& request,
+                                             httplib::Response& response) {
+        auto body = foundation::parseBoundedJson(request.body, context.jsonLimits());
+        if (!body || !body->is_object())
+            return replyJson(response, 400, failure(400, "请求内容必须是JSON对象"));
+        const std::string platform = textField(*body, "platform");
+        const std::string name = textField(*body, "account");
+        const std::string password = textField(*body, "password");
+        if (!isPlatform(platform) || name.empty() || name.size() > kMaxFieldBytes ||
+            password.size() > kMaxFieldBytes) {
+            return replyJson(response, 400, failure(400, "缺少参数或参数格式不正确"));
+        }
+        auto token = context.microblogs.authorise(platform, name, password);
+        if (!token)
+            return replyJson(response, 200, failure(401, "帐号或密码错误"));
+        auto account = context.microblogs.holder(*token);
+        replyJson(response, 200,
+                  Json{{"code", 200},
+                       {"access_token", *token},
+                       {"usid", account ? account->usid : ""},
+                       {"nickname", account ? account->nickname : ""}});
+    });
+
+    http.Post("/oauth/accounts", [&context](const httplib::Request& request,
+                                            httplib::Response& response) {
+        auto body = foundation::parseBoundedJson(request.body, context.jsonLimits());
+        if (!body || !body->is_object() || !body->contains("tokens") ||
+            !(*body)["tokens"].is_object()) {
+            return replyJson(response, 400, failure(400, "缺少参数或参数格式不正确"));
+        }
+        Json accounts = Json::object();
+        for (const auto& [platform, token] : (*body)["tokens"].items()) {
+            if (!token.is_string())
+                continue;
+            auto account = context.microblogs.holder(token.get<std::string>());
+            if (account && account->platform == platform)
+                accounts[platform] = Json{{"usid", account->usid}, {"nickname", account->nickname}};
+        }
+        if (accounts.empty())
+            return replyJson(response, 200, failure(401, "授权已失效，请重新授权"));
+        replyJson(response, 200, Json{{"code", 200}, {"accounts", std::move(accounts)}});
+    });
+}
+
+}  // namespace devserver

@@ -1,0 +1,74 @@
+#pragma once
+// The microblog platforms' authorising service as the test double plays it.
+// A phone's share package signs a microblog account in on the platform and
+// gets a token; the account request then answers the platform user id
+// ("usid") of every platform the phone holds a token for, which the sign-in
+// screen hands to the operator's binding query (m1_auth_oaccount).
+//
+// Stand-in: the real platforms show their own authorisation page and
+// redirect with an OAuth code; here the package posts the account name and
+// password the person typed. The accounts come from seed/microblog.json:
+// [{"platform": "sina"|"tencent", "name", "password", "usid", "nickname",
+// "bound": mobile or absent}]; "bound" binds the account to that mobile on
+// the operator's server at start and after every reset.
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Result.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace devserver {
+
+struct ServerContext;
+
+struct MicroblogAccount {
+    std::string platform;
+    std::string name;
+    std::string password;
+    std::string usid;
+    std::string nickname;
+    std::string bound;  // mobile the operator's server binds it to, if any
+};
+
+class MicroblogAuth {
+  public:
+    static constexpr std::size_t kMaxTokens = 10000;
+
+    // Reads seed/microblog.json; a missing file means no accounts.
+    foundation::Status load(const std::filesystem::path& file);
+    std::vector<MicroblogAccount> accounts() const;
+
+    // A token for the account, or nothing for a wrong name or password.
+    std::optional<std::string> authorise(const std::string& platform, const std::string& name,
+                                         const std::string& password);
+    // The account a token stands for.
+    std::optional<MicroblogAccount> holder(const std::string& token) const;
+    void clearTokens();
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<MicroblogAccount> accounts_;
+    std::map<std::string, std::size_t> tokens_;  // token -> index in accounts_
+};
+
+// The seed's bindings on the operator's server (start and reset).
+void bindSeededMicroblogAccounts(ServerContext& context);
+
+// POST /oauth/authorize {"platform", "account", "password"}:
+//   {"code": 200, "access_token", "usid", "nickname"} or {"code": 401, "message"};
+// POST /oauth/accounts {"tokens": {platform: token}}:
+//   {"code": 200, "accounts": {platform: {"usid", "nickname"}}} for the valid
+//   tokens, {"code": 401, "message"} when none is.
+// Malformed requests get HTTP 400 with code 400.
+void addMicroblogRoutes(httplib::Server& http, ServerContext& context);
+
+}  // namespace devserver
