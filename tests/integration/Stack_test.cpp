@@ -245,6 +245,8 @@ TEST_F(StackTest, AdminSendInjectsMessagesAsUserOrServer) {
 TEST_F(StackTest, AdminSendGivesTheWritersTerminalsTheirCopy) {
     auto reader = signIn();
     auto writer = signIn();
+    // Online means the server has had the writer's presence.
+    ASSERT_TRUE(writer->sync().isOk());
     ASSERT_TRUE(admin_
                     .send({{"from", writer->bareJid()},
                            {"to", reader->bareJid()},
