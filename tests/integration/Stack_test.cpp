@@ -247,13 +247,12 @@ TEST_F(StackTest, AdminSendGivesTheWritersTerminalsTheirCopy) {
     auto writer = signIn();
     // Online means the server has had the writer's presence.
     ASSERT_TRUE(writer->sync().isOk());
-    ASSERT_TRUE(admin_
-                    .send({{"from", writer->bareJid()},
-                           {"to", reader->bareJid()},
-                           {"type", "chat"},
-                           {"id", "inj-own"},
-                           {"body", "你好"}})
-                    .isOk());
+    auto write = [&](const std::string& to, const std::string& id, const std::string& body) {
+        return admin_
+            .send({{"from", writer->bareJid()}, {"to", to}, {"type", "chat"}, {"id", id}, {"body", body}})
+            .isOk();
+    };
+    ASSERT_TRUE(write(reader->bareJid(), "inj-own", "你好"));
     ASSERT_TRUE(reader->waitFor(messageWith("inj-own", "你好")));
     auto copy = writer->waitFor(messageWith("inj-own", "你好"));
     ASSERT_TRUE(copy) << "the writer's terminal got no copy";
@@ -261,14 +260,8 @@ TEST_F(StackTest, AdminSendGivesTheWritersTerminalsTheirCopy) {
     EXPECT_EQ(copy->attr("to"), reader->bareJid());
     expectServerStamp(*copy);
 
-    // Only one-to-one messages, and a note to oneself arrives once.
-    ASSERT_TRUE(admin_
-                    .send({{"from", writer->bareJid()},
-                           {"to", writer->bareJid()},
-                           {"type", "chat"},
-                           {"id", "inj-self"},
-                           {"body", "note"}})
-                    .isOk());
+    // A note to oneself arrives once.
+    ASSERT_TRUE(write(writer->bareJid(), "inj-self", "note"));
     ASSERT_TRUE(writer->waitFor(messageWith("inj-self", "note")));
     EXPECT_FALSE(writer->waitFor(messageWith("inj-self", "note"), std::chrono::milliseconds(500)));
 }
