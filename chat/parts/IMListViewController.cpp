@@ -272,16 +272,20 @@ void IMListViewController::LayoutListView() {
 }
 
 void IMListViewController::TDChangeListTableFrame() {
-    // The table's place in the view's own coordinates; the view begins 64
-    // points down its window, under the status and navigation bars.
+    // The table's place in the view's own coordinates: its top, or under
+    // the question switch. Not measured from the view's place in the window,
+    // which moves up when the search hides the navigation bar: laid out then
+    // (coming back from a chat opened from a result), the table would go up
+    // with it and take the search bar off the window.
     const ui::Rect v = view()->frame();
     const ui::Rect t = listTableView_->frame();
     if (!isShowQuestionMsg_) {
         menuControlView_->setHidden(true);
-        listTableView_->setFrame({t.x(), v.y() - 64, t.width(), v.height()});
+        listTableView_->setFrame({t.x(), 0, t.width(), v.height()});
     } else {
         menuControlView_->setHidden(false);
-        listTableView_->setFrame({t.x(), v.y() - 20, t.width(), v.height() - 44});
+        const double top = menuControlView_->frame().maxY();
+        listTableView_->setFrame({t.x(), top, t.width(), v.height() - top});
     }
 }
 

@@ -488,6 +488,12 @@ TEST_F(IMListSearch, AResultOpensUnderTheBarAndBackReturnsToTheResults) {
     EXPECT_TRUE(nav->isNavigationBarHidden());
     EXPECT_TRUE(list->searchDC()->isShowingResults());
     EXPECT_EQ(list->searchArray().size(), 2u);
+    // The list lays itself out again as it reappears, with the bar hidden:
+    // the table stays at the top of the view, so the search bar shows above
+    // the results instead of being pushed off the window.
+    EXPECT_EQ(list->listTableView()->frame().y(), 0);
+    auto* bar = list->searchBar();
+    EXPECT_GE(bar->convertRect(bar->bounds(), nullptr).y(), 0);
 }
 
 }  // namespace

@@ -239,6 +239,33 @@ TEST_F(StackTest, AdminSendInjectsMessagesAsUserOrServer) {
     EXPECT_EQ(fromServer->attr("type"), "headline");
 }
 
+// The admin API writes as another terminal of its writer: the writer's
+// terminals online get the message too, still addressed to the peer, so the
+// writer's app shows the conversation as well as the reader's.
+TEST_F(StackTest, AdminSendGivesTheWritersTerminalsTheirCopy) {
+    auto reader = signIn();
+    auto writer = signIn();
+    // Online means the server has had the writer's presence.
+    ASSERT_TRUE(writer->sync().isOk());
+    auto write = [&](const std::string& to, const std::string& id, const std::string& body) {
+        return admin_
+            .send({{"from", writer->bareJid()}, {"to", to}, {"type", "chat"}, {"id", id}, {"body", body}})
+            .isOk();
+    };
+    ASSERT_TRUE(write(reader->bareJid(), "inj-own", "你好"));
+    ASSERT_TRUE(reader->waitFor(messageWith("inj-own", "你好")));
+    auto copy = writer->waitFor(messageWith("inj-own", "你好"));
+    ASSERT_TRUE(copy) << "the writer's terminal got no copy";
+    EXPECT_EQ(copy->attr("from"), writer->bareJid());
+    EXPECT_EQ(copy->attr("to"), reader->bareJid());
+    expectServerStamp(*copy);
+
+    // A note to oneself arrives once.
+    ASSERT_TRUE(write(writer->bareJid(), "inj-self", "note"));
+    ASSERT_TRUE(writer->waitFor(messageWith("inj-self", "note")));
+    EXPECT_FALSE(writer->waitFor(messageWith("inj-self", "note"), std::chrono::milliseconds(500)));
+}
+
 TEST_F(StackTest, AdminSendRefusesBadRequests) {
     const std::string to = stack().jidOf("13800000001");
     const std::string from = stack().xmppDomain;

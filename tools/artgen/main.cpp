@@ -333,16 +333,18 @@ void documentIcon(cairo_t* cr, const std::string& label, Rgba band) {
 }
 
 // One expression of the downloadable pack: a round face with its word that
-// bounces over the animation's frames.
+// bounces over the animation's frames. A chat row draws the whole picture
+// 32 to 40 points high, so the face fills its 80 x 80 canvas (the bounce
+// included) and its word is large enough to read there.
 void packFace(cairo_t* cr, const std::string& word, Rgba colour, double lift) {
     cairo_translate(cr, 0, -lift);
-    cairo_arc(cr, 40, 42, 30, 0, 2 * M_PI);
+    cairo_arc(cr, 40, 43, 36, 0, 2 * M_PI);
     setColour(cr, colour);
     cairo_fill_preserve(cr);
     setColour(cr, hex(0x000000, 0.25));
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    centredText(cr, word, 16, true, hex(0xFFFFFF), 40, 42);
+    centredText(cr, word, 38, true, hex(0xFFFFFF), 40, 43);
 }
 
 // The expression pack the stack's file server hands out: its description
@@ -372,7 +374,7 @@ void expressionPack(const fs::path& folder) {
         const Face face = faces[i];
         const std::string name = "kv_exp_" + twoDigits(i + 1) + ".gif";
         std::vector<Painter> frames;
-        for (double lift : {0.0, 4.0, 8.0, 4.0})
+        for (double lift : {0.0, 3.0, 6.0, 3.0})
             frames.push_back([face, lift](cairo_t* cr) { packFace(cr, face.word, hex(face.colour), lift); });
         gif(folder, name, 80, 80, frames, 15);
         list.push_back({{"name", name}, {"desc", face.desc}});

@@ -11,6 +11,7 @@
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/AnimatedGif.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -130,6 +131,48 @@ TEST_F(IMExpCellTest, FirstDrawingPlaysOnTheClockAndMarksTheMessage) {
     // The long press of the menu is on the picture that shows.
     ASSERT_TRUE(cell->longPressGesture());
     EXPECT_EQ(cell->longPressGesture()->view(), gif);
+}
+
+// A row draws the whole expression picture 32 to 40 points high, whoever
+// sent it; the pack the stack hands out fills its pictures, so a face is as
+// large as its row and not a dot in the middle of it.
+TEST_F(IMExpCellTest, PackExpressionsFillTheRowTheyAreDrawnIn) {
+    const auto pack = std::filesystem::path(APP_SOURCE_DIR) / "tools/devserver/seed/expression";
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(pack)) {
+        if (!IMExpCell::isGifName(entry.path().filename().string()))
+            continue;
+        auto bytes = foundation::files::readFile(entry.path(), 1 << 20);
+        ASSERT_TRUE(bytes.isOk()) << entry.path();
+        auto animation = media::decodeAnimatedGif(bytes.value());
+        ASSERT_TRUE(animation.isOk() && !animation.value().frames.empty()) << entry.path();
+        for (const auto& frame : animation.value().frames) {
+            const media::Bitmap& bitmap = frame.bitmap();
+            int left = bitmap.width, right = -1, top = bitmap.height, bottom = -1;
+            for (int y = 0; y < bitmap.height; ++y)
+                for (int x = 0; x < bitmap.width; ++x)
+                    if (media::alphaOf(bitmap.at(x, y)) > 128) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            EXPECT_GE(right - left + 1, bitmap.width * 0.85) << entry.path();
+            EXPECT_GE(bottom - top + 1, bitmap.height * 0.85) << entry.path();
+        }
+        // Own and received rows draw it at the same size.
+        exp->files[entry.path().filename().string()] = entry.path().string();
+        for (const std::string from : {"1", "2"}) {
+            auto info = expression(from, entry.path().filename().string(), "YES");
+            info.mMode = "gs";
+            auto cell = drawn(info);
+            ASSERT_NE(cell->iecGifImageView(), nullptr);
+            EXPECT_DOUBLE_EQ(cell->iecGifImageView()->frame().width(), 32) << from;
+            EXPECT_DOUBLE_EQ(cell->iecGifImageView()->frame().height(), 32) << from;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 8);
 }
 
 TEST_F(IMExpCellTest, PlayedMessageIsStill) {

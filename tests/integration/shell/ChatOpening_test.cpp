@@ -153,6 +153,10 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
             found = static_cast<int>(i);
     ASSERT_GE(found, 0);
     EXPECT_EQ(list->searchArray()[found].mMessage, "企业通讯录搜索结果");
+    settleFor(1);
+    auto inWindow = [](ui::View& view) { return view.convertRect(view.bounds(), nullptr); };
+    const ui::Rect barBefore = inWindow(*list->searchBar());
+    const ui::Rect resultsBefore = inWindow(*list->searchResultsTableView());
     list->didSelectRow(*list->searchResultsTableView(), {0, found});
     IMInfoViewController* foundChat = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -166,6 +170,10 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
     ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == list.get(); }));
     EXPECT_TRUE(nav->isNavigationBarHidden());
     EXPECT_TRUE(list->searchDC()->isShowingResults());
+    // The search bar and the results under it are where they were.
+    settleFor(1);
+    EXPECT_EQ(inWindow(*list->searchBar()), barBefore);
+    EXPECT_EQ(inWindow(*list->searchResultsTableView()), resultsBefore);
 }
 
 }  // namespace

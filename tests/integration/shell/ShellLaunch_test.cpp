@@ -236,6 +236,36 @@ TEST(ShellLaunch, MessagesFromAnotherClientFillTheListWithBadges) {
     client.disconnect();
 }
 
+// The README's way to start a conversation without a room or a directory:
+// the admin API writes the first message as the user. The user's own app
+// gets the server's copy and shows the conversation as its own message.
+TEST(ShellLaunch, AFirstMessageTheAdminApiWritesShowsInTheWritersList) {
+    App& app = App::shared();
+    ASSERT_EQ(app.engine()->isXmppStatus(), kXmppStatusConnected);
+    app.delegate().setSelectedBar(1);
+    RunLoop::main().runUntilIdle();
+    auto* list = app.list();
+    ASSERT_NE(list, nullptr);
+
+    const std::string peer = "13960001002";
+    ASSERT_TRUE(AdminApi(stack()).createUser(peer, "pw-peer").isOk());
+    ASSERT_TRUE(AdminApi(stack())
+                    .send({{"from", stack().jidOf(kUser)},
+                           {"to", stack().jidOf(peer)},
+                           {"type", "chat"},
+                           {"id", "admin-first"},
+                           {"body", "你好"}})
+                    .isOk());
+    ASSERT_TRUE(waitUntil([&] { return rowOf(*list, peer) != nullptr; }))
+        << "the writer's list has no row for the conversation";
+    const MessageInfo* row = rowOf(*list, peer);
+    EXPECT_EQ(row->mMessage, "你好");
+    EXPECT_EQ(row->mLook, "0");
+    const MessageInfo stored = IMDBAction::instance()->GetOneMessageInfoByID("admin-first");
+    EXPECT_EQ(stored.mFrom, "1") << "filed as the user's own message";
+    EXPECT_EQ(stored.mPhoneJID, peer);
+}
+
 TEST(ShellLaunch, TheSweepAndTheReconnectRunOnTheClock) {
     App& app = App::shared();
     foundation::ScopedVirtualClock clock;

@@ -441,7 +441,20 @@ local function handle_send(event)
 	if (kind == "chat" or kind == "groupchat") and not message:get_child("delay", DELAY_NS) then
 		stamp(message, now);
 	end
+	-- A one-to-one message written through this API comes from another
+	-- terminal of the writer: like the operator's server, hand the writer's
+	-- terminals online their copy (the app files it in the peer's
+	-- conversation as its own). A terminal offline has no copy waiting: the
+	-- offline store files a message under its addressee, the peer.
+	local own_copy = kind == "chat" and jid.host(from) == domain and jid.node(from)
+		and jid.bare(from) ~= jid.bare(to) and st.clone(message);
 	module:send(message);
+	if own_copy then
+		local writer = prosody.bare_sessions[jid.bare(from)];
+		for _, session in pairs(writer and writer.sessions or {}) do
+			if session.presence and session.full_jid ~= from then session.send(st.clone(own_copy)); end
+		end
+	end
 	if (kind == "chat" or kind == "groupchat") and req.body then
 		archive({ from = jid.bare(from), to = jid.bare(to), type = kind, id = id, body = req.body, stamp = now });
 	end
