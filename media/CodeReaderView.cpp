@@ -26,7 +26,7 @@ void CodeReaderView::start() {
         std::static_pointer_cast<CodeReaderView>(shared_from_this());
     timer_ = foundation::Timer::scheduled(interval, true, [weak](foundation::Timer&) {
         if (auto self = weak.lock())
-            self->readFrame();
+            self->tick();
     });
 }
 
@@ -35,6 +35,18 @@ void CodeReaderView::stop() {
         return;
     timer_->invalidate();
     timer_.reset();
+}
+
+void CodeReaderView::tick() {
+    // A read slower than the interval (a large frame, a slow machine) leaves
+    // ticks queued behind it; they are dropped, not read back to back.
+    const auto now = foundation::Clock::current().now();
+    const auto halfInterval = std::chrono::duration_cast<foundation::Clock::Duration>(
+        std::chrono::duration<double>(kFrameInterval / 2));
+    if (lastReadEnd_ && now - *lastReadEnd_ < halfInterval)
+        return;
+    readFrame();
+    lastReadEnd_ = foundation::Clock::current().now();
 }
 
 void CodeReaderView::readFrame() {

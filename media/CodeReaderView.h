@@ -3,13 +3,15 @@
 // they arrive, reporting what it reads to its delegate. Frames come from the
 // camera port (media::sharedCamera() unless another is given), one every
 // kFrameInterval on the clock, on the main thread; a 640 x 480 frame is read
-// in a few milliseconds. The whole frame is read.
+// in a few milliseconds. The whole frame is read. Ticks that queued up
+// behind a slower read are dropped.
 //
 // The reader's cache is on, so a code held in view is reported once; a
 // stopped reader that starts again has its cache flushed by its owner when
 // the same code should count again.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/Timer.h"
@@ -52,12 +54,14 @@ class CodeReaderView : public ui::ImageView {
 
   private:
     media::CameraSource& camera() const;
+    void tick();
 
     media::CameraSource* camera_;
     media::CodeReader reader_{/*cacheResults=*/true};
     std::weak_ptr<CodeReaderViewDelegate> delegate_;
     std::shared_ptr<foundation::Timer> timer_;
     std::size_t framesRead_ = 0;
+    std::optional<foundation::Clock::TimePoint> lastReadEnd_;
 };
 
 }  // namespace photos

@@ -104,6 +104,19 @@ std::size_t RunLoop::runUntilIdle() {
     return ran;
 }
 
+std::size_t RunLoop::runPending() {
+    std::size_t left = pendingCount();
+    std::size_t ran = 0;
+    std::function<void()> block;
+    while (left > 0 && impl_->popOne(block)) {
+        block();
+        block = nullptr;
+        ++ran;
+        --left;
+    }
+    return ran;
+}
+
 bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     // Real time on purpose: this waits for sockets and servers, not for timers.
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -33,6 +33,11 @@ public:
 
     // Runs posted blocks until none is left; returns how many ran.
     std::size_t runUntilIdle();
+    // Runs the blocks posted before the call, not those they or other
+    // threads post meanwhile; returns how many ran. A loop that also serves
+    // input drains this way, so work that keeps posting more (a timer whose
+    // block takes longer than its interval) cannot keep input waiting.
+    std::size_t runPending();
     // Runs posted blocks until `done` holds or `timeout` of real time passed;
     // returns whether `done` holds. For tests that wait on real I/O.
     bool runUntil(const std::function<bool()>& done,

@@ -33,6 +33,26 @@ TEST(RunLoopTest, RunUntilIdleRunsPostedBlocksInOrderIncludingThoseTheyPost) {
     EXPECT_EQ(loop.runUntilIdle(), 0u);
 }
 
+TEST(RunLoopTest, RunPendingLeavesWhatTheBlocksPostForTheNextPass) {
+    RunLoop& loop = RunLoop::main();
+    int ticks = 0;
+    // A block that always posts itself again, as a timer slower than its
+    // interval does: one pass runs it once and returns.
+    std::function<void()> tick = [&] {
+        ++ticks;
+        loop.post(tick);
+    };
+    loop.post(tick);
+    EXPECT_EQ(loop.runPending(), 1u);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(loop.pendingCount(), 1u);
+    EXPECT_EQ(loop.runPending(), 1u);
+    EXPECT_EQ(ticks, 2);
+    tick = [&] { ++ticks; };
+    EXPECT_EQ(loop.runUntilIdle(), 1u);
+    EXPECT_EQ(loop.runPending(), 0u);
+}
+
 TEST(RunLoopTest, RunUntilSeesBlocksPostedFromOtherThreadsAndConditionsSetThere) {
     RunLoop& loop = RunLoop::main();
     std::atomic<int> posted{0};

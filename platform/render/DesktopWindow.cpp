@@ -143,9 +143,10 @@ class DesktopWindow final : public Display {
                 } while (SDL_PollEvent(&event));
             }
             // Cleared before draining: whatever is posted from here on wakes
-            // the next wait.
+            // the next wait. Only what was posted before this pass runs, so
+            // a timer slower than its interval leaves room for input.
             wakePending.store(false);
-            loop.runUntilIdle();
+            loop.runPending();
             followKeyboard();
             const auto frame = redraw_.nextFrame(forceDraw_, ui::Animator::runningCount(),
                                                  ui::Application::shared().visibleWindows());
