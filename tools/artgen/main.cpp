@@ -734,6 +734,47 @@ void personalPageIcons(const fs::path& images) {
     });
 }
 
+// The person card's medals: a disc on a ribbon with the kind's sign, in the
+// kind's colour when earned ("medal_<k>_1"), grey while not yet earned
+// ("medal_<k>_0"). Kinds in the order the card lists them.
+void medalPictures(const fs::path& images) {
+    const std::tuple<const char*, unsigned> kinds[] = {
+        {"答", 0x2F80ED}, {"速", 0xFF9500}, {"达", 0xAF52DE}, {"坚", 0xE63C32}, {"耐", 0x34C759},
+        {"互", 0x5AC8FA}, {"优", 0xD4A017}, {"暖", 0xFF6B6B}, {"资", 0x3A9E78}};
+    int k = 0;
+    for (const auto& [sign, colour] : kinds) {
+        ++k;
+        for (bool earned : {false, true}) {
+            const Rgba face = earned ? hex(colour) : hex(0xD1D1D6);
+            const Rgba ribbon = earned ? hex(colour, 0.75) : hex(0xC7C7CC);
+            const Rgba glyph = earned ? hex(0xFFFFFF) : hex(0xF2F2F7);
+            png(images, "medal_" + std::to_string(k) + (earned ? "_1" : "_0"), 36, 36,
+                [=, sign = sign](cairo_t* cr) {
+                    for (double side : {-1.0, 1.0}) {
+                        cairo_move_to(cr, 18 + side * 3, 2);
+                        cairo_line_to(cr, 18 + side * 10, 2);
+                        cairo_line_to(cr, 18 + side * 6, 16);
+                        cairo_line_to(cr, 18 + side * 1, 16);
+                        cairo_close_path(cr);
+                        setColour(cr, ribbon);
+                        cairo_fill(cr);
+                    }
+                    cairo_arc(cr, 18, 22, 12.5, 0, 2 * M_PI);
+                    setColour(cr, face);
+                    cairo_fill_preserve(cr);
+                    setColour(cr, earned ? hex(0xFFFFFF, 0.6) : hex(0xFFFFFF, 0.8));
+                    cairo_set_line_width(cr, 1.5);
+                    cairo_stroke(cr);
+                    cairo_arc(cr, 18, 22, 10, 0, 2 * M_PI);
+                    setColour(cr, hex(0x000000, earned ? 0.12 : 0.05));
+                    cairo_set_line_width(cr, 0.8);
+                    cairo_stroke(cr);
+                    centredText(cr, sign, 12, true, glyph, 18, 22);
+                });
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     // The account screens keep their pictures in their own folder.
     if (argc == 3 && std::string_view(argv[1]) == "--account") {
@@ -972,6 +1013,7 @@ int main(int argc, char** argv) {
     });
 
     chatPicturePictures(images);
+    medalPictures(images);
     // Locations: the map's pin, and the map thumbnail of a location row (a
     // piece of street grid with the pin in the middle).
     png(images, "located", 28, 40, [](cairo_t* cr) {
