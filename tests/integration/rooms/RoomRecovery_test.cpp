@@ -26,7 +26,7 @@
 #include "tests/integration/ProsodyRestart.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
-#include "tests/integration/rooms/RoomControl.h"
+#include "tests/integration/RoomControl.h"
 #include "tests/integration/rooms/RoomSpeaker.h"
 
 namespace integration {

@@ -20,7 +20,7 @@
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
-#include "tests/integration/rooms/RoomControl.h"
+#include "tests/integration/RoomControl.h"
 
 namespace integration {
 namespace {

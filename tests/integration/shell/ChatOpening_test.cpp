@@ -21,7 +21,6 @@
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
-#include "platform/http/HttpClient.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -29,6 +28,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "store/messages/IMDBAction.h"
+#include "tests/integration/RoomControl.h"
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
 
@@ -41,18 +41,6 @@ const std::string kUser = "13800000003";   // 李娜
 const std::string kOwner = "13800000002";  // 王芳
 const std::string kPeer = "13800000001";   // 张伟
 const std::string kFound = "13800000004";  // 刘洋
-
-// A call of the devserver's room service, as another member's phone makes it.
-Json roomControl(const std::string& method, Json params) {
-    params["type"] = method;
-    params["version"] = "1.0";
-    params["action"] = "request";
-    http::HttpClient client;
-    auto reply = client.perform(
-        http::Request::post(stack().httpBase + "plugins/controlchatroom/chatroomservlet",
-                            http::Body::bytes(params.dump()), "application/json"));
-    return reply.isOk() ? Json::parse(reply->body, nullptr, false) : Json();
-}
 
 // Lets the app run for a while: screens slide in and out in real time, and
 // a touch during a slide is the slide's.
