@@ -3,6 +3,7 @@
 #include "account/MinePersonCell.h"
 #include "app/MySingleton.h"
 #include "app/MySingletonAvatar.h"
+#include "experts/BackButton.h"
 #include "experts/DescriptionViewControllers.h"
 #include "experts/PersonOtherInfoTableViewCell.h"
 #include "experts/SingletonSharedData.h"
@@ -68,6 +69,7 @@ PersonalInfoViewController::~PersonalInfoViewController() {
 void PersonalInfoViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     myPhoneNo_ = host_.userMobile();
+    installBackButton(*this);
 }
 
 void PersonalInfoViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& path) {

@@ -1,12 +1,12 @@
 #include "experts/TDShotProcessTable.h"
 
+#include "experts/BackButton.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
-#include "ui/controls/NavigationBarStyle.h"
 
 namespace experts {
 
@@ -38,14 +38,7 @@ void TDShotProcessTable::loadView() {
 
 void TDShotProcessTable::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [weak] {
-            if (auto screen = weak.lock())
-                static_cast<TDShotProcessTable&>(*screen).backAction();
-        },
-        20, 20);
+    installBackButton(*this);
     setTitle(foundation::localizedString("短流程列表"));
 }
 
