@@ -27,7 +27,7 @@ class AccountSnapshots : public testing::AccountTest {
     AccountSnapshots() : font_(render::PangoTextMeasurer::create().value()) {
         // The app's table translates the English keys of these screens.
         EXPECT_TRUE(foundation::LocalizedStrings::shared()
-                        .loadTableFromJson("zh", R"({"Dorva": "科瓦拉", "Log in": "登录",
+                        .loadTableFromJson("zh", R"({"Dorva": "Kerul", "Log in": "登录",
                                                     "Sign up": "注册",
                                                     "Forget password": "忘记密码"})")
                         .isOk());

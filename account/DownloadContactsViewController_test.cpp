@@ -53,7 +53,7 @@ class DownloadScreenTest : public testing::AccountTest {
 TEST_F(DownloadScreenTest, ExplainsWhatItWillDo) {
     EXPECT_EQ(screen->title(), "Sync contacts");
     EXPECT_EQ(screen->dcvcDownloadBtn()->currentTitle(), "同步企业通讯录");
-    EXPECT_NE(screen->dcvcTextLabel()->text().find("Kovara请求访问您的手机通讯录"),
+    EXPECT_NE(screen->dcvcTextLabel()->text().find("Kerul请求访问您的手机通讯录"),
               std::string::npos);
     EXPECT_GT(screen->dcvcScorllView()->contentSize().height,
               screen->dcvcScorllView()->bounds().height());
@@ -75,7 +75,7 @@ TEST_F(DownloadScreenTest, DownloadingAsksTheServerBehindTheWaitingView) {
     ui::testing::tap(*screen->dcvcDownloadBtn());
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->message(),
-              "现在Kovara将访问您的通讯录，仅使用特征码用于匹配识别，不会保存您的通讯录内容。");
+              "现在Kerul将访问您的通讯录，仅使用特征码用于匹配识别，不会保存您的通讯录内容。");
     tapAlert(1);
     EXPECT_EQ(syncs, 1);
     EXPECT_TRUE(host->waiting);

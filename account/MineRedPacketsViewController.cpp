@@ -58,7 +58,7 @@ MineRedPacketsInfoTableViewCell::MineRedPacketsInfoTableViewCell()
 
 void MineRedPacketsInfoTableViewCell::setPacketsCellInfo(const Json& packet) {
     dateLabel_->setText(packetText(packet, "GIFT_TIME"));
-    typeLabel_->setText(packetText(packet, "TYPE") == "1" ? "收到Dorva日红包" : "收到提问红包");
+    typeLabel_->setText(packetText(packet, "TYPE") == "1" ? "收到Kerul日红包" : "收到提问红包");
     if (RedPacketsModel::isTaken(packet)) {
         moneyLabel_->setHidden(false);
         moneyLabel_->setText(packetText(packet, "MONEY") + "元");
@@ -358,7 +358,7 @@ void MineRedPacketsViewController::didSelectRow(ui::TableView& table, const ui::
     detailMoneyLabel_->setAttributedText(
         highlighted("", yuanText(fenOfYuan(foundation::jsonMember(packet, "MONEY")).value_or(0)), "元", big));
     const std::string title = packetText(packet, "QUESTION_TITLE");
-    detailQueTitleLabel_->setText(title == context_.app->getUserMobile() ? "Dorva日红包" : title);
+    detailQueTitleLabel_->setText(title == context_.app->getUserMobile() ? "Kerul日红包" : title);
 
     // A short pop: shrink, grow past full size, settle; then the texts.
     const ui::AffineTransform rest = packetDetailImageView_->transform();

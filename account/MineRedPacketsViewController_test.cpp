@@ -133,7 +133,7 @@ TEST_F(RedPacketsScreenTest, AnOpenedPacketIsCreditedOnlyWhenTheClaimSucceeds) {
     tapRow(0);
     EXPECT_EQ(server->claims, (std::vector<std::pair<std::string, std::string>>{{"P0", "1"}}));
     EXPECT_FALSE(screen->packetDetailView()->isHidden());
-    EXPECT_EQ(screen->detailQueTitleLabel()->text(), "Dorva日红包");
+    EXPECT_EQ(screen->detailQueTitleLabel()->text(), "Kerul日红包");
     EXPECT_EQ(screen->detailMoneyLabel()->text(), "1.10元");
     // Refused: nothing credited, no reload.
     server->claimAnswers.back()(Json{{"status", "2"}, {"desc", "already opened"}}, Status::ok());

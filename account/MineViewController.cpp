@@ -282,8 +282,9 @@ void MineViewController::showSMSPicker() {
         MessageComposition composition;
         composition.body =
             "下载地址：" +
-            net::ServiceAddresses::current(context_.app->configuration().imServerHost).downloadPage() +
-            " 我正在用DorvaAPP，你也下一个试试吧！有Dorva，No疑问！";
+            net::ServiceAddresses::current(context_.app->configuration().imServerHost)
+                .downloadPage() +
+            " 我正在用KerulAPP，你也下一个试试吧！有Kerul，No疑问！";
         if (auto composer = context_.app->messageComposer())
             composer->present(std::move(composition), [](MessageComposeResult, const MessageComposition&) {});
         return;

@@ -198,7 +198,7 @@ TEST_F(MinePageTest, SmsShareOpensTheComposer) {
     EXPECT_TRUE(shown->recipients.empty());
     EXPECT_TRUE(shown->body.starts_with("下载地址：http://"));
     EXPECT_NE(shown->body.find(":9090/install/AppStoreFrontier/index20.html "), std::string::npos);
-    EXPECT_TRUE(shown->body.ends_with("有Dorva，No疑问！"));
+    EXPECT_TRUE(shown->body.ends_with("有Kerul，No疑问！"));
     EXPECT_TRUE(composer->finish(MessageComposeResult::Cancelled));
     EXPECT_EQ(lastAlert(), nullptr);
 

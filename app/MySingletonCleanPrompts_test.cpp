@@ -156,7 +156,7 @@ TEST_F(CleanPromptsTest, TheHistoryPromptCountsMessagesOnceAWeek) {
     settle();
     ASSERT_EQ(prompts->alerts().size(), 1u);
     EXPECT_EQ(prompts->alerts()[0].message,
-              "\t您的Kovara存储空间过大，这可能会影响您的使用性能。\n\t清理：清除7天以前聊天记录\n"
+              "\t您的Kerul存储空间过大，这可能会影响您的使用性能。\n\t清理：清除7天以前聊天记录\n"
               "\t设置："
               "选择信息存储方式");
 

@@ -35,7 +35,7 @@ TEST_F(SMSTest, AvailabilityComesFromTheComposer) {
 }
 
 TEST_F(SMSTest, BodiesByType) {
-    env.app().setSMSInviteTemplate("来用科瓦拉吧");
+    env.app().setSMSInviteTemplate("来用Kerul吧");
     auto composer = std::make_shared<RecordingMessageComposer>();
     env.app().setMessageComposer(composer);
     const struct {
@@ -45,10 +45,10 @@ TEST_F(SMSTest, BodiesByType) {
         {"sms_IM", ""},
         {"sms_IM_Style_1", "文本"},
         {"sms_Share", "文本"},
-        {"sms_Contacts_Invite", "来用科瓦拉吧"},
-        {"sms_Group_Invite", "来用科瓦拉吧"},
-        {"sms_Attention_Invite", "来用科瓦拉吧"},
-        {"sms_Sip_Invite", "来用科瓦拉吧"},
+        {"sms_Contacts_Invite", "来用Kerul吧"},
+        {"sms_Group_Invite", "来用Kerul吧"},
+        {"sms_Attention_Invite", "来用Kerul吧"},
+        {"sms_Sip_Invite", "来用Kerul吧"},
         {"td_sms_IM_Style_1", ""},
         {"SMS_SHARE", ""},
     };

@@ -30,7 +30,7 @@ class UpdateTest : public CoreServicesTest {
     static void setInstalled(const std::string& version) {
         auto device = foundation::DeviceInfo::current();
         device.appVersion = version;
-        device.appName = "Kovara";
+        device.appName = "Kerul";
         foundation::DeviceInfo::setCurrent(device);
     }
 
@@ -71,7 +71,7 @@ TEST_F(UpdateTest, ANewerVersionShowsOneAlertThatUpdatesAndEndsTheProcess) {
     app.checkOutUpdate();
     auto alerts = prompts->alerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, "Kovara有新的版本1.10");
+    EXPECT_EQ(alerts[0].title, "Kerul有新的版本1.10");
     EXPECT_EQ(alerts[0].message, "Fixes");
     EXPECT_EQ(alerts[0].cancelButton, "立即更新");
     EXPECT_EQ(alerts[0].tag, kUpdateAlertTag);

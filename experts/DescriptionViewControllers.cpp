@@ -1,5 +1,6 @@
 #include "experts/DescriptionViewControllers.h"
 
+#include "experts/BackButton.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Font.h"
@@ -35,6 +36,7 @@ ExpertDesViewController::ExpertDesViewController(std::optional<std::string> titl
 void ExpertDesViewController::loadView() { textView_ = textScreen(*this); }
 
 void ExpertDesViewController::viewDidLoad() {
+    installBackButton(*this);
     setTitle(expTitle_ ? *expTitle_ : foundation::localizedString("专家介绍"));
     textView_->setText(exp_Des_ && !exp_Des_->empty() ? *exp_Des_
                                                        : foundation::localizedString("暂无专家信息"));
@@ -50,6 +52,7 @@ TDDeptDescViewController::TDDeptDescViewController(DeptDescHost& host, std::stri
 void TDDeptDescViewController::loadView() { textView_ = textScreen(*this); }
 
 void TDDeptDescViewController::viewDidLoad() {
+    installBackButton(*this);
     if (titleStr_)
         setTitle(*titleStr_);
     textView_->setText(host_.departmentName(deptId_));

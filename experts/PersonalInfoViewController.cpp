@@ -3,16 +3,23 @@
 #include "account/MinePersonCell.h"
 #include "app/MySingleton.h"
 #include "app/MySingletonAvatar.h"
-#include "platform/media/ImageResources.h"
+#include "experts/BackButton.h"
+#include "experts/DescriptionViewControllers.h"
+#include "experts/PersonOtherInfoTableViewCell.h"
 #include "experts/SingletonSharedData.h"
-#include "platform/foundation/LocalizedStrings.h"
+#include "experts/TDShotProcessTable.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 
 #include "platform/foundation/JsonText.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace experts {
 
@@ -35,6 +42,16 @@ std::string failureText(const Json& reply, const foundation::Status& error) {
     return desc.empty() ? L("当前服务器繁忙或网络异常,请稍后再试!") : desc;
 }
 
+// The person detail tells no reason: the reply's own text is not shown.
+std::string detailFailureText(const foundation::Status& error) {
+    return L(error.isOk() ? "当前服务器繁忙或网络异常,请稍后再试!"
+                          : "连接失败，请检查你的网络设置。");
+}
+
+const Json& shortFlows(const Json& detail) {
+    return foundation::jsonMemberArray(detail, "shortFlow");
+}
+
 }  // namespace
 
 PersonalInfoViewController::PersonalInfoViewController(PersonCardHost& host, std::string mobile)
@@ -52,12 +69,52 @@ PersonalInfoViewController::~PersonalInfoViewController() {
 void PersonalInfoViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     myPhoneNo_ = host_.userMobile();
+    installBackButton(*this);
 }
 
 void PersonalInfoViewController::didSelectRow(ui::TableView& table, const ui::IndexPath& path) {
     table.deselectRow(path, true);
-    if (isOwnCard() && path.section == 0 && path.row == 0)
-        onClickAvatar();
+    if (path.section == 0) {
+        if (isOwnCard() && path.row == 0)
+            onClickAvatar();
+        return;
+    }
+    if (path.section != 1 || path.row < 0 || static_cast<std::size_t>(path.row) >= rows_.size())
+        return;
+    switch (rows_[static_cast<std::size_t>(path.row)].opens) {
+        case PersonCardRow::Opens::Introduction: {
+            std::optional<std::string> text;
+            if (hasMember("is_expert") && !TD_ExpDes().empty())
+                text = TD_ExpDes();
+            push(std::make_shared<ExpertDesViewController>(std::nullopt, text));
+            break;
+        }
+        case PersonCardRow::Opens::ShortProcessList: {
+            std::vector<std::string> names;
+            for (const Json& flow : shortFlows(detail_))
+                names.push_back(text(flow, "flowname"));
+            auto list = std::make_shared<TDShotProcessTable>();
+            list->setListArray(std::move(names));
+            push(list);
+            break;
+        }
+        case PersonCardRow::Opens::Nothing:
+            break;
+    }
+}
+
+void PersonalInfoViewController::push(std::shared_ptr<ui::ViewController> screen) {
+    if (auto* nav = navigationController())
+        nav->pushViewController(std::move(screen), true);
+}
+
+bool PersonalInfoViewController::hasMember(const char* key) const {
+    return foundation::jsonMemberText(detail_, key).has_value();
+}
+
+// A `shortFlow` of another type than a list counts as absent.
+bool PersonalInfoViewController::listsShortFlows() const {
+    return loaded_ && foundation::jsonMember(detail_, "shortFlow").is_array();
 }
 
 void PersonalInfoViewController::onClickAvatar() {
@@ -109,7 +166,7 @@ void PersonalInfoViewController::JsonSetPersonalPictureNotice(const Json& notice
     // The header reads the new avatar file.
     if (outcome->accepted && table_)
         table_->reloadRows({{0, 0}}, ui::RowAnimation::None);
-    host_.alert(outcome->message);
+    host_.alert("", outcome->message, L("确定"));
 }
 
 void PersonalInfoViewController::loadView() {
@@ -139,11 +196,8 @@ void PersonalInfoViewController::viewDidLoad() {
                                });
     if (!isOwnCard()) {
         host_.medals(TD_JID_, [weak, this](const Json& reply, const foundation::Status& error) {
-            if (!weak.lock() || !error.isOk() || text(reply, "status") != "0")
-                return;
-            medalArr_ = foundation::jsonMemberArray(foundation::jsonMemberObject(reply, "data"),
-                                                    "XZ_ORDER");
-            table_->reloadData();
+            if (weak.lock())
+                applyMedals(reply, error);
         });
     }
     host_.showWaiting(L("请稍候..."));
@@ -152,26 +206,51 @@ void PersonalInfoViewController::viewDidLoad() {
             return;
         host_.endWaiting();
         if (!error.isOk() || text(reply, "status") != "0") {
-            host_.alert(failureText(reply, error));
+            detailFailed();
+            host_.alert(L("温馨提示"), detailFailureText(error), L("确认"));
             return;
         }
         applyDetail(reply);
     });
 }
 
+void PersonalInfoViewController::applyMedals(const Json& reply, const foundation::Status& error) {
+    if (!error.isOk()) {
+        host_.hint("网络异常," + error.message());
+        return;
+    }
+    if (!reply.is_object() || reply.empty()) {
+        host_.hint("网络异常或服务器异常");
+        return;
+    }
+    if (text(reply, "status") != "0") {
+        const std::string desc = text(reply, "desc");
+        host_.hint(desc.empty() ? "服务器异常" : desc);
+        return;
+    }
+    medalArr_ =
+        foundation::jsonMemberArray(foundation::jsonMemberObject(reply, "data"), "XZ_ORDER");
+    if (table_)
+        table_->reloadRows({{0, 1}}, ui::RowAnimation::Fade);
+}
+
+void PersonalInfoViewController::detailFailed() {
+    failed_ = true;
+    buildRows();
+    if (table_)
+        table_->reloadData();
+}
+
 void PersonalInfoViewController::applyDetail(const Json& reply) {
     detail_ = reply;
     loaded_ = true;
+    failed_ = false;
     if (text(reply, "is_expert") == "Y") {
-        auto icr = reply.find("icr");
-        if (icr != reply.end() && !icr->is_null()) {
-            const std::string level = text(reply, "icr");
-            if (!level.empty() && level.find_first_not_of("0123456789") == std::string::npos &&
-                level.size() < 4)
-                expertLevel_ = std::stoi(level);
-        }
+        // A level that is no integer (a JSON null among them) leaves it.
+        if (auto level = foundation::jsonMemberInteger(reply, "icr"))
+            expertLevel_ = static_cast<int>(std::clamp<std::int64_t>(*level, INT_MIN, INT_MAX));
     }
-    if (!isOwnCard() && reply.contains("is_expert")) {
+    if (!isOwnCard() && hasMember("is_expert")) {
         const std::string contact = text(reply, "isContact");
         favouriteTag_ = contact == "1" ? std::optional<int>(1)
                         : contact == "0" ? std::optional<int>(0)
@@ -184,40 +263,48 @@ void PersonalInfoViewController::applyDetail(const Json& reply) {
         table_->reloadData();
 }
 
+std::string PersonalInfoViewController::TD_ExpDes() const {
+    return text(detail_, "staff_desc");
+}
+
 void PersonalInfoViewController::buildRows() {
     rows_.clear();
-    const std::string loading = L("加载中...");
+    // Before the reply the units and staff numbers say they are loading; a
+    // failed reply leaves them empty.
+    const std::string loading = failed_ ? std::string() : L("加载中...");
     auto value = [&](const char* key, bool placeholder) {
         return loaded_ ? text(detail_, key) : (placeholder ? loading : std::string());
     };
     rows_.push_back({L("职位"), value("position", false)});
     rows_.push_back({L("上级单位"), value("parentDept", true)});
     rows_.push_back({L("本级单位"), value("department", true)});
-    std::string flows;
-    bool manyFlows = false;
-    const bool hasFlows = loaded_ && detail_.contains("shortFlow") && detail_["shortFlow"].is_array();
-    if (hasFlows && !detail_["shortFlow"].empty()) {
-        flows = text(detail_["shortFlow"][0], "flowname");
-        manyFlows = detail_["shortFlow"].size() >= 2;
-        if (manyFlows)
-            flows += "...";
+    const bool hasFlows = listsShortFlows();
+    PersonCardRow flowRow{L("负责短流程"), ""};
+    if (hasFlows && !shortFlows(detail_).empty()) {
+        flowRow.value = text(shortFlows(detail_)[0], "flowname");
+        if (shortFlows(detail_).size() >= 2) {
+            flowRow.value += "...";
+            flowRow.disclosure = true;
+            flowRow.opens = PersonCardRow::Opens::ShortProcessList;
+        }
     }
     if (isOwnCard()) {
         rows_.push_back({L("营销工号"), value("marketNo", true)});
         rows_.push_back({L("受理工号"), value("busiNo", true)});
-        if (loaded_ && detail_.contains("subject"))
+        if (loaded_ && hasMember("subject"))
             rows_.push_back({L("所属专业"), text(detail_, "subject")});
         if (hasFlows)
-            rows_.push_back({L("负责短流程"), flows, manyFlows});
+            rows_.push_back(flowRow);
         return;
     }
-    if (loaded_ && detail_.contains("is_expert")) {
-        rows_.push_back({L("专家介绍"), text(detail_, "staff_desc"), true});
+    if (loaded_ && hasMember("is_expert")) {
+        rows_.push_back(
+            {L("专家介绍"), TD_ExpDes(), true, false, PersonCardRow::Opens::Introduction});
         if (hasFlows)
-            rows_.push_back({L("负责短流程"), flows, manyFlows});
+            rows_.push_back(flowRow);
         rows_.push_back({"", "", false, true});
     } else if (hasFlows) {
-        rows_.push_back({L("负责短流程"), flows, manyFlows});
+        rows_.push_back(flowRow);
     }
 }
 
@@ -231,7 +318,11 @@ double PersonalInfoViewController::heightForRow(ui::TableView&, const ui::IndexP
     if (path.section == 0)
         return path.row == 0 ? 95 : 74;
     const auto& row = rows_[static_cast<std::size_t>(path.row)];
-    return row.isFavouriteButton ? 80 : 60;
+    if (!row.isFavouriteButton)
+        return 60;
+    const bool expert = text(detail_, "is_expert") == "Y";
+    return (!listsShortFlows() && expert) || (listsShortFlows() && hasMember("is_expert")) ? 80
+                                                                                           : 60;
 }
 
 std::shared_ptr<ui::TableViewCell> PersonalInfoViewController::cellForRow(
@@ -241,25 +332,35 @@ std::shared_ptr<ui::TableViewCell> PersonalInfoViewController::cellForRow(
         cell->mineNameLabel()->setText(host_.nameOf(TD_JID_));
         cell->mineMobileNumLabel()->setText(TD_JID_.starts_with("00") ? "+" + TD_JID_.substr(2)
                                                                      : TD_JID_);
-        cell->minePicImage()->setImage(
-            isOwnCard() ? host_.app().getYouAvatar()
-                        : media::ImageResources::shared().imageNamed(kDefaultAvatarImageName));
+        if (isOwnCard())
+            cell->minePicImage()->setImage(host_.app().getYouAvatar());
+        else
+            host_.showAvatar(
+                std::static_pointer_cast<ui::ImageView>(cell->minePicImage()->shared_from_this()),
+                TD_JID_);
         cell->refreshExpertStarLevel(isOwnCard() ? -1 : expertLevel_);
         cell->setPersonDelegate(personDelegate_);
         return cell;
     }
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Value1, "row");
-    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     if (path.section == 0) {
-        // The medal strip: each kind with its count.
-        std::string strip;
-        for (const Json& medal : medalArr_)
-            strip += text(medal, "TYPE") + " " + text(medal, "NUM") + "  ";
-        cell->textLabel()->setText(strip.empty() ? L("勋章") : strip);
-        cell->textLabel()->setFont(ui::Font::system(12));
-        return cell;
+        auto reused = table.dequeueReusableCell("PersonOtherInfoTableViewCell");
+        auto strip = std::dynamic_pointer_cast<PersonOtherInfoTableViewCell>(reused);
+        if (!strip)
+            strip = std::make_shared<PersonOtherInfoTableViewCell>();
+        strip->initMedalData();
+        strip->relayoutMedalImageViewList(medalArr_);
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        strip->setShowMedalDescView([weak, this](const std::optional<std::string>& desc) {
+            if (weak.lock())
+                push(std::make_shared<ExpertDesViewController>(L("勋章介绍"), desc));
+        });
+        return strip;
     }
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Value1, "row");
     const auto& row = rows_[static_cast<std::size_t>(path.row)];
+    // Only the rows that open something highlight.
+    if (row.opens == PersonCardRow::Opens::Nothing)
+        cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     if (row.isFavouriteButton) {
         auto button = std::make_shared<ui::Button>(
             ui::Rect{20, 18, table.bounds().width() - 40, 44});
@@ -290,7 +391,7 @@ void PersonalInfoViewController::onClickSaveBtn() {
             return;
         host_.endWaiting();
         if (!error.isOk() || text(reply, "status") != "0") {
-            host_.alert(failureText(reply, error));
+            host_.alert(L("温馨提示"), failureText(reply, error), L("确认"));
             return;
         }
         auto& shared = SingletonSharedData::instance();

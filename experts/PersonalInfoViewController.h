@@ -18,6 +18,7 @@
 #include "platform/foundation/Result.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -38,7 +39,13 @@ class PersonCardHost {
     virtual void showWaiting(const std::string& text) = 0;
     virtual void endWaiting() = 0;
     virtual void toast(const std::string& text) = 0;
-    virtual void alert(const std::string& message) = 0;
+    virtual void alert(const std::string& title, const std::string& message,
+                       const std::string& button) = 0;
+    // The services' one-at-a-time hint alert.
+    virtual void hint(const std::string& message) = 0;
+    // Another person's avatar, through the app's avatar loading.
+    virtual void showAvatar(const std::shared_ptr<ui::ImageView>& view,
+                            const std::string& mobile) = 0;
     virtual void copyToPasteboard(const std::string& text) = 0;
     // The own card's avatar change: the app's services, where pictures come
     // from, JsonSetPersonalPicture (answered by JsonSetPersonalPictureNotice
@@ -51,10 +58,12 @@ class PersonCardHost {
 
 // One row of the card's second section.
 struct PersonCardRow {
+    enum class Opens { Nothing, Introduction, ShortProcessList };
     std::string caption;
     std::string value;
     bool disclosure = false;
     bool isFavouriteButton = false;
+    Opens opens = Opens::Nothing;
 };
 
 class PersonalInfoViewController : public ui::ViewController,
@@ -102,13 +111,20 @@ class PersonalInfoViewController : public ui::ViewController,
 
   private:
     void applyDetail(const foundation::Json& reply);
+    void applyMedals(const foundation::Json& reply, const foundation::Status& error);
+    void detailFailed();
     void buildRows();
+    void push(std::shared_ptr<ui::ViewController> screen);
+    bool hasMember(const char* key) const;
+    bool listsShortFlows() const;
+    std::string TD_ExpDes() const;
 
     PersonCardHost& host_;
     std::string TD_JID_;
     std::string myPhoneNo_;
     foundation::Json detail_ = foundation::Json::object();
     bool loaded_ = false;
+    bool failed_ = false;  // the detail request failed: no values, no "加载中..."
     int expertLevel_ = 0;
     foundation::Json medalArr_ = foundation::Json::array();
     std::optional<int> favouriteTag_;

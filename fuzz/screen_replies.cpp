@@ -103,8 +103,10 @@ class ReplyingCardHost : public experts::PersonCardHost {
     void showWaiting(const std::string&) override { ++waiting; }
     void endWaiting() override { --waiting; }
     void toast(const std::string&) override {}
-    void alert(const std::string&) override {}
+    void alert(const std::string&, const std::string&, const std::string&) override {}
     void copyToPasteboard(const std::string&) override {}
+    void hint(const std::string&) override {}
+    void showAvatar(const std::shared_ptr<ui::ImageView>&, const std::string&) override {}
     MySingleton& app() override { return world().env.app(); }
     account::AvatarPicker& avatarPicker() override { return pictures_; }
     void sendPersonalPicture(const Json&) override {}

@@ -70,7 +70,7 @@ void FirstViewController::loadView() {
 
     topView_ = std::make_shared<ui::View>();
     topView_->setBackgroundColor(kHeaderGreen);
-    logo_ = plainLabel("科瓦拉", 20, Color::white());
+    logo_ = plainLabel(context_.app->getCurrAppName(), 20, Color::white());
     logo_->setFont(ui::Font::boldSystem(20));
     topView_->addSubview(logo_);
     searchBar_ = std::make_shared<ui::SearchBar>();

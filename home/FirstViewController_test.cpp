@@ -13,6 +13,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 
 namespace home {
 namespace {
@@ -239,6 +240,35 @@ TEST_F(HomeScreen, TheGestureLockRevealsTheTopItemForTenSeconds) {
     ui.advance(10 + 1.6);
     EXPECT_FALSE(launcher->isShowShortProView());
     EXPECT_EQ(launcher->shortProView()->alpha(), 0);
+}
+
+TEST_F(HomeScreen, ATouchWhereTheHiddenTopItemLiesRevealsItAgain) {
+    env.app().setIsCustomerCity(std::string("0"));
+    env.app().setIsAddBusiness(std::string("1"));
+    open();
+    auto* launcher = screen->animationView();
+    center.post(kEntermainTabBarGesViewDismiss);
+    ui.advance(1.6 + 10 + 1.6);
+    ASSERT_EQ(launcher->shortProView()->alpha(), 0);  // at rest: the item is hidden
+    EXPECT_EQ(launcher->shortProLabel()->text(), "提商机");
+
+    // A finger on a lower picture opens its screen and reveals nothing.
+    ui::View* expert = launcher->findExpertView()->subviews().front().get();
+    ui::testing::tap(*expert);
+    ui.advance(1);
+    EXPECT_EQ(opened, std::vector<std::string>{"expert"});
+    EXPECT_FALSE(launcher->isStartingAnimation());
+    dismissPresented();
+
+    // Where the hidden item lies, the finger brings it back, and it acts.
+    ui::View* top = launcher->shortProView();
+    ui::testing::tap(*top, {top->bounds().width() / 2, top->bounds().width() / 4});
+    EXPECT_TRUE(launcher->isStartingAnimation() || launcher->isShowShortProView());
+    ui.advance(1.6);
+    EXPECT_EQ(top->alpha(), 1);
+    ui::testing::tap(*top->subviews().front());
+    ui.advance(1);
+    EXPECT_EQ(opened, (std::vector<std::string>{"expert", "business"}));
 }
 
 TEST_F(HomeScreen, EachAppearanceStartsTheIncrementalDirectorySync) {

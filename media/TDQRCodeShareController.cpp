@@ -37,7 +37,7 @@ void TDQRCodeShareController::loadView() {
 
 void TDQRCodeShareController::viewDidLoad() {
     QRCodeImageView_->setImage(media::ImageResources::shared().imageNamed("TD2D.png"));
-    appAuthorLabel_->setText("扫一扫上面二维码安装Dorva");
+    appAuthorLabel_->setText("扫一扫上面二维码安装Kerul");
     navigationItem().setTitle(foundation::localizedString("二维码分享"));
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());

@@ -25,7 +25,7 @@ TEST_F(ShareScreenTest, ShowsTheInstallCodeThatTheScannerReadsBackAndGoesBack) {
     nav->pushViewController(screen, true);
     ui_.advance(1);
     EXPECT_EQ(screen->navigationItem().title(), "二维码分享");
-    EXPECT_EQ(screen->appAuthorLabel()->text(), "扫一扫上面二维码安装Dorva");
+    EXPECT_EQ(screen->appAuthorLabel()->text(), "扫一扫上面二维码安装Kerul");
 
     const media::Image shown = screen->QRCodeImageView()->image();
     ASSERT_FALSE(shown.isNull());

@@ -6,7 +6,6 @@
 #include "experts/ExpertViewController.h"
 #include "experts/PersonalInfoViewController.h"
 #include "messaging/rooms/RoomOperations.h"
-#include "shell/AppDelegate.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "net/JsonRpcMethods.h"
@@ -15,6 +14,8 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Pasteboard.h"
+#include "shell/AppDelegate.h"
+#include "shell/HintViews.h"
 #include "store/contacts/DBAction.h"
 #include "store/messages/IMDBAction.h"
 
@@ -142,7 +143,7 @@ class AppExpertHost : public experts::ExpertScreenHost,
     void delTopContact(const std::string& mobile, experts::PersonCardHost::Reply reply) override {
         JsonRpcMethods::instance().TDJsonDelTopContact(mobile, std::move(reply));
     }
-    void alert(const std::string& message) override { alert("", message, "确定"); }
+    void hint(const std::string& message) override { hintviews::showAlertViewByMsg(app_, message); }
     void copyToPasteboard(const std::string& text) override {
         ui::Pasteboard::general().setString(text);
     }

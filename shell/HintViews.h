@@ -24,7 +24,7 @@ inline constexpr int kToastTag = 4322;
 inline constexpr int kDownloadPanelTag = 4323;
 inline constexpr int kBannerTag = 4356;
 // The banner's application name.
-inline constexpr const char* kBannerAppName = "Dorva专家版";
+inline constexpr const char* kBannerAppName = "Kerul专家版";
 
 // Covers the screen and takes every touch: a dark panel with a spinner and the text.
 std::shared_ptr<ui::View> pleaseWaitingView(const std::string& text);

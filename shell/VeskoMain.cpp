@@ -135,6 +135,7 @@ int veskoMain(int argc, char** argv) {
     } else {
         render::WindowOptions options;
         options.zoom = config.zoom;
+        options.title = foundation::DeviceInfo::current().appName;
         auto window = render::openWindow(options);
         if (!window.isOk()) {
             std::cerr << "vesko: no window (" << window.status().message()

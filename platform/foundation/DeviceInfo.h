@@ -34,7 +34,7 @@ struct DeviceInfo {
     double screenScale = 2;
     std::string bundleIdentifier = "com.kovara.app";
     std::string appVersion = "1.0.0";  // the short version shown to users
-    std::string appName = "Kovara";
+    std::string appName = "Kerul";
     std::vector<std::string> preferredLanguages = {"zh-Hans"};
 
     // The defaults above overridden by the fields present in `config`; a field

@@ -736,12 +736,99 @@ void personalPageIcons(const fs::path& images) {
     });
 }
 
+// Bands from `top` to `bottom` over the whole picture, as the account
+// screens' backgrounds have them.
+void bands(cairo_t* cr, double w, double h, Rgba top, Rgba bottom, int count) {
+    for (int i = 0; i < count; ++i) {
+        const double t = count > 1 ? static_cast<double>(i) / (count - 1) : 0;
+        setColour(cr, {top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                       top.b + (bottom.b - top.b) * t});
+        cairo_rectangle(cr, 0, h * i / count, w, h / count + 1);
+        cairo_fill(cr);
+    }
+}
+
+// The pictures that carry the app's shown name: the sign-in and lock logo,
+// the welcome page and the about page's backgrounds (one per screen height).
+void namedPictures(const fs::path& images) {
+    const char* name = "Kerul";
+    png(images, "account_logo", 64, 64, [](cairo_t* cr) {
+        cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, 64);
+        cairo_pattern_add_color_stop_rgb(fill, 0, 0x31 / 255.0, 0xC3 / 255.0, 0x89 / 255.0);
+        cairo_pattern_add_color_stop_rgb(fill, 1, 0x19 / 255.0, 0x90 / 255.0, 0x5F / 255.0);
+        roundedRect(cr, 0, 0, 64, 64, 14);
+        cairo_set_source(cr, fill);
+        cairo_fill(cr);
+        cairo_pattern_destroy(fill);
+        centredText(cr, "K", 38, true, hex(0xFFFFFF), 32, 32);
+    });
+    png(images, "Welcome_Default2", 320, 568, [name](cairo_t* cr) {
+        bands(cr, 320, 568, hex(0x2AB981), hex(0x147763), 8);
+        cairo_arc(cr, 160, 213, 128, 0, 2 * M_PI);
+        setColour(cr, hex(0xFFFFFF, 0.12));
+        cairo_fill(cr);
+        centredText(cr, name, 46, false, hex(0xFFFFFF), 160, 206);
+        centredText(cr, "企业专家 · 流程 · 协作", 13, false, hex(0xFFFFFF, 0.9), 160, 262);
+    });
+    for (const auto& [height, width] : {std::pair{320, 320}, {568, 320}, {667, 375}, {736, 414}}) {
+        png(images, "TD_about_bg_" + std::to_string(height), width, height == 320 ? 480 : height,
+            [name, height = height, width = width](cairo_t* cr) {
+                const double h = height == 320 ? 480 : height;
+                bands(cr, width, h, hex(0xF4F7F6), hex(0xE6F1EC), 4);
+                centredText(cr, name, width * 0.13, false, hex(0x2AB981), width / 2.0,
+                            h * (height == 320 ? 0.315 : 0.304));
+            });
+    }
+}
+
+// The person card's medals: a disc on a ribbon with the kind's sign, in the
+// kind's colour when earned ("medal_<k>_1"), grey while not yet earned
+// ("medal_<k>_0"). Kinds in the order the card lists them.
+void medalPictures(const fs::path& images) {
+    const std::tuple<const char*, unsigned> kinds[] = {
+        {"答", 0x2F80ED}, {"速", 0xFF9500}, {"达", 0xAF52DE}, {"坚", 0xE63C32}, {"耐", 0x34C759},
+        {"互", 0x5AC8FA}, {"优", 0xD4A017}, {"暖", 0xFF6B6B}, {"资", 0x3A9E78}};
+    int k = 0;
+    for (const auto& [sign, colour] : kinds) {
+        ++k;
+        for (bool earned : {false, true}) {
+            const Rgba face = earned ? hex(colour) : hex(0xD1D1D6);
+            const Rgba ribbon = earned ? hex(colour, 0.75) : hex(0xC7C7CC);
+            const Rgba glyph = earned ? hex(0xFFFFFF) : hex(0xF2F2F7);
+            png(images, "medal_" + std::to_string(k) + (earned ? "_1" : "_0"), 36, 36,
+                [=, sign = sign](cairo_t* cr) {
+                    for (double side : {-1.0, 1.0}) {
+                        cairo_move_to(cr, 18 + side * 3, 2);
+                        cairo_line_to(cr, 18 + side * 10, 2);
+                        cairo_line_to(cr, 18 + side * 6, 16);
+                        cairo_line_to(cr, 18 + side * 1, 16);
+                        cairo_close_path(cr);
+                        setColour(cr, ribbon);
+                        cairo_fill(cr);
+                    }
+                    cairo_arc(cr, 18, 22, 12.5, 0, 2 * M_PI);
+                    setColour(cr, face);
+                    cairo_fill_preserve(cr);
+                    setColour(cr, earned ? hex(0xFFFFFF, 0.6) : hex(0xFFFFFF, 0.8));
+                    cairo_set_line_width(cr, 1.5);
+                    cairo_stroke(cr);
+                    cairo_arc(cr, 18, 22, 10, 0, 2 * M_PI);
+                    setColour(cr, hex(0x000000, earned ? 0.12 : 0.05));
+                    cairo_set_line_width(cr, 0.8);
+                    cairo_stroke(cr);
+                    centredText(cr, sign, 12, true, glyph, 18, 22);
+                });
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     // The account screens keep their pictures in their own folder.
     if (argc == 3 && std::string_view(argv[1]) == "--account") {
         const fs::path images = fs::path(argv[2]) / "images";
         fs::create_directories(images);
         personalPageIcons(images);
+        namedPictures(images);
         return failures == 0 ? 0 : 1;
     }
     if (argc != 2 && argc != 3) {
@@ -974,6 +1061,7 @@ int main(int argc, char** argv) {
     });
 
     chatPicturePictures(images);
+    medalPictures(images);
     // Locations: the map's pin, and the map thumbnail of a location row (a
     // piece of street grid with the pin in the middle).
     png(images, "located", 28, 40, [](cairo_t* cr) {

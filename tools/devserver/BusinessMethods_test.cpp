@@ -171,6 +171,27 @@ TEST_F(HandlerTest, MedalsAreTheNineKindsAndOnlineStaffAreMobiles) {
     EXPECT_EQ(online["result"], Json::array());
 }
 
+TEST_F(HandlerTest, AnExpertsCardListsTheShortProcessesAndTheMedalsTheirCounts) {
+    const Json card = restCall("staffservice", "qrystaffroles", {{"user_id", kBob}});
+    ASSERT_EQ(card["status"], "0");
+    ASSERT_TRUE(card["shortFlow"].is_array());
+    ASSERT_EQ(card["shortFlow"].size(), 2u);
+    EXPECT_EQ(card["shortFlow"][0]["flowname"], "电脑报修");
+    EXPECT_EQ(card["shortFlow"][1]["flowname"], "账号开通");
+    EXPECT_EQ(card["staff_desc"], "网络与终端专家");
+    EXPECT_FALSE(card.contains("medals"));  // the medal request's, not the card's
+    // Someone responsible for no short process has no list at all.
+    EXPECT_FALSE(restCall("staffservice", "qrystaffroles", {{"user_id", "13800000003"}})
+                     .contains("shortFlow"));
+
+    const Json list =
+        restCall("staffservice", "msErJfQExpert_info", {{"phone", kBob}})["data"]["XZ_ORDER"];
+    ASSERT_EQ(list.size(), 9u);
+    EXPECT_EQ(list[0]["NUM"], "12");  // SL, earned
+    EXPECT_EQ(list[3]["NUM"], "0");   // GS, not yet
+    EXPECT_EQ(list[8]["NUM"], "1");   // ZG
+}
+
 TEST_F(HandlerTest, TheExpertDirectoryOfALocalGroupListsTheExpertsOfThatRegion) {
     ASSERT_TRUE(context->directory.load((context->config.seedDir / "directory").string(), 0).isOk());
     struct Case {
@@ -207,7 +228,7 @@ TEST_F(HandlerTest, TheExpertDirectoryOfALocalGroupListsTheExpertsOfThatRegion) 
     ASSERT_EQ(card["status"], "0");
     EXPECT_EQ(card["name"], "张强");
     EXPECT_EQ(card["department"], "网络维护部");
-    EXPECT_EQ(card["parentDept"], "科瓦拉演示企业");
+    EXPECT_EQ(card["parentDept"], "Kerul演示企业");
     EXPECT_EQ(card["is_expert"], "Y");
     EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", "13999999999"}})["status"], "1");
 }

@@ -1079,7 +1079,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         return okUpper(
             {{"STAFFMANAGES", Json::array({{{"UNIT_ID", "U1"}, {"UNIT_NAME", "政企客户部"}}})},
              {"RETURNVALUE", "1"},
-             {"PARENTDEPMENTNAME", "科瓦拉演示企业"},
+             {"PARENTDEPMENTNAME", "Kerul演示企业"},
              {"DEPMENTNAME", "市场部"}});
     });
 

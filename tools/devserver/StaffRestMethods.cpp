@@ -63,8 +63,11 @@ void addStaffRestMethods(RestTable& table, ServerContext& context) {
                   reply["name"] = person->nickname;
                   reply["isContact"] = isContact;
                   reply["current_date"] = chinaDateTime(ServerContext::nowSeconds());
-                  for (const auto& [key, value] : person->profile.items())
-                      reply[key] = value;
+                  // The medal counts are the medal request's answer, not the card's.
+                  for (const auto& [key, value] : person->profile.items()) {
+                      if (key != "medals")
+                          reply[key] = value;
+                  }
                   return reply;
               });
 }

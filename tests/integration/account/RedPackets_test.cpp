@@ -94,7 +94,7 @@ TEST(RedPackets, GrantedBadgedListedAndClaimedOnce) {
 
     // Claimed once: totals raised by 1.50 and confirmed by the server.
     screen->didSelectRow(*screen->packetsTableView(), ui::IndexPath{0, 0});
-    EXPECT_EQ(screen->detailQueTitleLabel()->text(), "Dorva日红包");
+    EXPECT_EQ(screen->detailQueTitleLabel()->text(), "Kerul日红包");
     waitUntil([] { return false; }, std::chrono::milliseconds(800));
     screen->clickedClosedBtnAction();
     ASSERT_TRUE(waitUntil([&] {

@@ -1,6 +1,8 @@
-// The own person card against the local stack: the user opens the card for
+// The person card against the local stack: the user opens the card for
 // their own number, picks a new avatar from the gallery, and the devserver
-// stores it; the card writes the accepted picture to the avatar file.
+// stores it; the card writes the accepted picture to the avatar file. An
+// expert's card shows the medals, the introduction and the short processes
+// the devserver answers, and a number the server does not know says so.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,10 @@
 #include "app/MySingletonAvatar.h"
 #include "app/MySingletonPath.h"
 #include "app/MySingletonSettings.h"
+#include "experts/DescriptionViewControllers.h"
+#include "experts/PersonOtherInfoTableViewCell.h"
 #include "experts/PersonalInfoViewController.h"
+#include "experts/TDShotProcessTable.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -22,6 +27,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ShownActionSheet.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
 #include "tests/integration/ServerClientOnStack.h"
@@ -56,7 +62,15 @@ class CardOnServer : public experts::PersonCardHost {
     void showWaiting(const std::string&) override { ++waiting; }
     void endWaiting() override { --waiting; }
     void toast(const std::string&) override {}
-    void alert(const std::string& message) override { alerts.push_back(message); }
+    void alert(const std::string& title, const std::string& message,
+               const std::string& button) override {
+        alerts.push_back(message);
+        alertLooks.push_back(title + "|" + button);
+    }
+    void hint(const std::string& message) override { hints.push_back(message); }
+    void showAvatar(const std::shared_ptr<ui::ImageView>&, const std::string& mobile) override {
+        avatars.push_back(mobile);
+    }
     void copyToPasteboard(const std::string&) override {}
     MySingleton& app() override { return app_; }
     account::AvatarPicker& avatarPicker() override { return gallery_; }
@@ -64,7 +78,7 @@ class CardOnServer : public experts::PersonCardHost {
     foundation::NotificationCenter& center() override { return center_; }
 
     int waiting = 0;
-    std::vector<std::string> alerts;
+    std::vector<std::string> alertLooks, alerts, hints, avatars;
 
   private:
     MySingleton& app_;
@@ -73,25 +87,94 @@ class CardOnServer : public experts::PersonCardHost {
     account::testing::FixedAvatarPicker gallery_{0xFF2A9D8Fu};
 };
 
-TEST(PersonCardTest, TheOwnCardSendsANewAvatarThatTheServerKeeps) {
-    ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
-    ui::testing::UiTestEnvironment ui;
-    contacts::testing::ContactsTestEnvironment contacts(kUser);
-    MySingleton& app = contacts.env().app();
-    app.userDefaults().set(kUserNameKey, kUser);
-    foundation::NotificationCenter center;
-    auto server = JsonRpcMethods::create(app, serverOptionsOnStack(center));
-    const auto signedIn = requestToken(*server, kUser);
-    const auto pumpUntil = [&](const std::function<bool()>& done) {
+// The user signed in against the stack, with a window to show cards in.
+class PersonCardTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
+        app.userDefaults().set(kUserNameKey, kUser);
+        const auto signedIn = requestToken(*server, kUser);
+        ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
+    }
+    bool pumpUntil(const std::function<bool()>& done) {
         return waitUntil([&] {
             foundation::work_tracker::waitIdle();
             ui.advance(0);
             return done();
         });
-    };
-    ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
+    }
+    ui::ViewController* top(experts::PersonalInfoViewController& card) {
+        return card.navigationController()->topViewController();
+    }
 
-    CardOnServer host(app, *server, center);
+    ui::testing::UiTestEnvironment ui;
+    contacts::testing::ContactsTestEnvironment contacts{kUser};
+    MySingleton& app = contacts.env().app();
+    foundation::NotificationCenter center;
+    std::shared_ptr<JsonRpcMethods> server =
+        JsonRpcMethods::create(app, serverOptionsOnStack(center));
+    CardOnServer host{app, *server, center};
+};
+
+TEST_F(PersonCardTest, AnExpertsCardShowsMedalsIntroductionAndShortProcesses) {
+    auto card = std::make_shared<experts::PersonalInfoViewController>(host, "13800000002");
+    auto window = ui.showWindow(std::make_shared<ui::NavigationController>(card));
+    ui.advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return host.waiting == 0 && card->medalArr().size() == 9; }));
+    ui.advance(1);  // the strip's fade
+    EXPECT_TRUE(host.alerts.empty());
+    EXPECT_TRUE(host.hints.empty());
+    EXPECT_EQ(host.avatars.back(), "13800000002");
+    EXPECT_EQ(card->expertLevel(), 5);
+
+    auto* strip =
+        dynamic_cast<experts::PersonOtherInfoTableViewCell*>(card->tableView()->cellForRow({0, 1}));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->medalLabel(1)->text(), "12");
+    EXPECT_EQ(strip->medalLabel(4)->text(), "0");
+    ui::View* first = strip->medalImageView(1);
+    ui::testing::tap(*first, {first->bounds().width() / 2, first->bounds().height() / 2});
+    ui.advance(1);
+    auto* medal = dynamic_cast<experts::ExpertDesViewController*>(top(*card));
+    ASSERT_NE(medal, nullptr);
+    EXPECT_EQ(medal->title(), "勋章介绍");
+    EXPECT_EQ(medal->ExpDesTextView()->text(), "解答数量勋章：累计解答问题");
+    card->navigationController()->popViewController(false);
+    ui.advance(1);
+
+    std::vector<std::string> captions;
+    for (const auto& row : card->rows())
+        captions.push_back(row.isFavouriteButton ? "[button]" : row.caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"职位", "上级单位", "本级单位", "专家介绍",
+                                                  "负责短流程", "[button]"}));
+    EXPECT_EQ(card->rows()[3].value, "网络与终端专家");
+    EXPECT_EQ(card->rows()[4].value, "电脑报修...");
+    card->didSelectRow(*card->tableView(), {1, 4});
+    ui.advance(1);
+    auto* list = dynamic_cast<experts::TDShotProcessTable*>(top(*card));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->listArray(), (std::vector<std::string>{"电脑报修", "账号开通"}));
+    list->backAction();
+    ui.advance(1);
+
+    card->didSelectRow(*card->tableView(), {1, 3});
+    ui.advance(1);
+    auto* introduction = dynamic_cast<experts::ExpertDesViewController*>(top(*card));
+    ASSERT_NE(introduction, nullptr);
+    EXPECT_EQ(introduction->ExpDesTextView()->text(), "网络与终端专家");
+}
+
+TEST_F(PersonCardTest, ACardOfANumberTheServerDoesNotKnowSaysSo) {
+    auto card = std::make_shared<experts::PersonalInfoViewController>(host, "13999999999");
+    auto window = ui.showWindow(std::make_shared<ui::NavigationController>(card));
+    ui.advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return host.waiting == 0 && !host.alerts.empty(); }));
+    EXPECT_EQ(host.alerts, std::vector<std::string>{"当前服务器繁忙或网络异常,请稍后再试!"});
+    for (const auto& row : card->rows())
+        EXPECT_EQ(row.value, "") << row.caption;
+}
+
+TEST_F(PersonCardTest, TheOwnCardSendsANewAvatarThatTheServerKeeps) {
     auto card = std::make_shared<experts::PersonalInfoViewController>(host, kUser);
     auto window = ui.showWindow(std::make_shared<ui::NavigationController>(card));
     ui.advance(1);
