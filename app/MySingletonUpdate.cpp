@@ -16,6 +16,10 @@ using foundation::Json;
 using foundation::jsonMemberTextOr;
 
 namespace {
+// libxml2 builds its global tables on the first parse without a lock; two
+// first parses on two threads at once lose one of them. Every file that
+// parses sets it up while the program starts, before any thread runs.
+[[maybe_unused]] const bool kLibxmlReady = (xmlInitParser(), true);
 
 constexpr std::size_t kMaxVersionReplyBytes = 64 * 1024;
 constexpr auto kExitDelay = std::chrono::milliseconds(500);

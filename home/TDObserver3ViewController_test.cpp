@@ -139,7 +139,7 @@ TEST_F(RankingOnDevServer, ThePeriodSwitchAsksAgainAndOneRateKindsHaveOneRateCol
 TEST_F(RankingOnDevServer, AnUnknownUnitShowsTheServersReason) {
     auto screen = open(3, "nope");
     ASSERT_TRUE(loaded(*screen));
-    EXPECT_EQ(hints, std::vector<std::string>{"no such unit"});
+    EXPECT_EQ(hints, std::vector<std::string>{"单位不存在"});
     EXPECT_TRUE(screen->dataList().empty());
     EXPECT_EQ(screen->totalNumView()->text(), "当前累计7单");
 }

@@ -8,6 +8,10 @@
 namespace net {
 
 namespace {
+// libxml2 builds its global tables on the first parse without a lock; two
+// first parses on two threads at once lose one of them. Every file that
+// parses sets it up while the program starts, before any thread runs.
+[[maybe_unused]] const bool kLibxmlReady = (xmlInitParser(), true);
 
 std::string_view trimmed(std::string_view text) {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };

@@ -36,11 +36,13 @@ TEST(RunLoopTest, RunUntilIdleRunsPostedBlocksInOrderIncludingThoseTheyPost) {
 TEST(RunLoopTest, RunPendingLeavesWhatTheBlocksPostForTheNextPass) {
     RunLoop& loop = RunLoop::main();
     int ticks = 0;
-    // A block that always posts itself again, as a timer slower than its
-    // interval does: one pass runs it once and returns.
+    bool again = true;
+    // A block that posts itself again, as a timer slower than its interval
+    // does: one pass runs it once and returns.
     std::function<void()> tick = [&] {
         ++ticks;
-        loop.post(tick);
+        if (again)
+            loop.post(tick);
     };
     loop.post(tick);
     EXPECT_EQ(loop.runPending(), 1u);
@@ -48,7 +50,7 @@ TEST(RunLoopTest, RunPendingLeavesWhatTheBlocksPostForTheNextPass) {
     EXPECT_EQ(loop.pendingCount(), 1u);
     EXPECT_EQ(loop.runPending(), 1u);
     EXPECT_EQ(ticks, 2);
-    tick = [&] { ++ticks; };
+    again = false;
     EXPECT_EQ(loop.runUntilIdle(), 1u);
     EXPECT_EQ(loop.runPending(), 0u);
 }

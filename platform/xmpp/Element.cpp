@@ -10,6 +10,10 @@
 namespace xmpp {
 
 namespace {
+// libxml2 builds its global tables on the first parse without a lock; two
+// first parses on two threads at once lose one of them. Every file that
+// parses sets it up while the program starts, before any thread runs.
+[[maybe_unused]] const bool kLibxmlReady = (xmlInitParser(), true);
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
