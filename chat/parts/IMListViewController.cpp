@@ -191,33 +191,36 @@ void IMListViewController::createListArray() {
         if (segment)
             segment->setSelectedSegmentViewIndex(lists[0].empty() && !lists[1].empty() ? 1 : 0);
         const int shown = segment ? segment->getDidSelectedSegmentIndex() : 0;
-        for (const auto& record : lists[shown == 1 ? 1 : 0])
-            listArray_.emplace_back(record);
         for (const auto& list : lists)
             for (const auto& record : list)
                 unread += integerValue(record.mLook);
-    } else if (db) {
-        auto rows = db->getMessageListByIsDorva(false);
-        topArray_ = db->getJidForAttTopIsYes();
-        // Rows are large: growing the lists would move every row again.
+        auto& rows = lists[shown == 1 ? 1 : 0];
         listArray_.reserve(rows.size());
-        std::vector<Row> rest;
-        rest.reserve(rows.size());
-        for (auto& record : rows) {
-            const std::string& mode = textOf(record.mMode);
-            // Short-process rooms belong to the short-process screens.
-            if (mode == "room" && textOf(record.mRoomJID).starts_with(kShortProRoomIDPreStr))
-                continue;
-            // A group send keeps its title in the room field, so it never sorts as pinned.
-            const std::string& pinKey =
-                mode == "chat" ? textOf(record.mPhoneJID) : textOf(record.mRoomJID);
-            unread += integerValue(record.mLook);
-            const bool pinned =
-                std::find(topArray_.begin(), topArray_.end(), pinKey) != topArray_.end();
-            (pinned ? listArray_ : rest).emplace_back(std::move(record));
-        }
-        for (auto& row : rest)
-            listArray_.push_back(std::move(row));
+        for (auto& record : rows)
+            listArray_.emplace_back(std::move(record));
+    } else if (db) {
+        topArray_ = db->getJidForAttTopIsYes();
+        // Pinned rows first, then the others, each group in the store's
+        // order. Rows are large: each is moved once, straight into the list.
+        std::vector<MessageInfo> pinned;
+        db->readMessageListByIsDorva(
+            false, [&](std::size_t most) { listArray_.reserve(listArray_.size() + most); },
+            [&](MessageInfo&& record) {
+                const std::string& mode = textOf(record.mMode);
+                // Short-process rooms belong to the short-process screens.
+                if (mode == "room" && textOf(record.mRoomJID).starts_with(kShortProRoomIDPreStr))
+                    return;
+                // A group send keeps its title in the room field, so it never sorts as pinned.
+                const std::string& pinKey =
+                    mode == "chat" ? textOf(record.mPhoneJID) : textOf(record.mRoomJID);
+                unread += integerValue(record.mLook);
+                if (std::find(topArray_.begin(), topArray_.end(), pinKey) != topArray_.end())
+                    pinned.push_back(std::move(record));
+                else
+                    listArray_.emplace_back(std::move(record));
+            });
+        listArray_.insert(listArray_.begin(), std::make_move_iterator(pinned.begin()),
+                          std::make_move_iterator(pinned.end()));
     }
     setBadges(unread);
     megStatusArray_ = db ? db->getJidForAttSpare2Is4() : std::vector<std::string>{};

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -417,6 +418,12 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // true: the question conversations; false: every other conversation
     // outside the "dorva_" families.
     Records getMessageListByIsDorva(bool isDorva);
+    // The same rows handed over one by one, so a list can take them straight
+    // into its own array: `expect` first with the most rows that can come,
+    // then `take` per row. Both run on the database queue and must not call
+    // the store.
+    void readMessageListByIsDorva(bool isDorva, const std::function<void(std::size_t)>& expect,
+                                  const std::function<void(MessageInfo&&)>& take);
 
     // ===== Unread sums =====
 

@@ -320,7 +320,22 @@ MessageInfo IMDBAction::GetOneListInfoByJID(const std::string& jid, const Text& 
 
 IMDBAction::Records IMDBAction::getMessageListByIsDorva(bool isDorva) {
     Records records;
+    // Records are large: growing the array row by row would move each of
+    // them several times over and touch twice the memory.
+    readMessageListByIsDorva(
+        isDorva, [&](std::size_t most) { records.reserve(most); },
+        [&](MessageInfo&& record) { records.push_back(std::move(record)); });
+    return records;
+}
+
+void IMDBAction::readMessageListByIsDorva(bool isDorva,
+                                          const std::function<void(std::size_t)>& expect,
+                                          const std::function<void(MessageInfo&&)>& take) {
     dbQueue_->inDatabase([&](Database& db) {
+        expect(static_cast<std::size_t>(
+            db.queryInt(isDorva ? "select count(*) from Message_List_Table where Style = 1001"
+                                : "select count(*) from Message_List_Table")
+                .value_or(0)));
         if (isDorva) {
             db.forEachRow(
                 "select id, Mode, JID, Title, Subtitle, Date, Look, Style, Num, TDbizid, "
@@ -329,9 +344,11 @@ IMDBAction::Records IMDBAction::getMessageListByIsDorva(bool isDorva) {
                     const Json dict = {{"queId", row.string(9)},
                                        {"queSubtype", row.string(10)},
                                        {"queNo", row.string(11)}};
-                    records.emplace_back().TDDataBase1Mode(
-                        row.string(1), normalised(row.string(2)), row.string(3), row.string(4),
-                        row.string(5), row.string(6), row.string(7), row.string(8), dict);
+                    MessageInfo record;
+                    record.TDDataBase1Mode(row.string(1), normalised(row.string(2)), row.string(3),
+                                           row.string(4), row.string(5), row.string(6),
+                                           row.string(7), row.string(8), dict);
+                    take(std::move(record));
                 });
             return;
         }
@@ -339,10 +356,10 @@ IMDBAction::Records IMDBAction::getMessageListByIsDorva(bool isDorva) {
             const auto jid = row.text(2);
             if (row.isNull(1) || !jid || startsWith(*jid, "dorva_"))
                 return;
-            records.emplace_back().dataBase1Mode(row.string(1), normalised(*jid), row.string(3),
-                                                 row.string(4), row.string(5), row.string(6),
-                                                 row.string(7), row.string(8));
+            MessageInfo record;
+            record.dataBase1Mode(row.string(1), normalised(*jid), row.string(3), row.string(4),
+                                 row.string(5), row.string(6), row.string(7), row.string(8));
+            take(std::move(record));
         });
     });
-    return records;
 }

@@ -27,7 +27,6 @@ MessageInfo MessageInfo::copy() const {
 void MessageInfo::dataBase1Mode(std::string mode, std::string jid, std::string title,
                                 std::string subtitle, std::string date, std::string look,
                                 std::string style, std::string num) {
-    mMode = mode;
     if (mode == "chat") {
         mPhoneJID = std::move(jid);
     } else if (mode == "room") {
@@ -37,6 +36,7 @@ void MessageInfo::dataBase1Mode(std::string mode, std::string jid, std::string t
         mPhoneJID = std::move(jid);
         mRoomJID = std::move(title);
     }
+    mMode = std::move(mode);
     mMessage = std::move(subtitle);
     mDate = std::move(date);
     mLook = std::move(look);
