@@ -822,6 +822,36 @@ void medalPictures(const fs::path& images) {
     }
 }
 
+// The expert level on the personal page: five stars, earned ones gold.
+void levelStars(const fs::path& images) {
+    for (bool earned : {false, true}) {
+        png(images, earned ? "star_big_1" : "star_big_0", 18, 18, [earned](cairo_t* cr) {
+            const double cx = 9, cy = 9.6, outer = 8.2, inner = 3.4;
+            for (int i = 0; i < 10; ++i) {
+                const double r = i % 2 == 0 ? outer : inner;
+                const double a = -M_PI / 2 + i * M_PI / 5;
+                if (i == 0)
+                    cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+                else
+                    cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+            }
+            cairo_close_path(cr);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            if (earned) {
+                setColour(cr, hex(0xFFB800));
+                cairo_fill_preserve(cr);
+                setColour(cr, hex(0xE09A00));
+            } else {
+                setColour(cr, hex(0xE5E5EA));
+                cairo_fill_preserve(cr);
+                setColour(cr, hex(0xC7C7CC));
+            }
+            cairo_set_line_width(cr, 1.0);
+            cairo_stroke(cr);
+        });
+    }
+}
+
 int main(int argc, char** argv) {
     // The account screens keep their pictures in their own folder.
     if (argc == 3 && std::string_view(argv[1]) == "--account") {
@@ -829,6 +859,7 @@ int main(int argc, char** argv) {
         fs::create_directories(images);
         personalPageIcons(images);
         namedPictures(images);
+        levelStars(images);
         return failures == 0 ? 0 : 1;
     }
     if (argc != 2 && argc != 3) {
