@@ -1,15 +1,13 @@
 // The question service through its tables and its control step, on a context
-// with the seed's accounts and no messaging server: the rooms live in the
-// user state and what the server says in them in the room service's journal.
+// with the seed's accounts, a virtual clock and no messaging server: the rooms
+// live in the user state, what the server says in them in the room service's
+// journal.
 
 #include "tools/devserver/QuestionService.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "platform/foundation/TemporaryDirectory.h"
-#include "tools/devserver/Methods.h"
+#include "tools/devserver/testing/SeededAccountsTest.h"
 
 namespace devserver {
 namespace {
@@ -21,15 +19,9 @@ constexpr const char* kBob = "13800000002";    // the first expert: the dispatch
 constexpr const char* kCarol = "13800000003";  // a plain user: the asker
 constexpr const char* kDan = "13800000004";    // another expert
 
-class QuestionServiceTest : public ::testing::Test {
+class QuestionServiceTest : public testing::SeededAccountsTest {
   protected:
-    void SetUp() override {
-        Config config;
-        config.stateDir = state.path();
-        config.seedDir = std::filesystem::path(APP_SOURCE_DIR) / "tools/devserver/seed";
-        context = std::make_unique<ServerContext>(config);
-        Json seed = Json::parse(std::ifstream(config.seedDir / "accounts.json"));
-        context->accounts.replace(Accounts::fromJson(seed).value());
+    QuestionServiceTest() {
         addBusinessRestMethods(rest, *context);
         addQuestionMethods(rest, *context);
     }
@@ -67,8 +59,6 @@ class QuestionServiceTest : public ::testing::Test {
         return out;
     }
 
-    foundation::testing::TemporaryDirectory state;
-    std::unique_ptr<ServerContext> context;
     RestTable rest;
 };
 

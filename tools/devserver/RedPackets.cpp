@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Uuid.h"
+#include "tools/devserver/BusinessDocument.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/TextField.h"
 #include "tools/devserver/WireText.h"
@@ -87,16 +88,10 @@ Json packetListData(const Json& packets, int pageNo, int pageSize) {
         row["MONEY"] = yuanOfFen(fenOf(p));
         rows.push_back(std::move(row));
     }
-    pageNo = std::max(pageNo, 1);
-    pageSize = std::clamp(pageSize, 1, 100);
-    Json list = Json::array();
-    const std::size_t from = static_cast<std::size_t>(pageNo - 1) * pageSize;
-    for (std::size_t i = from; i < rows.size() && i < from + pageSize; ++i)
-        list.push_back(rows[i]);
     return {{"TOTAL_GIFT", std::to_string(received)},
             {"TOTAL_MONEY", yuanOfFen(receivedFen)},
             {"TOTAL_PAYMONEY", yuanOfFen(grantedFen)},
-            {"GIFT_LIST", std::move(list)}};
+            {"GIFT_LIST", business::page(rows, pageNo, pageSize)}};
 }
 
 std::string claimPacket(Json& packets, const std::string& questionId, const std::string& type) {

@@ -14,14 +14,12 @@
 #include <vector>
 
 #include "messaging/rooms/RoomOperations.h"
-#include "messaging/session/AppEngineExtensions.h"
-#include "messaging/system/testing/FakeSystemServices.h"
-#include "messaging/testing/EngineRig.h"
 #include "platform/http/HttpClient.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
+#include "tests/integration/questions/AppExtensionsRig.h"
 
 namespace integration {
 namespace {
@@ -62,10 +60,7 @@ Json step(const std::string& question, const std::string& name, Json extra = Jso
 class Member {
   public:
     explicit Member(std::string user)
-        : user_(std::move(user)),
-          services_(std::make_shared<messaging::system::testing::FakeSystemServices>()),
-          extensions_(std::make_shared<messaging::AppEngineExtensions>(dependencies(services_))),
-          rig_(user_, extensions_) {
+        : user_(std::move(user)), terminal_(user_), rig_(terminal_.rig()) {
         signInOnStack(rig_.services(), user_);
         rig_.services().password = stack().account(user_).password;
     }
@@ -75,7 +70,7 @@ class Member {
         rig_.engine().xmppInit();
         return waitUntil([&] { return rig_.engine().isXmppStatus() == 3; });
     }
-    void enter(const std::string& room) { extensions_->roomOperations().joinRoom(room); }
+    void enter(const std::string& room) { terminal_.extensions().roomOperations().joinRoom(room); }
 
     // The texts of the room's question rows, and their senders.
     std::vector<std::pair<std::string, std::string>> questionRows(const std::string& room) {
@@ -112,18 +107,9 @@ class Member {
     }
 
   private:
-    static messaging::AppEngineExtensions::Dependencies dependencies(
-        const std::shared_ptr<messaging::system::testing::FakeSystemServices>& services) {
-        messaging::AppEngineExtensions::Dependencies deps;
-        deps.rooms = services;
-        deps.system = services;
-        return deps;
-    }
-
     std::string user_;
-    std::shared_ptr<messaging::system::testing::FakeSystemServices> services_;
-    std::shared_ptr<messaging::AppEngineExtensions> extensions_;
-    messaging::testing::EngineRig rig_;
+    AppExtensionsRig terminal_;
+    messaging::testing::EngineRig& rig_;
 };
 
 bool occupies(const std::string& room, const std::string& user) {
