@@ -20,6 +20,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/questions/AppExtensionsRig.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -76,11 +77,7 @@ std::vector<Kind> everyKind(const std::string& bizid) {
 // An engine with the app's extensions, signed in to the stack as a fresh account.
 class Terminal {
   public:
-    Terminal()
-        : user_(newUser("1397100")),
-          services_(std::make_shared<messaging::system::testing::FakeSystemServices>()),
-          extensions_(std::make_shared<messaging::AppEngineExtensions>(dependencies(services_))),
-          rig_(user_, extensions_) {
+    Terminal() : user_(newUser("1397100")), terminal_(user_), rig_(terminal_.rig()) {
         EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
         signInOnStack(rig_.services(), user_);
         foundation::NotificationCenter::defaultCenter().addObserver(
@@ -119,21 +116,12 @@ class Terminal {
     const std::string& user() const { return user_; }
     EngineRig& rig() { return rig_; }
     IMDBAction& store() { return rig_.store(); }
-    messaging::AppEngineExtensions& extensions() { return *extensions_; }
+    messaging::AppEngineExtensions& extensions() { return terminal_.extensions(); }
 
   private:
-    static messaging::AppEngineExtensions::Dependencies dependencies(
-        const std::shared_ptr<messaging::system::testing::FakeSystemServices>& services) {
-        messaging::AppEngineExtensions::Dependencies deps;
-        deps.rooms = services;
-        deps.system = services;
-        return deps;
-    }
-
     std::string user_;
-    std::shared_ptr<messaging::system::testing::FakeSystemServices> services_;
-    std::shared_ptr<messaging::AppEngineExtensions> extensions_;
-    EngineRig rig_;
+    AppExtensionsRig terminal_;
+    EngineRig& rig_;
     std::mutex mutex_;
     std::vector<Json> applied_;
 };
