@@ -8,7 +8,6 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageResources.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Path.h"
 #include "questions/chat/QuestionChatServer.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 namespace questions {
 
@@ -248,15 +248,14 @@ void TDAwardViewController::viewDidLoad() {
 
 void TDAwardViewController::viewWillAppear(bool) {
     setTitle("打赏" + app_.getNameByMobile(receiverPhone));
-    auto back = std::make_shared<ui::Button>(ui::Rect{0, 0, 20, 20});
-    back->setImage(picture("RPW_back.png"));
-    back->setImage(picture("RPW_back_press.png"), ui::ControlState::Highlighted);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    back->addAction(ui::ControlEvent::TouchUpInside, [this, weak](ui::Control&) {
-        if (!weak.expired())
-            gobackAction();
-    });
-    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
+    navstyle::setLeftBarButtonItem(
+        navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [this, weak] {
+            if (!weak.expired())
+                gobackAction();
+        },
+        20, 20);
     auto* nav = navigationController();
     if (!nav)
         return;

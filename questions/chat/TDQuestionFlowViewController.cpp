@@ -3,8 +3,6 @@
 #include "app/MySingleton.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/media/ImageResources.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -151,15 +149,14 @@ void TDQuestionFlowViewController::viewDidLoad() {
     setTitle("流程轨迹");
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
-    auto back = std::make_shared<ui::Button>(ui::Rect{0, 0, 20, 20});
-    back->setImage(picture("RPW_back.png"));
-    back->setImage(picture("RPW_back_press.png"), ui::ControlState::Highlighted);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    back->addAction(ui::ControlEvent::TouchUpInside, [this, weak](ui::Control&) {
-        if (!weak.expired())
-            backAction();
-    });
-    navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
+    navstyle::setLeftBarButtonItem(
+        navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [this, weak] {
+            if (!weak.expired())
+                backAction();
+        },
+        20, 20);
 
     view()->setBackgroundColor(ui::Color::white());
     table_ = std::make_shared<ui::TableView>(view()->bounds());

@@ -122,14 +122,7 @@ class QuestionChatTest : public chatscreen::testing::IMInfoTest {
         if (!row.contains("serial_no"))
             row["serial_no"] = "N-7";
         opening.listQueInfo = row;
-        chat = make(opening);
-        if (!nav) {
-            root = std::make_shared<ui::ViewController>();
-            nav = std::make_shared<ui::NavigationController>(root);
-            window = ui.showWindow(nav);
-        }
-        nav->pushViewController(chat, false);
-        settle();
+        push(opening);
     }
 
     RecordingUserPrompts& prompts() {

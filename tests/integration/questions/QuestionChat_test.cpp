@@ -14,7 +14,9 @@
 
 #include "app/MySingleton.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
+#include "messaging/session/XMPPDelegate.h"
 #include "messaging/system/testing/FakeSystemServices.h"
 #include "messaging/testing/EngineRig.h"
 #include "net/JsonRpcMethods.h"
@@ -105,6 +107,15 @@ Asked ask(const std::string& text) {
     return asked;
 }
 
+// The asker's phone takes part in the question's room, as it does once the
+// submission gave the room its local state.
+void joinOnThePhone(const std::string& room) {
+    auto engine = messaging::XMPPDelegate::instance();
+    auto& extensions = dynamic_cast<messaging::AppEngineExtensions&>(engine->extensions());
+    extensions.roomOperations().joinRoom(room);
+    settleFor(1);
+}
+
 class QuestionChatOnStack : public ::testing::Test {
   protected:
     // The chat of a question, pushed on the message tab as the detail pushes it.
@@ -166,6 +177,7 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
     const Asked q = ask("三楼会议室的投影仪连不上笔记本电脑");
     ASSERT_FALSE(q.id.empty());
     ASSERT_EQ(q.room.rfind("dorva_1_" + kAsker + "_", 0), 0u) << q.room;
+    joinOnThePhone(q.room);
     auto chat = openChat(*delegate, q);
 
     // Assign: the notice moves the chat to "handled" with the expert.
@@ -255,6 +267,7 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
     settleFor(0.5);
     const Asked second = ask("打印机卡纸");
     ASSERT_FALSE(second.id.empty());
+    joinOnThePhone(second.room);
     auto chat2 = openChat(*delegate, second);
     chat2->onClickInterPhone();
     auto cancel = chat2->confirmationSheet();
