@@ -20,18 +20,21 @@
 #include "messaging/system/testing/FakeSystemServices.h"
 #include "messaging/testing/EngineRig.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/NavigationController.h"
 #include "questions/chat/QuestionChatActions.h"
+#include "questions/chat/QuestionChatServer.h"
 #include "questions/chat/TDAwardViewController.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
 #include "questions/chat/UnSatisfiedView.h"
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "store/messages/IMDBAction.h"
+#include "tests/integration/AdminApi.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
@@ -71,7 +74,11 @@ struct ExpertPhone {
         std::make_shared<messaging::AppEngineExtensions>(dependencies(services));
     messaging::testing::EngineRig rig{kExpert, extensions};
 
-    ExpertPhone() { signInOnStack(rig.services(), kExpert); }
+    ExpertPhone() {
+        // The messaging account of the seed's expert (it may be there already).
+        (void)AdminApi(stack()).createUser(kExpert, passwordOf(kExpert));
+        signInOnStack(rig.services(), kExpert);
+    }
     bool signIn() {
         rig.engine().xmppInit();
         return waitUntil([&] { return rig.engine().isXmppStatus() == 3; });
@@ -96,9 +103,11 @@ Asked ask(const std::string& text) {
     Asked asked;
     bool done = false;
     JsonRpcMethods::instance().TDJsonAskQuestion(
-        {{"question_content", text}, {"camera", ""}, {"voices", ""}, {"scan_code", ""}, {"is_urgent", "N"}},
+        {{"question_content", text}, {"camera", Json::array()}, {"voices", Json::array()},
+         {"scan_code", Json::array()}, {"is_urgent", "N"}},
         [&](const Json& reply, const foundation::Status& error) {
             EXPECT_TRUE(error.isOk()) << error.message();
+            EXPECT_EQ(foundation::jsonMemberTextOr(reply, "status", ""), "0") << reply.dump();
             asked.id = foundation::jsonMemberTextOr(reply, "question_id", "");
             asked.room = foundation::jsonMemberTextOr(reply, "td_groupid", "");
             done = true;
