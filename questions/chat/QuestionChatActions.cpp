@@ -200,12 +200,15 @@ void QuestionChatActions::ex_handleTDEndCase(Host& host, const Json& rating) {
             params[key] = *value;
     params["score"] = jsonMemberTextOr(rating, "score", "");
     const auto removed = jsonMemberText(rating, "B_End");
+    // The closing notice may come before the reply and move the state on:
+    // the state the closing was asked in decides the reward.
+    const bool applied = host.workItem().queState == "2";
     auto self = shared_from_this();
-    request(host, params, texts, [self, removed](Host& h, const Json& reply) {
+    request(host, params, texts, [self, removed, applied](Host& h, const Json& reply) {
         if (removed)
             h.workItemRemoveMessage(*removed);
         // Closed after the expert applied for it: the expert may be rewarded.
-        if (h.workItem().queState == "2")
+        if (applied)
             self->searchIsAbleAward(h);
         self->storeOutcome(h, reply, "3");
         if (auto prompts = self->app_.userPrompts())
@@ -375,13 +378,13 @@ void QuestionChatActions::searchIsAbleAward(Host& host) {
     // One reward per question.
     if (RewardedQuestions(app_).contains(questionId))
         return;
-    // The expert who applied for closing; a row without one names the handler.
+    // The expert who applied for closing; a row without one (or with no
+    // expert in it) names the handler.
     std::string receiver = jsonMemberTextOr(host.workItem().listQueInfo, "applyclose_expert", "");
-    if (!jsonMemberText(host.workItem().listQueInfo, "applyclose_expert")) {
+    if (isNoExpert(receiver))
         receiver = TDGetHandleQuestionExpert(host);
-        if (isNoExpert(receiver))
-            receiver.clear();
-    }
+    if (isNoExpert(receiver))
+        receiver.clear();
     waitingStart("请稍候...");
     auto self = shared_from_this();
     auto screen = host.workItemScreen().shared_from_this();

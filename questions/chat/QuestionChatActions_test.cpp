@@ -338,6 +338,16 @@ TEST_F(QuestionChat, ClosingFromTwoOffersOneReward) {
     EXPECT_EQ(server->paramsOf("qryRewardTotal").size(), 1u);
 }
 
+// The closing notice can come before the reply: the state the closing was
+// asked in still decides the reward.
+TEST_F(QuestionChat, AClosingNoticeBeforeTheReplyKeepsTheReward) {
+    openQuestion("2", kExpert);
+    actions->TDQuestionsHandle(*chat, "td_endCase", kRoom, {{"rate", "5"}, {"score", "100"}});
+    chat->queState = "3";
+    server->answer("handlequestion", {{"status", "0"}, {"question_status", "3"}});
+    EXPECT_EQ(server->paramsOf("qryRewardTotal").size(), 1u);
+}
+
 TEST_F(QuestionChat, ClosingFromFourOffersNoReward) {
     openQuestion("4", "");
     actions->TDQuestionsHandle(*chat, "td_endCase", kRoom, {{"rate", "5"}, {"score", "100"}});

@@ -129,6 +129,9 @@ class QuestionChatOnStack : public ::testing::Test {
   protected:
     // The chat of a question, pushed on the message tab as the detail pushes it.
     std::shared_ptr<IMInfoViewController> openChat(AppDelegate& app, const Asked& q) {
+        // The message tab is on screen, so the chat's view loads when pushed.
+        app.setSelectedBar(1);
+        foundation::RunLoop::main().runUntilIdle();
         auto* nav = dynamic_cast<ui::NavigationController*>(app.getTabbarViewControllers().at(1).get());
         EXPECT_NE(nav, nullptr);
         auto chat = std::make_shared<IMInfoViewController>();
@@ -165,10 +168,7 @@ class QuestionChatOnStack : public ::testing::Test {
     std::shared_ptr<RecordingUserPrompts> prompts = std::make_shared<RecordingUserPrompts>();
 };
 
-// Off until the asker's chat follows the assign notice on the stack: the
-// question is asked and assigned, but the chat keeps state "0" (the notice
-// does not reach the chat's conversation row yet).
-TEST_F(QuestionChatOnStack, DISABLED_AQuestionIsSettledInItsChat) {
+TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
     if (!stack().hasDevserver())
         GTEST_SKIP() << "devserver not built";
     if (!step("no-such-question", "assign").is_object())
@@ -195,7 +195,9 @@ TEST_F(QuestionChatOnStack, DISABLED_AQuestionIsSettledInItsChat) {
     // Assign: the notice moves the chat to "handled" with the expert.
     ASSERT_EQ(step(q.id, "assign").value("question_status", ""), "1");
     ASSERT_TRUE(waitUntil([&] { return chat->queState == "1" && chat->firstExp == kExpert; }))
-        << chat->queState << " " << chat->firstExp;
+        << chat->queState << " " << chat->firstExp << " row "
+        << IMDBAction::instance()->TDGetQuestionDicInfoByJID(q.room, q.id).dump() << " shown "
+        << chat->core().rows().size() << " members " << IMDBAction::instance()->getRoomMember(q.room).size();
     ASSERT_EQ(step(q.id, "reply", "请问是哪个型号的投影仪？").value("status", ""), "0");
     ASSERT_TRUE(waitUntil([&] { return shows(*chat, "请问是哪个型号的投影仪？"); }));
 
@@ -244,12 +246,17 @@ TEST_F(QuestionChatOnStack, DISABLED_AQuestionIsSettledInItsChat) {
     EXPECT_EQ(rowState(q), chat->queState);
 
     // The reward, once.
+    std::string balance;
+    actions->server().queryRewardTotal([&](const Json& reply, const foundation::Status& error) {
+        balance = error.isOk() ? reply.dump() : "error " + error.message();
+    });
+    ASSERT_TRUE(waitUntil([&] { return !balance.empty(); }));
     ASSERT_TRUE(waitUntil([&] {
         for (const auto& a : prompts->alerts())
             if (a.message == "您有打赏金额，可打赏专家")
                 return true;
         return false;
-    }));
+    })) << balance << " " << chat->workItem().listQueInfo.dump() << " " << chat->firstExp;
     prompts->tap(1);
     questions::TDAwardViewController* award = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -287,7 +294,8 @@ TEST_F(QuestionChatOnStack, DISABLED_AQuestionIsSettledInItsChat) {
     cancel->clickButton(cancel->firstOtherButtonIndex());
     ASSERT_TRUE(waitUntil([&] { return hinted("撤单成功"); }));
     EXPECT_EQ(chat2->queState, "5");
-    EXPECT_EQ(rowState(second), "5");
+    // The phone made no local row for this question: the cancel notice makes it.
+    EXPECT_TRUE(waitUntil([&] { return rowState(second) == "5"; })) << rowState(second);
     EXPECT_TRUE(chat2->core().inputOff());
 }
 
