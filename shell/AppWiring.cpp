@@ -28,6 +28,7 @@
 #include "platform/foundation/WebAddress.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Application.h"
+#include "questions/chat/QuestionChatActions.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppExpertScreens.h"
 #include "shell/AppSounds.h"
@@ -401,6 +402,8 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     // A member chosen in a chat's member list shows their person card.
     IMInfoViewController::setPersonCardMaker(
         [&app](const std::string& mobile) { return makePersonCard(app, mobile); });
+    // A question chat's urge, cancel, rating, reopen, rewards and trail.
+    questions::installQuestionChatActions({&app, nullptr, nullptr});
 }
 
 }  // namespace shell

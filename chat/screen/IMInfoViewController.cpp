@@ -3,6 +3,7 @@
 #include "app/MySingleton.h"
 #include "chat/screen/AppChatFileService.h"
 #include "chat/screen/DocumentPickerViewController.h"
+#include "chat/screen/IMInfoFunctionItems.h"
 #include "chat/screen/IMInfoRowSource.h"
 #include "chat/screen/ShowGIFViewController.h"
 #include "chat/screen/cells/IMExpCell.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/Screen.h"
 #include "store/contacts/DBAction.h"
 #include "store/messages/IMDBAction.h"
+#include "ui/controls/KRAlbumActionSheet.h"
 
 namespace {
 
@@ -40,6 +42,12 @@ constexpr const char* kLocationItem = "Fun_Loc";
 constexpr const char* kVideoItem = "Fun_Video";
 constexpr const char* kFileItem = "Fun_File";
 constexpr const char* kExpressionItem = "Fun_Exp";
+// The work item's items.
+constexpr const char* kRateItem = "Fun_Rate";
+constexpr const char* kUrgeItem = "Fun_Urge";
+constexpr const char* kCancelItem = "Fun_Cancel";
+constexpr const char* kCloseItem = "Fun_Close";
+constexpr const char* kReopenItem = "Fun_Reopen";
 // The tab of the conversation list.
 constexpr int kMessageTab = 1;
 
@@ -52,6 +60,9 @@ std::function<void(const std::string&)>& installedRoomHistorySync() {
     static std::function<void(const std::string&)> sync;
     return sync;
 }
+
+// The chat's word for a question awaiting its asker's closing ("6") is "2".
+std::string questionChatState(const std::string& status) { return status == "6" ? "2" : status; }
 
 IMInfoViewController::PersonCardMaker& installedPersonCardMaker() {
     static IMInfoViewController::PersonCardMaker maker;
@@ -155,6 +166,8 @@ void IMInfoViewController::loadView() {
 }
 
 void IMInfoViewController::viewDidLoad() {
+    if (isQuestionChat())
+        queState = questionChatState(queState);
     conversation_.mode = imMode;
     conversation_.jid = imJID;
     conversation_.queId = queId;
@@ -181,6 +194,7 @@ void IMInfoViewController::viewDidLoad() {
     config.myAvatar = myAvatar.isNull() ? app_.getYouAvatar() : myAvatar;
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
     core_->buildViews(*view());
+    updateFunctionScrollView();
     core_->start();
     core_->synLastMsgTimes();
     locationReport_ = chatcore::ChatLocationReport::create(
@@ -212,6 +226,8 @@ void IMInfoViewController::viewDidLoad() {
     titleView_->setIsTapEnabled(!app_.isPelmoraProject());
     titleView_->setDelegate(this);
     titleView_->setIconImage(media::ImageResources::shared().imageNamed("bar-icon.png"));
+    // Three bar buttons leave the title less room than its text: it is cut, not drawn under them.
+    titleView_->setClipsToBounds(true);
     titleView_->setTitleString(otherName, false);
     navigationItem().setTitleView(titleView_);
 
@@ -243,6 +259,14 @@ void IMInfoViewController::viewDidLoad() {
             [this, alive](ui::BarButtonItem&) {
                 if (!alive.expired())
                     showQueDetailAction();
+            }));
+    }
+    if (hasFlow()) {
+        rightItems.push_back(std::make_shared<ui::BarButtonItem>(
+            foundation::localizedString("轨迹"), ui::BarButtonItem::Style::Plain,
+            [this, alive](ui::BarButtonItem&) {
+                if (!alive.expired())
+                    gotoFlow();
             }));
     }
     if (!rightItems.empty())
@@ -291,6 +315,8 @@ void IMInfoViewController::observe() {
 void IMInfoViewController::viewWillAppear(bool animated) {
     (void)animated;
     setIMInfoActiveJID();
+    if (core_)
+        updateFunctionScrollView();
     // The conversation is being read: nothing of it is unread.
     if (auto db = deps_.store()) {
         if (conversation_.isQuestion())
@@ -354,6 +380,15 @@ void IMInfoViewController::leaveConversation() {
 }
 
 void IMInfoViewController::backAction() {
+    // The evaluation panel slides away; the chat stays.
+    if (workItemPanel_) {
+        auto panel = std::move(workItemPanel_);
+        const ui::Rect bounds = view()->bounds();
+        ui::Animator::animate(0.3, 0, ui::Animator::Curve::EaseOut, [panel, bounds] {
+            panel->setFrame({0, bounds.height(), bounds.width(), bounds.height()});
+        }, [panel](bool) { panel->removeFromSuperview(); });
+        return;
+    }
     isBack_ = true;
     removeIMInfoActiveJID();
     if (locationReport_)
@@ -627,6 +662,16 @@ void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
         core_->video().onClickSendMedia();
     } else if (key == kExpressionItem) {
         onClickShowExp();
+    } else if (key == kUrgeItem) {
+        onClickMakeSip();
+    } else if (key == kCancelItem) {
+        onClickInterPhone();
+    } else if (key == kCloseItem) {
+        onClickSendFile();
+    } else if (key == kRateItem) {
+        onClickPost();
+    } else if (key == kReopenItem) {
+        onClickFlashPic();
     } else if (key == kFileItem) {
         std::weak_ptr<bool> alive = alive_;
         auto picked = [this, alive](std::optional<std::string> path) {
@@ -648,4 +693,197 @@ bool IMInfoViewController::canPerformAction(std::string_view action) const {
 
 bool IMInfoViewController::performAction(std::string_view action) {
     return core_ && core_->performMenuAction(action);
+}
+
+// --- The work item ---
+
+void IMInfoViewController::updateFunctionScrollView() {
+    if (!core_)
+        return;
+    const auto plan = chatscreen::updateFunctionScrollView(*this, app_.getUserMobile());
+    if (plan.closeActions)
+        actionsClosed_ = true;
+    if (!plan.plainChat) {
+        std::vector<chatcore::ChatPanelItem> items;
+        for (auto item : plan.items) {
+            using F = chatscreen::FunctionItem;
+            switch (item) {
+                case F::Picture: items.push_back({kPictureItem, "图片", "IM-Fun-Pic.png"}); break;
+                case F::Scan: items.push_back({kScanItem, "扫一扫", "IM-Fun-Scan.png"}); break;
+                case F::Location: items.push_back({kLocationItem, "位置", "IM-Fun-Loc.png"}); break;
+                case F::Shake: items.push_back({kShakeItem, "抖一抖", "IM-Fun-Shake.png"}); break;
+                case F::Rate: items.push_back({kRateItem, "评价", "IM-Fun-Rate.png"}); break;
+                case F::Urge: items.push_back({kUrgeItem, "催单", "IM-Fun-Urge.png"}); break;
+                case F::Cancel: items.push_back({kCancelItem, "撤单", "IM-Fun-Cancel.png"}); break;
+                case F::Close: items.push_back({kCloseItem, "结案", "IM-Fun-Close.png"}); break;
+                case F::Reopen: items.push_back({kReopenItem, "重开", "IM-Fun-Reopen.png"}); break;
+            }
+        }
+        core_->setPanelItems(std::move(items));
+    }
+    core_->setInputOff(actionsClosed_ || !plan.inputShown);
+}
+
+void IMInfoViewController::workItemClosed() {
+    actionsClosed_ = true;
+    core_->setInputOff(true);
+}
+
+void IMInfoViewController::workItemRemoveMessage(const std::string& messageId) {
+    if (core_)
+        core_->removeMessage(messageId);
+}
+
+void IMInfoViewController::chatMessagesArrived() { refreshWorkItemState(); }
+
+void IMInfoViewController::refreshWorkItemState() {
+    auto db = deps_.store();
+    if (!db)
+        return;
+    auto text = [](const foundation::Json& row, const char* key) {
+        return foundation::jsonMemberText(row, key);
+    };
+    bool changed = false;
+    if (isQuestionChat()) {
+        const auto row = db->TDGetQuestionDicInfoByJID(imJID, queId);
+        if (auto state = text(row, "state"); state && !state->empty() && *state != queState) {
+            queState = questionChatState(*state);
+            changed = true;
+        }
+        if (auto handler = text(row, "handler"); handler && *handler != firstExp) {
+            // The expert who applied for closing is the one a reward goes to.
+            if (queState == "2")
+                listQueInfo["applyclose_expert"] = firstExp;
+            firstExp = *handler;
+            changed = true;
+        }
+        if (queState == "4" && firstExp == app_.getUserMobile())
+            firstExp.clear();
+    } else if (imViewType == IMChatOpening::kShortProcess) {
+        const auto row = db->TDGetShortProDicInfoByJID(imJID, std::string("1002"));
+        if (auto state = text(row, "state"); state && *state != queState) {
+            queState = *state;
+            changed = true;
+        }
+        if (auto handler = text(row, "handler"); handler && *handler != firstExp) {
+            firstExp = *handler;
+            changed = true;
+        }
+    } else if (imViewType == IMChatOpening::kExpertGroup) {
+        const auto row = db->TDGetShortProDicInfoByJID(imJID, std::string("1003"));
+        if (auto state = text(row, "state"); state && *state != queState && *state == "1") {
+            isRateExpert = false;
+            changed = true;
+        }
+    } else if (imViewType == IMChatOpening::kBusiness) {
+        const auto row = db->TDGetShortProDicInfoByJID(imJID, std::string("1006"));
+        if (auto state = text(row, "state"); state && *state != queState) {
+            queState = *state;
+            changed = queState == "17" || queState == "18";
+        }
+    }
+    if (core_)
+        core_->conversation().queState = queState;
+    if (changed)
+        updateFunctionScrollView();
+}
+
+foundation::Json IMInfoViewController::questionsInfoByType(const std::string& code) {
+    return {{"question_id", queId}, {"question_operation", code}, {"question_owner_id", app_.getUserMobile()}};
+}
+
+foundation::Json IMInfoViewController::processInfo() const {
+    foundation::Json info = listQueInfo.is_object() ? listQueInfo : foundation::Json::object();
+    info["current_handler_id"] = firstExp;
+    info["sp_status"] = queState;
+    return info;
+}
+
+void IMInfoViewController::confirm(const std::string& title, std::function<void()> confirmed) {
+    auto sheet = std::make_shared<ui::ActionSheet>(
+        title, std::weak_ptr<ui::ActionSheetDelegate>{}, foundation::localizedString("取消"), "",
+        std::vector<std::string>{foundation::localizedString("确定")});
+    tdActionSheet_ = std::make_shared<KRAlbumActionSheet>();
+    tdActionSheet_->setActionSheet(sheet);
+    std::weak_ptr<bool> alive = alive_;
+    tdActionSheet_->setHandleSelectEvent([this, alive, confirmed = std::move(confirmed)](int index) {
+        if (alive.expired())
+            return;
+        auto keep = std::move(tdActionSheet_);  // this block belongs to it
+        if (index == keep->actionSheet()->firstOtherButtonIndex())
+            confirmed();
+    });
+    tdActionSheet_->showInView(view());
+}
+
+std::shared_ptr<ui::ActionSheet> IMInfoViewController::confirmationSheet() const {
+    return tdActionSheet_ ? tdActionSheet_->actionSheet() : nullptr;
+}
+
+void IMInfoViewController::onClickMakeSip() {
+    auto& hooks = chatcore::workItemHooks();
+    if (imViewType == IMChatOpening::kShortProcess) {
+        if (!firstExp.empty() || queState != "5")
+            chatcore::callWorkItemHook(hooks.shortProcess, *this, "urge", imJID, processInfo());
+        else
+            chatShowAlert("当前状态无法催单");
+        return;
+    }
+    chatcore::callWorkItemHook(hooks.questions, *this, "td_drive", imJID);
+}
+
+void IMInfoViewController::onClickInterPhone() {
+    if (imViewType == IMChatOpening::kShortProcess) {
+        chatcore::callWorkItemHook(chatcore::workItemHooks().shortProcess, *this, "cancel", imJID,
+                                   processInfo());
+        return;
+    }
+    confirm("您确认撤单吗？撤单后系统将不再对该问题进行跟踪。", [this] {
+        chatcore::callWorkItemHook(chatcore::workItemHooks().questions, *this, "td_cancelBusiness", imJID);
+    });
+}
+
+void IMInfoViewController::onClickSendFile() {
+    auto& hooks = chatcore::workItemHooks();
+    if (imViewType == IMChatOpening::kShortProcess)
+        chatcore::callWorkItemHook(hooks.shortProcess, *this, "close", imJID, processInfo());
+    else if (imViewType == IMChatOpening::kBusiness)
+        chatcore::callWorkItemHook(hooks.business, *this, "close", imJID);
+    else
+        onClickPost();
+}
+
+void IMInfoViewController::onClickPost() {
+    chatcore::callWorkItemHook(chatcore::workItemHooks().questions, *this, "td_rateExpert", imJID,
+                               foundation::Json::object());
+}
+
+void IMInfoViewController::onClickFlashPic() {
+    if (!chatscreen::canReopenQuestion(*this))
+        return;
+    confirm("您确认重开吗？", [this] {
+        chatcore::callWorkItemHook(chatcore::workItemHooks().questions, *this, "td_ReopenQuestion",
+                                   imJID, questionsInfoByType("8"));
+    });
+}
+
+bool IMInfoViewController::hasFlow() const {
+    const auto& hooks = chatcore::workItemHooks();
+    if (isQuestionChat() || imViewType == IMChatOpening::kQuestionDetail)
+        return static_cast<bool>(hooks.questions);
+    if (imViewType == IMChatOpening::kShortProcess)
+        return static_cast<bool>(hooks.shortProcess);
+    if (imViewType == IMChatOpening::kBusiness)
+        return static_cast<bool>(hooks.business);
+    return false;
+}
+
+void IMInfoViewController::gotoFlow() {
+    auto& hooks = chatcore::workItemHooks();
+    if (isQuestionChat() || imViewType == IMChatOpening::kQuestionDetail)
+        chatcore::callWorkItemHook(hooks.questions, *this, "td_flow", imJID);
+    else if (imViewType == IMChatOpening::kShortProcess)
+        chatcore::callWorkItemHook(hooks.shortProcess, *this, "flow", imJID, processInfo());
+    else if (imViewType == IMChatOpening::kBusiness)
+        chatcore::callWorkItemHook(hooks.business, *this, "flow", imJID);
 }

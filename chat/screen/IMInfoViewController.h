@@ -19,6 +19,7 @@
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/core/ChatCore.h"
 #include "chat/screen/core/ChatFileService.h"
+#include "chat/screen/core/ChatWorkItem.h"
 #include "chat/screen/core/IMExpressionView.h"
 #include "media/TDImageEditorViewController.h"
 #include "platform/foundation/Json.h"
@@ -47,8 +48,17 @@ class IRAQPhotoPickerController;
 class TDShowSysImagePicker;
 }  // namespace photos
 
+class KRAlbumActionSheet;
+namespace ui {
+class ActionSheet;
+}  // namespace ui
+
+// The opener's fields of the work item (imMode, imJID, queId, queState,
+// firstExp, listQueInfo, imViewType, ...) are the screen's own members.
 class IMInfoViewController : public ui::ViewController,
+                             public chatcore::ChatWorkItem,
                              public chatcore::ChatCoreHost,
+                             public chatcore::ChatWorkItemHost,
                              public BarTitleViewDelegate,
                              public IMInfoViewSendExpDelegate,
                              public photos::TDImageEditorDelegate {
@@ -110,23 +120,9 @@ class IMInfoViewController : public ui::ViewController,
     // --- What openers set, before the view loads ---
     // Every opener goes through its opening record.
     void applyOpening(const IMChatOpening& opening);
-    std::string imMode;
-    std::string imJID;
     std::string otherName;
     std::string imComeFrom;
-    bool isShowQuestionMsg = false;
-    std::string queId;
-    std::string queState;
-    std::string firstExp;
-    foundation::Json listQueInfo = foundation::Json::object();
-    bool isRateExpert = false;
-    int imViewType = IMChatOpening::kPlainChat;
-    std::string businessId;
-    std::string businessType;
     std::function<void(bool)> isReloadTableView;
-    // A business action changed the opportunity: the opener reloads when
-    // the chat is left.
-    bool isReload = false;
     // The user's own avatar, drawn on own rows; without one, the avatar
     // the user has now.
     ui::Image myAvatar;
@@ -186,6 +182,38 @@ class IMInfoViewController : public ui::ViewController,
     void chatPanelItemSelected(const std::string& key) override;
     void chatOpenPicture(const std::string& messageId) override;
     void chatOpenPersonCard(const std::string& mobile) override;
+    // New messages came: a work item's state and handler follow its rows.
+    void chatMessagesArrived() override;
+
+    // --- The work item (the chat core's hooks act through these) ---
+    chatcore::ChatWorkItem& workItem() override { return *this; }
+    chatcore::ChatCore& workItemCore() override { return *core_; }
+    ui::ViewController& workItemScreen() override { return *this; }
+    void workItemClosed() override;
+    void workItemChanged() override { actionsClosed_ = false; updateFunctionScrollView(); }
+    void workItemRemoveMessage(const std::string& messageId) override;
+    void setWorkItemPanel(std::shared_ptr<ui::View> panel) override { workItemPanel_ = std::move(panel); }
+    std::shared_ptr<ui::View> workItemPanel() const override { return workItemPanel_; }
+
+    // The items of the function panel and whether the bar shows, for the
+    // work item's kind and state.
+    void updateFunctionScrollView();
+    // The action bar's buttons (urge, cancel, close) are on.
+    bool actionButtonsEnabled() const { return !actionsClosed_; }
+    // --- The work item's actions (function panel and bar) ---
+    void onClickMakeSip();     // urge
+    void onClickInterPhone();  // cancel, after its confirmation
+    void onClickSendFile();    // close: rate, or a process's or business's own
+    void onClickPost();        // rate
+    void onClickFlashPic();    // reopen, after its confirmation
+    // The trail of the work item.
+    void gotoFlow();
+    // Whether the bar offers the trail.
+    bool hasFlow() const;
+    // {question_id, question_operation, question_owner_id}
+    foundation::Json questionsInfoByType(const std::string& code);
+    // The confirmation sheet shown last, while it is up.
+    std::shared_ptr<ui::ActionSheet> confirmationSheet() const;
 
     // --- Pictures (IMInfoViewControllerPictures.cpp) ---
     // The picture item: up to nine pictures from the library, compressed or
@@ -225,6 +253,11 @@ class IMInfoViewController : public ui::ViewController,
     void loadRoomMembers();
     // An expression row was tapped: its viewer.
     void gotoShowGifNotice(const foundation::Json& object);
+    // The work item's state and handler from the store (new messages).
+    void refreshWorkItemState();
+    // Asks before an operation: "确定" (index 0) runs it.
+    void confirm(const std::string& title, std::function<void()> confirmed);
+    foundation::Json processInfo() const;
 
     Dependencies deps_;
     MySingleton& app_;
@@ -241,6 +274,10 @@ class IMInfoViewController : public ui::ViewController,
     std::shared_ptr<IMExpressionView> imExpressionView_;
     std::shared_ptr<chatcore::ChatLocationReport> locationReport_;
     bool locationSharingOffered_ = false;
+    // The work item ended here: the input stays off.
+    bool actionsClosed_ = false;
+    std::shared_ptr<ui::View> workItemPanel_;
+    std::shared_ptr<KRAlbumActionSheet> tdActionSheet_;
     std::optional<std::vector<foundation::Json>> roomMemberInfo_;
     std::optional<foundation::Json> currentExpertAccInfo_;
     bool isShowRoomViewAnimation_ = false;

@@ -852,6 +852,96 @@ void levelStars(const fs::path& images) {
     }
 }
 
+// The question chat: the work-item items of the "+" panel, the evaluation
+// panel's choices and causes, the reward button and the trail's marks.
+void questionChatPictures(const fs::path& images) {
+    for (const auto& [name, glyph] :
+         {std::pair<const char*, const char*>{"Urge", "催"}, {"Cancel", "撤"}, {"Close", "结"},
+          {"Reopen", "重"}, {"Rate", "评"}}) {
+        const std::string text = glyph;
+        png(images, std::string("IM-Fun-") + name, 56, 56, [text](cairo_t* cr) {
+            setColour(cr, hex(0x7D7D84));
+            cairo_set_line_width(cr, 2.2);
+            cairo_arc(cr, 28, 28, 15, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            centredText(cr, text, 15, true, hex(0x7D7D84), 28, 28);
+        });
+    }
+    // The two choices: an empty ring, and a filled green one with a tick.
+    png(images, "empty", 20, 20, [](cairo_t* cr) {
+        setColour(cr, hex(0xB4B4B4));
+        cairo_set_line_width(cr, 1.5);
+        cairo_arc(cr, 10, 10, 8.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    });
+    png(images, "select", 20, 20, [](cairo_t* cr) {
+        setColour(cr, hex(0x32C995));
+        cairo_arc(cr, 10, 10, 9, 0, 2 * M_PI);
+        cairo_fill(cr);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_set_line_width(cr, 2);
+        cairo_move_to(cr, 5.5, 10);
+        cairo_line_to(cr, 8.5, 13);
+        cairo_line_to(cr, 14.5, 7);
+        cairo_stroke(cr);
+    });
+    // The causes: a face for each pair, grey when not chosen and green when chosen.
+    for (const auto& [kind, glyph] :
+         {std::pair<const char*, const char*>{"ungood", "差"}, {"good", "好"}, {"slowly", "慢"},
+          {"quickly", "快"}, {"unprofessional", "业"}, {"professional", "专"}}) {
+        for (const bool chosen : {false, true}) {
+            const std::string text = glyph;
+            png(images, std::string("judge_") + kind + (chosen ? "_select" : "_empty"), 80, 80,
+                [text, chosen](cairo_t* cr) {
+                    const Rgba ink = chosen ? hex(0x32C995) : hex(0xB4B4B4);
+                    setColour(cr, ink);
+                    cairo_set_line_width(cr, 3);
+                    cairo_arc(cr, 40, 40, 30, 0, 2 * M_PI);
+                    if (chosen)
+                        cairo_fill(cr);
+                    else
+                        cairo_stroke(cr);
+                    centredText(cr, text, 28, true, chosen ? hex(0xFFFFFF) : ink, 40, 40);
+                });
+        }
+    }
+    // The reward button: "赏" on red, grey when the balance is short.
+    for (const auto& [name, colour] : {std::pair<const char*, unsigned>{"vokt_ds_img_highlight", 0xC8604D},
+                                       {"vokt_ds_over", 0xB2B2B2}}) {
+        const Rgba fill = hex(colour);
+        png(images, name, 60, 60, [fill](cairo_t* cr) {
+            setColour(cr, fill);
+            cairo_arc(cr, 30, 30, 30, 0, 2 * M_PI);
+            cairo_fill(cr);
+            setColour(cr, hex(0xF8D26A));
+            cairo_set_line_width(cr, 2);
+            cairo_arc(cr, 30, 30, 24, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            centredText(cr, "赏", 24, true, hex(0xF8D26A), 30, 30);
+        });
+    }
+    for (const auto& [name, colour] : {std::pair<const char*, unsigned>{"flow_Red_dot", 0xE63C32},
+                                       {"flow_Grey_dot", 0xC4C4C4}}) {
+        const Rgba fill = hex(colour);
+        png(images, name, 11, 11, [fill](cairo_t* cr) {
+            setColour(cr, hex(0xFFFFFF));
+            cairo_arc(cr, 5.5, 5.5, 5.5, 0, 2 * M_PI);
+            cairo_fill(cr);
+            setColour(cr, fill);
+            cairo_arc(cr, 5.5, 5.5, 4, 0, 2 * M_PI);
+            cairo_fill(cr);
+        });
+    }
+    png(images, "flow_upArrow", 11, 10, [](cairo_t* cr) {
+        setColour(cr, hex(0xE63C32));
+        cairo_move_to(cr, 5.5, 1);
+        cairo_line_to(cr, 10, 9);
+        cairo_line_to(cr, 1, 9);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+}
+
 int main(int argc, char** argv) {
     // The account screens keep their pictures in their own folder.
     if (argc == 3 && std::string_view(argv[1]) == "--account") {
@@ -889,6 +979,7 @@ int main(int argc, char** argv) {
         png(images, std::string("IM-Fun-") + kind, 56, 56,
             [lower](cairo_t* cr) { panelIcon(cr, lower); });
     }
+    questionChatPictures(images);
     png(images, "Sip-Make-CallRed", 17, 17, [](cairo_t* cr) { phone(cr, hex(0xFF3B30)); });
     png(images, "IM-exp-loading", 60, 60, [](cairo_t* cr) {
         roundedRect(cr, 1, 1, 58, 58, 10);

@@ -601,6 +601,7 @@ void ChatCore::IMInfoNewMessage(const foundation::Json& object) {
         return;
     addNewMessageByNumber(n);
     checkMentionSelf();
+    host_.chatMessagesArrived();
 }
 
 void ChatCore::IMchangeMessageStatus(const foundation::Json& object) {
@@ -755,6 +756,18 @@ bool ChatCore::canPerformMenuAction(std::string_view action) const {
            action == ChatMessageMenu::kReplySenderAction;
 }
 
+void ChatCore::removeRow(std::optional<int> index) {
+    if (!index)
+        return;
+    if (table_)
+        table_->deleteRows({{0, *index}}, ui::RowAnimation::None);
+    host_.chatRowsChanged();
+}
+
+void ChatCore::removeMessage(const std::string& messageId) {
+    removeRow(menu_->deleteMessage(messageId));
+}
+
 bool ChatCore::performMenuAction(std::string_view action) {
     if (action == ChatMessageMenu::kCopyAction) {
         if (auto text = menu_->copyText())
@@ -762,11 +775,7 @@ bool ChatCore::performMenuAction(std::string_view action) {
         return true;
     }
     if (action == ChatMessageMenu::kDeleteAction) {
-        if (auto index = menu_->deletePressed()) {
-            if (table_)
-                table_->deleteRows({{0, *index}}, ui::RowAnimation::None);
-            host_.chatRowsChanged();
-        }
+        removeRow(menu_->deletePressed());
         return true;
     }
     if (action == ChatMessageMenu::kDeleteAllAction) {

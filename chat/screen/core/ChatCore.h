@@ -87,6 +87,8 @@ class ChatCoreHost {
     virtual void chatOpenPicture(const std::string& messageId) { (void)messageId; }
     // A row's avatar was tapped: the person card of that mobile.
     virtual void chatOpenPersonCard(const std::string& mobile) { (void)mobile; }
+    // New messages of the conversation were added (after the rows).
+    virtual void chatMessagesArrived() {}
 };
 
 // An item of the function panel ("+").
@@ -179,6 +181,8 @@ class ChatCore : public ui::TableViewDataSource,
     void addANewMessage();
     void addNewMessageByNumber(int count);
     void reloadCellByMsgId(const std::string& messageId);
+    // Deletes a shown message (and its file) from the store and the table.
+    void removeMessage(const std::string& messageId);
     void chatTableScrollToBottom(bool animated = true);
     // The newest row received or delivered, as the conversation's last-read date.
     void synLastMsgTimes();
@@ -211,6 +215,13 @@ class ChatCore : public ui::TableViewDataSource,
     // until the panel has been put away (a screen's own panel opened from
     // an item, as the animated expressions are).
     void coverFunctionPanel(std::shared_ptr<ui::View> cover);
+    // The items of the function panel, again (a work item's state changed).
+    void setPanelItems(std::vector<ChatPanelItem> items);
+    const std::vector<ChatPanelItem>& panelItems() const { return config_.panelItems; }
+    // The input bar and both panels go (or come back); whatever was raised
+    // is put away first.
+    void setInputOff(bool off);
+    bool inputOff() const { return layout_ && layout_->inputOff(); }
     // A long press on a room member's avatar (or "reply"): "@name " into the draft.
     void mentionMember(const std::string& mobile);
     void didSelectedMentionPerson(const std::string& name) override;
@@ -262,7 +273,9 @@ class ChatCore : public ui::TableViewDataSource,
     void attachRowControls(ChatCell& cell, const std::string& messageId);
     void updateLoadingHeader();
     void insertRows(const std::vector<int>& indexes, bool scroll);
+    void removeRow(std::optional<int> index);
     void buildFunctionPanel(ui::View& root);
+    void fillFunctionPanel();
     void setDraft(const std::string& text);
     double screenHeight() const;
 

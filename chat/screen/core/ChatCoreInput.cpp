@@ -161,6 +161,23 @@ void ChatCore::buildFunctionPanel(ui::View& root) {
     functionPanel_ = std::make_shared<ui::View>(
         ui::Rect{0, layout_->frame().functionTop, w, kPanelHeight});
     functionPanel_->setBackgroundColor(ui::Color::rgb255(244, 244, 244));
+    fillFunctionPanel();
+    root.addSubview(functionPanel_);
+}
+
+void ChatCore::setPanelItems(std::vector<ChatPanelItem> items) {
+    config_.panelItems = std::move(items);
+    if (functionPanel_)
+        fillFunctionPanel();
+}
+
+void ChatCore::fillFunctionPanel() {
+    // The cover (a screen's own panel) stays over the new items.
+    const auto views = functionPanel_->subviews();
+    for (const auto& view : views)
+        if (view != functionCover_)
+            view->removeFromSuperview();
+    const double w = functionPanel_->bounds().width();
     // Four items a row, two rows.
     constexpr int kColumns = 4;
     const double cellWidth = w / kColumns;
@@ -185,7 +202,14 @@ void ChatCore::buildFunctionPanel(ui::View& root) {
         label->setTextAlignment(ui::TextAlignment::Center);
         functionPanel_->addSubview(label);
     }
-    root.addSubview(functionPanel_);
+    if (functionCover_)
+        functionPanel_->bringSubviewToFront(functionCover_.get());
+}
+
+void ChatCore::setInputOff(bool off) {
+    if (!layout_)
+        return;
+    applyLayout(layout_->setInputOff(off, ui::Keyboard::shared().isVisible()));
 }
 
 TDExpView* ChatCore::expressionPanel() {
@@ -284,6 +308,7 @@ void ChatCore::applyLayout(const InputLayoutEffects& fx) {
     if (fx.resignKeyboard || fx.requestKeyboard)
         return;  // the keyboard's notifications move the views
     const auto f = layout_->frame();
+    bar_->setHidden(f.inputHidden);
     const double w = root_->bounds().width();
     auto place = [this, f, w] {
         bar_->setFrame({0, f.barY, w, f.barHeight});

@@ -80,9 +80,31 @@ void ChatInputLayout::settle(LayoutStatus status) {
         default:
             break;  // passing states keep the views where they are
     }
+    frame_.inputHidden = inputOff_;
+    if (inputOff_) {
+        frame_.functionTop = frame_.expressionTop = h;
+        frame_.functionHidden = frame_.expressionHidden = true;
+        frame_.voiceMode = false;
+        frame_.barY = h;
+        frame_.tableHeight = h;
+    }
+}
+
+InputLayoutEffects ChatInputLayout::setInputOff(bool off, bool keyboardVisible) {
+    InputLayoutEffects fx;
+    if (off == inputOff_)
+        return fx;
+    inputOff_ = off;
+    // The keyboard's descent finds the resting state and moves nothing.
+    fx.resignKeyboard = off && keyboardVisible;
+    settle(LayoutStatus::Text);
+    fx.duration = kPanelDuration;
+    return fx;
 }
 
 void ChatInputLayout::reconcile(bool keyboardVisible) {
+    if (inputOff_)
+        return;
     if (!keyboardVisible && (status_ == LayoutStatus::Keyboard || isPassing(status_)))
         settle(afterDescent(status_));
     else if (keyboardVisible && !isPassing(status_) && status_ != LayoutStatus::Keyboard)
@@ -90,8 +112,10 @@ void ChatInputLayout::reconcile(bool keyboardVisible) {
 }
 
 InputLayoutEffects ChatInputLayout::voiceToggle(bool keyboardVisible) {
-    reconcile(keyboardVisible);
     InputLayoutEffects fx;
+    if (inputOff_)
+        return fx;
+    reconcile(keyboardVisible);
     switch (status_) {
         case LayoutStatus::Text:
         case LayoutStatus::Expression:
@@ -115,8 +139,10 @@ InputLayoutEffects ChatInputLayout::voiceToggle(bool keyboardVisible) {
 }
 
 InputLayoutEffects ChatInputLayout::plusButton(bool keyboardVisible) {
-    reconcile(keyboardVisible);
     InputLayoutEffects fx;
+    if (inputOff_)
+        return fx;
+    reconcile(keyboardVisible);
     switch (status_) {
         case LayoutStatus::Text:
         case LayoutStatus::Voice:
@@ -142,8 +168,10 @@ InputLayoutEffects ChatInputLayout::plusButton(bool keyboardVisible) {
 }
 
 InputLayoutEffects ChatInputLayout::expressionToggle(bool keyboardVisible) {
-    reconcile(keyboardVisible);
     InputLayoutEffects fx;
+    if (inputOff_)
+        return fx;
+    reconcile(keyboardVisible);
     switch (status_) {
         case LayoutStatus::Text:
         case LayoutStatus::Voice:
@@ -197,7 +225,7 @@ InputLayoutEffects ChatInputLayout::keyboardWillShow(double keyboardTop, double 
     if (sendKeyPressed_)
         return fx;
     keyboardTop_ = keyboardTop;
-    if (isPassing(status_))
+    if (isPassing(status_) || inputOff_)
         return fx;  // a height change while it goes down
     settle(LayoutStatus::Keyboard);
     fx.duration = duration;
@@ -210,6 +238,12 @@ InputLayoutEffects ChatInputLayout::keyboardWillHide(double duration) {
     if (sendKeyPressed_)
         return fx;
     keyboardTop_ = screenHeight_;
+    if (inputOff_) {
+        // The keyboard that was up when the input went off: the views move now.
+        settle(LayoutStatus::Text);
+        fx.duration = duration;
+        return fx;
+    }
     if (status_ != LayoutStatus::Keyboard && !isPassing(status_))
         return fx;
     settle(afterDescent(status_));

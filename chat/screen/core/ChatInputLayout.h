@@ -38,6 +38,9 @@ struct InputLayoutFrame {
     // (the keyboard picture while the expression panel is up).
     std::string expressionToggleImage = "td_Emotion.png";
     bool voiceMode = false;
+    // The input is off (a work item that ended): no bar, no panels, the
+    // table down to the bottom.
+    bool inputHidden = false;
 };
 
 // What the screen does besides moving its views.
@@ -70,6 +73,12 @@ class ChatInputLayout {
     InputLayoutEffects keyboardWillShow(double keyboardTop, double duration);
     InputLayoutEffects keyboardWillHide(double duration);
 
+    // Turns the input off (the bar and both panels go, whatever was raised
+    // is put away, the table takes their place) or on again (text mode).
+    // While it is off the taps and the keyboard's notifications move nothing.
+    InputLayoutEffects setInputOff(bool off, bool keyboardVisible);
+    bool inputOff() const { return inputOff_; }
+
     // The field's new height (it grows with its text); the bar keeps its bottom edge.
     void setBarHeight(double height);
     // While set (a send with the return key closes and reopens the
@@ -95,6 +104,7 @@ class ChatInputLayout {
     LayoutStatus status_ = LayoutStatus::Text;
     InputLayoutFrame frame_;
     bool sendKeyPressed_ = false;
+    bool inputOff_ = false;
     double textBarHeight_ = kBarHeight;
 };
 

@@ -178,5 +178,43 @@ TEST(ChatInputLayout, ResyncFollowsTheRealKeyboard) {
     EXPECT_DOUBLE_EQ(layout.frame().barY, kH - 44);
 }
 
+TEST(ChatInputLayout, InputOffTakesTheBarAndPanelsAwayFromEveryState) {
+    // From each resting state: off puts it all away, the table reaches the bottom.
+    for (Event first : {E::Plus, E::Expression, E::Voice, E::Show}) {
+        ChatInputLayout layout(kH);
+        apply(layout, {first, false, S::Text});
+        const bool keyboard = first == E::Show;
+        const auto fx = layout.setInputOff(true, keyboard);
+        EXPECT_EQ(fx.resignKeyboard, keyboard);
+        if (keyboard)
+            layout.keyboardWillHide(0.25);
+        const auto& f = layout.frame();
+        EXPECT_TRUE(f.inputHidden);
+        EXPECT_TRUE(f.functionHidden);
+        EXPECT_TRUE(f.expressionHidden);
+        EXPECT_FALSE(f.voiceMode);
+        EXPECT_DOUBLE_EQ(f.tableHeight, kH);
+        EXPECT_DOUBLE_EQ(f.barY, kH);
+        EXPECT_EQ(layout.status(), S::Text);
+    }
+}
+
+TEST(ChatInputLayout, WhileOffTapsAndTheKeyboardMoveNothing) {
+    ChatInputLayout layout(kH);
+    layout.setInputOff(true, false);
+    for (Event e : {E::Voice, E::Plus, E::Expression, E::Show, E::PutAway}) {
+        const auto fx = apply(layout, {e, false, S::Text});
+        EXPECT_FALSE(fx.requestKeyboard);
+        EXPECT_EQ(layout.status(), S::Text);
+        EXPECT_TRUE(layout.frame().inputHidden);
+        EXPECT_DOUBLE_EQ(layout.frame().tableHeight, kH);
+    }
+    layout.setInputOff(false, false);
+    EXPECT_FALSE(layout.frame().inputHidden);
+    EXPECT_DOUBLE_EQ(layout.frame().barY, kH - 44);
+    layout.plusButton(false);
+    EXPECT_EQ(layout.status(), S::Function);
+}
+
 }  // namespace
 }  // namespace chatcore

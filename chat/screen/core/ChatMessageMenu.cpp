@@ -48,6 +48,10 @@ std::optional<int> ChatMessageMenu::deletePressed() {
         return std::nullopt;
     const std::string id = textOf(pressed_->mMessageID);
     pressed_.reset();
+    return deleteMessage(id);
+}
+
+std::optional<int> ChatMessageMenu::deleteMessage(const std::string& id) {
     if (id.empty() || !window_.indexOf(id))
         return std::nullopt;
     if (auto db = store_ ? store_() : nullptr) {

@@ -50,6 +50,8 @@ class ChatMessageMenu {
     // Deletes the pressed message from the store, its files and its row;
     // the removed row's index (nothing when no row shows it any more).
     std::optional<int> deletePressed();
+    // Deletes a shown message by id (and its file); its former row index.
+    std::optional<int> deleteMessage(const std::string& messageId);
     // Deletes every message of the conversation (of the question, in a question chat).
     void deleteAll();
     // Adds a message to the favourites once; false when it was there already.

@@ -88,6 +88,11 @@ class IMInfoTest : public MessageStoreTest {
         opening.queId = queId;
         opening.isShowQuestionMsg = question;
         opening.myAvatar = myAvatar;
+        push(opening);
+    }
+
+    // Pushes a chat screen for an opening (the window made on first use).
+    void push(const IMChatOpening& opening) {
         chat = make(opening);
         if (!nav) {
             root = std::make_shared<ui::ViewController>();

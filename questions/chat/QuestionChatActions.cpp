@@ -1,0 +1,450 @@
+#include "questions/chat/QuestionChatActions.h"
+
+#include <charconv>
+
+#include "app/MySingleton.h"
+#include "chat/screen/core/ChatCore.h"
+#include "messaging/questions/QuestionMessages.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "questions/chat/QuestionChatServer.h"
+#include "questions/chat/QuestionStatus.h"
+#include "questions/chat/TDAwardViewController.h"
+#include "questions/chat/TDQuestionFlowViewController.h"
+#include "questions/chat/UnSatisfiedView.h"
+#include "store/messages/IMDBAction.h"
+#include "ui/controls/KRAlbumActionSheet.h"
+
+namespace questions {
+
+using foundation::jsonMemberText;
+using foundation::jsonMemberTextOr;
+
+struct QuestionChatActions::Texts {
+    const char* network;
+    const char* server;
+    const char* refusal;
+    // A refusal shows the reply's `desc` when it has one.
+    bool showDesc = true;
+    // The alerts offer "取消" besides "确定".
+    bool withCancel = false;
+};
+
+namespace {
+
+constexpr const char* kWorking = "正在处理中...";
+
+long long integerValue(const std::string& text) {
+    long long value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// No expert: nothing, the empty text or the no-expert word.
+bool isNoExpert(const std::string& expert) {
+    return expert.empty() || expert == messaging::questions::kLocationFiller;
+}
+
+}  // namespace
+
+QuestionChatActions::QuestionChatActions(QuestionChatDependencies deps)
+    : app_(deps.app ? *deps.app : MySingleton::instance()),
+      server_(deps.server ? std::move(deps.server) : makeAppQuestionChatServer()),
+      store_(deps.store ? std::move(deps.store)
+                        : std::function<std::shared_ptr<IMDBAction>()>([] { return IMDBAction::instance(); })) {}
+
+std::shared_ptr<QuestionChatActions> installQuestionChatActions(QuestionChatDependencies deps) {
+    auto actions = std::make_shared<QuestionChatActions>(std::move(deps));
+    chatcore::workItemHooks().questions = [actions](chatcore::ChatWorkItemHost& host,
+                                                   const std::string& action,
+                                                   const std::string& target,
+                                                   const foundation::Json& info) {
+        actions->TDQuestionsHandle(host, action, target, info);
+    };
+    return actions;
+}
+
+void QuestionChatActions::TDQuestionsHandle(Host& host, const std::string& action,
+                                            const std::string& target, const Json& info) {
+    (void)target;  // the chat's own room
+    if (action == "td_cancelBusiness")
+        ex_handleTDCancelBusiness(host);
+    else if (action == "td_endCase")
+        ex_handleTDEndCase(host, info);
+    else if (action == "td_drive")
+        ex_driveTDBusiness(host);
+    else if (action == "td_rate")
+        return;
+    else if (action == "td_ReopenQuestion")
+        reopenTDQuestion(host, info);
+    else if (action == "td_rateExpert")
+        rateTDExpert(host, info);
+    else if (action == "td_flow")
+        gotoFlow(host);
+}
+
+foundation::Json QuestionChatActions::td_QuestionsInfoByType(Host& host, std::string_view code) {
+    Json params = {{"question_id", host.workItem().queId},
+                   {"question_operation", std::string(code)},
+                   {"question_owner_id", app_.getUserMobile()}};
+    if (code == kOperationClose) {
+        params["estimator"] = app_.getUserMobile();
+        params["expert"] = TDGetHandleQuestionExpert(host);
+        params["type"] = "1";
+    }
+    return params;
+}
+
+std::string QuestionChatActions::TDGetHandleQuestionExpert(Host& host) {
+    const std::string& expert = host.workItem().firstExp;
+    return expert.rfind(app_.getDeptIdPrefix(), 0) == 0 ? std::string() : expert;
+}
+
+// --- Requests ---
+
+void QuestionChatActions::waitingStart(const std::string& text) {
+    if (auto prompts = app_.userPrompts())
+        prompts->appWaitingStart(text);
+}
+
+void QuestionChatActions::waitingEnd() {
+    if (auto prompts = app_.userPrompts())
+        prompts->appWaitingEnd();
+}
+
+void QuestionChatActions::alert(const std::string& message, std::optional<std::string> title,
+                                const std::string& button) {
+    if (auto prompts = app_.userPrompts())
+        prompts->showAlert({title.value_or(""), message, std::nullopt, {button}, 0}, nullptr);
+}
+
+void QuestionChatActions::request(Host& host, const Json& params, const Texts& texts,
+                                  std::function<void(Host&, const Json&)> success) {
+    waitingStart(kWorking);
+    auto self = shared_from_this();
+    // The screen stays until its outcome came.
+    auto screen = host.workItemScreen().shared_from_this();
+    Host* target = &host;
+    server_->handleQuestion(params, [self, screen, target, texts, success = std::move(success)](
+                                        const Json& reply, const foundation::Status& error) {
+        self->waitingEnd();
+        auto fail = [&](const std::string& message) {
+            auto prompts = self->app_.userPrompts();
+            if (!prompts)
+                return;
+            if (texts.withCancel)
+                prompts->showAlert({"温馨提示", message, "取消", {"确定"}, 0}, nullptr);
+            else
+                prompts->showAlert({"温馨提示", message, std::nullopt, {"确定"}, 0}, nullptr);
+        };
+        if (!error.isOk()) {
+            fail(texts.network);
+            return;
+        }
+        const auto status = jsonMemberText(reply, "status");
+        if (!status) {
+            fail(texts.server);
+            return;
+        }
+        if (*status == "0") {
+            success(*target, reply);
+            return;
+        }
+        const auto desc = texts.showDesc ? foundation::jsonMemberString(reply, "desc") : std::nullopt;
+        fail(desc && !desc->empty() ? *desc : std::string(texts.refusal));
+    });
+}
+
+void QuestionChatActions::storeOutcome(Host& host, const Json& reply, const std::string& known) {
+    // A reply without its status keeps what the operation is known to have
+    // done; an empty state would read as open.
+    auto status = jsonMemberText(reply, "question_status");
+    const std::string state = status && !status->empty() ? *status : known;
+    auto& item = host.workItem();
+    item.queState = state;
+    host.workItemCore().conversation().queState = state;
+    if (auto db = store_())
+        db->TDUpdateHandleStatusForQuestions(item.queId, state, item.imJID);
+}
+
+// --- The operations ---
+
+void QuestionChatActions::ex_handleTDCancelBusiness(Host& host) {
+    static const Texts texts{"问题撤单失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
+                             "问题撤单失败，服务器异常。请稍后再试，或联系系统管理人员。",
+                             "问题撤单失败，服务器或网络异常。请稍后再试，或联系系统管理人员。",
+                             false, true};
+    auto self = shared_from_this();
+    request(host, td_QuestionsInfoByType(host, kOperationCancel), texts,
+            [self](Host& h, const Json& reply) {
+                if (auto prompts = self->app_.userPrompts())
+                    prompts->showHint("撤单成功");
+                self->storeOutcome(h, reply, "5");
+                h.workItemClosed();
+            });
+}
+
+void QuestionChatActions::ex_handleTDEndCase(Host& host, const Json& rating) {
+    static const Texts texts{"问题结案失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
+                             "问题结案失败，服务器异常。请稍后再试，或联系系统管理人员。",
+                             "问题结案失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
+    Json params = td_QuestionsInfoByType(host, kOperationClose);
+    if (isNoExpert(jsonMemberTextOr(params, "expert", "")))
+        params["expert"] = "0";
+    params["estimate_level"] = jsonMemberTextOr(rating, "rate", "");
+    for (const char* key : {"solve_type", "cause_content", "cause_option"})
+        if (auto value = jsonMemberText(rating, key))
+            params[key] = *value;
+    params["score"] = jsonMemberTextOr(rating, "score", "");
+    const auto removed = jsonMemberText(rating, "B_End");
+    // The closing notice may come before the reply and move the state on:
+    // the state the closing was asked in decides the reward.
+    const bool applied = host.workItem().queState == "2";
+    auto self = shared_from_this();
+    request(host, params, texts, [self, removed, applied](Host& h, const Json& reply) {
+        if (removed)
+            h.workItemRemoveMessage(*removed);
+        // Closed after the expert applied for it: the expert may be rewarded.
+        if (applied)
+            self->searchIsAbleAward(h);
+        self->storeOutcome(h, reply, "3");
+        if (auto prompts = self->app_.userPrompts())
+            prompts->showHint("结案成功");
+        h.workItemClosed();
+    });
+}
+
+void QuestionChatActions::ex_driveTDBusiness(Host& host) {
+    static const Texts texts{"问题催单失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
+                             "问题催单失败，服务器异常。请稍后再试，或联系系统管理人员。",
+                             "问题催单失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
+    if (isNoExpert(TDGetHandleQuestionExpert(host))) {
+        alert("当前尚未分配处理人不能催单", "温馨提示", "取消");
+        return;
+    }
+    auto self = shared_from_this();
+    request(host, td_QuestionsInfoByType(host, kOperationUrge), texts, [self](Host&, const Json&) {
+        if (auto prompts = self->app_.userPrompts())
+            prompts->showHint("催单成功");
+    });
+}
+
+void QuestionChatActions::reopenTDQuestion(Host& host, const Json& info) {
+    static const Texts texts{"问题重开失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
+                             "问题重开失败，服务器异常。请稍后再试，或联系系统管理人员。",
+                             "问题重开失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
+    auto self = shared_from_this();
+    request(host, info.is_object() ? info : Json::object(), texts, [self](Host& h, const Json& reply) {
+        // The engine keeps no "open again" notice in the conversation row, so
+        // the row learns it here, or the question would stay in the closed list.
+        self->storeOutcome(h, reply, "0");
+        h.workItemChanged();
+    });
+}
+
+// --- The rating ---
+
+void QuestionChatActions::rateTDExpert(Host& host, const Json& info) {
+    const auto& item = host.workItem();
+    if (!item.isShowQuestionMsg)
+        return;  // an expert group's rating is the expert module's
+    if (item.queState == "0") {
+        alert("您的问题尚未分配给服务台，如果需要撤消提问，请选择“撤单”操作。");
+        return;
+    }
+    queryEndCaseRateList(host, info);
+}
+
+void QuestionChatActions::queryEndCaseRateList(Host& host, const Json& info) {
+    waitingStart("正在处理");
+    auto self = shared_from_this();
+    auto screen = host.workItemScreen().shared_from_this();
+    Host* target = &host;
+    const Json query = {{"question_id", host.workItem().queId}, {"evaluationType", "question"}};
+    server_->queryEvaluationInfo(query, [self, screen, target, info](const Json& reply,
+                                                                    const foundation::Status& error) {
+        self->waitingEnd();
+        if (!error.isOk()) {
+            self->alert("查询评价失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
+            return;
+        }
+        const auto status = jsonMemberText(reply, "status");
+        if (!status) {
+            self->alert("查询评价失败，服务器异常。请稍后再试，或联系系统管理人员。");
+            return;
+        }
+        if (*status != "0") {
+            const auto desc = foundation::jsonMemberString(reply, "desc");
+            self->alert(desc && !desc->empty()
+                            ? *desc
+                            : "查询评价失败，服务器或网络异常。请稍后再试，或联系系统管理人员。");
+            return;
+        }
+        self->showRateActionSheet(*target, foundation::jsonMemberArray(reply, "evaluations"),
+                                  jsonMemberTextOr(reply, "rule_score", ""), info);
+    });
+}
+
+void QuestionChatActions::showRateActionSheet(Host& host, const Json& evaluations,
+                                              const std::string& ruleScore, const Json& info) {
+    auto sheet = std::make_shared<ui::ActionSheet>("");
+    std::vector<std::string> levels;
+    for (const auto& entry : evaluations) {
+        if (foundation::jsonMemberInteger(entry, "ISCANCLICK") != 1)
+            continue;
+        levels.push_back(jsonMemberTextOr(entry, "ESTIMATE_LEVEL", ""));
+        sheet->addButtonWithTitle(jsonMemberTextOr(entry, "EVALUATION_MSG", ""));
+    }
+    sheet->setCancelButtonIndex(sheet->addButtonWithTitle("取消"));
+    // The sheet is held by this object: its block holds it weakly.
+    std::weak_ptr<QuestionChatActions> weak = weak_from_this();
+    Host* target = &host;
+    std::weak_ptr<ui::ViewController> weakScreen = host.workItemScreen().shared_from_this();
+    showSheet(host, sheet, [weak, target, weakScreen, levels, ruleScore, info](int index) {
+        auto self = weak.lock();
+        if (!self || weakScreen.expired() || index < 0 || index >= static_cast<int>(levels.size()))
+            return;
+        auto keep = std::move(self->tdActionSheet_);  // this block belongs to it
+        Json rating = Json::object();
+        if (auto cell = jsonMemberText(info, "B_End"))
+            rating["B_End"] = *cell;
+        rating["rate"] = levels[static_cast<std::size_t>(index)];
+        rating["score"] = ruleScore;
+        self->getRestartGradeCauseOptions(*target, rating);
+    });
+}
+
+void QuestionChatActions::getRestartGradeCauseOptions(Host& host, const Json& info) {
+    waitingStart("正在加载数据");
+    auto self = shared_from_this();
+    auto screen = host.workItemScreen().shared_from_this();
+    Host* target = &host;
+    server_->restartGradeCauseOptions(
+        app_.getUserMobile(), jsonMemberTextOr(info, "rate", ""),
+        [self, screen, target, info](const Json& reply, const foundation::Status& error) {
+            self->waitingEnd();
+            if (!error.isOk()) {
+                self->alert("获取选项失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
+                return;
+            }
+            // Whatever the status, a list of causes opens the panel; a
+            // `cause_option` that is no list is none.
+            const Json& causes = foundation::jsonMember(reply, "cause_option");
+            if (!causes.is_array()) {
+                self->alert("获取选项失败，服务器异常。请稍后再试，或联系系统管理人员。");
+                return;
+            }
+            self->showReasonWhileEvaluationLow(*target, info, causes);
+        });
+}
+
+void QuestionChatActions::showReasonWhileEvaluationLow(Host& host, const Json& info,
+                                                       const Json& causes) {
+    auto* root = host.workItemScreen().view();
+    const double w = root->bounds().width();
+    const double h = root->bounds().height();
+    auto panel = std::make_shared<UnSatisfiedView>(causes, jsonMemberTextOr(info, "rate", ""),
+                                                   ui::Rect{0, 0, w, h});
+    panel->setFrame({0, w, w, h});
+    root->addSubview(panel);
+    host.setWorkItemPanel(panel);
+    ui::Animator::animate(0.3, 0, ui::Animator::Curve::EaseOut,
+                          [panel, w, h] { panel->setFrame({0, 0, w, h}); });
+    auto self = shared_from_this();
+    Host* target = &host;
+    auto screen = host.workItemScreen().shared_from_this();
+    std::weak_ptr<UnSatisfiedView> weakPanel = panel;
+    panel->handleHiddenViewEvent = [self, target, screen, info, weakPanel](
+                                       const std::string& solved, const std::string& comment,
+                                       const std::string& cause) {
+        if (auto living = weakPanel.lock())
+            living->removeFromSuperview();
+        target->setWorkItemPanel(nullptr);
+        Json rating = info;
+        rating["solve_type"] = solved;
+        rating["cause_content"] = comment;
+        rating["cause_option"] = cause;
+        self->TDQuestionsHandle(*target, "td_endCase", target->workItem().imJID, rating);
+    };
+}
+
+// --- After a closing ---
+
+void QuestionChatActions::searchIsAbleAward(Host& host) {
+    const std::string questionId = host.workItem().queId;
+    // One reward per question.
+    if (RewardedQuestions(app_).contains(questionId))
+        return;
+    // The expert who applied for closing; a row without one (or with no
+    // expert in it) names the handler.
+    std::string receiver = jsonMemberTextOr(host.workItem().listQueInfo, "applyclose_expert", "");
+    if (isNoExpert(receiver))
+        receiver = TDGetHandleQuestionExpert(host);
+    if (isNoExpert(receiver))
+        receiver.clear();
+    waitingStart("请稍候...");
+    auto self = shared_from_this();
+    auto screen = host.workItemScreen().shared_from_this();
+    server_->queryRewardTotal([self, screen, questionId, receiver](const Json& reply,
+                                                                  const foundation::Status& error) {
+        self->waitingEnd();
+        if (!error.isOk() || jsonMemberText(reply, "STATUS") != "0")
+            return;
+        const std::string total = jsonMemberTextOr(reply, "TOTAL", "");
+        std::vector<std::string> amounts;
+        for (const auto& option : foundation::jsonMemberArray(reply, "REWARD_OPTIONS"))
+            if (auto value = jsonMemberText(option, "OPTION_VALUE"))
+                amounts.push_back(*value);
+        if (amounts.empty() || integerValue(total) <= 0 || receiver.empty())
+            return;
+        auto prompts = self->app_.userPrompts();
+        if (!prompts)
+            return;
+        std::weak_ptr<ui::ViewController> weakScreen = screen;
+        prompts->showAlert({"", "您有打赏金额，可打赏专家", "不了", {"去打赏"}, 0},
+                           [self, weakScreen, questionId, receiver, total, amounts](int index) {
+                               auto living = weakScreen.lock();
+                               auto* nav = living ? living->navigationController() : nullptr;
+                               if (index != 1 || !nav)
+                                   return;
+                               auto award = std::make_shared<TDAwardViewController>(self->app_, self->server_);
+                               award->awardQuestionId = questionId;
+                               award->receiverPhone = receiver;
+                               award->haveMoney = total;
+                               award->chooseMoneyArray = amounts;
+                               nav->pushViewController(award, true);
+                           });
+    });
+}
+
+void QuestionChatActions::gotoFlow(Host& host) {
+    auto* nav = host.workItemScreen().navigationController();
+    if (!nav)
+        return;
+    const auto& row = host.workItem().listQueInfo;
+    auto flow = std::make_shared<TDQuestionFlowViewController>(app_, server_);
+    flow->questionId = host.workItem().queId;
+    flow->questionTitle =
+        jsonMemberTextOr(row, "asker", "") + "[" + jsonMemberTextOr(row, "serial_no", "") + "]";
+    nav->pushViewController(flow, true);
+}
+
+// --- Sheets ---
+
+void QuestionChatActions::showSheet(Host& host, std::shared_ptr<ui::ActionSheet> sheet,
+                                    std::function<void(int)> chosen) {
+    // One sheet at a time: a new one replaces the one held.
+    tdActionSheet_ = std::make_shared<KRAlbumActionSheet>();
+    tdActionSheet_->setActionSheet(std::move(sheet));
+    tdActionSheet_->setHandleSelectEvent(std::move(chosen));
+    tdActionSheet_->showInView(host.workItemScreen().view());
+}
+
+std::shared_ptr<ui::ActionSheet> QuestionChatActions::currentSheet() const {
+    return tdActionSheet_ ? tdActionSheet_->actionSheet() : nullptr;
+}
+
+}  // namespace questions

@@ -1,0 +1,437 @@
+// The question chat's operations through the chat core's hook: what each
+// sends, what the chat and the store become, the judged outcomes with their
+// texts, the rating before a closing, the reward prompt and reopening.
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/NavigationController.h"
+#include "questions/chat/TDAwardViewController.h"
+#include "questions/chat/TDQuestionFlowViewController.h"
+#include "questions/chat/UnSatisfiedView.h"
+#include "questions/chat/testing/QuestionChatTest.h"
+
+namespace questions {
+namespace {
+
+using foundation::Json;
+
+class QuestionChat : public testing::QuestionChatTest {};
+
+TEST_F(QuestionChat, CancelAfterItsConfirmationEndsTheChatsInput) {
+    storeQuestion("q1", "请问是哪台投影仪？", 1);
+    openQuestion("1", kExpert);
+    EXPECT_EQ(panelKeys(), (std::vector<std::string>{"Fun_Pic", "Fun_Scan", "Fun_Loc", "Fun_Shake",
+                                                     "Fun_Urge", "Fun_Cancel", "Fun_Close"}));
+    chat->chatPanelItemSelected("Fun_Cancel");
+    ASSERT_NE(chat->confirmationSheet(), nullptr);
+    EXPECT_EQ(chat->confirmationSheet()->title(), "您确认撤单吗？撤单后系统将不再对该问题进行跟踪。");
+    EXPECT_TRUE(server->calls.empty());
+    confirmSheet();
+    ASSERT_EQ(server->calls.size(), 1u);
+    EXPECT_EQ(server->calls[0].params,
+              (Json{{"question_id", "Q1"}, {"question_operation", "9"}, {"question_owner_id", kMobile}}));
+    EXPECT_EQ(prompts().waiting(), "正在处理中...");
+    server->answer("handlequestion", {{"status", "0"}, {"question_status", "5"}});
+    EXPECT_FALSE(prompts().waiting());
+    EXPECT_EQ(prompts().hints().back(), "撤单成功");
+    EXPECT_EQ(chat->queState, "5");
+    EXPECT_EQ(storedState(), "5");
+    EXPECT_TRUE(chat->core().inputOff());
+    EXPECT_TRUE(chat->core().inputBar()->isHidden());
+    EXPECT_FALSE(chat->actionButtonsEnabled());
+    // The table reaches the bottom where the bar was.
+    EXPECT_DOUBLE_EQ(chat->core().tableView()->frame().height(), chat->view()->bounds().height());
+}
+
+TEST_F(QuestionChat, CancellingTheSheetSendsNothing) {
+    openQuestion("1", kExpert);
+    chat->onClickInterPhone();
+    auto sheet = chat->confirmationSheet();
+    sheet->clickButton(sheet->cancelButtonIndex());
+    ui.advance(1);
+    EXPECT_TRUE(server->calls.empty());
+    EXPECT_EQ(chat->confirmationSheet(), nullptr);
+}
+
+// A reply without `question_status` keeps what the operation is known to
+// have done: no empty state, no closed question back in the open list.
+TEST_F(QuestionChat, SuccessWithoutAStatusKeepsTheKnownOutcome) {
+    struct Row {
+        const char* action;
+        const char* expected;
+    };
+    for (const Row& r : {Row{"td_cancelBusiness", "5"}, Row{"td_endCase", "3"}}) {
+        SCOPED_TRACE(r.action);
+        storeQuestion(std::string("q-") + r.action, "在吗", 1);
+        openQuestion("1", kExpert);
+        actions->TDQuestionsHandle(*chat, r.action, kRoom, {{"rate", "5"}, {"score", "100"}});
+        server->answer("handlequestion", {{"status", "0"}});
+        EXPECT_EQ(chat->queState, r.expected);
+        EXPECT_EQ(storedState(), r.expected);
+        bool listedClosed = false;
+        for (const auto& row : store->TDGetDidEndCaseMessageList())
+            listedClosed = listedClosed || row.mQueId.value_or("") == "Q1";
+        EXPECT_TRUE(listedClosed);
+        nav->popViewController(false);
+        settle();
+    }
+}
+
+// The engine keeps no "open again" notice in the conversation row: the
+// reopen writes it, so the question leaves the closed list.
+TEST_F(QuestionChat, ReopenWritesTheConversationRow) {
+    storeQuestion("q1", "专家申请结案", 1, "2", "51");
+    store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string("4"), kRoom);
+    openQuestion("4", "");
+    chat->onClickFlashPic();
+    EXPECT_EQ(chat->confirmationSheet()->title(), "您确认重开吗？");
+    confirmSheet();
+    ASSERT_EQ(server->calls.size(), 1u);
+    EXPECT_EQ(server->calls[0].params,
+              (Json{{"question_id", "Q1"}, {"question_operation", "8"}, {"question_owner_id", kMobile}}));
+    server->answer("handlequestion", {{"status", "0"}, {"question_status", "0"}});
+    EXPECT_EQ(chat->queState, "0");
+    EXPECT_EQ(storedState(), "0");
+    EXPECT_TRUE(prompts().hints().empty());
+    EXPECT_FALSE(chat->core().inputOff());
+    // Reopening is offered only in "2" and in "4" without an expert.
+    chat->onClickFlashPic();
+    EXPECT_EQ(chat->confirmationSheet(), nullptr);
+}
+
+TEST_F(QuestionChat, ReopenWithAnExpertOnAReturnedQuestionDoesNothing) {
+    openQuestion("4", kExpert);
+    chat->onClickFlashPic();
+    EXPECT_EQ(chat->confirmationSheet(), nullptr);
+}
+
+struct OutcomeCase {
+    const char* action;
+    Json reply;
+    bool error;
+    const char* alert;
+    bool withCancel;
+};
+
+class JudgedOutcomes : public testing::QuestionChatTest,
+                       public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(JudgedOutcomes, ShowTheActionsText) {
+    const auto& c = GetParam();
+    openQuestion("2", kExpert);
+    actions->TDQuestionsHandle(*chat, c.action, kRoom,
+                               std::string(c.action) == "td_ReopenQuestion"
+                                   ? chat->questionsInfoByType("8")
+                                   : Json{{"rate", "4"}, {"score", "100"}});
+    server->answer("handlequestion", c.reply,
+                   c.error ? foundation::Status::error("offline") : foundation::Status::ok());
+    EXPECT_FALSE(prompts().waiting());
+    const auto alerts = prompts().alerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back().message, c.alert);
+    EXPECT_EQ(alerts.back().title, "温馨提示");
+    EXPECT_EQ(alerts.back().cancelButton.has_value(), c.withCancel);
+    EXPECT_EQ(chat->queState, "2");
+    EXPECT_FALSE(chat->core().inputOff());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JudgedOutcomes,
+    ::testing::Values(
+        OutcomeCase{"td_cancelBusiness", nullptr, true,
+                    "问题撤单失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。", true},
+        OutcomeCase{"td_cancelBusiness", Json::object(), false,
+                    "问题撤单失败，服务器异常。请稍后再试，或联系系统管理人员。", true},
+        // Cancelling never shows the server's words.
+        OutcomeCase{"td_cancelBusiness", {{"status", "1"}, {"desc", "已派单"}}, false,
+                    "问题撤单失败，服务器或网络异常。请稍后再试，或联系系统管理人员。", true},
+        OutcomeCase{"td_endCase", nullptr, true,
+                    "问题结案失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。", false},
+        OutcomeCase{"td_endCase", {{"desc", "x"}}, false,
+                    "问题结案失败，服务器异常。请稍后再试，或联系系统管理人员。", false},
+        OutcomeCase{"td_endCase", {{"status", "1"}, {"desc", "评价已过期"}}, false, "评价已过期", false},
+        OutcomeCase{"td_endCase", {{"status", "1"}}, false,
+                    "问题结案失败，服务器或网络异常。请稍后再试，或联系系统管理人员。", false},
+        OutcomeCase{"td_drive", nullptr, true,
+                    "问题催单失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。", false},
+        OutcomeCase{"td_drive", {{"status", "2"}, {"desc", "今日已催单"}}, false, "今日已催单", false},
+        OutcomeCase{"td_drive", {{"status", "2"}, {"desc", 7}}, false,
+                    "问题催单失败，服务器或网络异常。请稍后再试，或联系系统管理人员。", false},
+        OutcomeCase{"td_ReopenQuestion", nullptr, true,
+                    "问题重开失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。", false},
+        OutcomeCase{"td_ReopenQuestion", Json::array(), false,
+                    "问题重开失败，服务器异常。请稍后再试，或联系系统管理人员。", false},
+        OutcomeCase{"td_ReopenQuestion", {{"status", "1"}}, false,
+                    "问题重开失败，服务器或网络异常。请稍后再试，或联系系统管理人员。", false}));
+
+TEST_F(QuestionChat, StatusZeroAsANumberIsStillZero) {
+    openQuestion("1", kExpert);
+    actions->TDQuestionsHandle(*chat, "td_drive", kRoom, nullptr);
+    server->answer("handlequestion", {{"status", 0}});
+    EXPECT_TRUE(prompts().alerts().empty());
+    EXPECT_EQ(prompts().hints().back(), "催单成功");
+}
+
+TEST_F(QuestionChat, UrgeNeedsAnExpert) {
+    for (const std::string expert : {"", "dept_17", "nowhere"}) {
+        SCOPED_TRACE(expert);
+        openQuestion("1", expert);
+        chat->onClickMakeSip();
+        EXPECT_EQ(lastAlert(), "当前尚未分配处理人不能催单");
+        EXPECT_EQ(prompts().alerts().back().otherButtons, std::vector<std::string>{"取消"});
+        EXPECT_TRUE(server->calls.empty());
+        nav->popViewController(false);
+        settle();
+    }
+    openQuestion("1", kExpert);
+    chat->chatPanelItemSelected("Fun_Urge");
+    ASSERT_EQ(server->calls.size(), 1u);
+    // The expert is not sent with an urge.
+    EXPECT_EQ(server->calls[0].params,
+              (Json{{"question_id", "Q1"}, {"question_operation", "5"}, {"question_owner_id", kMobile}}));
+}
+
+TEST_F(QuestionChat, RateAndUnknownActionsSendNothing) {
+    openQuestion("1", kExpert);
+    for (const char* action : {"td_rate", "td_whatever", ""})
+        actions->TDQuestionsHandle(*chat, action, kRoom, nullptr);
+    EXPECT_TRUE(server->calls.empty());
+    EXPECT_TRUE(prompts().alerts().empty());
+}
+
+TEST_F(QuestionChat, RatingAnUnassignedQuestionIsRefused) {
+    openQuestion("0", "");
+    chat->chatPanelItemSelected("Fun_Close");
+    EXPECT_EQ(lastAlert(), "您的问题尚未分配给服务台，如果需要撤消提问，请选择“撤单”操作。");
+    EXPECT_TRUE(server->calls.empty());
+}
+
+// Levels, the sheet of those offered, the causes of the chosen one, the
+// panel, and the closing with everything the panel said.
+TEST_F(QuestionChat, RatingLeadsThroughThePanelToTheClosing) {
+    storeQuestion("q1", "已处理，请确认", 1);
+    openQuestion("1", "dept_9");
+    chat->onClickSendFile();
+    EXPECT_EQ(server->paramsOf("queryEvaluationInfo").at(0),
+              (Json{{"question_id", "Q1"}, {"evaluationType", "question"}}));
+    EXPECT_EQ(prompts().waiting(), "正在处理");
+    server->answer("queryEvaluationInfo",
+                   {{"status", "0"},
+                    {"rule_score", 100},
+                    {"evaluations",
+                     {{{"ISCANCLICK", "1"}, {"ESTIMATE_LEVEL", "5"}, {"EVALUATION_MSG", "非常满意"}},
+                      {{"ISCANCLICK", "0"}, {"ESTIMATE_LEVEL", "4"}, {"EVALUATION_MSG", "满意"}},
+                      {{"ISCANCLICK", 1}, {"ESTIMATE_LEVEL", "2"}, {"EVALUATION_MSG", "不满意"}}}}});
+    auto sheet = actions->currentSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->numberOfButtons(), 3);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(0), "非常满意");
+    EXPECT_EQ(sheet->buttonTitleAtIndex(1), "不满意");
+    EXPECT_EQ(sheet->cancelButtonIndex(), 2);
+    sheet->clickButton(1);
+    ui.advance(1);
+    EXPECT_EQ(server->paramsOf("restartGradeCauseOptions").at(0),
+              (Json{{"phone_no", kMobile}, {"sel_level", "2"}}));
+    // Whatever the status, a list of causes opens the panel.
+    server->answer("restartGradeCauseOptions",
+                   {{"status", "1"},
+                    {"cause_option",
+                     {{{"OPTION_VALUE", "5"}, {"OPTION_NAME", "态度差"}},
+                      {{"OPTION_VALUE", "6"}, {"OPTION_NAME", "太慢"}}}}});
+    auto panel = std::dynamic_pointer_cast<UnSatisfiedView>(chat->workItemPanel());
+    ASSERT_NE(panel, nullptr);
+    ui.advance(1);
+    EXPECT_DOUBLE_EQ(panel->frame().origin.y, 0);
+    EXPECT_EQ(panel->isQuestionSolved(), "0");
+    panel->causeButtons()[1]->sendActions(ui::ControlEvent::TouchUpInside);
+    panel->textView()->setText("等了两天");
+    panel->judgeBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    EXPECT_EQ(chat->workItemPanel(), nullptr);
+    EXPECT_EQ(panel->superview(), nullptr);
+    ASSERT_EQ(server->paramsOf("handlequestion").size(), 1u);
+    EXPECT_EQ(server->paramsOf("handlequestion")[0],
+              (Json{{"question_id", "Q1"},
+                    {"question_operation", "7"},
+                    {"question_owner_id", kMobile},
+                    {"estimator", kMobile},
+                    {"expert", "0"},  // a department is no expert
+                    {"type", "1"},
+                    {"estimate_level", "2"},
+                    {"solve_type", "0"},
+                    {"cause_content", "等了两天"},
+                    {"cause_option", "6"},
+                    {"score", "100"}}));
+    server->answer("handlequestion", {{"status", "0"}, {"question_status", "3"}});
+    EXPECT_EQ(prompts().hints().back(), "结案成功");
+    EXPECT_TRUE(chat->core().inputOff());
+    // Not closed from "2": no reward prompt.
+    EXPECT_TRUE(server->paramsOf("qryRewardTotal").empty());
+}
+
+TEST_F(QuestionChat, CausesThatAreNoListAreNone) {
+    openQuestion("1", kExpert);
+    actions->getRestartGradeCauseOptions(*chat, {{"rate", "3"}});
+    server->answer("restartGradeCauseOptions", {{"status", "0"}, {"cause_option", "8"}});
+    EXPECT_EQ(lastAlert(), "获取选项失败，服务器异常。请稍后再试，或联系系统管理人员。");
+    EXPECT_EQ(chat->workItemPanel(), nullptr);
+    actions->getRestartGradeCauseOptions(*chat, {{"rate", "3"}});
+    server->answer("restartGradeCauseOptions", nullptr, foundation::Status::error("offline"));
+    EXPECT_EQ(lastAlert(), "获取选项失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
+}
+
+TEST_F(QuestionChat, BackSlidesThePanelAwayAndTheChatStays) {
+    openQuestion("1", kExpert);
+    actions->showReasonWhileEvaluationLow(*chat, {{"rate", "3"}}, Json::array());
+    ui.advance(1);
+    chat->backAction();
+    ui.advance(1);
+    EXPECT_EQ(nav->topViewController(), chat.get());
+    EXPECT_EQ(chat->workItemPanel(), nullptr);
+    EXPECT_TRUE(server->calls.empty());
+    chat->backAction();
+    ui.advance(1);
+    EXPECT_NE(nav->topViewController(), chat.get());
+}
+
+// Closing after the expert applied for it offers the reward once; the
+// award screen sends one reward however often it is tapped.
+TEST_F(QuestionChat, ClosingFromTwoOffersOneReward) {
+    openQuestion("2", kExpert, {{"applyclose_expert", kExpert}});
+    actions->TDQuestionsHandle(*chat, "td_endCase", kRoom, {{"rate", "5"}, {"score", "100"}});
+    server->answer("handlequestion", {{"status", "0"}, {"question_status", "3"}});
+    ASSERT_EQ(server->paramsOf("qryRewardTotal").size(), 1u);
+    EXPECT_EQ(prompts().waiting(), "请稍候...");
+    server->answer("qryRewardTotal",
+                   {{"STATUS", "0"},
+                    {"TOTAL", 15},
+                    {"REWARD_OPTIONS",
+                     {{{"OPTION_VALUE", "5"}}, {{"OPTION_VALUE", 10}}, {{"OPTION_VALUE", "20"}}}}});
+    EXPECT_FALSE(prompts().waiting());
+    const auto prompt = prompts().alerts().back();
+    EXPECT_EQ(prompt.title, "");
+    EXPECT_EQ(prompt.message, "您有打赏金额，可打赏专家");
+    EXPECT_EQ(prompt.cancelButton, "不了");
+    EXPECT_EQ(prompt.otherButtons, std::vector<std::string>{"去打赏"});
+    prompts().tap(1);
+    ui.advance(1);
+    auto* award = dynamic_cast<TDAwardViewController*>(nav->topViewController());
+    ASSERT_NE(award, nullptr);
+    EXPECT_EQ(award->receiverPhone, kExpert);
+    EXPECT_EQ(award->haveMoney, "15");
+    EXPECT_EQ(award->chooseMoneyArray, (std::vector<std::string>{"5", "10", "20"}));
+    auto* view = award->awardView();
+    view->tapEvent(*view->amountLabels()[1]);
+    view->tapEvent(*view->amountLabels()[0]);
+    view->awqrdBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    view->awqrdBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_EQ(server->paramsOf("rewardOfRedPacket").size(), 1u);
+    EXPECT_EQ(server->paramsOf("rewardOfRedPacket")[0],
+              (Json{{"operator", kMobile}, {"receiver", kExpert}, {"money", "5"}, {"question_id", "Q1"}}));
+    EXPECT_EQ(prompts().waiting(), "打赏中...");
+    server->answer("rewardOfRedPacket", {{"STATUS", "0"}});
+    ui.advance(0.3);
+    EXPECT_EQ(nav->topViewController(), chat.get());
+    EXPECT_EQ(prompts().hints().back(), "打赏成功");
+    // Rewarded: the prompt is not offered again for this question.
+    actions->searchIsAbleAward(*chat);
+    EXPECT_EQ(server->paramsOf("qryRewardTotal").size(), 1u);
+}
+
+// The closing notice can come before the reply: the state the closing was
+// asked in still decides the reward.
+TEST_F(QuestionChat, AClosingNoticeBeforeTheReplyKeepsTheReward) {
+    openQuestion("2", kExpert);
+    actions->TDQuestionsHandle(*chat, "td_endCase", kRoom, {{"rate", "5"}, {"score", "100"}});
+    chat->queState = "3";
+    server->answer("handlequestion", {{"status", "0"}, {"question_status", "3"}});
+    EXPECT_EQ(server->paramsOf("qryRewardTotal").size(), 1u);
+}
+
+TEST_F(QuestionChat, ClosingFromFourOffersNoReward) {
+    openQuestion("4", "");
+    actions->TDQuestionsHandle(*chat, "td_endCase", kRoom, {{"rate", "5"}, {"score", "100"}});
+    server->answer("handlequestion", {{"status", "0"}, {"question_status", "3"}});
+    EXPECT_TRUE(server->paramsOf("qryRewardTotal").empty());
+}
+
+TEST_F(QuestionChat, TheRewardPromptStaysQuietWithoutSomethingToGive) {
+    struct Row {
+        const char* name;
+        Json reply;
+        const char* receiver;
+    };
+    const Row rows[] = {
+        {"ZeroBalance", {{"STATUS", "0"}, {"TOTAL", "0"}, {"REWARD_OPTIONS", {{{"OPTION_VALUE", "5"}}}}}, kExpert},
+        {"NoOptions", {{"STATUS", "0"}, {"TOTAL", "15"}, {"REWARD_OPTIONS", Json::array()}}, kExpert},
+        // Members of another type count as absent.
+        {"OptionsNotAList", {{"STATUS", "0"}, {"TOTAL", "15"}, {"REWARD_OPTIONS", "5"}}, kExpert},
+        {"AmountsNotTexts",
+         {{"STATUS", "0"}, {"TOTAL", "15"}, {"REWARD_OPTIONS", {{{"OPTION_VALUE", {{"v", 5}}}}, 7}}},
+         kExpert},
+        {"Refused", {{"STATUS", "1"}, {"TOTAL", "15"}, {"REWARD_OPTIONS", {{{"OPTION_VALUE", "5"}}}}}, kExpert},
+        {"NoReceiver", {{"STATUS", "0"}, {"TOTAL", "15"}, {"REWARD_OPTIONS", {{{"OPTION_VALUE", "5"}}}}}, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        openQuestion("2", "", {{"applyclose_expert", r.receiver}});
+        actions->searchIsAbleAward(*chat);
+        server->answer("qryRewardTotal", r.reply);
+        EXPECT_TRUE(prompts().alerts().empty());
+        EXPECT_FALSE(prompts().waiting());
+        nav->popViewController(false);
+        settle();
+    }
+}
+
+TEST_F(QuestionChat, AFailedRewardStaysForAnotherTry) {
+    openQuestion("3", kExpert);
+    auto award = std::make_shared<TDAwardViewController>(env.app(), server);
+    award->awardQuestionId = "Q1";
+    award->receiverPhone = kExpert;
+    award->haveMoney = "15";
+    award->chooseMoneyArray = {"5"};
+    nav->pushViewController(award, false);
+    settle();
+    award->awardExpertWithMoney("5");
+    server->answer("rewardOfRedPacket", {{"STATUS", "1"}, {"DESC", "余额不足"}});
+    EXPECT_EQ(lastAlert(), "余额不足");
+    award->awardExpertWithMoney("5");
+    server->answer("rewardOfRedPacket", {{"STATUS", "1"}});
+    EXPECT_EQ(lastAlert(), "打赏失败,请重试");
+    award->awardExpertWithMoney("5");
+    server->answer("rewardOfRedPacket", nullptr, foundation::Status::error("offline"));
+    EXPECT_EQ(lastAlert(), "打赏失败,请重试");
+    EXPECT_EQ(nav->topViewController(), award.get());
+    EXPECT_EQ(server->paramsOf("rewardOfRedPacket").size(), 3u);
+}
+
+// New messages bring the question's state and handler from its row; an
+// expert who asks for closing becomes the one a reward goes to.
+TEST_F(QuestionChat, NewNoticesMoveThePanelWithTheState) {
+    storeQuestion("n1", "已分派", 1, "1", "51");
+    openQuestion("0", "");
+    EXPECT_EQ(panelKeys().size(), 6u);  // cancel and close
+    storeQuestion("n2", "专家申请结案", 2, "6", "51");
+    store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string("6"), kRoom);
+    store->TDSetFirstExpertByRoomJID(kRoom, kExpert);
+    chat->core().IMInfoNewMessage({{"RefreshMsgJID", kRoom}, {"RefreshMsgCount", "1"}});
+    EXPECT_EQ(chat->queState, "2");
+    EXPECT_EQ(chat->firstExp, kExpert);
+    EXPECT_EQ(panelKeys().back(), "Fun_Reopen");
+}
+
+TEST_F(QuestionChat, TheTrailOpensFromTheBar) {
+    openQuestion("1", kExpert);
+    ASSERT_TRUE(chat->hasFlow());
+    chat->gotoFlow();
+    ui.advance(1);
+    auto* flow = dynamic_cast<TDQuestionFlowViewController*>(nav->topViewController());
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->questionId, "Q1");
+    EXPECT_EQ(flow->questionTitle, "tester[N-7]");
+    EXPECT_EQ(server->paramsOf("queryFlowLocus").at(0), (Json{{"question_id", "Q1"}}));
+}
+
+}  // namespace
+}  // namespace questions

@@ -1,0 +1,41 @@
+#pragma once
+// The server calls of a question chat (actions, rating, rewards, trail).
+// Every reply comes on the main queue as (reply or null, error or ok); a
+// screen reads its members through the foundation's readers only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Result.h"
+
+class JsonRpcMethods;
+
+namespace questions {
+
+class QuestionChatServer {
+  public:
+    using Reply = std::function<void(const foundation::Json& reply, const foundation::Status& error)>;
+
+    virtual ~QuestionChatServer() = default;
+    // questionservice/handlequestion: urge, close with a rating, reopen, cancel.
+    virtual void handleQuestion(const foundation::Json& params, Reply reply) = 0;
+    // evaluation/queryEvaluationInfo: the rating levels.
+    virtual void queryEvaluationInfo(const foundation::Json& query, Reply reply) = 0;
+    // questionservice/restartGradeCauseOptions: the causes of a level.
+    virtual void restartGradeCauseOptions(const std::string& mobile, const std::string& level,
+                                          Reply reply) = 0;
+    // staffservice/qryRewardTotal: the user's reward balance and amounts.
+    virtual void queryRewardTotal(Reply reply) = 0;
+    // staffservice/rewardOfRedPacket {operator, receiver, money, question_id}.
+    virtual void rewardOfRedPacket(const foundation::Json& award, Reply reply) = 0;
+    // questionservice/queryFlowLocus: the question's trail.
+    virtual void queryFlowLocus(const std::string& questionId, Reply reply) = 0;
+};
+
+// Over the server client (null: the app's).
+std::shared_ptr<QuestionChatServer> makeAppQuestionChatServer(
+    std::shared_ptr<JsonRpcMethods> client = nullptr);
+
+}  // namespace questions

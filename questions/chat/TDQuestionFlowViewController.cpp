@@ -1,0 +1,240 @@
+#include "questions/chat/TDQuestionFlowViewController.h"
+
+#include "app/MySingleton.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/media/ImageResources.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TextMeasurer.h"
+#include "questions/chat/QuestionChatServer.h"
+#include "ui/controls/NavigationBarStyle.h"
+
+namespace questions {
+
+namespace {
+
+constexpr const char* kCellId = "flowCell";
+constexpr double kTextRightMargin = 8;
+
+ui::Image picture(const std::string& name) {
+    return media::ImageResources::shared().imageNamed(name);
+}
+
+std::string member(const foundation::Json& entry, std::string_view name) {
+    return foundation::jsonMemberTextOr(entry, name, "");
+}
+
+// "a下的b" when both have a length, else the two put together.
+std::string under(const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() ? a + "下的" + b : a + b;
+}
+
+ui::Color grey(double level) {
+    return ui::Color::rgb255(level * 255, level * 255, level * 255);
+}
+
+double textHeight(const std::string& text, double width) {
+    return ui::TextMeasurer::current().size(text, ui::Font::system(16), width).height;
+}
+
+}  // namespace
+
+QuestionFlowStep questionFlowStep(const foundation::Json& entry) {
+    QuestionFlowStep step;
+    const std::string code = member(entry, "OPR_TYPE");
+    const std::string performer = member(entry, "QUESTION_DISPATHER_NAME");
+    const auto toName = foundation::jsonMemberText(entry, "QUESTION_TO_NAME");
+    const std::string receiver = toName ? *toName : member(entry, "QUESTION_TO_DEPT_NAME");
+    step.firstShowName = performer;
+    std::string word;
+    if (code == "0") {
+        step.statusLabel = under(member(entry, "QUESTION_OWNER_DEPT"), member(entry, "QUESTION_OWNER_NAME")) + "创建";
+        word = step.statusLabel;
+    } else if (code == "1") {
+        std::string to;
+        if (toName) {
+            to = under(member(entry, "QUESTION_TO_DEPT"), *toName);
+        } else {
+            const std::string dept = member(entry, "QUESTION_TO_DEPT_NAME");
+            const std::string group = member(entry, "QUESTION_TO_GROUP_NAME");
+            to = dept == group ? dept : under(dept, group);
+        }
+        step.statusLabel = "转派至" + to;
+        word = "转派";
+    } else if (code == "12") {
+        step.firstShowName = receiver;
+        step.statusLabel = "从" + performer + "处交接取单";
+        word = "交接取单";
+    } else if (code == "13") {
+        step.statusLabel = "交接转单至" + receiver;
+        word = "交接转单";
+    } else {
+        static const std::pair<const char*, const char*> kWords[] = {
+            {"2", "标记"}, {"3", "取单"}, {"4", "转单"}, {"5", "催单"}, {"6", "办结"},
+            {"7", "结案"}, {"8", "重开"}, {"9", "撤单"}, {"10", "退单"}, {"11", "传阅"},
+            {"14", "取回"}};
+        for (const auto& [c, w] : kWords)
+            if (code == c)
+                word = w;
+        step.statusLabel = word;
+    }
+    const auto reason = foundation::jsonMemberText(entry, "REASON");
+    step.desc = reason ? word + "意见:" + *reason : std::string(" ");
+    // "yyyy-MM-dd HH:mm:ss"; without the blank both labels stay empty.
+    const std::string when = member(entry, "SWITCH_DATA");
+    if (const auto blank = when.find(' '); blank != std::string::npos) {
+        step.bigtime = when.substr(0, blank);
+        for (char& c : step.bigtime)
+            if (c == '-')
+                c = '/';
+        step.smalltime = when.substr(blank + 1, 8);
+    }
+    return step;
+}
+
+// --- TDQuestionFlowCell ---
+
+TDQuestionFlowCell::TDQuestionFlowCell(std::string reuseIdentifier)
+    : ui::TableViewCell(Style::Default, std::move(reuseIdentifier)) {
+    setSelectionStyle(SelectionStyle::None);
+    auto* content = contentView();
+    bigTime_ = std::make_shared<ui::Label>(ui::Rect{4, 10, 66, 18});
+    bigTime_->setFont(ui::Font::system(12));
+    bigTime_->setTextAlignment(ui::TextAlignment::Right);
+    content->addSubview(bigTime_);
+    smallTime_ = std::make_shared<ui::Label>(ui::Rect{4, 28, 66, 16});
+    smallTime_->setFont(ui::Font::system(11));
+    smallTime_->setTextAlignment(ui::TextAlignment::Right);
+    content->addSubview(smallTime_);
+    line_ = std::make_shared<ui::View>(ui::Rect{80, 0, 1, 1000});
+    line_->setBackgroundColor(ui::Color::rgb255(220, 220, 220));
+    content->addSubview(line_);
+    quan_ = std::make_shared<ui::ImageView>(ui::Rect{75, 14, 11, 11});
+    content->addSubview(quan_);
+    arrow_ = std::make_shared<ui::ImageView>(ui::Rect{75, 2, 11, 10});
+    content->addSubview(arrow_);
+    nameLabel_ = std::make_shared<ui::Label>(ui::Rect{kTextX, kNameY, 200, 32});
+    nameLabel_->setFont(ui::Font::system(16));
+    nameLabel_->setNumberOfLines(0);
+    content->addSubview(nameLabel_);
+    clAdvise_ = std::make_shared<ui::Label>(ui::Rect{kTextX, kAdviseY, 200, 20});
+    clAdvise_->setFont(ui::Font::system(16));
+    clAdvise_->setNumberOfLines(0);
+    content->addSubview(clAdvise_);
+}
+
+void TDQuestionFlowCell::markFirst(bool first) {
+    nameLabel_->setTextColor(first ? ui::Color::red() : grey(0.4));
+    arrow_->setHidden(!first);
+    if (first)
+        arrow_->setImage(picture("flow_upArrow"));
+    quan_->setImage(picture(first ? "flow_Red_dot" : "flow_Grey_dot"));
+    const ui::Color time = grey(first ? 0.204 : 0.6);
+    bigTime_->setTextColor(time);
+    smallTime_->setTextColor(time);
+}
+
+// --- TDQuestionFlowViewController ---
+
+TDQuestionFlowViewController::TDQuestionFlowViewController(MySingleton& app,
+                                                           std::shared_ptr<QuestionChatServer> server)
+    : app_(app), server_(std::move(server)) {
+    setHidesBottomBarWhenPushed(true);
+    setExtendsUnderTopBar(false);
+}
+
+void TDQuestionFlowViewController::viewDidLoad() {
+    // initWithView
+    setTitle("流程轨迹");
+    if (auto* nav = navigationController())
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    navstyle::setLeftBarButtonItem(
+        navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [this, weak] {
+            if (!weak.expired())
+                backAction();
+        },
+        20, 20);
+
+    view()->setBackgroundColor(ui::Color::white());
+    table_ = std::make_shared<ui::TableView>(view()->bounds());
+    table_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    view()->addSubview(table_);
+    loadQuestionFlowData();
+}
+
+void TDQuestionFlowViewController::loadQuestionFlowData() {
+    auto self = std::static_pointer_cast<TDQuestionFlowViewController>(shared_from_this());
+    server_->queryFlowLocus(questionId, [self](const foundation::Json& reply,
+                                               const foundation::Status& error) {
+        if (!error.isOk()) {
+            self->failed("查询流程轨迹失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
+            return;
+        }
+        if (!reply.is_object()) {
+            self->failed("查询流程轨迹失败，服务器异常。请稍后再试，或联系系统管理人员。");
+            return;
+        }
+        if (foundation::jsonMemberText(reply, "status") != "0") {
+            const auto desc = foundation::jsonMemberString(reply, "desc");
+            self->failed(desc ? *desc
+                              : "查询流程轨迹失败，服务器或网络异常。请稍后再试，或联系系统管理人员。");
+            return;
+        }
+        const double width = self->table_->bounds().width() - TDQuestionFlowCell::kTextX - kTextRightMargin;
+        for (const auto& entry : foundation::jsonMemberArray(reply, "FLOWLOCUS")) {
+            Row row;
+            row.step = questionFlowStep(entry);
+            row.statusHeight = textHeight(row.step.firstShowName + row.step.statusLabel, width);
+            row.cellHeight = textHeight(row.step.desc, width);
+            self->flowList_.push_back(std::move(row));
+        }
+        self->table_->reloadData();
+    });
+}
+
+void TDQuestionFlowViewController::failed(const std::string& message) {
+    if (auto prompts = app_.userPrompts())
+        prompts->showAlert({"温馨提示", message, std::nullopt, {"确定"}, 0}, nullptr);
+}
+
+void TDQuestionFlowViewController::backAction() {
+    if (auto* nav = navigationController())
+        nav->popViewController(true);
+}
+
+int TDQuestionFlowViewController::numberOfRows(ui::TableView&, int) {
+    return static_cast<int>(flowList_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> TDQuestionFlowViewController::cellForRow(ui::TableView& table,
+                                                                           const ui::IndexPath& path) {
+    auto cell = std::dynamic_pointer_cast<TDQuestionFlowCell>(table.dequeueReusableCell(kCellId));
+    if (!cell)
+        cell = std::make_shared<TDQuestionFlowCell>(kCellId);
+    const Row& row = flowList_.at(static_cast<std::size_t>(path.row));
+    const double width = table.bounds().width() - TDQuestionFlowCell::kTextX - kTextRightMargin;
+    cell->nameLabel()->setText(row.step.firstShowName + row.step.statusLabel);
+    cell->nameLabel()->setFrame({TDQuestionFlowCell::kTextX, TDQuestionFlowCell::kNameY, width,
+                                 std::max(32.0, row.statusHeight)});
+    cell->markFirst(path.row == 0);
+    cell->clAdvise()->setText(row.step.desc);
+    cell->clAdvise()->setTextColor(ui::Color::rgb255(246, 165, 23));
+    double adviseY = TDQuestionFlowCell::kAdviseY;
+    if (TDQuestionFlowCell::kNameY + row.statusHeight > adviseY)
+        adviseY = TDQuestionFlowCell::kNameY + row.statusHeight;
+    cell->clAdvise()->setFrame({TDQuestionFlowCell::kTextX, adviseY, width, row.cellHeight});
+    cell->bigTime()->setText(row.step.bigtime);
+    cell->smallTime()->setText(row.step.smalltime);
+    return cell;
+}
+
+double TDQuestionFlowViewController::heightForRow(ui::TableView&, const ui::IndexPath& path) {
+    return flowList_.at(static_cast<std::size_t>(path.row)).cellHeight + 47;
+}
+
+}  // namespace questions

@@ -1,0 +1,104 @@
+#pragma once
+// A question's trail ("流程轨迹"): one row per handling step, newest as the
+// server orders them, the first row marked. The row cell is shared by every
+// trail of the app.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/ViewController.h"
+
+class MySingleton;
+
+namespace ui {
+class ImageView;
+class Label;
+}  // namespace ui
+
+namespace questions {
+
+class QuestionChatServer;
+
+// One step of a question's trail as its row shows it.
+struct QuestionFlowStep {
+    std::string firstShowName;  // who the row begins with
+    std::string statusLabel;    // the step sentence after the name
+    std::string desc;           // the opinion line (" " without an opinion)
+    std::string bigtime;        // the date, "yyyy/MM/dd"
+    std::string smalltime;      // the time, at most 8 characters
+};
+
+// Reads a `FLOWLOCUS` entry; a member that is missing or of another type
+// gives an empty part. A time without its blank gives empty labels.
+QuestionFlowStep questionFlowStep(const foundation::Json& entry);
+
+class TDQuestionFlowCell : public ui::TableViewCell {
+  public:
+    explicit TDQuestionFlowCell(std::string reuseIdentifier);
+
+    ui::Label* nameLabel() const { return nameLabel_.get(); }
+    ui::ImageView* quan() const { return quan_.get(); }
+    ui::ImageView* arrow() const { return arrow_.get(); }
+    ui::Label* clAdvise() const { return clAdvise_.get(); }
+    ui::Label* bigTime() const { return bigTime_.get(); }
+    ui::Label* smallTime() const { return smallTime_.get(); }
+    ui::View* line() const { return line_.get(); }
+
+    // The first row is red with the arrow and the red dot; the others grey.
+    void markFirst(bool first);
+
+    // The layout resource's places.
+    static constexpr double kTextX = 92;
+    static constexpr double kNameY = 10;
+    static constexpr double kAdviseY = 42;
+
+  private:
+    std::shared_ptr<ui::Label> nameLabel_;
+    std::shared_ptr<ui::ImageView> quan_;
+    std::shared_ptr<ui::ImageView> arrow_;
+    std::shared_ptr<ui::Label> clAdvise_;
+    std::shared_ptr<ui::Label> bigTime_;
+    std::shared_ptr<ui::Label> smallTime_;
+    std::shared_ptr<ui::View> line_;
+};
+
+class TDQuestionFlowViewController : public ui::ViewController,
+                                     public ui::TableViewDataSource,
+                                     public ui::TableViewDelegate {
+  public:
+    TDQuestionFlowViewController(MySingleton& app, std::shared_ptr<QuestionChatServer> server);
+
+    std::string questionId;
+    // The asker and serial number ("%@[%@]"); kept, the title is always "流程轨迹".
+    std::string questionTitle;
+
+    void viewDidLoad() override;
+    void loadQuestionFlowData();
+    void backAction();
+
+    struct Row {
+        QuestionFlowStep step;
+        double statusHeight = 0;
+        double cellHeight = 0;
+    };
+    const std::vector<Row>& flowList() const { return flowList_; }
+    ui::TableView* flowTableView() const { return table_.get(); }
+
+    int numberOfRows(ui::TableView& table, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, const ui::IndexPath& path) override;
+    double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
+
+  private:
+    void failed(const std::string& message);
+
+    MySingleton& app_;
+    std::shared_ptr<QuestionChatServer> server_;
+    std::shared_ptr<ui::TableView> table_;
+    std::vector<Row> flowList_;
+};
+
+}  // namespace questions

@@ -1,0 +1,157 @@
+#pragma once
+// A question chat over a real message store with the question module
+// installed into the chat core's hook, against a server that records each
+// call and answers when the test says.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat/screen/testing/IMInfoTest.h"
+#include "platform/ui/ActionSheet.h"
+#include "questions/chat/QuestionChatActions.h"
+#include "questions/chat/QuestionChatServer.h"
+
+namespace questions::testing {
+
+class FakeQuestionChatServer : public QuestionChatServer {
+  public:
+    struct Call {
+        std::string method;
+        foundation::Json params;
+        Reply reply;
+    };
+
+    void handleQuestion(const foundation::Json& params, Reply reply) override {
+        record("handlequestion", params, std::move(reply));
+    }
+    void queryEvaluationInfo(const foundation::Json& query, Reply reply) override {
+        record("queryEvaluationInfo", query, std::move(reply));
+    }
+    void restartGradeCauseOptions(const std::string& mobile, const std::string& level,
+                                  Reply reply) override {
+        record("restartGradeCauseOptions", {{"phone_no", mobile}, {"sel_level", level}}, std::move(reply));
+    }
+    void queryRewardTotal(Reply reply) override {
+        record("qryRewardTotal", foundation::Json::object(), std::move(reply));
+    }
+    void rewardOfRedPacket(const foundation::Json& award, Reply reply) override {
+        record("rewardOfRedPacket", award, std::move(reply));
+    }
+    void queryFlowLocus(const std::string& questionId, Reply reply) override {
+        record("queryFlowLocus", {{"question_id", questionId}}, std::move(reply));
+    }
+
+    // Answers the oldest unanswered call of `method`; false when there is none.
+    bool answer(const std::string& method, const foundation::Json& reply,
+                const foundation::Status& error = foundation::Status::ok()) {
+        for (auto& call : calls) {
+            if (call.method == method && call.reply) {
+                auto block = std::move(call.reply);
+                call.reply = nullptr;
+                block(reply, error);
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<foundation::Json> paramsOf(const std::string& method) const {
+        std::vector<foundation::Json> out;
+        for (const auto& call : calls)
+            if (call.method == method)
+                out.push_back(call.params);
+        return out;
+    }
+
+    std::vector<Call> calls;
+
+  private:
+    void record(const std::string& method, const foundation::Json& params, Reply reply) {
+        calls.push_back({method, params, std::move(reply)});
+    }
+};
+
+class QuestionChatTest : public chatscreen::testing::IMInfoTest {
+  protected:
+    static constexpr const char* kRoom = "dorva_1_13800000001_7";
+    static constexpr const char* kExpert = "13800000002";
+
+    QuestionChatTest() {
+        actions = installQuestionChatActions({&env.app(), server, [this] { return store; }});
+    }
+    ~QuestionChatTest() override {
+        chatcore::workItemHooks().questions = nullptr;
+        // Calls left unanswered hold the actions and the screens.
+        server->calls.clear();
+    }
+
+    // A question message of the room ("51" a notice), in state `state`.
+    void storeQuestion(const std::string& id, const std::string& text, int minute,
+                       const std::string& state = "1", const std::string& subtype = "1",
+                       const std::string& sender = kExpert) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-01-05 09:%02d:00", minute);
+        ASSERT_EQ(store->TDReceivedIMToDBandMode(
+                      "room", std::string(kRoom), sender, id, text, std::string("model_0"),
+                      std::string(date), std::string("1001"), std::string(subtype == "51" ? "3" : "2"),
+                      std::string("0"), std::string("0"), std::string("kovara"), std::string("kovara"),
+                      std::string("kovara"), std::string("kovara"),
+                      foundation::Json{{"bizid", "Q1"}, {"qno", "N-7"}, {"state", state},
+                                       {"subtype", subtype}, {"TDmessageBG", sender}}),
+                  0);
+    }
+
+    // Opens the question's chat as its detail screen does.
+    void openQuestion(const std::string& state, const std::string& expert,
+                      foundation::Json row = foundation::Json::object()) {
+        IMChatOpening opening;
+        opening.imMode = "room";
+        opening.imJID = kRoom;
+        opening.otherName = "tester[N-7]";
+        opening.queId = "Q1";
+        opening.isShowQuestionMsg = true;
+        opening.imViewType = IMChatOpening::kQuestionDetail;
+        opening.queState = state;
+        opening.firstExp = expert;
+        if (!row.contains("asker"))
+            row["asker"] = "tester";
+        if (!row.contains("serial_no"))
+            row["serial_no"] = "N-7";
+        opening.listQueInfo = row;
+        push(opening);
+    }
+
+    RecordingUserPrompts& prompts() {
+        return *std::dynamic_pointer_cast<RecordingUserPrompts>(env.app().userPrompts());
+    }
+    std::string lastAlert() {
+        const auto alerts = prompts().alerts();
+        return alerts.empty() ? std::string() : alerts.back().message;
+    }
+    std::string storedState() {
+        return store->TDGetQuestionsHandleStatusByJID(kRoom, std::string("Q1")).value_or("");
+    }
+    // The keys of the panel's items now.
+    std::vector<std::string> panelKeys() {
+        std::vector<std::string> keys;
+        for (const auto& item : chat->core().panelItems())
+            keys.push_back(item.key);
+        return keys;
+    }
+    // Confirms the sheet the chat shows ("确定").
+    void confirmSheet() {
+        auto sheet = chat->confirmationSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->clickButton(sheet->firstOtherButtonIndex());
+        ui.advance(1);
+    }
+
+    std::shared_ptr<FakeQuestionChatServer> server = std::make_shared<FakeQuestionChatServer>();
+    std::shared_ptr<QuestionChatActions> actions;
+};
+
+}  // namespace questions::testing

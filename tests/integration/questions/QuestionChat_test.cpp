@@ -1,0 +1,303 @@
+// A question settled in its chat, in the whole app on the stack: 李娜
+// (13800000003) asks through the question service and opens the question's
+// chat as the question detail does; the stack's step route plays the
+// handler's side with 王芳 (13800000002) as the expert, whose own engine
+// (with the app's extensions) is signed in. Assign, the expert's reply,
+// urge, the trail, apply-close, reopen, apply-close again, the closing with
+// a rating and a cause, the reward once (the expert's engine keeps the red
+// packet notice), and a second question cancelled.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/MySingleton.h"
+#include "chat/screen/IMInfoViewController.h"
+#include "messaging/rooms/RoomOperations.h"
+#include "messaging/session/AppEngineExtensions.h"
+#include "messaging/session/XMPPDelegate.h"
+#include "messaging/system/testing/FakeSystemServices.h"
+#include "messaging/testing/EngineRig.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/NavigationController.h"
+#include "questions/chat/QuestionChatActions.h"
+#include "questions/chat/QuestionChatServer.h"
+#include "questions/chat/TDAwardViewController.h"
+#include "questions/chat/TDQuestionFlowViewController.h"
+#include "questions/chat/UnSatisfiedView.h"
+#include "shell/AppDelegate.h"
+#include "shell/VeskoMain.h"
+#include "store/messages/IMDBAction.h"
+#include "tests/integration/AdminApi.h"
+#include "tests/integration/EngineOnStack.h"
+#include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
+
+namespace integration {
+namespace {
+
+using foundation::Json;
+
+const std::string kAsker = "13800000003";   // 李娜
+const std::string kExpert = "13800000002";  // 王芳
+
+// The handler's side: one step of the question on the stack.
+Json step(const std::string& questionId, const std::string& name, const std::string& text = "") {
+    Json body = {{"question_id", questionId}, {"step", name}, {"expert", kExpert}};
+    if (!text.empty())
+        body["text"] = text;
+    http::HttpClient client;
+    auto reply = client.perform(http::Request::post(stack().httpBase + "_control/question/step",
+                                                    http::Body::bytes(body.dump()), "application/json"));
+    if (!reply.isOk() || !reply->isSuccess())
+        return Json();
+    return Json::parse(reply->body, nullptr, false);
+}
+
+void settleFor(double seconds) {
+    foundation::RunLoop::main().runUntil(
+        [] { return false; }, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+}
+
+// The expert's phone: an engine with the app's extensions.
+struct ExpertPhone {
+    std::shared_ptr<messaging::system::testing::FakeSystemServices> services =
+        std::make_shared<messaging::system::testing::FakeSystemServices>();
+    std::shared_ptr<messaging::AppEngineExtensions> extensions =
+        std::make_shared<messaging::AppEngineExtensions>(dependencies(services));
+    messaging::testing::EngineRig rig{kExpert, extensions};
+
+    ExpertPhone() {
+        // The messaging account of the seed's expert (it may be there already).
+        (void)AdminApi(stack()).createUser(kExpert, passwordOf(kExpert));
+        signInOnStack(rig.services(), kExpert);
+    }
+    bool signIn() {
+        rig.engine().xmppInit();
+        return waitUntil([&] { return rig.engine().isXmppStatus() == 3; });
+    }
+    int redPackets() { return rig.store().get900ChatTotalLookValues(std::string(), std::string("1")); }
+
+    static messaging::AppEngineExtensions::Dependencies dependencies(
+        const std::shared_ptr<messaging::system::testing::FakeSystemServices>& s) {
+        messaging::AppEngineExtensions::Dependencies deps;
+        deps.rooms = s;
+        deps.system = s;
+        return deps;
+    }
+};
+
+struct Asked {
+    std::string id;
+    std::string room;
+};
+
+Asked ask(const std::string& text) {
+    Asked asked;
+    bool done = false;
+    JsonRpcMethods::instance().TDJsonAskQuestion(
+        {{"question_content", text}, {"camera", Json::array()}, {"voices", Json::array()},
+         {"scan_code", Json::array()}, {"is_urgent", "N"}},
+        [&](const Json& reply, const foundation::Status& error) {
+            EXPECT_TRUE(error.isOk()) << error.message();
+            EXPECT_EQ(foundation::jsonMemberTextOr(reply, "status", ""), "0") << reply.dump();
+            asked.id = foundation::jsonMemberTextOr(reply, "question_id", "");
+            asked.room = foundation::jsonMemberTextOr(reply, "td_groupid", "");
+            done = true;
+        });
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    return asked;
+}
+
+// The asker's phone takes part in the question's room, as it does once the
+// submission gave the room its local state.
+void joinOnThePhone(const std::string& room) {
+    auto engine = messaging::XMPPDelegate::instance();
+    auto& extensions = dynamic_cast<messaging::AppEngineExtensions&>(engine->extensions());
+    extensions.roomOperations().joinRoom(room);
+    settleFor(1);
+}
+
+class QuestionChatOnStack : public ::testing::Test {
+  protected:
+    // The chat of a question, pushed on the message tab as the detail pushes it.
+    std::shared_ptr<IMInfoViewController> openChat(AppDelegate& app, const Asked& q) {
+        // The message tab is on screen, so the chat's view loads when pushed.
+        app.setSelectedBar(1);
+        foundation::RunLoop::main().runUntilIdle();
+        auto* nav = dynamic_cast<ui::NavigationController*>(app.getTabbarViewControllers().at(1).get());
+        EXPECT_NE(nav, nullptr);
+        auto chat = std::make_shared<IMInfoViewController>();
+        IMChatOpening opening;
+        opening.imMode = "room";
+        opening.imJID = q.room;
+        opening.otherName = "李娜[问题]";
+        opening.queId = q.id;
+        opening.queState = "0";
+        opening.isShowQuestionMsg = true;
+        opening.imViewType = IMChatOpening::kQuestionDetail;
+        opening.listQueInfo = {{"asker", "李娜"}, {"serial_no", q.id}};
+        chat->applyOpening(opening);
+        nav->pushViewController(chat, false);
+        settleFor(0.5);
+        return chat;
+    }
+    bool shows(IMInfoViewController& chat, const std::string& text) {
+        for (const auto& row : chat.core().rows().rows())
+            if (row.mMessage.value_or("").find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    bool hinted(const std::string& text) {
+        for (const auto& hint : prompts->hints())
+            if (hint == text)
+                return true;
+        return false;
+    }
+    std::string rowState(const Asked& q) {
+        return IMDBAction::instance()->TDGetQuestionsHandleStatusByJID(q.room, q.id).value_or("");
+    }
+
+    std::shared_ptr<RecordingUserPrompts> prompts = std::make_shared<RecordingUserPrompts>();
+};
+
+TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    if (!step("no-such-question", "assign").is_object())
+        GTEST_SKIP() << "the stack has no question step route";
+    foundation::testing::TemporaryDirectory root;
+    auto delegate = launchSignedIn(root.path(), kAsker);
+    ASSERT_TRUE(delegate);
+    struct Quit {
+        AppDelegate& app;
+        ~Quit() { shell::quitApp(app, MySingleton::instance()); }
+    } quit{*delegate};
+    // What the app shows the user is recorded here.
+    MySingleton::instance().setUserPrompts(prompts);
+    auto actions = questions::installQuestionChatActions({&MySingleton::instance(), nullptr, nullptr});
+    ExpertPhone expert;
+    ASSERT_TRUE(expert.signIn());
+
+    const Asked q = ask("三楼会议室的投影仪连不上笔记本电脑");
+    ASSERT_FALSE(q.id.empty());
+    ASSERT_EQ(q.room.rfind("dorva_1_" + kAsker + "_", 0), 0u) << q.room;
+    joinOnThePhone(q.room);
+    auto chat = openChat(*delegate, q);
+
+    // Assign: the notice moves the chat to "handled" with the expert.
+    ASSERT_EQ(step(q.id, "assign").value("question_status", ""), "1");
+    ASSERT_TRUE(waitUntil([&] { return chat->queState == "1" && chat->firstExp == kExpert; }))
+        << chat->queState << " " << chat->firstExp << " row "
+        << IMDBAction::instance()->TDGetQuestionDicInfoByJID(q.room, q.id).dump() << " shown "
+        << chat->core().rows().size() << " members " << IMDBAction::instance()->getRoomMember(q.room).size();
+    ASSERT_EQ(step(q.id, "reply", "请问是哪个型号的投影仪？").value("status", ""), "0");
+    ASSERT_TRUE(waitUntil([&] { return shows(*chat, "请问是哪个型号的投影仪？"); }));
+
+    // Urge.
+    chat->chatPanelItemSelected("Fun_Urge");
+    ASSERT_TRUE(waitUntil([&] { return hinted("催单成功"); })) << (prompts->alerts().empty() ? "" : prompts->alerts().back().message);
+
+    // The trail shows the steps so far.
+    chat->gotoFlow();
+    auto* nav = chat->navigationController();
+    questions::TDQuestionFlowViewController* flow = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        flow = dynamic_cast<questions::TDQuestionFlowViewController*>(nav->topViewController());
+        return flow && !flow->flowList().empty();
+    }));
+    flow->backAction();
+    settleFor(0.5);
+
+    // The expert applies for closing; the asker reopens.
+    ASSERT_EQ(step(q.id, "apply_close").value("question_status", ""), "6");
+    ASSERT_TRUE(waitUntil([&] { return chat->queState == "2"; })) << chat->queState;
+    chat->onClickFlashPic();
+    auto sheet = chat->confirmationSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->clickButton(sheet->firstOtherButtonIndex());
+    ASSERT_TRUE(waitUntil([&] { return chat->queState != "2"; }));
+    EXPECT_EQ(rowState(q), chat->queState);
+    EXPECT_FALSE(chat->core().inputOff());
+
+    // Applied again: closed with a rating and a cause.
+    ASSERT_EQ(step(q.id, "apply_close").value("question_status", ""), "6");
+    ASSERT_TRUE(waitUntil([&] { return chat->queState == "2"; }));
+    chat->chatPanelItemSelected("Fun_Close");
+    ASSERT_TRUE(waitUntil([&] { return actions->currentSheet() != nullptr; }));
+    actions->currentSheet()->clickButton(0);
+    std::shared_ptr<questions::UnSatisfiedView> panel;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = std::dynamic_pointer_cast<questions::UnSatisfiedView>(chat->workItemPanel());
+        return panel != nullptr;
+    }));
+    if (!panel->causeButtons().empty())
+        panel->causeButtons()[0]->sendActions(ui::ControlEvent::TouchUpInside);
+    panel->judgeBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(waitUntil([&] { return hinted("结案成功"); }));
+    EXPECT_TRUE(chat->core().inputOff());
+    EXPECT_EQ(rowState(q), chat->queState);
+
+    // The reward, once.
+    std::string balance;
+    actions->server().queryRewardTotal([&](const Json& reply, const foundation::Status& error) {
+        balance = error.isOk() ? reply.dump() : "error " + error.message();
+    });
+    ASSERT_TRUE(waitUntil([&] { return !balance.empty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& a : prompts->alerts())
+            if (a.message == "您有打赏金额，可打赏专家")
+                return true;
+        return false;
+    })) << balance << " " << chat->workItem().listQueInfo.dump() << " " << chat->firstExp;
+    prompts->tap(1);
+    questions::TDAwardViewController* award = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        award = dynamic_cast<questions::TDAwardViewController*>(nav->topViewController());
+        return award != nullptr;
+    }));
+    settleFor(0.5);
+    auto* view = award->awardView();
+    ASSERT_FALSE(view->amountLabels().empty());
+    view->tapEvent(*view->amountLabels()[0]);
+    view->awqrdBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(waitUntil([&] { return hinted("打赏成功"); }));
+    ASSERT_TRUE(waitUntil([&] { return expert.redPackets() == 1; })) << expert.redPackets();
+    // Tried again: nothing more is paid.
+    auto again = std::make_shared<questions::TDAwardViewController>(MySingleton::instance(),
+                                                                    questions::makeAppQuestionChatServer());
+    again->awardQuestionId = q.id;
+    again->receiverPhone = kExpert;
+    again->haveMoney = award->haveMoney;
+    again->chooseMoneyArray = award->chooseMoneyArray;
+    again->awardExpertWithMoney(again->chooseMoneyArray.front());
+    settleFor(2);
+    EXPECT_EQ(expert.redPackets(), 1);
+
+    // A second question, cancelled from its chat.
+    nav->popToRootViewController(false);
+    settleFor(0.5);
+    const Asked second = ask("打印机卡纸");
+    ASSERT_FALSE(second.id.empty());
+    joinOnThePhone(second.room);
+    auto chat2 = openChat(*delegate, second);
+    chat2->onClickInterPhone();
+    auto cancel = chat2->confirmationSheet();
+    ASSERT_NE(cancel, nullptr);
+    cancel->clickButton(cancel->firstOtherButtonIndex());
+    ASSERT_TRUE(waitUntil([&] { return hinted("撤单成功"); }));
+    EXPECT_EQ(chat2->queState, "5");
+    // The phone made no local row for this question: the cancel notice makes it.
+    EXPECT_TRUE(waitUntil([&] { return rowState(second) == "5"; })) << rowState(second);
+    EXPECT_TRUE(chat2->core().inputOff());
+}
+
+}  // namespace
+}  // namespace integration
