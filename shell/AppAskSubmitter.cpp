@@ -103,14 +103,6 @@ class AppAskSubmitHost : public questions::AskSubmitHost {
     }
 
     // --- The screen ---
-    void showWaiting(const std::string& text) override {
-        if (auto prompts = app_.userPrompts())
-            prompts->appWaitingStart(text);
-    }
-    void endWaiting() override {
-        if (auto prompts = app_.userPrompts())
-            prompts->appWaitingEnd();
-    }
     void alert(const std::string& message) override {
         if (auto prompts = app_.userPrompts())
             prompts->showAlert(

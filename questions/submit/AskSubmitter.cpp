@@ -62,7 +62,6 @@ void AskSubmitter::submitQuestion(const AskForm& form,
     submission->form = form;
     submission->done = std::move(done);
     current_ = submission;
-    host_->showWaiting(L("请稍后..."));
     std::weak_ptr<AskSubmitter> weak = weak_from_this();
     prepareAndUpload(form, [weak, submission](Result<std::vector<AttachmentFile>> files) {
         auto self = weak.lock();
@@ -202,7 +201,6 @@ void AskSubmitter::roomReady(const std::shared_ptr<Submission>& submission,
     if (current_ != submission)
         return;
     if (submission->dispatcher.empty()) {
-        host_->endWaiting();
         succeed(submission);
         return;
     }
@@ -224,7 +222,6 @@ void AskSubmitter::invitationAnswered(const std::shared_ptr<Submission>& submiss
     if (current_ != submission || roomJid.substr(0, roomJid.find('@')) != submission->room.roomId)
         return;  // another room's member add
     host_->center().removeObserver(this, kMembersAddedNotice);
-    host_->endWaiting();
     const std::string status = foundation::jsonMemberTextOr(notice, "status");
     if (status == "1") {
         host_->alert(L(kDispatcherInviteFailed));
@@ -277,7 +274,6 @@ void AskSubmitter::fail(const std::shared_ptr<Submission>& submission, const std
         return;
     current_.reset();
     removeMadeFiles(submission->files);
-    host_->endWaiting();
     AskOutcome outcome;
     outcome.message = message;
     if (submission->done)

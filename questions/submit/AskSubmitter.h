@@ -24,9 +24,9 @@
 // On any failure the form and its files are left as they were (only the
 // copies made for the upload are removed) and the user can submit again.
 //
-// The submitter owns the waiting view from the start to the outcome; the
-// screen shows the outcome's message on failure and closes the form on
-// success. Everything but the file work runs on the main queue.
+// The screen keeps its waiting view up from the hand-over to the outcome,
+// shows the outcome's message on failure and closes the form on success.
+// Everything but the file work runs on the main queue.
 
 #include <functional>
 #include <memory>
@@ -84,9 +84,7 @@ class AskSubmitHost : public QuestionRoomHost {
     virtual std::string conferenceHost() = 0;
     virtual foundation::NotificationCenter& center() = 0;
 
-    // --- The screen ---
-    virtual void showWaiting(const std::string& text) = 0;
-    virtual void endWaiting() = 0;
+    // --- The screen: a plain alert with "确定" ---
     virtual void alert(const std::string& message) = 0;
 };
 

@@ -97,7 +97,6 @@ class AskSubmitterTest : public MessageStoreTest {
         EXPECT_TRUE(fs::exists(clip));
         EXPECT_TRUE(fs::exists(voice));
         EXPECT_TRUE(madeFiles().empty()) << madeFiles().front();
-        EXPECT_EQ(host->waiting, 0);
         EXPECT_FALSE(submitter->running());
     }
 
@@ -155,7 +154,6 @@ TEST_F(AskSubmitterTest, AQuestionWithEveryAttachmentGoesOutWhole) {
                     {"roomJID", std::string(kRoom) + "@conference.kovara.local"},
                     {"userJID", "13800000003@kovara.local"}}));
     EXPECT_EQ(host->invited[0], std::vector<std::string>{"13800000002"});
-    EXPECT_EQ(host->waiting, 0);
     EXPECT_EQ(store->getRoomMember(kRoom), (std::vector<std::string>{"13800000003", "13800000002"}));
 
     // Local copies: the pictures (not the scan) under their addresses, the
@@ -181,7 +179,6 @@ TEST_F(AskSubmitterTest, TextOnlyQuestionSendsEmptyListsAndNoVoices) {
                                        {"scan_code", Json::array()},
                                        {"is_urgent", "N"}}));
     EXPECT_TRUE(host->invitations.empty());
-    EXPECT_EQ(host->waiting, 0);
     EXPECT_EQ(outcome.dispatcher, "");
 }
 
@@ -202,8 +199,7 @@ TEST_F(AskSubmitterTest, EveryFileKeepsItsOwnUploadWhateverOrderTheAnswersCome) 
 }
 
 // Every way a submission can fail: the form and its files stay, the copies
-// made for the upload go, the waiting view ends, no room is made, and the
-// user is told.
+// made for the upload go, no room is made, and the user is told.
 TEST_F(AskSubmitterTest, EveryFailureKeepsTheFormAndSaysSo) {
     struct Case {
         std::string name;
@@ -284,7 +280,7 @@ TEST_F(AskSubmitterTest, ADispatcherOfTheWrongTypeCountsAsAbsent) {
     EXPECT_TRUE(host->invitations.empty());
 }
 
-TEST_F(AskSubmitterTest, TheInvitationsAnswerEndsTheWait) {
+TEST_F(AskSubmitterTest, TheOutcomeWaitsForTheInvitationsAnswer) {
     struct Case {
         std::string status;
         std::vector<std::string> members;
@@ -297,13 +293,11 @@ TEST_F(AskSubmitterTest, TheInvitationsAnswerEndsTheWait) {
         std::optional<AskOutcome> outcome;
         submitter->submitQuestion(AskForm{}, [&](const AskOutcome& o) { outcome = o; });
         ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !host->invitations.empty(); }));
-        EXPECT_EQ(host->waiting, 1);
         host->answerInvitation("0", "dorva_1_13800000003_6");  // another room's
         EXPECT_FALSE(outcome);
         host->answerInvitation(c.status, kRoom);
         ASSERT_TRUE(outcome);
         EXPECT_TRUE(outcome->ok);
-        EXPECT_EQ(host->waiting, 0);
         EXPECT_EQ(host->alerts.size(), c.alerted ? 1u : 0u);
         EXPECT_EQ(store->getRoomMember(kRoom), c.members);
         host->answerInvitation("0", kRoom);  // heard once only
@@ -318,7 +312,7 @@ TEST_F(AskSubmitterTest, OneSubmissionAtATime) {
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_FALSE(outcomes[0].ok);
     EXPECT_EQ(outcomes[0].message, "");
-    EXPECT_EQ(host->waitingShown, 1);
+    EXPECT_EQ(host->uploads.size() + host->requests.size(), 0u);  // the first is still preparing
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !host->invitations.empty(); }));
     host->answerInvitation("0", kRoom);
     EXPECT_EQ(outcomes.size(), 2u);

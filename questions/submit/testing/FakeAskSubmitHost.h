@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,8 +48,6 @@ class FakeAskSubmitHost : public AskSubmitHost {
     std::vector<std::vector<std::string>> invited;
     std::vector<std::string> engine, alerts;
     std::map<std::string, std::string> keptPictures;  // address -> file
-    int waiting = 0;
-    int waitingShown = 0;
     foundation::NotificationCenter notices;
 
     // --- The room ---
@@ -118,11 +117,6 @@ class FakeAskSubmitHost : public AskSubmitHost {
     foundation::NotificationCenter& center() override { return notices; }
 
     // --- The screen ---
-    void showWaiting(const std::string&) override {
-        ++waiting;
-        ++waitingShown;
-    }
-    void endWaiting() override { --waiting; }
     void alert(const std::string& message) override { alerts.push_back(message); }
 
     // The server's answer to the member add.

@@ -119,11 +119,8 @@ class StackAskHost : public questions::AskSubmitHost {
     std::string conferenceHost() override { return stack().mucDomain; }
     foundation::NotificationCenter& center() override { return center_; }
 
-    void showWaiting(const std::string&) override { waiting = true; }
-    void endWaiting() override { waiting = false; }
     void alert(const std::string& message) override { alerts.push_back(message); }
 
-    bool waiting = false;
     std::vector<std::string> alerts, kept;
 
   private:
@@ -247,7 +244,6 @@ TEST_F(AskOnStack, AQuestionWithEveryAttachmentReachesTheServerAndGetsItsRoom) {
     const std::size_t before = requestsTo(kNewQuestionPath).size();
     const questions::AskOutcome outcome = submit();
     ASSERT_TRUE(outcome.ok) << outcome.message;
-    EXPECT_FALSE(host->waiting);
     EXPECT_TRUE(host->alerts.empty());
     EXPECT_TRUE(outcome.roomId.starts_with(std::string("dorva_1_") + kAsker + "_")) << outcome.roomId;
     EXPECT_FALSE(outcome.dispatcher.empty());
@@ -314,7 +310,6 @@ TEST_F(AskOnStack, AFailedThirdUploadLeavesTheFormAndItsFiles) {
     const questions::AskOutcome outcome = submit();
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message, "问题提交失败，请稍后再试，或联系系统管理人员。");
-    EXPECT_FALSE(host->waiting);
     EXPECT_EQ(requestsTo(kNewQuestionPath).size(), before);
     expectFormFilesThere();
     // Only the recording is left in the temporary folder: the copies made
