@@ -80,7 +80,8 @@ void report(benchmark::State& state, double app, double base) {
 }
 
 // Bare: the file's bytes, decoded at 1/4 (1008 x 756 covers 750 wide) as
-// RGB, encoded again at quality 90 into memory.
+// RGB with the settings the app's reduced decode uses (fast transform, plain
+// upsampling), encoded again at quality 90 into memory.
 void bareScaledRecode(const std::string& path) {
     const std::string bytes = foundation::files::readFile(path).valueOr({});
     jpeg_decompress_struct in;
@@ -91,6 +92,8 @@ void bareScaledRecode(const std::string& path) {
     jpeg_read_header(&in, TRUE);
     in.scale_num = 1;
     in.scale_denom = 4;
+    in.do_fancy_upsampling = FALSE;
+    in.dct_method = JDCT_IFAST;
     in.out_color_space = JCS_RGB;
     jpeg_start_decompress(&in);
     const int w = static_cast<int>(in.output_width);
