@@ -8,11 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include <jpeglib.h>
 
 #include <chrono>
@@ -21,6 +16,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/BareVideo.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/SampleMedia.h"
@@ -72,11 +68,28 @@ const std::string& tenSecondClip() {
     return path;
 }
 
-void report(benchmark::State& state, double app, double base) {
+// Times the app's path and the baseline in turn, each round; `app` answers
+// whether it did its work.
+template <class App, class Baseline>
+void measure(benchmark::State& state, App app, Baseline baseline) {
+    double appSeconds = 0, baseSeconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (!app()) {
+            state.SkipWithError("the app's path failed");
+            return;
+        }
+        const double a = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        baseline();
+        baseSeconds += secondsSince(start);
+        appSeconds += a;
+        state.SetIterationTime(a);
+    }
     const double n = static_cast<double>(state.iterations());
-    state.counters["app_ms"] = 1000 * app / n;
-    state.counters["baseline_ms"] = 1000 * base / n;
-    state.counters["ratio"] = app > 0 ? base / app : 0;
+    state.counters["app_ms"] = 1000 * appSeconds / n;
+    state.counters["baseline_ms"] = 1000 * baseSeconds / n;
+    state.counters["ratio"] = appSeconds > 0 ? baseSeconds / appSeconds : 0;
 }
 
 // Bare: the file's bytes, decoded at 1/4 (1008 x 756 covers 750 wide) as
@@ -137,83 +150,36 @@ void BM_PrepareFivePhotos(benchmark::State& state) {
     questions::FilePreparation how;
     how.folder = (folder() / "out").string();
     how.widthPixels = kUploadWidth;
-    double app = 0, base = 0;
     int round = 0;
-    for (auto _ : state) {
-        how.pictureNames.clear();
-        for (int i = 0; i < kPhotos; ++i)
-            how.pictureNames.push_back("r" + std::to_string(round) + "-" + std::to_string(i) + "-big.jpg");
-        ++round;
-        auto start = std::chrono::steady_clock::now();
-        auto files = questions::prepareAskFiles(form, how);
-        const double a = secondsSince(start);
-        if (!files || files->size() != kPhotos) {
-            state.SkipWithError("the photos were not prepared");
-            return;
-        }
-        questions::removeMadeFiles(*files);
-        start = std::chrono::steady_clock::now();
-        for (const std::string& path : photos())
-            bareScaledRecode(path);
-        const double b = secondsSince(start);
-        app += a;
-        base += b;
-        state.SetIterationTime(a);
-    }
-    report(state, app, base);
+    measure(
+        state,
+        [&] {
+            how.pictureNames.clear();
+            for (int i = 0; i < kPhotos; ++i)
+                how.pictureNames.push_back("r" + std::to_string(round) + "-" + std::to_string(i) +
+                                           "-big.jpg");
+            ++round;
+            auto files = questions::prepareAskFiles(form, how);
+            if (!files || files->size() != kPhotos)
+                return false;
+            questions::removeMadeFiles(*files);
+            return true;
+        },
+        [] {
+            for (const std::string& path : photos())
+                bareScaledRecode(path);
+        });
 }
 
 // Bare: open, seek to the start, decode the first frame; no conversion.
-void bareSeekAndDecode(const std::string& source) {
-    AVFormatContext* in = nullptr;
-    avformat_open_input(&in, source.c_str(), nullptr, nullptr);
-    avformat_find_stream_info(in, nullptr);
-    const int vi = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = avcodec_find_decoder(in->streams[vi]->codecpar->codec_id);
-    AVCodecContext* dec = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(dec, in->streams[vi]->codecpar);
-    avcodec_open2(dec, codec, nullptr);
-    av_seek_frame(in, vi, 0, AVSEEK_FLAG_BACKWARD);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    bool got = false;
-    while (!got && av_read_frame(in, packet) >= 0) {
-        if (packet->stream_index == vi) {
-            avcodec_send_packet(dec, packet);
-            got = avcodec_receive_frame(dec, frame) == 0;
-        }
-        av_packet_unref(packet);
-    }
-    if (!got) {
-        avcodec_send_packet(dec, nullptr);
-        got = avcodec_receive_frame(dec, frame) == 0;
-    }
-    benchmark::DoNotOptimize(frame->data[0]);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&dec);
-    avformat_close_input(&in);
-}
-
 void BM_VideoThumbnail(benchmark::State& state) {
     const std::string source = tenSecondClip();
-    double app = 0, base = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        auto image = video::firstFrame(source);
-        const double a = secondsSince(start);
-        if (!image) {
-            state.SkipWithError("no frame");
-            return;
-        }
-        start = std::chrono::steady_clock::now();
-        bareSeekAndDecode(source);
-        const double b = secondsSince(start);
-        app += a;
-        base += b;
-        state.SetIterationTime(a);
-    }
-    report(state, app, base);
+    measure(
+        state, [&] { return video::firstFrame(source).isOk(); },
+        [&] {
+            bench::BareFirstFrame decoded(source, true);
+            benchmark::DoNotOptimize(decoded.frame()->data[0]);
+        });
 }
 
 }  // namespace

@@ -37,14 +37,8 @@ class AppAskSubmitHost : public questions::AskSubmitHost {
                                                       std::string());
     }
     std::shared_ptr<IMDBAction> messageStore() override { return IMDBAction::instance(); }
-    void leaveRoom(const std::string& room) override {
-        if (auto* rooms = engineRoomOperations())
-            rooms->leaveRoom(room);
-    }
-    void joinRoom(const std::string& room) override {
-        if (auto* rooms = engineRoomOperations())
-            rooms->joinRoom(room);
-    }
+    void leaveRoom(const std::string& room) override { leaveEngineRoom(room); }
+    void joinRoom(const std::string& room) override { joinEngineRoom(room); }
     foundation::QueuePtr workQueue() override { return foundation::DispatchQueue::global(); }
 
     // --- Files ---

@@ -105,14 +105,8 @@ class AppExpertHost : public experts::ExpertScreenHost,
                          SaveReply reply) override {
         JsonRpcMethods::instance().TDJsonSaveExpertRoomId(groupId, user, dic, std::move(reply));
     }
-    void leaveRoom(const std::string& room) override {
-        if (auto* rooms = engineRoomOperations())
-            rooms->leaveRoom(room);
-    }
-    void joinRoom(const std::string& room) override {
-        if (auto* rooms = engineRoomOperations())
-            rooms->joinRoom(room);
-    }
+    void leaveRoom(const std::string& room) override { leaveEngineRoom(room); }
+    void joinRoom(const std::string& room) override { joinEngineRoom(room); }
     void showWaiting(const std::string& text) override {
         if (auto prompts = app_.userPrompts())
             prompts->appWaitingStart(text);

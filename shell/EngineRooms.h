@@ -1,6 +1,8 @@
 #pragma once
 // The running engine's room operations (joins, leaves), for the hosts of
-// screens that make rooms; null before the engine exists.
+// screens that make rooms.
+
+#include <string>
 
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
@@ -13,6 +15,16 @@ inline messaging::rooms::RoomOperations* engineRoomOperations() {
     auto* themes =
         engine ? dynamic_cast<messaging::AppEngineExtensions*>(&engine->extensions()) : nullptr;
     return themes ? &themes->roomOperations() : nullptr;
+}
+
+// Leaves or joins a room through the running engine; nothing before it exists.
+inline void leaveEngineRoom(const std::string& room) {
+    if (auto* rooms = engineRoomOperations())
+        rooms->leaveRoom(room);
+}
+inline void joinEngineRoom(const std::string& room) {
+    if (auto* rooms = engineRoomOperations())
+        rooms->joinRoom(room);
 }
 
 }  // namespace shell
