@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/MySingletonTDQuestion.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/media/ImageCodec.h"
@@ -135,8 +136,7 @@ std::optional<std::string> downloadAddress(std::string_view downloadBase, std::s
 }
 
 bool isQuestionRoomNode(std::string_view roomId) {
-    constexpr std::string_view kPrefix = "dorva_1";
-    if (!roomId.starts_with(kPrefix) || roomId.size() > kMaxRoomNodeBytes)
+    if (!MySingletonTDQuestion::isQuestionRoomID(roomId) || roomId.size() > kMaxRoomNodeBytes)
         return false;
     return std::all_of(roomId.begin(), roomId.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
