@@ -245,7 +245,7 @@ void AskSubmitter::keepLocalCopies(const std::vector<AttachmentFile>& files) {
         for (const AttachmentFile& file : files)
             if (file.kind == AttachmentKind::kPicture)
                 host->keepPicture(file.address, file.path());
-        if (!voiceMap)
+        if (!voiceMap || !foundation::files::createDirectories(voiceFolder))
             return;
         Json map = Json::object();
         bool voices = false;

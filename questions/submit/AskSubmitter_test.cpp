@@ -133,7 +133,8 @@ TEST_F(AskSubmitterTest, AQuestionWithEveryAttachmentGoesOutWhole) {
     EXPECT_EQ(drawn->pixelWidth(), 640);
     EXPECT_EQ(drawn->pixelHeight(), 853);
 
-    const std::string base = "http://files.test/dfs/download/M00";
+    // The address keeps the id's own leading "/" after "M00/", as the phones send it.
+    const std::string base = "http://files.test/dfs/download/M00/";
     ASSERT_EQ(host->requests.size(), 1u);
     EXPECT_EQ(host->requests[0],
               (Json{{"question_content", "打印机卡纸 "},
@@ -187,7 +188,8 @@ TEST_F(AskSubmitterTest, EveryFileKeepsItsOwnUploadWhateverOrderTheAnswersCome) 
     host->answerOrder = {4, 2, 0, 3, 1};
     const AskOutcome outcome = submit(fullForm());
     ASSERT_TRUE(outcome.ok) << outcome.message;
-    const std::string base = "http://files.test/dfs/download/M00";
+    // The address keeps the id's own leading "/" after "M00/", as the phones send it.
+    const std::string base = "http://files.test/dfs/download/M00/";
     const Json& request = host->requests.at(0);
     EXPECT_EQ(request["question_image"][0]["value"], base + "/00/01/p1.jpg");
     EXPECT_EQ(request["question_image"][1]["value"], base + "/00/01/p2.jpg");
@@ -290,6 +292,7 @@ TEST_F(AskSubmitterTest, TheOutcomeWaitsForTheInvitationsAnswer) {
                           Case{"1", {"13800000003"}, true}, Case{"2", {"13800000003"}, false}}) {
         SCOPED_TRACE(c.status);
         fresh();
+        host->invitationAnswer = std::nullopt;
         std::optional<AskOutcome> outcome;
         submitter->submitQuestion(AskForm{}, [&](const AskOutcome& o) { outcome = o; });
         ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !host->invitations.empty(); }));
@@ -306,6 +309,7 @@ TEST_F(AskSubmitterTest, TheOutcomeWaitsForTheInvitationsAnswer) {
 }
 
 TEST_F(AskSubmitterTest, OneSubmissionAtATime) {
+    host->invitationAnswer = std::nullopt;
     std::vector<AskOutcome> outcomes;
     submitter->submitQuestion(AskForm{}, [&](const AskOutcome& o) { outcomes.push_back(o); });
     submitter->submitQuestion(AskForm{}, [&](const AskOutcome& o) { outcomes.push_back(o); });

@@ -56,9 +56,10 @@ TEST_F(QuestionRoomTest, TheRoomGetsItsOwnerSubjectFirstNoticeAndSettings) {
     EXPECT_EQ(notice.mPhoneJID, "13800000003");
     EXPECT_EQ(notice.mSmallImageURL, std::to_string(61.5));
     // The conversation counts as an open question with nothing unread.
-    const MessageInfo conversation = store->GetOneListInfoByJID(kRoom, std::string("Q7"));
-    EXPECT_EQ(conversation.mLook, "0");
-    EXPECT_EQ(conversation.mQueState, "20150601");
+    EXPECT_EQ(store->GetOneListInfoByJID(kRoom, std::string("Q7")).mLook, "0");
+    EXPECT_EQ(text(std::string("SELECT TDstate FROM Message_List_Table WHERE JID = '") + kRoom +
+                   "' AND TDbizid = 'Q7'"),
+              "20150601");
 }
 
 }  // namespace

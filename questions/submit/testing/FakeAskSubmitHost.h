@@ -40,6 +40,8 @@ class FakeAskSubmitHost : public AskSubmitHost {
                       {"td_dispatcher", "13800000002"}};
     foundation::Status replyError = foundation::Status::ok();
     bool exportFails = false;
+    // The member add's answer, posted for the room it named; none: the test answers.
+    std::optional<std::string> invitationAnswer = "0";
 
     // --- What the test reads ---
     std::vector<Json> uploads;   // every list handed to upload()
@@ -111,6 +113,12 @@ class FakeAskSubmitHost : public AskSubmitHost {
     void addMembers(const Json& input, const std::vector<std::string>& members) override {
         invitations.push_back(input);
         invited.push_back(members);
+        if (!invitationAnswer)
+            return;
+        const std::string roomJid = foundation::jsonMemberTextOr(input, "roomJID");
+        foundation::DispatchQueue::main()->async([this, status = *invitationAnswer, roomJid] {
+            answerInvitation(status, roomJid.substr(0, roomJid.find('@')));
+        });
     }
     std::string imServer() override { return "kovara.local"; }
     std::string conferenceHost() override { return "conference.kovara.local"; }
