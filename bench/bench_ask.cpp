@@ -186,3 +186,4 @@ void BM_VideoThumbnail(benchmark::State& state) {
 
 BENCHMARK(BM_PrepareFivePhotos)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VideoThumbnail)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

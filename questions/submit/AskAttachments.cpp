@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -28,6 +30,70 @@ constexpr double kJpegQuality = 0.9;
 // The height that goes with `width` for a picture of `w` x `h`, cut to whole pixels.
 int proportionalHeight(int width, int w, int h) {
     return std::max(1, static_cast<int>(static_cast<double>(width) * h / w));
+}
+
+// a and b blended, f of 256 towards b, two 8-bit lanes (0x00ff00ff) at once.
+inline std::uint32_t blendLanes(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    return ((a * (256 - f) + b * f) >> 8) & 0x00ff00ffu;
+}
+inline std::uint32_t blendPixels(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    return blendLanes(a & 0x00ff00ffu, b & 0x00ff00ffu, f) |
+           (blendLanes((a >> 8) & 0x00ff00ffu, (b >> 8) & 0x00ff00ffu, f) << 8);
+}
+
+// Where output position i of `out` samples in `in`: the lower source index
+// and the weight (of 256) of the one after it.
+void taps(int in, int out, std::vector<int>& index, std::vector<std::uint32_t>& weight) {
+    index.resize(static_cast<std::size_t>(out));
+    weight.resize(static_cast<std::size_t>(out));
+    for (int i = 0; i < out; ++i) {
+        double at = (i + 0.5) * in / out - 0.5;
+        at = std::clamp(at, 0.0, static_cast<double>(in - 1));
+        int lower = std::min(static_cast<int>(at), std::max(0, in - 2));
+        index[static_cast<std::size_t>(i)] = lower;
+        weight[static_cast<std::size_t>(i)] =
+            in > 1 ? static_cast<std::uint32_t>(std::lround((at - lower) * 256)) : 0;
+    }
+}
+
+// A reduction by less than half each way, as the decoder's nearest
+// reduction leaves it: with two taps per axis every source pixel still
+// counts, so a bilinear blend (premultiplied, two channels per multiply)
+// looks like the area average at a fraction of its cost.
+media::Image shrinkLessThanHalf(const media::Image& image, int width, int height) {
+    const media::Bitmap& src = image.bitmap();
+    std::vector<int> xs, ys;
+    std::vector<std::uint32_t> fxs, fys;
+    taps(src.width, width, xs, fxs);
+    taps(src.height, height, ys, fys);
+    media::Bitmap out(width, height);
+    const int lastX = src.width - 1;
+    const int lastY = src.height - 1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* top = src.row(ys[static_cast<std::size_t>(y)]);
+        const std::uint32_t* bottom = src.row(std::min(ys[static_cast<std::size_t>(y)] + 1, lastY));
+        const std::uint32_t fy = fys[static_cast<std::size_t>(y)];
+        std::uint32_t* row = out.row(y);
+        for (int x = 0; x < width; ++x) {
+            const int x0 = xs[static_cast<std::size_t>(x)];
+            const int x1 = std::min(x0 + 1, lastX);
+            const std::uint32_t fx = fxs[static_cast<std::size_t>(x)];
+            row[x] = blendPixels(blendPixels(top[x0], top[x1], fx),
+                                 blendPixels(bottom[x0], bottom[x1], fx), fy);
+        }
+    }
+    return media::Image(std::move(out));
+}
+
+// `image` at width x height: the quick blend for the decoder's leftovers,
+// the area average for anything else (a camera shot, a scanned code).
+media::Image drawnAt(const media::Image& image, int width, int height) {
+    if (image.pixelWidth() == width && image.pixelHeight() == height)
+        return image;
+    if (width <= image.pixelWidth() && height <= image.pixelHeight() &&
+        width * 2 > image.pixelWidth() && height * 2 > image.pixelHeight())
+        return shrinkLessThanHalf(image, width, height);
+    return media::scaled(image, width, height);
 }
 
 // libjpeg's reduced size: the size divided, rounded up.
@@ -69,9 +135,7 @@ Result<media::Image> uprightAt(std::string_view bytes, int width) {
     auto decoded = media::decodeJpegReduced(bytes, denominator);
     if (!decoded)
         return decoded.status();
-    media::Image image = std::move(decoded).value();
-    if (image.pixelWidth() != tw || image.pixelHeight() != th)
-        image = media::scaled(image, tw, th);
+    media::Image image = drawnAt(*decoded, tw, th);
     if (image.isNull())
         return Status::error("the picture is too large");
     return media::applyOrientation(image, orientation);
