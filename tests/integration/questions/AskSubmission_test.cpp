@@ -287,9 +287,10 @@ TEST_F(AskOnStack, AQuestionWithEveryAttachmentReachesTheServerAndGetsItsRoom) {
     EXPECT_EQ(store.getRoleForMember(room, kAsker), "owner");
     EXPECT_EQ(store.getroomsubject(room), "张三[" + outcome.serialNo + "]");
     const auto notices = store.getTopMessageInfo(20, 0, room, "room", outcome.questionId, true);
-    ASSERT_FALSE(notices.empty());
-    EXPECT_EQ(notices.front().mMessage, "您的问题已提交成功，等待分派处理人");
-    EXPECT_EQ(notices.front().mQueSubtype, "51");
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const MessageInfo& m) {
+        return m.mMessage == "您的问题已提交成功，等待分派处理人" && m.mQueSubtype == "51" &&
+               m.mFrom == "3" && m.mQueState == "20150601";
+    })) << notices.size() << " rows";
     const auto members = store.getRoomMember(room);
     EXPECT_NE(std::find(members.begin(), members.end(), outcome.dispatcher), members.end());
 
