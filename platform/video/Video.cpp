@@ -192,8 +192,12 @@ media::Image rotate(const media::Image& image, int degrees) {
 
 // The frame as a picture of `w` x `h` pixels.
 Result<media::Image> toImage(const AVFrame* frame, int w, int h) {
+    // Scaling takes the fast filter (stills and playback shrink by less than
+    // half after the decoder's own reduction); a same-size conversion keeps
+    // the exact one.
+    const int filter = w == frame->width && h == frame->height ? SWS_BILINEAR : SWS_FAST_BILINEAR;
     av::Sws sws(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                               w, h, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+                               w, h, AV_PIX_FMT_BGRA, filter, nullptr, nullptr, nullptr));
     if (!sws)
         return Status::error("cannot convert the video's pixels");
     media::Bitmap bitmap(w, h);
