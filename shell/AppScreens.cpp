@@ -23,6 +23,7 @@
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
 #include "questions/ask/TDAskQuestionViewController.h"
+#include "shell/AppAskSubmitter.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ class StandardScreens final : public AppScreens {
         routes.makeAskQuestion = [app]() -> std::shared_ptr<ui::ViewController> {
             questions::AskQuestionContext ask;
             ask.app = app;
+            ask.submitter = shell::makeAskSubmitter(*app);
             ask.openChat = shell::openQuestionChat;
             return std::make_shared<questions::TDAskQuestionViewController>(std::move(ask));
         };
