@@ -96,7 +96,7 @@ bool TDRecord::record() {
         // never up under the navigation bar that covers the view's top.
         const ui::Rect b = host->bounds();
         const double half = overlay_->view()->bounds().height() / 2;
-        overlay_->view()->setCenter({b.width() / 2, std::max(b.height() / 2 - 170, half + 10)});
+        overlay_->view()->setCenter({b.width() / 2, std::max(b.height() / 2 - 170, half + 30)});
     }
     overlay_->begin(recorder->inputName() == "microphone");
     if (imTimer_)
