@@ -294,6 +294,41 @@ TEST_F(StackTest, AdminSendRefusesBadRequests) {
     }
 }
 
+TEST_F(StackTest, AdminSayRefusesBadRequestsAndUnknownRooms) {
+    const std::string room = stack().roomJidOf("say_refusals");
+    ASSERT_TRUE(admin_.setAffiliation(room, stack().jidOf("13800000001"), "owner").isOk());
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"not an object", "[]", 400},
+        {"no room", json{{"nick", "900"}, {"body", "x"}}.dump(), 400},
+        {"a user for a room", json{{"room", stack().jidOf("13800000001")}, {"nick", "900"},
+                                   {"body", "x"}}.dump(), 400},
+        {"no nick", json{{"room", room}, {"body", "x"}}.dump(), 400},
+        {"nick too long", json{{"room", room}, {"nick", std::string(129, 'n')}, {"body", "x"}}.dump(),
+         400},
+        {"empty body", json{{"room", room}, {"nick", "900"}, {"body", ""}}.dump(), 400},
+        {"xml that does not parse",
+         json{{"room", room}, {"nick", "900"}, {"body", "x"}, {"xml", "<a>"}}.dump(), 400},
+        {"no such room",
+         json{{"room", stack().roomJidOf("say_nowhere")}, {"nick", "900"}, {"body", "x"}}.dump(),
+         404},
+    };
+    for (const auto& c : cases) {
+        auto reply = admin_.post("/kovara/say", c.body);
+        ASSERT_TRUE(reply.isOk()) << c.name;
+        EXPECT_EQ(reply->status, c.status) << c.name << ": " << reply->body;
+        EXPECT_EQ(reply->json().value("status", ""), "1") << c.name;
+    }
+    auto said = admin_.post("/kovara/say", json{{"room", room}, {"nick", "900"}, {"body", "x"}});
+    ASSERT_TRUE(said.isOk());
+    EXPECT_EQ(said->json().value("status", ""), "0") << said->body;
+    EXPECT_FALSE(said->json().value("id", "").empty());
+}
+
 TEST_F(StackTest, WriterGetsServerReceiptWithIdAndServerStamp) {
     auto writer = signIn();
     auto reader = signIn();

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/TemporaryDirectory.h"
 #include "tools/devserver/Methods.h"
+#include "tools/devserver/QuestionService.h"
 #include "tools/dirgen/DirectoryGenerator.h"
 
 namespace devserver {
@@ -33,6 +34,7 @@ class HandlerTest : public ::testing::Test {
         addGroupMethods(rpc, *context);
         addStaffRestMethods(rest, *context);
         addBusinessRestMethods(rest, *context);
+        addQuestionMethods(rest, *context);
         token = context->tokens.issue(kAlice).value();
     }
 
@@ -296,21 +298,22 @@ TEST_F(HandlerTest, QuestionLivesThroughItsCalls) {
     Json detail = restCall("questionservice", "qryquestion", {{"question_id", id}});
     EXPECT_EQ(detail["status"], "0");
     EXPECT_EQ(detail["question"]["question_desc"], "网络不通");
-    EXPECT_EQ(detail["question"]["create_phone_no"], detail["OWNER"]);
+    EXPECT_EQ(detail["question"]["create_phone_no"], kAlice);
     EXPECT_EQ(detail["camera"], Json::array());
     EXPECT_EQ(detail["scanCodes"], Json::array());
 
     Json open =
         restCall("questionservice", "qryquestionlistwithtag", {{"page_no", "1"}, {"sp_tag", "0"}});
-    ASSERT_EQ(open["rows"].size(), 1u);
+    ASSERT_EQ(open["sp_info_list"].size(), 1u);
     EXPECT_EQ(open["is_last_page"], "1");
 
     Json close = restCall(
         "questionservice", "handlequestion",
-        {{"question_id", id}, {"question_operation", "7"}, {"score", "5"}, {"solve_type", "1"}});
+        {{"question_id", id}, {"question_operation", "7"}, {"estimate_level", "3"}, {"score", "5"},
+         {"solve_type", "1"}});
     EXPECT_EQ(close["status"], "0");
     EXPECT_EQ(restCall("questionservice", "qryquestionlistwithtag",
-                       {{"page_no", "1"}, {"sp_tag", "1"}})["rows"]
+                       {{"page_no", "1"}, {"sp_tag", "1"}})["sp_info_list"]
                   .size(),
               1u);
     EXPECT_EQ(
@@ -318,7 +321,7 @@ TEST_F(HandlerTest, QuestionLivesThroughItsCalls) {
         2u);
     // Another user sees none of it in their own list.
     EXPECT_TRUE(restCall("questionservice", "qryquestionlistwithtag",
-                         {{"page_no", "1"}, {"sp_tag", "1"}}, kBob)["rows"]
+                         {{"page_no", "1"}, {"sp_tag", "1"}}, kBob)["sp_info_list"]
                     .empty());
 }
 

@@ -1,12 +1,12 @@
 // The business services and the community forum as the app's screens use
-// them: questions, short processes, experts and persons, notices and
-// bulletins, the community, business opportunities, projects and tasks,
-// statistics, red packets and rewards.
+// them: short processes, experts and persons, notices and bulletins, the
+// community, business opportunities, projects and tasks, statistics and red
+// packets. Questions and their rewards are the question service's.
 //
 // Data comes from the seed (the accounts, their person cards, who is an
 // expert) and from what earlier calls stored (BusinessState). The forum and
 // most services answer a lower-case `status`; businessService,
-// HdBusinessService, NbBusinessService and the two reward methods answer
+// HdBusinessService and NbBusinessService answer
 // upper-case `STATUS` and `DESC`. Every method refuses a request that lacks a
 // member it needs with status "1" and a `desc` naming the member.
 
@@ -14,6 +14,7 @@
 #include <set>
 #include <initializer_list>
 
+#include "tools/devserver/BusinessDocument.h"
 #include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
@@ -22,125 +23,11 @@
 namespace devserver {
 
 using foundation::Json;
+using namespace business;
 
 namespace {
 
-constexpr std::size_t kMaxTextBytes = 8 * 1024;
-constexpr std::size_t kMaxListItems = 64;
-
-// ----- Replies -----
-
-Json ok(Json extra = Json::object()) {
-    Json reply = rpcReply("0", "成功");
-    for (auto& [key, value] : extra.items())
-        reply[key] = value;
-    return reply;
-}
-
-Json okUpper(Json extra = Json::object()) {
-    Json reply = {{"STATUS", "0"}, {"DESC", "成功"}, {"desc", "成功"}};
-    for (auto& [key, value] : extra.items())
-        reply[key] = value;
-    return reply;
-}
-
-Json fail(std::string_view status, std::string_view desc) {
-    return rpcReply(status, desc);
-}
-
-Json failUpper(std::string_view status, std::string_view desc) {
-    return {{"STATUS", status}, {"DESC", desc}, {"desc", desc}};
-}
-
-// The first of `names` that the request lacks (or holds overlong), if any.
-std::optional<std::string> lacking(const Json& body, std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        const std::string value = textField(body, name);
-        if (value.empty() || value.size() > kMaxTextBytes)
-            return std::string(name);
-    }
-    return std::nullopt;
-}
-
-Json missing(const std::string& name) {
-    return fail("1", "缺少参数或参数格式不正确: " + name);
-}
-
-Json missingUpper(const std::string& name) {
-    return failUpper("1", "缺少参数或参数格式不正确: " + name);
-}
-
-// ----- The state document -----
-
-// A member of the document that is an object, made when missing.
-Json& object(Json& data, const char* name) {
-    Json& value = data[name];
-    if (!value.is_object())
-        value = Json::object();
-    return value;
-}
-
-std::string nextId(Json& data, const char* kind, const char* prefix) {
-    Json& seq = object(data, "seq");
-    const int next = seq.value(kind, 0) + 1;
-    seq[kind] = next;
-    return prefix + std::to_string(next);
-}
-
-Json& collection(Json& data, const char* name) {
-    Json& list = data[name];
-    if (!list.is_array())
-        list = Json::array();
-    return list;
-}
-
-Json* findById(Json& list, const char* key, const std::string& id) {
-    for (Json& item : list) {
-        if (textField(item, key) == id)
-            return &item;
-    }
-    return nullptr;
-}
-
-int number(const Json& body, const char* name, int fallback) {
-    const std::string text = textField(body, name);
-    if (text.empty() || text.size() > 6 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return fallback;
-    }
-    return std::stoi(text);
-}
-
-// One page of `rows` (pages counted from 1), and whether it is the last one.
-Json page(const Json& rows, int pageNo, int pageSize) {
-    pageNo = std::max(pageNo, 1);
-    pageSize = std::clamp(pageSize, 1, 100);
-    Json out = Json::array();
-    const std::size_t from = static_cast<std::size_t>(pageNo - 1) * pageSize;
-    for (std::size_t i = from; i < rows.size() && i < from + pageSize; ++i)
-        out.push_back(rows[i]);
-    return out;
-}
-
-bool isLastPage(const Json& rows, int pageNo, int pageSize) {
-    return static_cast<std::size_t>(std::max(pageNo, 1)) * std::clamp(pageSize, 1, 100) >=
-           rows.size();
-}
-
-std::string now() {
-    return chinaDateTime(ServerContext::nowSeconds());
-}
-
 // ----- Seed-derived data -----
-
-std::vector<const Account*> experts(const Accounts& accounts) {
-    std::vector<const Account*> out;
-    for (const Account& account : accounts.all()) {
-        if (account.profile.is_object() && account.profile.value("is_expert", "N") == "Y")
-            out.push_back(&account);
-    }
-    return out;
-}
 
 Json catalogue() {
     return Json::array(
@@ -240,170 +127,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     };
     auto phoneOf = [](const RestCall& call) { return textField(call.body, "phone_no"); };
 
-    // ===== Questions =====
-    stateful("questionservice", "newquestion",
-             [&context, phoneOf](const RestCall& call, Json& data) {
-                 if (auto name = lacking(call.body, {"question_content"}))
-                     return missing(*name);
-                 auto accounts = context.accounts.snapshot();
-                 auto expertList = experts(*accounts);
-                 const std::string id = nextId(data, "question", "Q");
-                 const std::string dispatcher =
-                     expertList.empty() ? std::string() : expertList.front()->mobile;
-                 Json question = {{"QUESTION_ID", id},
-                                  {"QUESTION_CONTENT", textField(call.body, "question_content")},
-                                  {"QUESTION_TITLE", textField(call.body, "question_title")},
-                                  {"OWNER", phoneOf(call)},
-                                  {"STATUS", "0"},
-                                  {"IS_URGENT", textField(call.body, "is_urgent").empty()
-                                                    ? std::string("N")
-                                                    : textField(call.body, "is_urgent")},
-                                  {"CAMERA", call.body.value("camera", Json::array())},
-                                  {"VOICES", call.body.value("voices", Json())},
-                                  {"CREATE_TIME", now()},
-                                  {"EXPERT", dispatcher},
-                                  {"TD_GROUPID", "qa_" + id},
-                                  {"URGE_COUNT", 0},
-                                  {"FLOWLOCUS", Json::array({{{"ACCESS_TIME", now()},
-                                                              {"NODE_NAME", "提交问题"},
-                                                              {"OPERATOR", phoneOf(call)}}})}};
-                 collection(data, "questions").push_back(question);
-                 return ok({{"question_id", id},
-                            {"td_groupid", question["TD_GROUPID"]},
-                            {"td_qno", "TD" + chinaCompactTime(ServerContext::nowSeconds()) + id},
-                            {"td_dispatcher", dispatcher}});
-             });
-    stateful("questionservice", "qryquestion", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"question_id"}))
-            return missing(*name);
-        Json* question = findById(collection(data, "questions"), "QUESTION_ID",
-                                  textField(call.body, "question_id"));
-        if (!question)
-            return fail("1", "问题不存在");
-        // The record's fields as they are stored, and the detail as the
-        // question screens read it: the question in lower case, its
-        // attachments by kind.
-        Json reply = *question;
-        const auto text = [question](const char* key) { return textField(*question, key); };
-        reply["question"] = {{"question_id", text("QUESTION_ID")},
-                             {"status", text("STATUS")},
-                             {"current_no", text("EXPERT")},
-                             {"current_phone_no", text("EXPERT")},
-                             {"create_phone_no", text("OWNER")},
-                             {"question_desc", text("QUESTION_CONTENT")}};
-        const auto listOf = [question](const char* key) {
-            const Json value = question->value(key, Json());
-            return value.is_array() ? value : Json::array();
-        };
-        reply["camera"] = listOf("CAMERA");
-        reply["voices"] = listOf("VOICES");
-        reply["scanCodes"] = listOf("SCAN_CODES");
-        return ok(reply);
-    });
-    stateful("questionservice", "qryurgentinfo",
-             [&context, phoneOf](const RestCall& call, Json& data) {
-                 int urged = 0;
-                 for (const Json& q : collection(data, "questions")) {
-                     if (q["OWNER"] == phoneOf(call) && q["IS_URGENT"] == "Y")
-                         ++urged;
-                 }
-                 Json persons = Json::array();
-                 for (const Account* expert : experts(*context.accounts.snapshot()))
-                     persons.push_back(expert->mobile);
-                 return ok({{"time_left", std::to_string(std::max(0, 2 - urged))},
-                            {"urgent_persons", persons},
-                            {"urgent_rule", "每周可加急2次"},
-                            {"is_urgent", urged < 2 ? "Y" : "N"}});
-             });
-    stateful("questionservice", "handlequestion", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"question_id", "question_operation"}))
-            return missing(*name);
-        Json* question = findById(collection(data, "questions"), "QUESTION_ID",
-                                  textField(call.body, "question_id"));
-        if (!question)
-            return fail("1", "问题不存在");
-        const std::string op = textField(call.body, "question_operation");
-        std::string node;
-        if (op == "5") {
-            (*question)["URGE_COUNT"] = (*question).value("URGE_COUNT", 0) + 1;
-            node = "催办";
-        } else if (op == "7") {
-            if (auto name = lacking(call.body, {"score", "solve_type"}))
-                return missing(*name);
-            (*question)["STATUS"] = "1";
-            (*question)["SCORE"] = textField(call.body, "score");
-            node = "结束并评价";
-        } else if (op == "8") {
-            (*question)["STATUS"] = "0";
-            node = "重新打开";
-        } else if (op == "9") {
-            (*question)["STATUS"] = "2";
-            node = "撤销";
-        } else {
-            return fail("1", "未知的问题操作");
-        }
-        (*question)["FLOWLOCUS"].push_back(
-            {{"ACCESS_TIME", now()}, {"NODE_NAME", node}, {"OPERATOR", phoneOf(call)}});
-        return ok();
-    });
-    plain("questionservice", "restartGradeCause", [](const RestCall& call) {
-        if (auto name = lacking(call.body, {"optype", "point"}))
-            return missing(*name);
-        return ok();
-    });
-    plain("questionservice", "restartGradeCauseOptions", [](const RestCall& call) {
-        if (auto name = lacking(call.body, {"sel_level"}))
-            return missing(*name);
-        return ok({{"cause_option", Json::array({"回复不及时", "答案不准确", "服务态度不好"})}});
-    });
-    stateful("questionservice", "isWeekFirstQuestion", [phoneOf](const RestCall& call, Json& data) {
-        bool asked = false;
-        for (const Json& q : collection(data, "questions"))
-            asked = asked || q["OWNER"] == phoneOf(call);
-        return ok({{"flag", asked ? "0" : "1"}, {"tips", asked ? "" : "本周首次提问可获得积分"}});
-    });
-    plain("questionservice", "addGroupMember", [](const RestCall& call) {
-        if (auto name = lacking(call.body, {"group_id", "question_id"}))
-            return missing(*name);
-        return ok();
-    });
-    stateful("questionservice", "qryquestionlistwithtag",
-             [phoneOf](const RestCall& call, Json& data) {
-                 if (auto name = lacking(call.body, {"page_no", "sp_tag"}))
-                     return missing(*name);
-                 const bool open = textField(call.body, "sp_tag") == "0";
-                 Json rows = Json::array();
-                 for (const Json& q : collection(data, "questions")) {
-                     if (q["OWNER"] == phoneOf(call) && (q["STATUS"] == "0") == open)
-                         rows.push_back(q);
-                 }
-                 const int pageNo = number(call.body, "page_no", 1);
-                 const int size = number(call.body, "page_size", 15);
-                 return ok({{"rows", page(rows, pageNo, size)},
-                            {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
-             });
-    stateful("questionservice", "queryFlowLocus", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"question_id"}))
-            return missing(*name);
-        Json* question = findById(collection(data, "questions"), "QUESTION_ID",
-                                  textField(call.body, "question_id"));
-        if (!question)
-            return fail("1", "问题不存在");
-        return ok({{"FLOWLOCUS", (*question)["FLOWLOCUS"]}});
-    });
-    stateful("evaluation", "queryEvaluationInfo", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"evaluationType"}))
-            return missing(*name);
-        Json evaluations = Json::array();
-        if (textField(call.body, "evaluationType") == "question") {
-            if (Json* q = findById(collection(data, "questions"), "QUESTION_ID",
-                                   textField(call.body, "question_id"));
-                q && q->contains("SCORE")) {
-                evaluations.push_back({{"SCORE", (*q)["SCORE"]}, {"EXPERT", (*q)["EXPERT"]}});
-            }
-        }
-        return ok({{"rule_score", "5"}, {"evaluations", evaluations}});
-    });
+    // The questions and their rewards are the question service's (QuestionService.h).
 
     // ===== Short processes =====
     plain("spservice", "queryNodeList", [](const RestCall& call) {
@@ -434,24 +158,35 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return fail("1", "流程不存在");
         return ok({{"sp_desc", "提交后由" + (*sp)["sp_name"].get<std::string>() + "负责人受理。"}});
     });
-    stateful("spservice", "addSpInfo", [phoneOf](const RestCall& call, Json& data) {
+    plain("spservice", "addSpInfo", [&context, phoneOf](const RestCall& call) {
         if (auto name = lacking(call.body, {"sp_id", "sp_note"}))
             return missing(*name);
         const Json cat = catalogue();
-        if (!catalogueProcess(cat, textField(call.body, "sp_id")))
+        const Json* sp = catalogueProcess(cat, textField(call.body, "sp_id"));
+        if (!sp)
             return fail("1", "流程不存在");
-        const std::string sid = nextId(data, "process", "S");
-        Json process = {
-            {"SID", sid},
-            {"SP_ID", textField(call.body, "sp_id")},
-            {"SP_NOTE", textField(call.body, "sp_note")},
-            {"OWNER", phoneOf(call)},
-            {"STATE", "0"},
-            {"CREATE_TIME", now()},
-            {"IM_GROUP_ID", "sp_" + sid},
-            {"FLOWLOCUS", Json::array({{{"ACCESS_TIME", now()}, {"NODE_NAME", "提交"}}})}};
-        collection(data, "processes").push_back(process);
-        return ok({{"im_group_id", process["IM_GROUP_ID"]}, {"sid", sid}});
+        const Account* owner = context.accounts.snapshot()->findByMobile(phoneOf(call));
+        if (!owner || !isSafeNode(owner->username))
+            return fail("1", "提交人帐号不存在");
+        // The process's room, made by the room service before the process is kept.
+        const std::string room = context.rooms.newRoomId(WorkItem::kShortProcess, owner->username);
+        if (auto opened = context.rooms.open(room, owner->username, (*sp)["sp_name"].get<std::string>());
+            !opened)
+            return fail("1", "流程群组创建失败: " + opened.message());
+        return context.business.update([&](Json& data) {
+            const std::string sid = nextId(data, "process", "S");
+            Json process = {
+                {"SID", sid},
+                {"SP_ID", textField(call.body, "sp_id")},
+                {"SP_NOTE", textField(call.body, "sp_note")},
+                {"OWNER", phoneOf(call)},
+                {"STATE", "0"},
+                {"CREATE_TIME", now()},
+                {"IM_GROUP_ID", room},
+                {"FLOWLOCUS", Json::array({{{"ACCESS_TIME", now()}, {"NODE_NAME", "提交"}}})}};
+            collection(data, "processes").push_back(process);
+            return ok({{"im_group_id", room}, {"sid", sid}});
+        });
     });
     stateful("spservice", "queryMySpInfoList", [phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"page_no", "sp_tag"}))
@@ -1083,7 +818,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
              {"DEPMENTNAME", "市场部"}});
     });
 
-    // ===== Statistics, expert record, red packets, rewards, permission =====
+    // ===== Statistics, expert record, red packets, permission =====
     // The statistics methods are their own family (Statistics.h).
     plain("staffservice", "msErJfQExpert_info", [&context](const RestCall& call) {
         if (auto name = lacking(call.body, {"phone"}))
@@ -1123,26 +858,6 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         if (status != "0")
             return fail("1", "红包不存在");
         return ok();
-    });
-    stateful("staffservice", "qryRewardTotal", [phoneOf](const RestCall& call, Json& data) {
-        return Json{{"STATUS", "0"},
-                    {"DESC", "成功"},
-                    {"TOTAL", std::to_string(object(data, "rewards").value(phoneOf(call), 50))},
-                    {"REWARD_OPTIONS", Json::array({"1", "2", "5", "10"})}};
-    });
-    stateful("staffservice", "rewardOfRedPacket", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"operator", "receiver", "money", "question_id"}))
-            return missingUpper(*name);
-        const std::string money = textField(call.body, "money");
-        if (money.size() > 6 ||
-            !std::all_of(money.begin(), money.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return missingUpper("money");
-        const std::string payer = textField(call.body, "operator");
-        const int balance = object(data, "rewards").value(payer, 50);
-        if (balance < std::stoi(money))
-            return failUpper("2", "余额不足");
-        object(data, "rewards")[payer] = balance - std::stoi(money);
-        return Json{{"STATUS", "0"}, {"DESC", "成功"}};
     });
     plain("questionservice", "queryCityAuthority", [](const RestCall& call) {
         if (auto name = lacking(call.body, {"function_name"}))

@@ -9,6 +9,7 @@
 #include "tools/devserver/AccountControl.h"
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
+#include "tools/devserver/QuestionService.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/ReplyMangler.h"
 #include "tools/devserver/Rest.h"
@@ -91,6 +92,7 @@ DevServer::DevServer(Config config)
     addRegistrationMethods(*rpc_, *context_);
     addStaffRestMethods(*rest_, *context_);
     addBusinessRestMethods(*rest_, *context_);
+    addQuestionMethods(*rest_, *context_);
     addStatisticsRestMethods(*rest_, *context_);
 }
 
@@ -157,6 +159,7 @@ Status DevServer::reset() {
         return made;
     }
     context_->users.clear();
+    context_->rooms.clearJournal();
     context_->microblogs.clearTokens();
     bindSeededMicroblogAccounts(*context_);
     context_->business.clear();
@@ -456,6 +459,7 @@ void DevServer::installRoutes() {
     addMailRoutes(http, ctx);
     addWebPageRoutes(http);
     addRedPacketControlRoutes(http, ctx);
+    addQuestionControlRoutes(http, ctx);
     addVersionControlRoutes(http, ctx);
     addStatisticsRoutes(http, ctx);
     http.Get("/_control/requests",

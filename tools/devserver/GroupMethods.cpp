@@ -2,9 +2,6 @@
 // id, and its members as the servlet records them. Room addresses are
 // "<room>@<conference domain>", member addresses "<user>@<domain>".
 
-#include <cstdio>
-
-#include "platform/foundation/Uuid.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 
@@ -28,42 +25,6 @@ bool isUserJid(const ServerContext& context, std::string_view jid) {
     return domainOf(jid) == context.config.xmppDomain && isSafeNode(nodeOf(jid));
 }
 
-// The messaging server learns each member's affiliation as the servlet adds
-// them, so invited members may join the room before its owner has.
-void grant(ServerContext& context, const std::string& room, const std::string& userJid,
-           const char* affiliation) {
-    if (!context.prosody.configured())
-        return;
-    const auto status = context.prosody.setAffiliation(
-        room + "@" + context.config.conferenceDomain(), userJid, affiliation);
-    if (!status.isOk())
-        std::fprintf(stderr, "devserver: affiliation of %s in %s: %s\n", userJid.c_str(),
-                     room.c_str(), status.message().c_str());
-}
-
-// The members hear of a change as the messaging server's room notice, sent
-// one-to-one from the server's own address; actor and members go by user name.
-void announceMembers(ServerContext& context, const std::string& room, const Json& recipients,
-                     std::string_view actorJid, const std::vector<std::string>& members,
-                     const char* opt) {
-    if (!context.prosody.configured())
-        return;
-    std::string memberList;
-    for (const auto& member : members)
-        memberList += (memberList.empty() ? "" : "&&") + std::string(nodeOf(member));
-    const std::string body = "m1_chatroom_msg@@@kovara-vesko@@@v1.0|||roomJID=" + room + "@" +
-                             context.config.conferenceDomain() +
-                             "|||userJID=" + std::string(nodeOf(actorJid)) +
-                             "|||memberJID=" + memberList + "|||opt=" + opt +
-                             "|||timestamp=" + chinaDateTime(ServerContext::nowSeconds());
-    for (const Json& to : recipients) {
-        if (to.is_string())
-            (void)context.prosody.send(OutgoingMessage{context.config.xmppDomain,
-                                                       to.get<std::string>(), "chat",
-                                                       foundation::newUuidString(), body, ""});
-    }
-}
-
 }  // namespace
 
 void addGroupMethods(RpcTable& table, ServerContext& context) {
@@ -78,18 +39,9 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         if (!prefix.empty() && !isSafeNode(prefix))
             return rpcReply("1", "group_prefix格式不正确");
         const std::string room = context.users.createRoom(prefix, creator, subject);
-        const std::string creatorJid = creator + "@" + context.config.xmppDomain;
-        context.users.addMember(room, creatorJid);
-        grant(context, room, creatorJid, "owner");
-        // The room carries its subject on the messaging server too, so the
-        // invited members' terminals learn its name as they join.
-        if (context.prosody.configured()) {
-            const auto status = context.prosody.setSubject(
-                room + "@" + context.config.conferenceDomain(), subject);
-            if (!status.isOk())
-                std::fprintf(stderr, "devserver: subject of %s: %s\n", room.c_str(),
-                             status.message().c_str());
-        }
+        // The messaging server learns the owner and the subject too, so the
+        // invited members may join before the owner and learn its name.
+        (void)context.rooms.open(room, creator, subject);
         Json reply = rpcReply("0", "群组已创建");
         reply["groupId"] = room;
         return reply;
@@ -111,12 +63,7 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
                 return rpcReply("1", "成员格式不正确");
             members.push_back(jid);
         }
-        for (const auto& jid : members) {
-            context.users.addMember(room, jid);
-            grant(context, room, jid, "member");
-        }
-        announceMembers(context, room, context.users.roomMembers(room),
-                        textField(call.params, "userJID"), members, "invite");
+        (void)context.rooms.invite(room, textField(call.params, "userJID"), members);
         return rpcReply("0", "成员已添加");
     });
 
@@ -129,14 +76,14 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
             return rpcReply("1", "不是该群组的成员");
         // The messaging server forgets the member too: no more of the room's
         // messages, and no way back in.
-        grant(context, room, member, "none");
+        (void)context.rooms.grant(room, member, "none");
         // The caller removes the member; without a caller, or when it is the
         // member, the member leaves (actor and the one listed).
         const std::string caller = textField(call.params, "userJID");
         const std::string actor = isUserJid(context, caller) ? caller : member;
         Json recipients = context.users.roomMembers(room);
         recipients.push_back(member);
-        announceMembers(context, room, recipients, actor, {member}, "kick");
+        context.rooms.announceMembers(room, recipients, actor, {member}, "kick");
         return rpcReply("0", "成员已移除");
     });
 }

@@ -169,6 +169,19 @@ Status ProsodyAdmin::setSubject(const std::string& roomJid, const std::string& s
     return Status::ok();
 }
 
+Status ProsodyAdmin::say(const std::string& roomJid, const std::string& nick,
+                         const std::string& body, const std::string& id) const {
+    Json request = {{"room", roomJid}, {"nick", nick}, {"body", body}};
+    if (!id.empty())
+        request["id"] = id;
+    auto reply = post("/kovara/say", request);
+    if (!reply)
+        return reply.status();
+    if (reply->is_object() && textField(*reply, "status") != "0")
+        return Status::error("消息服务器拒绝了该消息: " + reply->dump());
+    return Status::ok();
+}
+
 Result<std::vector<RoomInfo>> ProsodyAdmin::rooms() const {
     auto reply = get("/kovara/rooms");
     if (!reply)

@@ -60,6 +60,11 @@ class ProsodyAdmin {
                                       const std::string& affiliation) const;
     // Sets a room's subject, which every occupant hears as it joins.
     foundation::Status setSubject(const std::string& roomJid, const std::string& subject) const;
+    // Says `body` in the room as `nick`, as a member's message: stamped,
+    // kept in the room's history and the archive, delivered to every member
+    // present or absent. `id` may be empty (Prosody makes one).
+    foundation::Status say(const std::string& roomJid, const std::string& nick,
+                           const std::string& body, const std::string& id = {}) const;
 
     // Creates the messaging account, or sets its password when it exists.
     foundation::Status createUser(std::string_view username, std::string_view password) const;

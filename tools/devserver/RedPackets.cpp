@@ -111,6 +111,19 @@ std::string claimPacket(Json& packets, const std::string& questionId, const std:
     return "1";
 }
 
+foundation::Status sendPacketNotice(const ServerContext& context, const Account& account,
+                                    const std::string& question, std::int64_t fen) {
+    if (!context.prosody.configured())
+        return foundation::Status::error("no messaging server configured");
+    const std::string& domain = context.config.xmppDomain;
+    const std::string body = std::string(kNoticePrefix) +
+                             "|||type=1001|||subtype=10|||moneytype=1|||bizid=" + question +
+                             "|||groupid=900_redpackets_" + question +
+                             "|||text=您收到一个红包，" + yuanOfFen(fen) + "元";
+    return context.prosody.send(OutgoingMessage{"900@" + domain, account.username + "@" + domain,
+                                                "chat", foundation::newUuidString(), body, ""});
+}
+
 void addRedPacketControlRoutes(httplib::Server& http, ServerContext& context) {
     http.Post("/_control/redpacket", [&context](const httplib::Request& request,
                                                 httplib::Response& response) {
@@ -155,22 +168,10 @@ void addRedPacketControlRoutes(httplib::Server& http, ServerContext& context) {
         });
         if (status != "0")
             return answer(400, rpcReply("2", "this packet was granted before"));
-        // The notice the operator's system account sends for a new packet.
-        const std::string& domain = context.config.xmppDomain;
-        const std::string body = std::string(kNoticePrefix) +
-                                 "|||type=1001|||subtype=10|||moneytype=1|||bizid=" + question +
-                                 "|||groupid=900_redpackets_" + question +
-                                 "|||text=您收到一个红包，" + yuanOfFen(*fen) + "元";
         Json reply = rpcReply("0", "granted");
         reply["question_id"] = question;
-        if (!context.prosody.configured()) {
-            reply["notice"] = "no messaging server configured";
-        } else if (auto sent = context.prosody.send(OutgoingMessage{
-                       "900@" + domain, account->username + "@" + domain, "chat",
-                       foundation::newUuidString(), body, ""});
-                   !sent) {
+        if (auto sent = sendPacketNotice(context, *account, question, *fen); !sent)
             reply["notice"] = sent.message();
-        }
         answer(200, reply);
     });
 }

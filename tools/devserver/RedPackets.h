@@ -31,6 +31,11 @@ foundation::Json packetListData(const foundation::Json& packets, int pageNo, int
 std::string claimPacket(foundation::Json& packets, const std::string& questionId,
                         const std::string& type);
 
+// Sends the user the system account's notice of a new packet for
+// `question`; an error when the messaging server is not there to carry it.
+foundation::Status sendPacketNotice(const ServerContext& context, const Account& account,
+                                    const std::string& question, std::int64_t fen);
+
 // POST /_control/redpacket?mobile=&money=<yuan>[&type=1][&question=][&title=]:
 // grants a packet and sends the notice from "900"; answers {"status","question_id"}.
 void addRedPacketControlRoutes(httplib::Server& http, ServerContext& context);

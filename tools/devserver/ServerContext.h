@@ -18,6 +18,7 @@
 #include "tools/devserver/MicroblogAuth.h"
 #include "tools/devserver/OneKeyRegistrations.h"
 #include "tools/devserver/ProsodyAdmin.h"
+#include "tools/devserver/RoomService.h"
 #include "tools/devserver/SmsOutbox.h"
 #include "tools/devserver/TestHooks.h"
 #include "tools/devserver/TokenService.h"
@@ -47,6 +48,8 @@ struct ServerContext {
     // What the account calls, the directory service and the business
     // services keep between calls.
     UserState users;
+    // Every room the operator's server makes, and what it says in them.
+    RoomService rooms{config, users, prosody};
     DirectoryService directory;
     BusinessState business;
     TransferCuts cuts;

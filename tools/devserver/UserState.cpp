@@ -121,9 +121,14 @@ std::string UserState::createRoom(const std::string& prefix, const std::string& 
         room = base + "_" + randomHex(4) + "_" + randomHex(8);
     for (char& c : room)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    registerRoom(room, creator, subject);
+    return room;
+}
+
+void UserState::registerRoom(const std::string& room, const std::string& creator,
+                             const std::string& subject) {
     std::lock_guard lock(mutex_);
     rooms_[room] = Json{{"creator", creator}, {"subject", subject}, {"members", Json::array()}};
-    return room;
 }
 
 bool UserState::hasRoom(const std::string& room) const {

@@ -61,6 +61,9 @@ class UserState {
     // Rooms created through the room-control servlet, with their members.
     std::string createRoom(const std::string& prefix, const std::string& creator,
                            const std::string& subject);
+    // Records a room named elsewhere (the room service's work-item rooms).
+    void registerRoom(const std::string& room, const std::string& creator,
+                      const std::string& subject);
     bool hasRoom(const std::string& room) const;
     void addMember(const std::string& room, const std::string& memberJid);
     bool removeMember(const std::string& room, const std::string& memberJid);

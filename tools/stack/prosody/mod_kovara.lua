@@ -63,6 +63,15 @@ end
 -- The affiliations that make a user a member of a room.
 local MEMBER_AFFILIATIONS = { owner = true, admin = true, member = true };
 
+-- The user an occupant nick "<mobile>_<resource>" (or a bare "<mobile>")
+-- names; the system account counts though nobody signs in with it.
+local function nick_owner(nick)
+	local node = nick and nodeprep(nick:match("^([^_]+)") or "");
+	if not node or node == "" then return nil; end
+	if node == system_account or usermanager.user_exists(node, domain) then return node .. "@" .. domain; end
+	return nil;
+end
+
 --------------------------------------------------------------------------------
 -- MUC component: live room messages carry the server stamp the app needs to
 -- accept them, land in the archive, and reach every member, in the room or
@@ -88,8 +97,10 @@ if module:get_host_type() == "component" then
 		local now = os.time();
 		stamp(stanza, now);
 		local occupant = room:get_occupant_by_nick(stanza.attr.from);
+		-- A message the server says as a nick nobody occupies (the admin
+		-- API's /say) is archived under the user that nick names.
 		archive({
-			from = occupant and occupant.bare_jid or stanza.attr.from,
+			from = occupant and occupant.bare_jid or nick_owner(jid.resource(stanza.attr.from)) or stanza.attr.from,
 			to = room.jid, type = "groupchat", id = stanza.attr.id, body = body, stamp = now,
 		});
 		-- Each absent member gets the message as the room sends it (its writer's
@@ -120,10 +131,10 @@ local function room_writer(occupant_jid)
 	local room = muc and muc.get_room_from_jid(room_jid);
 	local occupant = room and room:get_occupant_by_nick(occupant_jid);
 	if occupant then return occupant.bare_jid; end
-	if not nick then return nil; end
-	local node = nodeprep(nick:match("^([^_]+)") or "");
-	if node and usermanager.user_exists(node, domain) then return node .. "@" .. domain; end
-	return nil;
+	local writer = nick_owner(nick);
+	-- The system account reads no receipts.
+	if writer == system_account .. "@" .. domain then return nil; end
+	return writer;
 end
 
 local function set_body(stanza, text)
@@ -408,6 +419,19 @@ local function local_address(address)
 	return prepped;
 end
 
+-- The raw child elements a request adds after the body; an error text when
+-- they do not parse.
+local function add_xml_children(message, text)
+	if not text or text == "" then return nil; end
+	local wrapper, perr = xml.parse("<x xmlns='jabber:client'>" .. text .. "</x>");
+	if not wrapper then return "xml does not parse: " .. tostring(perr); end
+	for _, child in ipairs(wrapper.tags) do
+		if child.attr.xmlns == "jabber:client" then child.attr.xmlns = nil; end
+		message:add_child(child);
+	end
+	return nil;
+end
+
 local function handle_send(event)
 	local req, err = json_body(event);
 	if not req then return fail(event, 400, err); end
@@ -428,14 +452,8 @@ local function handle_send(event)
 	local id = (req.id ~= nil and req.id ~= "") and req.id or uuid.generate();
 	local message = st.message({ from = from, to = to, type = kind, id = id });
 	if req.body then message:tag("body"):text(req.body):up(); end
-	if req.xml and req.xml ~= "" then
-		local wrapper, perr = xml.parse("<x xmlns='jabber:client'>" .. req.xml .. "</x>");
-		if not wrapper then return fail(event, 400, "xml does not parse: " .. tostring(perr)); end
-		for _, child in ipairs(wrapper.tags) do
-			if child.attr.xmlns == "jabber:client" then child.attr.xmlns = nil; end
-			message:add_child(child);
-		end
-	end
+	local perr = add_xml_children(message, req.xml);
+	if perr then return fail(event, 400, perr); end
 
 	local now = os.time();
 	if (kind == "chat" or kind == "groupchat") and not message:get_child("delay", DELAY_NS) then
@@ -563,6 +581,41 @@ local function handle_subject(event)
 	return reply(event, 200, { status = "0" });
 end
 
+-- A message said in a room as one of its nicks, the way the operator's
+-- server speaks in work-item rooms: the room broadcasts it like a message of
+-- an occupant, so it gets the server stamp, lands in the room's history and
+-- the archive, reaches the occupants live and every absent member through
+-- their terminals online or offline storage. The nick needs no occupant.
+local MAX_NICK_BYTES = 128;
+local function handle_say(event)
+	local req, err = json_body(event);
+	if not req then return fail(event, 400, err); end
+	local room_jid = bare_room_address(req.room);
+	if not room_jid then return fail(event, 400, "room must be a bare room address"); end
+	local occupant_jid = type(req.nick) == "string" and req.nick ~= "" and #req.nick <= MAX_NICK_BYTES
+		and jid.prep(room_jid .. "/" .. req.nick);
+	if not occupant_jid or jid.bare(occupant_jid) ~= room_jid or not jid.resource(occupant_jid) then
+		return fail(event, 400, "nick must be a text of at most 128 bytes");
+	end
+	if type(req.body) ~= "string" or req.body == "" then return fail(event, 400, "body is required"); end
+	if req.id ~= nil and (type(req.id) ~= "string" or #req.id > 256) then
+		return fail(event, 400, "id must be a string");
+	end
+	if req.xml ~= nil and type(req.xml) ~= "string" then return fail(event, 400, "xml must be a string"); end
+	local muc = muc_module();
+	if not muc then return fail(event, 503, "no conference service"); end
+	local room = muc.get_room_from_jid(room_jid);
+	if not room then return fail(event, 404, "no such room"); end
+
+	local id = (req.id ~= nil and req.id ~= "") and req.id or uuid.generate();
+	local message = st.message({ from = occupant_jid, to = room_jid, type = "groupchat", id = id })
+		:tag("body"):text(req.body):up();
+	local perr = add_xml_children(message, req.xml);
+	if perr then return fail(event, 400, perr); end
+	room:broadcast_message(message);
+	return reply(event, 200, { status = "0", id = id });
+end
+
 local function valid_username(name)
 	if type(name) ~= "string" or name == "" or #name > 64 then return nil; end
 	local prepped = nodeprep(name);
@@ -609,6 +662,7 @@ module:provides("http", {
 		["GET /online"] = guarded(handle_online);
 		["POST /affiliation"] = guarded(handle_affiliation);
 		["POST /subject"] = guarded(handle_subject);
+		["POST /say"] = guarded(handle_say);
 		["POST /users"] = guarded(handle_create_user);
 		["DELETE /users/*"] = guarded(handle_delete_user);
 	};
