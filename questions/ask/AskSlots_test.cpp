@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "media/MoviePlayerViewController.h"
 #include "media/QRCodeViewController.h"
 #include "media/VHPhotoBrowser.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "questions/ask/AskPanelHost.h"
 #include "questions/ask/TDAskQueImageCell.h"
 #include "questions/ask/TDAskQueScanCell.h"
+#include "questions/ask/TDAudioView.h"
 #include "questions/ask/testing/AskTest.h"
 
 namespace questions {
@@ -48,6 +51,8 @@ class AskSlotsTest : public testing::AskTest {
         area = std::make_shared<ui::View>(ui::Rect{0, 100, 320, 110});
         host->view()->addSubview(area);
     }
+    // What the host presented (its navigation presents for it).
+    ui::ViewController* presented() { return host->navigationController()->presentedViewController(); }
     // The browser the host's navigation shows, if any.
     photos::VHPhotoBrowser* browser() {
         for (const auto& child : host->navigationController()->childViewControllers())
@@ -177,7 +182,7 @@ TEST_F(ImageSlotsTest, AVideoSlotPlaysItsVideoAndStopsTheVoiceClips) {
     cell->didTakeMedia(0, "video", &clip);
     cell->slotAt(0).target->sendActions(ui::ControlEvent::TouchUpInside);
     EXPECT_EQ(stops, 1);
-    ASSERT_NE(host->presentedViewController(), nullptr);
+    EXPECT_NE(dynamic_cast<photos::MoviePlayerViewController*>(presented()), nullptr);
     center.removeObserver(this);
 }
 
@@ -220,7 +225,7 @@ TEST_F(ScanSlotsTest, TextsAndPicturesComeBackInSlotOrder) {
 
 TEST_F(ScanSlotsTest, AnEmptySlotOpensTheScannerWhoseAddFillsThatSlot) {
     cell->slotAt(3).target->sendActions(ui::ControlEvent::TouchUpInside);
-    auto* nav = dynamic_cast<ui::NavigationController*>(host->presentedViewController());
+    auto* nav = dynamic_cast<ui::NavigationController*>(presented());
     ASSERT_NE(nav, nullptr);
     auto* scanner = dynamic_cast<photos::QRCodeViewController*>(nav->viewControllers().front().get());
     ASSERT_NE(scanner, nullptr);
@@ -233,7 +238,7 @@ TEST_F(ScanSlotsTest, AFilledTextSlotShowsItsCodeForReadingAndDeleteEmptiesIt) {
     ASSERT_NE(cell->resultView(), nullptr);
     EXPECT_EQ(cell->resultView()->result(), "6901234567892");
     EXPECT_EQ(cell->resultView()->from(), "ShowScanCell");
-    EXPECT_EQ(host->presentedViewController(), nullptr);
+    EXPECT_EQ(presented(), nullptr);
     cell->resultView()->removeView();
 
     cell->slotAt(1).remove->sendActions(ui::ControlEvent::TouchUpInside);

@@ -11,6 +11,7 @@
 #include "questions/ask/TDAskQuestionViewController.h"
 #include "questions/ask/TDUrgentListViewController.h"
 #include "questions/ask/testing/AskTest.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 namespace questions {
 namespace {
@@ -28,12 +29,7 @@ media::Image gradient(std::uint32_t from, std::uint32_t to) {
 class AskSnapshotTest : public testing::AskTest {
   protected:
     void open() {
-        AskQuestionContext context;
-        context.app = &app();
-        context.center = &center;
-        context.server = server;
-        context.submitter = submitter;
-        screen = std::make_shared<TDAskQuestionViewController>(context);
+        screen = std::make_shared<TDAskQuestionViewController>(askContext());
         window = ui.showWindow(std::make_shared<ui::NavigationController>(screen));
         ui.advance(0.5);
     }
@@ -102,7 +98,9 @@ TEST_F(AskSnapshotTest, UrgingList) {
         {{{"LOGIN_NAME", "王五"}, {"OPR_TIME", "2026-12-10 09:30:00"}},
          {{"LOGIN_NAME", "欧阳娜娜娜娜娜娜娜娜娜娜娜娜娜娜娜"}, {"OPR_TIME", "2026-12-11 16:05:12"}},
          "13800000002"}));
-    window = ui.showWindow(std::make_shared<ui::NavigationController>(list));
+    auto nav = std::make_shared<ui::NavigationController>(list);
+    navstyle::setNavigationBGImage(*nav->navigationBar());
+    window = ui.showWindow(nav);
     ui.advance(0.5);
     EXPECT_TRUE(matches("urging_list"));
 }

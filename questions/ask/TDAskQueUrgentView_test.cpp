@@ -6,6 +6,7 @@
 
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "questions/ask/AskSlots.h"
 #include "questions/ask/TDAskQueUrgentView.h"
 #include "questions/ask/TDUrgentListViewController.h"
 #include "questions/ask/testing/AskTest.h"

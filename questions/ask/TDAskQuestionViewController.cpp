@@ -19,7 +19,7 @@ using foundation::Json;
 
 namespace {
 
-constexpr double kTextHeight = 160;
+constexpr double kTextHeight = 200;
 constexpr double kTabHeight = 40;
 constexpr double kPanelHeight = 110;
 constexpr double kUrgentHeight = 50;
@@ -37,6 +37,8 @@ AskPicture inMemory(media::Image image) {
 
 TDAskQuestionViewController::TDAskQuestionViewController(AskQuestionContext context)
     : context_(std::move(context)) {
+    // The form lies below the bar, which would otherwise cover its text.
+    setExtendsUnderTopBar(false);
     if (!context_.app)
         context_.app = &MySingleton::instance();
     if (!context_.center)
@@ -98,7 +100,10 @@ void TDAskQuestionViewController::initWithView() {
     auto rightBtn = std::make_shared<ui::Button>(ui::Rect{0, 0, 50, 30});
     rightBtn->setTitle(foundation::localizedString("提交"));
     rightBtn->titleLabel()->setFont(ui::Font::system(16));
-    rightBtn->setTitleColor(ui::Color::rgb255(48, 196, 144));
+    // White: the phone's green title was made for its dark bar, on our green
+    // bar it would not be read.
+    rightBtn->setTitleColor(ui::Color::white());
+    rightBtn->setTitleColor(ui::Color::rgb255(200, 240, 225), ui::ControlState::Highlighted);
     rightBtn->addAction(ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
         if (auto s = self())
             s->commitQueAction();

@@ -19,11 +19,7 @@ using foundation::Json;
 class AskScreenTest : public testing::AskTest {
   protected:
     void open() {
-        AskQuestionContext context;
-        context.app = &app();
-        context.center = &center;
-        context.server = server;
-        context.submitter = submitter;
+        AskQuestionContext context = askContext();
         context.openChat = [this](const IMChatOpening& chat) { opened.push_back(chat); };
         screen = std::make_shared<TDAskQuestionViewController>(context);
         root = std::make_shared<ui::ViewController>();

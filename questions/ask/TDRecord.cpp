@@ -1,5 +1,6 @@
 #include "questions/ask/TDRecord.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -91,8 +92,11 @@ bool TDRecord::record() {
     if (auto host = supView_.lock()) {
         if (overlay_->view()->superview() != host.get())
             host->addSubview(overlay_->view());
+        // Raised 170 points over the screen's middle, above the panels, but
+        // never up under the navigation bar that covers the view's top.
         const ui::Rect b = host->bounds();
-        overlay_->view()->setCenter({b.width() / 2, b.height() / 2 - 170});
+        const double half = overlay_->view()->bounds().height() / 2;
+        overlay_->view()->setCenter({b.width() / 2, std::max(b.height() / 2 - 170, half + 30)});
     }
     overlay_->begin(recorder->inputName() == "microphone");
     if (imTimer_)

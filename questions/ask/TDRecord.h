@@ -23,18 +23,20 @@ class AudioRecorder;
 
 namespace questions {
 
+struct TDRecordParts {
+    MySingleton* app = nullptr;  // default MySingleton::instance()
+    foundation::NotificationCenter* center = nullptr;  // default the default centre
+    // The hint alert; default: the services singleton's prompts.
+    std::function<void(const std::string& message)> alert;
+};
+
 class TDRecord {
   public:
     static constexpr int kMaxSeconds = 60;
     // (kept, file): (true, path) for a kept clip, (false, "") for a discarded one.
     using HandleRecordOverEvent = std::function<void(bool kept, const std::string& path)>;
 
-    struct Parts {
-        MySingleton* app = nullptr;  // default MySingleton::instance()
-        foundation::NotificationCenter* center = nullptr;  // default the default centre
-        // The hint alert; default: the services singleton's prompts.
-        std::function<void(const std::string& message)> alert;
-    };
+    using Parts = TDRecordParts;
 
     explicit TDRecord(Parts parts = {});
     ~TDRecord();

@@ -109,7 +109,6 @@ TEST_F(VoiceSlotsTest, ANewClipReplacesTheSlotsEarlierOneAndSlotsKeepTheirOrder)
     hold(0, 1.5);
     const auto first = cell->getAskQueAudioFilePathList();
     ASSERT_EQ(first.size(), 2u);
-    ui.clock().advance(std::chrono::seconds(60));  // another minute: another file name
     hold(2, 2.5);
     const auto now = cell->getAskQueAudioFilePathList();
     ASSERT_EQ(now.size(), 2u);

@@ -20,8 +20,8 @@ UrgentListCell::UrgentListCell() : ui::TableViewCell(Style::Default, kIdentifier
     nameLabel_->setTextColor(ui::Color::rgb255(50, 50, 50));
     logoImageView_ = std::make_shared<ui::ImageView>(ui::Rect{0, 14, 16, 16});
     logoImageView_->setImage(askPicture("TDAskUrgentStatus.png"));
-    dateLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 12, 150, 20});
-    dateLabel_->setFont(ui::Font::system(13));
+    dateLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 12, 120, 20});
+    dateLabel_->setFont(ui::Font::system(12));
     dateLabel_->setTextColor(ui::Color::rgb255(150, 150, 150));
     dateLabel_->setTextAlignment(ui::TextAlignment::Right);
     myContentView_->addSubview(nameLabel_);
@@ -35,15 +35,22 @@ void UrgentListCell::layoutSubviews() {
     const double W = bounds().width();
     const double H = bounds().height();
     myContentView_->setFrame({0, 0, W, H});
+    // A long name is cut within half the row, short enough that its mark
+    // still clears the date.
     const ui::Rect name = nameLabel_->frame();
+    const double room = W / 2 - name.x() - 10;
     const double width = ui::TextMeasurer::current()
-                             .size(nameLabel_->text(), nameLabel_->font(), W / 2)
+                             .size(nameLabel_->text(), nameLabel_->font(), room)
                              .width;
-    nameLabel_->setFrame({name.x(), name.y(), std::min(width, W / 2), name.height()});
+    nameLabel_->setFrame({name.x(), name.y(), std::min(width, room), name.height()});
     const ui::Rect logo = logoImageView_->frame();
     logoImageView_->setFrame({nameLabel_->frame().maxX() + 10, logo.y(), logo.width(), logo.height()});
     const ui::Rect date = dateLabel_->frame();
     dateLabel_->setFrame({W - 15 - date.width(), date.y(), date.width(), date.height()});
+}
+
+TDUrgentListViewController::TDUrgentListViewController() {
+    setExtendsUnderTopBar(false);
 }
 
 void TDUrgentListViewController::setDataSource(Json records) {
@@ -85,6 +92,8 @@ void TDUrgentListViewController::initWithView() {
                 s->backAction();
         },
         20, 20);
+    // The records may have come before the table existed.
+    tableView_->reloadData();
     if (urgentRule_.empty())
         return;
     const double W = view()->bounds().width();

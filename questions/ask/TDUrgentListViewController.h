@@ -39,6 +39,8 @@ class TDUrgentListViewController : public ui::ViewController,
   public:
     static constexpr double kRowHeight = 44;
 
+    TDUrgentListViewController();
+
     // The records, in the given order; a record that is no object shows nothing.
     void setDataSource(foundation::Json records);
     void setUrgentRule(std::string rule) { urgentRule_ = std::move(rule); }

@@ -23,6 +23,7 @@
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "questions/AskSubmission.h"
 #include "questions/ask/AskServer.h"
+#include "questions/ask/TDAskQuestionViewController.h"
 
 namespace questions::testing {
 
@@ -87,6 +88,15 @@ class AskTest : public ::testing::Test {
     }
 
     MySingleton& app() { return env.app(); }
+    // The ask screen's context over this fixture's fakes.
+    AskQuestionContext askContext() {
+        AskQuestionContext context;
+        context.app = &app();
+        context.center = &center;
+        context.server = server;
+        context.submitter = submitter;
+        return context;
+    }
     std::filesystem::path tmpFolder() { return app().getTDTmpFileDocument(); }
     std::size_t clipsOnDisk() {
         std::size_t n = 0;

@@ -2,9 +2,10 @@
 // whose home tab has the launcher) meets it: "提问题" opens it with the
 // devserver's urgent information; a portal hand-over opens it once; the
 // confirmed form, with a recorded clip, pictures and a scanned code, reaches
-// the submitter, and on success the question's chat opens on the questions
-// tab. The submitter here is a recording one: the real submission runs in
-// the submitter's own tests.
+// a recording submitter, and on success the question's chat opens on the
+// questions tab; then the app's own submitter sends a question to the
+// devserver, whose room opens, and the next form counts down to the next
+// urgent question.
 
 #include <gtest/gtest.h>
 
@@ -133,12 +134,52 @@ TEST(AskScreen, OpenedFromHomeAndThePortalTheFormReachesTheSubmitterAndTheChatOp
     ok.questionId = "1";
     ok.serialNo = "Q1";
     submitter->pending.front()(ok);
-    ASSERT_TRUE(waitUntil([&] {
+    auto openChat = [&]() -> IMInfoViewController* {
         auto tabs = delegate->getTabbarViewControllers();
         auto* nav = dynamic_cast<ui::NavigationController*>(tabs.at(2).get());
-        auto* chat = nav ? dynamic_cast<IMInfoViewController*>(nav->topViewController()) : nullptr;
-        return delegate->MainTabBarController()->presentedViewController() == nullptr && chat;
+        return nav ? dynamic_cast<IMInfoViewController*>(nav->topViewController()) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return delegate->MainTabBarController()->presentedViewController() == nullptr && openChat();
     }));
+    EXPECT_EQ(openChat()->imJID, ok.roomId);
+
+    // The real submission on the stack, from the launcher's form: the
+    // question reaches the devserver, its room opens on the questions tab.
+    IMInfoViewController* fakeChat = openChat();
+    delegate->setSelectedBar(0);
+    home->animationView()->handleTapAskQueEvent();
+    ASSERT_TRUE(waitUntil([&] { return presentedAsk() != nullptr; }));
+    questions::TDAskQuestionViewController* real = presentedAsk();
+    ASSERT_TRUE(waitUntil([&] { return real->urgentView()->tapUrgentBtn()->isEnabled(); }));
+    real->textView()->setText("会议室投影仪没有声音");
+    real->askQueImageCell()->didTakeMedia(0, "image", &picture);
+    auto& realVoice = *real->askQueAudioCell();
+    realVoice.speakButtonByIndex(0)->sendActions(ui::ControlEvent::TouchDown);
+    ASSERT_TRUE(waitUntil([&] { return realVoice.tdRecord().imTimerNum() >= 1; }));
+    realVoice.speakButtonByIndex(0)->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(waitUntil([&] { return realVoice.getAskQueAudioFilePathList().size() == 1; }));
+    real->askQueScanCell()->scanResult(0, "text", {"6901234567892", {}});
+    real->urgentView()->tapUrgentBtnAction();
+    real->publishQuestion();
+    ASSERT_TRUE(waitUntil([&] {
+        return delegate->MainTabBarController()->presentedViewController() == nullptr &&
+               openChat() && openChat() != fakeChat;
+    }, std::chrono::seconds(120))) << "no chat for the new question";
+    EXPECT_TRUE(openChat()->imJID.starts_with("dorva_1_" + kAsker + "_")) << openChat()->imJID;
+
+    // The question was urgent: the next form counts down to the next one and
+    // lists who urged.
+    delegate->setSelectedBar(0);
+    home->animationView()->handleTapAskQueEvent();
+    ASSERT_TRUE(waitUntil([&] { return presentedAsk() != nullptr; }));
+    questions::TDAskQuestionViewController* next = presentedAsk();
+    ASSERT_TRUE(waitUntil([&] { return !next->urgentView()->timerView()->isHidden(); }));
+    EXPECT_FALSE(next->urgentView()->tapUrgentBtn()->isEnabled());
+    ASSERT_GE(next->urgentView()->urgentPersons().size(), 1u);
+    EXPECT_EQ(next->urgentView()->urgentPersons()[0].value("LOGIN_NAME", ""), "李娜");
+    next->backAction();
+    ASSERT_TRUE(waitUntil([&] { return presentedAsk() == nullptr; }));
 }
 
 }  // namespace
