@@ -41,7 +41,7 @@ using foundation::Json;
 namespace fs = std::filesystem;
 
 constexpr const char* kAsker = "13800000003";
-constexpr const char* kNewQuestionPath = "/throttle/CXF/rest/questionservice/newquestion";
+constexpr const char* kNewQuestionMethod = "questionservice/newquestion";
 
 httplib::Client control() {
     std::string base = stack().httpBase;
@@ -50,13 +50,19 @@ httplib::Client control() {
     return httplib::Client(base);
 }
 
-// The devserver's journal of one path's requests, oldest first.
-Json requestsTo(const std::string& path) {
-    auto reply = control().Get("/_control/requests?path=" + path);
+// The devserver's journal of the requests whose path holds `part`, oldest first.
+Json requestsTo(const std::string& part) {
+    auto reply = control().Get("/_control/requests");
+    Json found = Json::array();
     if (!reply || reply->status != 200)
-        return Json::array();
+        return found;
     const Json parsed = Json::parse(reply->body, nullptr, false);
-    return parsed.is_object() && parsed.contains("requests") ? parsed["requests"] : Json::array();
+    if (!parsed.is_object() || !parsed.contains("requests") || !parsed["requests"].is_array())
+        return found;
+    for (const Json& r : parsed["requests"])
+        if (r.value("path", "").find(part) != std::string::npos)
+            found.push_back(r);
+    return found;
 }
 
 // The submitter's host on the real server client, upload manager, engine
@@ -241,7 +247,7 @@ class AskOnStack : public ::testing::Test {
 };
 
 TEST_F(AskOnStack, AQuestionWithEveryAttachmentReachesTheServerAndGetsItsRoom) {
-    const std::size_t before = requestsTo(kNewQuestionPath).size();
+    const std::size_t before = requestsTo(kNewQuestionMethod).size();
     const questions::AskOutcome outcome = submit();
     ASSERT_TRUE(outcome.ok) << outcome.message;
     EXPECT_TRUE(host->alerts.empty());
@@ -249,7 +255,7 @@ TEST_F(AskOnStack, AQuestionWithEveryAttachmentReachesTheServerAndGetsItsRoom) {
     EXPECT_FALSE(outcome.dispatcher.empty());
 
     // The request the devserver received, with every address.
-    const Json asked = requestsTo(kNewQuestionPath);
+    const Json asked = requestsTo(kNewQuestionMethod);
     ASSERT_EQ(asked.size(), before + 1);
     const Json newQuestion = Json::parse(asked.back().value("body", ""), nullptr, false);
     ASSERT_TRUE(newQuestion.is_object());
@@ -307,11 +313,11 @@ TEST_F(AskOnStack, AQuestionWithEveryAttachmentReachesTheServerAndGetsItsRoom) {
 TEST_F(AskOnStack, AFailedThirdUploadLeavesTheFormAndItsFiles) {
     auto hook = control().Post("/_control/fail?path=/dfs/upload&skip=2&times=1", "", "application/json");
     ASSERT_TRUE(hook && hook->status == 200);
-    const std::size_t before = requestsTo(kNewQuestionPath).size();
+    const std::size_t before = requestsTo(kNewQuestionMethod).size();
     const questions::AskOutcome outcome = submit();
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message, "问题提交失败，请稍后再试，或联系系统管理人员。");
-    EXPECT_EQ(requestsTo(kNewQuestionPath).size(), before);
+    EXPECT_EQ(requestsTo(kNewQuestionMethod).size(), before);
     expectFormFilesThere();
     // Only the recording is left in the temporary folder: the copies made
     // for the upload are gone.
