@@ -219,7 +219,7 @@ Result<std::string> askPictureJpeg(const AskPicture& picture, int widthPixels) {
     Result<media::Image> upright = Status::error("the slot holds no picture");
     if (picture.image && !picture.image->isNull()) {
         const media::Image& image = *picture.image;
-        media::Image drawn = media::scaled(
+        media::Image drawn = drawnAt(
             image, widthPixels,
             proportionalHeight(widthPixels, image.pixelWidth(), image.pixelHeight()));
         if (!drawn.isNull())

@@ -369,6 +369,20 @@ TEST(AskAttachments, PicturesAreDrawnAtTheWidth) {
     ASSERT_TRUE(portrait);
     EXPECT_EQ(portrait->pixelWidth(), 300);
     EXPECT_EQ(portrait->pixelHeight(), 400);
+
+    // What the decoder cannot reduce far enough is blended down the rest of
+    // the way, keeping its colour.
+    const auto flat = dir.path() / "IMG_0004.JPG";
+    ASSERT_TRUE(foundation::files::writeAtomically(
+        flat, media::jpegRepresentation(testPicture(1000, 750, 0xff3366cc), 0.95).valueOr({})));
+    auto blended = media::decodeImage(askPictureJpeg({flat.string(), std::nullopt}, 640).valueOr({}));
+    ASSERT_TRUE(blended);
+    EXPECT_EQ(blended->pixelWidth(), 640);
+    EXPECT_EQ(blended->pixelHeight(), 480);
+    const std::uint32_t middle = blended->pixel(320, 240);
+    EXPECT_NEAR(media::redOf(middle), 0x33, 6);
+    EXPECT_NEAR(media::greenOf(middle), 0x66, 6);
+    EXPECT_NEAR(media::blueOf(middle), 0xcc, 6);
     EXPECT_FALSE(askPictureJpeg({"/no/such/file.jpg", std::nullopt}, 200));
 }
 
