@@ -81,10 +81,7 @@ TEST_F(AskSnapshotTest, RecordingAndAKeptClip) {
     screen->textView()->setText("会议室投影仪没有声音");
     screen->selectAudioAction();
     auto& voice = *screen->askQueAudioCell();
-    voice.speakButtonByIndex(0)->sendActions(ui::ControlEvent::TouchDown);
-    ui.advance(2.5);
-    voice.speakButtonByIndex(0)->sendActions(ui::ControlEvent::TouchUpInside);
-    ui.advance(0.1);
+    recordClip(voice, 0, 2.5);
     voice.speakButtonByIndex(1)->sendActions(ui::ControlEvent::TouchDown);
     ui.advance(12.35);
     EXPECT_TRUE(matches("ask_recording"));

@@ -131,10 +131,7 @@ TEST_F(AskScreenTest, TheConfirmedFormCarriesEveryPanelInSlotOrder) {
     images.didTakeMedia(0, "video", &clip);
     screen->selectAudioAction();
     auto& voice = *screen->askQueAudioCell();
-    voice.speakButtonByIndex(0)->sendActions(ui::ControlEvent::TouchDown);
-    ui.advance(2.5);
-    voice.speakButtonByIndex(0)->sendActions(ui::ControlEvent::TouchUpInside);
-    ui.advance(0.1);
+    recordClip(voice, 0, 2.5);
     auto& scans = *screen->askQueScanCell();
     scans.scanResult(4, "text", {"6901234567892", {}});
     scans.scanResult(2, "image", {"", solid(0xFF00FF00u)});
@@ -164,10 +161,7 @@ TEST_F(AskScreenTest, AFailureShowsWhyAndKeepsTheFormAndItsFiles) {
     type("网络不通");
     screen->selectAudioAction();
     auto& voice = *screen->askQueAudioCell();
-    voice.speakButtonByIndex(1)->sendActions(ui::ControlEvent::TouchDown);
-    ui.advance(1.5);
-    voice.speakButtonByIndex(1)->sendActions(ui::ControlEvent::TouchUpInside);
-    ui.advance(0.1);
+    recordClip(voice, 1, 1.5);
     confirm();
     AskOutcome failed;
     failed.message = "问题提交失败，请稍后再试，或联系系统管理人员。";
@@ -215,10 +209,7 @@ TEST_F(AskScreenTest, LeavingDiscardsTheFormsFiles) {
     open();
     screen->selectAudioAction();
     auto& voice = *screen->askQueAudioCell();
-    voice.speakButtonByIndex(0)->sendActions(ui::ControlEvent::TouchDown);
-    ui.advance(1.5);
-    voice.speakButtonByIndex(0)->sendActions(ui::ControlEvent::TouchUpInside);
-    ui.advance(0.1);
+    recordClip(voice, 0, 1.5);
     ASSERT_EQ(clipsOnDisk(), 1u);
     int stops = 0;
     center.addObserver(this, kModifyIsStopMusicNotice, [&](const auto&) { ++stops; });

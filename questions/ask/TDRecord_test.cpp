@@ -32,12 +32,7 @@ class VoiceSlotsTest : public testing::AskTest {
         av::SystemSounds::shared().reset(std::filesystem::path(APP_SOURCE_DIR) /
                                          "shell/resources/sounds");
     }
-    void hold(int slot, double seconds, std::uint32_t release = ui::ControlEvent::TouchUpInside) {
-        cell->speakButtonByIndex(slot)->sendActions(ui::ControlEvent::TouchDown);
-        ui.advance(seconds);
-        cell->speakButtonByIndex(slot)->sendActions(release);
-        ui.advance(0.1);
-    }
+    void hold(int slot, double seconds) { recordClip(*cell, slot, seconds); }
     TDAudioView* clipIn(int slot) {
         for (const auto& v : cell->getShowContentViewByIndex(slot)->subviews())
             if (auto* clip = dynamic_cast<TDAudioView*>(v.get()))

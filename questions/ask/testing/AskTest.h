@@ -97,6 +97,13 @@ class AskTest : public ::testing::Test {
         context.submitter = submitter;
         return context;
     }
+    // Holds the press-to-talk button of `slot` for `seconds`, then lets go.
+    void recordClip(TDAskQueAudioCell& cell, int slot, double seconds) {
+        cell.speakButtonByIndex(slot)->sendActions(ui::ControlEvent::TouchDown);
+        ui.advance(seconds);
+        cell.speakButtonByIndex(slot)->sendActions(ui::ControlEvent::TouchUpInside);
+        ui.advance(0.1);
+    }
     std::filesystem::path tmpFolder() { return app().getTDTmpFileDocument(); }
     std::size_t clipsOnDisk() {
         std::size_t n = 0;

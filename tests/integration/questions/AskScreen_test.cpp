@@ -47,11 +47,14 @@ TEST(AskScreen, OpenedFromHomeAndThePortalTheFormReachesTheSubmitterAndTheChatOp
     ASSERT_TRUE(delegate);
     MySingleton& services = MySingleton::instance();
 
-    auto* homeNav = dynamic_cast<ui::NavigationController*>(
-        delegate->getTabbarViewControllers().at(0).get());
-    ASSERT_NE(homeNav, nullptr);
-    auto* home = dynamic_cast<home::FirstViewController*>(homeNav->viewControllers().at(0).get());
-    ASSERT_NE(home, nullptr);
+    // The home tab's screen (the tab bar may be made again).
+    auto homeScreen = [&]() -> home::FirstViewController* {
+        auto* nav = dynamic_cast<ui::NavigationController*>(
+            delegate->getTabbarViewControllers().at(0).get());
+        return nav ? dynamic_cast<home::FirstViewController*>(nav->viewControllers().at(0).get())
+                   : nullptr;
+    };
+    ASSERT_NE(homeScreen(), nullptr);
     auto presentedAsk = [&]() -> questions::TDAskQuestionViewController* {
         auto* nav = dynamic_cast<ui::NavigationController*>(
             delegate->MainTabBarController()->presentedViewController());
@@ -61,7 +64,7 @@ TEST(AskScreen, OpenedFromHomeAndThePortalTheFormReachesTheSubmitterAndTheChatOp
 
     // "提问题" on the launcher: the form, with the user's urgent state from
     // the server (no urgent question yet: the toggle works).
-    home->animationView()->handleTapAskQueEvent();
+    homeScreen()->animationView()->handleTapAskQueEvent();
     ASSERT_TRUE(waitUntil([&] { return presentedAsk() != nullptr; }));
     questions::TDAskQuestionViewController* ask = presentedAsk();
     EXPECT_EQ(ask->title(), "提问题");
@@ -72,6 +75,8 @@ TEST(AskScreen, OpenedFromHomeAndThePortalTheFormReachesTheSubmitterAndTheChatOp
 
     // The portal hands a question over: the home tab opens the form once.
     ASSERT_TRUE(delegate->handleOpenURL("voktAppAsker://portal-7&" + kAsker));
+    delegate->setSelectedBar(1);
+    delegate->setSelectedBar(0);
     ASSERT_TRUE(waitUntil([&] { return presentedAsk() != nullptr; }));
     EXPECT_EQ(services.userDefaults().string(questions::kCanOpenSystemIdKey), "");
     EXPECT_EQ(services.userDefaults().string(questions::kCanOpenPhoneNoKey), "");
@@ -148,7 +153,7 @@ TEST(AskScreen, OpenedFromHomeAndThePortalTheFormReachesTheSubmitterAndTheChatOp
     // question reaches the devserver, its room opens on the questions tab.
     IMInfoViewController* fakeChat = openChat();
     delegate->setSelectedBar(0);
-    home->animationView()->handleTapAskQueEvent();
+    homeScreen()->animationView()->handleTapAskQueEvent();
     ASSERT_TRUE(waitUntil([&] { return presentedAsk() != nullptr; }));
     questions::TDAskQuestionViewController* real = presentedAsk();
     ASSERT_TRUE(waitUntil([&] { return real->urgentView()->tapUrgentBtn()->isEnabled(); }));
@@ -171,7 +176,7 @@ TEST(AskScreen, OpenedFromHomeAndThePortalTheFormReachesTheSubmitterAndTheChatOp
     // The question was urgent: the next form counts down to the next one and
     // lists who urged.
     delegate->setSelectedBar(0);
-    home->animationView()->handleTapAskQueEvent();
+    homeScreen()->animationView()->handleTapAskQueEvent();
     ASSERT_TRUE(waitUntil([&] { return presentedAsk() != nullptr; }));
     questions::TDAskQuestionViewController* next = presentedAsk();
     ASSERT_TRUE(waitUntil([&] { return !next->urgentView()->timerView()->isHidden(); }));
