@@ -52,6 +52,7 @@
 #include "app/MySingletonString.h"
 #include "app/MySingletonTD.h"
 #include "app/MySingletonTDMsg.h"
+#include "app/MySingletonTDQuestion.h"
 #include "app/MySingletonTDString.h"
 #include "app/MySingletonTDVideo.h"
 #include "app/MySingletonUpdate.h"
@@ -97,7 +98,8 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonCleanPrompts,
                           public MySingletonSMS,
                           public MySingletonTDString,
-                          public MySingletonTDVideo {
+                          public MySingletonTDVideo,
+                          public MySingletonTDQuestion {
   public:
     // Values an installation configures rather than the code.
     struct Configuration {

@@ -20,6 +20,13 @@ std::string pathOf(const std::string& url) {
     return url;
 }
 
+// "Video-<time>.mp4", reserved in `folder`; empty when it cannot be.
+std::string reserveExportName(const std::string& folder) {
+    const std::string stem =
+        "Video-" + foundation::formatDate(foundation::Date::now(), "yyyy-MM-dd-HH:mm:ss");
+    return MySingletonTDVideo::reserveUniqueFileName(folder, stem, ".mp4");
+}
+
 }  // namespace
 
 media::Image MySingletonTDVideo::getVideoThumbImageByUrl(const std::string& url) const {
@@ -64,9 +71,7 @@ void MySingletonTDVideo::encodeVideoBySourceURL(const std::string& sourceURL, co
             callBack(std::nullopt);
         return;
     }
-    const std::string stem =
-        "Video-" + foundation::formatDate(foundation::Date::now(), "yyyy-MM-dd-HH:mm:ss");
-    const std::string name = reserveUniqueFileName(desDocument, stem, ".mp4");
+    const std::string name = reserveExportName(desDocument);
     if (name.empty()) {
         if (callBack)
             callBack(std::nullopt);
@@ -81,4 +86,20 @@ void MySingletonTDVideo::encodeVideoBySourceURL(const std::string& sourceURL, co
                 callBack(status ? std::optional<std::string>(name) : std::nullopt);
         },
         reply);
+}
+
+foundation::Result<std::string> MySingletonTDVideo::exportVideoBySourceURL(
+    const std::string& sourceURL, const std::string& desDocument) const {
+    if (sourceURL.empty() || desDocument.empty())
+        return foundation::Status::error("no video or no folder");
+    const std::string name = reserveExportName(desDocument);
+    if (name.empty())
+        return foundation::Status::error("no name for the export");
+    const std::string target = (std::filesystem::path(desDocument) / name).string();
+    if (foundation::Status exported = video::exportMp4(pathOf(sourceURL), target); !exported) {
+        std::error_code ec;
+        std::filesystem::remove(target, ec);
+        return exported;
+    }
+    return name;
 }

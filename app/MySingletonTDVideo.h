@@ -14,6 +14,7 @@
 
 #include "app/MySingletonCategory.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Result.h"
 #include "platform/media/Image.h"
 
 class MySingletonTDVideo : public MySingletonCategory<MySingletonTDVideo> {
@@ -31,6 +32,11 @@ class MySingletonTDVideo : public MySingletonCategory<MySingletonTDVideo> {
     void encodeVideoBySourceURL(const std::string& sourceURL, const std::string& desDocument,
                                 std::function<void(const std::optional<std::string>&)> callBack,
                                 foundation::QueuePtr reply = nullptr) const;
+
+    // The same export on the calling thread, which it blocks (a work queue,
+    // never the main thread): the new file's name, or why there is none.
+    foundation::Result<std::string> exportVideoBySourceURL(const std::string& sourceURL,
+                                                           const std::string& desDocument) const;
 
     // Reserves a file name in `folder` that no file has yet: `stem` + `ext`,
     // or `stem` + "-2" + `ext` and so on. The empty file is created, so a

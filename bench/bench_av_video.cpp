@@ -18,6 +18,7 @@ extern "C" {
 #include <filesystem>
 #include <string>
 
+#include "bench/BareVideo.h"
 #include "platform/video/Video.h"
 #include "platform/video/testing/TestClips.h"
 
@@ -176,28 +177,8 @@ void bareExport(const std::string& source, const std::string& target) {
 
 // The bare first frame: open, decode one picture, convert it to BGRA.
 void bareFirstFrame(const std::string& source) {
-    AVFormatContext* in = nullptr;
-    avformat_open_input(&in, source.c_str(), nullptr, nullptr);
-    avformat_find_stream_info(in, nullptr);
-    const int vi = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* c = avcodec_find_decoder(in->streams[vi]->codecpar->codec_id);
-    AVCodecContext* dec = avcodec_alloc_context3(c);
-    avcodec_parameters_to_context(dec, in->streams[vi]->codecpar);
-    avcodec_open2(dec, c, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    bool got = false;
-    while (!got && av_read_frame(in, packet) >= 0) {
-        if (packet->stream_index == vi) {
-            avcodec_send_packet(dec, packet);
-            got = avcodec_receive_frame(dec, frame) == 0;
-        }
-        av_packet_unref(packet);
-    }
-    if (!got) {
-        avcodec_send_packet(dec, nullptr);
-        got = avcodec_receive_frame(dec, frame) == 0;
-    }
+    bench::BareFirstFrame decoded(source, false);
+    const AVFrame* frame = decoded.frame();
     SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), 800,
                                      450, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     std::vector<uint8_t> pixels(800 * 450 * 4);
@@ -206,10 +187,6 @@ void bareFirstFrame(const std::string& source) {
     sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
     benchmark::DoNotOptimize(pixels.data());
     sws_freeContext(sws);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&dec);
-    avformat_close_input(&in);
 }
 
 void report(benchmark::State& state, double app, double base) {

@@ -238,8 +238,32 @@ void VHPhotoBrowser::cancelEditImageWithParams(const EditorParams& params) {
 }
 
 void VHPhotoBrowser::DeleteThisImage(int index) {
-    // No control offers deleting; an index out of range changes nothing.
-    (void)index;
+    if (!needUserEdit_ || !validIndex(index)) {
+        return;
+    }
+    const VHPhotoPtr gone = (*photos_)[std::size_t(index)];
+    photos_->erase(photos_->begin() + index);
+    for (std::size_t i = 0; i < photos_->size(); ++i) {
+        (*photos_)[i]->index = int(i);
+        (*photos_)[i]->firstShow = false;
+    }
+    if (handleDeletePhotoEvent_) handleDeletePhotoEvent_(gone);
+    if (photos_->empty()) {
+        closeSteps();
+        return;
+    }
+    // The pages after the deleted one move down by one: lay them out anew.
+    for (const auto& page : visible_) page->removeFromSuperview();
+    visible_.clear();
+    reusable_.clear();
+    currentPhotoIndex_ = std::min(unsigned(index), unsigned(photos_->size() - 1));
+    if (pager_) {
+        const double W = pager_->bounds().width();
+        pager_->setContentSize({W * double(photos_->size()), 0});
+        pager_->setContentOffset({W * currentPhotoIndex_, 0});
+        showPhotos();
+    }
+    if (toolbar_) toolbar_->setCurrentPhotoIndex(currentPhotoIndex_);
 }
 
 }  // namespace photos

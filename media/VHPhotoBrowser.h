@@ -5,7 +5,8 @@
 // pinch, and closes onto the thumbnail on a single tap or at once on back.
 // With editing allowed, "编辑" opens the annotation editor on the current
 // picture; the result replaces the picture here and in the opener's
-// thumbnail.
+// thumbnail. "删除" (with editing allowed) takes the current picture out of
+// the list and tells the opener, whose slot holds it.
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,10 @@ class VHPhotoBrowser : public ui::ViewController,
     void setPhotos(VHPhotoList photos);
     void setHandleHiddenVHPhotoBrowserEvent(std::function<void(bool)> block) {
         handleHiddenVHPhotoBrowserEvent_ = std::move(block);
+    }
+    // Called with each photo the user deleted, after it left the list.
+    void setHandleDeletePhotoEvent(std::function<void(const VHPhotoPtr&)> block) {
+        handleDeletePhotoEvent_ = std::move(block);
     }
     // Over the screen on top, as its child.
     void show();
@@ -83,6 +88,7 @@ class VHPhotoBrowser : public ui::ViewController,
     unsigned currentPhotoIndex_ = 0;
     bool needUserEdit_ = false;
     std::function<void(bool)> handleHiddenVHPhotoBrowserEvent_;
+    std::function<void(const VHPhotoPtr&)> handleDeletePhotoEvent_;
     std::shared_ptr<ui::ScrollView> pager_;
     std::vector<std::shared_ptr<VHPhotoView>> visible_;
     std::vector<std::shared_ptr<VHPhotoView>> reusable_;

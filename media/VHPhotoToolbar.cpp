@@ -55,6 +55,13 @@ void VHPhotoToolbar::setPhotos(VHPhotoList photos) {
         editButton_->addAction(ui::ControlEvent::TouchUpInside,
                                [this](ui::Control&) { editImageAction(); });
         addSubview(editButton_);
+        deleteButton_ = std::make_shared<ui::Button>(ui::Rect{b.width() - 110, 0, 50, b.height()});
+        deleteButton_->setTitle("删除");
+        deleteButton_->titleLabel()->setFont(ui::Font::system(15));
+        deleteButton_->setTitleColor(ui::Color(48 / 255.0, 196 / 255.0, 144 / 255.0, 1));
+        deleteButton_->addAction(ui::ControlEvent::TouchUpInside,
+                                 [this](ui::Control&) { deleteImageAction(); });
+        addSubview(deleteButton_);
     }
 }
 
@@ -70,6 +77,12 @@ void VHPhotoToolbar::setCurrentPhotoIndex(unsigned index) {
 void VHPhotoToolbar::editImageAction() {
     if (delegate_) {
         delegate_->EditThisImage(int(currentPhotoIndex_));
+    }
+}
+
+void VHPhotoToolbar::deleteImageAction() {
+    if (delegate_) {
+        delegate_->DeleteThisImage(int(currentPhotoIndex_));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The photo browser's top bar: back, the position ("%d / %d") with several
-// photos or the title "图片预览" with one, and "编辑" when the opener allows
-// editing.
+// photos or the title "图片预览" with one, and "编辑" and "删除" when the
+// opener allows editing.
 
 #include <memory>
 
@@ -36,7 +36,9 @@ class VHPhotoToolbar : public ui::View {
     ui::Label* titleLabel() const { return titleLabel_.get(); }
     ui::Label* indexLabel() const { return indexLabel_.get(); }
     ui::Button* editButton() const { return editButton_.get(); }
+    ui::Button* deleteButton() const { return deleteButton_.get(); }
     void editImageAction();
+    void deleteImageAction();
 
     void layoutSubviews() override;
 
@@ -49,6 +51,7 @@ class VHPhotoToolbar : public ui::View {
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Label> indexLabel_;
     std::shared_ptr<ui::Button> editButton_;
+    std::shared_ptr<ui::Button> deleteButton_;
 };
 
 }  // namespace photos

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Pasteboard.h"
 #include "shell/AppDelegate.h"
+#include "shell/EngineRooms.h"
 #include "shell/HintViews.h"
 #include "store/contacts/DBAction.h"
 #include "store/messages/IMDBAction.h"
@@ -104,14 +105,8 @@ class AppExpertHost : public experts::ExpertScreenHost,
                          SaveReply reply) override {
         JsonRpcMethods::instance().TDJsonSaveExpertRoomId(groupId, user, dic, std::move(reply));
     }
-    void leaveRoom(const std::string& room) override {
-        if (auto* rooms = roomOperations())
-            rooms->leaveRoom(room);
-    }
-    void joinRoom(const std::string& room) override {
-        if (auto* rooms = roomOperations())
-            rooms->joinRoom(room);
-    }
+    void leaveRoom(const std::string& room) override { leaveEngineRoom(room); }
+    void joinRoom(const std::string& room) override { joinEngineRoom(room); }
     void showWaiting(const std::string& text) override {
         if (auto prompts = app_.userPrompts())
             prompts->appWaitingStart(text);
@@ -162,13 +157,6 @@ class AppExpertHost : public experts::ExpertScreenHost,
     }
 
   private:
-    static messaging::rooms::RoomOperations* roomOperations() {
-        auto engine = messaging::XMPPDelegate::instance();
-        auto* themes = engine ? dynamic_cast<messaging::AppEngineExtensions*>(&engine->extensions())
-                              : nullptr;
-        return themes ? &themes->roomOperations() : nullptr;
-    }
-
     MySingleton& app_;
     std::shared_ptr<DBAction> contacts_;
     std::shared_ptr<IMDBAction> messages_;

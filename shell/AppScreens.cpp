@@ -22,6 +22,8 @@
 #include "store/messages/IMDBAction.h"
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
+#include "questions/ask/TDAskQuestionViewController.h"
+#include "shell/AppAskSubmitter.h"
 
 namespace {
 
@@ -141,7 +143,13 @@ class StandardScreens final : public AppScreens {
             };
         };
         home::HomeRoutes routes;
-        routes.makeAskQuestion = placeholder("TDAskQuestionViewController", "提问题");
+        routes.makeAskQuestion = [app]() -> std::shared_ptr<ui::ViewController> {
+            questions::AskQuestionContext ask;
+            ask.app = app;
+            ask.submitter = shell::makeAskSubmitter(*app);
+            ask.openChat = shell::openQuestionChat;
+            return std::make_shared<questions::TDAskQuestionViewController>(std::move(ask));
+        };
         routes.makeFindExpert = [closable]() -> std::shared_ptr<ui::ViewController> {
             auto self = std::make_shared<std::weak_ptr<ui::ViewController>>();
             shell::ExpertScreenRoutes expertRoutes;
@@ -284,6 +292,24 @@ class StandardScreens final : public AppScreens {
 };
 
 }  // namespace
+
+namespace shell {
+
+void openQuestionChat(const IMChatOpening& chat) {
+    AppDelegate* app = AppDelegate::getAppDelegate();
+    if (!app)
+        return;
+    app->setSelectedBar(2);
+    const auto tabs = app->getTabbarViewControllers();
+    auto* nav = tabs.size() > 2 ? dynamic_cast<ui::NavigationController*>(tabs[2].get()) : nullptr;
+    auto screen = app->makeChatScreen(chat);
+    if (!nav || !screen)
+        return;
+    nav->popToRootViewController(false);
+    nav->pushViewController(std::move(screen), true);
+}
+
+}  // namespace shell
 
 std::shared_ptr<AppScreens> AppScreens::standard(IMListViewController::Dependencies lists) {
     return std::make_shared<StandardScreens>(std::move(lists));

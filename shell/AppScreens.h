@@ -61,3 +61,11 @@ class AppScreens {
     // with `lists` (the shared store and services by default).
     static std::shared_ptr<AppScreens> standard(IMListViewController::Dependencies lists = {});
 };
+
+namespace shell {
+
+// A new question's chat, on the questions tab above its list (the ask
+// screen opens it once it has closed).
+void openQuestionChat(const IMChatOpening& chat);
+
+}  // namespace shell

@@ -79,7 +79,28 @@ Result<av::Input> openInput(const std::string& url, AVIOContext* io = nullptr) {
     return input;
 }
 
-Result<av::Codec> openDecoder(const AVStream* stream) {
+// The largest reduction the decoder can make while it decodes (MPEG-4 Part 2,
+// MPEG-1/2, JPEG frames) whose picture still covers a box of boxW x boxH,
+// either way round; 0 without a box.
+int reductionCovering(const AVStream* stream, const AVCodec* codec, int boxW, int boxH) {
+    const int w = stream->codecpar->width;
+    const int h = stream->codecpar->height;
+    if (boxW <= 0 || boxH <= 0 || w <= 0 || h <= 0)
+        return 0;
+    // The box of the stored picture; the turn does not change the scale.
+    const double scale = std::min({1.0, static_cast<double>(std::max(boxW, boxH)) / std::max(w, h),
+                                   static_cast<double>(std::min(boxW, boxH)) / std::min(w, h)});
+    const int needW = static_cast<int>(std::ceil(w * scale));
+    const int needH = static_cast<int>(std::ceil(h * scale));
+    int reduction = 0;
+    while (reduction < codec->max_lowres && (w >> (reduction + 1)) >= needW &&
+           (h >> (reduction + 1)) >= needH)
+        ++reduction;
+    return reduction;
+}
+
+// With a box, the decoder reduces the picture as far as the box allows.
+Result<av::Codec> openDecoder(const AVStream* stream, int boxW = 0, int boxH = 0) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return Status::error("no decoder for the stream");
@@ -88,13 +109,15 @@ Result<av::Codec> openDecoder(const AVStream* stream) {
     if (rc < 0)
         return avError("bad stream parameters", rc);
     ctx->pkt_timebase = stream->time_base;
+    ctx->lowres = reductionCovering(stream, codec, boxW, boxH);
     rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0)
         return avError("cannot open the decoder", rc);
     return ctx;
 }
 
-Result<Opened> openVideo(const std::string& url, AVIOContext* io = nullptr) {
+Result<Opened> openVideo(const std::string& url, AVIOContext* io = nullptr, int boxW = 0,
+                         int boxH = 0) {
     auto input = openInput(url, io);
     if (!input)
         return input.status();
@@ -105,7 +128,7 @@ Result<Opened> openVideo(const std::string& url, AVIOContext* io = nullptr) {
     if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0 ||
         stream->codecpar->width > kMaxSide || stream->codecpar->height > kMaxSide)
         return Status::error("the video's size is out of range");
-    auto decoder = openDecoder(stream);
+    auto decoder = openDecoder(stream, boxW, boxH);
     if (!decoder)
         return decoder.status();
     return Opened{std::move(input).value(), stream, std::move(decoder).value()};
@@ -169,8 +192,12 @@ media::Image rotate(const media::Image& image, int degrees) {
 
 // The frame as a picture of `w` x `h` pixels.
 Result<media::Image> toImage(const AVFrame* frame, int w, int h) {
+    // Scaling takes the fast filter (stills and playback shrink by less than
+    // half after the decoder's own reduction); a same-size conversion keeps
+    // the exact one.
+    const int filter = w == frame->width && h == frame->height ? SWS_BILINEAR : SWS_FAST_BILINEAR;
     av::Sws sws(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                               w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                               w, h, AV_PIX_FMT_BGRA, filter, nullptr, nullptr, nullptr));
     if (!sws)
         return Status::error("cannot convert the video's pixels");
     media::Bitmap bitmap(w, h);
@@ -217,7 +244,7 @@ Result<VideoInfo> probe(const std::string& url) {
 }
 
 Result<media::Image> firstFrame(const std::string& url, int maxWidth, int maxHeight) {
-    auto opened = openVideo(url);
+    auto opened = openVideo(url, nullptr, maxWidth, maxHeight);
     if (!opened)
         return opened.status();
     auto frame = av::frame();

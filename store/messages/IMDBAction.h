@@ -30,6 +30,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/MySingletonTDQuestion.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
 #include "store/messages/Database.h"
@@ -41,9 +42,8 @@
 inline constexpr std::string_view kRoomJidOfChat = "XMPP_MODE_IS_CHAT";
 inline constexpr std::string_view kRoomJidOfGroupSend = "XMPP_MODE_IS_GS";
 // Room-id prefixes and ids that choose the unread sums (owned by the
-// question, short-process and project subsystems).
-inline constexpr std::string_view kQueRoomIDPreStr = "dorva_1";
-inline constexpr std::string_view kTDNoticeRoomIDPreStr = "dorva_t1_900";
+// question, short-process and project subsystems; the question ones come
+// from the services singleton's question theme).
 inline constexpr std::string_view kShortProRoomIDPreStr = "dorva_0";
 inline constexpr std::string_view kBusinessItemRoomIDStr = "dorva_7_";
 inline constexpr std::string_view kICTRoomIDPreStr = "dorva_5_";

@@ -942,6 +942,64 @@ void questionChatPictures(const fs::path& images) {
     });
 }
 
+// The ask screen: the empty slot's "add" picture, the slot's delete mark,
+// the video mark on a video's thumbnail, and the urgent mark chosen
+// ("TDAskUrgentStatus") and allowed but not chosen ("TDAskAuthorizeUrgent").
+void askPictures(const fs::path& images) {
+    png(images, "TDAskAddImageDefautl", 52, 52, [](cairo_t* cr) {
+        roundedRect(cr, 1, 1, 50, 50, 6);
+        setColour(cr, hex(0xF7F7F7));
+        cairo_fill_preserve(cr);
+        const double dash[] = {4, 3};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_set_line_width(cr, 1.2);
+        setColour(cr, hex(0xBDBDBD));
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_set_line_width(cr, 2.5);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_move_to(cr, 26, 16);
+        cairo_line_to(cr, 26, 36);
+        cairo_move_to(cr, 16, 26);
+        cairo_line_to(cr, 36, 26);
+        cairo_stroke(cr);
+    });
+    png(images, "TDAskDeleteSlot", 20, 20, [](cairo_t* cr) {
+        cairo_arc(cr, 10, 10, 8, 0, 2 * M_PI);
+        setColour(cr, hex(0xE5484D));
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 1.8);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_move_to(cr, 7, 7);
+        cairo_line_to(cr, 13, 13);
+        cairo_move_to(cr, 13, 7);
+        cairo_line_to(cr, 7, 13);
+        cairo_stroke(cr);
+    });
+    png(images, "TDAskVideoMark", 24, 24, [](cairo_t* cr) {
+        cairo_arc(cr, 12, 12, 11, 0, 2 * M_PI);
+        setColour(cr, hex(0x000000, 0.45));
+        cairo_fill(cr);
+        cairo_move_to(cr, 9.5, 7);
+        cairo_line_to(cr, 17, 12);
+        cairo_line_to(cr, 9.5, 17);
+        cairo_close_path(cr);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_fill(cr);
+    });
+    for (const auto& [name, colour] :
+         {std::pair<const char*, unsigned>{"TDAskUrgentStatus", 0xE5484D},
+          std::pair<const char*, unsigned>{"TDAskAuthorizeUrgent", 0xB0B0B5}}) {
+        png(images, name, 24, 24, [colour = colour](cairo_t* cr) {
+            cairo_arc(cr, 12, 12, 11, 0, 2 * M_PI);
+            setColour(cr, hex(colour));
+            cairo_fill(cr);
+            centredText(cr, "急", 13, true, hex(0xFFFFFF), 12, 12);
+        });
+    }
+}
+
 int main(int argc, char** argv) {
     // The account screens keep their pictures in their own folder.
     if (argc == 3 && std::string_view(argv[1]) == "--account") {
@@ -1184,6 +1242,7 @@ int main(int argc, char** argv) {
 
     chatPicturePictures(images);
     medalPictures(images);
+    askPictures(images);
     // Locations: the map's pin, and the map thumbnail of a location row (a
     // piece of street grid with the pin in the middle).
     png(images, "located", 28, 40, [](cairo_t* cr) {

@@ -69,44 +69,9 @@ ChatVoice::~ChatVoice() {
 }
 
 void ChatVoice::createRecorderView(ui::View& root) {
-    overlay_ = std::make_shared<ui::View>(ui::Rect{0, 0, 150, 170});
-    overlay_->setBackgroundColor(ui::Color::black());
-    overlay_->setCenter({160, 180});
-    overlay_->setHidden(true);
-    overlay_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin |
-                                  ui::Autoresizing::FlexibleTopMargin | ui::Autoresizing::FlexibleBottomMargin);
-    auto background = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 150, 130});
-    background->setImage(picture("IM-Mic_BG.png"));
-    levelBar_ = std::make_shared<ui::View>(ui::Rect{0, 120, 150, 0});
-    levelBar_->setBackgroundColor(ui::Color::red());
-    levelBar_->setTag(kLevelBarTag);
-    background->addSubview(levelBar_);
-    auto foreground = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 150, 130});
-    foreground->setImage(picture("IM-Mic_FG.png"));
-    background->addSubview(foreground);
-    overlay_->addSubview(background);
-    progress_ = std::make_shared<ui::ProgressView>(ui::Rect{10, 150, 130, 20});
-    progress_->setTag(kProgressTag);
-    overlay_->addSubview(progress_);
-    auto label = [](ui::Rect frame, std::string text) {
-        auto l = std::make_shared<ui::Label>(frame);
-        l->setText(std::move(text));
-        l->setTextColor(ui::Color::white());
-        l->setBackgroundColor(ui::Color::clear());
-        l->setFont(ui::Font::boldSystem(14));
-        return l;
-    };
-    overlay_->addSubview(label({118, 130, 30, 20}, "60\""));
-    standIn_ = label({0, -22, 150, 18}, "无麦克风，录入示例声音");
-    standIn_->setFont(ui::Font::system(11));
-    standIn_->setTextAlignment(ui::TextAlignment::Center);
-    standIn_->setBackgroundColor(ui::Color::rgb255(0, 0, 0, 0.6));
-    standIn_->setHidden(true);
-    overlay_->addSubview(standIn_);
-    seconds_ = label({13, 130, 30, 20}, "0\"");
-    seconds_->setTag(kSecondsTag);
-    overlay_->addSubview(seconds_);
-    root.addSubview(overlay_);
+    overlay_ = std::make_unique<VoiceRecorderOverlay>();
+    overlay_->view()->setCenter({160, 180});
+    root.addSubview(overlay_->view());
 }
 
 // --- Recording ---
@@ -128,16 +93,11 @@ void ChatVoice::onClickBtnSpeak() {
 }
 
 bool ChatVoice::startAudioSession() {
-    auto& session = av::AudioSession::shared();
-    if (auto s = session.setCategory(av::AudioSession::Category::PlayAndRecord); !s) {
-        trace("=== audio session: " + s.message());
-        return false;
-    }
-    if (auto s = session.setActive(true); !s) {
-        trace("=== audio session: " + s.message());
-        return false;
-    }
-    return session.inputAvailable();
+    std::string why;
+    const bool ready = activateRecordingSession(&why);
+    if (!why.empty())
+        trace("=== audio session: " + why);
+    return ready;
 }
 
 bool ChatVoice::record() {
@@ -162,19 +122,9 @@ bool ChatVoice::record() {
         return false;
     }
     recording_ = true;
-    // Without a microphone the recorder hears the stand-in clip; the overlay says so.
-    if (standIn_)
-        standIn_->setHidden(recorder->inputName() == "microphone");
-    if (seconds_)
-        seconds_->setText("0\"");
-    if (progress_)
-        progress_->setProgress(0);
     imTimerNum_ = 0;
-    if (overlay_) {
-        overlay_->setHidden(false);
-        if (auto* parent = overlay_->superview())
-            parent->bringSubviewToFront(overlay_.get());
-    }
+    if (overlay_)
+        overlay_->begin(recorder->inputName() == "microphone");
     invalidateTimer();
     imTimer_ = foundation::Timer::scheduled(kMeterInterval, true, [this, alive](foundation::Timer&) {
         if (!alive.expired())
@@ -187,14 +137,9 @@ void ChatVoice::updateMeters() {
     if (!imRecorder_ || !recording_)
         return;
     imRecorder_->updateMeters();
-    const double a = std::pow(10.0, 0.05 * imRecorder_->peakPowerForChannel(0));
     imTimerNum_ = static_cast<int>(imRecorder_->currentTime());
-    if (levelBar_)
-        levelBar_->setFrame({0, std::floor(120 - 100 * a), 150, std::floor(100 * a) - 1});
-    if (seconds_)
-        seconds_->setText(std::to_string(imTimerNum_) + "\"");
-    if (progress_)
-        progress_->setProgress(imTimerNum_ / 60.0);
+    if (overlay_)
+        overlay_->update(imRecorder_->peakPowerForChannel(0), imTimerNum_, kMaxSeconds);
     if (imTimerNum_ >= kMaxSeconds) {
         trace("=== recording reached 60 s");
         onClickBtnSpeakOver();
@@ -206,7 +151,7 @@ void ChatVoice::btnTouchUpInsideAndOutside() {
         return;  // a release after the 60 s stop, or without a recording
     recording_ = false;
     if (overlay_)
-        overlay_->setHidden(true);
+        overlay_->end();
     invalidateTimer();
     if (imRecorder_)
         imRecorder_->stop();

@@ -17,6 +17,7 @@
 
 #include "chat/screen/core/ChatConversation.h"
 #include "chat/screen/core/ChatFileTransfer.h"
+#include "chat/screen/core/VoiceRecorderOverlay.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "store/messages/MessageInfo.h"
@@ -68,9 +69,9 @@ struct ChatVoiceParts {
 class ChatVoice {
   public:
     // Tags of the recording overlay.
-    static constexpr int kLevelBarTag = 1501;
-    static constexpr int kProgressTag = 1502;
-    static constexpr int kSecondsTag = 1503;
+    static constexpr int kLevelBarTag = VoiceRecorderOverlay::kLevelBarTag;
+    static constexpr int kProgressTag = VoiceRecorderOverlay::kProgressTag;
+    static constexpr int kSecondsTag = VoiceRecorderOverlay::kSecondsTag;
     static constexpr int kNoInputAlertTag = 1701;
     static constexpr int kRecorderAlertTag = 1702;
     static constexpr int kMaxSeconds = 60;
@@ -85,7 +86,7 @@ class ChatVoice {
 
     // The recording overlay, centred at (160, 180) of the screen's view.
     void createRecorderView(ui::View& root);
-    ui::View* recorderView() const { return overlay_.get(); }
+    ui::View* recorderView() const { return overlay_ ? overlay_->view().get() : nullptr; }
 
     // --- Recording ---
     void onClickBtnSpeak();
@@ -133,11 +134,7 @@ class ChatVoice {
     std::string imPlayTag_ = kNotPlayRecorder;
     int imXLB_ = 0;
     bool recording_ = false;
-    std::shared_ptr<ui::View> overlay_;
-    std::shared_ptr<ui::View> levelBar_;
-    std::shared_ptr<ui::ProgressView> progress_;
-    std::shared_ptr<ui::Label> seconds_;
-    std::shared_ptr<ui::Label> standIn_;
+    std::unique_ptr<VoiceRecorderOverlay> overlay_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,330 @@
+#include "questions/ask/TDAskQuestionViewController.h"
+
+#include "app/MySingleton.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "questions/ask/AskPrompts.h"
+#include "questions/ask/TDAudioView.h"
+#include "ui/controls/NavigationBarStyle.h"
+
+namespace questions {
+
+using foundation::Json;
+
+namespace {
+
+constexpr double kTextHeight = 200;
+constexpr double kTabHeight = 40;
+constexpr double kPanelHeight = 110;
+constexpr double kUrgentHeight = 50;
+const ui::Color kSelectedTab = ui::Color::rgb255(19, 171, 118);
+const ui::Color kOtherTab = ui::Color(0.4, 0.4, 0.4, 1);
+const ui::Color kLine = ui::Color::rgb255(224, 224, 224);
+
+AskPicture inMemory(media::Image image) {
+    AskPicture picture;
+    picture.image = std::move(image);
+    return picture;
+}
+
+}  // namespace
+
+TDAskQuestionViewController::TDAskQuestionViewController(AskQuestionContext context)
+    : context_(std::move(context)) {
+    // The form lies below the bar, which would otherwise cover its text.
+    setExtendsUnderTopBar(false);
+    if (!context_.app)
+        context_.app = &MySingleton::instance();
+    if (!context_.center)
+        context_.center = &foundation::NotificationCenter::defaultCenter();
+    if (!context_.server)
+        context_.server = AskServer::jsonRpc();
+}
+
+TDAskQuestionViewController::~TDAskQuestionViewController() {
+    if (urgentView_)
+        urgentView_->freeUrgentView();
+}
+
+void TDAskQuestionViewController::loadView() {
+    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 504});
+    root->setBackgroundColor(ui::Color::rgb255(242, 242, 242));
+    setView(root);
+}
+
+void TDAskQuestionViewController::viewDidLoad() {
+    foundation::UserDefaults& defaults = context_.app->userDefaults();
+    defaults.set(kCanOpenSystemIdKey, std::string());
+    defaults.set(kCanOpenPhoneNoKey, std::string());
+    initWithView();
+    chooseShowAlert();
+}
+
+void TDAskQuestionViewController::viewDidDisappear(bool animated) {
+    ui::ViewController::viewDidDisappear(animated);
+    context_.center->removeObserver(this);
+}
+
+void TDAskQuestionViewController::initWithView() {
+    setTitle(foundation::localizedString(texts_.title));
+    if (auto* nav = navigationController())
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<TDAskQuestionViewController>(weak.lock()); };
+    navstyle::setLeftBarButtonItem(
+        navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [self] {
+            if (auto s = self())
+                s->backAction();
+        },
+        20, 20);
+
+    const double W = view()->bounds().width();
+    tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, W, kTextHeight});
+    tableView_->setDataSource(this);
+    tableView_->setDelegate(this);
+    tableView_->setBackgroundColor(ui::Color::white());
+    textView_ = std::make_shared<ui::TextView>(ui::Rect{0, 0, W, kTextHeight});
+    textView_->setFont(ui::Font::system(16));
+    textView_->setPlaceholder(foundation::localizedString(texts_.placeholder));
+    textView_->setPlaceholderColor(ui::Color::lightGray());
+    tableView_->setTableHeaderView(textView_);
+    view()->addSubview(tableView_);
+
+    auto rightBtn = std::make_shared<ui::Button>(ui::Rect{0, 0, 50, 30});
+    rightBtn->setTitle(foundation::localizedString("提交"));
+    rightBtn->titleLabel()->setFont(ui::Font::system(16));
+    // White: the phone's green title was made for its dark bar, on our green
+    // bar it would not be read.
+    rightBtn->setTitleColor(ui::Color::white());
+    rightBtn->setTitleColor(ui::Color::rgb255(200, 240, 225), ui::ControlState::Highlighted);
+    rightBtn->addAction(ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
+        if (auto s = self())
+            s->commitQueAction();
+    });
+    navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(rightBtn));
+
+    // The tabs over the one panel area.
+    static const char* const kTabTitles[kTabCount] = {"图片/视频", "语音", "扫码"};
+    const double tabsTop = kTextHeight + 10;
+    auto tabs = std::make_shared<ui::View>(ui::Rect{0, tabsTop, W, kTabHeight});
+    tabs->setBackgroundColor(ui::Color::white());
+    for (int i = 0; i < kTabCount; ++i) {
+        const ui::Rect frame{i * W / kTabCount, 0, W / kTabCount, kTabHeight};
+        tabLabels_[i] = std::make_shared<ui::Label>(frame);
+        tabLabels_[i]->setText(foundation::localizedString(kTabTitles[i]));
+        tabLabels_[i]->setFont(ui::Font::system(15));
+        tabLabels_[i]->setTextAlignment(ui::TextAlignment::Center);
+        tabs->addSubview(tabLabels_[i]);
+        auto tap = std::make_shared<ui::Button>(frame);
+        tap->addAction(ui::ControlEvent::TouchUpInside, [self, i](ui::Control&) {
+            if (auto s = self())
+                s->selectTab(static_cast<Tab>(i));
+        });
+        tabs->addSubview(tap);
+    }
+    auto line = std::make_shared<ui::View>(ui::Rect{0, kTabHeight - 1, W, 1});
+    line->setBackgroundColor(kLine);
+    tabs->addSubview(line);
+    view()->addSubview(tabs);
+
+    showContentView_ =
+        std::make_shared<ui::View>(ui::Rect{0, tabsTop + kTabHeight, W, kPanelHeight});
+    showContentView_->setBackgroundColor(ui::Color::white());
+    view()->addSubview(showContentView_);
+
+    urgentContentView_ = std::make_shared<ui::View>(
+        ui::Rect{0, showContentView_->frame().maxY() + 10, W, kUrgentHeight});
+    view()->addSubview(urgentContentView_);
+    urgentView_ = std::make_shared<TDAskQueUrgentView>(context_.server);
+    urgentView_->initWithBySupView(*urgentContentView_, this);
+
+    imageCell_ = std::make_shared<TDAskQueImageCell>();
+    imageCell_->setNeedUserEdit(true);
+    imageCell_->initWithQueImageCellBySupView(*showContentView_, this, context_.center);
+    TDRecord::Parts recorder;
+    recorder.app = context_.app;
+    recorder.center = context_.center;
+    recorder.alert = context_.recorderAlert;
+    audioCell_ = std::make_shared<TDAskQueAudioCell>(recorder);
+    audioCell_->initWithQueAudioCellBySupView(*showContentView_, this);
+    scanCell_ = std::make_shared<TDAskQueScanCell>();
+    scanCell_->initWithQueScanCellBySupView(*showContentView_, this);
+    selectTab(kPicturesTab);
+}
+
+void TDAskQuestionViewController::selectTab(Tab tab) {
+    selected_ = tab;
+    imageCell_->setHidden(tab != kPicturesTab);
+    audioCell_->setHidden(tab != kVoiceTab);
+    scanCell_->setHidden(tab != kScanTab);
+    for (int i = 0; i < kTabCount; ++i)
+        tabLabels_[i]->setTextColor(i == tab ? kSelectedTab : kOtherTab);
+}
+
+void TDAskQuestionViewController::chooseShowAlert() {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    context_.server->weekFirstQuestion(
+        context_.app->getUserMobile(), [weak](const Json& reply, const foundation::Status& error) {
+            auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock());
+            if (!s)
+                return;
+            if (!error) {
+                s->showAlertViewByTitle(foundation::localizedString("温馨提示"),
+                                        foundation::localizedString("连接失败，请检查你的网络设置。"));
+            } else if (!reply.is_object()) {
+                s->showAlertViewByTitle(
+                    foundation::localizedString("温馨提示"),
+                    foundation::localizedString("当前服务器繁忙或网络异常,请稍后再试!"));
+            } else if (foundation::jsonMemberInteger(reply, "flag").value_or(0) == 0) {
+                s->showAlertViewByTitle(foundation::localizedString("提示"),
+                                        foundation::jsonMemberTextOr(reply, "tips", ""));
+            }
+        });
+}
+
+void TDAskQuestionViewController::showAlertViewByTitle(const std::string& title,
+                                                       const std::string& message) {
+    AlertRequest alert;
+    alert.title = title;
+    alert.message = message;
+    alert.cancelButton = foundation::localizedString("确定");
+    if (auto prompts = context_.app->userPrompts())
+        prompts->showAlert(alert, nullptr);
+}
+
+AskForm TDAskQuestionViewController::buildForm() const {
+    AskForm form;
+    form.description = textView_->text();
+    for (media::Image& picture : imageCell_->getSelectImageList())
+        form.pictures.push_back(inMemory(std::move(picture)));
+    form.videos = imageCell_->getSelectVideoLocalURLList();
+    form.voiceClips = audioCell_->getAskQueAudioFilePathList();
+    form.scanTexts = scanCell_->getScanTextList();
+    for (media::Image& picture : scanCell_->getScanImageList())
+        form.scanPictures.push_back(inMemory(std::move(picture)));
+    form.urgent = urgentView_ && urgentView_->getUrgentStatus() == "Y";
+    return form;
+}
+
+void TDAskQuestionViewController::commitQueAction() {
+    if (submitting_)
+        return;
+    if (textView_->text().empty()) {
+        showAskHint(*context_.app, foundation::localizedString(texts_.emptyText));
+        return;
+    }
+    textView_->resignFirstResponder();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    askToConfirm(*context_.app, "", foundation::localizedString(texts_.confirmation),
+                 foundation::localizedString("取消"), foundation::localizedString("确定"),
+                 [weak](int index) {
+                     auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock());
+                     if (s && index == 1)
+                         s->publishQuestion();
+                 });
+}
+
+void TDAskQuestionViewController::publishQuestion() {
+    if (submitting_)
+        return;
+    if (!context_.submitter) {
+        showAskHint(*context_.app,
+                    foundation::localizedString("问题提交失败，请稍后再试，或联系系统管理人员。"));
+        return;
+    }
+    submitting_ = true;
+    context_.center->post(kModifyIsStopMusicNotice);
+    if (auto prompts = context_.app->userPrompts())
+        prompts->appWaitingStart(foundation::localizedString("请稍后..."));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto prompts = context_.app->userPrompts();
+    context_.submitter->submitQuestion(buildForm(), [weak, prompts](const AskOutcome& outcome) {
+        // The waiting view is the window's: it goes even when the form went.
+        if (prompts)
+            prompts->appWaitingEnd();
+        if (auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock()))
+            s->submitted(outcome);
+    });
+}
+
+void TDAskQuestionViewController::submitted(const AskOutcome& outcome) {
+    submitting_ = false;
+    if (!outcome.ok) {
+        if (!outcome.message.empty())
+            showAskHint(*context_.app, outcome.message);
+        return;
+    }
+    IMChatOpening chat;
+    chat.imMode = "room";
+    chat.imJID = outcome.roomId;
+    chat.queId = outcome.questionId;
+    chat.isShowQuestionMsg = true;
+    chat.imViewType = IMChatOpening::kExpertGroup;
+    chat.myAvatar = context_.app->getYouAvatar();
+    const std::string asker = context_.app->nameFromDBMobile(context_.app->getUserMobile());
+    chat.otherName = asker + "[" + outcome.serialNo + "]";
+    chat.listQueInfo = {{"asker", asker},
+                        {"serial_no", outcome.serialNo},
+                        {"question_id", outcome.questionId}};
+    auto open = context_.openChat;
+    closeForm([open, chat] {
+        if (open)
+            open(chat);
+    });
+}
+
+void TDAskQuestionViewController::closeForm(std::function<void()> then) {
+    textView_->resignFirstResponder();
+    if (urgentView_)
+        urgentView_->freeUrgentView();
+    ui::ViewController* presented = navigationController();
+    if (!presented)
+        presented = this;
+    if (presented->presentingViewController())
+        presented->dismissViewController(true, std::move(then));
+    else if (then)
+        then();
+}
+
+void TDAskQuestionViewController::backAction() {
+    if (submitting_)
+        return;
+    context_.center->post(kModifyIsStopMusicNotice);
+    // The recordings, pictures and exports of this form go with it.
+    context_.app->removeAllFolderFileAtPath(context_.app->getTDTmpFileDocument());
+    closeForm(nullptr);
+}
+
+void TDAskQuestionViewController::performSubViewsActionByInfo(const Json& info) {
+    if (foundation::jsonMemberTextOr(info, "actionType", "") == "HiddenStatusBar")
+        hiddenStatusBar(foundation::jsonMemberTextOr(info, "value", "") == "YES");
+}
+
+void TDAskQuestionViewController::hiddenStatusBar(bool hidden) {
+    isHiddenStatusBar_ = hidden;
+    ui::Screen::main().setStatusBarHidden(hidden);
+    if (auto* nav = navigationController())
+        nav->setNavigationBarHidden(hidden, !hidden);
+}
+
+int TDAskQuestionViewController::numberOfRows(ui::TableView&, int) {
+    return 0;
+}
+
+std::shared_ptr<ui::TableViewCell> TDAskQuestionViewController::cellForRow(ui::TableView&,
+                                                                           const ui::IndexPath&) {
+    return nullptr;
+}
+
+void TDAskQuestionViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
+    textView_->resignFirstResponder();
+}
+
+}  // namespace questions
