@@ -9,6 +9,7 @@
 #include "media/VHPhotoBrowser.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ShownActionSheet.h"
 #include "questions/ask/AskPanelHost.h"
 #include "questions/ask/TDAskQueImageCell.h"
 #include "questions/ask/TDAskQueScanCell.h"
@@ -119,7 +120,13 @@ TEST_F(ImageSlotsTest, AnEmptySlotOpensTheChooserAFullRowOffersNone) {
     cell->slotAt(0).target->sendActions(ui::ControlEvent::TouchUpInside);
     ASSERT_NE(cell->showSysImagePicker(), nullptr);
     EXPECT_TRUE(cell->showSysImagePicker()->hasCompletion());
-    cell->showSysImagePicker()->choose(2);  // cancelled: nothing
+    // Cancelled through the sheet itself, as a user would: nothing, and
+    // the sheet goes away with its handler.
+    ui::ActionSheet* sheet = ui::testing::shownActionSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(ui::testing::clickActionSheetButton(*sheet, "No"));
+    ui.advance(1);
+    EXPECT_EQ(ui::testing::shownActionSheet(), nullptr);
 
     const auto p = picture(0xFF112233u);
     for (int i = 0; i < 5; ++i)
