@@ -1085,7 +1085,13 @@ TEST_F(MediaOnStack, AVideoWhoseFilmUploadWasCutIsResentUploadingOnlyTheFilm) {
     ASSERT_TRUE(pumpUntil([&] { return a->statusOf(id) == "4"; }));
     foundation::work_tracker::waitIdle();
     ui.advance(1);
-    auto sent = uploads(before);
+    // The two uploads run side by side: the cut film can fail the row while
+    // the preview is still on its way, so wait for the server to log both.
+    std::vector<std::pair<std::string, int>> sent;
+    EXPECT_TRUE(pumpUntil([&] {
+        sent = uploads(before);
+        return sent.size() >= 2;
+    }));
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(sent, (std::vector<std::pair<std::string, int>>{{"film", 400}, {"preview", 200}}));
     // The file server logs the preview's answer before the app has read it.
