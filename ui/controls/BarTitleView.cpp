@@ -1,5 +1,6 @@
 #include "ui/controls/BarTitleView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -87,23 +88,34 @@ void BarTitleView::setTitleString(const std::string& title, bool isAIVStart) {
     setTitleString(title);
     const double s = screenWidth();
     const double measured = ui::TextMeasurer::current().size(title, titleFont()).width;
-    const double titleWidth = std::min(measured, s * 3 / 4 - 20);
+    titleWidth_ = std::min(measured, s * 3 / 4 - 20);
     if (barAIV_) {
         isAIVStart ? barAIV_->startAnimating() : barAIV_->stopAnimating();
     }
+    placeTitle();
+}
 
+void BarTitleView::placeTitle() {
+    placedWidth_ = bounds().width();
+    const double titleWidth = std::min(titleWidth_, placedWidth_);
     ui::Rect label = titleLabel_->frame();
-    label.origin.x = (bounds().width() - titleWidth) / 2;
+    label.origin.x = (placedWidth_ - titleWidth) / 2;
     label.size.width = titleWidth;
     titleLabel_->setFrame(label);
 
     if (barAIV_) {
-        const bool crowded = std::trunc(titleWidth + 20) >= bounds().width();
+        const bool crowded = std::trunc(titleWidth + 20) >= placedWidth_;
         barAIV_->setCenter(crowded ? ui::Point{5, 22} : ui::Point{label.x() - 15, 22});
     }
     const double arrowWidth = iconImageView_->bounds().width();
     iconImageView_->setCenter({label.x() + (label.width() - arrowWidth) / 2 + arrowWidth / 2,
                                iconImageView_->center().y});
+}
+
+void BarTitleView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    if (titleWidth_ > 0 && bounds().width() != placedWidth_)
+        placeTitle();
 }
 
 void BarTitleView::tapTitle(ui::GestureRecognizer& /*recognizer*/) {

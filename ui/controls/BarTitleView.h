@@ -69,6 +69,9 @@ class BarTitleView : public ui::View {
     void Rotation0();
     void setImageViewRotation(double radians);
     void addToNavigationController();
+    // The bar narrows the title between its buttons: the text then takes
+    // the room left, cut at its end, and stays centred with its arrow.
+    void layoutSubviews() override;
     // Leaves the bar with the arrow back at rest for the next time.
     void removeFromNavigationController();
 
@@ -76,6 +79,9 @@ class BarTitleView : public ui::View {
     enum class Variant { Standard, Narrow };
     BarTitleView(const std::shared_ptr<ui::ViewController>& controller, Variant variant);
     void turnArrow(double radians, bool rotated);
+    // Centres the title `titleWidth_` wide (at most the view's width) and
+    // puts the indicator and the arrow beside and under it.
+    void placeTitle();
 
     std::weak_ptr<ui::ViewController> masterViewController_;
     BarTitleViewDelegate* delegate_ = nullptr;
@@ -85,6 +91,9 @@ class BarTitleView : public ui::View {
     std::shared_ptr<ui::ActivityIndicatorView> barAIV_;
     bool isTapEnabled_ = false;
     bool isRotation_ = false;
+    // The title's own width, as last fitted, and the view's width then.
+    double titleWidth_ = 0;
+    double placedWidth_ = 0;
 };
 
 using BarTitleViewPtr = std::shared_ptr<BarTitleView>;

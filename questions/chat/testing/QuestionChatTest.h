@@ -45,6 +45,15 @@ class FakeQuestionChatServer : public QuestionChatServer {
     void queryFlowLocus(const std::string& questionId, Reply reply) override {
         record("queryFlowLocus", {{"question_id", questionId}}, std::move(reply));
     }
+    void rateExpert(const foundation::Json& rating, Reply reply) override {
+        record("estimate", rating, std::move(reply));
+    }
+    void expertRateEnd(const foundation::Json& room) override {
+        record("expertgroupnotice", room, nullptr);
+    }
+    void queryExpertFlow(const std::string& groupId, Reply reply) override {
+        record("queryFindExpertTrack", {{"group_id", groupId}}, std::move(reply));
+    }
 
     // Answers the oldest unanswered call of `method`; false when there is none.
     bool answer(const std::string& method, const foundation::Json& reply,
@@ -95,10 +104,16 @@ class QuestionChatTest : public chatscreen::testing::IMInfoTest {
                        const std::string& sender = kExpert) {
         char date[32];
         std::snprintf(date, sizeof date, "2026-01-05 09:%02d:00", minute);
+        // A notice row carries its measured height, as the app stores it.
+        const bool notice = subtype == "51";
+        const std::string height =
+            notice ? std::to_string(env.app().getAndCacheIMCellHeightForMessage(
+                         text, id, std::string("1001"), std::string()))
+                   : std::string("kovara");
         ASSERT_EQ(store->TDReceivedIMToDBandMode(
                       "room", std::string(kRoom), sender, id, text, std::string("model_0"),
-                      std::string(date), std::string("1001"), std::string(subtype == "51" ? "3" : "2"),
-                      std::string("0"), std::string("0"), std::string("kovara"), std::string("kovara"),
+                      std::string(date), std::string("1001"), std::string(notice ? "3" : "2"),
+                      std::string("0"), std::string("0"), std::string("kovara"), height,
                       std::string("kovara"), std::string("kovara"),
                       foundation::Json{{"bizid", "Q1"}, {"qno", "N-7"}, {"state", state},
                                        {"subtype", subtype}, {"TDmessageBG", sender}}),
