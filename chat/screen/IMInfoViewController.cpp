@@ -869,7 +869,8 @@ void IMInfoViewController::onClickFlashPic() {
 
 bool IMInfoViewController::hasFlow() const {
     const auto& hooks = chatcore::workItemHooks();
-    if (isQuestionChat() || imViewType == IMChatOpening::kQuestionDetail)
+    if (isQuestionChat() || imViewType == IMChatOpening::kQuestionDetail ||
+        imViewType == IMChatOpening::kExpertGroup)
         return static_cast<bool>(hooks.questions);
     if (imViewType == IMChatOpening::kShortProcess)
         return static_cast<bool>(hooks.shortProcess);
@@ -880,7 +881,8 @@ bool IMInfoViewController::hasFlow() const {
 
 void IMInfoViewController::gotoFlow() {
     auto& hooks = chatcore::workItemHooks();
-    if (isQuestionChat() || imViewType == IMChatOpening::kQuestionDetail)
+    if (isQuestionChat() || imViewType == IMChatOpening::kQuestionDetail ||
+        imViewType == IMChatOpening::kExpertGroup)
         chatcore::callWorkItemHook(hooks.questions, *this, "td_flow", imJID);
     else if (imViewType == IMChatOpening::kShortProcess)
         chatcore::callWorkItemHook(hooks.shortProcess, *this, "flow", imJID, processInfo());

@@ -153,7 +153,7 @@ class IMInfoViewController : public ui::ViewController,
     const std::vector<foundation::Json>& roomMemberInfo();
     // The member a call dials and a rating addresses: the drawer's choice,
     // else the last member.
-    const foundation::Json& currentExpertAccInfo();
+    const foundation::Json& currentExpertAccInfo() override;
     TDShowInfoMemberListView* showInfoMemberListView();
     TDShowRoomMemeberView* showRoommemberView();
     void barbtnAction() override;

@@ -13,6 +13,7 @@
 #include "questions/chat/QuestionChatServer.h"
 #include "questions/chat/QuestionStatus.h"
 #include "questions/chat/TDAwardViewController.h"
+#include "questions/chat/TDExpertFlowViewController.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
 #include "questions/chat/UnSatisfiedView.h"
 #include "store/messages/IMDBAction.h"
@@ -249,8 +250,12 @@ void QuestionChatActions::reopenTDQuestion(Host& host, const Json& info) {
 
 void QuestionChatActions::rateTDExpert(Host& host, const Json& info) {
     const auto& item = host.workItem();
-    if (!item.isShowQuestionMsg)
-        return;  // an expert group's rating is the expert module's
+    if (!item.isShowQuestionMsg) {
+        // An expert group's chat rates its expert; no other chat rates.
+        if (item.imViewType == IMChatOpening::kExpertGroup)
+            queryEndCaseRateList(host, info);
+        return;
+    }
     if (item.queState == "0") {
         alert("您的问题尚未分配给服务台，如果需要撤消提问，请选择“撤单”操作。");
         return;
@@ -263,7 +268,10 @@ void QuestionChatActions::queryEndCaseRateList(Host& host, const Json& info) {
     auto self = shared_from_this();
     auto screen = host.workItemScreen().shared_from_this();
     Host* target = &host;
-    const Json query = {{"question_id", host.workItem().queId}, {"evaluationType", "question"}};
+    const auto& item = host.workItem();
+    const Json query = item.isShowQuestionMsg
+                           ? Json{{"question_id", item.queId}, {"evaluationType", "question"}}
+                           : Json{{"group_id", item.imJID}, {"evaluationType", "expert"}};
     server_->queryEvaluationInfo(query, [self, screen, target, info](const Json& reply,
                                                                     const foundation::Status& error) {
         self->waitingEnd();
@@ -308,10 +316,15 @@ void QuestionChatActions::showRateActionSheet(Host& host, const Json& evaluation
         if (!self || weakScreen.expired() || index < 0 || index >= static_cast<int>(levels.size()))
             return;
         auto keep = std::move(self->tdActionSheet_);  // this block belongs to it
+        const std::string& level = levels[static_cast<std::size_t>(index)];
+        if (!target->workItem().isShowQuestionMsg) {
+            self->rateExpert(*target, level, ruleScore);
+            return;
+        }
         Json rating = Json::object();
         if (auto cell = jsonMemberText(info, "B_End"))
             rating["B_End"] = *cell;
-        rating["rate"] = levels[static_cast<std::size_t>(index)];
+        rating["rate"] = level;
         rating["score"] = ruleScore;
         self->getRestartGradeCauseOptions(*target, rating);
     });
@@ -371,6 +384,43 @@ void QuestionChatActions::showReasonWhileEvaluationLow(Host& host, const Json& i
     };
 }
 
+// The expert group's rating is its end: once the server took it, the chat
+// closes as a question's does.
+void QuestionChatActions::rateExpert(Host& host, const std::string& level,
+                                     const std::string& ruleScore) {
+    const std::string room = host.workItem().imJID;
+    Json rating = {{"type", "2"}, {"estimate_level", level}, {"group_id", room}, {"score", ruleScore}};
+    // A room whose members are not known yet rates no one in particular.
+    if (auto expert = jsonMemberText(host.currentExpertAccInfo(), "mobile"); expert && !expert->empty())
+        rating["expert"] = *expert;
+    waitingStart(kWorking);
+    auto self = shared_from_this();
+    auto screen = host.workItemScreen().shared_from_this();
+    Host* target = &host;
+    server_->rateExpert(rating, [self, screen, target, rating](const Json& reply,
+                                                             const foundation::Status& error) {
+        self->waitingEnd();
+        if (!error.isOk()) {
+            self->alert("找专家结案失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。", std::nullopt);
+            return;
+        }
+        if (!reply.is_object() || reply.empty()) {
+            self->alert("找专家结案失败，服务器或网络异常。请稍后再试，或联系系统管理人员", std::nullopt);
+            return;
+        }
+        if (jsonMemberText(reply, "status") != "0") {
+            self->alert("找专家结案失败，服务器异常。请稍后再试，或联系系统管理人员。", std::nullopt);
+            return;
+        }
+        self->server_->expertRateEnd(
+            {{"group_id", rating["group_id"]}, {"expert", rating.value("expert", "")}});
+        target->workItem().isRateExpert = false;
+        if (auto prompts = self->app_.userPrompts())
+            prompts->showHint("结案成功");
+        target->workItemClosed();
+    });
+}
+
 // --- After a closing ---
 
 void QuestionChatActions::searchIsAbleAward(Host& host) {
@@ -424,6 +474,14 @@ void QuestionChatActions::gotoFlow(Host& host) {
     auto* nav = host.workItemScreen().navigationController();
     if (!nav)
         return;
+    if (!host.workItem().isShowQuestionMsg) {
+        if (host.workItem().imViewType != IMChatOpening::kExpertGroup)
+            return;
+        auto flow = std::make_shared<TDExpertFlowViewController>(app_, server_);
+        flow->groupId = host.workItem().imJID;
+        nav->pushViewController(flow, true);
+        return;
+    }
     const auto& row = host.workItem().listQueInfo;
     auto flow = std::make_shared<TDQuestionFlowViewController>(app_, server_);
     flow->questionId = host.workItem().queId;

@@ -71,18 +71,20 @@ class QuestionChatActions : public std::enable_shared_from_this<QuestionChatActi
     void reopenTDQuestion(Host& host, const Json& info);
 
     // --- The rating before a closing ---
-    // A question chat: refused while unassigned, else the levels. Kind 1
-    // (expert groups) belongs to the expert module.
+    // A question chat: refused while unassigned, else the levels; an expert
+    // group's chat (kind 1): the levels of the group.
     void rateTDExpert(Host& host, const Json& info);
     void queryEndCaseRateList(Host& host, const Json& info);
     void showRateActionSheet(Host& host, const Json& evaluations, const std::string& ruleScore,
                              const Json& info);
     void getRestartGradeCauseOptions(Host& host, const Json& info);
     void showReasonWhileEvaluationLow(Host& host, const Json& info, const Json& causes);
+    // An expert group's level goes to the server at once, and ends the group.
+    void rateExpert(Host& host, const std::string& level, const std::string& ruleScore);
 
     // --- After a closing ---
     void searchIsAbleAward(Host& host);
-    // The question's trail.
+    // The question's trail, or the expert group's.
     void gotoFlow(Host& host);
 
     // The sheet shown last (a confirmation or the rating levels), while it is up.

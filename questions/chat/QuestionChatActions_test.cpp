@@ -7,6 +7,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/NavigationController.h"
 #include "questions/chat/TDAwardViewController.h"
+#include "questions/chat/TDExpertFlowViewController.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
 #include "questions/chat/UnSatisfiedView.h"
 #include "questions/chat/testing/QuestionChatTest.h"
@@ -431,6 +432,150 @@ TEST_F(QuestionChat, TheTrailOpensFromTheBar) {
     EXPECT_EQ(flow->questionId, "Q1");
     EXPECT_EQ(flow->questionTitle, "tester[N-7]");
     EXPECT_EQ(server->paramsOf("queryFlowLocus").at(0), (Json{{"question_id", "Q1"}}));
+}
+
+// An expert group's chat (kind 1, its room made from find-expert): the
+// rating goes to the server at once and ends the group for this chat.
+class ExpertGroupChat : public testing::QuestionChatTest {
+  protected:
+    static constexpr const char* kGroup = "dv_2_13800000001_0_5";
+
+    // `withMembers` false: the room's members are not known on the phone.
+    void openGroup(bool withMembers = true) {
+        if (withMembers) {
+            store->insertNewMember(std::string(kGroup), std::string("member"), std::string(kMobile),
+                                   std::string("owner"));
+            store->insertNewMember(std::string(kGroup), std::string("member"), std::string(kExpert),
+                                   std::string("member"));
+        }
+        IMChatOpening opening;
+        opening.imMode = "room";
+        opening.imJID = kGroup;
+        opening.otherName = "tester＠王芳";
+        opening.imViewType = IMChatOpening::kExpertGroup;
+        opening.isRateExpert = true;
+        push(opening);
+    }
+    // Close from the panel, and the levels come: the sheet is up.
+    void rateAt(int button) {
+        chat->onClickSendFile();
+        ASSERT_EQ(server->paramsOf("queryEvaluationInfo").size(), 1u);
+        server->answer("queryEvaluationInfo",
+                       {{"status", "0"},
+                        {"rule_score", "5"},
+                        {"evaluations",
+                         {{{"ISCANCLICK", "1"}, {"ESTIMATE_LEVEL", "3"}, {"EVALUATION_MSG", "满意"}},
+                          {{"ISCANCLICK", "1"}, {"ESTIMATE_LEVEL", "1"}, {"EVALUATION_MSG", "不满意"}}}}});
+        auto sheet = actions->currentSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->clickButton(button);
+        ui.advance(1);
+    }
+};
+
+TEST_F(ExpertGroupChat, TheRatingEndsTheGroupWithoutCauses) {
+    openGroup();
+    ASSERT_FALSE(chat->core().inputOff());
+    ASSERT_NO_FATAL_FAILURE(rateAt(1));
+    EXPECT_EQ(server->paramsOf("queryEvaluationInfo").at(0),
+              (Json{{"group_id", kGroup}, {"evaluationType", "expert"}}));
+    // No cause options and no panel: the level goes out as it is.
+    EXPECT_TRUE(server->paramsOf("restartGradeCauseOptions").empty());
+    ASSERT_EQ(server->paramsOf("estimate").size(), 1u);
+    EXPECT_EQ(server->paramsOf("estimate")[0], (Json{{"type", "2"},
+                                                    {"estimate_level", "1"},
+                                                    {"group_id", kGroup},
+                                                    {"score", "5"},
+                                                    {"expert", kExpert}}));
+    EXPECT_TRUE(server->paramsOf("expertgroupnotice").empty());
+    server->answer("estimate", {{"status", "0"}});
+    EXPECT_EQ(server->paramsOf("expertgroupnotice"),
+              (std::vector<Json>{{{"group_id", kGroup}, {"expert", kExpert}}}));
+    EXPECT_FALSE(chat->isRateExpert);
+    EXPECT_TRUE(chat->core().inputOff());
+    EXPECT_EQ(prompts().hints().back(), "结案成功");
+}
+
+TEST_F(ExpertGroupChat, ARoomWithoutKnownMembersRatesNoOneInParticular) {
+    openGroup(false);
+    ASSERT_NO_FATAL_FAILURE(rateAt(0));
+    ASSERT_EQ(server->paramsOf("estimate").size(), 1u);
+    const Json sent = server->paramsOf("estimate")[0];
+    EXPECT_FALSE(sent.contains("expert"));
+    EXPECT_EQ(sent.value("estimate_level", ""), "3");
+}
+
+TEST_F(ExpertGroupChat, AFailedRatingSaysWhyAndTheGroupStaysOpen) {
+    struct Case {
+        Json reply;
+        foundation::Status error;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {nullptr, foundation::Status::error("offline"),
+         "找专家结案失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。"},
+        {Json::object(), foundation::Status::ok(),
+         "找专家结案失败，服务器或网络异常。请稍后再试，或联系系统管理人员"},
+        {{{"status", "1"}, {"desc", "不行"}}, foundation::Status::ok(),
+         "找专家结案失败，服务器异常。请稍后再试，或联系系统管理人员。"},
+    };
+    openGroup();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alert);
+        server->calls.clear();
+        ASSERT_NO_FATAL_FAILURE(rateAt(0));
+        server->answer("estimate", c.reply, c.error);
+        EXPECT_EQ(lastAlert(), c.alert);
+        EXPECT_EQ(prompts().alerts().back().title, "");
+        EXPECT_TRUE(server->paramsOf("expertgroupnotice").empty());
+        EXPECT_TRUE(chat->isRateExpert);
+        EXPECT_FALSE(chat->core().inputOff());
+    }
+}
+
+TEST_F(ExpertGroupChat, TheTrailIsTheGroups) {
+    openGroup();
+    ASSERT_TRUE(chat->hasFlow());
+    chat->gotoFlow();
+    ui.advance(1);
+    auto* flow = dynamic_cast<TDExpertFlowViewController*>(nav->topViewController());
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(server->paramsOf("queryFindExpertTrack").at(0), (Json{{"group_id", kGroup}}));
+    server->answer("queryFindExpertTrack",
+                   {{"status", "0"},
+                    {"FLOWLOCUS",
+                     {{{"TYPE", "1"}, {"NAME", "王芳"}, {"ACCESS_TIME", "2026-01-05 09:00:00"}},
+                      {{"TYPE", "0"}, {"NAME", "tester"}, {"ACCESS_TIME", "2026-01-05 09:00:00"}}}}});
+    ASSERT_EQ(flow->flowList().size(), 2u);
+    EXPECT_EQ(flow->flowList()[0].word, "专家进入讨论组");
+}
+
+TEST(ExpertFlowStep, ReadsEachEntryWithoutReadingPastIt) {
+    struct Case {
+        Json entry;
+        const char* name;
+        const char* word;
+        const char* date;
+        const char* time;
+    };
+    const Case cases[] = {
+        {{{"TYPE", "0"}, {"NAME", "张三"}, {"ACCESS_TIME", "2026-01-05 09:00:00"}}, "张三", "创建讨论组",
+         "2026-01-05", "09:00:00"},
+        {{{"TYPE", "1"}, {"NAME", "王芳"}, {"ACCESS_TIME", "2026-01-05 09:00:00.0"}}, "王芳",
+         "专家进入讨论组", "2026-01-05", "09:00:00"},
+        {{{"TYPE", "2"}, {"ACCESS_TIME", "2026-01-06 10:00:00"}}, "系统", "结束讨论组", "2026-01-06",
+         "10:00:00"},
+        {{{"TYPE", "9"}, {"NAME", Json::array()}, {"ACCESS_TIME", "20260105"}}, "系统", "9", "", ""},
+        {{{"TYPE", Json::array()}}, "系统", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.dump());
+        const ExpertFlowStep step = expertFlowStep(c.entry);
+        EXPECT_EQ(step.name, c.name);
+        EXPECT_EQ(step.word, c.word);
+        EXPECT_EQ(step.bigtime, c.date);
+        EXPECT_EQ(step.smalltime, c.time);
+    }
 }
 
 }  // namespace

@@ -30,6 +30,15 @@ class AppQuestionChatServer : public QuestionChatServer {
     void queryFlowLocus(const std::string& questionId, Reply reply) override {
         client().TDJsonQuestionFlowList(questionId, std::move(reply));
     }
+    void rateExpert(const foundation::Json& rating, Reply reply) override {
+        client().TDJsonRateExpert(rating, std::move(reply));
+    }
+    void expertRateEnd(const foundation::Json& room) override {
+        client().TDJsonQueryExpertRateEnd(room);
+    }
+    void queryExpertFlow(const std::string& groupId, Reply reply) override {
+        client().TDJsonExpertFlowList(groupId, std::move(reply));
+    }
 
   private:
     JsonRpcMethods& client() { return client_ ? *client_ : JsonRpcMethods::instance(); }

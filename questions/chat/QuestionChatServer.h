@@ -32,6 +32,15 @@ class QuestionChatServer {
     virtual void rewardOfRedPacket(const foundation::Json& award, Reply reply) = 0;
     // questionservice/queryFlowLocus: the question's trail.
     virtual void queryFlowLocus(const std::string& questionId, Reply reply) = 0;
+
+    // --- Expert groups ---
+    // staffservice/estimate {type "2", estimate_level, expert, group_id, score}.
+    virtual void rateExpert(const foundation::Json& rating, Reply reply) = 0;
+    // expertService/expertgroupnotice {group_id}: the group's rating ended;
+    // nothing is answered.
+    virtual void expertRateEnd(const foundation::Json& room) = 0;
+    // expertService/queryFindExpertTrack: the group's trail.
+    virtual void queryExpertFlow(const std::string& groupId, Reply reply) = 0;
 };
 
 // Over the server client (null: the app's).

@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "questions/chat/TDAwardViewController.h"
+#include "questions/chat/TDExpertFlowViewController.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
 #include "questions/chat/UnSatisfiedView.h"
 #include "questions/chat/testing/QuestionChatTest.h"
@@ -41,7 +42,7 @@ class QuestionSnapshots : public testing::QuestionChatTest {
 
     // A conversation of the question: its first notice, the expert's reply.
     void storeConversation(const std::string& prefix, const std::string& state) {
-        storeQuestion(prefix + "-n1", "您的问题已提交成功，等待分派处理人", 1, "20150601", "51");
+        storeQuestion(prefix + "-n1", "您的问题已提交成功，等待分派处理人", 1, "0", "51");
         storeQuestion(prefix + "-r1", "您好，请问是哪一台投影仪？型号是什么？", 3, state);
     }
 
@@ -160,6 +161,22 @@ TEST_F(QuestionSnapshots, Trail) {
            {{"OPR_TYPE", "0"}, {"QUESTION_DISPATHER_NAME", "tester"}, {"QUESTION_OWNER_DEPT", "市场部"},
             {"QUESTION_OWNER_NAME", "tester"}, {"SWITCH_DATA", "2026-01-05 09:00:00"}}}}});
     EXPECT_TRUE(matches("question_trail"));
+}
+
+TEST_F(QuestionSnapshots, ExpertGroupTrail) {
+    openQuestion("3", kExpert);
+    auto flow = std::make_shared<TDExpertFlowViewController>(env.app(), server);
+    flow->groupId = "dv_2_13800000001_0_5";
+    nav->pushViewController(flow, false);
+    settle();
+    server->answer("queryFindExpertTrack",
+                   {{"status", "0"},
+                    {"FLOWLOCUS",
+                     {{{"TYPE", "2"}, {"NAME", "tester"}, {"ACCESS_TIME", "2026-01-05 11:30:00"}},
+                      {{"TYPE", "1"}, {"NAME", "王芳"}, {"ACCESS_TIME", "2026-01-05 09:00:00"}},
+                      {{"TYPE", "1"}, {"NAME", "李强"}, {"ACCESS_TIME", "2026-01-05 09:00:00"}},
+                      {{"TYPE", "0"}, {"ACCESS_TIME", "2026-01-05 09:00:00"}}}}});
+    EXPECT_TRUE(matches("question_expert_trail"));
 }
 
 }  // namespace

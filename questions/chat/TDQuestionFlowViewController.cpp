@@ -93,6 +93,37 @@ QuestionFlowStep questionFlowStep(const foundation::Json& entry) {
     return step;
 }
 
+// --- Every trail ---
+
+std::shared_ptr<ui::TableView> setUpTrailScreen(ui::ViewController& screen,
+                                                ui::TableViewDataSource* source,
+                                                ui::TableViewDelegate* delegate,
+                                                std::function<void()> back) {
+    screen.setTitle("流程轨迹");
+    if (auto* nav = screen.navigationController())
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    navstyle::setLeftBarButtonItem(
+        screen.navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [weak, back = std::move(back)] {
+            if (!weak.expired())
+                back();
+        },
+        20, 20);
+    screen.view()->setBackgroundColor(ui::Color::white());
+    auto table = std::make_shared<ui::TableView>(screen.view()->bounds());
+    table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table->setDataSource(source);
+    table->setDelegate(delegate);
+    screen.view()->addSubview(table);
+    return table;
+}
+
+void showTrailAlert(MySingleton& app, const std::string& message) {
+    if (auto prompts = app.userPrompts())
+        prompts->showAlert({"温馨提示", message, std::nullopt, {"确定"}, 0}, nullptr);
+}
+
 // --- TDQuestionFlowCell ---
 
 TDQuestionFlowCell::TDQuestionFlowCell(std::string reuseIdentifier)
@@ -145,25 +176,7 @@ TDQuestionFlowViewController::TDQuestionFlowViewController(MySingleton& app,
 }
 
 void TDQuestionFlowViewController::viewDidLoad() {
-    // initWithView
-    setTitle("流程轨迹");
-    if (auto* nav = navigationController())
-        navstyle::setNavigationBGImage(*nav->navigationBar());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [this, weak] {
-            if (!weak.expired())
-                backAction();
-        },
-        20, 20);
-
-    view()->setBackgroundColor(ui::Color::white());
-    table_ = std::make_shared<ui::TableView>(view()->bounds());
-    table_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    view()->addSubview(table_);
+    table_ = setUpTrailScreen(*this, this, this, [this] { backAction(); });
     loadQuestionFlowData();
 }
 
@@ -198,8 +211,7 @@ void TDQuestionFlowViewController::loadQuestionFlowData() {
 }
 
 void TDQuestionFlowViewController::failed(const std::string& message) {
-    if (auto prompts = app_.userPrompts())
-        prompts->showAlert({"温馨提示", message, std::nullopt, {"确定"}, 0}, nullptr);
+    showTrailAlert(app_, message);
 }
 
 void TDQuestionFlowViewController::backAction() {

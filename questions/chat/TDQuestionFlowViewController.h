@@ -3,6 +3,7 @@
 // server orders them, the first row marked. The row cell is shared by every
 // trail of the app.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ struct QuestionFlowStep {
 // Reads a `FLOWLOCUS` entry; a member that is missing or of another type
 // gives an empty part. A time without its blank gives empty labels.
 QuestionFlowStep questionFlowStep(const foundation::Json& entry);
+
+// What every trail screen shares: the title "流程轨迹", the app's bar, the
+// back button calling `back` while the screen lives, and a plain table over
+// the view, returned.
+std::shared_ptr<ui::TableView> setUpTrailScreen(ui::ViewController& screen,
+                                                ui::TableViewDataSource* source,
+                                                ui::TableViewDelegate* delegate,
+                                                std::function<void()> back);
+// A failed load: "温馨提示" with the message and "确定"; the trail stays empty.
+void showTrailAlert(MySingleton& app, const std::string& message);
 
 class TDQuestionFlowCell : public ui::TableViewCell {
   public:

@@ -351,5 +351,48 @@ TEST_F(HandlerTest, BusinessCallsNeedAValidToken) {
     EXPECT_EQ(outcome.reply["status"], "0013");
 }
 
+// An expert group from saving to its rating: the rating ends it, the end is
+// said in its room as the system's notice, and the trail reads newest first.
+TEST_F(HandlerTest, AnExpertGroupsRatingEndsItAndItsTrailSaysSo) {
+    const std::string group = "dv_2_13800000001_0_3";
+    ASSERT_EQ(restCall("staffservice", "saveExpertGroup",
+                       {{"group_id", group},
+                        {"creator", kAlice},
+                        {"title", "张三＠王芳"},
+                        {"chief", kBob},
+                        {"mlist", "张三:13800000001,王芳:13800000002"},
+                        {"create_time", "2026-01-05 09:00:00"}})["status"],
+              "0");
+    // Not ended yet: no notice.
+    EXPECT_EQ(restCall("expertService", "expertgroupnotice", {{"group_id", group}})["status"], "1");
+    EXPECT_EQ(restCall("staffservice", "estimate",
+                       {{"type", "2"}, {"estimate_level", "3"}, {"group_id", "dv_2_none"}, {"score", "5"}})["status"],
+              "1");
+    // A rating without an expert (the phone knew no members) is taken.
+    EXPECT_EQ(restCall("staffservice", "estimate",
+                       {{"type", "2"}, {"estimate_level", "3"}, {"group_id", group}, {"score", "5"}})["status"],
+              "0");
+    context->rooms.clearJournal();
+    EXPECT_EQ(restCall("expertService", "expertgroupnotice",
+                       {{"group_id", group}, {"expert_num", kAlice}, {"type", "2"}})["status"],
+              "0");
+    const auto said = context->rooms.said();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].room, group);
+    EXPECT_EQ(said[0].nick, "900");
+    EXPECT_NE(said[0].body.find("|||type=1003|||subtype=52|||"), std::string::npos);
+    EXPECT_NE(said[0].body.find("|||state=1|||"), std::string::npos);
+    // A room id that is no plain node never reaches the messaging server.
+    EXPECT_EQ(restCall("expertService", "expertgroupnotice", {{"group_id", "a@b/c"}})["status"], "1");
+    EXPECT_EQ(context->rooms.said().size(), 1u);
+
+    const Json track = restCall("expertService", "queryFindExpertTrack", {{"group_id", group}});
+    ASSERT_EQ(track["FLOWLOCUS"].size(), 3u);
+    EXPECT_EQ(track["FLOWLOCUS"][0]["TYPE"], "2");
+    EXPECT_EQ(track["FLOWLOCUS"][0]["NAME"], "张三");
+    EXPECT_EQ(track["FLOWLOCUS"][1], (Json{{"TYPE", "1"}, {"NAME", "王芳"}, {"ACCESS_TIME", "2026-01-05 09:00:00"}}));
+    EXPECT_EQ(track["FLOWLOCUS"][2]["TYPE"], "0");
+}
+
 }  // namespace
 }  // namespace devserver

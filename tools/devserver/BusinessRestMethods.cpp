@@ -16,6 +16,7 @@
 
 #include "tools/devserver/BusinessDocument.h"
 #include "tools/devserver/RedPackets.h"
+#include "tools/devserver/RoomService.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 #include "tools/dirgen/DirectoryGenerator.h"
@@ -289,9 +290,22 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         return ok(
             {{"d_desc", "负责" + textField(call.body, "group_id") + "相关业务的咨询与支持。"}});
     });
-    plain("staffservice", "estimate", [](const RestCall& call) {
-        if (auto name = lacking(call.body, {"expert", "score"}))
+    // An expert group's rating (type "2") ends the group; a room whose
+    // members the phone did not know yet rates without an expert.
+    stateful("staffservice", "estimate", [](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"score"}))
             return missing(*name);
+        if (textField(call.body, "type") != "2")
+            return lacking(call.body, {"expert"}) ? missing("expert") : ok();
+        Json* room = findById(collection(data, "expertRooms"), "GROUP_ID",
+                              textField(call.body, "group_id"));
+        if (!room)
+            return fail("1", "专家讨论组不存在");
+        if ((*room)["TAG"] != "1") {
+            (*room)["TAG"] = "1";
+            (*room)["END_TIME"] = now();
+            (*room)["ESTIMATE_LEVEL"] = textField(call.body, "estimate_level");
+        }
         return ok();
     });
     stateful("staffservice", "saveExpertGroup", [phoneOf](const RestCall& call, Json& data) {
@@ -351,20 +365,57 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                 list.push_back(expert->mobile);
         return ok({{"result", list}});
     });
-    plain("expertService", "expertgroupnotice", [](const RestCall& call) {
+    // The group's end, said in its room as the system's expert-group notice
+    // (state "1"), so every member's chat stops offering the rating.
+    plain("expertService", "expertgroupnotice", [&context](const RestCall& call) {
         if (auto name = lacking(call.body, {"group_id"}))
             return missing(*name);
+        const std::string group = textField(call.body, "group_id");
+        if (!isSafeNode(group))
+            return fail("1", "讨论组编号不正确");
+        const Json room = context.business.update([&](Json& data) {
+            const Json* found = findById(collection(data, "expertRooms"), "GROUP_ID", group);
+            return found ? *found : Json();
+        });
+        if (!room.is_object() || room.value("TAG", "") != "1")
+            return fail("1", "专家讨论组尚未结束");
+        const std::string body = std::string(kNoticeMark) + "|||type=1003|||subtype=52|||bizid=" +
+                                 group + "|||state=1|||optime=" +
+                                 noticeValue(textField(room, "END_TIME")) + "|||chiefexpert=" +
+                                 noticeValue(textField(room, "CHIEF")) +
+                                 "|||operatetype=2|||message=专家讨论组已结束";
+        if (auto said = context.rooms.say(group, "900", body); !said.isOk())
+            return fail("1", "消息服务器没有响应: " + said.message());
         return ok();
     });
+    // Newest first: the end, each expert who came in, the making.
     stateful("expertService", "queryFindExpertTrack", [](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"group_id"}))
             return missing(*name);
         Json* room =
             findById(collection(data, "expertRooms"), "GROUP_ID", textField(call.body, "group_id"));
         Json track = Json::array();
-        if (room) {
-            track.push_back({{"ACCESS_TIME", (*room)["CREATE_TIME"]}, {"NODE_NAME", "创建专家群"}});
+        if (!room)
+            return ok({{"FLOWLOCUS", track}});
+        // "name:mobile,name:mobile", the maker first.
+        std::vector<std::string> names;
+        const std::string list = textField(*room, "MLIST");
+        for (std::size_t at = 0; at <= list.size();) {
+            std::size_t end = list.find(',', at);
+            if (end == std::string::npos)
+                end = list.size();
+            const std::string entry = list.substr(at, end - at);
+            if (!entry.empty())
+                names.push_back(entry.substr(0, entry.find(':')));
+            at = end + 1;
         }
+        const std::string created = textField(*room, "CREATE_TIME");
+        const std::string maker = names.empty() ? std::string() : names.front();
+        if ((*room)["TAG"] == "1")
+            track.push_back({{"TYPE", "2"}, {"NAME", maker}, {"ACCESS_TIME", textField(*room, "END_TIME")}});
+        for (std::size_t i = names.size(); i-- > 1;)
+            track.push_back({{"TYPE", "1"}, {"NAME", names[i]}, {"ACCESS_TIME", created}});
+        track.push_back({{"TYPE", "0"}, {"NAME", maker}, {"ACCESS_TIME", created}});
         return ok({{"FLOWLOCUS", track}});
     });
 

@@ -21,7 +21,6 @@ using namespace business;
 
 namespace {
 
-constexpr std::string_view kExtension = "m1_extend_msg@@@kovara-vesko@@@v1.0";
 constexpr std::string_view kSystemNick = "900";
 constexpr std::string_view kDefaultExpert = "13800000002";
 constexpr std::size_t kMaxAttachmentBytes = 2048;
@@ -96,28 +95,21 @@ std::optional<Json> attachmentList(const Json& body, const char* member,
 
 // ----- Room texts -----
 
-// A value placed in a message body: "|||" would end its field early.
-std::string bodyValue(std::string text) {
-    for (std::size_t at; (at = text.find("|||")) != std::string::npos;)
-        text.replace(at, 3, "| |");
-    return text;
-}
-
 // The system account's notice of a step, with the status it leads to.
 std::string noticeBody(const Json& question, const std::string& state, const Person& actor,
                        bool actorIsExpert, const std::string& message) {
-    return std::string(kExtension) + "|||type=1001|||subtype=51|||bizid=" +
+    return std::string(kNoticeMark) + "|||type=1001|||subtype=51|||bizid=" +
            textField(question, "QUESTION_ID") + "|||qno=" + textField(question, "TD_QNO") +
            "|||qcname=|||state=" + state + "|||sid=" + actor.mobile +
-           "|||sname=" + bodyValue(actor.name) + "|||stype=" + (actorIsExpert ? "1" : "0") +
+           "|||sname=" + noticeValue(actor.name) + "|||stype=" + (actorIsExpert ? "1" : "0") +
            "|||operator=" + actor.mobile + "|||optime=" + now() +
-           "|||chiefexpert=" + textField(question, "HANDLER") + "|||message=" + bodyValue(message);
+           "|||chiefexpert=" + textField(question, "HANDLER") + "|||message=" + noticeValue(message);
 }
 
 // The expert's words as the room relays the expert's question text message.
 std::string replyBody(const Json& question, const std::string& text) {
-    return std::string(kExtension) + "|||type=1001|||subtype=1|||bizid=" +
-           textField(question, "QUESTION_ID") + "|||text=" + bodyValue(text);
+    return std::string(kNoticeMark) + "|||type=1001|||subtype=1|||bizid=" +
+           textField(question, "QUESTION_ID") + "|||text=" + noticeValue(text);
 }
 
 // ----- The record -----

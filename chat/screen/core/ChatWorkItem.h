@@ -68,6 +68,9 @@ class ChatWorkItemHost {
     // button slides it away instead of leaving. Null: none.
     virtual void setWorkItemPanel(std::shared_ptr<ui::View> panel) = 0;
     virtual std::shared_ptr<ui::View> workItemPanel() const = 0;
+    // The member an expert group's rating addresses (its "mobile"); an
+    // empty object in a room without members.
+    virtual const foundation::Json& currentExpertAccInfo() = 0;
 };
 
 // (host, action name, target JID, information or null)
