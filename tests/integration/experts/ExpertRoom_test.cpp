@@ -228,6 +228,29 @@ TEST(ExpertRoomTest, TwoTickedExpertsGetARoomTheyJoinAndHear) {
             << listTitle(*t).value_or("(no row)");
         EXPECT_EQ(t->store().getroomsubject(room), name);
     }
+
+    // The asker rates the group as the chat does: the rating, then its end.
+    // The server says the end in the room, and every member's store marks
+    // the group ended, which takes the rating off their chats.
+    std::optional<Json> rated;
+    server->TDJsonRateExpert({{"type", "2"}, {"estimate_level", "3"}, {"expert", kExpertD},
+                              {"group_id", room}, {"score", "5"}},
+                             [&](const Json& reply, const foundation::Status&) { rated = reply; });
+    ASSERT_TRUE(waitUntil([&] { return rated.has_value(); }));
+    EXPECT_EQ(rated->value("status", ""), "0");
+    server->TDJsonQueryExpertRateEnd({{"group_id", room}});
+    for (Terminal* t : {&asker, &b, &d}) {
+        EXPECT_TRUE(waitUntil([&] {
+            return t->store().TDGetShortProDicInfoByJID(room, std::string("1003")).value("state", "") == "1";
+        }));
+    }
+    std::optional<Json> trail;
+    server->TDJsonExpertFlowList(room, [&](const Json& reply, const foundation::Status&) { trail = reply; });
+    ASSERT_TRUE(waitUntil([&] { return trail.has_value(); }));
+    const Json steps = trail->value("FLOWLOCUS", Json::array());
+    ASSERT_EQ(steps.size(), 4u) << trail->dump();
+    EXPECT_EQ(steps[0].value("TYPE", ""), "2");
+    EXPECT_EQ(steps[3].value("TYPE", ""), "0");
 }
 
 }  // namespace
