@@ -92,12 +92,12 @@ void BarTitleView::setTitleString(const std::string& title, bool isAIVStart) {
     if (barAIV_) {
         isAIVStart ? barAIV_->startAnimating() : barAIV_->stopAnimating();
     }
-    placeTitle();
+    placeTitle(false);
 }
 
-void BarTitleView::placeTitle() {
+void BarTitleView::placeTitle(bool withinBounds) {
     placedWidth_ = bounds().width();
-    const double titleWidth = std::min(titleWidth_, placedWidth_);
+    const double titleWidth = withinBounds ? std::min(titleWidth_, placedWidth_) : titleWidth_;
     ui::Rect label = titleLabel_->frame();
     label.origin.x = (placedWidth_ - titleWidth) / 2;
     label.size.width = titleWidth;
@@ -115,7 +115,7 @@ void BarTitleView::placeTitle() {
 void BarTitleView::layoutSubviews() {
     ui::View::layoutSubviews();
     if (titleWidth_ > 0 && bounds().width() != placedWidth_)
-        placeTitle();
+        placeTitle(true);
 }
 
 void BarTitleView::tapTitle(ui::GestureRecognizer& /*recognizer*/) {

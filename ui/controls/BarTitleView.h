@@ -79,9 +79,9 @@ class BarTitleView : public ui::View {
     enum class Variant { Standard, Narrow };
     BarTitleView(const std::shared_ptr<ui::ViewController>& controller, Variant variant);
     void turnArrow(double radians, bool rotated);
-    // Centres the title `titleWidth_` wide (at most the view's width) and
-    // puts the indicator and the arrow beside and under it.
-    void placeTitle();
+    // Centres the title `titleWidth_` wide (`withinBounds`: at most the
+    // view's width) and puts the indicator and the arrow beside and under it.
+    void placeTitle(bool withinBounds);
 
     std::weak_ptr<ui::ViewController> masterViewController_;
     BarTitleViewDelegate* delegate_ = nullptr;

@@ -110,6 +110,25 @@ TEST_F(BarTitleViewTest, TheLayoutFitsTheTitle) {
     EXPECT_FALSE(title_->barAIV()->isAnimating());
 }
 
+// A bar with three buttons on the right leaves the title less room than its
+// view: the text keeps to the room left, centred, with the arrow under it,
+// and takes its own width again when the room comes back.
+TEST_F(BarTitleViewTest, ANarrowedViewKeepsTheWholeTitleInside) {
+    title_->setIsTapEnabled(true);
+    title_->setTitleString(std::string(10, 'x'), false);
+    title_->setFrame({60, 0, 80, 44});
+    title_->layoutIfNeeded();
+    Rect label = title_->titleLabel()->frame();
+    EXPECT_EQ(label.x(), 0);
+    EXPECT_EQ(label.width(), 80);
+    EXPECT_NEAR(title_->iconImageView()->frame().midX(), label.midX(), 1e-9);
+    title_->setFrame({60, 0, 200, 44});
+    title_->layoutIfNeeded();
+    label = title_->titleLabel()->frame();
+    EXPECT_EQ(label.x(), 50);
+    EXPECT_EQ(label.width(), 100);
+}
+
 TEST_F(BarTitleViewTest, TapsReachTheDelegateOnlyWhenEnabled) {
     auto nav = std::make_shared<ui::NavigationController>(screen_);
     auto window = env_.ui().showWindow(nav);
