@@ -265,8 +265,9 @@ void TDAskQuestionViewController::submitted(const AskOutcome& outcome) {
     chat.imMode = "room";
     chat.imJID = outcome.roomId;
     chat.queId = outcome.questionId;
+    // As the questions tab's list opens a question's room: a question chat
+    // of the plain kind, whose state the chat reads from the store.
     chat.isShowQuestionMsg = true;
-    chat.imViewType = IMChatOpening::kExpertGroup;
     chat.myAvatar = context_.app->getYouAvatar();
     const std::string asker = context_.app->nameFromDBMobile(context_.app->getUserMobile());
     chat.otherName = asker + "[" + outcome.serialNo + "]";

@@ -201,6 +201,8 @@ TEST_F(AskScreenTest, SuccessClosesTheFormAndOpensTheQuestionsChat) {
     EXPECT_EQ(opened[0].imJID, "dorva_1_13800000003_4");
     EXPECT_EQ(opened[0].queId, "4");
     EXPECT_TRUE(opened[0].isShowQuestionMsg);
+    // Not an expert group's chat, which would hide the input bar.
+    EXPECT_EQ(opened[0].imViewType, IMChatOpening::kPlainChat);
     EXPECT_EQ(opened[0].otherName, std::string(testing::kAsker) + "[Q20261213004]");
     EXPECT_EQ(opened[0].listQueInfo.value("serial_no", ""), "Q20261213004");
 }

@@ -51,9 +51,11 @@ double ChatRowMetrics::textHeight(const MessageInfo& row) const {
     const std::string& from = textOf(row.mFrom);
     if (from == "1" && engine) {
         desc = statusText(row);
-    } else if (from == "2" && engine) {
+    } else if ((from == "2" || from == "5001" || from == "10035001") && engine) {
+        // A received row, a server notice included, is measured as reception
+        // would have: the peer's status line of the device it came from.
         desc = engine->getDescStringByIMStatus(textOf(row.mBigImageOrRecordURL), textOf(row.mMode),
-                                               from);
+                                               "2");
     }
     return app->getAndCacheIMCellHeightForMessage(row.mMessage, row.mMessageID, row.mStyle, desc);
 }

@@ -40,4 +40,20 @@ TEST_F(ChatRowHeightTest, ARowWithoutAUsableStoredHeightIsMeasured) {
     }
 }
 
+// A question's or a work item's notice from the server is stored by reception
+// with 0 for its height too; measured here it shows, it is not a row of no
+// height.
+TEST_F(ChatRowHeightTest, AServerNoticeWithoutAStoredHeightIsMeasured) {
+    const chatcore::testing::FakeChatEngine engine;
+    const chatcore::ChatRowMetrics metrics{&app, &engine};
+    for (const char* from : {"5001", "10035001"}) {
+        MessageInfo row = textRow(std::string("notice-") + from, "0.000000");
+        row.mStyle = "1001";
+        row.mQueSubtype = "51";
+        row.mFrom = from;
+        row.mBigImageOrRecordURL = "model_1";
+        EXPECT_GT(metrics.textHeight(row), 30) << from;
+    }
+}
+
 }  // namespace
