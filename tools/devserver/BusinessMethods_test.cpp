@@ -10,6 +10,7 @@
 #include "platform/foundation/TemporaryDirectory.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/QuestionService.h"
+#include "tools/devserver/RedPackets.h"
 #include "tools/dirgen/DirectoryGenerator.h"
 
 namespace devserver {
@@ -392,6 +393,22 @@ TEST_F(HandlerTest, AnExpertGroupsRatingEndsItAndItsTrailSaysSo) {
     EXPECT_EQ(track["FLOWLOCUS"][0]["NAME"], "张三");
     EXPECT_EQ(track["FLOWLOCUS"][1], (Json{{"TYPE", "1"}, {"NAME", "王芳"}, {"ACCESS_TIME", "2026-01-05 09:00:00"}}));
     EXPECT_EQ(track["FLOWLOCUS"][2]["TYPE"], "0");
+}
+
+// An expert the seed gives no gifts has them once someone rewards an answer:
+// the personal page then shows the packet the reward notice announced.
+TEST_F(HandlerTest, ARewardedExpertHasGifts) {
+    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", kBob}})["hasGift"], "0");
+    context->business.update([](Json& data) {
+        packetsOf(data, kBob);  // the welcome packet alone is no reward
+        return Json();
+    });
+    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", kBob}})["hasGift"], "0");
+    context->business.update([](Json& data) {
+        packetsOf(data, kBob).push_back({{"QUESTION_ID", "Q1"}, {"FEN", 500}, {"OPERATOR", "13800000003"}});
+        return Json();
+    });
+    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", kBob}})["hasGift"], "1");
 }
 
 }  // namespace

@@ -626,8 +626,13 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
             return missing(*name);
         const Json* q = findById(collection(data, "questions"), "QUESTION_ID",
                                  textField(call.body, "question_id"));
-        return q ? ok({{"FLOWLOCUS", q->value("FLOWLOCUS", Json::array())}})
-                 : fail("1", "问题不存在");
+        if (!q)
+            return fail("1", "问题不存在");
+        // Newest first: the trail marks its first row as where the question is now.
+        Json steps = q->value("FLOWLOCUS", Json::array());
+        if (steps.is_array())
+            std::reverse(steps.begin(), steps.end());
+        return ok({{"FLOWLOCUS", steps}});
     });
 
     // ----- Rewards (upper-case replies) -----

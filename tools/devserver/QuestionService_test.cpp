@@ -242,13 +242,13 @@ TEST_F(QuestionServiceTest, HandleQuestionAnswersTheNewStatusOfEachCode) {
                      {{"page_no", "1"}, {"sp_tag", "0"}})["sp_info_list"]
                     .empty());
 
-    // The trail: created, assigned, urged, apply-closed, closed, reopened,
-    // returned, cancelled.
+    // The trail, newest first: cancelled, returned, reopened, closed,
+    // apply-closed, urged, assigned, created.
     std::vector<std::string> codes;
     const Json trail = call("questionservice", "queryFlowLocus", {{"question_id", id}});
     for (const Json& entry : trail["FLOWLOCUS"])
         codes.push_back(entry.value("OPR_TYPE", ""));
-    EXPECT_EQ(codes, (std::vector<std::string>{"0", "1", "5", "6", "7", "8", "10", "9"}));
+    EXPECT_EQ(codes, (std::vector<std::string>{"9", "10", "8", "7", "6", "5", "1", "0"}));
 }
 
 TEST_F(QuestionServiceTest, EveryStepIsSaidInTheRoom) {

@@ -68,6 +68,22 @@ void addStaffRestMethods(RestTable& table, ServerContext& context) {
                       if (key != "medals")
                           reply[key] = value;
                   }
+                  // Someone who was given a packet (a reward for an answer)
+                  // has gifts to see, whatever the seed said.
+                  const bool rewarded = context.business
+                                            .update([&](Json& data) {
+                                                const Json all = data.value("packets", Json::object());
+                                                const Json mine = all.is_object()
+                                                                      ? all.value(mobile, Json::array())
+                                                                      : Json::array();
+                                                for (const Json& p : mine)
+                                                    if (p.is_object() && p.value("OPERATOR", "") != "system")
+                                                        return Json(true);
+                                                return Json(false);
+                                            })
+                                            .get<bool>();
+                  if (rewarded)
+                      reply["hasGift"] = "1";
                   return reply;
               });
 }
