@@ -54,21 +54,12 @@ void TDExpertFlowViewController::loadExpertFlowData() {
     auto self = std::static_pointer_cast<TDExpertFlowViewController>(shared_from_this());
     server_->queryExpertFlow(groupId, [self](const foundation::Json& reply,
                                              const foundation::Status& error) {
-        if (!error.isOk()) {
-            showTrailAlert(self->app_, "流程轨迹查询失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
+        static const TrailFailureTexts texts{
+            "流程轨迹查询失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
+            "流程轨迹查询失败，服务器异常。请稍后再试，或联系系统管理人员。",
+            "流程轨迹查询失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
+        if (!acceptTrailReply(self->app_, reply, error, texts))
             return;
-        }
-        if (!reply.is_object()) {
-            showTrailAlert(self->app_, "流程轨迹查询失败，服务器异常。请稍后再试，或联系系统管理人员。");
-            return;
-        }
-        if (foundation::jsonMemberText(reply, "status") != "0") {
-            const auto desc = foundation::jsonMemberString(reply, "desc");
-            showTrailAlert(self->app_,
-                           desc ? *desc
-                                : "流程轨迹查询失败，服务器或网络异常。请稍后再试，或联系系统管理人员。");
-            return;
-        }
         for (const auto& entry : foundation::jsonMemberArray(reply, "FLOWLOCUS"))
             self->flowList_.push_back(expertFlowStep(entry));
         self->table_->reloadData();

@@ -124,6 +124,24 @@ void showTrailAlert(MySingleton& app, const std::string& message) {
         prompts->showAlert({"温馨提示", message, std::nullopt, {"确定"}, 0}, nullptr);
 }
 
+bool acceptTrailReply(MySingleton& app, const foundation::Json& reply,
+                      const foundation::Status& error, const TrailFailureTexts& texts) {
+    if (!error.isOk()) {
+        showTrailAlert(app, texts.network);
+        return false;
+    }
+    if (!reply.is_object()) {
+        showTrailAlert(app, texts.server);
+        return false;
+    }
+    if (foundation::jsonMemberText(reply, "status") != "0") {
+        const auto desc = foundation::jsonMemberString(reply, "desc");
+        showTrailAlert(app, desc ? *desc : std::string(texts.refused));
+        return false;
+    }
+    return true;
+}
+
 // --- TDQuestionFlowCell ---
 
 TDQuestionFlowCell::TDQuestionFlowCell(std::string reuseIdentifier)
@@ -184,20 +202,12 @@ void TDQuestionFlowViewController::loadQuestionFlowData() {
     auto self = std::static_pointer_cast<TDQuestionFlowViewController>(shared_from_this());
     server_->queryFlowLocus(questionId, [self](const foundation::Json& reply,
                                                const foundation::Status& error) {
-        if (!error.isOk()) {
-            self->failed("查询流程轨迹失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
+        static const TrailFailureTexts texts{
+            "查询流程轨迹失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
+            "查询流程轨迹失败，服务器异常。请稍后再试，或联系系统管理人员。",
+            "查询流程轨迹失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
+        if (!acceptTrailReply(self->app_, reply, error, texts))
             return;
-        }
-        if (!reply.is_object()) {
-            self->failed("查询流程轨迹失败，服务器异常。请稍后再试，或联系系统管理人员。");
-            return;
-        }
-        if (foundation::jsonMemberText(reply, "status") != "0") {
-            const auto desc = foundation::jsonMemberString(reply, "desc");
-            self->failed(desc ? *desc
-                              : "查询流程轨迹失败，服务器或网络异常。请稍后再试，或联系系统管理人员。");
-            return;
-        }
         const double width = self->table_->bounds().width() - TDQuestionFlowCell::kTextX - kTextRightMargin;
         for (const auto& entry : foundation::jsonMemberArray(reply, "FLOWLOCUS")) {
             Row row;
@@ -208,10 +218,6 @@ void TDQuestionFlowViewController::loadQuestionFlowData() {
         }
         self->table_->reloadData();
     });
-}
-
-void TDQuestionFlowViewController::failed(const std::string& message) {
-    showTrailAlert(app_, message);
 }
 
 void TDQuestionFlowViewController::backAction() {

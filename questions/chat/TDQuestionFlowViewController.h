@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Result.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
@@ -46,6 +47,17 @@ std::shared_ptr<ui::TableView> setUpTrailScreen(ui::ViewController& screen,
                                                 std::function<void()> back);
 // A failed load: "温馨提示" with the message and "确定"; the trail stays empty.
 void showTrailAlert(MySingleton& app, const std::string& message);
+
+// What a trail says when its load fails: the transport failed, no reply
+// came, or the server refused without a `desc` of its own.
+struct TrailFailureTexts {
+    const char* network;
+    const char* server;
+    const char* refused;
+};
+// True for a reply with status "0"; otherwise the matching alert is shown.
+bool acceptTrailReply(MySingleton& app, const foundation::Json& reply,
+                      const foundation::Status& error, const TrailFailureTexts& texts);
 
 class TDQuestionFlowCell : public ui::TableViewCell {
   public:
@@ -104,8 +116,6 @@ class TDQuestionFlowViewController : public ui::ViewController,
     double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
 
   private:
-    void failed(const std::string& message);
-
     MySingleton& app_;
     std::shared_ptr<QuestionChatServer> server_;
     std::shared_ptr<ui::TableView> table_;
