@@ -74,7 +74,7 @@ void TDExpertListViewController::ListNewMessage(const Json& object) {
     }
     if (room->starts_with("dorva_"))
         return;  // question, short-process and project rooms have their own lists
-    auto db = context().store ? context().store() : IMDBAction::instance();
+    auto db = context().store();
     const std::string style = db ? chatparts::textOf(db->GetOneQueListInfoByJID(*room).mStyle) : "";
     if (style == "1003") {
         contentUnCloseView().refreshDataList();

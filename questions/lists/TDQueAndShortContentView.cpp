@@ -7,9 +7,8 @@
 #include "chat/parts/IMChatOpening.h"
 #include "chat/parts/IMListCell.h"
 #include "chat/parts/IMListHost.h"
+#include "chat/parts/IMListViewController.h"
 #include "chat/parts/TextValue.h"
-#include "platform/foundation/Calendar.h"
-#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -97,6 +96,18 @@ Subtitle expertSubtitle(const MessageInfo& record) {
 
 }  // namespace
 
+ListPageContext withDefaults(ListPageContext context) {
+    if (!context.app)
+        context.app = &MySingleton::instance();
+    if (!context.store)
+        context.store = [] { return IMDBAction::instance(); };
+    if (!context.server)
+        context.server = makeAppQuestionListServer();
+    if (!context.center)
+        context.center = &foundation::NotificationCenter::defaultCenter();
+    return context;
+}
+
 std::string spTagOfKind(int kind) {
     switch (kind) {
         case kOpenQuestions:
@@ -131,26 +142,6 @@ std::vector<Json> rowsOfListReply(int kind, const Json& reply) {
     return rows;
 }
 
-std::string listRowDate(const std::string& date) {
-    if (date.size() <= 18)
-        return date;
-    const auto parsed = foundation::parseDate(std::string_view(date).substr(0, 19), "yyyy-MM-dd HH:mm:ss");
-    if (!parsed)
-        return date;  // kept as the server wrote it
-    const foundation::Calendar calendar;
-    const auto when = calendar.components(*parsed);
-    const auto today = calendar.components(foundation::Date::now());
-    char out[32];
-    if (when.year == today.year && when.month == today.month && when.day == today.day)
-        std::snprintf(out, sizeof out, "%02d:%02d", when.hour, when.minute);
-    else if (when.year == today.year)
-        std::snprintf(out, sizeof out, "%02d-%02d %02d:%02d", when.month, when.day, when.hour,
-                      when.minute);
-    else
-        std::snprintf(out, sizeof out, "%d-%02d-%02d", when.year, when.month, when.day);
-    return out;
-}
-
 std::shared_ptr<TDQueAndShortContentView> TDQueAndShortContentView::loadFromLayout(
     ListPageContext context) {
     std::shared_ptr<TDQueAndShortContentView> page(new TDQueAndShortContentView(std::move(context)));
@@ -161,16 +152,8 @@ std::shared_ptr<TDQueAndShortContentView> TDQueAndShortContentView::loadFromLayo
 
 TDQueAndShortContentView::TDQueAndShortContentView(ListPageContext context)
     : ui::View(ui::Rect{0, 0, 320, 455}),
-      context_(std::move(context)),
+      context_(withDefaults(std::move(context))),
       footer_([this] { loadListDataByType(Load::kLoadMore); }) {
-    if (!context_.app)
-        context_.app = &MySingleton::instance();
-    if (!context_.store)
-        context_.store = [] { return IMDBAction::instance(); };
-    if (!context_.server)
-        context_.server = makeAppQuestionListServer();
-    if (!context_.center)
-        context_.center = &foundation::NotificationCenter::defaultCenter();
     setBackgroundColor(ui::Color::rgb255(242, 242, 242));
     tableView_ = std::make_shared<ui::TableView>(bounds());
     tableView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
@@ -457,7 +440,7 @@ std::shared_ptr<ui::TableViewCell> TDQueAndShortContentView::expertCell(ui::Tabl
     cell->showBadge(std::string_view(textOf(record.mLook)));
     cell->labelTime()->setHidden(false);
     const std::string created = text(row, "CREATE_TIME");
-    cell->labelTime()->setText(listRowDate(created.empty() ? textOf(record.mDate) : created));
+    cell->labelTime()->setText(IMListViewController::getListCellDate(created.empty() ? textOf(record.mDate) : created));
     cell->tanhaoIcon()->setHidden(true);
     ui::Rect subtitleFrame = cell->labelSubtitle()->frame();
     subtitleFrame.origin.x = 63;
@@ -551,6 +534,18 @@ void TDQueAndShortContentView::pushScreen(const std::shared_ptr<ui::ViewControll
     nav->pushViewController(screen, true);
 }
 
+void TDQueAndShortContentView::markRead(const std::string& jid, const std::string& mode,
+                                        const MessageInfo& record) {
+    const std::int64_t unread = chatparts::integerValue(record.mLook);
+    if (unread <= 0)
+        return;
+    if (IMListHost* host = imListHost())
+        host->changeBadgeMode("reduce", unread, jid);
+    app().reportingOperationActionWithUnreadJid(jid, mode);
+    if (auto db = store())
+        db->updateMEssageListForPhoneIdLook(jid, std::string("0"));
+}
+
 void TDQueAndShortContentView::gotoIMInfoView(const std::string& jid, const std::string& defaultMode,
                                               const std::string& defaultTitle) {
     if (hasPushedScreen())
@@ -584,15 +579,8 @@ void TDQueAndShortContentView::gotoIMInfoView(const std::string& jid, const std:
     } else if (mode == "gs") {
         opening.otherName = textOf(record.mRoomJID);
     }
+    markRead(jid, mode, record);
     IMListHost* host = imListHost();
-    const std::int64_t unread = chatparts::integerValue(record.mLook);
-    if (unread > 0) {
-        if (host)
-            host->changeBadgeMode("reduce", unread, jid);
-        app().reportingOperationActionWithUnreadJid(jid, mode);
-        if (db)
-            db->updateMEssageListForPhoneIdLook(jid, std::string("0"));
-    }
     if (auto chat = host ? host->makeChatScreen(opening) : nullptr)
         pushScreen(chat, false);
 }
@@ -617,16 +605,8 @@ void TDQueAndShortContentView::openQuestionChat(const Json& row) {
     opening.otherName =
         app().nameFromDBMobile(app().getUserMobile()) + "[" + text(row, "serial_no") + "]";
     auto db = store();
-    if (db) {
-        const MessageInfo record = db->GetOneQueListInfoByJID(room);
-        const std::int64_t unread = chatparts::integerValue(record.mLook);
-        if (unread > 0) {
-            if (IMListHost* host = imListHost())
-                host->changeBadgeMode("reduce", unread, room);
-            app().reportingOperationActionWithUnreadJid(room, "room");
-            db->updateMEssageListForPhoneIdLook(room, std::string("0"));
-        }
-    }
+    if (db)
+        markRead(room, "room", db->GetOneQueListInfoByJID(room));
     IMListHost* host = imListHost();
     if (auto chat = host ? host->makeChatScreen(opening) : nullptr)
         pushScreen(chat, false);
@@ -636,17 +616,8 @@ void TDQueAndShortContentView::gotoICTIMInfoViewWithInfo(const Json& row) {
     if (hasPushedScreen() || !context_.makeProjectRoom)
         return;
     const std::string jid = text(row, "group_id");
-    auto db = store();
-    if (db) {
-        const MessageInfo record = db->GetOneQueListInfoByJID(jid);
-        const std::int64_t unread = chatparts::integerValue(record.mLook);
-        if (unread > 0) {
-            if (IMListHost* host = imListHost())
-                host->changeBadgeMode("reduce", unread, jid);
-            app().reportingOperationActionWithUnreadJid(jid, "room");
-            db->updateMEssageListForPhoneIdLook(jid, std::string("0"));
-        }
-    }
+    if (auto db = store())
+        markRead(jid, "room", db->GetOneQueListInfoByJID(jid));
     pushScreen(context_.makeProjectRoom(row), false);
 }
 

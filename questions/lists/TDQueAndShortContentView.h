@@ -52,13 +52,14 @@ struct ListPageContext {
     std::function<std::shared_ptr<ui::ViewController>(const foundation::Json& row)> makeProjectRoom;
 };
 
+// The context with every default filled in.
+ListPageContext withDefaults(ListPageContext context);
+
 // The `sp_tag` of a kind ("0" open, "1" closed); empty outside 1 to 6.
 std::string spTagOfKind(int kind);
 // The rows of a list reply that the page keeps, in reply order (after the
 // reply's values were made text).
 std::vector<foundation::Json> rowsOfListReply(int kind, const foundation::Json& reply);
-// The short date of a list row.
-std::string listRowDate(const std::string& date);
 
 class TDQueAndShortContentView : public ui::View,
                                  public ui::TableViewDataSource,
@@ -136,6 +137,8 @@ class TDQueAndShortContentView : public ui::View,
     void layoutCellRoomView(IMListCell& cell, const std::string& roomKey);
     std::shared_ptr<ui::TableViewCell> expertCell(ui::TableView& table, const foundation::Json& row);
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen, bool hideTabBar);
+    // Lowers the badges by the conversation's unread count and marks it read.
+    void markRead(const std::string& jid, const std::string& mode, const MessageInfo& record);
     bool hasPushedScreen() const;
 
     ListPageContext context_;

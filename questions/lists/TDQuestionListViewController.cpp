@@ -109,7 +109,7 @@ void TDQuestionListViewController::ListNewMessage(const Json& object) {
 }
 
 void TDQuestionListViewController::refreshWhenQuestionStatusChanged() {
-    auto db = context().store ? context().store() : IMDBAction::instance();
+    auto db = context().store();
     const auto changes = std::move(refreshList_);
     refreshList_.clear();
     for (const RoomChange& change : changes) {

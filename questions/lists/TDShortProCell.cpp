@@ -110,7 +110,7 @@ TDShortProCell::TDShortProCell(AvatarLoader& avatars, std::string reuseIdentifie
     statusImageView_->setCornerRadius(4);
     nameLabel_ = makeLabel(16, ui::Color::black());
     serialLabel_ = makeLabel(13, ui::Color::darkGray());
-    timesLabel_ = makeLabel(12, ui::Color::gray());
+    timesLabel_ = makeLabel(11, ui::Color::gray());
     timesLabel_->setTextAlignment(ui::TextAlignment::Right);
     statusNameLabel_ = makeLabel(13, ui::Color::red());
     statusNameLabel_->setTextAlignment(ui::TextAlignment::Right);
@@ -142,8 +142,8 @@ void TDShortProCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     contentView()->setFrame(bounds());
     const double width = bounds().width();
-    nameLabel_->setFrame({63, 10, width - 63 - 130, 20});
-    timesLabel_->setFrame({width - 130, 11, 120, 18});
+    nameLabel_->setFrame({63, 10, width - 63 - 118, 20});
+    timesLabel_->setFrame({width - 112, 12, 104, 16});
     orderView_->setFrame({width - 10 - kOrderWidth, 39, kOrderWidth, 16});
     // The status and the handler line keep their places from setCellInfo.
     const ui::Rect status = statusNameLabel_->frame();

@@ -8,7 +8,7 @@ namespace questions {
 
 TwoPageListScreen::TwoPageListScreen(ListPageContext context, int openKind, int closedKind,
                                      std::string openName, std::string closedName)
-    : context_(std::move(context)),
+    : context_(withDefaults(std::move(context))),
       kinds_{openKind, closedKind},
       captions_{std::move(openName), std::move(closedName)} {
     setExtendsUnderTopBar(false);
