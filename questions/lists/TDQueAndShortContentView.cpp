@@ -520,8 +520,10 @@ void TDQueAndShortContentView::didSelectRow(ui::TableView& table, const ui::Inde
 }
 
 bool TDQueAndShortContentView::hasPushedScreen() const {
+    // The host may itself be pushed (from the questions tab): what counts is
+    // whether something already covers it.
     auto* nav = supVC_ ? supVC_->navigationController() : nullptr;
-    return !nav || nav->viewControllers().size() >= 2;
+    return !nav || nav->topViewController() != supVC_;
 }
 
 void TDQueAndShortContentView::pushScreen(const std::shared_ptr<ui::ViewController>& screen,

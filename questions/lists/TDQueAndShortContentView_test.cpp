@@ -237,8 +237,11 @@ TEST_F(ListPageTest, ATappedQuestionOpensItsDetailAndAGroupItsRoom) {
 TEST_F(ListPageTest, WithoutADetailScreenAQuestionRowOpensItsChat) {
     auto c = context();
     c.makeQuestionDetail = nullptr;
+    // Opened from the questions tab, as the app opens it.
+    showRoot(std::make_shared<ui::ViewController>());
     screen = std::make_shared<TDQuestionListViewController>(c);
-    showRoot(screen);
+    nav->pushViewController(screen, false);
+    settle();
     Json page = questionPage(1, 1, true, "6");
     server->answer("qryquestionlistwithtag", page, "0");
     storeRoomMessage("dorva_1_13800000003_1", "m1", "2");
@@ -255,6 +258,10 @@ TEST_F(ListPageTest, WithoutADetailScreenAQuestionRowOpensItsChat) {
     ASSERT_EQ(host.badgeCalls.size(), 1u);
     EXPECT_EQ(host.badgeCalls[0].num, 2);
     EXPECT_EQ(store->GetOneQueListInfoByJID("dorva_1_13800000003_1").mLook.value_or(""), "0");
+    EXPECT_EQ(nav->topViewController()->title(), opening.otherName);
+    // One chat over the list at a time.
+    open().didSelectRow(*open().tableView(), {0, 0});
+    EXPECT_EQ(host.openings.size(), 1u);
 }
 
 class ExpertListTest : public testing::QuestionListTest {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 namespace questions {
 
@@ -57,6 +59,23 @@ void TwoPageListScreen::loadView() {
     setView(root);
     unCloseBtnAction(false);
     currentPage_ = 0;
+}
+
+void TwoPageListScreen::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    auto* nav = navigationController();
+    if (!nav || nav->viewControllers().empty() || nav->viewControllers().front().get() == this)
+        return;
+    // Opened over another screen: the app's back button takes it away.
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    navstyle::setLeftBarButtonItem(
+        navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [weak] {
+            auto screen = weak.lock();
+            if (auto* nav = screen ? screen->navigationController() : nullptr)
+                nav->popViewController(true);
+        },
+        20, 20);
 }
 
 TDQueAndShortContentView& TwoPageListScreen::page(int half) {

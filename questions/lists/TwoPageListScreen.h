@@ -41,6 +41,7 @@ class TwoPageListScreen : public ui::ViewController, public ui::ScrollViewDelega
     ui::ScrollView* contentScrollView() const { return pager_.get(); }
 
     void loadView() override;
+    void viewWillAppear(bool animated) override;
     void scrollViewDidScroll(ui::ScrollView& pager) override;
 
   protected:
