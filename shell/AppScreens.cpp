@@ -23,6 +23,7 @@
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
 #include "questions/ask/TDAskQuestionViewController.h"
+#include "questions/lists/TDQuestionViewController.h"
 #include "shell/AppAskSubmitter.h"
 
 namespace {
@@ -107,9 +108,18 @@ class StandardScreens final : public AppScreens {
     std::vector<std::shared_ptr<ui::ViewController>> makeTabRoots() override {
         return {makeHome(),
                 std::make_shared<IMListViewController>(lists_),
-                std::make_shared<shell::placeholder::TDQuestionViewController>(lists_),
+                std::make_shared<questions::TDQuestionViewController>(lists_, questionLists()),
                 std::make_shared<PlaceholderScreen>("TDFoundViewController", "发现"),
                 makeMine()};
+    }
+
+    // What the question and expert-group lists work with.
+    questions::ListPageContext questionLists() const {
+        questions::ListPageContext context;
+        context.app = lists_.app;
+        context.store = lists_.store;
+        context.center = lists_.center;
+        return context;
     }
 
     // The home tab. The screens its launcher opens stand in until their own

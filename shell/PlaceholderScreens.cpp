@@ -22,15 +22,4 @@ void PlaceholderScreen::loadView() {
     setView(root);
 }
 
-TDQuestionViewController::TDQuestionViewController(IMListViewController::Dependencies dependencies)
-    : IMListViewController(std::move(dependencies)) {
-    setTitle("问题");
-    // The tab bar tells the two lists apart before either view loads.
-    setIsShowQuestionMsg(true);
-}
-
-void TDQuestionViewController::initWithView() {
-    setIsShowQuestionMsg(true);
-}
-
 }  // namespace shell::placeholder

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "chat/parts/IMListViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
@@ -22,15 +21,6 @@ class PlaceholderScreen : public ui::ViewController {
 
   private:
     std::string className_;
-};
-
-// The questions tab: the conversation list in expert mode, under its own title.
-class TDQuestionViewController : public IMListViewController {
-  public:
-    explicit TDQuestionViewController(IMListViewController::Dependencies dependencies = {});
-
-  protected:
-    void initWithView() override;
 };
 
 }  // namespace shell::placeholder

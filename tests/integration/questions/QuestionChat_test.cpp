@@ -39,32 +39,19 @@
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
+#include "tests/integration/questions/QuestionSteps.h"
 
 namespace integration {
 namespace {
 
 using foundation::Json;
 
-const std::string kAsker = "13800000003";   // 李娜
-const std::string kExpert = "13800000002";  // 王芳
-
-// The handler's side: one step of the question on the stack.
-Json step(const std::string& questionId, const std::string& name, const std::string& text = "") {
-    Json body = {{"question_id", questionId}, {"step", name}, {"expert", kExpert}};
-    if (!text.empty())
-        body["text"] = text;
-    http::HttpClient client;
-    auto reply = client.perform(http::Request::post(stack().httpBase + "_control/question/step",
-                                                    http::Body::bytes(body.dump()), "application/json"));
-    if (!reply.isOk() || !reply->isSuccess())
-        return Json();
-    return Json::parse(reply->body, nullptr, false);
-}
-
-void settleFor(double seconds) {
-    foundation::RunLoop::main().runUntil(
-        [] { return false; }, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-}
+using questionsteps::Asked;
+using questionsteps::ask;
+using questionsteps::kAsker;
+using questionsteps::kExpert;
+using questionsteps::settleFor;
+using questionsteps::step;
 
 // The expert's phone: an engine with the app's extensions.
 struct ExpertPhone {
@@ -93,28 +80,6 @@ struct ExpertPhone {
         return deps;
     }
 };
-
-struct Asked {
-    std::string id;
-    std::string room;
-};
-
-Asked ask(const std::string& text) {
-    Asked asked;
-    bool done = false;
-    JsonRpcMethods::instance().TDJsonAskQuestion(
-        {{"question_content", text}, {"camera", Json::array()}, {"voices", Json::array()},
-         {"scan_code", Json::array()}, {"is_urgent", "N"}},
-        [&](const Json& reply, const foundation::Status& error) {
-            EXPECT_TRUE(error.isOk()) << error.message();
-            EXPECT_EQ(foundation::jsonMemberTextOr(reply, "status", ""), "0") << reply.dump();
-            asked.id = foundation::jsonMemberTextOr(reply, "question_id", "");
-            asked.room = foundation::jsonMemberTextOr(reply, "td_groupid", "");
-            done = true;
-        });
-    EXPECT_TRUE(waitUntil([&] { return done; }));
-    return asked;
-}
 
 // The asker's phone takes part in the question's room, as it does once the
 // submission gave the room its local state.
