@@ -334,8 +334,11 @@ TEST_F(QuestionServiceTest, ExpertGroupsAreListedByTagForTheirMembers) {
 
     const Json track = call("expertService", "queryFindExpertTrack",
                             {{"group_id", "dv_2_" + std::string(kCarol) + "_3"}});
-    ASSERT_EQ(track["FLOWLOCUS"].size(), 1u);
-    EXPECT_EQ(track["FLOWLOCUS"][0]["ACCESS_TIME"], "2026-12-13 10:00:00");
+    // Newest first: the expert who came in, then the making.
+    ASSERT_EQ(track["FLOWLOCUS"].size(), 2u);
+    EXPECT_EQ(track["FLOWLOCUS"][0],
+              (Json{{"TYPE", "1"}, {"NAME", "刘洋"}, {"ACCESS_TIME", "2026-12-13 10:00:00"}}));
+    EXPECT_EQ(track["FLOWLOCUS"][1]["TYPE"], "0");
 }
 
 TEST_F(QuestionServiceTest, ARewardIsPaidOncePerQuestion) {
