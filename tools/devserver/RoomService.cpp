@@ -72,6 +72,12 @@ std::string RoomService::newRoomId(WorkItem kind, std::string_view owner) {
            std::to_string(nextSerial_++);
 }
 
+std::string RoomService::newProjectRoomId(std::string_view circle) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(nextSerial_++));
+    return std::string(roomPrefix(WorkItem::kProject)) + "_" + std::string(circle) + "_" + hex;
+}
+
 std::string RoomService::roomJid(std::string_view room) const {
     return std::string(room) + "@" + config_.conferenceDomain();
 }
