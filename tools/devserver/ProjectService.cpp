@@ -134,6 +134,15 @@ std::optional<std::string> ensureCircles(ServerContext& context) {
     return std::nullopt;
 }
 
+// A task id no task of the document has (the seeded ones included).
+std::string newTaskId(Json& data) {
+    for (;;) {
+        std::string id = nextId(data, "projectTask", "K");
+        if (!findById(collection(data, "projectTasks"), "TASK_ID", id))
+            return id;
+    }
+}
+
 // A project-flow notice of the system account.
 std::string flowBody(std::string_view subtype,
                      std::initializer_list<std::pair<const char*, std::string>> fields) {
@@ -431,15 +440,12 @@ std::pair<int, Json> projectControl(ServerContext& context, std::string_view wha
             }
             if (!isMember(*circle, creator))
                 return rpcReply("1", "the creator is a member of the circle");
-            Json task = {{"TASK_ID", nextId(data, "projectTask", "K")},
-                         {"CIRCLE_ID", id},
-                         {"TASK_TYPE", "1"},
-                         {"TASK_NAME", desc},
-                         {"TASK_DESC", desc},
-                         {"LIMIT_TIME", textField(*body, "limit_time")},
-                         {"TASK_STATUS", "0"},
-                         {"CREATE_PHONE", creator},
-                         {"RECEIVERS", receivers}};
+            Json task = {
+                {"TASK_ID", newTaskId(data)}, {"CIRCLE_ID", id},
+                {"TASK_TYPE", "1"},           {"TASK_NAME", desc},
+                {"TASK_DESC", desc},          {"LIMIT_TIME", textField(*body, "limit_time")},
+                {"TASK_STATUS", "0"},         {"CREATE_PHONE", creator},
+                {"RECEIVERS", receivers}};
             collection(data, "projectTasks").push_back(task);
             said.push_back({room, taskNotice(*circle, task, "9", nameOf(*accounts, creator),
                                              receiverNames(*accounts, task), desc)});
@@ -453,7 +459,7 @@ std::pair<int, Json> projectControl(ServerContext& context, std::string_view wha
                 return rpcReply("1", "stage is 1 to 7");
             (*circle)["PRO_LIFECIRCLE"] = stage;
             const std::string name(kStages[static_cast<std::size_t>(stage[0] - '1')]);
-            Json task = {{"TASK_ID", nextId(data, "projectTask", "K")},
+            Json task = {{"TASK_ID", newTaskId(data)},
                          {"CIRCLE_ID", id},
                          {"TASK_TYPE", "2"},
                          {"TASK_NAME", name},

@@ -6,7 +6,7 @@
 // finished.
 //
 // The circles are seeded: each lives in the business state under "circles"
-// with its room "dorva_5_<circle>_<hex>", made by the room service on the
+// with its room "dorva_5_<circle>_<hex>" (lower case), made by the room service on the
 // first project call after a start or a reset, the creator as owner and the
 // staff as members. Every step of a circle is said in its room by the system
 // account as a project-flow notice (type 1006):

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/devserver/testing/NoticeBody.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
 
 namespace devserver {
 namespace {
 
 using foundation::Json;
+using testing::has;
 
 constexpr const char* kCreator = "13800000001";
 constexpr const char* kMember = "13800000002";
@@ -50,14 +52,6 @@ class ProjectServiceTest : public testing::SeededAccountsTest {
             }
         }
         return out;
-    }
-    static bool has(const std::string& body, const std::string& field) {
-        const std::string needle = "|||" + field;
-        const auto at = body.find(needle);
-        if (at == std::string::npos)
-            return false;
-        const auto end = at + needle.size();
-        return end == body.size() || body.compare(end, 3, "|||") == 0;
     }
     std::string operate(const std::string& task, const std::string& code, const std::string& phone,
                         const std::string& reason = "") {
@@ -107,7 +101,7 @@ TEST_F(ProjectServiceTest, EachCallerListsTheCirclesTheyBelongToWithTheirRooms) 
     ASSERT_EQ(mine["PROJECTLIST"].size(), 2u);
     const Json& first = mine["PROJECTLIST"][0];
     const std::string room = first["GROUP_ID"];
-    EXPECT_TRUE(room.starts_with("dorva_5_P1_")) << room;
+    EXPECT_TRUE(room.starts_with("dorva_5_p1_")) << room;
     EXPECT_EQ(first["BUSINESS_DETAILS"][0]["CREATOR_PHONE"], kCreator);
     EXPECT_EQ(first["PROJECT_STATUS"], "1");
     EXPECT_EQ(call("getProjectList", Json::object(), kOtherMember)["PROJECTLIST"].size(), 2u);
@@ -152,6 +146,8 @@ TEST_F(ProjectServiceTest, ATaskGoesRoundItsRolesAndEachStepIsSaidInTheRoom) {
                                        {"limit_time", "2027-02-01 18:00:00"}});
     ASSERT_EQ(made["status"], "0") << made.dump();
     const std::string id = made["task_id"];
+    EXPECT_EQ(call("getTaskDeatails", {{"task_id", id}}, kMember)["TASKDETAILS"][0]["TASK_DESC"],
+              "安装核心交换机");  // a task of its own, not a seeded one
 
     EXPECT_EQ(operate(id, "2", kMember), "2");   // not received yet
     EXPECT_EQ(operate(id, "1", kCreator), "2");  // only a receiver receives
@@ -248,7 +244,7 @@ TEST_F(ProjectServiceTest, AResetMakesTheCirclesAndTheirRoomsAnew) {
     context->business.clear();
     const std::string after = roomOf("P1");
     EXPECT_NE(after, before);
-    EXPECT_TRUE(after.starts_with("dorva_5_P1_"));
+    EXPECT_TRUE(after.starts_with("dorva_5_p1_"));
     EXPECT_EQ(call("getProjectList", Json::object(), kCreator)["PROJECTLIST"][0]["PROJECT_STATUS"],
               "1");
 }
