@@ -1,7 +1,7 @@
 #pragma once
 // The question theme: the two room ids that tell question conversations from
-// every other (the store, the badges and the lists ask for them), and the cache that fills a question list page before the
-// server answers.
+// every other (the store, the badges and the lists ask for them), and the
+// cache that fills a question list page before the server answers.
 
 #include <string>
 #include <string_view>
