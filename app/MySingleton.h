@@ -37,6 +37,7 @@
 #include "app/MySingletonDocumentType.h"
 #include "app/MySingletonExpression.h"
 #include "app/MySingletonFindExpertAB.h"
+#include "app/MySingletonICT.h"
 #include "app/MySingletonImage.h"
 #include "app/MySingletonNames.h"
 #include "app/MySingletonNeighbours.h"
@@ -99,7 +100,8 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonSMS,
                           public MySingletonTDString,
                           public MySingletonTDVideo,
-                          public MySingletonTDQuestion {
+                          public MySingletonTDQuestion,
+                          public MySingletonICT {
   public:
     // Values an installation configures rather than the code.
     struct Configuration {

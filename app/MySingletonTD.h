@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/MySingletonCategory.h"
+#include "app/RoomIdPrefixes.h"
 #include "platform/foundation/Json.h"
 
 inline constexpr const char* kTDShortProHasReadDescFileName = "TD_ShortProHasReadDesc.plist";
@@ -55,8 +56,8 @@ class MySingletonTD : public MySingletonCategory<MySingletonTD> {
         const foundation::Json& source,
         std::optional<foundation::Json> result = std::nullopt) const;
 
-    std::string getRedPacketsRoomIDPreStr() const { return "900_redpackets_"; }
-    std::string getGrabQueRoomIDPreStr() const { return "900_que_grab_"; }
+    std::string getRedPacketsRoomIDPreStr() const { return std::string(kRedPacketsRoomIDPreStr); }
+    std::string getGrabQueRoomIDPreStr() const { return std::string(kGrabQueRoomIDPreStr); }
     // The default enterprise of the expert directory (deployment setting).
     std::string getTDDefaultEnterCode() const;
     std::string getUserRoleType() const { return "0"; }

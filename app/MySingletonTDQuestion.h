@@ -1,20 +1,14 @@
 #pragma once
 // The question theme: the two room ids that tell question conversations from
-// every other (defined here only; the store, the badges and the lists ask
-// for them), and the cache that fills a question list page before the
-// server answers.
+// every other (the store, the badges and the lists ask for them), and the
+// cache that fills a question list page before the server answers.
 
 #include <string>
 #include <string_view>
 
 #include "app/MySingletonCategory.h"
+#include "app/RoomIdPrefixes.h"
 #include "platform/foundation/Json.h"
-
-// Room-id prefix of question rooms. "dorva_0" (short processes) differs only
-// in its last character, so a prefix test takes the whole text.
-inline constexpr std::string_view kQueRoomIDPreStr = "dorva_1";
-// The question-notice conversation, compared whole, never as a prefix.
-inline constexpr std::string_view kTDNoticeRoomIDPreStr = "dorva_t1_900";
 
 // At most this many rows of a list kind are kept.
 inline constexpr std::size_t kQuestionListCacheRows = 15;

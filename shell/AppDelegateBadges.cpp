@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr std::string_view kInvitePrefix = "900_invite_";
-constexpr std::string_view kRedPacketsPrefix = "900_redpackets_";
-
 enum Tab : int { kHomeTab = 0, kListTab = 1, kQuestionTab = 2, kShortProcessTab = 3, kMineTab = 4 };
 
 }  // namespace
@@ -39,11 +36,13 @@ void AppDelegate::changeBadgeMode(const std::string& mode, std::int64_t num,
         const std::int64_t question = db ? db->getQueMsgTotalLookValues() : 0;
         const std::int64_t shortProcess =
             db ? db->getAllICTMessageLookValues() +
-                     db->get900ChatTotalLookValues(std::string(kInvitePrefix), std::string("3")) +
+                     db->get900ChatTotalLookValues(std::string(kInviteMessagePreStr),
+                                                   std::string("3")) +
                      db->getAllBusinessItemLookValues() + db->getShortProMsgTotalLookValues()
                : 0;
         const std::int64_t redPackets =
-            db ? db->get900ChatTotalLookValues(std::string(kRedPacketsPrefix), std::string("1"))
+            db ? db->get900ChatTotalLookValues(std::string(kRedPacketsRoomIDPreStr),
+                                               std::string("1"))
                : 0;
         expertBadgeNum_ = expert;
         questionBadgeNum_ = question;
@@ -91,13 +90,13 @@ void AppDelegate::changeBadgeMode(const std::string& mode, std::int64_t num,
         tab = kQuestionTab;
     } else if (fromJID &&
                (jid.starts_with(kShortProRoomIDPreStr) || jid.starts_with(kICTRoomIDPreStr) ||
-                jid.starts_with(kInvitePrefix) || jid.starts_with(kBusinessItemRoomIDStr))) {
+                jid.starts_with(kInviteMessagePreStr) || jid.starts_with(kBusinessItemRoomIDStr))) {
         adjust(shortProcessBadgeNum_, num);
         tab = kShortProcessTab;
-    } else if (fromJID && jid == kRedPacketsPrefix) {
-        redPacketsNum_ =
-            db ? db->get900ChatTotalLookValues(std::string(kRedPacketsPrefix), std::string("1"))
-               : 0;
+    } else if (fromJID && jid == kRedPacketsRoomIDPreStr) {
+        redPacketsNum_ = db ? db->get900ChatTotalLookValues(std::string(kRedPacketsRoomIDPreStr),
+                                                            std::string("1"))
+                            : 0;
         adjust(redPacketsNum_, num);
         tab = kMineTab;
     } else {

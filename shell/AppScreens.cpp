@@ -234,7 +234,7 @@ class StandardScreens final : public AppScreens {
             auto messages = lists ? lists() : nullptr;
             return messages ? messages : IMDBAction::instance();
         };
-        const std::string prefix = "900_redpackets_";
+        const std::string prefix(kRedPacketsRoomIDPreStr);
         routes.unreadRedPackets = [store, prefix] {
             auto messages = store();
             return messages ? messages->get900ChatTotalLookValues(prefix, std::string("1")) : 0;

@@ -184,7 +184,10 @@ void BusinessFlowMessages::receiveTDExpand1006Message(
         return field(body, task ? taskKey : stageKey);
     };
     const std::string state = pick("task_status=", "state=");
-    if (isOneOf(state, "0", "2", "4"))
+    // The project's end ("1", "2") is not hidden with the other steps: it
+    // takes the input away in every member's open room.
+    const bool projectEnded = subtype == "1" && state == "2";
+    if (isOneOf(state, "0", "2", "4") && !projectEnded)
         return;
     const std::string text = field(body, "message=");
     Incoming in = begin(*engine, message, mode, roomJid, phoneJid);

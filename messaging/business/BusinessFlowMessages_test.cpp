@@ -232,8 +232,9 @@ TEST_F(BusinessFlowMessagesTest, ClosingStatesClearTheRoomsUnreadCount) {
 
 TEST_F(BusinessFlowMessagesTest, ProjectStepsAnnounceTheirEndUnlessHidden) {
     for (const std::string state : {"0", "2", "4"}) {
-        receive(Receiver::k1006, "h" + state,
-                "|||subtype=1|||message=m|||state=" + state + "|||cid=C1");
+        if (state != "2")  // the project's end is never hidden (below)
+            receive(Receiver::k1006, "h" + state,
+                    "|||subtype=1|||message=m|||state=" + state + "|||cid=C1");
         receive(Receiver::k1006, "t" + state,
                 "|||subtype=6|||message=m|||task_status=" + state + "|||groupid=G1");
     }
@@ -250,6 +251,16 @@ TEST_F(BusinessFlowMessagesTest, ProjectStepsAnnounceTheirEndUnlessHidden) {
     EXPECT_EQ(applied[1], (Json{{"circleId", "G1"}, {"state", "12"}, {"sybtype", "6"}}));
     // The read step counted nothing.
     EXPECT_EQ(rig.services().badges().size(), 1u);
+}
+
+TEST_F(BusinessFlowMessagesTest, TheProjectsEndIsStoredAndAnnouncedToTheOpenRoom) {
+    receive(Receiver::k1006, "e1", "|||subtype=1|||message=项目结束|||state=2|||cid=C1");
+    EXPECT_EQ(messages(), 1);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], (Json{{"circleId", "C1"}, {"state", "2"}, {"sybtype", "1"}}));
+    // A task step in state "2" stays hidden.
+    receive(Receiver::k1006, "e2", "|||subtype=2|||message=m|||state=2|||cid=C1");
+    EXPECT_EQ(messages(), 1);
 }
 
 TEST_F(BusinessFlowMessagesTest, AProjectStepTheUserWroteBelongsToItsAddressee) {

@@ -100,7 +100,7 @@ bool XMPPDelegateTone::passesNotificationTest(const std::string& jid) {
         const bool ownQuestion = parts[3] == "0" && parts[2] == own;
         return roleZero ? ownQuestion : !ownQuestion;
     }
-    if (!jid.starts_with("dorva_"))
+    if (!jid.starts_with(kWorkRoomFamilyPreStr))
         return false;
     const auto store = engine.store();
     const bool owned = store && store->getMyOwnerRoomJID(own).count(jid) > 0;

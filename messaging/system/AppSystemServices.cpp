@@ -59,7 +59,7 @@ std::string AppSystemServices::getRedPacketsRoomIDPreStr() {
 }
 
 std::string AppSystemServices::getInviteMessagePreStr() {
-    return "900_invite_";
+    return app_.getInviteMessagePreStr();
 }
 
 std::string AppSystemServices::userLoginDate() {

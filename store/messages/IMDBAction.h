@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/MySingletonTDQuestion.h"
+#include "app/RoomIdPrefixes.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
 #include "store/messages/Database.h"
@@ -41,12 +42,6 @@
 // Room-id fields of one-to-one and group-send message rows.
 inline constexpr std::string_view kRoomJidOfChat = "XMPP_MODE_IS_CHAT";
 inline constexpr std::string_view kRoomJidOfGroupSend = "XMPP_MODE_IS_GS";
-// Room-id prefixes and ids that choose the unread sums (owned by the
-// question, short-process and project subsystems; the question ones come
-// from the services singleton's question theme).
-inline constexpr std::string_view kShortProRoomIDPreStr = "dorva_0";
-inline constexpr std::string_view kBusinessItemRoomIDStr = "dorva_7_";
-inline constexpr std::string_view kICTRoomIDPreStr = "dorva_5_";
 // The user-defaults key of the installation's upgrade mark.
 inline constexpr std::string_view kIMDBCurrentVersionKey = "IM_DB_Current_Version";
 // The mark the upgrade chain brings every file to.

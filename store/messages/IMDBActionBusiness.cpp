@@ -354,7 +354,7 @@ void IMDBAction::readMessageListByIsDorva(bool isDorva,
         }
         db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {}, [&](const Row& row) {
             const auto jid = row.text(2);
-            if (row.isNull(1) || !jid || startsWith(*jid, "dorva_"))
+            if (row.isNull(1) || !jid || startsWith(*jid, kWorkRoomFamilyPreStr))
                 return;
             MessageInfo record;
             record.dataBase1Mode(row.string(1), normalised(*jid), row.string(3), row.string(4),

@@ -27,7 +27,7 @@ bool imdb::isOwnRoom(std::string_view roomJid, std::string_view userMobile,
             return createdRoom && mine;
         return createdRoom ? !mine : true;
     }
-    if (!startsWith(roomJid, "dorva_"))
+    if (!startsWith(roomJid, kWorkRoomFamilyPreStr))
         return false;
     return !ordinaryRole;
 }

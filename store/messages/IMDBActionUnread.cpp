@@ -58,14 +58,14 @@ int IMDBAction::getAllMsgTotalLookValues() {
 int IMDBAction::getMsgListTotalLookValues() {
     return static_cast<int>(sumLooks(
         *dbQueue_,
-        "select id, Look,Mode,JID from Message_List_Table where look <> '0' and JID not like "
-        "'dorva_%';",
-        {}, [own = OwnRoomTest(*services_)](const Row& row) {
+        "select id, Look,Mode,JID from Message_List_Table where look <> '0' and JID not like ?;",
+        {std::string(kWorkRoomFamilyPreStr) + "%"},
+        [own = OwnRoomTest(*services_)](const Row& row) {
             const auto mode = row.text(2);
             const auto jid = row.text(3);
             if (mode == "chat" || !own(jid.value_or("")))
                 return false;
-            return !(mode == "room" && startsWith(jid, "dorva_"));
+            return !(mode == "room" && startsWith(jid, kWorkRoomFamilyPreStr));
         }));
 }
 
@@ -134,13 +134,13 @@ int IMDBAction::getTDQueMsgTotalLookValues() {
 std::int64_t IMDBAction::getAllICTMessageLookValues() {
     return sumLooks(*dbQueue_,
                     "select id, Look,Mode,JID from Message_List_Table where look <> '0' and "
-                    "Mode=? and JID like 'dorva_5_%';",
-                    {"room"}, everyRow);
+                    "Mode=? and JID like ?;",
+                    {"room", std::string(kICTRoomIDPreStr) + "%"}, everyRow);
 }
 
 std::int64_t IMDBAction::getAllBusinessItemLookValues() {
     return sumLooks(*dbQueue_,
                     "select id, Look,Mode,JID from Message_List_Table where look <> '0' and "
-                    "Mode=? and JID like 'dorva_7_%';",
-                    {"room"}, everyRow);
+                    "Mode=? and JID like ?;",
+                    {"room", std::string(kBusinessItemRoomIDStr) + "%"}, everyRow);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/TemporaryDirectory.h"
 #include "tools/devserver/Methods.h"
+#include "tools/devserver/ProjectService.h"
 #include "tools/devserver/QuestionService.h"
 #include "tools/devserver/RedPackets.h"
 #include "tools/dirgen/DirectoryGenerator.h"
@@ -36,6 +37,7 @@ class HandlerTest : public ::testing::Test {
         addStaffRestMethods(rest, *context);
         addBusinessRestMethods(rest, *context);
         addQuestionMethods(rest, *context);
+        addProjectMethods(rest, *context);
         token = context->tokens.issue(kAlice).value();
     }
 

@@ -685,72 +685,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     });
 
     // ===== Business opportunities, projects and tasks (upper-case STATUS) =====
-    plain("businessService", "getProjectList", [](const RestCall&) {
-        return okUpper({{"PROJECTLIST", projects()}});
-    });
-    plain("businessService", "getProjectDetails", [&context](const RestCall& call) {
-        if (auto name = lacking(call.body, {"circle_id"}))
-            return missingUpper(*name);
-        for (const Json& project : projects()) {
-            if (project["CIRCLE_ID"] == textField(call.body, "circle_id")) {
-                Json staff = Json::array();
-                for (const Account& account : context.accounts.snapshot()->all()) {
-                    if (account.username != "900")
-                        staff.push_back({{"PHONE_NO", account.mobile}, {"NAME", account.nickname}});
-                }
-                return okUpper({{"PROJECT_DETAILS", project},
-                                {"PROJECT_CREATE_PHONE", project["PROJECT_CREATE_PHONE"]},
-                                {"PROJECT_STAFF", staff}});
-            }
-        }
-        return failUpper("1", "项目不存在");
-    });
-    plain("businessService", "applyClosureAndClosure", [](const RestCall& call) {
-        if (auto name = lacking(call.body, {"oper_type", "com_level"}))
-            return missingUpper(*name);
-        return okUpper();
-    });
-    stateful("businessService", "getTaskList", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"circle_id"}))
-            return missingUpper(*name);
-        Json& tasks = collection(data, "tasks");
-        if (tasks.empty()) {
-            tasks.push_back({{"TASK_ID", "K1"},
-                             {"CIRCLE_ID", "P1"},
-                             {"TASK_NAME", "需求调研"},
-                             {"TASK_STATUS", "0"}});
-            tasks.push_back({{"TASK_ID", "K2"},
-                             {"CIRCLE_ID", "P1"},
-                             {"TASK_NAME", "方案设计"},
-                             {"TASK_STATUS", "0"}});
-        }
-        Json rows = Json::array();
-        for (const Json& task : tasks) {
-            if (task["CIRCLE_ID"] == textField(call.body, "circle_id"))
-                rows.push_back(task);
-        }
-        return okUpper({{"TASKLIST", rows}});
-    });
-    stateful("businessService", "getTaskDeatails", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"task_id"}))
-            return missingUpper(*name);
-        Json* task =
-            findById(collection(data, "tasks"), "TASK_ID", textField(call.body, "task_id"));
-        if (!task)
-            return failUpper("1", "任务不存在");
-        return okUpper(
-            {{"TASKDETAILS", *task}, {"TASKSTAFF", Json::array()}, {"ATTACHES", Json::array()}});
-    });
-    stateful("businessService", "operateTask", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"task_id", "oper_type"}))
-            return missingUpper(*name);
-        Json* task =
-            findById(collection(data, "tasks"), "TASK_ID", textField(call.body, "task_id"));
-        if (!task)
-            return failUpper("1", "任务不存在");
-        (*task)["TASK_STATUS"] = textField(call.body, "oper_type");
-        return okUpper();
-    });
+    // The project circles and their tasks are the project service's (ProjectService.h).
     plain("businessService", "businessMessage", [](const RestCall& call) {
         if (auto name = lacking(call.body, {"question_id"}))
             return missingUpper(*name);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/devserver/testing/NoticeBody.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
 
 namespace devserver {
@@ -62,15 +63,7 @@ class QuestionServiceTest : public testing::SeededAccountsTest {
     RestTable rest;
 };
 
-// Whether the body holds the whole field (`key=value`).
-bool has(const std::string& body, const std::string& field) {
-    const std::string needle = "|||" + field;
-    const auto at = body.find(needle);
-    if (at == std::string::npos)
-        return false;
-    const auto end = at + needle.size();
-    return end == body.size() || body.compare(end, 3, "|||") == 0;
-}
+using testing::has;
 
 TEST(QuestionSteps, EachStepLeadsFromTheStatusesItIsAllowedIn) {
     using S = QuestionStep;

@@ -1,6 +1,7 @@
 #include "tools/devserver/RoomService.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 
@@ -70,6 +71,17 @@ RoomService::RoomService(const Config& config, UserState& users, const ProsodyAd
 std::string RoomService::newRoomId(WorkItem kind, std::string_view owner) {
     return std::string(roomPrefix(kind)) + "_" + std::string(owner) + "_" +
            std::to_string(nextSerial_++);
+}
+
+std::string RoomService::newProjectRoomId(std::string_view circle) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(nextSerial_++));
+    // Room nodes are case-insensitive: the messaging server speaks of the
+    // room in lower case, so the id is written that way from the start.
+    std::string node(circle);
+    std::transform(node.begin(), node.end(), node.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::string(roomPrefix(WorkItem::kProject)) + "_" + node + "_" + hex;
 }
 
 std::string RoomService::roomJid(std::string_view room) const {

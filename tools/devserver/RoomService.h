@@ -53,6 +53,9 @@ class RoomService {
     // "<prefix>_<owner>_<serial>", four parts, with a serial no earlier room
     // of this server (before a reset or a restart) had.
     std::string newRoomId(WorkItem kind, std::string_view owner);
+    // "dorva_5_<circle>_<serial in hex>", the circle in lower case: the room
+    // of a project circle.
+    std::string newProjectRoomId(std::string_view circle);
 
     std::string roomJid(std::string_view room) const;
     std::string userJid(std::string_view username) const;

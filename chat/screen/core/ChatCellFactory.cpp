@@ -86,9 +86,18 @@ void ChatCellFactory::add(const std::string& style, const std::string& queSubtyp
     kinds_[key(style, queSubtype)] = std::move(kind);
 }
 
+void ChatCellFactory::setVariant(const std::string& style,
+                                 std::function<std::string(const MessageInfo& row)> variantOf) {
+    variants_[style] = std::move(variantOf);
+}
+
 const ChatRowKind* ChatCellFactory::kindFor(const MessageInfo& row) const {
     const std::string& style = textOf(row.mStyle);
-    auto found = kinds_.find(key(style, textOf(row.mQueSubtype)));
+    const auto variant = variants_.find(style);
+    const std::string subtype = variant != variants_.end() && variant->second
+                                    ? variant->second(row)
+                                    : textOf(row.mQueSubtype);
+    auto found = kinds_.find(key(style, subtype));
     if (found == kinds_.end())
         found = kinds_.find(key(style, ""));
     return found == kinds_.end() ? nullptr : &found->second;

@@ -63,6 +63,11 @@ class ChatCellFactory {
 
     // `queSubtype` empty: any subtype (the kind of plain styles).
     void add(const std::string& style, const std::string& queSubtype, ChatRowKind kind);
+    // The rows of `style` are told apart by `variantOf(row)` in place of
+    // their question subtype: kinds of that style are registered under the
+    // variant (the project room tells its flow rows by their state).
+    void setVariant(const std::string& style,
+                    std::function<std::string(const MessageInfo& row)> variantOf);
     // What draws rows nobody registered.
     void setFallback(ChatRowKind kind) { fallback_ = std::move(kind); }
 
@@ -91,6 +96,7 @@ class ChatCellFactory {
     static std::string key(const std::string& style, const std::string& queSubtype);
     ChatRowMetrics metrics_;
     std::map<std::string, ChatRowKind> kinds_;
+    std::map<std::string, std::function<std::string(const MessageInfo&)>> variants_;
     ChatRowKind fallback_;
 };
 

@@ -56,4 +56,40 @@ TEST_F(ChatRowHeightTest, AServerNoticeWithoutAStoredHeightIsMeasured) {
     }
 }
 
+TEST(ChatCellFactoryVariants, AStyleWithAVariantIsToldApartByItInPlaceOfTheSubtype) {
+    chatcore::ChatCellFactory cells({});
+    auto kind = [](const char* name) {
+        chatcore::ChatRowKind k;
+        k.name = name;
+        return k;
+    };
+    cells.add("1001", "1", kind("question text"));
+    cells.add("1006", "7", kind("flow"));
+    cells.add("1006", "", kind("any flow"));
+    cells.setVariant("1006", [](const MessageInfo& row) { return row.mQueState.value_or(""); });
+    auto row = [](const char* style, const char* subtype, const char* state) {
+        MessageInfo r;
+        r.mStyle = style;
+        r.mQueSubtype = subtype;
+        r.mQueState = state;
+        return r;
+    };
+    const struct {
+        MessageInfo row;
+        const char* kind;  // null: the fallback
+    } cases[] = {
+        {row("1006", "1", "7"), "flow"},
+        {row("1006", "7", "3"), "any flow"},       // the subtype no longer decides
+        {row("1001", "1", "7"), "question text"},  // other styles keep their subtype
+        {row("1001", "2", "7"), nullptr},
+    };
+    for (const auto& c : cases) {
+        const chatcore::ChatRowKind* found = cells.kindFor(c.row);
+        if (!c.kind)
+            EXPECT_EQ(found, nullptr);
+        else
+            EXPECT_EQ(found ? found->name : "", c.kind);
+    }
+}
+
 }  // namespace

@@ -13,13 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "messaging/rooms/RoomOperations.h"
-#include "platform/http/HttpClient.h"
-#include "tests/integration/AdminApi.h"
-#include "tests/integration/EngineOnStack.h"
-#include "tests/integration/StackFixture.h"
-#include "tests/integration/TestUsers.h"
-#include "tests/integration/questions/AppExtensionsRig.h"
+#include "tests/integration/questions/WorkRoomMember.h"
 
 namespace integration {
 namespace {
@@ -31,51 +25,21 @@ constexpr const char* kAsker = "13800000003";
 constexpr const char* kDispatcher = "13800000002";  // 王芳
 constexpr const char* kLateExpert = "13800000004";  // 刘洋
 
-Json postJson(const std::string& path, const Json& body) {
-    http::HttpClient client;
-    auto reply = client.perform(http::Request::post(stack().httpBase + path,
-                                                    http::Body::bytes(body.dump()),
-                                                    "application/json"));
-    if (!reply.isOk())
-        return Json();
-    return Json::parse(reply->body, nullptr, false);
-}
-
-Json rest(const std::string& serviceAndMethod, Json body, const std::string& phone) {
-    const Json token =
-        postJson("throwbill/CXF/rest/tokenservice/qrytoken", {{"phone_no", phone}});
-    body["token"] = token.value("token", "");
-    body["phone_no"] = phone;
-    body["user_id"] = phone;
-    return postJson("throwbill/CXF/rest/" + serviceAndMethod, body);
-}
-
 Json step(const std::string& question, const std::string& name, Json extra = Json::object()) {
     extra["question_id"] = question;
     extra["step"] = name;
     return postJson("_control/question/step", extra);
 }
 
-// A seed account's terminal: an engine with the app's extensions.
-class Member {
+// A seed account's terminal, reading its question rows.
+class Member : public WorkRoomMember {
   public:
-    explicit Member(std::string user)
-        : user_(std::move(user)), terminal_(user_), rig_(terminal_.rig()) {
-        signInOnStack(rig_.services(), user_);
-        rig_.services().password = stack().account(user_).password;
-    }
-    ~Member() { rig_.engine().disconnectXMPP(); }
-
-    bool signIn() {
-        rig_.engine().xmppInit();
-        return waitUntil([&] { return rig_.engine().isXmppStatus() == 3; });
-    }
-    void enter(const std::string& room) { terminal_.extensions().roomOperations().joinRoom(room); }
+    using WorkRoomMember::WorkRoomMember;
 
     // The texts of the room's question rows, and their senders.
     std::vector<std::pair<std::string, std::string>> questionRows(const std::string& room) {
         std::vector<std::pair<std::string, std::string>> rows;
-        rig_.store().dbQueue().inDatabase([&](store::Database& db) {
+        rig().store().dbQueue().inDatabase([&](store::Database& db) {
             db.query("select Message, PhoneJID from Message_Info_Table where RoomJID=? and "
                      "Style='1001';",
                      {room}, [&](const store::Row& row) {
@@ -96,7 +60,7 @@ class Member {
     }
     std::string questionState(const std::string& room, const std::string& question) {
         std::string state;
-        rig_.store().dbQueue().inDatabase([&](store::Database& db) {
+        rig().store().dbQueue().inDatabase([&](store::Database& db) {
             db.query("select TDstate from Message_List_Table where JID=? and TDbizid=?;",
                      {room, question}, [&](const store::Row& row) {
                          state = row.string(0);
@@ -105,20 +69,7 @@ class Member {
         });
         return state;
     }
-
-  private:
-    std::string user_;
-    AppExtensionsRig terminal_;
-    messaging::testing::EngineRig& rig_;
 };
-
-bool occupies(const std::string& room, const std::string& user) {
-    return waitUntil([&] {
-        const auto occupants = AdminApi(stack()).occupants(stack().roomJidOf(room));
-        return occupants && std::find(occupants->begin(), occupants->end(),
-                                      stack().jidOf(user)) != occupants->end();
-    });
-}
 
 TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
     ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
@@ -138,18 +89,11 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
     const std::string room = asked["td_groupid"];
     EXPECT_EQ(asked["td_dispatcher"], kDispatcher);
     // The room exists on the messaging server with its owner and dispatcher.
-    const auto rooms = AdminApi(stack()).get("/kovara/rooms");
-    ASSERT_TRUE(rooms.isOk());
-    bool listed = false;
-    for (const Json& r : rooms->json()) {
-        if (r.value("jid", "") == stack().roomJidOf(room)) {
-            listed = true;
-            EXPECT_EQ(r["members"].value(stack().jidOf(kAsker), ""), "owner");
-            EXPECT_EQ(r["members"].value(stack().jidOf(kDispatcher), ""), "member");
-            EXPECT_EQ(r["persistent"], true);
-        }
-    }
-    ASSERT_TRUE(listed) << rooms->body;
+    const Json record = roomRecord(room);
+    ASSERT_TRUE(record.is_object()) << room;
+    EXPECT_EQ(record["members"].value(stack().jidOf(kAsker), ""), "owner");
+    EXPECT_EQ(record["members"].value(stack().jidOf(kDispatcher), ""), "member");
+    EXPECT_EQ(record["persistent"], true);
 
     // The asker's phone enters the new room, as it does after a submission.
     asker.enter(room);

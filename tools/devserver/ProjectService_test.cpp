@@ -1,0 +1,253 @@
+// The project service through its table and its control routes, on a context
+// with the seed's accounts and no messaging server: the rooms live in the
+// user state, what the server says in them in the room service's journal.
+
+#include "tools/devserver/ProjectService.h"
+
+#include <gtest/gtest.h>
+
+#include "tools/devserver/testing/NoticeBody.h"
+#include "tools/devserver/testing/SeededAccountsTest.h"
+
+namespace devserver {
+namespace {
+
+using foundation::Json;
+using testing::has;
+
+constexpr const char* kCreator = "13800000001";
+constexpr const char* kMember = "13800000002";
+constexpr const char* kOutsider = "13800000003";
+constexpr const char* kOtherMember = "13800000004";
+
+class ProjectServiceTest : public testing::SeededAccountsTest {
+  protected:
+    ProjectServiceTest() { addProjectMethods(rest, *context); }
+
+    Json call(const std::string& method, Json body, const std::string& phone) {
+        body["phone_no"] = phone;
+        body["token"] = context->tokens.issue(phone).value();
+        return rest
+            .dispatch("businessService", method, body.dump(), context->tokens,
+                      context->jsonLimits())
+            .reply;
+    }
+    Json control(const std::string& what, const Json& body) {
+        return projectControl(*context, what, body.dump()).second;
+    }
+    std::string roomOf(const std::string& circle) {
+        const Json list = call("getProjectList", Json::object(), kCreator);
+        for (const Json& row : list["PROJECTLIST"]) {
+            if (row["CIRCLE_ID"] == circle)
+                return row["GROUP_ID"];
+        }
+        return "";
+    }
+    std::vector<std::string> saidIn(const std::string& room) {
+        std::vector<std::string> out;
+        for (auto& said : context->rooms.said()) {
+            if (said.room == room) {
+                EXPECT_EQ(said.nick, "900");
+                out.push_back(said.body);
+            }
+        }
+        return out;
+    }
+    std::string operate(const std::string& task, const std::string& code, const std::string& phone,
+                        const std::string& reason = "") {
+        Json body = {{"task_id", task}, {"pro_circle_id", "P1"}, {"oper_type", code}};
+        if (!reason.empty())
+            body["reason"] = reason;
+        return call("operateTask", body, phone)["STATUS"];
+    }
+
+    RestTable rest;
+};
+
+TEST(ProjectTaskSteps, EachRoleMakesOnlyItsOwnStepsFromTheirStatus) {
+    struct Case {
+        const char* code;
+        const char* from;
+        bool creator, receiver;
+        std::optional<std::string> to;
+    } cases[] = {
+        {"1", "0", false, true, "1"},
+        {"1", "0", true, false, std::nullopt},
+        {"1", "1", false, true, std::nullopt},
+        {"2", "1", false, true, "2"},
+        {"2", "1", true, false, std::nullopt},
+        {"2", "0", false, true, std::nullopt},
+        {"3", "2", true, false, "3"},
+        {"3", "2", false, true, std::nullopt},
+        {"3", "1", true, true, std::nullopt},
+        {"5", "2", true, false, "1"},
+        {"5", "3", true, false, std::nullopt},
+        {"1", "0", true, true, "1"},
+        {"3", "2", true, true, "3"},
+        {"4", "2", true, true, std::nullopt},
+        {"1", "0", false, false, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(taskStatusAfter(c.code, c.from, c.creator, c.receiver), c.to)
+            << c.code << " from " << c.from << " creator " << c.creator << " receiver "
+            << c.receiver;
+    EXPECT_EQ(taskNoticeState("1"), "10");
+    EXPECT_EQ(taskNoticeState("5"), "13");
+}
+
+TEST_F(ProjectServiceTest, EachCallerListsTheCirclesTheyBelongToWithTheirRooms) {
+    const Json mine = call("getProjectList", Json::object(), kCreator);
+    ASSERT_EQ(mine["STATUS"], "0");
+    ASSERT_EQ(mine["PROJECTLIST"].size(), 2u);
+    const Json& first = mine["PROJECTLIST"][0];
+    const std::string room = first["GROUP_ID"];
+    EXPECT_TRUE(room.starts_with("dorva_5_p1_")) << room;
+    EXPECT_EQ(first["BUSINESS_DETAILS"][0]["CREATOR_PHONE"], kCreator);
+    EXPECT_EQ(first["PROJECT_STATUS"], "1");
+    EXPECT_EQ(call("getProjectList", Json::object(), kOtherMember)["PROJECTLIST"].size(), 2u);
+    EXPECT_TRUE(call("getProjectList", Json::object(), kOutsider)["PROJECTLIST"].empty());
+
+    // The room exists once, with the creator as owner and the staff as members.
+    EXPECT_EQ(roomOf("P1"), room);
+    const Json members = context->users.roomMembers(room);
+    EXPECT_EQ(members.size(), 3u) << members.dump();
+}
+
+TEST_F(ProjectServiceTest, DetailsAndTasksAreForMembersOnly) {
+    const Json detail = call("getProjectDetails", {{"circle_id", "P1"}}, kMember);
+    ASSERT_EQ(detail["STATUS"], "0");
+    EXPECT_EQ(detail["PROJECT_CREATE_PHONE"], kCreator);
+    EXPECT_EQ(detail["PROJECT_STAFF"].size(), 3u);
+    EXPECT_EQ(detail["PROJECT_DETAILS"][0]["STAFF_NUM"], "3");
+    EXPECT_FALSE(detail["PROJECT_DETAILS"][0].contains("MEMBERS"));
+    EXPECT_EQ(call("getProjectDetails", {{"circle_id", "P1"}}, kOutsider)["STATUS"], "2");
+    EXPECT_EQ(call("getProjectDetails", {{"circle_id", "P9"}}, kMember)["STATUS"], "1");
+    EXPECT_EQ(call("getProjectDetails", Json::object(), kMember)["STATUS"], "1");
+
+    const Json tasks = call("getTaskList", {{"circle_id", "P1"}, {"type", "A"}}, kMember);
+    ASSERT_EQ(tasks["TASKLIST"].size(), 2u);
+    EXPECT_EQ(tasks["TASKLIST"][0]["taskRECEIVER"][0]["PHONE_NO"], kMember);
+    EXPECT_EQ(tasks["TASKLIST"][1]["TASK_TYPE"], "2");
+    EXPECT_EQ(call("getTaskList", {{"circle_id", "P1"}}, kOutsider)["STATUS"], "2");
+
+    const Json task = call("getTaskDeatails", {{"task_id", "K1"}}, kCreator);
+    ASSERT_EQ(task["STATUS"], "0");
+    // The creator's mobile is named, so the task detail knows who may accept.
+    EXPECT_EQ(task["TASKDETAILS"][0]["CREATE_PHONE"], kCreator);
+    EXPECT_EQ(task["TASKSTAFF"][0]["PHONE_NO"], kMember);
+    EXPECT_EQ(call("getTaskDeatails", {{"task_id", "K1"}}, kOutsider)["STATUS"], "2");
+}
+
+TEST_F(ProjectServiceTest, ATaskGoesRoundItsRolesAndEachStepIsSaidInTheRoom) {
+    const std::string room = roomOf("P1");
+    const Json made = control("task", {{"circle_id", "P1"},
+                                       {"receivers", Json::array({kMember})},
+                                       {"desc", "安装核心交换机"},
+                                       {"limit_time", "2027-02-01 18:00:00"}});
+    ASSERT_EQ(made["status"], "0") << made.dump();
+    const std::string id = made["task_id"];
+    EXPECT_EQ(call("getTaskDeatails", {{"task_id", id}}, kMember)["TASKDETAILS"][0]["TASK_DESC"],
+              "安装核心交换机");  // a task of its own, not a seeded one
+
+    EXPECT_EQ(operate(id, "2", kMember), "2");   // not received yet
+    EXPECT_EQ(operate(id, "1", kCreator), "2");  // only a receiver receives
+    EXPECT_EQ(operate(id, "1", kMember), "0");
+    EXPECT_EQ(operate(id, "2", kMember), "0");
+    EXPECT_EQ(operate(id, "3", kMember), "2");  // only the creator accepts
+    EXPECT_EQ(call("operateTask", {{"task_id", id}, {"oper_type", "5"}}, kCreator)["STATUS"],
+              "1");  // a rejection needs its reason
+    EXPECT_EQ(operate(id, "5", kCreator, "缺少验收报告"), "0");
+    EXPECT_EQ(operate(id, "2", kMember), "0");
+    EXPECT_EQ(operate(id, "3", kCreator), "0");
+    EXPECT_EQ(call("getTaskDeatails", {{"task_id", id}}, kMember)["TASKDETAILS"][0]["TASK_STATUS"],
+              "3");
+
+    const auto said = saidIn(room);
+    ASSERT_EQ(said.size(), 6u);
+    const char* states[] = {"9", "10", "11", "13", "11", "12"};
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        EXPECT_TRUE(said[i].starts_with("m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1006")) << i;
+        EXPECT_TRUE(has(said[i], "subtype=2")) << said[i];
+        EXPECT_TRUE(has(said[i], std::string("state=") + states[i])) << said[i];
+        EXPECT_TRUE(has(said[i], "cid=P1")) << said[i];
+        EXPECT_TRUE(has(said[i], "bizid=" + id)) << said[i];
+    }
+    EXPECT_TRUE(has(said[0], "message=安装核心交换机"));
+    EXPECT_TRUE(has(said[0], "deadline=2027-02-01 18:00:00"));
+    EXPECT_NE(said[3].find("缺少验收报告"), std::string::npos);
+}
+
+TEST_F(ProjectServiceTest, ControlsRefuseWhatNoOfficeWouldSend) {
+    EXPECT_EQ(control("task", {{"circle_id", "P1"}, {"desc", "x"}})["status"], "1");
+    EXPECT_EQ(control("task", {{"circle_id", "P1"},
+                               {"desc", "x"},
+                               {"receivers", Json::array({kOutsider})}})["status"],
+              "1");
+    EXPECT_EQ(control("task", {{"circle_id", "P9"},
+                               {"desc", "x"},
+                               {"receivers", Json::array({kMember})}})["status"],
+              "1");
+    EXPECT_EQ(control("stage", {{"circle_id", "P1"}, {"stage", "8"}})["status"], "1");
+    EXPECT_EQ(control("state", {{"circle_id", "P1"}, {"state", "2"}})["status"], "1");
+    EXPECT_EQ(projectControl(*context, "task", "[1]").first, 400);
+    EXPECT_EQ(control("nothing", {{"circle_id", "P1"}})["status"], "1");
+}
+
+TEST_F(ProjectServiceTest, AStageMovesTheLifeCycleAndIsSaidAsAStageRow) {
+    const std::string room = roomOf("P1");
+    ASSERT_EQ(
+        control("stage", {{"circle_id", "P1"}, {"stage", "3"}, {"handlers", "张工"}})["status"],
+        "0");
+    EXPECT_EQ(call("getProjectList", Json::object(), kMember)["PROJECTLIST"][0]["PRO_LIFECIRCLE"],
+              "3");
+    const auto said = saidIn(room);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(has(said[0], "subtype=6"));
+    EXPECT_TRUE(has(said[0], "task_status=3"));
+    EXPECT_TRUE(has(said[0], "groupid=P1"));
+    EXPECT_TRUE(has(said[0], "deal_names=张工"));
+    EXPECT_TRUE(has(said[0], "message=项目进入发货阶段"));
+    const Json tasks = call("getTaskList", {{"circle_id", "P1"}}, kMember)["TASKLIST"];
+    EXPECT_EQ(tasks.back()["LIFECIRCLE"], "3");
+}
+
+TEST_F(ProjectServiceTest, OnlyTheCreatorRatesAClosedProjectAndTheRatingEndsIt) {
+    const std::string room = roomOf("P1");
+    const Json rating = {{"oper_type", "4"},
+                         {"com_level", "5"},
+                         {"business_id", "B1"},
+                         {"pro_circle_id", "P1"},
+                         {"question_id", "Q0"}};
+    EXPECT_EQ(call("applyClosureAndClosure", rating, kCreator)["STATUS"], "3");  // still open
+
+    ASSERT_EQ(control("state", {{"circle_id", "P1"}, {"state", "3"}})["status"], "0");
+    EXPECT_EQ(call("applyClosureAndClosure", rating, kMember)["STATUS"], "2");
+    Json bad = rating;
+    bad["com_level"] = "6";
+    EXPECT_EQ(call("applyClosureAndClosure", bad, kCreator)["STATUS"], "1");
+    EXPECT_EQ(call("applyClosureAndClosure", rating, kCreator)["STATUS"], "0");
+    EXPECT_EQ(call("applyClosureAndClosure", rating, kCreator)["STATUS"], "3");  // once
+    EXPECT_EQ(call("getProjectList", Json::object(), kMember)["PROJECTLIST"][0]["PROJECT_STATUS"],
+              "4");
+
+    const auto said = saidIn(room);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_TRUE(has(said[0], "subtype=1"));
+    EXPECT_TRUE(has(said[0], "state=1"));  // closed: the rating is due
+    EXPECT_TRUE(has(said[1], "subtype=1"));
+    EXPECT_TRUE(has(said[1], "state=2"));  // finished
+}
+
+TEST_F(ProjectServiceTest, AResetMakesTheCirclesAndTheirRoomsAnew) {
+    const std::string before = roomOf("P1");
+    ASSERT_EQ(control("state", {{"circle_id", "P1"}, {"state", "4"}})["status"], "0");
+    context->business.clear();
+    const std::string after = roomOf("P1");
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.starts_with("dorva_5_p1_"));
+    EXPECT_EQ(call("getProjectList", Json::object(), kCreator)["PROJECTLIST"][0]["PROJECT_STATUS"],
+              "1");
+}
+
+}  // namespace
+}  // namespace devserver
