@@ -9,6 +9,7 @@
 
 #include "platform/foundation/TemporaryDirectory.h"
 #include "tools/devserver/Methods.h"
+#include "tools/devserver/ProcessService.h"
 #include "tools/devserver/QuestionService.h"
 #include "tools/dirgen/DirectoryGenerator.h"
 
@@ -35,6 +36,7 @@ class HandlerTest : public ::testing::Test {
         addStaffRestMethods(rest, *context);
         addBusinessRestMethods(rest, *context);
         addQuestionMethods(rest, *context);
+        addProcessMethods(rest, *context);
         token = context->tokens.issue(kAlice).value();
     }
 

@@ -9,6 +9,7 @@
 #include "tools/devserver/AccountControl.h"
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
+#include "tools/devserver/ProcessService.h"
 #include "tools/devserver/QuestionService.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/ReplyMangler.h"
@@ -93,6 +94,7 @@ DevServer::DevServer(Config config)
     addStaffRestMethods(*rest_, *context_);
     addBusinessRestMethods(*rest_, *context_);
     addQuestionMethods(*rest_, *context_);
+    addProcessMethods(*rest_, *context_);
     addStatisticsRestMethods(*rest_, *context_);
 }
 
@@ -460,6 +462,7 @@ void DevServer::installRoutes() {
     addWebPageRoutes(http);
     addRedPacketControlRoutes(http, ctx);
     addQuestionControlRoutes(http, ctx);
+    addProcessControlRoutes(http, ctx);
     addVersionControlRoutes(http, ctx);
     addStatisticsRoutes(http, ctx);
     http.Get("/_control/requests",

@@ -13,6 +13,7 @@
 #include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/WireText.h"
+#include "tools/devserver/WorkItemText.h"
 
 namespace devserver {
 
@@ -21,10 +22,8 @@ using namespace business;
 
 namespace {
 
-constexpr std::string_view kExtension = "m1_extend_msg@@@kovara-vesko@@@v1.0";
 constexpr std::string_view kSystemNick = "900";
 constexpr std::string_view kDefaultExpert = "13800000002";
-constexpr std::size_t kMaxAttachmentBytes = 2048;
 constexpr std::int64_t kUrgentPeriod = 24 * 3600;
 constexpr int kRewardBalance = 50;  // yuan each asker starts with
 constexpr const char* kUrgentRule = "每24小时可提交一个加急问题，加急问题将优先分派处理。";
@@ -61,52 +60,12 @@ std::optional<Person> personOf(const Accounts& accounts, std::string_view mobile
     return person;
 }
 
-// ----- Attachments -----
-
-// The items of one attachment list as the detail reply names them: `from`
-// keys of the request's items become the `to` keys; every key is required
-// and its value checked. Nothing when the list is malformed: an attachment
-// the asker sent is never dropped quietly.
-std::optional<Json> attachmentList(const Json& body, const char* member,
-                                   std::initializer_list<std::pair<const char*, const char*>> keys,
-                                   const std::vector<std::string_view>& types) {
-    const auto it = body.find(member);
-    if (it == body.end() || it->is_null())
-        return Json::array();
-    if (!it->is_array() || it->size() > kMaxListItems)
-        return std::nullopt;
-    Json out = Json::array();
-    for (const Json& item : *it) {
-        if (!item.is_object())
-            return std::nullopt;
-        Json kept = Json::object();
-        for (const auto& [from, to] : keys) {
-            const std::string value = textField(item, from);
-            if (value.empty() || value.size() > kMaxAttachmentBytes)
-                return std::nullopt;
-            kept[to] = value;
-        }
-        if (!types.empty() && std::find(types.begin(), types.end(), textField(kept, "TYPE")) ==
-                                  types.end())
-            return std::nullopt;
-        out.push_back(std::move(kept));
-    }
-    return out;
-}
-
 // ----- Room texts -----
-
-// A value placed in a message body: "|||" would end its field early.
-std::string bodyValue(std::string text) {
-    for (std::size_t at; (at = text.find("|||")) != std::string::npos;)
-        text.replace(at, 3, "| |");
-    return text;
-}
 
 // The system account's notice of a step, with the status it leads to.
 std::string noticeBody(const Json& question, const std::string& state, const Person& actor,
                        bool actorIsExpert, const std::string& message) {
-    return std::string(kExtension) + "|||type=1001|||subtype=51|||bizid=" +
+    return std::string(kNoticeExtension) + "|||type=1001|||subtype=51|||bizid=" +
            textField(question, "QUESTION_ID") + "|||qno=" + textField(question, "TD_QNO") +
            "|||qcname=|||state=" + state + "|||sid=" + actor.mobile +
            "|||sname=" + bodyValue(actor.name) + "|||stype=" + (actorIsExpert ? "1" : "0") +
@@ -116,7 +75,7 @@ std::string noticeBody(const Json& question, const std::string& state, const Per
 
 // The expert's words as the room relays the expert's question text message.
 std::string replyBody(const Json& question, const std::string& text) {
-    return std::string(kExtension) + "|||type=1001|||subtype=1|||bizid=" +
+    return std::string(kNoticeExtension) + "|||type=1001|||subtype=1|||bizid=" +
            textField(question, "QUESTION_ID") + "|||text=" + bodyValue(text);
 }
 
