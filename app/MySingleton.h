@@ -53,6 +53,7 @@
 #include "app/MySingletonTD.h"
 #include "app/MySingletonTDMsg.h"
 #include "app/MySingletonTDQuestion.h"
+#include "app/MySingletonTDShortPro.h"
 #include "app/MySingletonTDString.h"
 #include "app/MySingletonTDVideo.h"
 #include "app/MySingletonUpdate.h"
@@ -99,7 +100,8 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonSMS,
                           public MySingletonTDString,
                           public MySingletonTDVideo,
-                          public MySingletonTDQuestion {
+                          public MySingletonTDQuestion,
+                          public MySingletonTDShortPro {
   public:
     // Values an installation configures rather than the code.
     struct Configuration {

@@ -76,6 +76,62 @@ void AskSubmitter::submitQuestion(const AskForm& form,
     });
 }
 
+void AskSubmitter::submitShortProcess(const AskForm& form, const ShortProFields& fields,
+                                      std::function<void(const AskOutcome&)> done) {
+    if (current_) {
+        if (done)
+            done(AskOutcome{});
+        return;
+    }
+    auto submission = std::make_shared<Submission>();
+    submission->form = form;
+    submission->done = std::move(done);
+    current_ = submission;
+    std::weak_ptr<AskSubmitter> weak = weak_from_this();
+    prepareAndUpload(form, [weak, submission, fields](Result<std::vector<AttachmentFile>> files) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!files) {
+            self->fail(submission, L(kShortProSubmitFailed));
+            return;
+        }
+        submission->files = std::move(files).value();
+        self->sendShortProcess(submission, fields);
+    });
+}
+
+void AskSubmitter::sendShortProcess(const std::shared_ptr<Submission>& submission,
+                                    const ShortProFields& fields) {
+    std::weak_ptr<AskSubmitter> weak = weak_from_this();
+    host_->commitShortProcess(
+        newShortProRequest(submission->form, submission->files, fields),
+        [weak, submission](const Json& reply, const Status& error) {
+            auto self = weak.lock();
+            if (!self || self->current_ != submission)
+                return;
+            const std::string failure = L(kShortProSubmitFailed);
+            const auto status = foundation::jsonMemberText(reply, "status");
+            if (!error || !status) {
+                self->fail(submission, failure);
+                return;
+            }
+            if (*status != "0") {
+                const std::string desc = foundation::jsonMemberTextOr(reply, "desc");
+                self->fail(submission, desc.empty() ? failure : desc);
+                return;
+            }
+            // The process stands on the server; a room id that is no plain
+            // process room node is not kept (the list shows the process).
+            const auto room = stringMember(reply, "im_group_id");
+            if (room && room->starts_with("dorva_0") && foundation::safeFileName(*room))
+                submission->room.roomId = *room;
+            self->keepLocalCopies(submission->files);
+            submission->room.serialNo = foundation::jsonMemberTextOr(reply, "serial_no");
+            self->succeed(submission);
+        });
+}
+
 void AskSubmitter::prepareAndUpload(const AskForm& form, Prepared done) {
     FilePreparation how;
     how.folder = host_->temporaryFolder();
