@@ -180,18 +180,32 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     };
     topContact("addTopContact", true);
     topContact("delTopContact", false);
+    // Tag "0" the open groups, "1" the closed ones; a page of 15 tells the
+    // phone there may be more, so no `is_last_page` travels.
     stateful("staffservice", "findExpertGroup", [phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"page"}))
             return missing(*name);
+        const std::string tag = textField(call.body, "tag") == "1" ? "1" : "0";
+        const std::string me = phoneOf(call);
         Json rows = Json::array();
-        for (const Json& room : collection(data, "expertRooms")) {
-            if (room["OWNER"] == phoneOf(call))
-                rows.push_back(room);
+        const Json& rooms = collection(data, "expertRooms");
+        for (auto it = rooms.rbegin(); it != rooms.rend(); ++it) {
+            const Json& room = *it;
+            bool member = textField(room, "OWNER") == me || textField(room, "CREATOR") == me;
+            // `mlist` is "name:mobile,name:mobile" as the phone sends it.
+            const std::string list = "," + textField(room, "MLIST") + ",";
+            member = member || (!me.empty() && list.find(":" + me + ",") != std::string::npos);
+            if (!member || textField(room, "TAG") != tag)
+                continue;
+            rows.push_back({{"GROUP_ID", textField(room, "GROUP_ID")},
+                            {"CREATEOR", textField(room, "CREATOR")},
+                            {"TITLE", textField(room, "TITLE")},
+                            {"CREATE_TIME", textField(room, "CREATE_TIME")},
+                            {"TAG", tag}});
         }
         const int pageNo = number(call.body, "page", 1);
         const int size = number(call.body, "size", 15);
-        return ok({{"rows", page(rows, pageNo, size)},
-                   {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
+        return ok({{"result", page(rows, pageNo, size)}});
     });
     // The experts with a session on the messaging server now, by mobile.
     plain("staffservice", "qryonlinestaff", [&context](const RestCall&) {

@@ -107,6 +107,12 @@ Json detailReply(const Json& q) {
         const Json value = q.value(key, Json());
         return value.is_array() ? value : Json::array();
     };
+    // The pictures alone, as the older detail views read them.
+    Json images = Json::array();
+    for (const Json& item : listOf("CAMERA")) {
+        if (textField(item, "TYPE") == "image")
+            images.push_back({{"ATTACHMENT_URL", textField(item, "VALUE")}});
+    }
     return ok({{"question",
                 {{"question_id", textField(q, "QUESTION_ID")},
                  {"status", textField(q, "STATUS")},
@@ -116,8 +122,11 @@ Json detailReply(const Json& q) {
                  {"hasRcpj", textField(q, "HAS_RCPJ")},
                  {"applyclose_expert", textField(q, "APPLYCLOSE_EXPERT")},
                  {"reason", textField(q, "REASON")},
-                 {"question_desc", textField(q, "QUESTION_CONTENT")}}},
+                 {"question_desc", textField(q, "QUESTION_CONTENT")},
+                 {"create_date", textField(q, "CREATE_TIME")},
+                 {"creater_dept", textField(q, "OWNER_DEPT")}}},
                {"camera", listOf("CAMERA")},
+               {"images", images},
                {"voices", listOf("VOICES")},
                {"scanCodes", listOf("SCAN_CODES")}});
 }
@@ -427,6 +436,7 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
                          {"OWNER", asker->mobile},
                          {"OWNER_USERNAME", asker->username},
                          {"OWNER_NAME", asker->name},
+                         {"OWNER_DEPT", asker->department},
                          {"STATUS", "0"},
                          {"IS_URGENT", urgent ? "Y" : "N"},
                          {"CAMERA", *camera},
@@ -579,7 +589,9 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
         Json rows = Json::array();
         const Json& questions = collection(data, "questions");
         for (auto it = questions.rbegin(); it != questions.rend(); ++it) {
-            if (it->value("OWNER", "") == me && isClosed(it->value("STATUS", "")) == closed)
+            // The handler's own work shows beside what the caller asked.
+            const bool mine = it->value("OWNER", "") == me || it->value("HANDLER", "") == me;
+            if (mine && isClosed(it->value("STATUS", "")) == closed)
                 rows.push_back(listRow(*it));
         }
         const int pageNo = number(call.body, "page_no", 1);

@@ -137,11 +137,17 @@ TEST_F(QuestionServiceTest, ANewQuestionKeepsEveryAttachmentAndOpensItsRoom) {
 
     Json detail = call("questionservice", "qryquestion", {{"question_id", asked["question_id"]}});
     ASSERT_EQ(detail["status"], "0");
+    const std::string created = detail["question"].value("create_date", "");
+    EXPECT_EQ(created.size(), 19u) << created;  // yyyy-MM-dd HH:mm:ss
     EXPECT_EQ(detail["question"],
               (Json{{"question_id", asked["question_id"]}, {"status", "0"}, {"current_no", ""},
                     {"current_phone_no", ""}, {"create_phone_no", kCarol}, {"hasRcpj", "0"},
                     {"applyclose_expert", ""}, {"reason", ""},
-                    {"question_desc", "打印机不能用 "}}));
+                    {"question_desc", "打印机不能用 "}, {"create_date", created},
+                    {"creater_dept", detail["question"].value("creater_dept", "?")}}));
+    EXPECT_FALSE(detail["question"].value("creater_dept", "").empty());
+    EXPECT_EQ(detail["images"], (Json::array({{{"ATTACHMENT_URL", "http://h/a.jpg"}},
+                                              {{"ATTACHMENT_URL", "http://h/b.jpg"}}})));
     EXPECT_EQ(detail["camera"],
               (Json::array({{{"TYPE", "image"}, {"VALUE", "http://h/a.jpg"}},
                             {{"TYPE", "image"}, {"VALUE", "http://h/b.jpg"}},
@@ -279,6 +285,57 @@ TEST_F(QuestionServiceTest, EveryStepIsSaidInTheRoom) {
     EXPECT_EQ(detail["question"]["applyclose_expert"], kDan);
     EXPECT_EQ(detail["question"]["current_phone_no"], kDan);
     EXPECT_EQ(detail["question"]["current_no"], "刘洋");
+}
+
+TEST_F(QuestionServiceTest, TheHandlersListsHoldTheQuestionsTheyHandle) {
+    const std::string id = ask()["question_id"];
+    const auto listOf = [this](const char* phone, const char* tag) {
+        return call("questionservice", "qryquestionlistwithtag",
+                    {{"page_no", "1"}, {"sp_tag", tag}, {"page_size", "15"}}, phone)["sp_info_list"];
+    };
+    EXPECT_TRUE(listOf(kDan, "0").empty());
+    ASSERT_EQ(step(id, "assign", {{"expert", kDan}}).first, 200);
+    const Json open = listOf(kDan, "0");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]["question_id"], id);
+    EXPECT_EQ(open[0]["handler_phone"], kDan);
+    EXPECT_EQ(listOf(kCarol, "0").size(), 1u);
+    ASSERT_EQ(step(id, "close", {{"expert", kDan}}).first, 200);
+    EXPECT_TRUE(listOf(kDan, "0").empty());
+    EXPECT_EQ(listOf(kDan, "1").size(), 1u);
+    // Neither asker nor handler: nothing.
+    EXPECT_TRUE(listOf(kAlice, "1").empty());
+}
+
+TEST_F(QuestionServiceTest, ExpertGroupsAreListedByTagForTheirMembers) {
+    for (int i = 0; i < 17; ++i) {
+        const Json saved = call("staffservice", "saveExpertGroup",
+                                {{"group_id", "dv_2_" + std::string(kCarol) + "_" + std::to_string(i)},
+                                 {"creator", kCarol},
+                                 {"title", "讨论组" + std::to_string(i)},
+                                 {"mlist", std::string("王芳:") + kCarol + ",刘洋:" + kDan},
+                                 {"create_time", "2026-12-13 10:00:00"}});
+        ASSERT_EQ(saved["status"], "0");
+    }
+    const auto groups = [this](const char* phone, const char* pageNo, const char* tag) {
+        return call("staffservice", "findExpertGroup",
+                    {{"page", pageNo}, {"tag", tag}, {"size", "15"}}, phone);
+    };
+    const Json first = groups(kCarol, "1", "0");
+    ASSERT_EQ(first["status"], "0");
+    ASSERT_EQ(first["result"].size(), 15u);
+    EXPECT_EQ(first["result"][0],
+              (Json{{"GROUP_ID", "dv_2_" + std::string(kCarol) + "_16"}, {"CREATEOR", kCarol},
+                    {"TITLE", "讨论组16"}, {"CREATE_TIME", "2026-12-13 10:00:00"}, {"TAG", "0"}}));
+    EXPECT_EQ(groups(kCarol, "2", "0")["result"].size(), 2u);
+    EXPECT_EQ(groups(kDan, "1", "0")["result"].size(), 15u);  // a member sees them too
+    EXPECT_TRUE(groups(kCarol, "1", "1")["result"].empty());  // none closed
+    EXPECT_TRUE(groups(kAlice, "1", "0")["result"].empty());
+
+    const Json track = call("expertService", "queryFindExpertTrack",
+                            {{"group_id", "dv_2_" + std::string(kCarol) + "_3"}});
+    ASSERT_EQ(track["FLOWLOCUS"].size(), 1u);
+    EXPECT_EQ(track["FLOWLOCUS"][0]["ACCESS_TIME"], "2026-12-13 10:00:00");
 }
 
 TEST_F(QuestionServiceTest, ARewardIsPaidOncePerQuestion) {

@@ -1,0 +1,98 @@
+#include "questions/lists/TDExpertListViewController.h"
+
+#include "chat/parts/TextValue.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "store/messages/IMDBAction.h"
+#include "ui/controls/NavigationBarStyle.h"
+
+namespace questions {
+
+using foundation::Json;
+
+TDExpertListViewController::TDExpertListViewController(ListPageContext context)
+    : TwoPageListScreen(std::move(context), kOpenExpertGroups, kClosedExpertGroups, "进行中",
+                        "已关闭") {
+    setTitle("专家");
+    setHidesBottomBarWhenPushed(true);
+}
+
+TDExpertListViewController::~TDExpertListViewController() { removeNotificationForTD(); }
+
+void TDExpertListViewController::viewDidLoad() {
+    TwoPageListScreen::viewDidLoad();
+    hasLoaded_ = true;
+}
+
+void TDExpertListViewController::viewWillAppear(bool animated) {
+    TwoPageListScreen::viewWillAppear(animated);
+    if (auto* nav = navigationController())
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+    addNotificationForTD();
+    updateAllSubViewFrame();
+}
+
+void TDExpertListViewController::viewDidAppear(bool animated) {
+    TwoPageListScreen::viewDidAppear(animated);
+    if (hasLoaded_) {
+        hasLoaded_ = false;
+        contentUnCloseView().reloadTableView();
+        contentCloseView().reloadTableView();
+        return;
+    }
+    contentUnCloseView().refreshDataList();
+    contentCloseView().refreshDataList();
+}
+
+void TDExpertListViewController::viewWillDisappear(bool animated) {
+    TwoPageListScreen::viewWillDisappear(animated);
+    removeNotificationForTD();
+}
+
+void TDExpertListViewController::addNotificationForTD() {
+    removeNotificationForTD();
+    auto* center = context().center;
+    center->addObserver(this, "ListNewMessage",
+                        [this](const foundation::Notification& n) { ListNewMessage(n.object); });
+    center->addObserver(this, "gotoInfoFromMyGuoupsView", [this](const foundation::Notification& n) {
+        gotoInfoFromMyGuoupsView(n.object);
+    });
+}
+
+void TDExpertListViewController::removeNotificationForTD() {
+    if (context().center)
+        context().center->removeObserver(this);
+}
+
+void TDExpertListViewController::ListNewMessage(const Json& object) {
+    const auto room = foundation::jsonText(foundation::jsonElement(object, 1));
+    if (!room || !foundation::jsonText(foundation::jsonElement(object, 0))) {
+        contentUnCloseView().reloadTableView();
+        contentCloseView().reloadTableView();
+        return;
+    }
+    if (room->starts_with("dorva_"))
+        return;  // question, short-process and project rooms have their own lists
+    auto db = context().store ? context().store() : IMDBAction::instance();
+    const std::string style = db ? chatparts::textOf(db->GetOneQueListInfoByJID(*room).mStyle) : "";
+    if (style == "1003") {
+        contentUnCloseView().refreshDataList();
+        contentCloseView().refreshDataList();
+        return;
+    }
+    contentUnCloseView().reloadTableView(*room);
+    contentCloseView().reloadTableView(*room);
+}
+
+void TDExpertListViewController::gotoInfoFromMyGuoupsView(const Json& object) {
+    const auto room = foundation::jsonText(foundation::jsonElement(object, 0));
+    const auto mode = foundation::jsonText(foundation::jsonElement(object, 1));
+    if (!room || !mode)
+        return;
+    if (auto* nav = navigationController())
+        nav->popToViewController(this, false);
+    contentUnCloseView().gotoIMInfoView(*room, *mode, "");
+}
+
+}  // namespace questions

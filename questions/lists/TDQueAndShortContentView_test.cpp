@@ -1,0 +1,321 @@
+// The list pages: the cache before the server, the merge with the store's
+// unread counts, paging, refresh races, and the hosts' reactions to new
+// messages.
+
+#include "questions/lists/TDQueAndShortContentView.h"
+
+#include <gtest/gtest.h>
+
+#include "app/MySingleton.h"
+#include "platform/foundation/JsonText.h"
+#include "questions/lists/TDExpertListViewController.h"
+#include "questions/lists/TDQuestionListViewController.h"
+#include "questions/lists/testing/QuestionListTest.h"
+
+namespace questions {
+namespace {
+
+using foundation::Json;
+using testing::questionPage;
+
+std::string look(const Json& row) { return foundation::jsonMemberTextOr(row, "Look", "-"); }
+
+class ListPageTest : public testing::QuestionListTest {
+  protected:
+    void showQuestions() {
+        screen = std::make_shared<TDQuestionListViewController>(context());
+        showRoot(screen);
+    }
+    TDQueAndShortContentView& open() { return screen->contentUnCloseView(); }
+
+    std::shared_ptr<TDQuestionListViewController> screen;
+};
+
+TEST_F(ListPageTest, TheCacheShowsFirstThenTheServersRowsWithTheStoresUnreadCounts) {
+    env.app().cacheQuestionListBlogByArray(questionPage(1, 2, true)["sp_info_list"], 1);
+    storeRoomMessage("dorva_1_13800000003_1", "m1", "3");
+    showQuestions();
+    ASSERT_EQ(open().dataList().size(), 2u);
+    EXPECT_EQ(look(open().dataList()[0]), "3");
+    EXPECT_EQ(look(open().dataList()[1]), "-");  // no conversation: no count
+    ASSERT_EQ(server->pending("qryquestionlistwithtag", "0").size(), 1u);
+    EXPECT_EQ(server->pending("qryquestionlistwithtag", "0")[0]->page, "1");
+    ASSERT_EQ(server->pending("qryquestionlistwithtag", "1").size(), 1u);
+
+    ASSERT_TRUE(server->answer("qryquestionlistwithtag", questionPage(1, 3, true), "0"));
+    ASSERT_EQ(open().dataList().size(), 3u);
+    EXPECT_EQ(look(open().dataList()[0]), "3");
+    EXPECT_EQ(look(open().dataList()[2]), "-");
+    EXPECT_EQ(open().tableView()->numberOfRows(0), 3);
+    // The counts are the store's at each redraw.
+    storeRoomMessage("dorva_1_13800000003_3", "m2", "2");
+    EXPECT_EQ(open().reloadTableView(), 5);
+    EXPECT_EQ(look(open().dataList()[2]), "2");
+}
+
+TEST_F(ListPageTest, RowsWithoutTheirKeysAreDroppedAndNumbersReadAsText) {
+    const Json reply = {{"status", "0"},
+                        {"sp_info_list",
+                         {{{"question_id", "Q1"}, {"question_status", 1}, {"group_id", "g"}},
+                          {{"question_id", ""}, {"question_status", "1"}},
+                          {{"question_id", "Q3"}},
+                          "not a row",
+                          {{"question_id", "Q5"}, {"question_status", "3"}}}}};
+    std::vector<std::string> ids;
+    for (const Json& row : rowsOfListReply(kOpenQuestions, env.app().stringValueFormDic(reply)))
+        ids.push_back(foundation::jsonMemberTextOr(row, "question_id"));
+    EXPECT_EQ(ids, (std::vector<std::string>{"Q1", "Q5"}));
+    EXPECT_TRUE(rowsOfListReply(kOpenQuestions, Json("x")).empty());
+    EXPECT_TRUE(rowsOfListReply(kOpenQuestions, Json{{"status", "0"}}).empty());
+}
+
+TEST_F(ListPageTest, PagesFollowTheServersLastPageMark) {
+    showQuestions();
+    struct Step {
+        const char* what;  // "refresh", "more"
+        Json reply;
+        bool fails;
+        const char* askedPage;  // "" when no request may start
+        std::size_t rows;
+        std::int64_t currentPage;
+        bool haveMore;
+    } steps[] = {
+        // Before the first reply, load-more is refused.
+        {"more", nullptr, false, "", 0, 0, false},
+        {"refresh", questionPage(1, 15, false), false, "1", 15, 2, true},
+        {"more", questionPage(16, 15, false), false, "2", 30, 3, true},
+        // A failed load-more changes nothing: the same page is asked again.
+        {"more", nullptr, true, "3", 30, 3, true},
+        {"more", questionPage(31, 2, true), false, "3", 32, 4, false},
+        {"more", nullptr, false, "", 32, 4, false},
+        // A reply without the mark allows another page.
+        {"refresh", {{"status", "0"}, {"sp_info_list", questionPage(1, 15, false)["sp_info_list"]}},
+         false, "1", 15, 2, true},
+        // A refusal changes nothing.
+        {"refresh", {{"status", "1"}}, false, "1", 15, 2, true},
+    };
+    server->answer("qryquestionlistwithtag", questionPage(1, 0, true), "1");
+    server->answer("qryquestionlistwithtag", questionPage(1, 0, true), "0");
+    // Start from a page that has not answered yet: a new page of the same kind.
+    auto page = TDQueAndShortContentView::loadFromLayout(context());
+    page->initWithMsgListType(kOpenQuestions, *screen);
+    server->answer("qryquestionlistwithtag", {{"status", "1"}}, "0");  // its first refresh fails
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.what) + " " + s.askedPage);
+        const std::size_t before = server->calls.size();
+        page->loadListDataByType(std::string(s.what) == "refresh"
+                                     ? TDQueAndShortContentView::Load::kRefresh
+                                     : TDQueAndShortContentView::Load::kLoadMore);
+        if (!*s.askedPage) {
+            EXPECT_EQ(server->calls.size(), before);
+        } else {
+            ASSERT_EQ(server->calls.size(), before + 1);
+            EXPECT_EQ(server->calls.back().page, s.askedPage);
+            EXPECT_EQ(server->calls.back().tag, "0");
+            EXPECT_TRUE(page->isLoading());
+            server->answer("qryquestionlistwithtag", s.reply, "0",
+                           s.fails ? foundation::Status::error("offline") : foundation::Status::ok());
+        }
+        EXPECT_FALSE(page->isLoading());
+        EXPECT_EQ(page->dataList().size(), s.rows);
+        EXPECT_EQ(page->currentPage(), s.currentPage);
+        EXPECT_EQ(page->haveMoreData(), s.haveMore);
+    }
+}
+
+TEST_F(ListPageTest, ARefreshOvertakesALoadMoreWhoseLateReplyIsDropped) {
+    showQuestions();
+    server->answer("qryquestionlistwithtag", questionPage(1, 15, false), "0");
+    open().loadListDataByType(TDQueAndShortContentView::Load::kLoadMore);
+    ASSERT_EQ(server->pending("qryquestionlistwithtag", "0").size(), 1u);
+    EXPECT_TRUE(open().footer().isShown());
+    // A load-more while one runs is dropped; a refresh goes out.
+    open().loadListDataByType(TDQueAndShortContentView::Load::kLoadMore);
+    open().refreshDataList();
+    const auto pending = server->pending("qryquestionlistwithtag", "0");
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0]->page, "2");
+    EXPECT_EQ(pending[1]->page, "1");
+    // A second refresh while the first runs is dropped.
+    open().refreshDataList();
+    EXPECT_EQ(server->pending("qryquestionlistwithtag", "0").size(), 2u);
+    // The load-more's reply comes late and is dropped.
+    server->answer("qryquestionlistwithtag", questionPage(16, 15, false), "0");
+    EXPECT_EQ(open().dataList().size(), 15u);
+    EXPECT_TRUE(open().isLoading());
+    server->answer("qryquestionlistwithtag", questionPage(100, 4, true), "0");
+    ASSERT_EQ(open().dataList().size(), 4u);
+    EXPECT_EQ(foundation::jsonMemberTextOr(open().dataList()[0], "question_id"), "Q100");
+    EXPECT_EQ(open().currentPage(), 2);
+    EXPECT_FALSE(open().isLoading());
+    EXPECT_FALSE(open().footer().isShown());
+}
+
+TEST_F(ListPageTest, AOneRowListPagesWhenDraggedToItsEnd) {
+    showQuestions();
+    server->answer("qryquestionlistwithtag", questionPage(1, 1, false), "0");
+    ASSERT_EQ(open().dataList().size(), 1u);
+    auto* table = open().tableView();
+    table->layoutIfNeeded();
+    // Drawing the row asks for nothing.
+    EXPECT_TRUE(server->pending("qryquestionlistwithtag", "0").empty());
+    table->setContentOffset({0, 20});
+    open().scrollViewDidScroll(*table);
+    ASSERT_EQ(server->pending("qryquestionlistwithtag", "0").size(), 1u);
+    EXPECT_EQ(server->pending("qryquestionlistwithtag", "0")[0]->page, "2");
+}
+
+TEST_F(ListPageTest, ExpertGroupsPageOnExactlyFifteenAsTheyCame) {
+    showQuestions();
+    for (const auto& [count, dropped, more] :
+         {std::tuple{14, 0, false}, std::tuple{15, 1, true}, std::tuple{16, 0, false}}) {
+        auto page = TDQueAndShortContentView::loadFromLayout(context());
+        page->initWithMsgListType(kOpenExpertGroups, *screen);
+        Json rows = Json::array();
+        for (int i = 0; i < count; ++i) {
+            const std::string id = "dv_2_13800000003_" + std::to_string(i);
+            rows.push_back({{"GROUP_ID", id},
+                            {"CREATEOR", i < dropped ? "" : "13800000003"},
+                            {"TITLE", "讨论组"},
+                            {"CREATE_TIME", "2026-01-05 09:00:00"}});
+        }
+        ASSERT_EQ(server->pending("findExpertGroup", "0").back()->page, "1");
+        server->answer("findExpertGroup", {{"status", "0"}, {"result", rows}}, "0");
+        EXPECT_EQ(page->haveMoreData(), more) << count;
+        EXPECT_EQ(page->dataList().size(), static_cast<std::size_t>(count - dropped));
+        // No local conversation: no unread count.
+        EXPECT_EQ(look(page->dataList()[0]), "0");
+    }
+}
+
+TEST_F(ListPageTest, AQuestionNoticeRefreshesTheListOneSecondLater) {
+    showQuestions();
+    server->answer("qryquestionlistwithtag", questionPage(1, 2, true), "0");
+    server->answer("qryquestionlistwithtag", questionPage(1, 0, true), "1");
+    const std::string room = "dorva_1_13800000003_1";
+    // An ordinary message: only the marks are redrawn.
+    storeRoomMessage(room, "m1", "1", "1");
+    center.post("ListNewMessage", Json::array({"room", room}));
+    ui.advance(1.1);
+    EXPECT_TRUE(server->pending("qryquestionlistwithtag").empty());
+    EXPECT_EQ(look(open().dataList()[0]), "1");
+    // A room outside the question prefix: nothing.
+    center.post("ListNewMessage", Json::array({"room", "dorva_0_13800000003_1"}));
+    // A question notice, twice within the second: one refresh of each page.
+    storeRoomMessage(room, "m2", "2", "51");
+    center.post("ListNewMessage", Json::array({"room", room}));
+    center.post("ListNewMessage", Json::array({"room", room}));
+    ui.advance(0.9);
+    EXPECT_TRUE(server->pending("qryquestionlistwithtag").empty());
+    ui.advance(0.2);
+    EXPECT_EQ(server->pending("qryquestionlistwithtag", "0").size(), 1u);
+    EXPECT_EQ(server->pending("qryquestionlistwithtag", "1").size(), 1u);
+}
+
+TEST_F(ListPageTest, LeavingKeepsTheFirstFifteenRowsInTheCache) {
+    showQuestions();
+    server->answer("qryquestionlistwithtag", questionPage(1, 15, false), "0");
+    open().loadListDataByType(TDQueAndShortContentView::Load::kLoadMore);
+    server->answer("qryquestionlistwithtag", questionPage(16, 3, true), "0");
+    ASSERT_EQ(open().dataList().size(), 18u);
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    const Json cached = env.app().getCacheQuestionBlogListByType(1);
+    ASSERT_EQ(cached.size(), 15u);
+    EXPECT_EQ(cached[0]["question_id"], "Q1");
+}
+
+TEST_F(ListPageTest, ATappedQuestionOpensItsDetailAndAGroupItsRoom) {
+    showQuestions();
+    server->answer("qryquestionlistwithtag", questionPage(1, 2, true), "0");
+    open().didSelectRow(*open().tableView(), {0, 1});
+    ASSERT_EQ(openedDetails.size(), 1u);
+    EXPECT_EQ(openedDetails[0]["question_id"], "Q2");
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+TEST_F(ListPageTest, WithoutADetailScreenAQuestionRowOpensItsChat) {
+    auto c = context();
+    c.makeQuestionDetail = nullptr;
+    screen = std::make_shared<TDQuestionListViewController>(c);
+    showRoot(screen);
+    Json page = questionPage(1, 1, true, "6");
+    server->answer("qryquestionlistwithtag", page, "0");
+    storeRoomMessage("dorva_1_13800000003_1", "m1", "2");
+    open().reloadTableView();
+    open().didSelectRow(*open().tableView(), {0, 0});
+    ASSERT_EQ(host.openings.size(), 1u);
+    const IMChatOpening& opening = host.openings[0];
+    EXPECT_EQ(opening.imJID, "dorva_1_13800000003_1");
+    EXPECT_EQ(opening.queId, "Q1");
+    EXPECT_EQ(opening.queState, "2");  // awaiting the asker's closing
+    EXPECT_EQ(opening.imViewType, IMChatOpening::kQuestionDetail);
+    EXPECT_TRUE(opening.isShowQuestionMsg);
+    EXPECT_EQ(opening.firstExp, "13800000004");
+    ASSERT_EQ(host.badgeCalls.size(), 1u);
+    EXPECT_EQ(host.badgeCalls[0].num, 2);
+    EXPECT_EQ(store->GetOneQueListInfoByJID("dorva_1_13800000003_1").mLook.value_or(""), "0");
+}
+
+class ExpertListTest : public testing::QuestionListTest {
+  protected:
+    void SetUp() override {
+        QuestionListTest::SetUp();
+        screen = std::make_shared<TDExpertListViewController>(context());
+        showRoot(screen);
+        Json rows = Json::array({{{"GROUP_ID", kRoom}, {"CREATEOR", "13800000003"}, {"TITLE", "网络讨论"},
+                                  {"CREATE_TIME", "2026-01-05 09:00:00"}}});
+        server->answer("findExpertGroup", {{"status", "0"}, {"result", rows}}, "0");
+        server->answer("findExpertGroup", {{"status", "0"}, {"result", Json::array()}}, "1");
+    }
+    static constexpr const char* kRoom = "dv_2_13800000003_1";
+    std::shared_ptr<TDExpertListViewController> screen;
+};
+
+TEST_F(ExpertListTest, OnlyAnExpertGroupNoticeRefreshesThePages) {
+    ASSERT_EQ(screen->contentUnCloseView().dataList().size(), 1u);
+    center.post("ListNewMessage", Json::array({"room", "dorva_1_13800000003_1"}));
+    EXPECT_TRUE(server->pending("findExpertGroup").empty());
+    ASSERT_EQ(store->receivedIMToDBandMode(std::string("room"), std::string(kRoom),
+                                           std::string("13800000004"), std::string("e1"),
+                                           std::string("你好"), std::string("model_0"),
+                                           std::string("2026-01-05 09:10:00"), std::string("1"),
+                                           std::string("2"), std::string("4"), std::string("0"),
+                                           std::string("kovara"), std::string("kovara"),
+                                           std::string("kovara"), std::string("kovara")),
+              0);
+    center.post("ListNewMessage", Json::array({"room", kRoom}));
+    EXPECT_TRUE(server->pending("findExpertGroup").empty());
+    EXPECT_EQ(look(screen->contentUnCloseView().dataList()[0]), "4");
+    // The room's newest message is an expert-group notice.
+    ASSERT_EQ(store->receivedIMToDBandMode(std::string("room"), std::string(kRoom),
+                                           std::string("13800000004"), std::string("e2"),
+                                           std::string("已邀请专家"), std::string("model_0"),
+                                           std::string("2026-01-05 09:11:00"), std::string("1003"),
+                                           std::string("2"), std::string("5"), std::string("0"),
+                                           std::string("kovara"), std::string("kovara"),
+                                           std::string("kovara"), std::string("kovara")),
+              0);
+    center.post("ListNewMessage", Json::array({"room", kRoom}));
+    EXPECT_EQ(server->pending("findExpertGroup").size(), 2u);
+}
+
+TEST_F(ExpertListTest, ANewRoomFromFindExpertOpensItsChat) {
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    center.post("gotoInfoFromMyGuoupsView", Json::array({kRoom, "room"}));
+    // The screen was hidden: it heard nothing.
+    EXPECT_TRUE(host.openings.empty());
+    nav->popViewController(false);
+    settle();
+    center.post("gotoInfoFromMyGuoupsView", Json::array({kRoom, "room"}));
+    settle();
+    ASSERT_EQ(host.openings.size(), 1u);
+    EXPECT_EQ(host.openings[0].imJID, kRoom);
+    EXPECT_EQ(host.openings[0].imMode, "room");
+    EXPECT_TRUE(host.openings[0].isRateExpert);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+}  // namespace
+}  // namespace questions
