@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationController.h"
 #include "processes/catalogue/TDCreateShortProViewController.h"
 #include "processes/found/TDFoundViewController.h"
+#include "processes/lists/TDShortProListViewController.h"
 #include "processes/status/TDShortProStatusViewController.h"
 #include "questions/ask/TDAskQuestionViewController.h"
 #include "shell/AppAskSubmitter.h"
@@ -102,7 +103,16 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
     routes.makeCatalogue = [&app] { return makeShortProCatalogue(app); };
     routes.makeNewBusiness = [] { return standIn("TDNPBusinessViewController", "提商机", true); };
     routes.makeCommunity = [] { return standIn("TDMessageTabbarViewController", "Merrow社区", true); };
-    routes.makeProcessList = [] { return standIn("TDShortProListViewController", "流程", false); };
+    routes.makeProcessList = [&app, lists] {
+        questions::ListPageContext pages;
+        pages.app = &app;
+        pages.store = lists.store;
+        pages.center = lists.center;
+        pages.makeShortProStatus = [&app](const foundation::Json& row) {
+            return makeShortProStatus(app, row);
+        };
+        return std::make_shared<processes::TDShortProListViewController>(std::move(pages));
+    };
     routes.makeInviteList = [] { return standIn("TDInviteViewController", "邀请审核", false); };
     routes.makeBusinessList = [] { return standIn("TDBusinessListViewController", "商机", false); };
     routes.makeProjectRoom = [](const foundation::Json& project) {
@@ -118,9 +128,12 @@ void showShortProcesses() {
     if (!delegate)
         return;
     const auto tabs = delegate->getTabbarViewControllers();
-    if (auto* nav = tabs.size() > kFoundTab ? dynamic_cast<ui::NavigationController*>(tabs[kFoundTab].get())
-                                            : nullptr)
-        nav->popToRootViewController(false);
+    auto* nav = tabs.size() > kFoundTab ? dynamic_cast<ui::NavigationController*>(tabs[kFoundTab].get())
+                                        : nullptr;
+    auto* list = nav ? dynamic_cast<processes::TDShortProListViewController*>(nav->topViewController())
+                     : nullptr;
+    if (list)
+        list->setIsResetUnClose(true);
     delegate->setSelectedBar(kFoundTab);
 }
 

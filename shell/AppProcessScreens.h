@@ -31,7 +31,8 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
 // The status screen of a process record (a list row).
 std::shared_ptr<ui::ViewController> makeShortProStatus(MySingleton& app, const foundation::Json& record);
 
-// After a submission: the found tab, with the process list back on its open page.
+// After a submission: the found tab; a process list on top of it goes back
+// to its open page.
 void showShortProcesses();
 
 }  // namespace shell

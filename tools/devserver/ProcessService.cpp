@@ -160,14 +160,26 @@ Json flowStep(const char* code, const std::string& pre, const std::string& cur,
             {"REASON", reason.empty() ? Json() : Json(reason)}};
 }
 
+// The notice's time in milliseconds, later than every notice of the process
+// before it: the phone keeps a process's state from the notice with the
+// latest time, and two steps can fall in one second.
+std::int64_t nextNoticeTime(Json& p) {
+    const auto it = p.find("notice_optime");
+    const std::int64_t last = it != p.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+    const std::int64_t time = std::max(ServerContext::nowSeconds() * 1000, last + 1);
+    p["notice_optime"] = time;
+    return time;
+}
+
 // The system account's notice of a step, with the status it leads to.
-std::string noticeBody(const Json& p, const std::string& state, const Person& actor,
+std::string noticeBody(Json& p, const std::string& state, const Person& actor,
                        const char* operation, const std::string& message) {
     return std::string(kNoticeExtension) + "|||type=1002|||subtype=1|||bizid=" +
            textField(p, "sid") + "|||dno=" + textField(p, "serial_no") +
            "|||dcname=" + bodyValue(textField(p, "sp_name")) + "|||state=" + state +
            "|||sid=" + actor.mobile + "|||sname=" + bodyValue(actor.name) +
-           "|||stype=0|||operator=" + actor.mobile + "|||optime=" + now() +
+           "|||stype=0|||operator=" + actor.mobile +
+           "|||optime=" + std::to_string(nextNoticeTime(p)) +
            "|||chiefexpert=" + textField(p, "current_handler_id") +
            "|||operatetype=" + operation + "|||message=" + bodyValue(message);
 }
@@ -462,13 +474,13 @@ void addProcessMethods(RestTable& table, ServerContext& context) {
                         {"owner_username", owner->username},
                         {"owner_name", owner->name},
                         {"flow", Json::array({flowStep("0", owner->name, handler->name, "", "0")})}});
+        const std::string body = noticeBody(process, "0", *owner, "0",
+                                            "您的流程已提交成功，等待" + handler->name + "处理");
         context.business.update([&](Json& data) {
             collection(data, kProcesses).push_back(process);
             return Json();
         });
-        (void)context.rooms.say(room, std::string(kSystemNick),
-                                noticeBody(process, "0", *owner, "0",
-                                           "您的流程已提交成功，等待" + handler->name + "处理"));
+        (void)context.rooms.say(room, std::string(kSystemNick), body);
         return ok({{"sid", sid}, {"im_group_id", room}, {"serial_no", serial}});
     });
 

@@ -159,6 +159,16 @@ TEST_F(ProcessServiceTest, AProcessWalksToItsClosingAndEveryStateIsSaidInTheRoom
     EXPECT_EQ(call("endSpInfo", {{"sid", sid}, {"estimate_level", "3"}, {"score", "5"}})["sp_status"],
               "3");
     EXPECT_EQ(statesSaidIn(room), (std::vector<std::string>{"0", "1", "1", "2", "3"}));
+    // The phone keeps the state of the notice with the latest time: every
+    // step's time is later than the one before, even within one second.
+    long long last = 0;
+    for (const auto& said : context->rooms.said()) {
+        const auto at = said.body.find("|||optime=");
+        ASSERT_NE(at, std::string::npos);
+        const long long time = std::stoll(said.body.substr(at + 10));
+        EXPECT_GT(time, last);
+        last = time;
+    }
     EXPECT_EQ(list("0")["sp_info_list"].size(), 0u);
     EXPECT_EQ(list("1")["sp_info_list"][0]["sp_status"], "3");
     EXPECT_EQ(step(sid, "handle").second["status"], "1");
