@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/DebugTrace.h"
+#include "app/ListRowCache.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
@@ -83,18 +84,5 @@ void MySingletonTDShortPro::cacheShortProListBlogByArray(const Json& rows) {
 }
 
 Json MySingletonTDShortPro::getCacheShortProBlogList() {
-    Json rows = Json::array();
-    const std::string file = shortProListFile();
-    if (file.empty() || !self().isExistsAtPath(file))
-        return rows;
-    auto stored = foundation::PropertyList::readFile(file);
-    if (!stored || !stored->is_array())
-        return rows;
-    for (Json& row : *stored) {
-        if (!row.is_object())
-            continue;
-        row.erase("Look");
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return readListRowCache(self(), shortProListFile());
 }

@@ -53,6 +53,13 @@ AskSubmitter::~AskSubmitter() { host_->center().removeObserver(this); }
 
 void AskSubmitter::submitQuestion(const AskForm& form,
                                   std::function<void(const AskOutcome&)> done) {
+    start(form, std::move(done), kQuestionSubmitFailed,
+          [](AskSubmitter& self, const std::shared_ptr<Submission>& submission) { self.send(submission); });
+}
+
+void AskSubmitter::start(const AskForm& form, std::function<void(const AskOutcome&)> done,
+                         const char* failure,
+                         std::function<void(AskSubmitter&, const std::shared_ptr<Submission>&)> uploaded) {
     if (current_) {
         if (done)
             done(AskOutcome{});
@@ -63,42 +70,26 @@ void AskSubmitter::submitQuestion(const AskForm& form,
     submission->done = std::move(done);
     current_ = submission;
     std::weak_ptr<AskSubmitter> weak = weak_from_this();
-    prepareAndUpload(form, [weak, submission](Result<std::vector<AttachmentFile>> files) {
+    prepareAndUpload(form, [weak, submission, failure, uploaded = std::move(uploaded)](
+                               Result<std::vector<AttachmentFile>> files) {
         auto self = weak.lock();
         if (!self)
             return;
         if (!files) {
-            self->fail(submission, L(kQuestionSubmitFailed));
+            self->fail(submission, L(failure));
             return;
         }
         submission->files = std::move(files).value();
-        self->send(submission);
+        uploaded(*self, submission);
     });
 }
 
 void AskSubmitter::submitShortProcess(const AskForm& form, const ShortProFields& fields,
                                       std::function<void(const AskOutcome&)> done) {
-    if (current_) {
-        if (done)
-            done(AskOutcome{});
-        return;
-    }
-    auto submission = std::make_shared<Submission>();
-    submission->form = form;
-    submission->done = std::move(done);
-    current_ = submission;
-    std::weak_ptr<AskSubmitter> weak = weak_from_this();
-    prepareAndUpload(form, [weak, submission, fields](Result<std::vector<AttachmentFile>> files) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (!files) {
-            self->fail(submission, L(kShortProSubmitFailed));
-            return;
-        }
-        submission->files = std::move(files).value();
-        self->sendShortProcess(submission, fields);
-    });
+    start(form, std::move(done), kShortProSubmitFailed,
+          [fields](AskSubmitter& self, const std::shared_ptr<Submission>& submission) {
+              self.sendShortProcess(submission, fields);
+          });
 }
 
 void AskSubmitter::sendShortProcess(const std::shared_ptr<Submission>& submission,

@@ -123,6 +123,10 @@ class AskSubmitter : public AskSubmitting, public std::enable_shared_from_this<A
     struct Submission;
     explicit AskSubmitter(std::shared_ptr<AskSubmitHost> host);
 
+    // One submission at a time: the files up, then `uploaded`; `failure`
+    // is the text of a failed preparation or upload.
+    void start(const AskForm& form, std::function<void(const AskOutcome&)> done, const char* failure,
+               std::function<void(AskSubmitter&, const std::shared_ptr<Submission>&)> uploaded);
     void upload(std::shared_ptr<std::vector<AttachmentFile>> files, Prepared done);
     void send(const std::shared_ptr<Submission>& submission);
     void sendShortProcess(const std::shared_ptr<Submission>& submission, const ShortProFields& fields);
