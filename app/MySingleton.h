@@ -54,6 +54,7 @@
 #include "app/MySingletonTD.h"
 #include "app/MySingletonTDMsg.h"
 #include "app/MySingletonTDQuestion.h"
+#include "app/MySingletonTDShortPro.h"
 #include "app/MySingletonTDString.h"
 #include "app/MySingletonTDVideo.h"
 #include "app/MySingletonUpdate.h"
@@ -101,7 +102,8 @@ class MySingleton final : public MySingletonSettings,
                           public MySingletonTDString,
                           public MySingletonTDVideo,
                           public MySingletonTDQuestion,
-                          public MySingletonICT {
+                          public MySingletonICT,
+                          public MySingletonTDShortPro {
   public:
     // Values an installation configures rather than the code.
     struct Configuration {

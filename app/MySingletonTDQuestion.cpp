@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/DebugTrace.h"
+#include "app/ListRowCache.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SafeName.h"
@@ -61,17 +62,5 @@ void MySingletonTDQuestion::cacheQuestionListBlogByArray(const Json& rows, int t
 }
 
 Json MySingletonTDQuestion::getCacheQuestionBlogListByType(int type) {
-    const std::string file = questionListCacheFile(type);
-    Json rows = Json::array();
-    if (file.empty() || !self().isExistsAtPath(file))
-        return rows;
-    auto stored = foundation::PropertyList::readFile(file);
-    if (!stored || !stored->is_array())
-        return rows;
-    for (Json& row : *stored) {
-        if (row.is_object())
-            row.erase("Look");
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return readListRowCache(self(), questionListCacheFile(type));
 }

@@ -82,6 +82,9 @@ class AppAskSubmitHost : public questions::AskSubmitHost {
     void askQuestion(const Json& request, Reply reply) override {
         JsonRpcMethods::instance().TDJsonAskQuestion(request, std::move(reply));
     }
+    void commitShortProcess(const Json& request, Reply reply) override {
+        JsonRpcMethods::instance().TDJsonCommitShortProByInfo(request, std::move(reply));
+    }
     void feedbackGroup(const Json& group) override {
         JsonRpcMethods::instance().TDFeedbackGroupInfo(group);
     }

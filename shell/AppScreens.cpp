@@ -25,6 +25,7 @@
 #include "questions/ask/TDAskQuestionViewController.h"
 #include "questions/lists/TDQuestionViewController.h"
 #include "shell/AppAskSubmitter.h"
+#include "shell/AppProcessScreens.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ class StandardScreens final : public AppScreens {
         return {makeHome(),
                 std::make_shared<IMListViewController>(lists_),
                 std::make_shared<questions::TDQuestionViewController>(lists_, questionLists()),
-                std::make_shared<PlaceholderScreen>("TDFoundViewController", "发现"),
+                makeFound(),
                 makeMine()};
     }
 
@@ -179,7 +180,7 @@ class StandardScreens final : public AppScreens {
             *self = screen;
             return closable(screen);
         };
-        routes.makeShortProcess = placeholder("TDCreateShortProViewController", "短流程");
+        routes.makeShortProcess = [app] { return shell::makeShortProCatalogue(*app); };
         routes.makeNewBusiness = placeholder("TDNPBusinessViewController", "提商机");
         routes.makeNoticeList = placeholder("TDNoticeListViewController", "通知公告");
         routes.makeNoticeDetail = [closable](const foundation::Json&) {
@@ -213,8 +214,17 @@ class StandardScreens final : public AppScreens {
             AppDelegate* delegate = AppDelegate::getAppDelegate();
             return delegate && delegate->isContactLoading();
         };
+        // The found page offers the same two entries.
+        askMaker_ = routes.makeAskQuestion;
+        expertMaker_ = routes.makeFindExpert;
         auto screen = std::make_shared<home::FirstViewController>(context, std::move(routes));
         return screen;
+    }
+
+    // The found tab; made after the home tab, whose entries it shares.
+    std::shared_ptr<ui::ViewController> makeFound() const {
+        MySingleton* app = lists_.app ? lists_.app : &MySingleton::instance();
+        return shell::makeFoundPage(*app, lists_, askMaker_, expertMaker_);
     }
 
     // The personal page calls back into the delegate that is making the tabs.
@@ -299,6 +309,8 @@ class StandardScreens final : public AppScreens {
 
   private:
     IMListViewController::Dependencies lists_;
+    mutable shell::ScreenMaker askMaker_;
+    mutable shell::ScreenMaker expertMaker_;
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/foundation/WebAddress.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Application.h"
+#include "processes/actions/ShortProChatActions.h"
 #include "questions/chat/QuestionChatActions.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppExpertScreens.h"
@@ -404,6 +405,8 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
         [&app](const std::string& mobile) { return makePersonCard(app, mobile); });
     // A question chat's urge, cancel, rating, reopen, rewards and trail.
     questions::installQuestionChatActions({&app, nullptr, nullptr});
+    // A process room's chat: urge, withdraw, close with a rating, the trail.
+    processes::installShortProChatActions({&app, nullptr, ""});
 }
 
 }  // namespace shell

@@ -45,6 +45,8 @@ TDAskQuestionViewController::TDAskQuestionViewController(AskQuestionContext cont
         context_.center = &foundation::NotificationCenter::defaultCenter();
     if (!context_.server)
         context_.server = AskServer::jsonRpc();
+    if (isShortPro())
+        texts_ = &kShortProTexts;
 }
 
 TDAskQuestionViewController::~TDAskQuestionViewController() {
@@ -66,13 +68,20 @@ void TDAskQuestionViewController::viewDidLoad() {
     chooseShowAlert();
 }
 
+void TDAskQuestionViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    if (isShortPro())
+        setTitle(foundation::jsonMemberTextOr(context_.shortProInfo, "node_name", ""));
+}
+
 void TDAskQuestionViewController::viewDidDisappear(bool animated) {
     ui::ViewController::viewDidDisappear(animated);
     context_.center->removeObserver(this);
 }
 
 void TDAskQuestionViewController::initWithView() {
-    setTitle(foundation::localizedString(texts_.title));
+    if (!isShortPro())
+        setTitle(foundation::localizedString(texts_->title));
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -92,7 +101,7 @@ void TDAskQuestionViewController::initWithView() {
     tableView_->setBackgroundColor(ui::Color::white());
     textView_ = std::make_shared<ui::TextView>(ui::Rect{0, 0, W, kTextHeight});
     textView_->setFont(ui::Font::system(16));
-    textView_->setPlaceholder(foundation::localizedString(texts_.placeholder));
+    textView_->setPlaceholder(foundation::localizedString(texts_->placeholder));
     textView_->setPlaceholderColor(ui::Color::lightGray());
     tableView_->setTableHeaderView(textView_);
     view()->addSubview(tableView_);
@@ -111,12 +120,14 @@ void TDAskQuestionViewController::initWithView() {
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(rightBtn));
 
     // The tabs over the one panel area.
-    static const char* const kTabTitles[kTabCount] = {"图片/视频", "语音", "扫码"};
+    static const char* const kTabTitles[kTabCount] = {"图片/视频", "语音", "扫码", "期望时间"};
+    // The date tab only in short-process mode.
+    const int tabCount = isShortPro() ? kTabCount : kTabCount - 1;
     const double tabsTop = kTextHeight + 10;
     auto tabs = std::make_shared<ui::View>(ui::Rect{0, tabsTop, W, kTabHeight});
     tabs->setBackgroundColor(ui::Color::white());
-    for (int i = 0; i < kTabCount; ++i) {
-        const ui::Rect frame{i * W / kTabCount, 0, W / kTabCount, kTabHeight};
+    for (int i = 0; i < tabCount; ++i) {
+        const ui::Rect frame{i * W / tabCount, 0, W / tabCount, kTabHeight};
         tabLabels_[i] = std::make_shared<ui::Label>(frame);
         tabLabels_[i]->setText(foundation::localizedString(kTabTitles[i]));
         tabLabels_[i]->setFont(ui::Font::system(15));
@@ -142,8 +153,10 @@ void TDAskQuestionViewController::initWithView() {
     urgentContentView_ = std::make_shared<ui::View>(
         ui::Rect{0, showContentView_->frame().maxY() + 10, W, kUrgentHeight});
     view()->addSubview(urgentContentView_);
-    urgentView_ = std::make_shared<TDAskQueUrgentView>(context_.server);
-    urgentView_->initWithBySupView(*urgentContentView_, this);
+    if (!isShortPro()) {
+        urgentView_ = std::make_shared<TDAskQueUrgentView>(context_.server);
+        urgentView_->initWithBySupView(*urgentContentView_, this);
+    }
 
     imageCell_ = std::make_shared<TDAskQueImageCell>();
     imageCell_->setNeedUserEdit(true);
@@ -156,16 +169,28 @@ void TDAskQuestionViewController::initWithView() {
     audioCell_->initWithQueAudioCellBySupView(*showContentView_, this);
     scanCell_ = std::make_shared<TDAskQueScanCell>();
     scanCell_->initWithQueScanCellBySupView(*showContentView_, this);
+    if (isShortPro()) {
+        timeLineView_ = std::make_shared<TDAskTimeLineView>();
+        timeLineView_->setDefault_time_line(TDAskTimeLineView::defaultDaysOf(context_.shortProInfo));
+        timeLineView_->initWithQueImageCellBySupView(*showContentView_);
+        timeLineView_->hiddenTimeLineView();
+    }
     selectTab(kPicturesTab);
 }
 
 void TDAskQuestionViewController::selectTab(Tab tab) {
+    if (tab == kTimeLineTab && !timeLineView_)
+        return;
     selected_ = tab;
+    if (timeLineView_)
+        timeLineView_->setHidden(tab != kTimeLineTab);
     imageCell_->setHidden(tab != kPicturesTab);
     audioCell_->setHidden(tab != kVoiceTab);
     scanCell_->setHidden(tab != kScanTab);
-    for (int i = 0; i < kTabCount; ++i)
-        tabLabels_[i]->setTextColor(i == tab ? kSelectedTab : kOtherTab);
+    for (int i = 0; i < kTabCount; ++i) {
+        if (tabLabels_[i])
+            tabLabels_[i]->setTextColor(i == tab ? kSelectedTab : kOtherTab);
+    }
 }
 
 void TDAskQuestionViewController::chooseShowAlert() {
@@ -217,12 +242,12 @@ void TDAskQuestionViewController::commitQueAction() {
     if (submitting_)
         return;
     if (textView_->text().empty()) {
-        showAskHint(*context_.app, foundation::localizedString(texts_.emptyText));
+        showAskHint(*context_.app, foundation::localizedString(texts_->emptyText));
         return;
     }
     textView_->resignFirstResponder();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    askToConfirm(*context_.app, "", foundation::localizedString(texts_.confirmation),
+    askToConfirm(*context_.app, "", foundation::localizedString(texts_->confirmation),
                  foundation::localizedString("取消"), foundation::localizedString("确定"),
                  [weak](int index) {
                      auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock());
@@ -245,13 +270,21 @@ void TDAskQuestionViewController::publishQuestion() {
         prompts->appWaitingStart(foundation::localizedString("请稍后..."));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto prompts = context_.app->userPrompts();
-    context_.submitter->submitQuestion(buildForm(), [weak, prompts](const AskOutcome& outcome) {
+    auto done = [weak, prompts](const AskOutcome& outcome) {
         // The waiting view is the window's: it goes even when the form went.
         if (prompts)
             prompts->appWaitingEnd();
         if (auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock()))
             s->submitted(outcome);
-    });
+    };
+    if (isShortPro()) {
+        ShortProFields fields;
+        fields.spId = foundation::jsonMemberTextOr(context_.shortProInfo, "node_id", "");
+        fields.needDoneDate = timeLineView_ ? timeLineView_->timeLineValue() : std::string();
+        context_.submitter->submitShortProcess(buildForm(), fields, std::move(done));
+        return;
+    }
+    context_.submitter->submitQuestion(buildForm(), std::move(done));
 }
 
 void TDAskQuestionViewController::submitted(const AskOutcome& outcome) {
@@ -259,6 +292,16 @@ void TDAskQuestionViewController::submitted(const AskOutcome& outcome) {
     if (!outcome.ok) {
         if (!outcome.message.empty())
             showAskHint(*context_.app, outcome.message);
+        return;
+    }
+    if (isShortPro()) {
+        context_.center->post(kModifyIsStopMusicNotice);
+        context_.app->removeAllFolderFileAtPath(context_.app->getTDTmpFileDocument());
+        auto show = context_.showProcesses;
+        closeForm([show] {
+            if (show)
+                show();
+        });
         return;
     }
     IMChatOpening chat;
@@ -300,6 +343,13 @@ void TDAskQuestionViewController::backAction() {
     context_.center->post(kModifyIsStopMusicNotice);
     // The recordings, pictures and exports of this form go with it.
     context_.app->removeAllFolderFileAtPath(context_.app->getTDTmpFileDocument());
+    auto* nav = navigationController();
+    if (isShortPro() && nav && nav->viewControllers().size() > 1) {
+        // Pushed by the catalogue: back to it.
+        textView_->resignFirstResponder();
+        nav->popViewController(true);
+        return;
+    }
     closeForm(nullptr);
 }
 

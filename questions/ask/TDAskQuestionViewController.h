@@ -6,9 +6,11 @@
 // on success the screen closes and the question's chat opens, on failure
 // the user reads why and the form keeps everything for another try.
 //
-// The short-process mode of this form (expected date, process type) is
-// left to its own work: its texts would be a second row of AskModeTexts and
-// its date panel a fourth tab.
+// In short-process mode (`comeFrom` "ShortPro", pushed by the catalogue)
+// the form submits a process of the catalogue node `shortProInfo`: its
+// title is the node's name, a fourth tab holds the day by which it should
+// be done, there is no urgent panel, and a success closes the catalogue and
+// shows the process list.
 
 #include <functional>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "questions/ask/TDAskQueImageCell.h"
 #include "questions/ask/TDAskQueScanCell.h"
 #include "questions/ask/TDAskQueUrgentView.h"
+#include "questions/ask/TDAskTimeLineView.h"
 
 class MySingleton;
 
@@ -46,6 +49,9 @@ struct AskModeTexts {
 inline constexpr AskModeTexts kQuestionTexts = {
     "提问题", "您可以通过文字、语音、图片等方式提交问题。", "确定要提交该问题?",
     "问题提交失败，内容描述不能为空。"};
+inline constexpr AskModeTexts kShortProTexts = {
+    "", "请输入需求详情：", "确定要提交该流程?", "短流程提交失败，内容描述不能为空。"};
+inline constexpr const char* kShortProComeFrom = "ShortPro";
 
 struct AskQuestionContext {
     MySingleton* app = nullptr;  // default MySingleton::instance()
@@ -58,6 +64,12 @@ struct AskQuestionContext {
     std::function<void(const IMChatOpening& chat)> openChat;
     // The press-to-talk recorder's alert, tests; default the hint alert.
     std::function<void(const std::string& message)> recorderAlert;
+    // "ShortPro": the short-process form of the catalogue node `shortProInfo`
+    // (`node_id`, `node_name`, `default_time_line`).
+    std::string comeFrom;
+    foundation::Json shortProInfo = foundation::Json::object();
+    // After a process was submitted and the form closed: show the process list.
+    std::function<void()> showProcesses;
 };
 
 class TDAskQuestionViewController : public ui::ViewController,
@@ -65,14 +77,15 @@ class TDAskQuestionViewController : public ui::ViewController,
                                     public ui::TableViewDataSource,
                                     public ui::TableViewDelegate {
   public:
-    enum Tab { kPicturesTab, kVoiceTab, kScanTab };
-    static constexpr int kTabCount = 3;
+    enum Tab { kPicturesTab, kVoiceTab, kScanTab, kTimeLineTab };
+    static constexpr int kTabCount = 4;
 
     explicit TDAskQuestionViewController(AskQuestionContext context = {});
     ~TDAskQuestionViewController() override;
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     bool prefersStatusBarHidden() const override { return isHiddenStatusBar_; }
 
@@ -80,6 +93,8 @@ class TDAskQuestionViewController : public ui::ViewController,
     void selectImageAction() { selectTab(kPicturesTab); }
     void selectAudioAction() { selectTab(kVoiceTab); }
     void selectScanAction() { selectTab(kScanTab); }
+    void selectTimeLineAction() { selectTab(kTimeLineTab); }
+    bool isShortPro() const { return context_.comeFrom == kShortProComeFrom; }
     // "提交": checks the text and asks for confirmation.
     void commitQueAction();
     // The confirmed form goes to the submitter.
@@ -96,6 +111,7 @@ class TDAskQuestionViewController : public ui::ViewController,
     TDAskQueAudioCell* askQueAudioCell() const { return audioCell_.get(); }
     TDAskQueScanCell* askQueScanCell() const { return scanCell_.get(); }
     TDAskQueUrgentView* urgentView() const { return urgentView_.get(); }
+    TDAskTimeLineView* timeLineView() const { return timeLineView_.get(); }
     ui::Label* tabLabel(Tab tab) const { return tabLabels_[tab].get(); }
     Tab selectedTab() const { return selected_; }
     bool isSubmitting() const { return submitting_; }
@@ -114,7 +130,7 @@ class TDAskQuestionViewController : public ui::ViewController,
     void closeForm(std::function<void()> then);
 
     AskQuestionContext context_;
-    const AskModeTexts& texts_ = kQuestionTexts;
+    const AskModeTexts* texts_ = &kQuestionTexts;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::TextView> textView_;
     std::shared_ptr<ui::View> showContentView_;
@@ -124,6 +140,7 @@ class TDAskQuestionViewController : public ui::ViewController,
     std::shared_ptr<TDAskQueAudioCell> audioCell_;
     std::shared_ptr<TDAskQueScanCell> scanCell_;
     std::shared_ptr<TDAskQueUrgentView> urgentView_;
+    std::shared_ptr<TDAskTimeLineView> timeLineView_;
     Tab selected_ = kPicturesTab;
     bool isHiddenStatusBar_ = false;
     bool submitting_ = false;

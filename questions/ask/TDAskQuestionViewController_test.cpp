@@ -242,3 +242,79 @@ TEST_F(AskScreenTest, PanelRequestsHideAndShowTheBars) {
 
 }  // namespace
 }  // namespace questions
+
+namespace questions {
+namespace {
+
+class ShortProAskTest : public testing::AskTest {
+  protected:
+    void open(foundation::Json node) {
+        AskQuestionContext context = askContext();
+        context.comeFrom = kShortProComeFrom;
+        context.shortProInfo = std::move(node);
+        context.showProcesses = [this] { ++processListsShown; };
+        screen = std::make_shared<TDAskQuestionViewController>(context);
+        // Pushed on the catalogue's presented navigation.
+        auto catalogue = std::make_shared<ui::ViewController>();
+        auto nav = std::make_shared<ui::NavigationController>(catalogue);
+        root = std::make_shared<ui::ViewController>();
+        window = ui.showWindow(root);
+        root->presentViewController(nav, false);
+        nav->pushViewController(screen, false);
+        ui.advance(0.5);
+    }
+    std::shared_ptr<TDAskQuestionViewController> screen;
+    std::shared_ptr<ui::ViewController> root;
+    std::shared_ptr<ui::Window> window;
+    int processListsShown = 0;
+};
+
+TEST_F(ShortProAskTest, TheFormTakesTheProcessTypeAndItsWishedDay) {
+    open({{"node_id", "SP01"}, {"node_name", "电脑报修"}, {"default_time_line", "4320"}});
+    EXPECT_EQ(screen->title(), "电脑报修");
+    EXPECT_EQ(screen->textView()->placeholder(), "请输入需求详情：");
+    EXPECT_EQ(screen->urgentView(), nullptr);
+    ASSERT_NE(screen->timeLineView(), nullptr);
+    screen->selectTimeLineAction();
+    EXPECT_FALSE(screen->timeLineView()->isHidden());
+    EXPECT_TRUE(screen->askQueImageCell()->isHidden());
+    const auto& rows = screen->timeLineView()->timeLineList();
+    ASSERT_EQ(rows.size(), 34u);  // 3 days ahead, and 30 more
+    EXPECT_EQ(screen->timeLineView()->timeLineValue(), rows[3].value);
+
+    screen->textView()->setText("");
+    screen->commitQueAction();
+    EXPECT_EQ(prompts->alerts().back().message, "短流程提交失败，内容描述不能为空。");
+    screen->textView()->setText("蓝屏");
+    screen->commitQueAction();
+    EXPECT_EQ(prompts->alerts().back().message, "确定要提交该流程?");
+    prompts->tap(1);
+    ASSERT_EQ(submitter->processes.size(), 1u);
+    EXPECT_EQ(submitter->processes[0].spId, "SP01");
+    EXPECT_EQ(submitter->processes[0].needDoneDate, rows[3].value);
+
+    // A refusal keeps the form; success closes the catalogue and shows the list.
+    submitter->answer({false, "流程不存在", "", "", "", ""});
+    EXPECT_EQ(prompts->alerts().back().message, "流程不存在");
+    EXPECT_EQ(screen->textView()->text(), "蓝屏");
+    screen->commitQueAction();
+    prompts->tap(1);
+    submitter->answer({true, "", "dorva_0_13800000003_1", "", "SP1", ""});
+    ui.advance(1);
+    EXPECT_EQ(processListsShown, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST(ShortProTimeLine, TheLeadTimeIsClampedToTheWheel) {
+    using foundation::Json;
+    struct Case {
+        Json minutes;
+        int days;
+    } cases[] = {{"4320", 3}, {"1439", 0}, {Json(), 0}, {"-2880", 0}, {"1e12", 366}, {"abc", 0}, {4320, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TDAskTimeLineView::defaultDaysOf({{"default_time_line", c.minutes}}), c.days)
+            << c.minutes.dump();
+}
+
+}  // namespace
+}  // namespace questions

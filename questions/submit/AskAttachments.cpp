@@ -320,4 +320,17 @@ Json newQuestionRequest(const AskForm& form, const std::vector<AttachmentFile>& 
     return request;
 }
 
+Json newShortProRequest(const AskForm& form, const std::vector<AttachmentFile>& files,
+                        const ShortProFields& fields) {
+    Json question = newQuestionRequest(form, files);
+    Json request = {{"sp_note", form.description},
+                    {"camera_list", std::move(question["question_image"])},
+                    {"scancode_list", std::move(question["scan_code"])},
+                    {"need_done_date", fields.needDoneDate},
+                    {"sp_id", fields.spId}};
+    if (question.contains("question_voice"))
+        request["voice_list"] = std::move(question["question_voice"]);
+    return request;
+}
+
 }  // namespace questions

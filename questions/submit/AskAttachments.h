@@ -75,5 +75,9 @@ void removeMadeFiles(const std::vector<AttachmentFile>& files);
 // The new-question request of a form whose files are all uploaded, in
 // upload order. `question_voice` only when there is a clip.
 foundation::Json newQuestionRequest(const AskForm& form, const std::vector<AttachmentFile>& files);
+// The new-short-process request: the question's lists under their process
+// names, the text as typed, the type and the wished day; no urgent flag.
+foundation::Json newShortProRequest(const AskForm& form, const std::vector<AttachmentFile>& files,
+                                    const ShortProFields& fields);
 
 }  // namespace questions

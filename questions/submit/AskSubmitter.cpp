@@ -53,6 +53,13 @@ AskSubmitter::~AskSubmitter() { host_->center().removeObserver(this); }
 
 void AskSubmitter::submitQuestion(const AskForm& form,
                                   std::function<void(const AskOutcome&)> done) {
+    start(form, std::move(done), kQuestionSubmitFailed,
+          [](AskSubmitter& self, const std::shared_ptr<Submission>& submission) { self.send(submission); });
+}
+
+void AskSubmitter::start(const AskForm& form, std::function<void(const AskOutcome&)> done,
+                         const char* failure,
+                         std::function<void(AskSubmitter&, const std::shared_ptr<Submission>&)> uploaded) {
     if (current_) {
         if (done)
             done(AskOutcome{});
@@ -63,17 +70,57 @@ void AskSubmitter::submitQuestion(const AskForm& form,
     submission->done = std::move(done);
     current_ = submission;
     std::weak_ptr<AskSubmitter> weak = weak_from_this();
-    prepareAndUpload(form, [weak, submission](Result<std::vector<AttachmentFile>> files) {
+    prepareAndUpload(form, [weak, submission, failure, uploaded = std::move(uploaded)](
+                               Result<std::vector<AttachmentFile>> files) {
         auto self = weak.lock();
         if (!self)
             return;
         if (!files) {
-            self->fail(submission, L(kQuestionSubmitFailed));
+            self->fail(submission, L(failure));
             return;
         }
         submission->files = std::move(files).value();
-        self->send(submission);
+        uploaded(*self, submission);
     });
+}
+
+void AskSubmitter::submitShortProcess(const AskForm& form, const ShortProFields& fields,
+                                      std::function<void(const AskOutcome&)> done) {
+    start(form, std::move(done), kShortProSubmitFailed,
+          [fields](AskSubmitter& self, const std::shared_ptr<Submission>& submission) {
+              self.sendShortProcess(submission, fields);
+          });
+}
+
+void AskSubmitter::sendShortProcess(const std::shared_ptr<Submission>& submission,
+                                    const ShortProFields& fields) {
+    std::weak_ptr<AskSubmitter> weak = weak_from_this();
+    host_->commitShortProcess(
+        newShortProRequest(submission->form, submission->files, fields),
+        [weak, submission](const Json& reply, const Status& error) {
+            auto self = weak.lock();
+            if (!self || self->current_ != submission)
+                return;
+            const std::string failure = L(kShortProSubmitFailed);
+            const auto status = foundation::jsonMemberText(reply, "status");
+            if (!error || !status) {
+                self->fail(submission, failure);
+                return;
+            }
+            if (*status != "0") {
+                const std::string desc = foundation::jsonMemberTextOr(reply, "desc");
+                self->fail(submission, desc.empty() ? failure : desc);
+                return;
+            }
+            // The process stands on the server; a room id that is no plain
+            // process room node is not kept (the list shows the process).
+            const auto room = stringMember(reply, "im_group_id");
+            if (room && room->starts_with("dorva_0") && foundation::safeFileName(*room))
+                submission->room.roomId = *room;
+            self->keepLocalCopies(submission->files);
+            submission->room.serialNo = foundation::jsonMemberTextOr(reply, "serial_no");
+            self->succeed(submission);
+        });
 }
 
 void AskSubmitter::prepareAndUpload(const AskForm& form, Prepared done) {

@@ -24,6 +24,9 @@
 // On any failure the form and its files are left as they were (only the
 // copies made for the upload are removed) and the user can submit again.
 //
+// A short process goes the same way up to its request (addSpInfo); the
+// server makes its room, so nothing is made on the phone.
+//
 // The screen keeps its waiting view up from the hand-over to the outcome,
 // shows the outcome's message on failure and closes the form on success.
 // Everything but the file work runs on the main queue.
@@ -76,6 +79,11 @@ class AskSubmitHost : public QuestionRoomHost {
     // "<server>dfs/download/M00/"
     virtual std::string fileDownloadBase() = 0;
     virtual void askQuestion(const foundation::Json& request, Reply reply) = 0;
+    // spservice/addSpInfo; a host without the service refuses.
+    virtual void commitShortProcess(const foundation::Json& request, Reply reply) {
+        (void)request;
+        reply(nullptr, foundation::Status::error("no short-process service"));
+    }
     virtual void feedbackGroup(const foundation::Json& group) = 0;
     // Answered by ContactsAddMemberCompleteNotice on center().
     virtual void addMembers(const foundation::Json& input,
@@ -99,6 +107,10 @@ class AskSubmitter : public AskSubmitting, public std::enable_shared_from_this<A
     // once (not ok, no message).
     void submitQuestion(const AskForm& form,
                         std::function<void(const AskOutcome&)> done) override;
+    // The same one-at-a-time rule and failures; the outcome names the
+    // reply's `im_group_id` only when it is a plain process room node.
+    void submitShortProcess(const AskForm& form, const ShortProFields& fields,
+                            std::function<void(const AskOutcome&)> done) override;
     bool running() const { return static_cast<bool>(current_); }
 
     // The first half of every submission, for the question and (later) the
@@ -111,8 +123,13 @@ class AskSubmitter : public AskSubmitting, public std::enable_shared_from_this<A
     struct Submission;
     explicit AskSubmitter(std::shared_ptr<AskSubmitHost> host);
 
+    // One submission at a time: the files up, then `uploaded`; `failure`
+    // is the text of a failed preparation or upload.
+    void start(const AskForm& form, std::function<void(const AskOutcome&)> done, const char* failure,
+               std::function<void(AskSubmitter&, const std::shared_ptr<Submission>&)> uploaded);
     void upload(std::shared_ptr<std::vector<AttachmentFile>> files, Prepared done);
     void send(const std::shared_ptr<Submission>& submission);
+    void sendShortProcess(const std::shared_ptr<Submission>& submission, const ShortProFields& fields);
     void accepted(const std::shared_ptr<Submission>& submission, const foundation::Json& reply);
     void roomReady(const std::shared_ptr<Submission>& submission, const std::string& mobile);
     void invitationAnswered(const std::shared_ptr<Submission>& submission,

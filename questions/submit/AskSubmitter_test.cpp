@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <filesystem>
 
 #include "app/testing/TestPictures.h"
@@ -166,6 +168,48 @@ TEST_F(AskSubmitterTest, AQuestionWithEveryAttachmentGoesOutWhole) {
     EXPECT_TRUE(fs::exists(root / "voice" / "13800000003-rec-1-recorder.caf"));
     EXPECT_EQ(foundation::PropertyList::readFile(root / "voice" / "13800000003_Voice.plist").valueOr({}),
               (Json{{base + "/00/03/a1.caf", "13800000003-rec-1-recorder.caf"}}));
+}
+
+TEST_F(AskSubmitterTest, AShortProcessSendsTheSameFilesUnderItsOwnNamesAndMakesNoRoom) {
+    allUploadsAnswer();
+    host->reply = {{"status", "0"}, {"sid", "S1"}, {"im_group_id", "dorva_0_13800000003_9"},
+                   {"serial_no", "SP1"}};
+    AskForm form = fullForm();
+    std::optional<AskOutcome> outcome;
+    submitter->submitShortProcess(form, {"SP01", "2026-12-20"},
+                                  [&](const AskOutcome& o) { outcome = o; });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return outcome.has_value(); }));
+    host->settle();
+    ASSERT_TRUE(outcome->ok) << outcome->message;
+    EXPECT_EQ(outcome->roomId, "dorva_0_13800000003_9");
+    ASSERT_EQ(host->requests.size(), 1u);
+    const Json& request = host->requests[0];
+    EXPECT_EQ(request["sp_note"], "打印机卡纸");
+    EXPECT_EQ(request["sp_id"], "SP01");
+    EXPECT_EQ(request["need_done_date"], "2026-12-20");
+    EXPECT_EQ(request["camera_list"].size(), 3u);
+    EXPECT_EQ(request["voice_list"].size(), 1u);
+    EXPECT_EQ(request["scancode_list"][0]["value"], "SN-4711");
+    EXPECT_FALSE(request.contains("is_urgent"));
+    EXPECT_TRUE(host->invitations.empty());
+
+    // A refusal keeps the form; a room id that is no process room is not kept.
+    for (const auto& [reply, ok, message] :
+         std::vector<std::tuple<Json, bool, std::string>>{
+             {{{"status", "1"}, {"desc", "流程不存在"}}, false, "流程不存在"},
+             {{{"status", "1"}}, false, kShortProSubmitFailed},
+             {{{"status", "0"}, {"im_group_id", "../../x"}}, true, ""}}) {
+        host->reply = reply;
+        outcome.reset();
+        AskForm text;
+        text.description = "网络故障";
+        submitter->submitShortProcess(text, {"SP02", "2026-12-20"},
+                                      [&](const AskOutcome& o) { outcome = o; });
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(outcome->ok, ok) << reply.dump();
+        EXPECT_EQ(outcome->message, message);
+        EXPECT_EQ(outcome->roomId, "");
+    }
 }
 
 TEST_F(AskSubmitterTest, TextOnlyQuestionSendsEmptyListsAndNoVoices) {

@@ -1000,6 +1000,101 @@ void askPictures(const fs::path& images) {
     }
 }
 
+// The found page's entries, the catalogue's rows and the process status.
+void processPictures(const fs::path& images) {
+    // Entries: a rounded tile of the entry's colour with its sign.
+    for (const auto& [name, sign, colour] :
+         {std::tuple<const char*, const char*, unsigned>{"found_question", "问", 0x34C894},
+          {"found_expert", "专", 0x2F80ED}, {"found_shortpro", "流", 0xF2994A},
+          {"found_shortpro_list", "单", 0x9B51E0}, {"knowledge", "社", 0x27AE60},
+          {"bus_title", "商", 0xEB5757}, {"bus_invite", "邀", 0x56CCF2}}) {
+        png(images, name, 44, 44, [sign = sign, colour = colour](cairo_t* cr) {
+            roundedRect(cr, 2, 2, 40, 40, 10);
+            setColour(cr, hex(colour));
+            cairo_fill(cr);
+            centredText(cr, sign, 20, true, hex(0xFFFFFF), 22, 22);
+        });
+    }
+    png(images, "circleiconsec", 40, 40, [](cairo_t* cr) {
+        cairo_arc(cr, 20, 20, 19, 0, 2 * M_PI);
+        setColour(cr, hex(0x34C894));
+        cairo_fill(cr);
+        centredText(cr, "圈", 17, true, hex(0xFFFFFF), 20, 20);
+    });
+    // Category folders: open (expanded), closed with processes, closed empty.
+    for (const auto& [name, colour, open] :
+         {std::tuple<const char*, unsigned, bool>{"TDShortProDirIcon", 0x34C894, true},
+          {"TDShortProDirIconUn", 0xF2C94C, false}, {"TDShortProDirIconUn_0", 0xC4C4C8, false}}) {
+        png(images, name, 36, 36, [colour = colour, open = open](cairo_t* cr) {
+            roundedRect(cr, 3, 8, 14, 6, 2);
+            setColour(cr, hex(colour));
+            cairo_fill(cr);
+            roundedRect(cr, 3, 11, 30, 20, 3);
+            cairo_fill(cr);
+            if (open) {
+                setColour(cr, hex(0xFFFFFF, 0.5));
+                cairo_rectangle(cr, 6, 15, 24, 2);
+                cairo_fill(cr);
+            }
+        });
+    }
+    png(images, "TDShortProEntIcon", 36, 36, [](cairo_t* cr) {
+        roundedRect(cr, 6, 3, 24, 30, 3);
+        setColour(cr, hex(0x2F80ED));
+        cairo_fill(cr);
+        setColour(cr, hex(0xFFFFFF));
+        for (int i = 0; i < 3; ++i) {
+            cairo_rectangle(cr, 11, 10 + 7 * i, 14, 2);
+            cairo_fill(cr);
+        }
+    });
+    // The favourite star, filled or outlined.
+    for (const auto& [name, filled] :
+         {std::pair<const char*, bool>{"TDShortProFav", true}, {"TDShortProUnFav", false}}) {
+        png(images, name, 32, 32, [filled = filled](cairo_t* cr) {
+            for (int i = 0; i < 10; ++i) {
+                const double a = -M_PI / 2 + i * M_PI / 5;
+                const double r = i % 2 == 0 ? 12 : 5;
+                const double x = 16 + r * std::cos(a), y = 17 + r * std::sin(a);
+                i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+            }
+            cairo_close_path(cr);
+            setColour(cr, hex(0xF2B01E));
+            if (filled) {
+                cairo_fill(cr);
+            } else {
+                cairo_set_line_width(cr, 1.6);
+                cairo_stroke(cr);
+            }
+        });
+    }
+    // The expand arrow, up and down.
+    for (const auto& [name, up] : {std::pair<const char*, bool>{"TD_FindExpert_Department_Up", true},
+                                   {"TD_FindExpert_Department_Down", false}}) {
+        png(images, name, 14, 12, [up = up](cairo_t* cr) {
+            cairo_move_to(cr, 2, up ? 9 : 3);
+            cairo_line_to(cr, 7, up ? 3 : 9);
+            cairo_line_to(cr, 12, up ? 9 : 3);
+            cairo_set_line_width(cr, 1.8);
+            setColour(cr, hex(0x9B9BA1));
+            cairo_stroke(cr);
+        });
+    }
+    // The status head: waiting or handled, done, over.
+    for (const auto& [name, colour] :
+         {std::pair<const char*, unsigned>{"TDShortProDetailStatus1", 0xF2994A},
+          {"TDShortProDetailStatus2", 0x34C894}, {"TDShortProDetailStatus3", 0xB0B0B5}}) {
+        png(images, name, 24, 24, [colour = colour](cairo_t* cr) {
+            cairo_arc(cr, 12, 12, 11, 0, 2 * M_PI);
+            setColour(cr, hex(colour));
+            cairo_fill(cr);
+            cairo_arc(cr, 12, 12, 4, 0, 2 * M_PI);
+            setColour(cr, hex(0xFFFFFF));
+            cairo_fill(cr);
+        });
+    }
+}
+
 int main(int argc, char** argv) {
     // The account screens keep their pictures in their own folder.
     if (argc == 3 && std::string_view(argv[1]) == "--account") {
@@ -1038,6 +1133,7 @@ int main(int argc, char** argv) {
             [lower](cairo_t* cr) { panelIcon(cr, lower); });
     }
     questionChatPictures(images);
+    processPictures(images);
     png(images, "Sip-Make-CallRed", 17, 17, [](cairo_t* cr) { phone(cr, hex(0xFF3B30)); });
     png(images, "IM-exp-loading", 60, 60, [](cairo_t* cr) {
         roundedRect(cr, 1, 1, 58, 58, 10);

@@ -10,6 +10,7 @@
 #include "platform/foundation/TemporaryDirectory.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/ProjectService.h"
+#include "tools/devserver/ProcessService.h"
 #include "tools/devserver/QuestionService.h"
 #include "tools/devserver/RedPackets.h"
 #include "tools/dirgen/DirectoryGenerator.h"
@@ -38,6 +39,7 @@ class HandlerTest : public ::testing::Test {
         addBusinessRestMethods(rest, *context);
         addQuestionMethods(rest, *context);
         addProjectMethods(rest, *context);
+        addProcessMethods(rest, *context);
         token = context->tokens.issue(kAlice).value();
     }
 

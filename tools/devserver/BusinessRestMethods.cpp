@@ -17,6 +17,7 @@
 #include "tools/devserver/BusinessDocument.h"
 #include "tools/devserver/RedPackets.h"
 #include "tools/devserver/RoomService.h"
+#include "tools/devserver/WorkItemText.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 #include "tools/dirgen/DirectoryGenerator.h"
@@ -29,28 +30,6 @@ using namespace business;
 namespace {
 
 // ----- Seed-derived data -----
-
-Json catalogue() {
-    return Json::array(
-        {{{"cat_id", "C1"},
-          {"cat_name", "IT服务"},
-          {"sps", Json::array({{{"sp_id", "SP01"}, {"sp_name", "电脑报修"}, {"node_id", "N01"}},
-                               {{"sp_id", "SP02"}, {"sp_name", "账号开通"}, {"node_id", "N02"}}})}},
-         {{"cat_id", "C2"},
-          {"cat_name", "行政服务"},
-          {"sps",
-           Json::array({{{"sp_id", "SP03"}, {"sp_name", "会议室预订"}, {"node_id", "N03"}}})}}});
-}
-
-const Json* catalogueProcess(const Json& cat, const std::string& id) {
-    for (const Json& category : cat) {
-        for (const Json& sp : category["sps"]) {
-            if (sp["sp_id"] == id || sp["node_id"] == id)
-                return &sp;
-        }
-    }
-    return nullptr;
-}
 
 Json bulletins() {
     return Json::array(
@@ -130,129 +109,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
 
     // The questions and their rewards are the question service's (QuestionService.h).
 
-    // ===== Short processes =====
-    plain("spservice", "queryNodeList", [](const RestCall& call) {
-        if (auto name = lacking(call.body, {"node_id"}))
-            return missing(*name);
-        return ok({{"nodes", Json::array({{{"node_id", textField(call.body, "node_id")},
-                                           {"node_name", "受理"}},
-                                          {{"node_id", "END"}, {"node_name", "办结"}}})}});
-    });
-    stateful("spservice", "favOper", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"sp_id", "fav_oper"}))
-            return missing(*name);
-        Json& favourites = object(data, "favourites")[phoneOf(call)];
-        if (!favourites.is_array())
-            favourites = Json::array();
-        const Json id = textField(call.body, "sp_id");
-        favourites.erase(std::remove(favourites.begin(), favourites.end(), id), favourites.end());
-        if (textField(call.body, "fav_oper") == "1")
-            favourites.push_back(id);
-        return ok();
-    });
-    plain("spservice", "querySpConfig", [](const RestCall& call) {
-        if (auto name = lacking(call.body, {"sp_id"}))
-            return missing(*name);
-        const Json cat = catalogue();
-        const Json* sp = catalogueProcess(cat, textField(call.body, "sp_id"));
-        if (!sp)
-            return fail("1", "流程不存在");
-        return ok({{"sp_desc", "提交后由" + (*sp)["sp_name"].get<std::string>() + "负责人受理。"}});
-    });
-    plain("spservice", "addSpInfo", [&context, phoneOf](const RestCall& call) {
-        if (auto name = lacking(call.body, {"sp_id", "sp_note"}))
-            return missing(*name);
-        const Json cat = catalogue();
-        const Json* sp = catalogueProcess(cat, textField(call.body, "sp_id"));
-        if (!sp)
-            return fail("1", "流程不存在");
-        const Account* owner = context.accounts.snapshot()->findByMobile(phoneOf(call));
-        if (!owner || !isSafeNode(owner->username))
-            return fail("1", "提交人帐号不存在");
-        // The process's room, made by the room service before the process is kept.
-        const std::string room = context.rooms.newRoomId(WorkItem::kShortProcess, owner->username);
-        if (auto opened = context.rooms.open(room, owner->username, (*sp)["sp_name"].get<std::string>());
-            !opened)
-            return fail("1", "流程群组创建失败: " + opened.message());
-        return context.business.update([&](Json& data) {
-            const std::string sid = nextId(data, "process", "S");
-            Json process = {
-                {"SID", sid},
-                {"SP_ID", textField(call.body, "sp_id")},
-                {"SP_NOTE", textField(call.body, "sp_note")},
-                {"OWNER", phoneOf(call)},
-                {"STATE", "0"},
-                {"CREATE_TIME", now()},
-                {"IM_GROUP_ID", room},
-                {"FLOWLOCUS", Json::array({{{"ACCESS_TIME", now()}, {"NODE_NAME", "提交"}}})}};
-            collection(data, "processes").push_back(process);
-            return ok({{"im_group_id", room}, {"sid", sid}});
-        });
-    });
-    stateful("spservice", "queryMySpInfoList", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"page_no", "sp_tag"}))
-            return missing(*name);
-        const bool open = textField(call.body, "sp_tag") == "0";
-        Json rows = Json::array();
-        for (const Json& p : collection(data, "processes")) {
-            if (p["OWNER"] == phoneOf(call) && (p["STATE"] == "0") == open)
-                rows.push_back(p);
-        }
-        const int pageNo = number(call.body, "page_no", 1);
-        const int size = number(call.body, "page_size", 15);
-        return ok({{"rows", page(rows, pageNo, size)},
-                   {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
-    });
-    auto processStep = [&stateful](const char* method, const char* state, const char* node,
-                                   std::initializer_list<const char*> needs) {
-        std::vector<const char*> required(needs);
-        stateful("spservice", method, [state, node, required](const RestCall& call, Json& data) {
-            for (const char* name : required) {
-                if (textField(call.body, name).empty())
-                    return missing(name);
-            }
-            Json* process =
-                findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
-            if (!process)
-                return fail("1", "流程不存在");
-            if (state)
-                (*process)["STATE"] = state;
-            (*process)["FLOWLOCUS"].push_back({{"ACCESS_TIME", now()}, {"NODE_NAME", node}});
-            return ok();
-        });
-    };
-    processStep("retreatSpInfo", "2", "撤回", {"sid", "retreat_content"});
-    processStep("endSpInfo", "1", "结束并评价", {"sid", "score"});
-    processStep("urgeSpInfo", nullptr, "催办", {"sid"});
-    stateful("spservice", "querySpInfo", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"sid"}))
-            return missing(*name);
-        Json* process = findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
-        if (!process)
-            return fail("1", "流程不存在");
-        return ok(*process);
-    });
-    stateful("spservice", "findAllCatAndSp", [phoneOf](const RestCall& call, Json& data) {
-        Json cat = catalogue();
-        const Json favourites = object(data, "favourites").value(phoneOf(call), Json::array());
-        for (Json& category : cat) {
-            for (Json& sp : category["sps"]) {
-                sp["is_fav"] =
-                    std::find(favourites.begin(), favourites.end(), sp["sp_id"]) != favourites.end()
-                        ? "1"
-                        : "0";
-            }
-        }
-        return ok({{"result", cat}});
-    });
-    stateful("spservice", "queryShortFlowTrack", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"sid"}))
-            return missing(*name);
-        Json* process = findById(collection(data, "processes"), "SID", textField(call.body, "sid"));
-        if (!process)
-            return fail("1", "流程不存在");
-        return ok({{"FLOWLOCUS", (*process)["FLOWLOCUS"]}});
-    });
+    // Short processes are the process service's (ProcessService.h).
 
     // ===== Experts and persons =====
     stateful("addrbookservice", "qrySpecifiedOrgByLocalgroup",
@@ -393,10 +250,10 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         });
         if (!room.is_object() || room.value("TAG", "") != "1")
             return fail("1", "专家讨论组尚未结束");
-        const std::string body = std::string(kNoticeMark) + "|||type=1003|||subtype=52|||bizid=" +
+        const std::string body = std::string(kNoticeExtension) + "|||type=1003|||subtype=52|||bizid=" +
                                  group + "|||state=1|||optime=" +
-                                 noticeValue(textField(room, "END_TIME")) + "|||chiefexpert=" +
-                                 noticeValue(textField(room, "CHIEF")) +
+                                 bodyValue(textField(room, "END_TIME")) + "|||chiefexpert=" +
+                                 bodyValue(textField(room, "CHIEF")) +
                                  "|||operatetype=2|||message=专家讨论组已结束";
         if (auto said = context.rooms.say(group, "900", body); !said.isOk())
             return fail("1", "消息服务器没有响应: " + said.message());
@@ -859,10 +716,17 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             return fail("1", "红包不存在");
         return ok();
     });
-    plain("questionservice", "queryCityAuthority", [](const RestCall& call) {
+    plain("questionservice", "queryCityAuthority", [&context, phoneOf](const RestCall& call) {
         if (auto name = lacking(call.body, {"function_name"}))
             return missing(*name);
-        return ok({{"authority", textField(call.body, "function_name") == "circle" ? "1" : "0"}});
+        // Business mode ("cc_business_require" "0", "circle" "1") unless the
+        // account's profile says `business_mode` "N".
+        const auto accounts = context.accounts.snapshot();
+        const Account* account = accounts->findByMobile(phoneOf(call));
+        const bool business = !account || !account->profile.is_object() ||
+                              textField(account->profile, "business_mode") != "N";
+        const bool circle = textField(call.body, "function_name") == "circle";
+        return ok({{"authority", circle == business ? "1" : "0"}});
     });
 }
 

@@ -10,6 +10,7 @@
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
 #include "tools/devserver/ProjectService.h"
+#include "tools/devserver/ProcessService.h"
 #include "tools/devserver/QuestionService.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/ReplyMangler.h"
@@ -95,6 +96,7 @@ DevServer::DevServer(Config config)
     addBusinessRestMethods(*rest_, *context_);
     addQuestionMethods(*rest_, *context_);
     addProjectMethods(*rest_, *context_);
+    addProcessMethods(*rest_, *context_);
     addStatisticsRestMethods(*rest_, *context_);
 }
 
@@ -463,6 +465,7 @@ void DevServer::installRoutes() {
     addRedPacketControlRoutes(http, ctx);
     addQuestionControlRoutes(http, ctx);
     addProjectControlRoutes(http, ctx);
+    addProcessControlRoutes(http, ctx);
     addVersionControlRoutes(http, ctx);
     addStatisticsRoutes(http, ctx);
     http.Get("/_control/requests",

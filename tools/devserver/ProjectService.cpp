@@ -11,6 +11,7 @@
 #include "tools/devserver/BusinessDocument.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/WireText.h"
+#include "tools/devserver/WorkItemText.h"
 
 namespace devserver {
 
@@ -146,9 +147,9 @@ std::string newTaskId(Json& data) {
 // A project-flow notice of the system account.
 std::string flowBody(std::string_view subtype,
                      std::initializer_list<std::pair<const char*, std::string>> fields) {
-    std::string body = std::string(kNoticeMark) + "|||type=1006|||subtype=" + std::string(subtype);
+    std::string body = std::string(kNoticeExtension) + "|||type=1006|||subtype=" + std::string(subtype);
     for (const auto& [key, value] : fields)
-        body += std::string("|||") + key + "=" + noticeValue(value);
+        body += std::string("|||") + key + "=" + bodyValue(value);
     return body;
 }
 

@@ -13,6 +13,7 @@
 #include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/WireText.h"
+#include "tools/devserver/WorkItemText.h"
 
 namespace devserver {
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::string_view kSystemNick = "900";
 constexpr std::string_view kDefaultExpert = "13800000002";
-constexpr std::size_t kMaxAttachmentBytes = 2048;
 constexpr std::int64_t kUrgentPeriod = 24 * 3600;
 constexpr int kRewardBalance = 50;  // yuan each asker starts with
 constexpr const char* kUrgentRule = "每24小时可提交一个加急问题，加急问题将优先分派处理。";
@@ -60,56 +60,23 @@ std::optional<Person> personOf(const Accounts& accounts, std::string_view mobile
     return person;
 }
 
-// ----- Attachments -----
-
-// The items of one attachment list as the detail reply names them: `from`
-// keys of the request's items become the `to` keys; every key is required
-// and its value checked. Nothing when the list is malformed: an attachment
-// the asker sent is never dropped quietly.
-std::optional<Json> attachmentList(const Json& body, const char* member,
-                                   std::initializer_list<std::pair<const char*, const char*>> keys,
-                                   const std::vector<std::string_view>& types) {
-    const auto it = body.find(member);
-    if (it == body.end() || it->is_null())
-        return Json::array();
-    if (!it->is_array() || it->size() > kMaxListItems)
-        return std::nullopt;
-    Json out = Json::array();
-    for (const Json& item : *it) {
-        if (!item.is_object())
-            return std::nullopt;
-        Json kept = Json::object();
-        for (const auto& [from, to] : keys) {
-            const std::string value = textField(item, from);
-            if (value.empty() || value.size() > kMaxAttachmentBytes)
-                return std::nullopt;
-            kept[to] = value;
-        }
-        if (!types.empty() && std::find(types.begin(), types.end(), textField(kept, "TYPE")) ==
-                                  types.end())
-            return std::nullopt;
-        out.push_back(std::move(kept));
-    }
-    return out;
-}
-
 // ----- Room texts -----
 
 // The system account's notice of a step, with the status it leads to.
 std::string noticeBody(const Json& question, const std::string& state, const Person& actor,
                        bool actorIsExpert, const std::string& message) {
-    return std::string(kNoticeMark) + "|||type=1001|||subtype=51|||bizid=" +
+    return std::string(kNoticeExtension) + "|||type=1001|||subtype=51|||bizid=" +
            textField(question, "QUESTION_ID") + "|||qno=" + textField(question, "TD_QNO") +
            "|||qcname=|||state=" + state + "|||sid=" + actor.mobile +
-           "|||sname=" + noticeValue(actor.name) + "|||stype=" + (actorIsExpert ? "1" : "0") +
+           "|||sname=" + bodyValue(actor.name) + "|||stype=" + (actorIsExpert ? "1" : "0") +
            "|||operator=" + actor.mobile + "|||optime=" + now() +
-           "|||chiefexpert=" + textField(question, "HANDLER") + "|||message=" + noticeValue(message);
+           "|||chiefexpert=" + textField(question, "HANDLER") + "|||message=" + bodyValue(message);
 }
 
 // The expert's words as the room relays the expert's question text message.
 std::string replyBody(const Json& question, const std::string& text) {
-    return std::string(kNoticeMark) + "|||type=1001|||subtype=1|||bizid=" +
-           textField(question, "QUESTION_ID") + "|||text=" + noticeValue(text);
+    return std::string(kNoticeExtension) + "|||type=1001|||subtype=1|||bizid=" +
+           textField(question, "QUESTION_ID") + "|||text=" + bodyValue(text);
 }
 
 // ----- The record -----

@@ -160,12 +160,6 @@ void RoomService::announceMembers(const std::string& room, const Json& recipient
     }
 }
 
-std::string noticeValue(std::string text) {
-    for (std::size_t at; (at = text.find("|||")) != std::string::npos;)
-        text.replace(at, 3, "| |");
-    return text;
-}
-
 Status RoomService::say(const std::string& room, const std::string& nick, const std::string& body) {
     {
         std::lock_guard lock(mutex_);

@@ -34,11 +34,6 @@ std::string_view roomPrefix(WorkItem kind);
 // five (outside projects and business items) only when they name the reader.
 bool membersTakeRoomId(std::string_view roomId);
 
-// The mark that opens the body of every notice the server says in a room.
-inline constexpr std::string_view kNoticeMark = "m1_extend_msg@@@kovara-vesko@@@v1.0";
-// A value placed in a notice body: "|||" would end its field early.
-std::string noticeValue(std::string text);
-
 // One message the server said in a room.
 struct SaidMessage {
     std::string room;  // bare room id

@@ -352,7 +352,7 @@ void addStatisticsRestMethods(RestTable& table, ServerContext& context) {
                   Json result = model().summary(*days, ServerContext::nowSeconds());
                   // Short processes are what users submitted on this server.
                   const int processes = static_cast<int>(context.business.update([](Json& data) {
-                      const Json list = data.value("processes", Json::array());
+                      const Json list = data.value("shortProcesses", Json::array());
                       return Json(list.is_array() ? list.size() : 0);
                   }).get<std::size_t>());
                   result["SP_TOTAL"] = processes;

@@ -63,6 +63,13 @@ class FakeSubmitter : public AskSubmitting {
         forms.push_back(form);
         pending.push_back(std::move(done));
     }
+    void submitShortProcess(const AskForm& form, const ShortProFields& fields,
+                            std::function<void(const AskOutcome&)> done) override {
+        forms.push_back(form);
+        processes.push_back(fields);
+        pending.push_back(std::move(done));
+    }
+    std::vector<ShortProFields> processes;
     // Answers the oldest submission.
     void answer(const AskOutcome& outcome) {
         auto done = std::move(pending.front());

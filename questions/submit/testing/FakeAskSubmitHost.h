@@ -109,6 +109,10 @@ class FakeAskSubmitHost : public AskSubmitHost {
         requests.push_back(request);
         answer(replyError ? reply : Json(), replyError);
     }
+    void commitShortProcess(const Json& request, Reply answer) override {
+        requests.push_back(request);
+        answer(replyError ? reply : Json(), replyError);
+    }
     void feedbackGroup(const Json& group) override { feedbacks.push_back(group); }
     void addMembers(const Json& input, const std::vector<std::string>& members) override {
         invitations.push_back(input);

@@ -1,0 +1,202 @@
+// The found page's entries and taps per mode and role, its badges and its
+// project strip, and its pictures in both modes.
+
+#include "processes/found/TDFoundViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/SnapshotAssertion.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/foundation/JsonText.h"
+#include "processes/ShortProRecord.h"
+#include "processes/testing/ProcessTest.h"
+
+namespace processes {
+namespace {
+
+using foundation::Json;
+
+std::vector<std::string> titles(const std::vector<FoundEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries)
+        out.push_back(e.titlename);
+    return out;
+}
+
+TEST(FoundTables, EntriesPerModeAndRole) {
+    struct Case {
+        bool business;
+        bool leader;
+        std::vector<std::string> top;
+        std::vector<std::string> more;
+    } cases[] = {
+        {false, false, {"提问题", "找专家", "短流程"}, {"流程", "Merrow社区", "", "", "", "", "", ""}},
+        {false, true, {"提问题", "找专家", "短流程"}, {"流程", "Merrow社区", "", "", "", "", "", ""}},
+        {true, false, {"提问题", "找专家", "提商机"}, {"Merrow社区", "", "", "", "", "", "", ""}},
+        {true, true, {"提问题", "找专家", "提商机"}, {"Merrow社区", "邀请审核", "", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        const FoundTables t = foundTables(c.business, c.leader);
+        EXPECT_EQ(titles(t.top), c.top) << c.business << c.leader;
+        EXPECT_EQ(titles(t.more), c.more) << c.business << c.leader;
+    }
+}
+
+TEST(FoundTables, TapsPerModeAndRole) {
+    using T = FoundTap;
+    struct Case {
+        int row, col;
+        bool business, leader;
+        T tap;
+    } cases[] = {
+        {0, 0, false, false, T::kAskQuestion}, {0, 1, true, true, T::kFindExpert},
+        {0, 2, true, false, T::kNewBusiness},  {0, 2, false, false, T::kCatalogue},
+        {1, 0, true, false, T::kCommunity},    {1, 0, false, false, T::kProcessList},
+        {1, 1, true, true, T::kInvitations},   {1, 1, true, false, T::kNothing},
+        {1, 1, false, true, T::kCommunity},    {1, 2, false, false, T::kNothing},
+        {2, 0, true, true, T::kNothing},       {0, 3, false, false, T::kNothing},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(foundTap(c.row, c.col, c.business, c.leader), c.tap) << c.row << "," << c.col;
+}
+
+TEST(FoundTables, CountBadgeSizes) {
+    struct Case {
+        std::int64_t n;
+        bool hidden;
+        int size;
+        const char* text;
+    } cases[] = {{0, true, 0, ""},  {-3, true, 0, ""},  {1, false, 0, "1"},     {9, false, 0, "9"},
+                 {10, false, 1, "10"}, {99, false, 1, "99"}, {100, false, 2, "99+"}};
+    for (const auto& c : cases) {
+        const CountBadge b = countBadge(c.n);
+        EXPECT_EQ(b.hidden, c.hidden) << c.n;
+        if (!b.hidden) {
+            EXPECT_EQ(b.sizeClass, c.size) << c.n;
+            EXPECT_EQ(b.text, c.text) << c.n;
+        }
+    }
+}
+
+class FoundPageTest : public testing::ProcessTest {
+  protected:
+    void open(bool business, bool leader = false, bool admin = true) {
+        setMode(business, leader, admin);
+        FoundContext context;
+        context.app = &app();
+        context.center = &center;
+        context.store = [this] { return store; };
+        context.server = foundServer;
+        context.alert = [this](const std::string& m) { alerts.push_back(m); };
+        FoundRoutes routes;
+        auto named = [this](const char* name) {
+            return [this, name] {
+                opened.push_back(name);
+                auto screen = std::make_shared<ui::ViewController>();
+                screen->setTitle(name);
+                return screen;
+            };
+        };
+        routes.makeAskQuestion = named("ask");
+        routes.makeFindExpert = named("expert");
+        routes.makeNewBusiness = named("business");
+        routes.makeCatalogue = named("catalogue");
+        routes.makeCommunity = named("community");
+        routes.makeProcessList = named("processes");
+        routes.makeInviteList = named("invitations");
+        routes.makeProjectRoom = [this](const Json& p) {
+            opened.push_back("room " + foundation::jsonMemberTextOr(p, "GROUP_ID", ""));
+            return std::make_shared<ui::ViewController>();
+        };
+        page = std::make_shared<TDFoundViewController>(context, routes);
+        nav = std::make_shared<ui::NavigationController>(page);
+        window = ui.showWindow(nav);
+        ui.advance(0.5);
+    }
+    ::testing::AssertionResult matches(const std::string& name) {
+        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
+    }
+
+    ui::ScopedTextMeasurer font{render::PangoTextMeasurer::create().value()};
+    std::shared_ptr<TDFoundViewController> page;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<ui::Window> window;
+    std::vector<std::string> opened;
+    std::vector<std::string> alerts;
+};
+
+TEST_F(FoundPageTest, OutsideBusinessModeTheProcessEntriesOpenTheCatalogueAndTheLists) {
+    seedUnread("dorva_0_13800000003_0", 3);
+    open(false);
+    EXPECT_TRUE(page->businessRow()->isHidden());
+    EXPECT_EQ(page->cellViewArr()[0]->btnNameLabel()->text(), "流程");
+    EXPECT_FALSE(page->cellViewArr()[0]->badgeView()->isHidden());
+    EXPECT_EQ(page->cellViewArr()[0]->badgeNumLabel()->text(), "3");
+    page->topCellViewArr()[2]->tapViewAction();
+    page->cellViewArr()[0]->tapViewAction();
+    page->cellViewArr()[5]->tapViewAction();  // blank
+    EXPECT_EQ(opened, (std::vector<std::string>{"catalogue", "processes"}));
+}
+
+TEST_F(FoundPageTest, BusinessModeShowsTheBusinessRowAndTheLeadersInvitations) {
+    open(true, true);
+    EXPECT_FALSE(page->businessRow()->isHidden());
+    EXPECT_EQ(page->cellViewArr()[1]->btnNameLabel()->text(), "邀请审核");
+    page->topCellViewArr()[2]->tapViewAction();
+    page->cellViewArr()[1]->tapViewAction();
+    EXPECT_EQ(opened, (std::vector<std::string>{"business", "invitations"}));
+}
+
+TEST_F(FoundPageTest, TheMainRowIsForExpertAdministratorsOnly) {
+    open(false, false, false);
+    EXPECT_TRUE(page->topView()->isHidden());
+}
+
+TEST_F(FoundPageTest, TheStripListsProjectsAndOpensOneRoomAtATime) {
+    foundServer->reply = {{"STATUS", "0"},
+                          {"PROJECTLIST", Json::array({{{"GROUP_ID", "dorva_5_a_1"}, {"CIRCLE_NAME", "智慧园区"}},
+                                                       {{"GROUP_ID", "dorva_5_b_2"}, {"CIRCLE_NAME", "视频会议"}}})}};
+    open(false);
+    ASSERT_EQ(page->itemViews().size(), 2u);
+    EXPECT_FALSE(page->itemScrollView()->isHidden());
+    page->pushToItemChatView(kProjectButtonTag + 1);
+    page->pushToItemChatView(kProjectButtonTag + 0);  // a room is already on the stack
+    page->pushToItemChatView(kProjectButtonTag + 7);
+    EXPECT_EQ(opened, (std::vector<std::string>{"room dorva_5_b_2"}));
+}
+
+TEST_F(FoundPageTest, AFailedProjectListHidesTheStripAndSaysWhy) {
+    foundServer->reply = {{"STATUS", "1"}, {"desc", "项目服务维护中"}};
+    open(false);
+    EXPECT_TRUE(page->itemScrollView()->isHidden());
+    EXPECT_EQ(alerts, std::vector<std::string>{"项目服务维护中"});
+}
+
+TEST_F(FoundPageTest, ABurstOfProcessMessagesRecountsTheBadgeOnceASecondLater) {
+    open(false);
+    seedUnread("dorva_0_13800000003_0", 4);
+    for (int i = 0; i < 5; ++i)
+        center.post(kListNewMessage, Json::array({"room", "dorva_0_13800000003_0"}));
+    EXPECT_TRUE(page->cellViewArr()[0]->badgeView()->isHidden());
+    ui.advance(1.1);
+    EXPECT_EQ(page->cellViewArr()[0]->badgeNumLabel()->text(), "4");
+}
+
+TEST_F(FoundPageTest, Pictures) {
+    seedUnread("dorva_0_13800000003_0", 12);
+    foundServer->reply = {{"STATUS", "0"},
+                          {"PROJECTLIST", Json::array({{{"GROUP_ID", "dorva_5_a_1"}, {"CIRCLE_NAME", "智慧园区"}}})}};
+    open(false);
+    EXPECT_TRUE(matches("found_page"));
+    window.reset();
+    page.reset();
+    nav.reset();
+    foundServer->reply = {{"STATUS", "0"}, {"PROJECTLIST", Json::array()}};
+    open(true, true);
+    EXPECT_TRUE(matches("found_page_business"));
+}
+
+}  // namespace
+}  // namespace processes

@@ -1,0 +1,95 @@
+#include "processes/lists/TDShortProListViewController.h"
+
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "processes/ShortProRecord.h"
+#include "store/messages/IMDBAction.h"
+#include "ui/controls/NavigationBarStyle.h"
+
+namespace processes {
+
+using foundation::Json;
+
+TDShortProListViewController::TDShortProListViewController(questions::ListPageContext context)
+    : TwoPageListScreen(std::move(context), questions::kOpenShortProcesses,
+                        questions::kClosedShortProcesses, "未结案", "已结案") {
+    setTitle("流程");
+    setHidesBottomBarWhenPushed(true);
+}
+
+TDShortProListViewController::~TDShortProListViewController() {
+    context().center->removeObserver(this);
+}
+
+void TDShortProListViewController::viewDidLoad() {
+    TwoPageListScreen::viewDidLoad();
+    hasLoaded_ = true;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    navstyle::setLeftBarButtonItem(
+        navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [weak] {
+            auto s = weak.lock();
+            if (auto* nav = s ? s->navigationController() : nullptr)
+                nav->popViewController(true);
+        },
+        20, 20);
+}
+
+void TDShortProListViewController::viewWillAppear(bool animated) {
+    TwoPageListScreen::viewWillAppear(animated);
+    if (auto* nav = navigationController())
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+    context().center->removeObserver(this, kListNewMessage);
+    context().center->addObserver(this, kListNewMessage, [this](const foundation::Notification& n) {
+        ListNewMessage(n.object);
+    });
+    updateAllSubViewFrame();
+}
+
+void TDShortProListViewController::viewDidAppear(bool animated) {
+    TwoPageListScreen::viewDidAppear(animated);
+    if (isResetUnClose_) {
+        resetUnClose(true);
+        isResetUnClose_ = false;
+    }
+    if (hasLoaded_) {
+        hasLoaded_ = false;
+        reloadBoth();
+    } else {
+        refreshBoth();
+    }
+}
+
+void TDShortProListViewController::viewWillDisappear(bool animated) {
+    TwoPageListScreen::viewWillDisappear(animated);
+    context().center->removeObserver(this, kListNewMessage);
+}
+
+void TDShortProListViewController::reloadBoth() {
+    contentCloseView().reloadTableView();
+    contentUnCloseView().reloadTableView();
+}
+
+void TDShortProListViewController::refreshBoth() {
+    contentCloseView().refreshDataList();
+    contentUnCloseView().refreshDataList();
+}
+
+void TDShortProListViewController::ListNewMessage(const Json& object) {
+    if (!object.is_array() || object.empty()) {
+        reloadBoth();
+        return;
+    }
+    const auto room = foundation::jsonText(foundation::jsonElement(object, 1));
+    if (!room || !isShortProRoom(*room))
+        return;
+    auto db = context().store ? context().store() : IMDBAction::instance();
+    const auto top = db ? db->getTopMessageJID(*room, "room") : std::nullopt;
+    if (top && top->mStyle.value_or("") == kShortProNoticeStyle)
+        refreshBoth();
+    else
+        reloadBoth();
+}
+
+}  // namespace processes

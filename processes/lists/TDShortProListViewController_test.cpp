@@ -1,0 +1,118 @@
+// The process list: its status table, the two pages' loads by appearance and
+// by the newest message of a process room, a row opening the status screen,
+// and its picture.
+
+#include "processes/lists/TDShortProListViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/SnapshotAssertion.h"
+#include "platform/ui/Window.h"
+#include "processes/ShortProRecord.h"
+#include "questions/lists/testing/QuestionListTest.h"
+#include "ui/controls/NavigationBarStyle.h"
+
+namespace processes {
+namespace {
+
+using foundation::Json;
+
+Json processPage(const std::vector<std::pair<const char*, const char*>>& states) {
+    Json rows = Json::array();
+    int n = 0;
+    for (const auto& [status, handler] : states) {
+        ++n;
+        rows.push_back({{"sid", "S" + std::to_string(n)},
+                        {"sp_code", "SP01"},
+                        {"serial_no", "SP2026121300" + std::to_string(n)},
+                        {"im_group_id", "dorva_0_13800000003_" + std::to_string(n)},
+                        {"sp_status", status},
+                        {"current_handler_id", handler},
+                        {"current_handler_name", *handler ? "王芳" : ""},
+                        {"create_time", "2026-12-13 09:0" + std::to_string(n) + ":00"}});
+    }
+    return {{"status", "0"}, {"sp_info_list", rows}, {"is_last_page", "1"}};
+}
+
+TEST(ShortProRows, EachStatusHasItsTextAndColour) {
+    struct Case {
+        const char* status;
+        const char* handler;
+        const char* text;
+    } cases[] = {{"0", "13800000002", "待处理"}, {"1", "13800000002", "处理中"}, {"2", "13800000002", "申请办结"},
+                 {"3", "", "已结案"},           {"4", "", "已撤单"},           {"5", "13800000002", "处理中"},
+                 {"5", "", "退单待撤单"}};
+    for (const auto& c : cases) {
+        const auto shown =
+            questions::shortProcessRowStatus({{"sp_status", c.status}, {"current_handler_id", c.handler}});
+        EXPECT_EQ(shown.text, c.text) << c.status << " " << c.handler;
+    }
+}
+
+class ShortProListTest : public questions::testing::QuestionListTest {
+  protected:
+    void open() {
+        auto c = context();
+        c.makeShortProStatus = [this](const Json& row) {
+            opened.push_back(row);
+            return std::make_shared<ui::ViewController>();
+        };
+        list = std::make_shared<TDShortProListViewController>(c);
+        auto root = std::make_shared<ui::ViewController>();
+        showRoot(root);
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+        nav->pushViewController(list, false);
+        settle();
+    }
+    std::size_t listCalls(const char* tag) {
+        std::size_t n = 0;
+        for (const auto& call : server->calls)
+            n += call.method == "queryMySpInfoList" && call.tag == tag;
+        return n;
+    }
+
+    ui::ScopedTextMeasurer font{render::PangoTextMeasurer::create().value()};
+    std::shared_ptr<TDShortProListViewController> list;
+    std::vector<Json> opened;
+};
+
+TEST_F(ShortProListTest, ThePagesLoadTheirProcessesAndARowOpensItsStatus) {
+    open();
+    EXPECT_EQ(list->title(), "流程");
+    ASSERT_TRUE(server->answer("queryMySpInfoList",
+                               processPage({{"0", "13800000002"}, {"1", "13800000002"}, {"2", "13800000002"},
+                                            {"5", ""}}),
+                               "0"));
+    ASSERT_TRUE(server->answer("queryMySpInfoList", processPage({{"3", ""}, {"4", ""}}), "1"));
+    settle();
+    EXPECT_EQ(list->contentUnCloseView().dataList().size(), 4u);
+    EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "process_list_open"));
+    list->contentUnCloseView().didSelectRow(*list->contentUnCloseView().tableView(), {0, 1});
+    settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["sid"], "S2");
+}
+
+TEST_F(ShortProListTest, AProcessNoticeReloadsOtherMessagesOnlyRedraw) {
+    open();
+    server->answer("queryMySpInfoList", processPage({{"1", "13800000002"}}), "0");
+    server->answer("queryMySpInfoList", processPage({}), "1");
+    settle();
+    const std::size_t before = listCalls("0");
+    center.post(kListNewMessage, Json::array({"room", "dorva_1_13800000003_1"}));
+    center.post(kListNewMessage, Json::array({"room", "dorva_0_13800000003_1"}));
+    EXPECT_EQ(listCalls("0"), before);  // no notice is the newest message
+    ASSERT_EQ(store->receivedIMToDBandMode(std::string("room"), std::string("dorva_0_13800000003_1"),
+                                           std::string("900"), std::string("n1"), std::string("流程已结案"),
+                                           std::string("model_0"), std::string("2026-12-13 10:00:00"),
+                                           std::string("1002"), std::string("2"), std::string("1"),
+                                           std::string("kovara"), std::string("kovara"), std::string("kovara"),
+                                           std::string("kovara"), std::string("kovara")),
+              0);
+    center.post(kListNewMessage, Json::array({"room", "dorva_0_13800000003_1"}));
+    EXPECT_EQ(listCalls("0"), before + 1);
+}
+
+}  // namespace
+}  // namespace processes

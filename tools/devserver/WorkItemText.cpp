@@ -1,0 +1,49 @@
+#include "tools/devserver/WorkItemText.h"
+
+#include <algorithm>
+
+#include "tools/devserver/BusinessDocument.h"
+#include "tools/devserver/TextField.h"
+
+namespace devserver {
+
+using foundation::Json;
+
+namespace {
+constexpr std::size_t kMaxAttachmentBytes = 2048;
+}
+
+std::optional<Json> attachmentList(const Json& body, const char* member,
+                                   std::initializer_list<std::pair<const char*, const char*>> keys,
+                                   const std::vector<std::string_view>& types) {
+    const auto it = body.find(member);
+    if (it == body.end() || it->is_null())
+        return Json::array();
+    if (!it->is_array() || it->size() > business::kMaxListItems)
+        return std::nullopt;
+    Json out = Json::array();
+    for (const Json& item : *it) {
+        if (!item.is_object())
+            return std::nullopt;
+        Json kept = Json::object();
+        for (const auto& [from, to] : keys) {
+            const std::string value = textField(item, from);
+            if (value.empty() || value.size() > kMaxAttachmentBytes)
+                return std::nullopt;
+            kept[to] = value;
+        }
+        if (!types.empty() &&
+            std::find(types.begin(), types.end(), textField(kept, "TYPE")) == types.end())
+            return std::nullopt;
+        out.push_back(std::move(kept));
+    }
+    return out;
+}
+
+std::string bodyValue(std::string text) {
+    for (std::size_t at; (at = text.find("|||")) != std::string::npos;)
+        text.replace(at, 3, "| |");
+    return text;
+}
+
+}  // namespace devserver

@@ -1,0 +1,31 @@
+#pragma once
+// What the question and short-process services share: the attachment lists
+// of a submission and the values placed in a room notice's body.
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+namespace devserver {
+
+// The room notice bodies begin with this.
+inline constexpr std::string_view kNoticeExtension = "m1_extend_msg@@@kovara-vesko@@@v1.0";
+
+// The items of one attachment list as the detail reply names them: `from`
+// keys of the request's items become the `to` keys; every key is required
+// and its value checked. Nothing when the list is malformed: an attachment
+// the submitter sent is never dropped quietly. An absent list is empty.
+std::optional<foundation::Json> attachmentList(
+    const foundation::Json& body, const char* member,
+    std::initializer_list<std::pair<const char*, const char*>> keys,
+    const std::vector<std::string_view>& types);
+
+// A value placed in a message body: "|||" would end its field early.
+std::string bodyValue(std::string text);
+
+}  // namespace devserver
