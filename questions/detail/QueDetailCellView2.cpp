@@ -188,9 +188,9 @@ void QueDetailCellView2::showContentAction(int index) {
     } else if (!slots_[std::size_t(index)].picture->isHidden()) {
         showAllImageByIndex(index);
     } else if (!texts_[std::size_t(index)]->isHidden()) {
-        auto popup = photos::TDScanResultView::loadFromLayout();
-        popup->showTDScanResultViewBySupVC(topVC_, texts_[std::size_t(index)]->text(),
-                                           photos::kScanFromShowCell);
+        resultView_ = photos::TDScanResultView::loadFromLayout();
+        resultView_->showTDScanResultViewBySupVC(topVC_, texts_[std::size_t(index)]->text(),
+                                                 photos::kScanFromShowCell);
     }
 }
 

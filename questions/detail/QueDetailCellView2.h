@@ -15,6 +15,9 @@
 #include "platform/ui/View.h"
 #include "questions/ask/AskSlots.h"
 
+namespace photos {
+class TDScanResultView;
+}
 namespace ui {
 class Label;
 }  // namespace ui
@@ -51,6 +54,8 @@ class QueDetailCellView2 : public ui::View {
     ui::ImageView* pictureAt(int index) const;
     ui::Label* textAt(int index) const;
     ui::ImageView* videoMarkAt(int index) const;
+    // The code popup opened last.
+    photos::TDScanResultView* resultView() const { return resultView_.get(); }
     // The address a picture or video slot holds ("" otherwise).
     std::string addressAt(int index) const;
 
@@ -71,6 +76,7 @@ class QueDetailCellView2 : public ui::View {
     std::vector<std::shared_ptr<ui::Label>> texts_;
     std::vector<std::shared_ptr<ui::ImageView>> videoMarks_;
     std::vector<std::string> addresses_;
+    std::shared_ptr<photos::TDScanResultView> resultView_;
     // Bumped by every filling: a picture for an earlier filling is dropped.
     int filling_ = 0;
 };

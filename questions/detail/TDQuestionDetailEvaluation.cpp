@@ -10,6 +10,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
+#include "questions/chat/QuestionChatActions.h"
 #include "questions/chat/QuestionChatServer.h"
 #include "questions/chat/QuestionStatus.h"
 #include "questions/chat/TDAwardViewController.h"
@@ -81,14 +82,7 @@ void TDQuestionDetailViewController::queryEndCaseRateList(const std::string& que
 void TDQuestionDetailViewController::showRateActionSheet(const Json& evaluations,
                                                          const std::string& ruleScore) {
     auto sheet = std::make_shared<ui::ActionSheet>("");
-    std::vector<std::string> levels;
-    for (const auto& entry : evaluations) {
-        if (foundation::jsonMemberInteger(entry, "ISCANCLICK") != 1)
-            continue;
-        levels.push_back(jsonMemberTextOr(entry, "ESTIMATE_LEVEL", ""));
-        sheet->addButtonWithTitle(jsonMemberTextOr(entry, "EVALUATION_MSG", ""));
-    }
-    sheet->setCancelButtonIndex(sheet->addButtonWithTitle("取消"));
+    const std::vector<std::string> levels = fillRatingSheet(*sheet, evaluations);
     tdActionSheet_ = std::make_shared<KRAlbumActionSheet>();
     tdActionSheet_->setActionSheet(sheet);
     std::weak_ptr<bool> alive = alive_;

@@ -358,33 +358,27 @@ void TDQuestionDetailViewController::loadQuestionDetailInfo() {
     loadingView_->setHidden(false);
     loadingLabel_->setHidden(true);
     loadingActivityView_->startAnimating();
-    std::weak_ptr<bool> alive = alive_;
-    context_.server->questionDetail(
-        jsonMemberTextOr(queStatusInfo_, "question_id"),
-        [this, alive](const Json& reply, const foundation::Status& error) {
-            if (!alive.lock())
-                return;
-            loadingActivityView_->stopAnimating();
-            if (!acceptReply(reply, error)) {
-                loadingLabel_->setHidden(false);
-                return;
-            }
-            reloadAllControlsContent();
-        });
+    requestDetail(true);
 }
 
 void TDQuestionDetailViewController::reloadQuestionDetailData() {
     contentView_->setHidden(false);
     loadingView_->setHidden(true);
+    requestDetail(false);
+}
+
+void TDQuestionDetailViewController::requestDetail(bool first) {
     std::weak_ptr<bool> alive = alive_;
     context_.server->questionDetail(
         jsonMemberTextOr(queStatusInfo_, "question_id"),
-        [this, alive](const Json& reply, const foundation::Status& error) {
+        [this, alive, first](const Json& reply, const foundation::Status& error) {
             if (!alive.lock())
                 return;
             loadingActivityView_->stopAnimating();
             if (acceptReply(reply, error))
                 reloadAllControlsContent();
+            else if (first)  // a failed reload changes nothing on screen
+                loadingLabel_->setHidden(false);
         });
 }
 

@@ -142,6 +142,8 @@ class TDQuestionDetailViewController : public ui::ViewController {
     void layoutButtons();
     void layoutContentText();
     void showTab(Tab tab);
+    // qryquestion; only the first load's failure shows the loading hint.
+    void requestDetail(bool first);
     // A detail reply: kept as text when its status is "0" (true).
     bool acceptReply(const foundation::Json& reply, const foundation::Status& error);
     std::string questionMember(const std::string& key) const;
