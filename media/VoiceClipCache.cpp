@@ -34,10 +34,14 @@ std::string VoiceClipCache::fileNameFor(const std::string& address) {
 }
 
 bool VoiceClipCache::isAllowedAddress(const std::string& address) const {
-    if (downloadBase_.empty() || address.size() <= downloadBase_.size() ||
-        address.size() > 2048 || address.compare(0, downloadBase_.size(), downloadBase_) != 0)
+    return isDownloadAddress(downloadBase_, address);
+}
+
+bool isDownloadAddress(const std::string& downloadBase, const std::string& address) {
+    if (downloadBase.empty() || address.size() <= downloadBase.size() || address.size() > 2048 ||
+        address.compare(0, downloadBase.size(), downloadBase) != 0)
         return false;
-    const std::string_view rest = std::string_view(address).substr(downloadBase_.size());
+    const std::string_view rest = std::string_view(address).substr(downloadBase.size());
     if (rest.find("..") != std::string_view::npos)
         return false;
     for (char c : rest) {

@@ -21,6 +21,11 @@
 
 namespace media {
 
+// Whether `address` lies under `downloadBase` (the file server's download
+// path) with no way out of it: "..", a query, a fragment, a backslash or a
+// control character. The attachment screens fetch nothing else.
+bool isDownloadAddress(const std::string& downloadBase, const std::string& address);
+
 class VoiceClipCache : public std::enable_shared_from_this<VoiceClipCache> {
   public:
     using Done = std::function<void(std::optional<std::filesystem::path> file)>;

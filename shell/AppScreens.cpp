@@ -23,6 +23,7 @@
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
 #include "questions/ask/TDAskQuestionViewController.h"
+#include "questions/detail/TDQuestionDetailViewController.h"
 #include "questions/lists/TDQuestionViewController.h"
 #include "shell/AppAskSubmitter.h"
 #include "shell/AppProcessScreens.h"
@@ -120,6 +121,13 @@ class StandardScreens final : public AppScreens {
         context.app = lists_.app;
         context.store = lists_.store;
         context.center = lists_.center;
+        context.makeQuestionDetail = [lists = lists_](const foundation::Json& row) {
+            questions::QuestionDetailContext detail;
+            detail.app = lists.app;
+            detail.store = lists.store;
+            detail.center = lists.center;
+            return std::make_shared<questions::TDQuestionDetailViewController>(row, std::move(detail));
+        };
         return context;
     }
 

@@ -104,6 +104,18 @@ std::string QuestionChatActions::TDGetHandleQuestionExpert(Host& host) {
     return expert.rfind(app_.getDeptIdPrefix(), 0) == 0 ? std::string() : expert;
 }
 
+std::vector<std::string> fillRatingSheet(ui::ActionSheet& sheet, const foundation::Json& evaluations) {
+    std::vector<std::string> levels;
+    for (const auto& entry : evaluations) {
+        if (foundation::jsonMemberInteger(entry, "ISCANCLICK") != 1)
+            continue;
+        levels.push_back(jsonMemberTextOr(entry, "ESTIMATE_LEVEL", ""));
+        sheet.addButtonWithTitle(jsonMemberTextOr(entry, "EVALUATION_MSG", ""));
+    }
+    sheet.setCancelButtonIndex(sheet.addButtonWithTitle("取消"));
+    return levels;
+}
+
 // --- Requests ---
 
 void QuestionChatActions::waitingStart(const std::string& text) {
@@ -299,14 +311,7 @@ void QuestionChatActions::queryEndCaseRateList(Host& host, const Json& info) {
 void QuestionChatActions::showRateActionSheet(Host& host, const Json& evaluations,
                                               const std::string& ruleScore, const Json& info) {
     auto sheet = std::make_shared<ui::ActionSheet>("");
-    std::vector<std::string> levels;
-    for (const auto& entry : evaluations) {
-        if (foundation::jsonMemberInteger(entry, "ISCANCLICK") != 1)
-            continue;
-        levels.push_back(jsonMemberTextOr(entry, "ESTIMATE_LEVEL", ""));
-        sheet->addButtonWithTitle(jsonMemberTextOr(entry, "EVALUATION_MSG", ""));
-    }
-    sheet->setCancelButtonIndex(sheet->addButtonWithTitle("取消"));
+    const std::vector<std::string> levels = fillRatingSheet(*sheet, evaluations);
     // The sheet is held by this object: its block holds it weakly.
     std::weak_ptr<QuestionChatActions> weak = weak_from_this();
     Host* target = &host;

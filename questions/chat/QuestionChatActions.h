@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chat/screen/core/ChatWorkItem.h"
 #include "platform/foundation/Json.h"
@@ -44,6 +45,10 @@ struct QuestionChatDependencies {
     // The signed-in user's message store; default IMDBAction::instance.
     std::function<std::shared_ptr<IMDBAction>()> store;
 };
+
+// The rating sheet's buttons: the levels the user may choose ("ISCANCLICK"
+// 1), in list order, then "取消"; answers the levels by button index.
+std::vector<std::string> fillRatingSheet(ui::ActionSheet& sheet, const foundation::Json& evaluations);
 
 class QuestionChatActions : public std::enable_shared_from_this<QuestionChatActions> {
   public:

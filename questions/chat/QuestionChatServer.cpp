@@ -21,6 +21,9 @@ class AppQuestionChatServer : public QuestionChatServer {
                                   Reply reply) override {
         client().TDJsonRestartGradeCauseOptionsByPhoneNo(mobile, level, std::move(reply));
     }
+    void evaluationTwice(const foundation::Json& rating, Reply reply) override {
+        client().TDJsonEvaluationTwice(rating, std::move(reply));
+    }
     void queryRewardTotal(Reply reply) override {
         client().TDJsonSearchAwardMoney("", std::move(reply));
     }

@@ -26,6 +26,9 @@ class QuestionChatServer {
     // questionservice/restartGradeCauseOptions: the causes of a level.
     virtual void restartGradeCauseOptions(const std::string& mobile, const std::string& level,
                                           Reply reply) = 0;
+    // questionservice/restartGradeCause {optype "1", qid, point, expert,
+    // cause_content, cause_option}: a closed question rated again.
+    virtual void evaluationTwice(const foundation::Json& rating, Reply reply) = 0;
     // staffservice/qryRewardTotal: the user's reward balance and amounts.
     virtual void queryRewardTotal(Reply reply) = 0;
     // staffservice/rewardOfRedPacket {operator, receiver, money, question_id}.

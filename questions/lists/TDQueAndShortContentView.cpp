@@ -17,6 +17,7 @@
 #include "platform/ui/ViewController.h"
 #include "questions/lists/ListMerge.h"
 #include "questions/lists/QuestionListServer.h"
+#include "questions/lists/QuestionRoomOpening.h"
 #include "store/messages/IMDBAction.h"
 #include "store/messages/MessageInfo.h"
 #include "ui/controls/PullRefreshView.h"
@@ -536,16 +537,9 @@ void TDQueAndShortContentView::pushScreen(const std::shared_ptr<ui::ViewControll
     nav->pushViewController(screen, true);
 }
 
-void TDQueAndShortContentView::markRead(const std::string& jid, const std::string& mode,
-                                        const MessageInfo& record) {
-    const std::int64_t unread = chatparts::integerValue(record.mLook);
-    if (unread <= 0)
-        return;
-    if (IMListHost* host = imListHost())
-        host->changeBadgeMode("reduce", unread, jid);
-    app().reportingOperationActionWithUnreadJid(jid, mode);
+void TDQueAndShortContentView::markRead(const std::string& jid, const std::string& mode) {
     if (auto db = store())
-        db->updateMEssageListForPhoneIdLook(jid, std::string("0"));
+        markRoomRead(app(), *db, jid, mode);
 }
 
 void TDQueAndShortContentView::gotoIMInfoView(const std::string& jid, const std::string& defaultMode,
@@ -581,45 +575,26 @@ void TDQueAndShortContentView::gotoIMInfoView(const std::string& jid, const std:
     } else if (mode == "gs") {
         opening.otherName = textOf(record.mRoomJID);
     }
-    markRead(jid, mode, record);
+    markRead(jid, mode);
     IMListHost* host = imListHost();
     if (auto chat = host ? host->makeChatScreen(opening) : nullptr)
         pushScreen(chat, false);
 }
 
 void TDQueAndShortContentView::openQuestionChat(const Json& row) {
-    const std::string room = text(row, "group_id");
-    const std::string questionId = text(row, "question_id");
-    const std::string status = text(row, "question_status");
-    if (room.empty() || questionId.empty() || status.empty() || hasPushedScreen())
+    const auto opening = questionChatOpening(app(), row);
+    if (!opening || hasPushedScreen())
         return;
-    IMChatOpening opening;
-    opening.imMode = "room";
-    opening.imJID = room;
-    opening.myAvatar = app().getYouAvatar();
-    opening.imComeFrom = "IM";
-    opening.imViewType = IMChatOpening::kQuestionDetail;
-    opening.firstExp = text(row, "handler_phone");
-    opening.listQueInfo = row;
-    opening.isShowQuestionMsg = true;
-    opening.queId = questionId;
-    opening.queState = status == "6" ? "2" : status;
-    opening.otherName =
-        app().nameFromDBMobile(app().getUserMobile()) + "[" + text(row, "serial_no") + "]";
-    auto db = store();
-    if (db)
-        markRead(room, "room", db->GetOneQueListInfoByJID(room));
+    markRead(opening->imJID, "room");
     IMListHost* host = imListHost();
-    if (auto chat = host ? host->makeChatScreen(opening) : nullptr)
+    if (auto chat = host ? host->makeChatScreen(*opening) : nullptr)
         pushScreen(chat, false);
 }
 
 void TDQueAndShortContentView::gotoICTIMInfoViewWithInfo(const Json& row) {
     if (hasPushedScreen() || !context_.makeProjectRoom)
         return;
-    const std::string jid = text(row, "group_id");
-    if (auto db = store())
-        markRead(jid, "room", db->GetOneQueListInfoByJID(jid));
+    markRead(text(row, "group_id"), "room");
     pushScreen(context_.makeProjectRoom(row), false);
 }
 

@@ -87,7 +87,7 @@ class TDQueAndShortContentView : public ui::View,
                         const std::string& defaultTitle);
     void gotoICTIMInfoViewWithInfo(const foundation::Json& row);
     // The question's chat, opened as the question detail's chat button opens
-    // it: the row's tap until the detail screen is built.
+    // it: the row's tap in a page made without a detail maker.
     void openQuestionChat(const foundation::Json& row);
 
     void loadListDataByType(Load type);
@@ -138,7 +138,7 @@ class TDQueAndShortContentView : public ui::View,
     std::shared_ptr<ui::TableViewCell> expertCell(ui::TableView& table, const foundation::Json& row);
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen, bool hideTabBar);
     // Lowers the badges by the conversation's unread count and marks it read.
-    void markRead(const std::string& jid, const std::string& mode, const MessageInfo& record);
+    void markRead(const std::string& jid, const std::string& mode);
     bool hasPushedScreen() const;
 
     ListPageContext context_;

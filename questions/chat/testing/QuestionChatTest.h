@@ -36,6 +36,9 @@ class FakeQuestionChatServer : public QuestionChatServer {
                                   Reply reply) override {
         record("restartGradeCauseOptions", {{"phone_no", mobile}, {"sel_level", level}}, std::move(reply));
     }
+    void evaluationTwice(const foundation::Json& rating, Reply reply) override {
+        record("restartGradeCause", rating, std::move(reply));
+    }
     void queryRewardTotal(Reply reply) override {
         record("qryRewardTotal", foundation::Json::object(), std::move(reply));
     }

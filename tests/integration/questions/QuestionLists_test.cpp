@@ -5,7 +5,9 @@
 // the room, and one second later the pages go back to the server: the
 // assigned handler shows, a closed question moves to the closed page and a
 // reopened one back. An expert room saved as the find-expert screen saves it
-// shows on the open expert-group page.
+// shows on the open expert-group page. A question asked with a picture, a
+// voice clip and a scanned code opens its detail from its row: the tabs show
+// them, the clip downloads once, and a rating closes the question.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,16 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "questions/chat/UnSatisfiedView.h"
+#include "questions/detail/QueDetailCellView2.h"
+#include "questions/detail/QueDetailVoiceCellView.h"
+#include "questions/detail/TDQuestionDetailViewController.h"
 #include "questions/lists/TDExpertListViewController.h"
+#include "tests/integration/media/FileProxyUpload.h"
+#include "ui/controls/KRAlbumActionSheet.h"
 #include "questions/lists/TDQuestionListViewController.h"
 #include "questions/lists/TDQuestionViewController.h"
 #include "shell/AppDelegate.h"
@@ -126,6 +137,84 @@ TEST_F(QuestionListsOnStack, AQuestionMovesBetweenThePagesAsItsHandlerActs) {
     ASSERT_TRUE(waitUntil([&] { return reopened; }));
     ASSERT_TRUE(waitUntil([&] {
         return rowOf(open, "question_id", q.id) && !rowOf(closed, "question_id", q.id);
+    }));
+}
+
+TEST_F(QuestionListsOnStack, TheDetailShowsTheAttachmentsAndARatingClosesTheQuestion) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    if (!step("no-such-question", "assign").is_object())
+        GTEST_SKIP() << "the stack has no question step route";
+    ASSERT_TRUE(launch());
+
+    const std::string clip = uploadToFileProxy(stack().httpBase, std::string(4000, 'v'), "clip.caf");
+    const std::string picture = uploadToFileProxy(stack().httpBase, std::string(100, 'p'), "p.jpg");
+    ASSERT_FALSE(clip.empty());
+    Asked q;
+    bool asked = false;
+    JsonRpcMethods::instance().TDJsonAskQuestion(
+        {{"question_content", "投影仪没有信号"},
+         {"question_image", {{{"type", "image"}, {"value", picture}}}},
+         {"question_voice", {{{"attachmentUrl", clip}, {"voice_index", "0"}}}},
+         {"scan_code", {{{"type", "text"}, {"value", "SN-4711"}}}},
+         {"is_urgent", "N"}},
+        [&](const Json& reply, const foundation::Status&) {
+            q.id = foundation::jsonMemberTextOr(reply, "question_id");
+            q.room = foundation::jsonMemberTextOr(reply, "td_groupid");
+            asked = true;
+        });
+    ASSERT_TRUE(waitUntil([&] { return asked; }));
+    ASSERT_FALSE(q.id.empty());
+    ASSERT_EQ(step(q.id, "assign").value("question_status", ""), "1");
+
+    auto* tab = questionsTab(*delegate);
+    ASSERT_NE(tab, nullptr);
+    tab->showQuestionList();
+    settleFor(0.5);
+    auto* nav = tab->navigationController();
+    auto* list = dynamic_cast<questions::TDQuestionListViewController*>(nav->topViewController());
+    ASSERT_NE(list, nullptr);
+    auto& open = list->contentUnCloseView();
+    ASSERT_TRUE(waitUntil([&] { return rowOf(open, "question_id", q.id) != nullptr; }));
+    int index = 0;
+    while (foundation::jsonMemberTextOr(open.dataList()[std::size_t(index)], "question_id") != q.id)
+        ++index;
+    open.didSelectRow(*open.tableView(), {0, index});
+    settleFor(0.5);
+    auto* detail = dynamic_cast<questions::TDQuestionDetailViewController*>(nav->topViewController());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return detail->questionLabel()->text() == "投影仪没有信号"; }));
+    EXPECT_EQ(detail->statusNameLabel()->text().rfind("办理人：", 0), 0u);
+    EXPECT_EQ(detail->currentTab(), questions::TDQuestionDetailViewController::Tab::kCamera);
+    EXPECT_EQ(detail->detailCellView()->addressAt(0), picture);
+
+    detail->showScanViewAction();
+    EXPECT_EQ(detail->detailCellView()->textAt(0)->text(), "SN-4711");
+
+    // The clip comes from the file server once; showing the tab again finds it.
+    detail->showVoiceViewAction();
+    ASSERT_TRUE(waitUntil([&] { return detail->detailVoiceCellView()->clipAt(0) != nullptr; }));
+    detail->showCameraViewAction();
+    detail->showVoiceViewAction();
+    EXPECT_NE(detail->detailVoiceCellView()->clipAt(0), nullptr);
+    EXPECT_FALSE(detail->detailVoiceCellView()->isWaitingAt(0));
+
+    // Closing with a rating: the levels, the causes, the panel, the closing.
+    detail->changeStatusBtnAction();
+    ASSERT_TRUE(waitUntil([&] { return detail->tdActionSheet() != nullptr; }));
+    auto sheet = detail->tdActionSheet()->actionSheet();
+    ASSERT_GT(sheet->numberOfButtons(), 1);
+    sheet->clickButton(0);
+    ASSERT_TRUE(waitUntil([&] { return detail->unSatisfiedView() != nullptr; }));
+    detail->unSatisfiedView()->handleHiddenViewEvent("1", "已解决", "");
+    ASSERT_TRUE(waitUntil([&] {
+        return foundation::jsonMemberTextOr(detail->queStatusInfo(), "question_status") == "3";
+    }));
+
+    nav->popViewController(false);
+    settleFor(0.5);
+    ASSERT_TRUE(waitUntil([&] {
+        return !rowOf(open, "question_id", q.id) && rowOf(list->contentCloseView(), "question_id", q.id);
     }));
 }
 

@@ -1,0 +1,381 @@
+// The question detail: what each status shows and allows, the attachment
+// tabs, the reload after a question notice in its room, the chat button,
+// reopening and the rating that closes the question.
+
+#include "questions/detail/TDQuestionDetailViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "app/MySingleton.h"
+#include "media/VoiceClipCache.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/SnapshotAssertion.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Window.h"
+#include "questions/chat/UnSatisfiedView.h"
+#include "questions/chat/testing/QuestionChatTest.h"
+#include "questions/detail/QueDetailCellView2.h"
+#include "questions/detail/QueDetailVoiceCellView.h"
+#include "questions/lists/testing/QuestionListTest.h"
+#include "ui/controls/KRAlbumActionSheet.h"
+#include "ui/controls/NavigationBarStyle.h"
+
+namespace questions {
+namespace {
+
+using foundation::Json;
+
+constexpr const char* kBase = "http://files.test/dfs/download/M00/";
+constexpr const char* kRoomOfQ1 = "dorva_1_13800000001_1";
+
+TEST(DetailButtonsTest, EachStatusShowsItsButtons) {
+    struct Case {
+        const char* status;
+        const char* hasRcpj;
+        bool reopen;
+        bool close;
+        bool rateAgain;
+    };
+    const Case cases[] = {
+        {"0", "", false, true, false},  {"1", "", false, true, false},
+        {"2", "", false, true, false},  {"6", "", true, true, false},
+        {"4", "", true, true, false},   {"4", "1", true, true, false},
+        {"3", "1", false, true, true},  {"3", "0", false, false, false},
+        {"3", "", false, false, false}, {"5", "1", false, false, false},
+        {"7", "", false, true, false},  {"", "", false, true, false},
+    };
+    for (const Case& c : cases) {
+        const DetailButtons b = detailButtonsFor(c.status, c.hasRcpj);
+        EXPECT_EQ(b.reopenShown, c.reopen) << c.status << "/" << c.hasRcpj;
+        EXPECT_EQ(b.closeEnabled, c.close) << c.status << "/" << c.hasRcpj;
+        EXPECT_EQ(b.rateAgain, c.rateAgain) << c.status << "/" << c.hasRcpj;
+    }
+}
+
+Json detailReply(const std::string& status, const std::string& handler = "刘洋",
+                 const std::string& hasRcpj = "0") {
+    Json question = {{"question_id", "Q1"},        {"status", status},
+                     {"current_no", handler},       {"current_phone_no", handler.empty() ? "" : "13800000004"},
+                     {"hasRcpj", hasRcpj},          {"applyclose_expert", "13800000004"},
+                     {"create_phone_no", "13800000001"}, {"question_desc", "打印机不能连网"},
+                     {"reason", "已更换网线"}};
+    return {{"status", 0},
+            {"question", question},
+            {"camera",
+             {{{"TYPE", "image"}, {"VALUE", std::string(kBase) + "p1.jpg"}},
+              {{"TYPE", "video"}, {"VALUE", std::string(kBase) + "v1.mp4"}},
+              {{"TYPE", "image"}, {"VALUE", "http://elsewhere.test/p2.jpg"}},
+              {{"TYPE", "image"}, {"VALUE", std::string(kBase) + "p3.jpg"}}}},
+            {"voices", {{{"ATTACHMENT_URL", std::string(kBase) + "a1.caf"}}}},
+            {"scanCodes", {{{"TYPE", "text"}, {"VALUE", "SN-4711"}}}}};
+}
+
+class DetailTest : public testing::QuestionListTest {
+  protected:
+    void open(const std::string& status = "1") {
+        cache = std::make_shared<media::VoiceClipCache>(
+            folder.path(), "map.plist", kBase,
+            [this](const std::string& url, const std::string&, const std::string&,
+                   std::function<void(bool)>) { downloads.push_back(url); });
+        QuestionDetailContext context;
+        context.app = &env.app();
+        context.store = [store = store] { return store; };
+        context.server = server;
+        context.chatServer = chatServer;
+        context.center = &center;
+        context.voices = cache;
+        context.downloadBase = kBase;
+        const Json row = {{"question_id", "Q1"}, {"group_id", kRoomOfQ1}, {"serial_no", "N-7"},
+                          {"asker", "王芳"},       {"question_status", status}};
+        screen = std::make_shared<TDQuestionDetailViewController>(row, context);
+        auto root = std::make_shared<ui::ViewController>();
+        showRoot(root);
+        nav->pushViewController(screen, false);
+        settle();
+    }
+    // Answers every detail request pending.
+    void answerDetail(const Json& reply) {
+        while (server->answer("qryquestion", reply)) {
+        }
+        settle();
+    }
+    RecordingUserPrompts& prompts() {
+        return *std::dynamic_pointer_cast<RecordingUserPrompts>(env.app().userPrompts());
+    }
+    std::string lastAlert() {
+        const auto alerts = prompts().alerts();
+        return alerts.empty() ? std::string() : alerts.back().message;
+    }
+    void tap(ui::Button* button) { button->sendActions(ui::ControlEvent::TouchUpInside); }
+
+    foundation::testing::TemporaryDirectory folder;
+    std::vector<std::string> downloads;
+    std::shared_ptr<media::VoiceClipCache> cache;
+    std::shared_ptr<testing::FakeQuestionChatServer> chatServer =
+        std::make_shared<testing::FakeQuestionChatServer>();
+    std::shared_ptr<TDQuestionDetailViewController> screen;
+};
+
+TEST_F(DetailTest, LoadingShowsTheQuestionItsHandlerAndThePictureTab) {
+    open();
+    EXPECT_EQ(screen->title(), "王芳[N-7]");
+    // The first load and the appearance's reload.
+    EXPECT_EQ(server->pending("qryquestion").size(), 2u);
+    answerDetail(detailReply("1"));
+    EXPECT_TRUE(screen->loadingView()->isHidden());
+    EXPECT_EQ(screen->statusLabel()->text(), "处理中");
+    EXPECT_EQ(screen->statusNameLabel()->text(), "办理人：刘洋");
+    EXPECT_EQ(screen->reasonLabel()->text(), "已更换网线");
+    EXPECT_EQ(screen->questionLabel()->text(), "打印机不能连网");
+    EXPECT_EQ(screen->currentTab(), TDQuestionDetailViewController::Tab::kCamera);
+    EXPECT_EQ(foundation::jsonMemberTextOr(screen->queStatusInfo(), "handler_phone"), "13800000004");
+    EXPECT_EQ(foundation::jsonMemberTextOr(screen->queStatusInfo(), "question_status"), "1");
+
+    auto* row = screen->detailCellView();
+    EXPECT_FALSE(row->isHidden());
+    EXPECT_EQ(row->nameLabel()->text(), "影像");
+    EXPECT_TRUE(row->buttonAt(0)->isEnabled());
+    EXPECT_FALSE(row->videoMarkAt(1)->isHidden());
+    // Another host's picture is not fetched: its slot stays empty.
+    EXPECT_FALSE(row->buttonAt(2)->isEnabled());
+    EXPECT_EQ(row->addressAt(2), "");
+    EXPECT_EQ(row->addressAt(3), std::string(kBase) + "p3.jpg");
+    EXPECT_FALSE(row->buttonAt(4)->isEnabled());
+}
+
+TEST_F(DetailTest, AFailedFirstLoadShowsItsHintAndTheAppearancesReloadStillFillsTheScreen) {
+    open();
+    ASSERT_TRUE(server->answer("qryquestion", {{"status", "1"}}));
+    settle();
+    EXPECT_FALSE(screen->loadingLabel()->isHidden());
+    EXPECT_EQ(screen->questionLabel()->text(), "");
+    ASSERT_TRUE(server->answer("qryquestion", detailReply("1")));
+    settle();
+    EXPECT_TRUE(screen->loadingView()->isHidden());
+    EXPECT_FALSE(screen->contentView()->isHidden());
+    EXPECT_EQ(screen->questionLabel()->text(), "打印机不能连网");
+}
+
+TEST_F(DetailTest, TheTabsShowTheirRowsAndTheVoiceClipDownloadsOnce) {
+    open();
+    answerDetail(detailReply("1"));
+    screen->showVoiceViewAction();
+    EXPECT_TRUE(screen->detailCellView()->isHidden());
+    EXPECT_FALSE(screen->detailVoiceCellView()->isHidden());
+    EXPECT_TRUE(screen->detailVoiceCellView()->isWaitingAt(0));
+    screen->showCameraViewAction();
+    screen->showVoiceViewAction();
+    EXPECT_EQ(downloads, std::vector<std::string>{std::string(kBase) + "a1.caf"});
+
+    screen->showScanViewAction();
+    auto* row = screen->detailCellView();
+    EXPECT_EQ(row->nameLabel()->text(), "扫码");
+    EXPECT_FALSE(row->textAt(0)->isHidden());
+    EXPECT_EQ(row->textAt(0)->text(), "SN-4711");
+    EXPECT_TRUE(row->pictureAt(0)->isHidden());
+}
+
+TEST_F(DetailTest, AQuestionWithoutAttachmentsOpensOnThePictureTabWithEmptySlots) {
+    open();
+    Json reply = detailReply("1");
+    reply.erase("camera");
+    reply["voices"] = Json::array();
+    reply.erase("scanCodes");
+    answerDetail(reply);
+    EXPECT_EQ(screen->currentTab(), TDQuestionDetailViewController::Tab::kCamera);
+    for (int i = 0; i < QueDetailCellView2::kSlots; ++i)
+        EXPECT_FALSE(screen->detailCellView()->buttonAt(i)->isEnabled());
+}
+
+TEST_F(DetailTest, AnUnassignedQuestionIsNotClosedFromHere) {
+    open("0");
+    answerDetail(detailReply("0", ""));
+    EXPECT_EQ(screen->statusLabel()->text(), "待处理");
+    EXPECT_EQ(screen->statusNameLabel()->text(), "办理人：无");
+    ASSERT_TRUE(screen->changeStatusBtn()->isEnabled());
+    tap(screen->changeStatusBtn());
+    EXPECT_NE(lastAlert().find("尚未分配给服务台"), std::string::npos);
+    EXPECT_TRUE(chatServer->calls.empty());
+}
+
+TEST_F(DetailTest, AClosedQuestionMayBeRatedAgainOnlyWhenTheServerAllowsIt) {
+    open("3");
+    answerDetail(detailReply("3", "刘洋", "0"));
+    EXPECT_FALSE(screen->changeStatusBtn()->isEnabled());
+    EXPECT_TRUE(screen->againStatusBtn()->isHidden());
+    screen->reloadQuestionDetailData();
+    answerDetail(detailReply("3", "刘洋", "1"));
+    EXPECT_TRUE(screen->changeStatusBtn()->isEnabled());
+    EXPECT_EQ(screen->changeStatusBtn()->titleForState(ui::ControlState::Normal), "评价");
+}
+
+TEST_F(DetailTest, TheRatingClosesTheQuestionAndOffersTheReward) {
+    open("6");
+    answerDetail(detailReply("6"));
+    EXPECT_FALSE(screen->againStatusBtn()->isHidden());
+    EXPECT_TRUE(screen->againStatusBtn()->isEnabled());
+    tap(screen->changeStatusBtn());
+    ASSERT_EQ(chatServer->paramsOf("queryEvaluationInfo").size(), 1u);
+    EXPECT_EQ(chatServer->paramsOf("queryEvaluationInfo")[0],
+              (Json{{"question_id", "Q1"}, {"evaluationType", "question"}}));
+    ASSERT_TRUE(chatServer->answer(
+        "queryEvaluationInfo",
+        {{"status", "0"},
+         {"rule_score", 5},
+         {"evaluations",
+          {{{"ISCANCLICK", 0}, {"ESTIMATE_LEVEL", "1"}, {"EVALUATION_MSG", "很差"}},
+           {{"ISCANCLICK", 1}, {"ESTIMATE_LEVEL", "5"}, {"EVALUATION_MSG", "满意"}}}}}));
+    ASSERT_NE(screen->tdActionSheet(), nullptr);
+    auto sheet = screen->tdActionSheet()->actionSheet();
+    EXPECT_EQ(sheet->numberOfButtons(), 2);
+    sheet->clickButton(0);
+    ui.advance(1);
+    ASSERT_TRUE(chatServer->answer("restartGradeCauseOptions",
+                                   {{"status", "1"}, {"cause_option", Json::array()}}));
+    settle();
+    ASSERT_NE(screen->unSatisfiedView(), nullptr);
+    screen->unSatisfiedView()->handleHiddenViewEvent("1", "谢谢", "");
+    EXPECT_EQ(screen->unSatisfiedView(), nullptr);
+    auto closes = server->pending("handlequestion");
+    ASSERT_EQ(closes.size(), 1u);
+    const Json& params = closes[0]->params;
+    EXPECT_EQ(params["question_operation"], "7");
+    EXPECT_EQ(params["estimate_level"], "5");
+    EXPECT_EQ(params["score"], "5");
+    EXPECT_EQ(params["expert"], "13800000004");
+    EXPECT_EQ(params["question_owner_id"], "13800000001");
+    EXPECT_EQ(params["solve_type"], "1");
+    EXPECT_EQ(params["cause_content"], "谢谢");
+    const auto before = server->pending("qryquestion").size();
+    ASSERT_TRUE(server->answer("handlequestion", {{"status", "0"}}));
+    settle();
+    // Closed after the expert asked for it: the reward prompt, then the reload.
+    EXPECT_EQ(chatServer->paramsOf("qryRewardTotal").size(), 1u);
+    EXPECT_EQ(server->pending("qryquestion").size(), before + 1);
+    ASSERT_TRUE(chatServer->answer("qryRewardTotal",
+                                   {{"STATUS", "0"}, {"TOTAL", "20"},
+                                    {"REWARD_OPTIONS", {{{"OPTION_VALUE", 5}}}}}));
+    EXPECT_EQ(lastAlert(), "您有打赏金额，可打赏专家");
+}
+
+TEST_F(DetailTest, ARatingAgainGoesToTheSecondRatingWithTheHandlerUnchanged) {
+    open("3");
+    answerDetail(detailReply("3", "刘洋", "1"));
+    tap(screen->changeStatusBtn());
+    ASSERT_TRUE(chatServer->answer(
+        "queryEvaluationInfo",
+        {{"status", "0"}, {"rule_score", "5"},
+         {"evaluations", {{{"ISCANCLICK", 1}, {"ESTIMATE_LEVEL", "3"}, {"EVALUATION_MSG", "一般"}}}}}));
+    auto sheet = screen->tdActionSheet()->actionSheet();
+    sheet->clickButton(0);
+    ui.advance(1);
+    ASSERT_TRUE(chatServer->answer("restartGradeCauseOptions", {{"cause_option", Json::array()}}));
+    settle();
+    screen->unSatisfiedView()->handleHiddenViewEvent("0", "慢", "2");
+    ASSERT_EQ(chatServer->paramsOf("restartGradeCause").size(), 1u);
+    EXPECT_EQ(chatServer->paramsOf("restartGradeCause")[0],
+              (Json{{"optype", "1"}, {"qid", "Q1"}, {"point", "3"}, {"expert", "13800000004"},
+                    {"cause_content", "慢"}, {"cause_option", "2"}}));
+    EXPECT_TRUE(server->pending("handlequestion").empty());
+}
+
+TEST_F(DetailTest, ReopeningAsksFirstAndSaysSoWhenDone) {
+    open("4");
+    answerDetail(detailReply("4"));
+    tap(screen->againStatusBtn());
+    auto sheet = screen->tdActionSheet()->actionSheet();
+    EXPECT_EQ(sheet->title(), "您确认重开吗？");
+    sheet->clickButton(0);
+    ui.advance(1);
+    auto reopen = server->pending("handlequestion");
+    ASSERT_EQ(reopen.size(), 1u);
+    EXPECT_EQ(reopen[0]->params,
+              (Json{{"question_id", "Q1"}, {"question_operation", "8"}, {"question_owner_id", "13800000001"}}));
+    ASSERT_TRUE(server->answer("handlequestion", {{"status", "0"}}));
+    EXPECT_EQ(prompts().hints().back(), "重开成功");
+}
+
+TEST_F(DetailTest, TheChatButtonOpensTheRoomWithTheChatsStateAndClearsTheBadge) {
+    storeRoomMessage(kRoomOfQ1, "m1", "2");
+    open("6");
+    answerDetail(detailReply("6"));
+    EXPECT_EQ(screen->badgeLabel()->text(), "2");
+    EXPECT_FALSE(screen->badgeLabel()->isHidden());
+    screen->pushToIMInfoVC();
+    settle();
+    ASSERT_EQ(host.openings.size(), 1u);
+    EXPECT_EQ(host.openings[0].queState, "2");
+    EXPECT_EQ(host.openings[0].imJID, kRoomOfQ1);
+    EXPECT_EQ(host.openings[0].firstExp, "13800000004");
+    ASSERT_EQ(host.badgeCalls.size(), 1u);
+    EXPECT_EQ(host.badgeCalls[0].num, 2);
+}
+
+TEST_F(DetailTest, TwoNoticesInTheRoomReloadOnceAndOtherRoomsNotAtAll) {
+    open();
+    answerDetail(detailReply("1"));
+    storeRoomMessage(kRoomOfQ1, "n1", "1", "51", "Q1");
+    screen->ListNewMessage(Json::array({"room", "dorva_1_other"}));
+    screen->ListNewMessage(Json::array({"room", kRoomOfQ1}));
+    ui.advance(0.5);
+    screen->ListNewMessage(Json::array({"room", kRoomOfQ1}));
+    ui.advance(1.2);
+    EXPECT_EQ(server->pending("qryquestion").size(), 1u);
+    ui.advance(2);
+    EXPECT_EQ(server->pending("qryquestion").size(), 1u);
+    EXPECT_EQ(screen->pendingRoomChanges(), 0u);
+}
+
+TEST_F(DetailTest, ALongPressCopiesTheQuestionText) {
+    open();
+    answerDetail(detailReply("1"));
+    screen->copyContent();
+    EXPECT_EQ(ui::Pasteboard::general().string(), "打印机不能连网");
+    EXPECT_EQ(prompts().hints().back(), "问题内容已复制");
+}
+
+class DetailSnapshots : public DetailTest {
+  protected:
+    DetailSnapshots() : font_(render::PangoTextMeasurer::create().value()) {}
+
+    ::testing::AssertionResult matches(const std::string& name) {
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+        ui.advance(1);
+        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
+    }
+
+    ui::ScopedTextMeasurer font_;
+};
+
+TEST_F(DetailSnapshots, StatusesAndTabs) {
+    storeRoomMessage(kRoomOfQ1, "m1", "3");
+    open("0");
+    Json unassigned = detailReply("0", "");
+    unassigned["question"].erase("reason");
+    unassigned["camera"] = Json::array();
+    answerDetail(unassigned);
+    EXPECT_TRUE(matches("question_detail_unassigned"));
+
+    screen->reloadQuestionDetailData();
+    answerDetail(detailReply("1"));
+    EXPECT_TRUE(matches("question_detail_handling_pictures"));
+
+    screen->reloadQuestionDetailData();
+    answerDetail(detailReply("6"));
+    screen->showVoiceViewAction();
+    EXPECT_TRUE(matches("question_detail_awaiting_close_voices"));
+
+    screen->reloadQuestionDetailData();
+    answerDetail(detailReply("3", "刘洋", "1"));
+    screen->showScanViewAction();
+    EXPECT_TRUE(matches("question_detail_closed_rate_again_scan"));
+}
+
+}  // namespace
+}  // namespace questions
