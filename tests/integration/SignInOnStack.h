@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -54,6 +55,17 @@ inline std::shared_ptr<AppDelegate> launchSignedIn(const std::filesystem::path& 
         ADD_FAILURE() << "messaging not connected";
         return nullptr;
     }
+    // The app's engine outlives the test. When the stack stops at the end of
+    // the program the engine would try to reconnect on its own thread while
+    // the process tears its statics down: stop it first.
+    static const bool stoppedAtExit = [] {
+        std::atexit([] {
+            if (auto living = messaging::XMPPDelegate::instance())
+                living->disconnectXMPP();
+        });
+        return true;
+    }();
+    (void)stoppedAtExit;
     return delegate;
 }
 
