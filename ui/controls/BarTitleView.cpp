@@ -114,7 +114,9 @@ void BarTitleView::placeTitle(bool withinBounds) {
 
 void BarTitleView::layoutSubviews() {
     ui::View::layoutSubviews();
-    if (titleWidth_ > 0 && bounds().width() != placedWidth_)
+    // Laid out in a bar: the text keeps inside the view, cut at its end,
+    // rather than clipped in the middle of a character at both edges.
+    if (titleWidth_ > 0 && (bounds().width() != placedWidth_ || titleWidth_ > bounds().width()))
         placeTitle(true);
 }
 

@@ -127,6 +127,14 @@ TEST_F(BarTitleViewTest, ANarrowedViewKeepsTheWholeTitleInside) {
     label = title_->titleLabel()->frame();
     EXPECT_EQ(label.x(), 50);
     EXPECT_EQ(label.width(), 100);
+    // A title wider than the view (up to three quarters of the screen) keeps
+    // inside it once laid out.
+    title_->setTitleString(std::string(30, 'x'), false);
+    title_->setNeedsLayout();
+    title_->layoutIfNeeded();
+    label = title_->titleLabel()->frame();
+    EXPECT_EQ(label.x(), 0);
+    EXPECT_EQ(label.width(), 200);
 }
 
 TEST_F(BarTitleViewTest, TapsReachTheDelegateOnlyWhenEnabled) {
