@@ -396,13 +396,14 @@ void QuestionChatActions::rateExpert(Host& host, const std::string& level,
     const std::string room = host.workItem().imJID;
     Json rating = {{"type", "2"}, {"estimate_level", level}, {"group_id", room}, {"score", ruleScore}};
     // A room whose members are not known yet rates no one in particular.
-    if (auto expert = jsonMemberText(host.currentExpertAccInfo(), "mobile"); expert && !expert->empty())
-        rating["expert"] = *expert;
+    const std::string expert = jsonMemberTextOr(host.currentExpertAccInfo(), "mobile", "");
+    if (!expert.empty())
+        rating["expert"] = expert;
     waitingStart(kWorking);
     auto self = shared_from_this();
     auto screen = host.workItemScreen().shared_from_this();
     Host* target = &host;
-    server_->rateExpert(rating, [self, screen, target, rating](const Json& reply,
+    server_->rateExpert(rating, [self, screen, target, room, expert](const Json& reply,
                                                              const foundation::Status& error) {
         self->waitingEnd();
         if (!error.isOk()) {
@@ -417,8 +418,7 @@ void QuestionChatActions::rateExpert(Host& host, const std::string& level,
             self->alert("找专家结案失败，服务器异常。请稍后再试，或联系系统管理人员。", std::nullopt);
             return;
         }
-        self->server_->expertRateEnd(
-            {{"group_id", rating["group_id"]}, {"expert", rating.value("expert", "")}});
+        self->server_->expertRateEnd({{"group_id", room}, {"expert", expert}});
         target->workItem().isRateExpert = false;
         if (auto prompts = self->app_.userPrompts())
             prompts->showHint("结案成功");
