@@ -1,6 +1,8 @@
 #include "processes/catalogue/ShortProCatalogue.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Text.h"
@@ -253,6 +255,23 @@ NodeList ShortProCatalogue::search(const std::string& needle) {
         if (std::find(roots.begin(), roots.end(), code) == roots.end())
             roots.push_back(code);
     };
+    // Walks up from `code` through its categories, each once (a cycle of
+    // parents ends), marking each; a false mark stops the walk there. The
+    // top-level category it reaches is a root of the result.
+    auto climb = [this, &addRoot](std::string code,
+                                  const std::function<bool(const std::string&)>& mark) {
+        std::set<std::string> seen;
+        while (seen.insert(code).second && mark(code)) {
+            const NodePtr up = category(code);
+            if (!up)
+                break;
+            if (isTopLevel(*up)) {
+                addRoot(code);
+                break;
+            }
+            code = up->parentNodeId;
+        }
+    };
     NodeList matchesFound;
     for (const NodePtr& node : all_) {
         if (!needle.empty() && matches(*node, needle))
@@ -266,19 +285,11 @@ NodeList ShortProCatalogue::search(const std::string& needle) {
             addRoot(node->nodeId);
             continue;
         }
-        std::set<std::string> seen;
-        for (std::string code = node->parentNodeId; seen.insert(code).second;) {
+        climb(node->parentNodeId, [this](const std::string& code) {
             level3_.insert(code);
             level2_.erase(code);
-            const NodePtr up = category(code);
-            if (!up)
-                break;
-            if (isTopLevel(*up)) {
-                addRoot(code);
-                break;
-            }
-            code = up->parentNodeId;
-        }
+            return true;
+        });
     }
     for (const NodePtr& node : matchesFound) {
         if (node->type != ShortProNode::Type::kCategory || level3_.count(node->nodeId))
@@ -288,20 +299,12 @@ NodeList ShortProCatalogue::search(const std::string& needle) {
             addRoot(node->nodeId);
             continue;
         }
-        std::set<std::string> seen;
-        for (std::string code = node->parentNodeId; seen.insert(code).second;) {
+        climb(node->parentNodeId, [this](const std::string& code) {
             if (level3_.count(code))
-                break;
+                return false;
             level2_.insert(code);
-            const NodePtr up = category(code);
-            if (!up)
-                break;
-            if (isTopLevel(*up)) {
-                addRoot(code);
-                break;
-            }
-            code = up->parentNodeId;
-        }
+            return true;
+        });
     }
     NodeList out;
     NodeList seconds;
