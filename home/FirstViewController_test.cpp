@@ -10,6 +10,7 @@
 #include "home/ColumnChartViewController.h"
 #include "home/testing/HomeTest.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/ImageResources.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/NavigationController.h"
@@ -206,6 +207,13 @@ TEST_F(HomeScreen, TheLauncherOpensEachActionsScreen) {
                  {"", "1", "短流程", "shortprocess"},
                  {"1", "1", "短流程", "shortprocess"},
                  {"0", "0", "短流程", "shortprocess"}};
+    // The app's own pictures, where the business item has one and the
+    // short-process item none.
+    media::ImageResources::shared().reset(
+        std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
+    struct Restore {
+        ~Restore() { media::ImageResources::shared().reset({}, 2); }
+    } restore;
     for (const Case& c : cases) {
         env.app().setIsCustomerCity(std::string(c.customerCity));
         env.app().setIsAddBusiness(std::string(c.addBusiness));
@@ -213,6 +221,12 @@ TEST_F(HomeScreen, TheLauncherOpensEachActionsScreen) {
         open();
         auto* launcher = screen->animationView();
         EXPECT_EQ(launcher->shortProLabel()->text(), c.topCaption);
+        // The top item shows its picture or, lacking one, a letter: never the
+        // letter of one mode under the picture of the other.
+        auto* top = dynamic_cast<ui::Button*>(launcher->shortProView()->subviews().front().get());
+        ASSERT_NE(top, nullptr);
+        EXPECT_NE(top->currentImage().isNull(), top->currentTitle().empty())
+            << c.customerCity << c.addBusiness << " title " << top->currentTitle();
         launcher->tapShortProAction();
         dismissPresented();
         launcher->tapFindExpertAction();

@@ -50,15 +50,7 @@ std::shared_ptr<ui::View> TDAnimationView::makeItem(const std::string& caption,
                                                     std::shared_ptr<ui::Label>* captionOut) {
     auto item = std::make_shared<ui::View>();
     auto button = std::make_shared<ui::Button>();
-    if (auto image = media::ImageResources::shared().imageNamed(picture); !image.isNull()) {
-        button->setImage(image);
-    } else {
-        // Drawn when the app carries no picture of its own: a round badge.
-        button->setBackgroundColor(color);
-        button->setTitle(caption.substr(0, 3));  // the first character
-        button->setTitleColor(Color::white());
-        button->titleLabel()->setFont(ui::Font::boldSystem(28));
-    }
+    showPicture(*button, picture, caption, color);
     button->addAction(ui::ControlEvent::TouchUpInside,
                       [action = std::move(action)](ui::Control&) { action(); });
     item->addSubview(button);
@@ -84,14 +76,29 @@ void TDAnimationView::initWithBySuperView(ui::View& container, MySingleton& app)
     const bool business = app.isCustomerCity() == "0" && app.isAddBusiness() == "1";
     shortProLabel_->setText(business ? "提商机" : "短流程");
     if (auto* button = dynamic_cast<ui::Button*>(shortProView_->subviews().front().get())) {
-        const auto image = media::ImageResources::shared().imageNamed(
-            business ? "bus_title" : "shot_process");
-        if (!image.isNull())
-            button->setImage(image);
-        else
-            button->setTitle(business ? "商" : "短");
+        showPicture(*button, business ? "bus_title" : "shot_process.png",
+                    business ? "商" : "短", Color::rgb255(48, 196, 144));
     }
     setNeedsLayout();
+}
+
+void TDAnimationView::showPicture(ui::Button& button, const std::string& picture,
+                                  const std::string& caption, Color color) {
+    if (auto image = media::ImageResources::shared().imageNamed(picture); !image.isNull()) {
+        // The picture is the whole item: no badge or letter left under it
+        // from the other mode.
+        button.setImage(image);
+        button.setTitle("");
+        button.setBackgroundColor(Color::clear());
+        return;
+    }
+    // Drawn when the app carries no picture of its own: a round badge with
+    // the caption's first character.
+    button.setImage(ui::Image());
+    button.setBackgroundColor(color);
+    button.setTitle(caption.substr(0, 3));
+    button.setTitleColor(Color::white());
+    button.titleLabel()->setFont(ui::Font::boldSystem(28));
 }
 
 double TDAnimationView::radiusAdjustment(double h) {

@@ -59,6 +59,10 @@ class TDAnimationView : public ui::View {
     static double radiusAdjustment(double screenHeight);
 
   private:
+    // The item's picture, or a round badge with the caption's first
+    // character when the app carries no such picture.
+    static void showPicture(ui::Button& button, const std::string& picture,
+                            const std::string& caption, ui::Color color);
     std::shared_ptr<ui::View> makeItem(const std::string& caption, const std::string& picture,
                                        ui::Color color, std::function<void()> action,
                                        std::shared_ptr<ui::Label>* captionOut = nullptr);
