@@ -101,21 +101,33 @@ std::optional<Person> personOf(const Accounts& accounts, std::string_view mobile
     return person;
 }
 
-// Who handles a process type: the person whose profile lists it under
-// `shortFlow`, else the first expert; never the submitter.
+// Who handles a process type: a person whose profile lists it under
+// `shortFlow`, first one out of business mode (only there does the app offer
+// the process list, so a handler in business mode could never reach the
+// process), else the first expert; never the submitter.
 std::optional<Person> handlerOf(const Accounts& accounts, const std::string& processName,
                                 const std::string& submitter) {
-    for (const Account& account : accounts.all()) {
+    auto listsIt = [&](const Account& account) {
         if (account.mobile == submitter || !account.profile.is_object())
-            continue;
+            return false;
         const Json flows = account.profile.value("shortFlow", Json::array());
         if (!flows.is_array())
+            return false;
+        return std::any_of(flows.begin(), flows.end(), [&](const Json& flow) {
+            return flow.is_object() && textField(flow, "flowname") == processName;
+        });
+    };
+    const Account* listed = nullptr;
+    for (const Account& account : accounts.all()) {
+        if (!listsIt(account))
             continue;
-        for (const Json& flow : flows) {
-            if (flow.is_object() && textField(flow, "flowname") == processName)
-                return personOf(accounts, account.mobile);
-        }
+        if (textField(account.profile, "business_mode") == "N")
+            return personOf(accounts, account.mobile);
+        if (!listed)
+            listed = &account;
     }
+    if (listed)
+        return personOf(accounts, listed->mobile);
     for (const Account* expert : experts(accounts)) {
         if (expert->mobile != submitter)
             return personOf(accounts, expert->mobile);

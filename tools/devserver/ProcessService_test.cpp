@@ -14,7 +14,7 @@ namespace {
 using foundation::Json;
 
 constexpr const char* kAlice = "13800000001";  // handles 会议室预订
-constexpr const char* kBob = "13800000002";    // handles 电脑报修
+constexpr const char* kBob = "13800000004";    // handles 电脑报修, out of business mode
 constexpr const char* kCarol = "13800000003";  // the submitter, out of business mode
 
 class ProcessServiceTest : public testing::SeededAccountsTest {

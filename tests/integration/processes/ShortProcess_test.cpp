@@ -2,7 +2,7 @@
 // business mode) opens the catalogue from the found tab, reads the type's
 // description the first time, submits a process with a picture through the
 // ask screen, and follows it on its status screen and in its room while the
-// stack's step route plays 王芳 (13800000002), the type's handler: handled,
+// stack's step route plays 刘洋 (13800000004), the type's handler: handled,
 // urged, applied done, closed with a rating, the trail read; the lists hold
 // it as closed. A second process is withdrawn from its status screen; a
 // refused submission keeps the form.
