@@ -462,6 +462,9 @@ void addProcessMethods(RestTable& table, ServerContext& context) {
         if (auto opened = context.rooms.open(room, owner->username, owner->name + "[" + serial + "]");
             !opened)
             return fail("1", "流程群组创建失败: " + opened.message());
+        // The submitter's app does not make the room itself: it joins when
+        // the server says the room was made for it.
+        context.rooms.announceCreated(room, context.rooms.userJid(owner->username));
         if (auto invited = context.rooms.invite(room, context.rooms.userJid(owner->username),
                                                 {context.rooms.userJid(handler->username)});
             !invited)

@@ -8,6 +8,7 @@
 #include "platform/foundation/Uuid.h"
 #include "tools/devserver/ServerContext.h"
 #include "tools/devserver/WireText.h"
+#include "tools/devserver/WorkItemText.h"
 
 namespace devserver {
 
@@ -158,6 +159,15 @@ void RoomService::announceMembers(const std::string& room, const Json& recipient
             (void)prosody_.send(OutgoingMessage{config_.xmppDomain, to.get<std::string>(), "chat",
                                                 foundation::newUuidString(), body, ""});
     }
+}
+
+void RoomService::announceCreated(const std::string& room, const std::string& ownerJid) {
+    if (!prosody_.configured())
+        return;
+    const std::string body =
+        std::string(kNoticeExtension) + "|||type=15|||biztype=2|||subtype=1|||groupId=" + room;
+    (void)prosody_.send(OutgoingMessage{config_.xmppDomain, ownerJid, "chat",
+                                        foundation::newUuidString(), body, ""});
 }
 
 Status RoomService::say(const std::string& room, const std::string& nick, const std::string& body) {

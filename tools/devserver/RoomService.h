@@ -76,6 +76,12 @@ class RoomService {
                          std::string_view actorJid, const std::vector<std::string>& memberJids,
                          std::string_view opt);
 
+    // The room-made notice ("type" 15, "biztype" 2, "subtype" 1), one-to-one
+    // from the server's own address to the owner of a room the server made
+    // on the owner's behalf: the owner's app learns the room from it and
+    // joins it, as it does for a room it was invited to.
+    void announceCreated(const std::string& room, const std::string& ownerJid);
+
     // Says `body` in the room as `nick` (a member's mobile, or the system
     // account "900"), as the room relays a member's message.
     foundation::Status say(const std::string& room, const std::string& nick,

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppProcessScreens.h"
 #include "shell/VeskoMain.h"
+#include "tests/integration/AdminApi.h"
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -158,6 +160,13 @@ TEST_F(ShortProcessOnStack, AProcessFromTheCatalogueToItsClosing) {
     const std::string sid = foundation::jsonMemberTextOr(record, "sid", "");
     const std::string room = foundation::jsonMemberTextOr(record, "im_group_id", "");
     EXPECT_EQ(room.rfind("dorva_0_" + kSubmitter + "_", 0), 0u);
+    // The server made the room for the submitter and said so: the app joins
+    // it, so what the submitter writes there reaches the handler.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto occupants =
+            AdminApi(stack()).occupants(stack().roomJidOf(room)).value_or(std::vector<std::string>{});
+        return std::find(occupants.begin(), occupants.end(), stack().jidOf(kSubmitter)) != occupants.end();
+    })) << "the submitter never joined " << room;
 
     // Its status screen, pushed on the found tab as the list does.
     Json row = record;
