@@ -263,13 +263,17 @@ StepOutcome runStep(ServerContext& context, const StepRequest& request) {
                 return Json::array({"1", "评价等级不正确"});
         }
 
+        // A step's PRE_STATUS is the status it leads to. "0" marks the
+        // creation alone (the phone takes any "0" step for one), so an urge
+        // while the process still waits leaves it empty.
+        const std::string leadsTo = *next == "0" ? std::string() : *next;
         Json flow;
         std::string message;
         switch (request.step) {
             case ProcessStep::kHandle:
                 // A new handler takes it over from the one before.
                 if (handler != actor->mobile) {
-                    flow = flowStep("1", handlerName, actor->name, "", "1");
+                    flow = flowStep("1", handlerName, actor->name, "", leadsTo.c_str());
                     (*p)["current_handler_id"] = actor->mobile;
                     (*p)["current_handler_name"] = actor->name;
                     const std::string jid = context.rooms.userJid(actor->username);
@@ -281,29 +285,29 @@ StepOutcome runStep(ServerContext& context, const StepRequest& request) {
                 break;
             case ProcessStep::kApplyDone:
                 (*p)["done_content"] = request.text;
-                flow = flowStep("2", actor->name, "", request.text, status.c_str());
+                flow = flowStep("2", actor->name, "", request.text, leadsTo.c_str());
                 message = actor->name + "已处理完毕，请确认结案";
                 break;
             case ProcessStep::kReturn:
                 (*p)["current_handler_id"] = "";
                 (*p)["current_handler_name"] = "";
                 flow = flowStep("6", actor->name, textField(*p, "owner_name"), request.text,
-                                status.c_str());
+                                leadsTo.c_str());
                 message = actor->name + "退回了流程，等待撤单";
                 break;
             case ProcessStep::kUrge:
-                flow = flowStep("5", actor->name, handlerName, "", status.c_str());
+                flow = flowStep("5", actor->name, handlerName, "", leadsTo.c_str());
                 message = actor->name + "催单，请尽快处理";
                 break;
             case ProcessStep::kRetreat:
                 (*p)["retreat_flag"] = "1";
-                flow = flowStep("4", actor->name, "", request.text, status.c_str());
+                flow = flowStep("4", actor->name, "", request.text, leadsTo.c_str());
                 message = "流程已撤单";
                 break;
             case ProcessStep::kEnd:
                 (*p)["rating"] = {{"estimate_level", textField(request.rating, "estimate_level")},
                                   {"score", textField(request.rating, "score")}};
-                flow = flowStep("3", actor->name, handlerName, "", status.c_str());
+                flow = flowStep("3", actor->name, handlerName, "", leadsTo.c_str());
                 message = "流程已结案";
                 break;
         }

@@ -182,6 +182,17 @@ TEST_F(ProcessServiceTest, AProcessWalksToItsClosingAndEveryStateIsSaidInTheRoom
     EXPECT_EQ(trail["FLOWLOCUS"][0]["FLOW_TIME"].get<std::string>().size(), 19u);
 }
 
+TEST_F(ProcessServiceTest, StepsWhileTheProcessWaitsAreNotTakenForItsCreation) {
+    const std::string sid = submit()["sid"];
+    EXPECT_EQ(call("urgeSpInfo", {{"sid", sid}})["status"], "0");
+    EXPECT_EQ(call("retreatSpInfo", {{"sid", sid}, {"retreat_content", "自己修好了"}})["sp_status"], "4");
+    const Json trail = call("queryShortFlowTrack", {{"sid", sid}});
+    std::vector<std::string> ops;
+    for (const Json& s : trail["FLOWLOCUS"])
+        ops.push_back(s["PRE_STATUS"] == "0" ? "created" : s["OPR_TYPE"].get<std::string>());
+    EXPECT_EQ(ops, (std::vector<std::string>{"created", "5", "4"}));
+}
+
 TEST_F(ProcessServiceTest, AReturnedProcessCannotBeUrgedAndIsRetreatedWithoutAReason) {
     const Json reply = submit();
     const std::string sid = reply["sid"];
