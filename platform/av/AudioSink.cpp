@@ -24,14 +24,14 @@ SdlAudioSink::~SdlAudioSink() { close(); }
 Status SdlAudioSink::open(AudioFormat format) {
     if (format.sampleRate <= 0 || format.channels <= 0 || format.channels > 8)
         return Status::error("unsupported audio format");
-    std::string why;
-    if (!detail::ensureSdlAudio(&why))
-        return Status::error("no audio output: " + why);
     std::lock_guard lock(mutex_);
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
     }
+    std::string why;
+    if (!audio_.acquire(&why))
+        return Status::error("no audio output: " + why);
     SDL_AudioSpec want{};
     want.freq = format.sampleRate;
     want.format = AUDIO_S16SYS;
@@ -40,8 +40,11 @@ Status SdlAudioSink::open(AudioFormat format) {
     want.callback = nullptr;  // fed with SDL_QueueAudio
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0)
-        return Status::error(std::string("cannot open the audio output: ") + SDL_GetError());
+    if (device_ == 0) {
+        const std::string error = SDL_GetError();
+        audio_.release();
+        return Status::error("cannot open the audio output: " + error);
+    }
     format_ = format;
     enqueuedFrames_ = 0;
     paused_ = false;
@@ -98,6 +101,7 @@ void SdlAudioSink::close() {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
     }
+    audio_.release();
     enqueuedFrames_ = 0;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/av/SdlAudio.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Result.h"
 
@@ -61,6 +62,7 @@ class SdlAudioSink final : public AudioSink {
   private:
     mutable std::mutex mutex_;
     std::uint32_t device_ = 0;
+    detail::SdlAudioHold audio_;
     AudioFormat format_;
     std::int64_t enqueuedFrames_ = 0;
     bool paused_ = false;

@@ -245,6 +245,7 @@ std::string WavFileSource::name() const { return "file " + impl_->file.filename(
 struct SdlMicrophoneSource::Impl {
     std::mutex mutex;
     SDL_AudioDeviceID device = 0;
+    detail::SdlAudioHold audio;
     SampleBlock onSamples;
 
     static void callback(void* user, Uint8* stream, int len) {
@@ -261,16 +262,17 @@ SdlMicrophoneSource::SdlMicrophoneSource() : impl_(std::make_shared<Impl>()) {}
 SdlMicrophoneSource::~SdlMicrophoneSource() { stop(); }
 
 bool SdlMicrophoneSource::available() {
-    if (!detail::ensureSdlAudio())
+    detail::SdlAudioHold probe;
+    if (!probe.acquire())
         return false;
     return SDL_GetNumAudioDevices(1) > 0;
 }
 
 Status SdlMicrophoneSource::start(int sampleRate, SampleBlock onSamples, EndBlock) {
-    std::string why;
-    if (!detail::ensureSdlAudio(&why))
-        return Status::error("no audio input: " + why);
     stop();
+    std::string why;
+    if (!impl_->audio.acquire(&why))
+        return Status::error("no audio input: " + why);
     {
         std::lock_guard lock(impl_->mutex);
         impl_->onSamples = std::move(onSamples);
@@ -284,8 +286,11 @@ Status SdlMicrophoneSource::start(int sampleRate, SampleBlock onSamples, EndBloc
     want.userdata = impl_.get();
     SDL_AudioSpec have{};
     const auto device = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-    if (device == 0)
-        return Status::error(std::string("cannot open the microphone: ") + SDL_GetError());
+    if (device == 0) {
+        const std::string error = SDL_GetError();
+        impl_->audio.release();
+        return Status::error("cannot open the microphone: " + error);
+    }
     impl_->device = device;
     SDL_PauseAudioDevice(device, 0);
     return Status::ok();
@@ -297,6 +302,7 @@ void SdlMicrophoneSource::stop() {
         SDL_CloseAudioDevice(impl_->device);
         impl_->device = 0;
     }
+    impl_->audio.release();
     std::lock_guard lock(impl_->mutex);
     impl_->onSamples = nullptr;
 }

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +10,11 @@
 #include "platform/av/AudioSession.h"
 #include "platform/av/AudioSystem.h"
 #include "platform/av/CafFile.h"
+#include "platform/av/SdlAudio.h"
 #include "platform/av/SystemSounds.h"
 #include "platform/av/testing/AudioFixtures.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
 
 namespace av {
@@ -254,6 +257,20 @@ TEST(SystemSounds, PlaysResourcesByNameAndRefusesPathsOutOfTheFolder) {
     EXPECT_EQ(audio->sinks()[0]->samples().size(), 1600u + 0u * 64u + (64 - 1600 % 64) % 64);
 }
 
+TEST(SystemSounds, APlayedOutSoundLetsGoOfItsDevice) {
+    ScopedVirtualClock clock;
+    ScopedNullAudioSystem audio;
+    TemporaryDirectory dir;
+    testing::writeToneWav(dir / "ping.wav", 0.1);
+    SystemSounds sounds(dir.path());
+    ASSERT_TRUE(sounds.play("ping"));
+    ASSERT_EQ(audio->sinks().size(), 1u);
+    EXPECT_TRUE(audio->sinks()[0]->isOpen());
+    clock->advance(1s);
+    foundation::RunLoop::main().runPending();
+    EXPECT_FALSE(audio->sinks()[0]->isOpen());
+}
+
 TEST(SdlAudioSink, PlaysThroughTheDummyDriver) {
     // CI sets SDL_AUDIODRIVER=dummy; here too, so no sound card is needed.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -266,6 +283,26 @@ TEST(SdlAudioSink, PlaysThroughTheDummyDriver) {
     EXPECT_LE(sink.playedFrames() + sink.queuedFrames(), static_cast<std::int64_t>(pcm.size()));
     sink.close();
     EXPECT_EQ(sink.queuedFrames(), 0);
+}
+
+TEST(SdlAudioSink, KeepsSdlAudioRunningOnlyWhileASinkIsOpen) {
+    // SDL's audio driver may watch for sound cards on a thread of its own:
+    // an app that plays nothing must not keep it running.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const bool before = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    detail::SdlAudioHold other;  // another player, holding audio meanwhile
+    SdlAudioSink sink;
+    auto opened = sink.open({8000, 1});
+    if (!opened)
+        GTEST_SKIP() << opened.message();
+    ASSERT_TRUE(sink.open({16000, 1}));  // opening again takes no second hold
+    ASSERT_TRUE(other.acquire());
+    sink.close();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);  // the other still plays
+    sink.close();  // a second close gives nothing back twice
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    other.release();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, before);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "platform/av/SystemSounds.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/av/AudioSystem.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
 
 namespace av {
 
@@ -66,6 +69,25 @@ Result<std::shared_ptr<const DecodedAudio>> SystemSounds::load(const std::string
     return Status::error("no sound named " + name);
 }
 
+namespace {
+
+// A sound that has played out closes its device: an open output keeps the
+// audio driver (and its threads) running while the app has nothing to play.
+void closeWhenPlayedOut(std::weak_ptr<AudioSink> weak, foundation::Clock::Duration after) {
+    foundation::DispatchQueue::main()->asyncAfter(after, [weak] {
+        auto sink = weak.lock();
+        if (!sink)
+            return;
+        if (sink->queuedFrames() > 0) {
+            closeWhenPlayedOut(weak, std::chrono::milliseconds(500));
+            return;
+        }
+        sink->close();
+    });
+}
+
+}  // namespace
+
 Status SystemSounds::play(const std::string& name) {
     auto audio = load(name);
     if (!audio)
@@ -76,6 +98,8 @@ Status SystemSounds::play(const std::string& name) {
     if (auto s = sink->open((*audio)->format); !s)
         return s;
     sink->enqueue((*audio)->samples);
+    closeWhenPlayedOut(sink, std::chrono::duration_cast<foundation::Clock::Duration>(
+                                 std::chrono::duration<double>((*audio)->durationSeconds() + 0.5)));
     std::function<void(const std::string&)> listener;
     {
         std::lock_guard lock(mutex_);
