@@ -291,7 +291,8 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
     updates_ = Json::object();
     inserts_ = Json::object();
 
-    Json messages = Json::array();
+    std::vector<IMDBAction::MessageRow> messages;
+    messages.reserve(lines.size());
     // Room rows are recorded as received, as live reception records them:
     // the room's copy of an imported message (its history on entering, the
     // server's delivery of what came while away) is then a repeat.
@@ -360,20 +361,10 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
         noteConversation(key, mode, bodyText, date, row.style);
         if (!chatFile)
             roomIds.push_back({{"kMode", mode}, {"kRoomJid", room}, {"kPhoneJid", phone}, {"kMegID", id}});
-        messages.push_back({{"m_mode", mode},
-                            {"m_roomjid", std::move(room)},
-                            {"m_phonejid", std::move(phone)},
-                            {"m_id", id},
-                            {"m_body", std::move(bodyText)},
-                            {"m_status", own ? "2" : kPlaceholder},
-                            {"m_time", date},
-                            {"m_style", row.style},
-                            {"m_from", own ? "1" : "2"},
-                            {"m_num", "0"},
-                            {"m_big_url", std::move(row.bigUrl)},
-                            {"m_small_url", std::move(row.smallUrl)},
-                            {"m_big_name", std::move(row.bigName)},
-                            {"m_small_name", std::move(row.smallName)}});
+        messages.push_back({mode, std::move(room), std::move(phone), id, std::move(bodyText),
+                            own ? "2" : kPlaceholder, date, row.style, own ? "1" : "2", "0",
+                            std::move(row.bigUrl), std::move(row.smallUrl), std::move(row.bigName),
+                            std::move(row.smallName)});
         // A line repeated in the same file is stored once.
         knownIds_.insert(std::move(id));
         ++outcome.messages;

@@ -221,6 +221,13 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // "m_time", "m_style", "m_from", "m_num", "m_big_url", "m_small_url",
     // "m_big_name", "m_small_name"}.
     int insertAllMessageToTable2(const Json& messages);
+    // The same from rows already taken apart (the history import writes tens
+    // of thousands at a time), every field present.
+    struct MessageRow {
+        std::string mode, roomJid, phoneJid, id, body, status, time, style, from, num, bigUrl,
+            smallUrl, bigName, smallName;
+    };
+    int insertAllMessageToTable2(const std::vector<MessageRow>& rows);
     IdSet getAllChatIDInTable2ByJid(const std::string& jid);
     IdSet getAllRoomIDInTable2ByJid(const std::string& roomJid);
     IdSet getAllIDInTable2ByMode(const std::string& mode);

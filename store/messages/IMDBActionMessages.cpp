@@ -421,6 +421,34 @@ int IMDBAction::clearTable2() {
     return write("delete from Message_Info_Table;", {});
 }
 
+namespace {
+
+constexpr std::string_view kInsertArchivedMessage =
+    "insert into "
+    "Message_Info_Table(Mode,RoomJID,PhoneJID,MessageID,Message,MessageStatus,Date,"
+    "Style,FromSide,Num,BigImageOrRecordURL,SmallImageURL,BigImaggOrRecordName,"
+    "SmallImageNameOrRecordTime) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+
+}  // namespace
+
+int IMDBAction::insertAllMessageToTable2(const std::vector<MessageRow>& rows) {
+    if (rows.empty())
+        return 0;
+    const bool committed = dbQueue_->inTransaction([&](Database& db) {
+        for (const MessageRow& m : rows) {
+            const std::string phone = normalised(m.phoneJid);
+            const int step = write(db, kInsertArchivedMessage,
+                                   {m.mode, m.roomJid, phone, m.id, m.body, m.status, m.time,
+                                    m.style, m.from, m.num, m.bigUrl, m.smallUrl, m.bigName,
+                                    m.smallName});
+            if (step != 0)
+                return store::TransactionEnd::kRollback;
+        }
+        return store::TransactionEnd::kCommit;
+    });
+    return committed ? 0 : 1;
+}
+
 int IMDBAction::insertAllMessageToTable2(const Json& messages) {
     if (!messages.is_array() || messages.empty())
         return 0;
@@ -428,11 +456,7 @@ int IMDBAction::insertAllMessageToTable2(const Json& messages) {
         for (const Json& m : messages) {
             const Text phone = imdb::dictText(m, "m_phonejid");
             const int step = write(
-                db,
-                "insert into "
-                "Message_Info_Table(Mode,RoomJID,PhoneJID,MessageID,Message,MessageStatus,Date,"
-                "Style,FromSide,Num,BigImageOrRecordURL,SmallImageURL,BigImaggOrRecordName,"
-                "SmallImageNameOrRecordTime) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
+                db, kInsertArchivedMessage,
                 {imdb::dictText(m, "m_mode"), imdb::dictText(m, "m_roomjid"),
                  phone ? Text(normalised(*phone)) : std::nullopt, imdb::dictText(m, "m_id"),
                  imdb::dictText(m, "m_body"), imdb::dictText(m, "m_status"),

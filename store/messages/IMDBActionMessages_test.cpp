@@ -172,6 +172,19 @@ TEST_F(Messages, BulkMessageWritersKeepAllRowsOrNone) {
     EXPECT_EQ(store->insertAllMessageToTable2({message("ok"), message("ok2")}), 0);
     EXPECT_EQ(store->getMessageCountByPhoneId("0086p1", "chat"), 2);
 
+    // The same from rows already taken apart: all or none, numbers in their
+    // known written form.
+    auto row = [](const char* id) {
+        return IMDBAction::MessageRow{"chat", "XMPP_MODE_IS_CHAT", "p1", id, "b", "2", dateAt(1),
+                                      "1", "2", "0", "k", "k", "k", "k"};
+    };
+    EXPECT_EQ(store->insertAllMessageToTable2(std::vector<IMDBAction::MessageRow>{}), 0);
+    EXPECT_EQ(store->insertAllMessageToTable2({row("ok3"), row("bad")}), 1);
+    EXPECT_EQ(store->countMessageInfoTable(), 2);
+    EXPECT_EQ(store->insertAllMessageToTable2({row("ok3"), row("ok4")}), 0);
+    EXPECT_EQ(store->getMessageCountByPhoneId("0086p1", "chat"), 4);
+    EXPECT_EQ(store->GetOneMessageInfoByID("ok4").mMessage, "b");
+
     exec(
         "create temp trigger refuse3 before update on Message_Info_Table when new.MessageID = "
         "'ok2' begin select raise(abort, 'refused'); end;");
