@@ -1,10 +1,13 @@
 #include "projects/ProjectContext.h"
 
 #include "app/MySingleton.h"
+#include "messaging/business/BusinessFlowMessages.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
+#include "projects/ProjectTexts.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace projects {
@@ -37,6 +40,15 @@ void ProjectPrompts::waitingEnd() const {
         prompts->appWaitingEnd();
 }
 
+bool ProjectPrompts::replied(const foundation::Json& reply, const foundation::Status& error,
+                             std::string_view descKey) const {
+    waitingEnd();
+    const ReplyCheck check = checkReply(reply, error, descKey);
+    if (!check.ok)
+        alert(check.failure);
+    return check.ok;
+}
+
 void ProjectPrompts::toast(const std::string& text) const {
     if (auto prompts = app_.userPrompts())
         prompts->showHint(foundation::localizedString(text));
@@ -52,6 +64,23 @@ void installBackButton(ui::ViewController& screen) {
                 nav->popViewController(true);
         },
         20, 20);
+}
+
+void observeProjectSteps(foundation::NotificationCenter& center, ui::ViewController& screen,
+                         std::function<void(ui::ViewController&, const foundation::Json&)> handle) {
+    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    center.removeObserver(&screen, messaging::business::kApplyForToEndItem);
+    center.addObserver(&screen, messaging::business::kApplyForToEndItem,
+                       [weak, handle = std::move(handle)](const foundation::Notification& n) {
+                           foundation::DispatchQueue::main()->async([weak, handle, info = n.userInfo] {
+                               if (auto s = weak.lock())
+                                   handle(*s, info);
+                           });
+                       });
+}
+
+void stopObservingProjectSteps(foundation::NotificationCenter& center, ui::ViewController& screen) {
+    center.removeObserver(&screen, messaging::business::kApplyForToEndItem);
 }
 
 }  // namespace projects

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "projects/ProjectServer.h"
 
@@ -46,6 +47,10 @@ class ProjectPrompts {
     void alert(const std::string& text) const;
     void waitingStart(const std::string& text) const;
     void waitingEnd() const;
+    // The end of a call: the waiting view goes; a failed reply shows its
+    // alert (the server's `descKey` text or the fixed one) and answers false.
+    bool replied(const foundation::Json& reply, const foundation::Status& error,
+                 std::string_view descKey = "desc") const;
     // The short toast that removes itself.
     void toast(const std::string& text) const;
 
@@ -55,5 +60,12 @@ class ProjectPrompts {
 
 // The back button ("RPW_back.png", 20 x 20) that pops `screen`.
 void installBackButton(ui::ViewController& screen);
+
+// The project steps the engine announces (applyForToEndItem, posted on its
+// queue), handed to `handle` on the main queue while `screen` is alive and
+// until stopObservingProjectSteps.
+void observeProjectSteps(foundation::NotificationCenter& center, ui::ViewController& screen,
+                         std::function<void(ui::ViewController& screen, const foundation::Json& userInfo)> handle);
+void stopObservingProjectSteps(foundation::NotificationCenter& center, ui::ViewController& screen);
 
 }  // namespace projects

@@ -4,15 +4,13 @@
 
 #include "app/MySingleton.h"
 #include "chat/screen/project/ProjectRoomTables.h"
-#include "messaging/business/BusinessFlowMessages.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
-#include "projects/PersonStrip.h"
 #include "projects/ProjectTexts.h"
+#include "projects/ProjectViews.h"
 #include "projects/feedback/TDFeedbackListViewController.h"
 #include "projects/tasks/TDTaskListViewController.h"
 #include "ui/controls/KRAlbumActionSheet.h"
@@ -31,14 +29,6 @@ constexpr double kStageHeight = 80;
 const Color kGreen = Color::rgb255(52, 200, 148);
 const Color kCaption = Color::rgb255(153, 153, 153);
 const Color kValue = Color::rgb255(51, 51, 51);
-
-std::shared_ptr<ui::Label> label(double size, const Color& colour, const Rect& frame, const std::string& text = {}) {
-    auto l = std::make_shared<ui::Label>(frame);
-    l->setFont(ui::Font::system(size));
-    l->setTextColor(colour);
-    l->setText(text);
-    return l;
-}
 
 void setY(ui::View& view, double y, std::optional<double> height = std::nullopt) {
     Rect f = view.frame();
@@ -78,8 +68,8 @@ std::shared_ptr<ui::View> TDItemDetailViewController::entry(const std::string& t
     auto block = std::make_shared<ui::View>(Rect{0, y, w, kEntryHeight});
     block->setBackgroundColor(Color::white());
     block->setClipsToBounds(true);
-    block->addSubview(label(15, kValue, {10, 10, w - 60, 20}, title));
-    block->addSubview(label(15, kCaption, {w - 30, 10, 20, 20}, ">"));
+    block->addSubview(makeLabel(15, kValue, {10, 10, w - 60, 20}, title));
+    block->addSubview(makeLabel(15, kCaption, {w - 30, 10, 20, 20}, ">"));
     auto button = std::make_shared<ui::Button>(Rect{0, 0, w, kEntryHeight});
     button->addAction(ui::ControlEvent::TouchUpInside, [action = std::move(action)](ui::Control&) { action(); });
     block->addSubview(button);
@@ -97,14 +87,14 @@ void TDItemDetailViewController::viewDidLoad() {
     auto head = std::make_shared<ui::View>(Rect{0, 0, w, 170});
     head->setBackgroundColor(Color::white());
     scroll_->addSubview(head);
-    head->addSubview(label(14, kCaption, {10, 8, 70, 20}, "商机编号"));
-    itemNumberLabel_ = label(14, kValue, {80, 8, w - 90, 20});
+    head->addSubview(makeLabel(14, kCaption, {10, 8, 70, 20}, "商机编号"));
+    itemNumberLabel_ = makeLabel(14, kValue, {80, 8, w - 90, 20});
     head->addSubview(itemNumberLabel_);
-    itemNameLabel_ = label(17, Color::black(), {10, 32, w - 20, 24});
+    itemNameLabel_ = makeLabel(17, Color::black(), {10, 32, w - 20, 24});
     itemNameLabel_->setFont(ui::Font::boldSystem(17));
     head->addSubview(itemNameLabel_);
-    head->addSubview(label(14, kCaption, {10, 60, 70, 20}, "项目成员"));
-    personNumLabel_ = label(14, kValue, {80, 60, w - 90, 20});
+    head->addSubview(makeLabel(14, kCaption, {10, 60, 70, 20}, "项目成员"));
+    personNumLabel_ = makeLabel(14, kValue, {80, 60, w - 90, 20});
     head->addSubview(personNumLabel_);
     personScrollview_ = std::make_shared<ui::ScrollView>(Rect{0, 85, w, kPersonItemSize});
     personScrollview_->setShowsHorizontalScrollIndicator(false);
@@ -112,8 +102,8 @@ void TDItemDetailViewController::viewDidLoad() {
 
     contentView_ = std::make_shared<ui::View>(Rect{0, 175, w, 70});
     contentView_->setBackgroundColor(Color::white());
-    contentView_->addSubview(label(14, kCaption, {10, 5, 100, 20}, "项目描述"));
-    contentLabel_ = label(14, kValue, {10, 30, w - 20, 20});
+    contentView_->addSubview(makeLabel(14, kCaption, {10, 5, 100, 20}, "项目描述"));
+    contentLabel_ = makeLabel(14, kValue, {10, 30, w - 20, 20});
     contentLabel_->setNumberOfLines(0);
     contentView_->addSubview(contentLabel_);
     scroll_->addSubview(contentView_);
@@ -153,16 +143,9 @@ void TDItemDetailViewController::viewWillAppear(bool animated) {
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
     setTitle(foundation::localizedString("项目详情"));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    context_.center->removeObserver(this, messaging::business::kApplyForToEndItem);
-    context_.center->addObserver(this, messaging::business::kApplyForToEndItem,
-                                 [weak](const foundation::Notification& n) {
-                                     // Posted on the engine's queue.
-                                     foundation::DispatchQueue::main()->async([weak, info = n.userInfo] {
-                                         if (auto s = std::static_pointer_cast<TDItemDetailViewController>(weak.lock()))
-                                             s->applyForToEndItem(info);
-                                     });
-                                 });
+    observeProjectSteps(*context_.center, *this, [](ui::ViewController& s, const Json& info) {
+        static_cast<TDItemDetailViewController&>(s).applyForToEndItem(info);
+    });
     installBackButton(*this);
     const bool business = context_.app->isCustomerCity() == "0" && context_.app->isAddBusiness() == "1";
     feedbackView_->setHidden(!business);
@@ -175,7 +158,7 @@ void TDItemDetailViewController::viewWillAppear(bool animated) {
 
 void TDItemDetailViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
-    context_.center->removeObserver(this, messaging::business::kApplyForToEndItem);
+    stopObservingProjectSteps(*context_.center, *this);
 }
 
 void TDItemDetailViewController::loadDetail() {
@@ -183,12 +166,8 @@ void TDItemDetailViewController::loadDetail() {
     auto self = std::static_pointer_cast<TDItemDetailViewController>(shared_from_this());
     context_.server->projectDetail(Json{{"circle_id", itemId_}}, [self](const Json& reply, const foundation::Status& error) {
         ProjectPrompts prompts(*self->context_.app);
-        prompts.waitingEnd();
-        const ReplyCheck check = checkReply(reply, error, "desc");
-        if (!check.ok) {
-            prompts.alert(check.failure);
+        if (!prompts.replied(reply, error, "desc"))
             return;
-        }
         self->fill(reply);
     });
 }
@@ -328,12 +307,8 @@ void TDItemDetailViewController::rateWithButton(int index) {
     auto self = std::static_pointer_cast<TDItemDetailViewController>(shared_from_this());
     context_.server->endItem(request, [self](const Json& reply, const foundation::Status& error) {
         ProjectPrompts prompts(*self->context_.app);
-        prompts.waitingEnd();
-        const ReplyCheck check = checkReply(reply, error, "desc");
-        if (!check.ok) {
-            prompts.alert(check.failure);
+        if (!prompts.replied(reply, error, "desc"))
             return;
-        }
         self->clickView_->setHidden(true);
         prompts.toast("评价成功");
     });

@@ -68,6 +68,12 @@ void TDStatusView::setStatusForView(const std::string& lifeCircle) {
         cell->addSubview(name);
         statusScrollView_->addSubview(cell);
     }
+    // The current stage in sight: a late project's strip starts scrolled.
+    const auto current = std::find(marks_.begin(), marks_.end(), StageMark::kCurrent);
+    const double index = current == marks_.end() ? 7 : static_cast<double>(current - marks_.begin());
+    const double width = statusScrollView_->bounds().width();
+    const double most = std::max(0.0, kCellWidth * 8 - width);
+    statusScrollView_->setContentOffset({std::clamp(kCellWidth * index - width / 2 + kCellWidth / 2, 0.0, most), 0});
 }
 
 }  // namespace projects

@@ -7,6 +7,7 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/TextMeasurer.h"
 #include "projects/ProjectTexts.h"
+#include "projects/ProjectViews.h"
 #include "projects/feedback/FeedbackRules.h"
 
 namespace projects {
@@ -19,11 +20,7 @@ namespace {
 const Color kGreen = Color::rgb255(52, 200, 148);
 
 std::shared_ptr<ui::Button> smallButton(const char* title, const Color& fill) {
-    auto b = std::make_shared<ui::Button>();
-    b->setTitle(title);
-    b->setTitleColor(Color::white());
-    b->setBackgroundColor(fill);
-    b->setCornerRadius(5);
+    auto b = makeButton(title, fill, 5);
     b->setHidden(true);
     return b;
 }

@@ -270,12 +270,8 @@ void TDFeedbackListViewController::submitFeedback() {
     MySingleton* app = context_.app;
     context_.server->addFeedback(request, [weak, app](const Json& reply, const foundation::Status& error) {
         ProjectPrompts prompts(*app);
-        prompts.waitingEnd();
-        const ReplyCheck check = checkReply(reply, error, "DESC");
-        if (!check.ok) {
-            prompts.alert(check.failure);
+        if (!prompts.replied(reply, error, "DESC"))
             return;
-        }
         prompts.toast("提交成功");
         auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock());
         if (!s)

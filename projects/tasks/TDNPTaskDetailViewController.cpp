@@ -8,8 +8,8 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/ui/NavigationController.h"
-#include "projects/PersonStrip.h"
 #include "projects/ProjectTexts.h"
+#include "projects/ProjectViews.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace projects {
@@ -23,14 +23,6 @@ namespace {
 
 constexpr const char* kStageCaption = "项目阶段";
 
-std::shared_ptr<ui::Label> label(double size, const Color& colour, const Rect& frame, const std::string& text = {}) {
-    auto l = std::make_shared<ui::Label>(frame);
-    l->setFont(ui::Font::system(size));
-    l->setTextColor(colour);
-    l->setText(text);
-    return l;
-}
-
 bool isWebAddress(const std::string& address) {
     return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
 }
@@ -38,7 +30,7 @@ bool isWebAddress(const std::string& address) {
 }  // namespace
 
 TDNPFileView::TDNPFileView(const Rect& frame) : ui::View(frame) {
-    nameLabel_ = label(14, Color::rgb255(52, 120, 200), {10, 10, frame.width() - 20, 20});
+    nameLabel_ = makeLabel(14, Color::rgb255(52, 120, 200), {10, 10, frame.width() - 20, 20});
     addSubview(nameLabel_);
     auto line = std::make_shared<ui::View>(Rect{10, frame.height() - 1, frame.width() - 20, 1});
     line->setBackgroundColor(Color::rgb255(235, 235, 235));
@@ -65,22 +57,22 @@ void TDNPTaskDetailViewController::viewDidLoad() {
     scroll_->addSubview(card);
     const Color caption = Color::rgb255(153, 153, 153);
     const Color value = Color::rgb255(51, 51, 51);
-    card->addSubview(label(15, caption, {10, 10, 80, 20}, "项目阶段"));
-    statusLabel_ = label(15, value, {90, 10, w - 100, 20}, kStageCaption);
+    card->addSubview(makeLabel(15, caption, {10, 10, 80, 20}, "项目阶段"));
+    statusLabel_ = makeLabel(15, value, {90, 10, w - 100, 20}, kStageCaption);
     card->addSubview(statusLabel_);
-    card->addSubview(label(15, caption, {10, 40, 80, 20}, "完成时间"));
-    timeLabel_ = label(15, value, {90, 40, w - 100, 20});
+    card->addSubview(makeLabel(15, caption, {10, 40, 80, 20}, "完成时间"));
+    timeLabel_ = makeLabel(15, value, {90, 40, w - 100, 20});
     card->addSubview(timeLabel_);
-    card->addSubview(label(15, caption, {10, 70, 80, 20}, "处理人"));
-    numberLabel_ = label(15, value, {90, 70, w - 100, 20});
+    card->addSubview(makeLabel(15, caption, {10, 70, 80, 20}, "处理人"));
+    numberLabel_ = makeLabel(15, value, {90, 70, w - 100, 20});
     card->addSubview(numberLabel_);
     personScrollView_ = std::make_shared<ui::ScrollView>(Rect{0, 100, w, 80});
     personScrollView_->setShowsHorizontalScrollIndicator(false);
     card->addSubview(personScrollView_);
-    scroll_->addSubview(label(15, caption, {10, 210, 120, 20}, "附件"));
+    scroll_->addSubview(makeLabel(15, caption, {10, 210, 120, 20}, "附件"));
     fileView_ = std::make_shared<ui::View>(Rect{0, 240, w, kFileRowHeight});
     fileView_->setBackgroundColor(Color::white());
-    fileView_->addSubview(label(14, caption, {10, 10, w - 20, 20}, "无附件"));
+    fileView_->addSubview(makeLabel(14, caption, {10, 10, w - 20, 20}, "无附件"));
     scroll_->addSubview(fileView_);
 }
 
@@ -99,12 +91,8 @@ void TDNPTaskDetailViewController::loadDetail() {
     MySingleton* app = context_.app;
     context_.server->taskDetail(Json{{"task_id", taskId_}}, [weak, app](const Json& reply, const foundation::Status& error) {
         ProjectPrompts prompts(*app);
-        prompts.waitingEnd();
-        const ReplyCheck check = checkReply(reply, error, "desc");
-        if (!check.ok) {
-            prompts.alert(check.failure);
+        if (!prompts.replied(reply, error, "desc"))
             return;
-        }
         if (auto self = std::static_pointer_cast<TDNPTaskDetailViewController>(weak.lock()))
             self->fill(reply);
     });

@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "app/MySingleton.h"
-#include "messaging/business/BusinessFlowMessages.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
-#include "projects/PersonStrip.h"
 #include "projects/ProjectTexts.h"
+#include "projects/ProjectViews.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace projects {
@@ -27,14 +25,6 @@ constexpr double kBottomHeight = 120;
 constexpr double kDescLineHeight = 40;
 constexpr double kButtonBar = 60;
 const Color kGreen = Color::rgb255(52, 200, 148);
-
-std::shared_ptr<ui::Label> label(double size, const Color& colour, const Rect& frame, const std::string& text = {}) {
-    auto l = std::make_shared<ui::Label>(frame);
-    l->setFont(ui::Font::system(size));
-    l->setTextColor(colour);
-    l->setText(text);
-    return l;
-}
 
 }  // namespace
 
@@ -115,17 +105,17 @@ void TDTaskDetailViewController::viewDidLoad() {
     const Color value = Color::rgb255(51, 51, 51);
     topView_ = std::make_shared<ui::View>(Rect{0, 0, w, kTopHeight});
     infoView_->addSubview(topView_);
-    topView_->addSubview(label(15, caption, {10, 10, 80, 20}, "截止时间"));
-    timeLabel_ = label(15, value, {90, 10, w - 100, 20});
+    topView_->addSubview(makeLabel(15, caption, {10, 10, 80, 20}, "截止时间"));
+    timeLabel_ = makeLabel(15, value, {90, 10, w - 100, 20});
     topView_->addSubview(timeLabel_);
-    topView_->addSubview(label(15, caption, {10, 40, 80, 20}, "接收人"));
-    numPersonlabel_ = label(15, value, {90, 40, w - 100, 20});
+    topView_->addSubview(makeLabel(15, caption, {10, 40, 80, 20}, "接收人"));
+    numPersonlabel_ = makeLabel(15, value, {90, 40, w - 100, 20});
     topView_->addSubview(numPersonlabel_);
     personScrollView_ = std::make_shared<ui::ScrollView>(Rect{0, 70, w, 80});
     personScrollView_->setShowsHorizontalScrollIndicator(false);
     topView_->addSubview(personScrollView_);
-    topView_->addSubview(label(15, caption, {10, 160, 80, 20}, "完成情况"));
-    statusLabel_ = label(15, Color::rgb255(246, 165, 23), {90, 160, w - 100, 20});
+    topView_->addSubview(makeLabel(15, caption, {10, 160, 80, 20}, "完成情况"));
+    statusLabel_ = makeLabel(15, Color::rgb255(246, 165, 23), {90, 160, w - 100, 20});
     topView_->addSubview(statusLabel_);
 
     bottomView_ = std::make_shared<ui::View>(Rect{0, kTopHeight, w, kBottomHeight});
@@ -134,28 +124,25 @@ void TDTaskDetailViewController::viewDidLoad() {
     auto line = std::make_shared<ui::View>(Rect{10, 0, w - 20, 1});
     line->setBackgroundColor(Color::rgb255(230, 230, 230));
     bottomView_->addSubview(line);
-    bottomView_->addSubview(label(15, caption, {10, 10, 120, 20}, "任务描述"));
-    descLabel_ = label(16, value, {10, 40, w - 20, kDescLineHeight});
+    bottomView_->addSubview(makeLabel(15, caption, {10, 10, 120, 20}, "任务描述"));
+    descLabel_ = makeLabel(16, value, {10, 40, w - 20, kDescLineHeight});
     descLabel_->setNumberOfLines(0);
     bottomView_->addSubview(descLabel_);
 
-    auto makeButton = [this](const Color& fill) {
-        auto b = std::make_shared<ui::Button>();
-        b->setBackgroundColor(fill);
-        b->setTitleColor(Color::white());
+    auto actionButton = [this](const Color& fill) {
+        auto b = makeButton("", fill, 3);
         b->setTitleColor(Color::white(0.85), ui::ControlState::Disabled);
-        b->setCornerRadius(3);
         b->setHidden(true);
         b->setAutoresizingMask(ui::Autoresizing::FlexibleTopMargin);
         view()->addSubview(b);
         return b;
     };
-    refuseBtn_ = makeButton(Color::rgb255(230, 90, 80));
+    refuseBtn_ = actionButton(Color::rgb255(230, 90, 80));
     refuseBtn_->setTitle("驳回");
     refuseBtn_->setFrame({10, h - kButtonBar + 10, (w - 30) / 2, 40});
     refuseBtn_->addAction(ui::ControlEvent::TouchUpInside,
                           [this](ui::Control&) { clickDownToRefuse(*refuseBtn_); });
-    agreeBtn_ = makeButton(kGreen);
+    agreeBtn_ = actionButton(kGreen);
     agreeBtn_->setFrame({10, h - kButtonBar + 10, w - 20, 40});
     agreeBtn_->addAction(ui::ControlEvent::TouchUpInside,
                          [this](ui::Control&) { clickDownToAgree(*agreeBtn_); });
@@ -164,16 +151,9 @@ void TDTaskDetailViewController::viewDidLoad() {
 
 void TDTaskDetailViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    context_.center->removeObserver(this, messaging::business::kApplyForToEndItem);
-    context_.center->addObserver(this, messaging::business::kApplyForToEndItem,
-                                 [weak](const foundation::Notification& n) {
-                                     // Posted on the engine's queue.
-                                     foundation::DispatchQueue::main()->async([weak, info = n.userInfo] {
-                                         if (auto s = std::static_pointer_cast<TDTaskDetailViewController>(weak.lock()))
-                                             s->applyForToEndItem(info);
-                                     });
-                                 });
+    observeProjectSteps(*context_.center, *this, [](ui::ViewController& s, const Json& info) {
+        static_cast<TDTaskDetailViewController&>(s).applyForToEndItem(info);
+    });
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
     setTitle(foundation::localizedString("任务详情"));
@@ -183,7 +163,7 @@ void TDTaskDetailViewController::viewWillAppear(bool animated) {
 
 void TDTaskDetailViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
-    context_.center->removeObserver(this, messaging::business::kApplyForToEndItem);
+    stopObservingProjectSteps(*context_.center, *this);
 }
 
 void TDTaskDetailViewController::loadDetail() {
@@ -191,12 +171,8 @@ void TDTaskDetailViewController::loadDetail() {
     auto self = std::static_pointer_cast<TDTaskDetailViewController>(shared_from_this());
     context_.server->taskDetail(Json{{"task_id", taskId_}}, [self](const Json& reply, const foundation::Status& error) {
         ProjectPrompts prompts(*self->context_.app);
-        prompts.waitingEnd();
-        const ReplyCheck check = checkReply(reply, error, "desc");
-        if (!check.ok) {
-            prompts.alert(check.failure);
+        if (!prompts.replied(reply, error, "desc"))
             return;
-        }
         self->fill(reply);
     });
 }
@@ -286,12 +262,8 @@ void TDTaskDetailViewController::handleTask(const std::string& code, const std::
     auto self = std::static_pointer_cast<TDTaskDetailViewController>(shared_from_this());
     context_.server->handleTask(request, [self, code](const Json& reply, const foundation::Status& error) {
         ProjectPrompts prompts(*self->context_.app);
-        prompts.waitingEnd();
-        const ReplyCheck check = checkReply(reply, error, "desc");
-        if (!check.ok) {
-            prompts.alert(check.failure);
+        if (!prompts.replied(reply, error, "desc"))
             return;
-        }
         prompts.toast(taskOperationToast(code));
         self->loadDetail();
     });

@@ -55,12 +55,8 @@ void TDTaskListViewController::loadTasks() {
     context_.server->taskList(Json{{"circle_id", itemid_}, {"type", "A"}},
                               [self](const Json& reply, const foundation::Status& error) {
                                   ProjectPrompts prompts(*self->context_.app);
-                                  prompts.waitingEnd();
-                                  const ReplyCheck check = checkReply(reply, error, "desc");
-                                  if (!check.ok) {
-                                      prompts.alert(check.failure);
+                                  if (!prompts.replied(reply, error, "desc"))
                                       return;
-                                  }
                                   self->dataAry_.clear();
                                   for (const Json& task : foundation::jsonMemberArray(reply, "TASKLIST"))
                                       self->dataAry_.push_back(task);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Animator.h"
 #include "projects/ProjectContext.h"
+#include "projects/ProjectViews.h"
 
 namespace projects {
 
@@ -11,15 +12,6 @@ using ui::Rect;
 namespace {
 
 const Color kGreen = Color::rgb255(52, 200, 148);
-
-std::shared_ptr<ui::Button> button(const char* title, const Color& fill) {
-    auto b = std::make_shared<ui::Button>();
-    b->setTitle(title);
-    b->setTitleColor(Color::white());
-    b->setBackgroundColor(fill);
-    b->setCornerRadius(3);
-    return b;
-}
 
 }  // namespace
 
@@ -42,9 +34,9 @@ TDTextInputView::TDTextInputView(MySingleton& app) : app_(app) {
     statusLabel_->setFont(ui::Font::system(14));
     statusLabel_->setTextColor(Color::lightGray());
     statusLabel_->setText("请输入内容");
-    cancelBtn_ = button("取消", Color::rgb255(190, 190, 190));
+    cancelBtn_ = makeButton("取消", Color::rgb255(190, 190, 190), 3);
     cancelBtn_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { cancelClickDown(); });
-    sureBtn_ = button("确定", kGreen);
+    sureBtn_ = makeButton("确定", kGreen, 3);
     sureBtn_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { sureClickDown(); });
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{titleLab_, contentTextView_, statusLabel_,
                                                                           cancelBtn_, sureBtn_})

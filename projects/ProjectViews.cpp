@@ -1,4 +1,4 @@
-#include "projects/PersonStrip.h"
+#include "projects/ProjectViews.h"
 
 #include <algorithm>
 
@@ -8,6 +8,24 @@
 #include "projects/ProjectTexts.h"
 
 namespace projects {
+
+std::shared_ptr<ui::Label> makeLabel(double size, const ui::Color& colour, const ui::Rect& frame,
+                                     const std::string& text) {
+    auto l = std::make_shared<ui::Label>(frame);
+    l->setFont(ui::Font::system(size));
+    l->setTextColor(colour);
+    l->setText(text);
+    return l;
+}
+
+std::shared_ptr<ui::Button> makeButton(const std::string& title, const ui::Color& fill, double cornerRadius) {
+    auto b = std::make_shared<ui::Button>();
+    b->setTitle(title);
+    b->setTitleColor(ui::Color::white());
+    b->setBackgroundColor(fill);
+    b->setCornerRadius(cornerRadius);
+    return b;
+}
 
 std::vector<std::shared_ptr<processes::TDItemListView>> fillPersonStrip(
     ui::ScrollView& strip, const foundation::Json& records, const char* nameKey, MySingleton& app,
