@@ -161,9 +161,13 @@ TEST_F(FeedbackTest, AMonthChangeForgetsTheAmendAndStepsTheMonth) {
     screen->amentFeedbackContent(TDFeedbackCell::kAmendTag);
     ASSERT_TRUE(screen->feedbackId());
     const std::string month = screen->month();
+    screen->getFeedbackList();  // still on its way when the month changes
     screen->getTopMonthData();
     EXPECT_FALSE(screen->feedbackId());
     EXPECT_EQ(screen->month(), stepMonth(month, -1).value());
+    // The month left behind answers late: its rows never show under the new month.
+    server->answer("monthlyFeedBackList",
+                   list("1", "1", "1", Json::array({record("F1", "张伟", "13800000001", "1", "0", "", "周报")})));
     EXPECT_TRUE(screen->dataAry().empty());
     EXPECT_EQ(server->paramsOf("monthlyFeedBackList").back()["month"], screen->month());
     screen->getBottomMonthData();

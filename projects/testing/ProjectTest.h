@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/testing/RecordedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageResources.h"
 #include "platform/render/PangoTextMeasurer.h"
@@ -29,13 +29,9 @@ namespace projects::testing {
 inline constexpr const char* kCreator = "13800000001";
 inline constexpr const char* kMember = "13800000002";
 
-class FakeProjectServer : public ProjectServer {
+class FakeProjectServer : public ProjectServer, public RecordedCalls {
   public:
-    struct Call {
-        std::string method;
-        foundation::Json params;
-        Reply reply;
-    };
+    using ProjectServer::Reply;
     void projectDetail(const foundation::Json& r, Reply reply) override { record("getProjectDetails", r, reply); }
     void endItem(const foundation::Json& r, Reply reply) override { record("applyClosureAndClosure", r, reply); }
     void taskList(const foundation::Json& r, Reply reply) override { record("getTaskList", r, reply); }
@@ -44,33 +40,6 @@ class FakeProjectServer : public ProjectServer {
     void feedbackList(const foundation::Json& r, Reply reply) override { record("monthlyFeedBackList", r, reply); }
     void addFeedback(const foundation::Json& r, Reply reply) override { record("memberMonthlyFeedBack", r, reply); }
     void addGrade(const foundation::Json& r, Reply reply) override { record("cusManagerScore", r, reply); }
-
-    // Answers the oldest unanswered call of `method`; false when there is none.
-    bool answer(const std::string& method, const foundation::Json& reply,
-                const foundation::Status& error = foundation::Status::ok()) {
-        for (auto& call : calls) {
-            if (call.method == method && call.reply) {
-                auto block = std::move(call.reply);
-                call.reply = nullptr;
-                block(reply, error);
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<foundation::Json> paramsOf(const std::string& method) const {
-        std::vector<foundation::Json> out;
-        for (const auto& call : calls)
-            if (call.method == method)
-                out.push_back(call.params);
-        return out;
-    }
-    std::deque<Call> calls;
-
-  private:
-    void record(const std::string& method, const foundation::Json& params, Reply reply) {
-        calls.push_back({method, params, std::move(reply)});
-    }
 };
 
 class ProjectTest : public MessageStoreTest {
