@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/Keyboard.h"
 #include "projects/feedback/FeedbackRules.h"
 #include "projects/feedback/TDFeedbackCell.h"
 #include "projects/feedback/TDFeedbackListViewController.h"
@@ -197,9 +198,18 @@ TEST_F(FeedbackTest, TheManagerGradesARow) {
     screen->showMarkView(TDFeedbackCell::kGradeTag + 0);
     EXPECT_EQ(screen->selectTextNum(), 0);
     EXPECT_EQ(screen->dataAry()[0]["IsShowAdd"], "1");
+    const double listTop = screen->listTableView()->frame().origin.y;
     screen->showMarkView(TDFeedbackCell::kGradeTag + 2);  // closes row 0's entry
     EXPECT_EQ(screen->dataAry()[0]["IsShowAdd"], "0");
     EXPECT_EQ(screen->selectTextNum(), 2);
+    // The keyboard rose for row 2's score: the list moved up to keep the row above it.
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+    EXPECT_LT(screen->listTableView()->frame().origin.y, listTop);
+    settle();
+    EXPECT_TRUE(matches("monthly_feedback_grading"));
+    screen->view()->endEditing(true);
+    settle();
+    EXPECT_EQ(screen->listTableView()->frame().origin.y, listTop);
     screen->showMarkView(TDFeedbackCell::kGradeTag + 0);
 
     screen->textFieldDidChange(TDFeedbackCell::kScoreTag + 0, "101");

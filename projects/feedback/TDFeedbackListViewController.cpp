@@ -7,7 +7,9 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "projects/ProjectTexts.h"
 #include "projects/feedback/FeedbackRules.h"
@@ -37,6 +39,10 @@ TDFeedbackListViewController::TDFeedbackListViewController(ProjectContext contex
     : context_(context.resolved()), itemId_(std::move(itemId)) {
     setHidesBottomBarWhenPushed(true);
     setExtendsUnderTopBar(false);
+}
+
+TDFeedbackListViewController::~TDFeedbackListViewController() {
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 const std::string& TDFeedbackListViewController::month() const {
@@ -132,7 +138,53 @@ void TDFeedbackListViewController::viewWillAppear(bool animated) {
         view()->addSubview(picker_);
     }
     picker_->setFrame({0, view()->bounds().height(), view()->bounds().width(), view()->bounds().height()});
+    // The keyboard posts on the default centre.
+    auto& keyboard = foundation::NotificationCenter::defaultCenter();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    keyboard.removeObserver(this, ui::kKeyboardWillShowNotification);
+    keyboard.removeObserver(this, ui::kKeyboardWillHideNotification);
+    keyboard.addObserver(this, ui::kKeyboardWillShowNotification, [weak](const foundation::Notification& n) {
+        if (auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock()))
+            s->keyboardWillShow(ui::Keyboard::frameEnd(n).origin.y);
+    });
+    keyboard.addObserver(this, ui::kKeyboardWillHideNotification, [weak](const foundation::Notification&) {
+        if (auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock()))
+            s->keyboardWillHide();
+    });
     getFeedbackList();
+}
+
+void TDFeedbackListViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    auto& keyboard = foundation::NotificationCenter::defaultCenter();
+    keyboard.removeObserver(this, ui::kKeyboardWillShowNotification);
+    keyboard.removeObserver(this, ui::kKeyboardWillHideNotification);
+}
+
+std::optional<std::size_t> TDFeedbackListViewController::entryRow() const {
+    if (selectTextNum_ < 0 || static_cast<std::size_t>(selectTextNum_) >= dataAry_.size())
+        return std::nullopt;
+    return static_cast<std::size_t>(selectTextNum_);
+}
+
+void TDFeedbackListViewController::keyboardWillShow(double keyboardTop) {
+    const auto row = entryRow();
+    if (!row || !view()->window())
+        return;
+    // The score being typed stays above the keyboard.
+    const ui::Rect rowRect = table_->rectForRow({0, static_cast<int>(*row)});
+    const double rowTop = table_->frame().origin.y + rowRect.origin.y - table_->contentOffset().y;
+    const double line = view()->convertPointFrom({0, keyboardTop}, nullptr).y - 80;
+    if (rowTop > line) {
+        ui::Rect f = table_->frame();
+        f.origin.y += line - rowTop;
+        table_->setFrame(f);
+    }
+}
+
+void TDFeedbackListViewController::keyboardWillHide() {
+    if (entryRow())
+        placeInput();
 }
 
 void TDFeedbackListViewController::placeInput() {

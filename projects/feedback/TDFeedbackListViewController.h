@@ -30,6 +30,7 @@ class TDFeedbackListViewController : public ui::ViewController,
     static constexpr long kEditingBox = 123456000;
 
     TDFeedbackListViewController(ProjectContext context, std::string itemId);
+    ~TDFeedbackListViewController() override;
 
     const std::string& itemId() const { return itemId_; }
     const std::vector<foundation::Json>& dataAry() const { return dataAry_; }
@@ -42,6 +43,10 @@ class TDFeedbackListViewController : public ui::ViewController,
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // `keyboardTop` in screen coordinates.
+    void keyboardWillShow(double keyboardTop);
+    void keyboardWillHide();
 
     void getFeedbackList();
     void getTopMonthData();     // one month back
@@ -79,6 +84,8 @@ class TDFeedbackListViewController : public ui::ViewController,
     void updatePlaceholder();
     // The row of a control's tag, when it names one.
     std::optional<std::size_t> rowOf(int tag, int offset) const;
+    // The row whose score entry is open, if any.
+    std::optional<std::size_t> entryRow() const;
     void closeOtherEntry(std::size_t row);
     void redrawRow(std::size_t row);
 
