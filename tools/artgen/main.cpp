@@ -1095,6 +1095,51 @@ void processPictures(const fs::path& images) {
     }
 }
 
+// Project circles: the stage strip's three state marks (done, current, to
+// come) and the arrow between two stages.
+void projectPictures(const fs::path& images) {
+    png(images, "np_finish", 20, 20, [](cairo_t* cr) {
+        cairo_arc(cr, 10, 10, 9, 0, 2 * M_PI);
+        setColour(cr, hex(0x34C894));
+        cairo_fill(cr);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_set_line_width(cr, 2);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_move_to(cr, 5.5, 10.5);
+        cairo_line_to(cr, 8.5, 13.5);
+        cairo_line_to(cr, 14.5, 6.5);
+        cairo_stroke(cr);
+    });
+    png(images, "np_now", 20, 20, [](cairo_t* cr) {
+        cairo_arc(cr, 10, 10, 9, 0, 2 * M_PI);
+        setColour(cr, hex(0xF6A517));
+        cairo_fill(cr);
+        cairo_arc(cr, 10, 10, 4, 0, 2 * M_PI);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_fill(cr);
+    });
+    png(images, "np_un_finish", 20, 20, [](cairo_t* cr) {
+        cairo_arc(cr, 10, 10, 8.5, 0, 2 * M_PI);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_fill_preserve(cr);
+        setColour(cr, hex(0xC4C4C4));
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+    });
+    png(images, "np_to_other", 45, 8, [](cairo_t* cr) {
+        setColour(cr, hex(0xC4C4C4));
+        cairo_set_line_width(cr, 1.5);
+        cairo_move_to(cr, 2, 4);
+        cairo_line_to(cr, 41, 4);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 44, 4);
+        cairo_line_to(cr, 38, 0.5);
+        cairo_line_to(cr, 38, 7.5);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+}
+
 int main(int argc, char** argv) {
     // The account screens keep their pictures in their own folder.
     if (argc == 3 && std::string_view(argv[1]) == "--account") {
@@ -1339,6 +1384,7 @@ int main(int argc, char** argv) {
     chatPicturePictures(images);
     medalPictures(images);
     askPictures(images);
+    projectPictures(images);
     // Locations: the map's pin, and the map thumbnail of a location row (a
     // piece of street grid with the pin in the middle).
     png(images, "located", 28, 40, [](cairo_t* cr) {

@@ -625,48 +625,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             members.push_back({{"PHONE_NO", expert->mobile}, {"NAME", expert->nickname}});
         return okUpper({{"PRO_MEMBERS", members}});
     });
-    stateful("HdBusinessService", "memberMonthlyFeedBack",
-             [phoneOf](const RestCall& call, Json& data) {
-                 if (auto name = lacking(call.body, {"pro_circle_id", "context"}))
-                     return missingUpper(*name);
-                 Json& feedback = collection(data, "feedback");
-                 if (Json* old =
-                         findById(feedback, "FEEDBACK_ID", textField(call.body, "feedback_id"))) {
-                     (*old)["CONTEXT"] = textField(call.body, "context");
-                     return okUpper();
-                 }
-                 feedback.push_back(
-                     {{"FEEDBACK_ID", nextId(data, "feedback", "F")},
-                      {"PRO_CIRCLE_ID", textField(call.body, "pro_circle_id")},
-                      {"CONTEXT", textField(call.body, "context")},
-                      {"PHONE_NO", phoneOf(call)},
-                      {"MONTH", chinaCompactTime(ServerContext::nowSeconds()).substr(0, 6)}});
-                 return okUpper();
-             });
-    stateful("HdBusinessService", "monthlyFeedBackList", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"pro_circle_id"}))
-            return missingUpper(*name);
-        Json rows = Json::array();
-        for (const Json& f : collection(data, "feedback")) {
-            if (f["PRO_CIRCLE_ID"] == textField(call.body, "pro_circle_id"))
-                rows.push_back(f);
-        }
-        return okUpper({{"SCORE_PERMISSI", "1"},
-                        {"IS_CUSMANAGER", "0"},
-                        {"IS_FEEDBAKC", rows.empty() ? "0" : "1"},
-                        {"FEEDBACKLIST", rows},
-                        {"GRADE", ""}});
-    });
-    stateful("HdBusinessService", "cusManagerScore", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"feedback_id", "score"}))
-            return missingUpper(*name);
-        Json* f = findById(collection(data, "feedback"), "FEEDBACK_ID",
-                           textField(call.body, "feedback_id"));
-        if (!f)
-            return failUpper("1", "反馈不存在");
-        (*f)["GRADE"] = textField(call.body, "score");
-        return okUpper({{"GRADE", (*f)["GRADE"]}, {"COM_STATUS", "1"}});
-    });
+    // The monthly feedback is the project service's (ProjectService.h).
     plain("NbBusinessService", "getManageUtil", [](const RestCall&) {
         return okUpper(
             {{"STAFFMANAGES", Json::array({{{"UNIT_ID", "U1"}, {"UNIT_NAME", "政企客户部"}}})},

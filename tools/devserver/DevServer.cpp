@@ -96,6 +96,7 @@ DevServer::DevServer(Config config)
     addBusinessRestMethods(*rest_, *context_);
     addQuestionMethods(*rest_, *context_);
     addProjectMethods(*rest_, *context_);
+    addFeedbackMethods(*rest_, *context_);
     addProcessMethods(*rest_, *context_);
     addStatisticsRestMethods(*rest_, *context_);
 }

@@ -46,6 +46,7 @@ Json seededCircles() {
                     {"QUESTION_ID", "Q0"},
                     {"PROJECT_CREATE_PHONE", std::string(kCreator)},
                     {"SJ_CREATEPHONE", std::string(kCreator)},
+                    {"CUS_MANAGER", std::string(kCreator)},
                     {"MEMBERS", members}};
     };
     return Json::array(
@@ -207,6 +208,28 @@ Json taskRow(const Accounts& accounts, const Json& task) {
     return row;
 }
 
+// The month of today and the one before, as feedback keys.
+std::string thisMonth() {
+    const std::string today = now();  // yyyy-MM-dd HH:mm:ss
+    return today.substr(0, 4) + "." + today.substr(5, 2);
+}
+
+std::string monthBefore(const std::string& key) {
+    int year = std::stoi(key.substr(0, 4));
+    int month = std::stoi(key.substr(5, 2)) - 1;
+    if (month == 0) {
+        month = 12;
+        --year;
+    }
+    return std::to_string(year) + (month < 10 ? ".0" : ".") + std::to_string(month);
+}
+
+// Grading and amending are open for the current month and the one before.
+bool feedbackOpen(const std::string& key) {
+    const std::string current = thisMonth();
+    return key == current || key == monthBefore(current);
+}
+
 // What a step said and where, said once the document is let go.
 struct Saying {
     std::string room;
@@ -235,6 +258,37 @@ std::optional<std::string> taskStatusAfter(std::string_view operCode, std::strin
             return std::string(step.to);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> feedbackMonthKey(std::string_view month) {
+    const auto point = month.find('.');
+    if (point != 4 || month.size() < 6 || month.size() > 7)
+        return std::nullopt;
+    for (std::size_t i = 0; i < month.size(); ++i) {
+        if (i != point && (month[i] < '0' || month[i] > '9'))
+            return std::nullopt;
+    }
+    const std::string_view m = month.substr(5);
+    const int value = m.size() == 1 ? m[0] - '0' : (m[0] - '0') * 10 + (m[1] - '0');
+    if (value < 1 || value > 12)
+        return std::nullopt;
+    std::string key(month.substr(0, 5));
+    key += value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+    return key;
+}
+
+std::optional<int> feedbackScore(std::string_view score) {
+    if (score.empty() || score.size() > 3)
+        return std::nullopt;
+    int value = 0;
+    for (char c : score) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 100)
+        return std::nullopt;
+    return value;
 }
 
 std::string taskNoticeState(std::string_view operCode) {
@@ -344,9 +398,9 @@ void addProjectMethods(RestTable& table, ServerContext& context) {
                auto accounts = context.accounts.snapshot();
                Json row = taskRow(*accounts, *task);
                Json staff = row["taskRECEIVER"];
-               return okUpper({{"TASKDETAILS", Json::array({row})},
-                               {"TASKSTAFF", staff},
-                               {"ATTACHES", Json::array()}});
+               row["STAFF_NUM"] = std::to_string(staff.size());
+               row["ATTACHES"] = task->value("ATTACHES", Json::array());
+               return okUpper({{"TASKDETAILS", Json::array({row})}, {"TASKSTAFF", staff}});
            });
     method("operateTask", [&context, phoneOf, circleOf](const RestCall& call, Json& data,
                                                         std::vector<Saying>& said) {
@@ -411,6 +465,115 @@ void addProjectMethods(RestTable& table, ServerContext& context) {
     });
 }
 
+void addFeedbackMethods(RestTable& table, ServerContext& context) {
+    auto method = [&table, &context](const char* name,
+                                     std::function<Json(const RestCall&, Json& data)> handler) {
+        table.add("HdBusinessService", name, RestTable::Token::kRequired,
+                  [&context, handler = std::move(handler)](const RestCall& call) {
+                      if (auto failed = ensureCircles(context))
+                          return failUpper("1", *failed);
+                      return context.business.update([&](Json& data) { return handler(call, data); });
+                  });
+    };
+    auto phoneOf = [](const RestCall& call) { return textField(call.body, "phone_no"); };
+
+    method("monthlyFeedBackList", [&context, phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"pro_circle_id", "month"}))
+            return missingUpper(*name);
+        const Json* circle =
+            findById(collection(data, "circles"), "CIRCLE_ID", textField(call.body, "pro_circle_id"));
+        if (!circle)
+            return failUpper("1", "项目不存在");
+        const std::string phone = phoneOf(call);
+        if (!isMember(*circle, phone))
+            return failUpper("2", "您不是该项目的成员");
+        const auto month = feedbackMonthKey(textField(call.body, "month"));
+        if (!month)
+            return failUpper("1", "月份格式不正确");
+        const std::string circleId = textField(*circle, "CIRCLE_ID");
+        auto accounts = context.accounts.snapshot();
+        Json rows = Json::array();
+        bool written = false;
+        for (const Json& feedback : collection(data, "projectFeedback")) {
+            if (textField(feedback, "CIRCLE_ID") != circleId || textField(feedback, "MONTH") != *month)
+                continue;
+            const std::string author = textField(feedback, "PHONE_NO");
+            written = written || author == phone;
+            Json row = feedback;
+            row.erase("CIRCLE_ID");
+            row.erase("MONTH");
+            row["IS_USER"] = author == phone ? "1" : "0";
+            row["NAME"] = nameOf(*accounts, author);
+            row["DEPT"] = "项目组";
+            rows.push_back(row);
+        }
+        const bool manager = textField(*circle, "CUS_MANAGER") == phone;
+        return okUpper({{"SCORE_PERMISSI", feedbackOpen(*month) ? "1" : "0"},
+                        {"IS_CUSMANAGER", manager ? "1" : "0"},
+                        {"IS_FEEDBAKC", *month == thisMonth() && !written ? "0" : "1"},
+                        {"FEEDBACKLIST", rows}});
+    });
+    method("memberMonthlyFeedBack", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"pro_circle_id", "context"}))
+            return missingUpper(*name);
+        const std::string circleId = textField(call.body, "pro_circle_id");
+        const Json* circle = findById(collection(data, "circles"), "CIRCLE_ID", circleId);
+        if (!circle)
+            return failUpper("1", "项目不存在");
+        const std::string phone = phoneOf(call);
+        if (!isMember(*circle, phone))
+            return failUpper("2", "您不是该项目的成员");
+        const std::string text = textField(call.body, "context");
+        Json& all = collection(data, "projectFeedback");
+        if (const std::string id = textField(call.body, "feedback_id"); !id.empty()) {
+            Json* feedback = findById(all, "FEEDBACK_ID", id);
+            if (!feedback || textField(*feedback, "CIRCLE_ID") != circleId ||
+                textField(*feedback, "PHONE_NO") != phone)
+                return failUpper("1", "反馈不存在");
+            if (textField(*feedback, "COM_STATUS") != "0" ||
+                !feedbackOpen(textField(*feedback, "MONTH")))
+                return failUpper("3", "该反馈已不能修改");
+            (*feedback)["FEEDBACK_INFO"] = text;
+            return okUpper();
+        }
+        const std::string month = thisMonth();
+        for (const Json& feedback : all) {
+            if (textField(feedback, "CIRCLE_ID") == circleId && textField(feedback, "MONTH") == month &&
+                textField(feedback, "PHONE_NO") == phone)
+                return failUpper("3", "本月已提交反馈");
+        }
+        all.push_back({{"FEEDBACK_ID", nextId(data, "projectFeedback", "F")},
+                       {"CIRCLE_ID", circleId},
+                       {"MONTH", month},
+                       {"FEEDBACK_INFO", text},
+                       {"GRADE", ""},
+                       {"COM_STATUS", "0"},
+                       {"PHONE_NO", phone},
+                       {"CREATE_TIME", now()}});
+        return okUpper();
+    });
+    method("cusManagerScore", [phoneOf](const RestCall& call, Json& data) {
+        if (auto name = lacking(call.body, {"feedback_id", "score"}))
+            return missingUpper(*name);
+        Json* feedback =
+            findById(collection(data, "projectFeedback"), "FEEDBACK_ID", textField(call.body, "feedback_id"));
+        if (!feedback)
+            return failUpper("1", "反馈不存在");
+        const Json* circle =
+            findById(collection(data, "circles"), "CIRCLE_ID", textField(*feedback, "CIRCLE_ID"));
+        if (!circle || textField(*circle, "CUS_MANAGER") != phoneOf(call))
+            return failUpper("2", "只有客户经理可以评分");
+        const auto score = feedbackScore(textField(call.body, "score"));
+        if (!score)
+            return failUpper("1", "请输入0-100以内的分数");
+        if (!feedbackOpen(textField(*feedback, "MONTH")))
+            return failUpper("3", "该月已不能评分");
+        (*feedback)["GRADE"] = std::to_string(*score);
+        (*feedback)["COM_STATUS"] = "1";
+        return okUpper();
+    });
+}
+
 std::pair<int, Json> projectControl(ServerContext& context, std::string_view what,
                                     std::string_view text) {
     auto body = foundation::parseBoundedJson(text, context.jsonLimits());
@@ -458,6 +621,33 @@ std::pair<int, Json> projectControl(ServerContext& context, std::string_view wha
             const std::string stage = textField(*body, "stage");
             if (stage.size() != 1 || stage[0] < '1' || stage[0] > '7')
                 return rpcReply("1", "stage is 1 to 7");
+            // The stage's handlers (members) and its files (a name and the
+            // address the office keeps it under).
+            const Json phones = body->value("handler_phones", Json::array());
+            const Json files = body->value("files", Json::array());
+            if (!phones.is_array() || !files.is_array() || phones.size() > kMaxListItems ||
+                files.size() > kMaxListItems)
+                return rpcReply("1", "handler_phones and files are lists");
+            std::string handlers = textField(*body, "handlers");
+            for (const Json& mobile : phones) {
+                if (!mobile.is_string() || !isMember(*circle, mobile.get<std::string>()))
+                    return rpcReply("1", "every handler is a member of the circle");
+                if (textField(*body, "handlers").empty())
+                    handlers += (handlers.empty() ? "" : ",") + nameOf(*accounts, mobile.get<std::string>());
+            }
+            std::string attaches = textField(*body, "attaches");
+            Json attachRecords = Json::array();
+            for (const Json& file : files) {
+                const std::string fileName = textField(file, "name");
+                const std::string address = textField(file, "address");
+                if (fileName.empty() || fileName.size() > 255 ||
+                    fileName.find('/') != std::string::npos ||
+                    !(address.starts_with("http://") || address.starts_with("https://")))
+                    return rpcReply("1", "a file is {name, address} with a web address");
+                attachRecords.push_back({{"attache_name", fileName}, {"attache_address", address}});
+                if (textField(*body, "attaches").empty())
+                    attaches += (attaches.empty() ? "" : ",") + fileName;
+            }
             (*circle)["PRO_LIFECIRCLE"] = stage;
             const std::string name(kStages[static_cast<std::size_t>(stage[0] - '1')]);
             Json task = {{"TASK_ID", newTaskId(data)},
@@ -467,19 +657,20 @@ std::pair<int, Json> projectControl(ServerContext& context, std::string_view wha
                          {"TASK_DESC", name},
                          {"LIFECIRCLE", stage},
                          {"FINISH_TIME", now()},
-                         {"ALLAUDITOR_NAME", textField(*body, "handlers")},
-                         {"ALLATTACHES_NAME", textField(*body, "attaches")},
+                         {"ALLAUDITOR_NAME", handlers},
+                         {"ALLATTACHES_NAME", attaches},
+                         {"ATTACHES", attachRecords},
                          {"TASK_STATUS", "1"},
                          {"CREATE_PHONE", textField(*circle, "PROJECT_CREATE_PHONE")},
-                         {"RECEIVERS", Json::array()}};
+                         {"RECEIVERS", phones}};
             collection(data, "projectTasks").push_back(task);
             said.push_back({room, flowBody("6", {{"groupid", id},
                                                  {"task_id", textField(task, "TASK_ID")},
                                                  {"circle_name", textField(*circle, "CIRCLE_NAME")},
                                                  {"task_status", stage},
                                                  {"finish_time", now()},
-                                                 {"appendix_names", textField(*body, "attaches")},
-                                                 {"deal_names", textField(*body, "handlers")},
+                                                 {"appendix_names", attaches},
+                                                 {"deal_names", handlers},
                                                  {"optime", now()},
                                                  {"from_phone_no", ""},
                                                  {"message", "项目进入" + name + "阶段"}})});

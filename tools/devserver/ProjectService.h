@@ -15,6 +15,12 @@
 // - subtype "6", a business stage: `task_status` the stage reached, 1 to 7;
 // - subtype "1", the project: state "1" closed (the rating is due), "2"
 //   finished.
+//
+// The monthly feedback (HdBusinessService monthlyFeedBackList,
+// memberMonthlyFeedBack, cusManagerScore): a member writes one feedback a
+// month, always into the month of today, and amends it until it is graded;
+// the circle's customer manager (its creator) grades it 0 to 100. Grading
+// and amending stay open for the current month and the one before.
 
 #include <optional>
 #include <string>
@@ -39,11 +45,21 @@ std::optional<std::string> taskStatusAfter(std::string_view operCode, std::strin
 // The notice state of the step that led to `status` ("9" for a new task).
 std::string taskNoticeState(std::string_view operCode);
 
+// A feedback month "yyyy.M" or "yyyy.MM" as its one key "yyyy.MM"; nothing
+// for any other text.
+std::optional<std::string> feedbackMonthKey(std::string_view month);
+// A score as the grading takes it: a whole number 0 to 100 written in
+// digits alone; nothing otherwise.
+std::optional<int> feedbackScore(std::string_view score);
+
 void addProjectMethods(RestTable& table, ServerContext& context);
+void addFeedbackMethods(RestTable& table, ServerContext& context);
 
 // POST /_control/project/task {circle_id, creator, receivers: [mobile...],
 //   desc, limit_time}: a new task, assigned in the room; answers its task_id.
-// POST /_control/project/stage {circle_id, stage: "1".."7", handlers, attaches}.
+// POST /_control/project/stage {circle_id, stage: "1".."7", handlers, attaches,
+//   handler_phones: [mobile...], files: [{name, address}...]}: the names
+//   default to the handlers' and the files'.
 // POST /_control/project/state {circle_id, state: "3" closed | "4" finished}.
 // Each answers {"status":"0",...} or {"status":"1","desc":...}.
 void addProjectControlRoutes(httplib::Server& http, ServerContext& context);

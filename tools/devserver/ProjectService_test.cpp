@@ -22,15 +22,20 @@ constexpr const char* kOtherMember = "13800000004";
 
 class ProjectServiceTest : public testing::SeededAccountsTest {
   protected:
-    ProjectServiceTest() { addProjectMethods(rest, *context); }
+    ProjectServiceTest() {
+        addProjectMethods(rest, *context);
+        addFeedbackMethods(rest, *context);
+    }
 
-    Json call(const std::string& method, Json body, const std::string& phone) {
+    Json call(const std::string& method, Json body, const std::string& phone,
+              const char* service = "businessService") {
         body["phone_no"] = phone;
         body["token"] = context->tokens.issue(phone).value();
-        return rest
-            .dispatch("businessService", method, body.dump(), context->tokens,
-                      context->jsonLimits())
+        return rest.dispatch(service, method, body.dump(), context->tokens, context->jsonLimits())
             .reply;
+    }
+    Json feedback(const std::string& method, Json body, const std::string& phone) {
+        return call(method, std::move(body), phone, "HdBusinessService");
     }
     Json control(const std::string& what, const Json& body) {
         return projectControl(*context, what, body.dump()).second;
@@ -247,6 +252,124 @@ TEST_F(ProjectServiceTest, AResetMakesTheCirclesAndTheirRoomsAnew) {
     EXPECT_TRUE(after.starts_with("dorva_5_p1_"));
     EXPECT_EQ(call("getProjectList", Json::object(), kCreator)["PROJECTLIST"][0]["PROJECT_STATUS"],
               "1");
+}
+
+TEST(ProjectFeedbackTexts, OneMonthKeyAndStrictScores) {
+    struct Month {
+        const char* in;
+        std::optional<std::string> key;
+    } months[] = {{"2016.3", "2016.03"}, {"2016.03", "2016.03"}, {"2016.12", "2016.12"},
+                  {"2016.13", std::nullopt}, {"2016.0", std::nullopt}, {"2016-03", std::nullopt},
+                  {"16.03", std::nullopt}, {"2016.003", std::nullopt}, {"", std::nullopt},
+                  {"2016.3a", std::nullopt}};
+    for (const auto& m : months)
+        EXPECT_EQ(feedbackMonthKey(m.in), m.key) << m.in;
+    struct Score {
+        const char* in;
+        std::optional<int> value;
+    } scores[] = {{"0", 0},           {"100", 100},          {"42", 42},
+                  {"101", std::nullopt}, {"-1", std::nullopt}, {" 42", std::nullopt},
+                  {"42abc", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+                  {"0100", std::nullopt}};
+    for (const auto& c : scores)
+        EXPECT_EQ(feedbackScore(c.in), c.value) << c.in;
+}
+
+// The virtual clock stands in January 2026: the month written into, with
+// December still open for amending and grading.
+TEST_F(ProjectServiceTest, MembersWriteAmendAndTheManagerGrades) {
+    auto list = [this](const std::string& month, const std::string& phone) {
+        return feedback("monthlyFeedBackList", {{"pro_circle_id", "P1"}, {"month", month}}, phone);
+    };
+    Json mine = list("2026.01", kMember);
+    ASSERT_EQ(mine["STATUS"], "0");
+    EXPECT_EQ(mine["IS_FEEDBAKC"], "0");
+    EXPECT_EQ(mine["IS_CUSMANAGER"], "0");
+    EXPECT_EQ(mine["SCORE_PERMISSI"], "1");
+    EXPECT_TRUE(mine["FEEDBACKLIST"].empty());
+
+    ASSERT_EQ(feedback("memberMonthlyFeedBack", {{"pro_circle_id", "P1"}, {"context", "完成机房勘察"}},
+                       kMember)["STATUS"],
+              "0");
+    EXPECT_EQ(feedback("memberMonthlyFeedBack", {{"pro_circle_id", "P1"}, {"context", "再写一条"}},
+                       kMember)["STATUS"],
+              "3");  // one a month
+    mine = list("2026.1", kMember);  // both month forms name one month
+    ASSERT_EQ(mine["FEEDBACKLIST"].size(), 1u);
+    const Json row = mine["FEEDBACKLIST"][0];
+    EXPECT_EQ(mine["IS_FEEDBAKC"], "1");
+    EXPECT_EQ(row["IS_USER"], "1");
+    EXPECT_EQ(row["COM_STATUS"], "0");
+    EXPECT_EQ(row["FEEDBACK_INFO"], "完成机房勘察");
+    const std::string id = row["FEEDBACK_ID"];
+
+    EXPECT_EQ(feedback("memberMonthlyFeedBack",
+                       {{"pro_circle_id", "P1"}, {"context", "完成机房勘察与布线"}, {"feedback_id", id}},
+                       kOtherMember)["STATUS"],
+              "1");  // not the author's
+    ASSERT_EQ(feedback("memberMonthlyFeedBack",
+                       {{"pro_circle_id", "P1"}, {"context", "完成机房勘察与布线"}, {"feedback_id", id}},
+                       kMember)["STATUS"],
+              "0");
+
+    EXPECT_EQ(feedback("cusManagerScore", {{"feedback_id", id}, {"score", "90"}}, kMember)["STATUS"], "2");
+    EXPECT_EQ(feedback("cusManagerScore", {{"feedback_id", id}, {"score", "101"}}, kCreator)["STATUS"], "1");
+    EXPECT_EQ(feedback("cusManagerScore", {{"feedback_id", id}, {"score", "9x"}}, kCreator)["STATUS"], "1");
+    ASSERT_EQ(feedback("cusManagerScore", {{"feedback_id", id}, {"score", "90"}}, kCreator)["STATUS"], "0");
+
+    const Json managers = list("2026.01", kCreator);
+    EXPECT_EQ(managers["IS_CUSMANAGER"], "1");
+    ASSERT_EQ(managers["FEEDBACKLIST"].size(), 1u);
+    EXPECT_EQ(managers["FEEDBACKLIST"][0]["GRADE"], "90");
+    EXPECT_EQ(managers["FEEDBACKLIST"][0]["COM_STATUS"], "1");
+    EXPECT_EQ(managers["FEEDBACKLIST"][0]["IS_USER"], "0");
+    EXPECT_EQ(managers["FEEDBACKLIST"][0]["FEEDBACK_INFO"], "完成机房勘察与布线");
+    EXPECT_EQ(feedback("memberMonthlyFeedBack",
+                       {{"pro_circle_id", "P1"}, {"context", "改"}, {"feedback_id", id}}, kMember)["STATUS"],
+              "3");  // graded: no more amending
+
+    const Json older = list("2025.11", kMember);
+    EXPECT_EQ(older["SCORE_PERMISSI"], "0");
+    EXPECT_EQ(older["IS_FEEDBAKC"], "1");
+    EXPECT_EQ(list("2025.12", kMember)["SCORE_PERMISSI"], "1");
+    EXPECT_EQ(list("2026-01", kMember)["STATUS"], "1");
+    EXPECT_EQ(list("2026.01", kOutsider)["STATUS"], "2");
+}
+
+TEST_F(ProjectServiceTest, TheTaskDetailCarriesItsCreatorReceiversAndAttachments) {
+    const Json detail = call("getTaskDeatails", {{"task_id", "K1"}}, kMember);
+    ASSERT_EQ(detail["STATUS"], "0");
+    const Json task = detail["TASKDETAILS"][0];
+    EXPECT_EQ(task["CREATE_PHONE"], kCreator);
+    EXPECT_EQ(task["STAFF_NUM"], "1");
+    EXPECT_TRUE(task["ATTACHES"].is_array());
+    ASSERT_EQ(detail["TASKSTAFF"].size(), 1u);
+    EXPECT_EQ(detail["TASKSTAFF"][0]["PHONE_NO"], kMember);
+}
+
+TEST_F(ProjectServiceTest, AStageCarriesItsHandlersAndFiles) {
+    EXPECT_EQ(control("stage", {{"circle_id", "P1"}, {"stage", "3"},
+                                {"files", Json::array({{{"name", "x"}, {"address", "/etc/passwd"}}})}})["status"],
+              "1");
+    EXPECT_EQ(control("stage", {{"circle_id", "P1"}, {"stage", "3"}, {"handler_phones", Json::array({kOutsider})}})
+                  ["status"],
+              "1");
+    ASSERT_EQ(control("stage", {{"circle_id", "P1"},
+                                {"stage", "3"},
+                                {"handler_phones", Json::array({kMember})},
+                                {"files", Json::array({{{"name", "发货单.pdf"},
+                                                        {"address", "http://127.0.0.1:1/f/1.pdf"}}})}})["status"],
+              "0");
+    const Json tasks = call("getTaskList", {{"circle_id", "P1"}}, kMember)["TASKLIST"];
+    const Json stage = tasks.back();
+    EXPECT_EQ(stage["LIFECIRCLE"], "3");
+    EXPECT_EQ(stage["ALLATTACHES_NAME"], "发货单.pdf");
+    EXPECT_FALSE(stage["ALLAUDITOR_NAME"].get<std::string>().empty());
+    const Json detail = call("getTaskDeatails", {{"task_id", stage["TASK_ID"]}}, kMember);
+    ASSERT_EQ(detail["TASKDETAILS"][0]["ATTACHES"].size(), 1u);
+    EXPECT_EQ(detail["TASKDETAILS"][0]["ATTACHES"][0]["attache_address"], "http://127.0.0.1:1/f/1.pdf");
+    ASSERT_EQ(detail["TASKSTAFF"].size(), 1u);
+    EXPECT_EQ(detail["TASKSTAFF"][0]["PHONE_NO"], kMember);
 }
 
 }  // namespace
