@@ -96,7 +96,9 @@ void seedSquare(Json& data) {
                             {"CREATE_TIME", date},
                             {"PRAISE", Json::array()}});
     };
-    square.push_back({{"QUESTION_ID", "SQ1"},
+    // Ids from the same counter as published questions, which follow them.
+    const std::string featured = nextId(data, "square", "SQ");  // "SQ1"
+    square.push_back({{"QUESTION_ID", featured},
                       {"TYPE", "2"},
                       {"READ_COST", "5"},
                       {"CREATER_PHONE", "13800000003"},
@@ -107,13 +109,14 @@ void seedSquare(Json& data) {
                       {"voices", Json::array()},
                       {"scanCodes", Json::array()},
                       {"READERS", Json::array()}});
-    answer("SQ1", "13800000002",
+    answer(featured.c_str(), "13800000002",
            "先在核心交换机上看MAC地址漂移告警，找到漂移的端口；再逐级关闭下联端口，"
            "告警消失的那一路就是环路所在。长期办法是全网开启生成树并在接入口配置环路检测。",
            "0", "2026-01-05 10:02:00");
-    answer("SQ1", "13800000004", "接入交换机上开启 loopback-detection，出现环路的端口会被自动关闭。",
+    answer(featured.c_str(), "13800000004", "接入交换机上开启 loopback-detection，出现环路的端口会被自动关闭。",
            "0", "2026-01-05 11:20:00");
-    square.push_back({{"QUESTION_ID", "SQ2"},
+    const std::string ordinary = nextId(data, "square", "SQ");  // "SQ2"
+    square.push_back({{"QUESTION_ID", ordinary},
                       {"TYPE", "1"},
                       {"READ_COST", "0"},
                       {"CREATER_PHONE", "13800000001"},
@@ -124,7 +127,7 @@ void seedSquare(Json& data) {
                       {"voices", Json::array()},
                       {"scanCodes", Json::array()},
                       {"READERS", Json::array()}});
-    answer("SQ2", "13800000004", "先核对注册服务器地址和账号密码，再看终端的网络能否到达服务器的5060端口。",
+    answer(ordinary.c_str(), "13800000004", "先核对注册服务器地址和账号密码，再看终端的网络能否到达服务器的5060端口。",
            "0", "2026-01-06 15:10:00");
 }
 

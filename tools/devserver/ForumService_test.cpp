@@ -263,6 +263,7 @@ TEST_F(ForumTest, PublishedQuestionLeadsTheLatestList) {
     ASSERT_EQ(status, 200);
     const Json row = list({{"type", "0"}, {"start", "1"}})[0];
     EXPECT_EQ(row["QUESTION_ID"], reply["question_id"]);
+    EXPECT_EQ(reply["question_id"], "SQ3");  // after the seeded two
     EXPECT_EQ(row["READ_COST"], "12");
     EXPECT_EQ(row["READ_RECODE"], "0");
     for (const Json& bad : {Json{{"creater", "139"}, {"desc", "x"}},
