@@ -21,7 +21,6 @@ CommentBar::~CommentBar() {
 }
 
 void CommentBar::build(const std::string& placeholder) {
-    restingY_ = frame().y();
     const double w = frame().width();
     setBackgroundColor(ui::Color::rgb255(246, 246, 246));
     setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleTopMargin);
@@ -100,19 +99,23 @@ void CommentBar::send() {
         onSend(text, anonymity);
 }
 
+double CommentBar::restingY() const {
+    // The screen's view may have been resized since the bar was made.
+    return superview() ? superview()->bounds().height() - frame().height() : frame().y();
+}
+
 void CommentBar::keyboardWillShow() {
     if (!field_->isFirstResponder())
         return;
-    const double keyboard = ui::Keyboard::shared().height();
     ui::Rect f = frame();
-    f.origin.y = restingY_ - keyboard;
+    f.origin.y = restingY() - ui::Keyboard::shared().height();
     setFrame(f);
 }
 
 void CommentBar::keyboardWillHide() {
     setAnonymityOff();
     ui::Rect f = frame();
-    f.origin.y = restingY_;
+    f.origin.y = restingY();
     setFrame(f);
 }
 

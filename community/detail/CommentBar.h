@@ -46,8 +46,8 @@ class CommentBar : public ui::View {
 
   private:
     void build(const std::string& placeholder);
-    // Where the bar rests at the bottom of its screen.
-    double restingY_ = 0;
+    // Where the bar rests: at the bottom of its screen.
+    double restingY() const;
     std::string anonymity_ = "0";
     std::string anonymityImage_ = "unName";
     std::shared_ptr<ui::TextField> field_;

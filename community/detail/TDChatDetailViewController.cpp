@@ -20,11 +20,7 @@ using foundation::Json;
 using foundation::Status;
 
 TDChatDetailViewController::TDChatDetailViewController(CommunityContext context)
-    : context_(context.resolved()), footer_([this] {
-          ++startNum_;
-          footer_.beginLoading();
-          getCommentList(false);
-      }) {}
+    : CommentListScreen(std::move(context)) {}
 
 TDChatDetailViewController::~TDChatDetailViewController() {
     if (observing_ && context_.center)
@@ -35,29 +31,12 @@ std::shared_ptr<TDChatDetailViewController> TDChatDetailViewController::self() {
     return std::static_pointer_cast<TDChatDetailViewController>(shared_from_this());
 }
 
-void TDChatDetailViewController::loadView() {
-    setView(makeScreenRoot());
-}
-
 void TDChatDetailViewController::viewDidLoad() {
-    setExtendsUnderTopBar(false);
     setTitle("评论列表");
-    const ui::Rect b = view()->bounds();
     const double bottom = CommentBar::kHeight + kCountsHeight;
-    table_ = makeListTable({0, 0, b.width(), b.height() - bottom}, this, this);
-    view()->addSubview(table_);
-    footer_.attachTo(*table_);
-    refreshView_ = std::make_shared<PullRefreshView>();
-    refreshView_->attachTo(*table_);
+    buildList(bottom, "写评论");
+    const ui::Rect b = view()->bounds();
     std::weak_ptr<TDChatDetailViewController> weak = self();
-    refreshView_->onPull = [weak] {
-        if (auto s = weak.lock()) {
-            s->commentAry_.clear();
-            s->startNum_ = 1;
-            s->table_->reloadData();
-            s->getCommentList(false);
-        }
-    };
 
     countsView_ = std::make_shared<ui::View>(ui::Rect{0, b.height() - bottom, b.width(), kCountsHeight});
     countsView_->setBackgroundColor(ui::Color::white());
@@ -83,30 +62,25 @@ void TDChatDetailViewController::viewDidLoad() {
         countsView_->addSubview(v);
     view()->addSubview(countsView_);
     setLabelFrame(Json::object());
-
-    bar_ = CommentBar::make({0, b.height() - CommentBar::kHeight, b.width(), CommentBar::kHeight},
-                            "写评论");
-    bar_->onEmpty = [weak] {
-        if (auto s = weak.lock())
-            s->context_.alert("提示", "评论内容不能为空");
-    };
-    bar_->onSend = [weak](const std::string& text, const std::string& anonymity) {
-        if (auto s = weak.lock())
-            s->addCommentForChat(text, anonymity);
-    };
-    view()->addSubview(bar_);
     getDataFromIntel();
 }
 
+void TDChatDetailViewController::pulledDown() {
+    commentAry_.clear();
+    startNum_ = 1;
+    table_->reloadData();
+    getCommentList(false);
+}
+
+void TDChatDetailViewController::loadMore() {
+    ++startNum_;
+    footer_.beginLoading();
+    getCommentList(false);
+}
+
 void TDChatDetailViewController::viewWillAppear(bool animated) {
-    ui::ViewController::viewWillAppear(animated);
+    CommentListScreen::viewWillAppear(animated);
     std::weak_ptr<TDChatDetailViewController> weak = self();
-    navstyle::setLeftBarButtonItem(navigationItem(), "RPW_back.png", "RPW_back_press.png",
-                                   [weak] {
-                                       if (auto s = weak.lock())
-                                           s->backFirstPageAction();
-                                   },
-                                   20, 20);
     if (!observing_ && context_.center) {
         observing_ = true;
         context_.center->addObserver(this, kNewChatNoticeMessage,
@@ -281,19 +255,6 @@ double TDChatDetailViewController::heightForRow(ui::TableView&, const ui::IndexP
                ? TDDiscuessTableViewCell::getCellHeight(commentAry_[index],
                                                         ui::Screen::main().bounds().size.width)
                : 0;
-}
-
-void TDChatDetailViewController::scrollViewDidScroll(ui::ScrollView& list) {
-    if (refreshView_)
-        refreshView_->scrollViewDidScroll(list);
-    footer_.scrollViewDidScroll(list);
-}
-
-void TDChatDetailViewController::scrollViewWillEndDragging(ui::ScrollView& list, ui::Point,
-                                                           ui::Point* target) {
-    if (refreshView_)
-        refreshView_->scrollViewWillEndDragging(list, target);
-    bar_->contentText()->resignFirstResponder();
 }
 
 }  // namespace community

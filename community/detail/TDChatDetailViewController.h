@@ -10,26 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "community/CommunityContext.h"
+#include "community/detail/CommentListScreen.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
-#include "ui/controls/AutoLoadMoreFooter.h"
-
-class PullRefreshView;
 
 namespace community {
 
-class CommentBar;
-
 inline constexpr const char* kNewChatNoticeMessage = "NewChatNoticeMessage";
 
-class TDChatDetailViewController : public ui::ViewController,
-                                   public ui::TableViewDataSource,
-                                   public ui::TableViewDelegate {
+class TDChatDetailViewController : public CommentListScreen {
   public:
     static constexpr double kCountsHeight = 36;
     static constexpr int kDeleteTagBase = 10000;
@@ -51,8 +42,6 @@ class TDChatDetailViewController : public ui::ViewController,
     ui::Label* discuessLabel() const { return discuessLabel_.get(); }
     ui::Button* supportBtn() const { return supportBtn_.get(); }
     const std::string& likeImage() const { return likeImage_; }
-    CommentBar* writeBar() const { return bar_.get(); }
-    const CommunityContext& communityContext() const { return context_; }
     ui::TableView* tableDetaileView() const { return table_.get(); }
 
     void getDataFromIntel();
@@ -65,7 +54,6 @@ class TDChatDetailViewController : public ui::ViewController,
     void chatNotice();
     void backFirstPageAction();
 
-    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
@@ -73,29 +61,29 @@ class TDChatDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,
                                                   const ui::IndexPath& path) override;
     double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
-    void scrollViewDidScroll(ui::ScrollView& list) override;
-    void scrollViewWillEndDragging(ui::ScrollView& list, ui::Point velocity,
-                                   ui::Point* target) override;
+
+  protected:
+    void pulledDown() override;
+    void loadMore() override;
+    void send(const std::string& text, const std::string& anonymity) override {
+        addCommentForChat(text, anonymity);
+    }
+    void goBack() override { backFirstPageAction(); }
 
   private:
     std::shared_ptr<TDChatDetailViewController> self();
     void setLabelFrame(const foundation::Json& counts);
 
-    CommunityContext context_;
     std::string themId_, chatType_, listType_ = "9", deleteType_ = "11", supportType_ = "6";
     std::vector<foundation::Json> commentAry_;
     int startNum_ = 1;
     std::string isSupport_;
     std::string likeImage_ = "support.png";
     bool observing_ = false;
-    std::shared_ptr<ui::TableView> table_;
     std::shared_ptr<ui::View> countsView_;
     std::shared_ptr<ui::ImageView> iconSupView_, iconDisView_;
     std::shared_ptr<ui::Label> supportLabel_, discuessLabel_;
     std::shared_ptr<ui::Button> supportBtn_;
-    std::shared_ptr<CommentBar> bar_;
-    std::shared_ptr<PullRefreshView> refreshView_;
-    AutoLoadMoreFooter footer_;
 };
 
 }  // namespace community

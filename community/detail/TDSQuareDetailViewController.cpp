@@ -24,7 +24,7 @@ std::string idOf(const Json& record) { return foundation::jsonMemberTextOr(recor
 }  // namespace
 
 TDSQuareDetailViewController::TDSQuareDetailViewController(CommunityContext context)
-    : context_(context.resolved()), footer_([this] { loadMore(); }) {}
+    : CommentListScreen(std::move(context)) {}
 
 TDSQuareDetailViewController::~TDSQuareDetailViewController() = default;
 
@@ -36,45 +36,10 @@ bool TDSQuareDetailViewController::isFeatured() const {
     return !questionAry_.empty() && foundation::jsonMemberText(questionAry_[0], "TYPE") == "2";
 }
 
-void TDSQuareDetailViewController::loadView() {
-    setView(makeScreenRoot());
-}
-
-void TDSQuareDetailViewController::viewDidLoad() {
-    setExtendsUnderTopBar(false);
-    const ui::Rect b = view()->bounds();
-    table_ = makeListTable({0, 0, b.width(), b.height() - CommentBar::kHeight}, this, this);
-    view()->addSubview(table_);
-    footer_.attachTo(*table_);
-    refreshView_ = std::make_shared<PullRefreshView>();
-    refreshView_->attachTo(*table_);
-    std::weak_ptr<TDSQuareDetailViewController> weak = self();
-    refreshView_->onPull = [weak] {
-        if (auto s = weak.lock())
-            s->pullToRefresh();
-    };
-    bar_ = CommentBar::make({0, b.height() - CommentBar::kHeight, b.width(), CommentBar::kHeight},
-                            "我来回答");
-    bar_->onEmpty = [weak] {
-        if (auto s = weak.lock())
-            s->context_.alert("提示", "评论内容不能为空");
-    };
-    bar_->onSend = [weak](const std::string& text, const std::string& anonymity) {
-        if (auto s = weak.lock())
-            s->AddAnswerForQuestion(text, anonymity);
-    };
-    view()->addSubview(bar_);
-}
+void TDSQuareDetailViewController::viewDidLoad() { buildList(CommentBar::kHeight, "我来回答"); }
 
 void TDSQuareDetailViewController::viewWillAppear(bool animated) {
-    ui::ViewController::viewWillAppear(animated);
-    std::weak_ptr<TDSQuareDetailViewController> weak = self();
-    navstyle::setLeftBarButtonItem(navigationItem(), "RPW_back.png", "RPW_back_press.png",
-                                   [weak] {
-                                       if (auto s = weak.lock())
-                                           s->backFirstView();
-                                   },
-                                   20, 20);
+    CommentListScreen::viewWillAppear(animated);
     getQuestionsDetailList();
 }
 
@@ -336,19 +301,6 @@ void TDSQuareDetailViewController::didSelectRow(ui::TableView& table, const ui::
     const std::size_t index = static_cast<std::size_t>(path.row - 1);
     if (index < answerAry_.size())
         pushToAnswerDetailView(idOf(answerAry_[index]));
-}
-
-void TDSQuareDetailViewController::scrollViewDidScroll(ui::ScrollView& list) {
-    if (refreshView_)
-        refreshView_->scrollViewDidScroll(list);
-    footer_.scrollViewDidScroll(list);
-}
-
-void TDSQuareDetailViewController::scrollViewWillEndDragging(ui::ScrollView& list, ui::Point,
-                                                             ui::Point* target) {
-    if (refreshView_)
-        refreshView_->scrollViewWillEndDragging(list, target);
-    bar_->contentText()->resignFirstResponder();
 }
 
 }  // namespace community

@@ -13,21 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "community/CommunityContext.h"
+#include "community/detail/CommentListScreen.h"
 #include "platform/foundation/Json.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
-#include "ui/controls/AutoLoadMoreFooter.h"
-
-class PullRefreshView;
 
 namespace community {
 
-class CommentBar;
-
-class TDSQuareDetailViewController : public ui::ViewController,
-                                     public ui::TableViewDataSource,
-                                     public ui::TableViewDelegate {
+class TDSQuareDetailViewController : public CommentListScreen {
   public:
     static constexpr int kDeleteTagBase = 10000;
     static constexpr int kPraiseTagBase = 56000;
@@ -42,15 +33,11 @@ class TDSQuareDetailViewController : public ui::ViewController,
     int startNum() const { return startNum_; }
     bool isFeatured() const;
     ui::TableView* tableDetailView() const { return table_.get(); }
-    CommentBar* writeBar() const { return bar_.get(); }
-    AutoLoadMoreFooter& footer() { return footer_; }
-    const CommunityContext& communityContext() const { return context_; }
 
     void getQuestionsDetailList();
     // Page 1 replacing the answers, or the next page appended.
     void getCommentList(bool reload);
     void pullToRefresh();
-    void loadMore();
     // By the answer's id.
     void suportToAnswerList(const std::string& answerId);
     void deleteAnswerList(const std::string& answerId);
@@ -58,7 +45,6 @@ class TDSQuareDetailViewController : public ui::ViewController,
     void AddAnswerForQuestion(const std::string& text, const std::string& anonymity);
     void backFirstView();
 
-    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
@@ -67,9 +53,14 @@ class TDSQuareDetailViewController : public ui::ViewController,
                                                   const ui::IndexPath& path) override;
     double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
     void didSelectRow(ui::TableView& table, const ui::IndexPath& path) override;
-    void scrollViewDidScroll(ui::ScrollView& list) override;
-    void scrollViewWillEndDragging(ui::ScrollView& list, ui::Point velocity,
-                                   ui::Point* target) override;
+
+  protected:
+    void pulledDown() override { pullToRefresh(); }
+    void loadMore() override;
+    void send(const std::string& text, const std::string& anonymity) override {
+        AddAnswerForQuestion(text, anonymity);
+    }
+    void goBack() override { backFirstView(); }
 
   private:
     std::shared_ptr<TDSQuareDetailViewController> self();
@@ -78,15 +69,10 @@ class TDSQuareDetailViewController : public ui::ViewController,
     foundation::Json* answerById(const std::string& id);
     void layoutForKind();
 
-    CommunityContext context_;
     std::string questionId_;
     std::vector<foundation::Json> questionAry_;
     std::vector<foundation::Json> answerAry_;
     int startNum_ = 1;
-    std::shared_ptr<ui::TableView> table_;
-    std::shared_ptr<CommentBar> bar_;
-    std::shared_ptr<PullRefreshView> refreshView_;
-    AutoLoadMoreFooter footer_;
 };
 
 }  // namespace community
