@@ -1,6 +1,7 @@
 #include "shell/AppProcessScreens.h"
 
 #include "app/MySingleton.h"
+#include "community/TDMessageTabbarViewController.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
 #include "processes/catalogue/TDCreateShortProViewController.h"
@@ -8,6 +9,8 @@
 #include "processes/lists/TDShortProListViewController.h"
 #include "processes/status/TDShortProStatusViewController.h"
 #include "questions/ask/TDAskQuestionViewController.h"
+#include "questions/ask/TDAudioView.h"
+#include "questions/detail/TDQuestionDetailViewController.h"
 #include "shell/AppAskSubmitter.h"
 #include "shell/AppDelegate.h"
 #include "shell/HintViews.h"
@@ -102,7 +105,20 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
     routes.makeFindExpert = std::move(makeExpert);
     routes.makeCatalogue = [&app] { return makeShortProCatalogue(app); };
     routes.makeNewBusiness = [] { return standIn("TDNPBusinessViewController", "提商机", true); };
-    routes.makeCommunity = [] { return standIn("TDMessageTabbarViewController", "Merrow社区", true); };
+    routes.makeCommunity = [&app] {
+        community::CommunityContext context;
+        context.voices = questions::makeAppVoiceClipCache(app);
+        context.clipViews.make = [](const std::string& path) -> std::shared_ptr<ui::View> {
+            auto clip = std::make_shared<questions::TDAudioView>();
+            clip->initWithAudioViewByFilePath(path);
+            return clip;
+        };
+        context.clipViews.remove = [](ui::View& clip) {
+            if (auto* audio = dynamic_cast<questions::TDAudioView*>(&clip))
+                audio->removeAudioView();
+        };
+        return std::make_shared<community::TDMessageTabbarViewController>(std::move(context));
+    };
     routes.makeProcessList = [&app, lists] {
         questions::ListPageContext pages;
         pages.app = &app;

@@ -11,6 +11,7 @@
 #include "account/V334SignInViewController.h"
 #include "account/WelcomeViewController.h"
 #include "app/MySingleton.h"
+#include "community/detail/TDChatDetailViewController.h"
 #include "chat/parts/IMListViewController.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "media/TDQRCodeShareController.h"
@@ -295,8 +296,17 @@ class StandardScreens final : public AppScreens {
                                                        const std::string& listType,
                                                        const std::string& deleteType,
                                                        const std::string& supportType) override {
+        // The comments of the user's square answer; talk posts are the forum tab's.
+        if (listType == "9") {
+            auto detail = std::make_shared<community::TDChatDetailViewController>();
+            detail->setThemId(postId);
+            detail->setChatType("1");
+            detail->setListType(listType);
+            detail->setDeleteType(deleteType);
+            detail->setSupportType(supportType);
+            return detail;
+        }
         (void)postId;
-        (void)listType;
         (void)deleteType;
         (void)supportType;
         return std::make_shared<PlaceholderScreen>("TDChatDetailViewController", "详情");

@@ -1140,6 +1140,82 @@ void projectPictures(const fs::path& images) {
     });
 }
 
+// The community's icons: tab and bar icons, counters, marks and buttons, each
+// a shape or a sign in the app's colours.
+void communityPictures(const fs::path& images) {
+    const Rgba green = hex(0x25C28E);
+    const Rgba grey = hex(0x9B9BA1);
+    auto sign = [&](const char* name, double side, const char* glyph, Rgba fill, Rgba ink, bool round) {
+        png(images, name, side, side, [=](cairo_t* cr) {
+            if (round)
+                cairo_arc(cr, side / 2, side / 2, side / 2 - 1, 0, 2 * M_PI);
+            else
+                roundedRect(cr, 1, 1, side - 2, side - 2, side / 5);
+            setColour(cr, fill);
+            cairo_fill(cr);
+            centredText(cr, glyph, side * 0.58, true, ink, side / 2, side / 2);
+        });
+    };
+    const Rgba white = hex(0xFFFFFF);
+    // Counters of the cards and rows: small round signs.
+    sign("questionScan", 16, "阅", hex(0x8FA3AD), white, true);
+    sign("questionComment", 16, "评", hex(0x8FA3AD), white, true);
+    sign("questionAnswer", 16, "答", green, white, true);
+    sign("questionIntegral", 16, "币", hex(0xF6C600), white, true);
+    sign("questionTag", 16, "#", green, white, false);
+    sign("questionSupport", 16, "赞", grey, white, true);
+    sign("questionSelSupport", 16, "赞", hex(0xF2994A), white, true);
+    sign("support", 18, "赞", grey, white, true);
+    sign("selSupport", 18, "赞", hex(0xF2994A), white, true);
+    sign("unName", 16, "匿", hex(0xD0D0D4), white, false);
+    sign("selUname", 16, "匿", green, white, false);
+    // Tabs: grey at rest, green when chosen.
+    for (const auto& [name, glyph, colour] :
+         {std::tuple<const char*, const char*, Rgba>{"square", "问", grey}, {"selSquare", "问", green},
+          {"chat", "聊", grey}, {"selChat", "聊", green}, {"myPer", "我", grey}, {"selMyPer", "我", green}})
+        sign(name, 30, glyph, colour, white, true);
+    // Bar buttons, white on the green bar.
+    sign("squareSeach", 20, "搜", hex(0xFFFFFF, 0.25), white, true);
+    sign("myInfo", 20, "我", hex(0xFFFFFF, 0.25), white, true);
+    sign("search_normal", 16, "搜", grey, white, true);
+    // Rows of the community page.
+    for (const auto& [name, glyph, colour] :
+         {std::tuple<const char*, const char*, unsigned>{"myAnswer", "答", 0x2F80ED}, {"myAmusement", "聊", 0xF2994A},
+          {"myComment", "评", 0x9B51E0}, {"user_naire", "驻", 0x25C28E}})
+        sign(name, 20, glyph, hex(colour), white, false);
+    // The featured mark in a card's corner.
+    png(images, "questionTitleSift", 40, 40, [=](cairo_t* cr) {
+        cairo_move_to(cr, 0, 0);
+        cairo_line_to(cr, 40, 0);
+        cairo_line_to(cr, 40, 40);
+        cairo_close_path(cr);
+        setColour(cr, hex(0xF2994A));
+        cairo_fill(cr);
+        centredText(cr, "精", 14, true, white, 28, 12);
+    });
+    png(images, "TDPlayVideoIcon", 25, 25, [=](cairo_t* cr) {
+        cairo_arc(cr, 12.5, 12.5, 11.5, 0, 2 * M_PI);
+        setColour(cr, hex(0x000000, 0.45));
+        cairo_fill(cr);
+        cairo_move_to(cr, 9.5, 7);
+        cairo_line_to(cr, 18, 12.5);
+        cairo_line_to(cr, 9.5, 18);
+        cairo_close_path(cr);
+        setColour(cr, white);
+        cairo_fill(cr);
+    });
+    // The daily sign-in button, before and after.
+    for (const auto& [name, text, fill] :
+         {std::tuple<const char*, const char*, Rgba>{"unSignIn", "签到", green}, {"signIn", "已签到", hex(0xC4C4C8)}}) {
+        png(images, name, 70, 36, [text = text, fill = fill, white](cairo_t* cr) {
+            roundedRect(cr, 2, 4, 66, 28, 14);
+            setColour(cr, fill);
+            cairo_fill(cr);
+            centredText(cr, text, 14, true, white, 35, 18);
+        });
+    }
+}
+
 int main(int argc, char** argv) {
     // The account screens keep their pictures in their own folder.
     if (argc == 3 && std::string_view(argv[1]) == "--account") {
@@ -1474,6 +1550,8 @@ int main(int argc, char** argv) {
             centredText(cr, sign, 16, true, hex(0xFFFFFF), 15, 15);
         });
     }
+
+    communityPictures(images);
 
     const foundation::Json info = {{"exp", exp}, {"phrlogo", phrlogo}, {"phr", phr}};
     if (auto written = foundation::PropertyList::writeFile(images / "TDExpInfo.plist", info);

@@ -332,21 +332,8 @@ TEST_F(HandlerTest, QuestionLivesThroughItsCalls) {
 
 TEST_F(HandlerTest, RepliesUseTheCaseOfTheirService) {
     EXPECT_TRUE(restCall("businessService", "getProjectList", Json::object()).contains("STATUS"));
-    EXPECT_TRUE(
-        restCall("knowledgeCommunity", "selectDorviCount", Json::object()).contains("status"));
     EXPECT_EQ(restCall("HdBusinessService", "newBusiness", {{"business_name", "x"}})["STATUS"],
               "1");
-}
-
-TEST_F(HandlerTest, ECoinsCannotGoBelowZero) {
-    EXPECT_EQ(restCall("knowledgeCommunity", "ECoinUpdate",
-                       {{"type", "8"}, {"num", "-60"}, {"theme_id", "Q1"}})["status"],
-              "0");
-    EXPECT_EQ(restCall("knowledgeCommunity", "ECoinUpdate",
-                       {{"type", "8"}, {"num", "-60"}, {"theme_id", "Q1"}})["status"],
-              "2");
-    EXPECT_EQ(restCall("knowledgeCommunity", "selectDorviCount", Json::object())["dorvi_count"],
-              "40");
 }
 
 TEST_F(HandlerTest, BusinessCallsNeedAValidToken) {

@@ -1,14 +1,15 @@
-// The business services and the community forum as the app's screens use
-// them: short processes, experts and persons, notices and bulletins, the
-// community, business opportunities, projects and tasks, statistics and red
-// packets. Questions and their rewards are the question service's.
+// The business services as the app's screens use them: short processes,
+// experts and persons, notices and bulletins, business opportunities,
+// projects and tasks, statistics and red packets. Questions and their
+// rewards are the question service's, the community forum the forum
+// service's.
 //
 // Data comes from the seed (the accounts, their person cards, who is an
-// expert) and from what earlier calls stored (BusinessState). The forum and
-// most services answer a lower-case `status`; businessService,
-// HdBusinessService and NbBusinessService answer
-// upper-case `STATUS` and `DESC`. Every method refuses a request that lacks a
-// member it needs with status "1" and a `desc` naming the member.
+// expert) and from what earlier calls stored (BusinessState). Most services
+// answer a lower-case `status`; businessService, HdBusinessService and
+// NbBusinessService answer upper-case `STATUS` and `DESC`. Every method
+// refuses a request that lacks a member it needs with status "1" and a `desc`
+// naming the member.
 
 #include <algorithm>
 #include <set>
@@ -333,213 +334,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         return ok(projectOrganisation(*accounts, group));
     });
 
-    // ===== Community forum (lower-case `status`) =====
-    const char* forum = "knowledgeCommunity";
-    stateful(forum, "newTrashTalk", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"content"}))
-            return missing(*name);
-        const Json pictures = call.body.value("pic_url", Json::array());
-        if (!pictures.is_array() || pictures.size() > kMaxListItems)
-            return missing("pic_url");
-        collection(data, "talks")
-            .push_back({{"THEME_ID", nextId(data, "talk", "T")},
-                        {"PHONE_NO", phoneOf(call)},
-                        {"CONTENT", textField(call.body, "content")},
-                        {"PIC_URL", pictures},
-                        {"IS_ANONYMITY", textField(call.body, "Is_anonymity")},
-                        {"CREATE_TIME", now()},
-                        {"PRAISE", Json::array()}});
-        return ok();
-    });
-    auto talkRows = [](Json& data, const std::string& owner) {
-        Json rows = Json::array();
-        const Json& talks = collection(data, "talks");
-        for (auto it = talks.rbegin(); it != talks.rend(); ++it) {
-            if (owner.empty() || (*it)["PHONE_NO"] == owner) {
-                Json row = *it;
-                row["PRAISE_COUNT"] = row["PRAISE"].size();
-                rows.push_back(std::move(row));
-            }
-        }
-        return rows;
-    };
-    stateful(forum, "showTalkList", [talkRows](const RestCall& call, Json& data) {
-        Json rows = talkRows(data, "");
-        return ok({{"showTalkList",
-                    page(rows, number(call.body, "page", 1), number(call.body, "page_size", 8))}});
-    });
-    stateful(forum, "myGossipList", [talkRows, phoneOf](const RestCall& call, Json& data) {
-        Json rows = talkRows(data, phoneOf(call));
-        return ok({{"showMyTalkList",
-                    page(rows, number(call.body, "page", 1), number(call.body, "page_size", 8))}});
-    });
-    stateful(forum, "showTalkMoreMessage", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"theme_id"}))
-            return missing(*name);
-        Json* talk =
-            findById(collection(data, "talks"), "THEME_ID", textField(call.body, "theme_id"));
-        if (!talk)
-            return fail("1", "帖子不存在");
-        return ok({{"showTalkMoreMessage", *talk}});
-    });
-    stateful(forum, "comcountPraisecount", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"comment_id"}))
-            return missing(*name);
-        const std::string id = textField(call.body, "comment_id");
-        std::size_t comments = 0;
-        for (const Json& c : collection(data, "comments"))
-            comments += c["TALK_ID"] == id ? 1 : 0;
-        Json* talk = findById(collection(data, "talks"), "THEME_ID", id);
-        return ok({{"comcountPraisecount",
-                    {{"COMMENT_COUNT", std::to_string(comments)},
-                     {"PRAISE_COUNT", std::to_string(talk ? (*talk)["PRAISE"].size() : 0)}}}});
-    });
-    stateful(forum, "setAndCancelPraise", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"theme_id", "status", "type"}))
-            return missing(*name);
-        Json* talk =
-            findById(collection(data, "talks"), "THEME_ID", textField(call.body, "theme_id"));
-        if (!talk)
-            return fail("1", "帖子不存在");
-        Json& praise = (*talk)["PRAISE"];
-        const Json me = phoneOf(call);
-        praise.erase(std::remove(praise.begin(), praise.end(), me), praise.end());
-        if (textField(call.body, "status") == "1")
-            praise.push_back(me);
-        return ok();
-    });
-    stateful(forum, "addComments", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"content", "talk_id", "type"}))
-            return missing(*name);
-        collection(data, "comments")
-            .push_back({{"COMMENT_ID", nextId(data, "comment", "C")},
-                        {"TALK_ID", textField(call.body, "talk_id")},
-                        {"TYPE", textField(call.body, "type")},
-                        {"CONTENT", textField(call.body, "content")},
-                        {"PHONE_NO", phoneOf(call)},
-                        {"CREATE_TIME", now()}});
-        return ok();
-    });
-    stateful(forum, "delComment", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"comment_id", "type"}))
-            return missing(*name);
-        Json& comments = collection(data, "comments");
-        for (auto it = comments.begin(); it != comments.end(); ++it) {
-            if ((*it)["COMMENT_ID"] == textField(call.body, "comment_id")) {
-                if ((*it)["PHONE_NO"] != phoneOf(call))
-                    return fail("2", "不是您的评论");
-                comments.erase(it);
-                return ok();
-            }
-        }
-        return fail("1", "评论不存在");
-    });
-    stateful(forum, "qryCommentList", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"trash_id", "type"}))
-            return missing(*name);
-        Json rows = Json::array();
-        for (const Json& c : collection(data, "comments")) {
-            if (c["TALK_ID"] == textField(call.body, "trash_id") &&
-                c["TYPE"] == textField(call.body, "type")) {
-                rows.push_back(c);
-            }
-        }
-        const int row = number(call.body, "row", 10);
-        const int start = number(call.body, "start", 0);
-        return ok({{"comment_list", page(rows, start / std::max(row, 1) + 1, row)}});
-    });
-    stateful(forum, "qryQuestionOfSquare", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"question_id"}))
-            return missing(*name);
-        Json* q = findById(collection(data, "questions"), "QUESTION_ID",
-                           textField(call.body, "question_id"));
-        if (!q)
-            return fail("1", "问题不存在");
-        return ok({{"question", *q}});
-    });
-    stateful(forum, "dailySignIn", [phoneOf](const RestCall& call, Json& data) {
-        const std::string today = chinaDateTime(ServerContext::nowSeconds()).substr(0, 10);
-        Json& signIns = object(data, "signIns");
-        if (signIns.value(phoneOf(call), "") == today)
-            return fail("2", "今天已经签到过了");
-        signIns[phoneOf(call)] = today;
-        object(data, "ecoins")[phoneOf(call)] =
-            object(data, "ecoins").value(phoneOf(call), 100) + 5;
-        return ok();
-    });
-    stateful(forum, "qryMyMessOfKnowledge", [&context, phoneOf](const RestCall& call, Json& data) {
-        const std::string today = chinaDateTime(ServerContext::nowSeconds()).substr(0, 10);
-        auto accounts = context.accounts.snapshot();
-        const Account* me = accounts->findByMobile(phoneOf(call));
-        return ok(
-            {{"is_signed", object(data, "signIns").value(phoneOf(call), "") == today ? "1" : "0"},
-             {"login_name", me ? me->nickname : phoneOf(call)},
-             {"role_type", me && me->profile.value("is_expert", "N") == "Y" ? "1" : "0"},
-             {"dorvi_count", std::to_string(object(data, "ecoins").value(phoneOf(call), 100))}});
-    });
-    stateful(forum, "delTrashTalk", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"trash_id"}))
-            return missing(*name);
-        Json& talks = collection(data, "talks");
-        for (auto it = talks.begin(); it != talks.end(); ++it) {
-            if ((*it)["THEME_ID"] == textField(call.body, "trash_id")) {
-                if ((*it)["PHONE_NO"] != phoneOf(call))
-                    return fail("2", "不是您的帖子");
-                talks.erase(it);
-                return ok();
-            }
-        }
-        return fail("1", "帖子不存在");
-    });
-    stateful(forum, "qrySquareQuestionList", [](const RestCall& call, Json& data) {
-        const std::string search = textField(call.body, "ques_desc");
-        Json rows = Json::array();
-        for (const Json& q : collection(data, "questions")) {
-            if (q["STATUS"] != "1")
-                continue;
-            const std::string content = q.value("QUESTION_CONTENT", "");
-            if (search.empty() || content.find(search) != std::string::npos)
-                rows.push_back({{"QUESTION_ID", q["QUESTION_ID"]},
-                                {"QUESTION_DESC", content},
-                                {"READ_COST", "2"}});
-        }
-        const int row = number(call.body, "row", 10);
-        const int start = number(call.body, "start", 0);
-        return ok({{"que_list", page(rows, start / std::max(row, 1) + 1, row)}});
-    });
-    stateful(forum, "selectDorviCount", [phoneOf](const RestCall& call, Json& data) {
-        return ok(
-            {{"dorvi_count", std::to_string(object(data, "ecoins").value(phoneOf(call), 100))}});
-    });
-    stateful(forum, "ECoinUpdate", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"type", "num", "theme_id"}))
-            return missing(*name);
-        const std::string num = textField(call.body, "num");
-        const bool spend = num.starts_with('-');
-        const std::string digits = spend ? num.substr(1) : num;
-        if (digits.empty() || digits.size() > 6 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return missing("num");
-        const int amount = std::stoi(digits) * (spend ? -1 : 1);
-        const int balance = object(data, "ecoins").value(phoneOf(call), 100);
-        if (balance + amount < 0)
-            return fail("2", "E币不足");
-        object(data, "ecoins")[phoneOf(call)] = balance + amount;
-        return ok();
-    });
-    stateful(forum, "professionalsOption", [phoneOf](const RestCall& call, Json& data) {
-        Json professions = Json::array({{{"PRO_ID", "1"}, {"PRO_NAME", "网络"}},
-                                        {{"PRO_ID", "2"}, {"PRO_NAME", "终端"}},
-                                        {{"PRO_ID", "3"}, {"PRO_NAME", "业务"}}});
-        return ok({{"profess_list", professions},
-                   {"CHOOSE_PRO_ID", object(data, "professions").value(phoneOf(call), "")}});
-    });
-    stateful(forum, "settledProfession", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"profession_id"}))
-            return missing(*name);
-        object(data, "professions")[phoneOf(call)] = textField(call.body, "profession_id");
-        return ok();
-    });
+    // The community forum is the forum service's (ForumService.h).
 
     // ===== Business opportunities, projects and tasks (upper-case STATUS) =====
     // The project circles and their tasks are the project service's (ProjectService.h).

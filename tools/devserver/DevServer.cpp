@@ -9,6 +9,7 @@
 #include "tools/devserver/AccountControl.h"
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
+#include "tools/devserver/ForumService.h"
 #include "tools/devserver/ProjectService.h"
 #include "tools/devserver/ProcessService.h"
 #include "tools/devserver/QuestionService.h"
@@ -95,6 +96,7 @@ DevServer::DevServer(Config config)
     addStaffRestMethods(*rest_, *context_);
     addBusinessRestMethods(*rest_, *context_);
     addQuestionMethods(*rest_, *context_);
+    addForumMethods(*rest_, *context_);
     addProjectMethods(*rest_, *context_);
     addFeedbackMethods(*rest_, *context_);
     addProcessMethods(*rest_, *context_);
@@ -465,6 +467,7 @@ void DevServer::installRoutes() {
     addWebPageRoutes(http);
     addRedPacketControlRoutes(http, ctx);
     addQuestionControlRoutes(http, ctx);
+    addForumControlRoutes(http, ctx);
     addProjectControlRoutes(http, ctx);
     addProcessControlRoutes(http, ctx);
     addVersionControlRoutes(http, ctx);

@@ -29,8 +29,7 @@ void addStaffRestMethods(RestTable& table, ServerContext& context);
 void addProfileMethods(RpcTable& table, ServerContext& context);
 // Group rooms on the room-control servlet.
 void addGroupMethods(RpcTable& table, ServerContext& context);
-// Every other business service and the community forum (service
-// "knowledgeCommunity", reached on the forum path).
+// Every other business service; the community forum is ForumService.h's.
 void addBusinessRestMethods(RestTable& table, ServerContext& context);
 
 // The conference-service plug-in: XML device reports and the update check,

@@ -1,0 +1,69 @@
+#include "community/CommunityContext.h"
+
+#include "app/MySingleton.h"
+#include "app/services/UserPrompts.h"
+#include "community/detail/TDSQuareDetailViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/LocalizedStrings.h"
+
+namespace community {
+
+CommunityContext CommunityContext::resolved() const {
+    CommunityContext c = *this;
+    if (!c.app)
+        c.app = &MySingleton::instance();
+    if (!c.server)
+        c.server = CommunityServer::jsonRpc();
+    if (!c.defaults)
+        c.defaults = &c.app->userDefaults();
+    if (!c.prompts)
+        c.prompts = c.app->userPrompts();
+    if (!c.center)
+        c.center = &foundation::NotificationCenter::defaultCenter();
+    if (!c.makeSquareDetail)
+        c.makeSquareDetail = [](const CommunityContext& context, const std::string& questionId) {
+            auto detail = std::make_shared<TDSQuareDetailViewController>(context);
+            detail->setQuestionId(questionId);
+            return std::static_pointer_cast<ui::ViewController>(detail);
+        };
+    return c;
+}
+
+std::string CommunityContext::mobile() const { return app ? app->getUserMobile() : std::string(); }
+
+void CommunityContext::alert(const std::string& message) const { alert("温馨提示", message); }
+
+void CommunityContext::alert(const std::string& title, const std::string& message) const {
+    if (prompts)
+        prompts->showAlert({foundation::localizedString(title), message,
+                            foundation::localizedString("确定"), {}, 0},
+                           nullptr);
+}
+
+void CommunityContext::toast(const std::string& text) const {
+    if (prompts)
+        prompts->showHint(text);
+}
+
+void CommunityContext::waitingStart(const std::string& text) const {
+    if (prompts)
+        prompts->appWaitingStart(text);
+}
+
+void CommunityContext::waitingEnd() const {
+    if (prompts)
+        prompts->appWaitingEnd();
+}
+
+void CommunityContext::alertFailure(const foundation::Json& reply,
+                                    const foundation::Status& error) const {
+    if (!error.isOk()) {
+        alert(foundation::localizedString("连接失败，请检查你的网络设置。"));
+        return;
+    }
+    const std::string desc = foundation::jsonMemberTextOr(reply, "desc");
+    alert(desc.empty() ? foundation::localizedString("当前服务器繁忙或网络异常,请稍后再试!") : desc);
+}
+
+}  // namespace community

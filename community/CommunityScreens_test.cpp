@@ -1,0 +1,376 @@
+// The community's screens driven as a user would, against a forum the test
+// answers, with snapshots of each (UPDATE_SNAPSHOTS=1 rewrites them).
+
+#include <gtest/gtest.h>
+
+#include "community/TDMessageTabbarViewController.h"
+#include "community/detail/CommentBar.h"
+#include "community/detail/TDChatDetailViewController.h"
+#include "community/detail/TDDiscuessTableViewCell.h"
+#include "community/detail/TDSQuareDetailViewController.h"
+#include "community/detail/TDSquareDetailTableViewCell.h"
+#include "community/me/SquareSettingViewController.h"
+#include "community/me/TDMyInfoViewController.h"
+#include "community/square/HRSearchView.h"
+#include "community/square/PaidReadingPanel.h"
+#include "community/square/SquareReading.h"
+#include "community/square/TDQuestionSquareViewController.h"
+#include "community/square/TDSquareListViewController.h"
+#include "community/square/TDSquareMessListCell.h"
+#include "community/testing/CommunityTest.h"
+#include "community/testing/SquareFixtures.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/SnapshotAssertion.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/Window.h"
+
+namespace community {
+namespace {
+
+using foundation::Json;
+using net::RestOp;
+using testing::answer;
+using testing::featuredQuestion;
+using testing::ordinaryQuestion;
+
+class CommunityScreens : public testing::CommunityTest {
+  protected:
+    CommunityScreens() : font_(render::PangoTextMeasurer::create().value()) {}
+
+    ::testing::AssertionResult matches(const std::string& name) {
+        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
+    }
+    // The module as the found page presents it.
+    std::shared_ptr<TDMessageTabbarViewController> openModule() {
+        auto tabs = std::make_shared<TDMessageTabbarViewController>(context());
+        nav = std::make_shared<ui::NavigationController>(tabs);
+        window = ui.showWindow(nav);
+        ui.advance(1);
+        return tabs;
+    }
+    TDQuestionSquareViewController& squarePage(TDMessageTabbarViewController& tabs) {
+        return static_cast<TDQuestionSquareViewController&>(*tabs.viewControllers()[0]);
+    }
+    void answerList(std::initializer_list<Json> rows) {
+        ASSERT_TRUE(server->answerOp(RestOp::kSquareMessList, {{"status", "0"}, {"que_list", Json(rows)}}));
+        ui.advance(1);
+    }
+
+    ui::ScopedTextMeasurer font_;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(CommunityScreens, TheModuleOpensOnTheSquareAndFollowsItsTabs) {
+    auto tabs = openModule();
+    EXPECT_EQ(tabs->title(), "问题广场");
+    ASSERT_EQ(server->count(RestOp::kSquareMessList), 1u);
+    EXPECT_EQ(server->first().fields["type"], "0");
+    answerList({featuredQuestion(), ordinaryQuestion()});
+    EXPECT_TRUE(matches("square_latest"));
+
+    tabs->tapTab(1);
+    ui.advance(1);
+    EXPECT_EQ(tabs->title(), "八卦");
+    ASSERT_EQ(tabs->navigationItem().rightBarButtonItems().size(), 1u);
+    tabs->tapTab(2);
+    ui.advance(1);
+    EXPECT_EQ(tabs->title(), "我");
+    ASSERT_TRUE(server->answerOp(RestOp::kStatesForSignIn, {{"status", "0"},
+                                                             {"is_signed", 0},
+                                                             {"login_name", "张伟"},
+                                                             {"role_type", "3"},
+                                                             {"dorvi_count", "1250"}}));
+    ui.advance(1);
+    EXPECT_TRUE(matches("community_me"));
+
+    // The back button forgets what was paid during the visit.
+    addPaidQuestion(env.defaults(), "SQ1");
+    tabs->backFirstPageAction();
+    EXPECT_TRUE(paidQuestionIds(env.defaults()).empty());
+}
+
+TEST_F(CommunityScreens, TheHottestSegmentShowsItsOwnList) {
+    auto tabs = openModule();
+    answerList({ordinaryQuestion()});
+    auto& page = squarePage(*tabs);
+    page.changeSelectPage(*page.btns()[1]);
+    ui.advance(1);
+    EXPECT_EQ(page.currentBtn(), page.btns()[1].get());
+    EXPECT_EQ(page.lineView()->frame().x(), 160);
+    ASSERT_TRUE(server->answerOp(RestOp::kSquareMessList,
+                                 {{"status", "0"}, {"que_list", Json::array({featuredQuestion()})}}));
+    ui.advance(1);
+    EXPECT_EQ(server->calls.size(), 0u);
+    EXPECT_TRUE(matches("square_hottest"));
+    page.changeSelectPage(*page.btns()[1]);  // already selected: nothing
+    EXPECT_EQ(server->calls.size(), 0u);
+}
+
+TEST_F(CommunityScreens, APaidQuestionAsksOnceThenOpens) {
+    auto tabs = openModule();
+    answerList({featuredQuestion(), ordinaryQuestion()});
+    auto* list = squarePage(*tabs).list(0);
+    ASSERT_NE(list, nullptr);
+    list->didSelectRow(*list->tableView(), {0, 0});
+    ui.advance(1);
+    ASSERT_NE(list->panel(), nullptr);
+    EXPECT_EQ(list->panel()->messageLabel()->attributedText()->string(), "此篇为精选知识，查看需减扣5积分");
+    EXPECT_TRUE(matches("square_paid_panel"));
+
+    list->panel()->confirmButton()->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(server->answerOp(RestOp::kECoinCheck, {{"status", "0"}, {"dorvi_count", "100"}}));
+    ASSERT_EQ(server->count(RestOp::kECoinUpdate), 1u);
+    EXPECT_EQ(server->first().fields["num"], "-5");
+    ASSERT_TRUE(server->answerOp(RestOp::kECoinUpdate, {{"status", "0"}}));
+    ui.advance(1);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto* detail = dynamic_cast<TDSQuareDetailViewController*>(nav->topViewController());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->questionId(), "SQ1");
+
+    nav->popViewController(false);
+    ui.advance(1);
+    server->calls.clear();
+    list->didSelectRow(*list->tableView(), {0, 0});
+    ui.advance(1);
+    EXPECT_EQ(list->panel(), nullptr);
+    EXPECT_EQ(server->count(RestOp::kECoinCheck), 0u);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+TEST_F(CommunityScreens, SearchAsksForTextAndSaysWhenNothingIsFound) {
+    auto tabs = openModule();
+    answerList({});
+    tabs->pushToAddView();
+    ui.advance(1);
+    auto* search = dynamic_cast<TDSquareListViewController*>(nav->topViewController());
+    ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(search->isTypeList());
+    EXPECT_EQ(server->count(RestOp::kSquareMessList), 0u);
+    search->searchView()->clickSearch();
+    ASSERT_EQ(prompts->alerts().size(), 1u);
+    EXPECT_EQ(prompts->alerts()[0].message, "输入内容为空");
+
+    search->searchView()->HRSearch()->setText("环路");
+    search->searchView()->searchTile();
+    ASSERT_EQ(server->count(RestOp::kSquareMessList), 1u);
+    EXPECT_EQ(server->first().fields["ques_desc"], "环路");
+    EXPECT_FALSE(server->first().fields.contains("type"));
+    answerList({featuredQuestion()});
+    EXPECT_TRUE(prompts->hints().empty());
+    EXPECT_TRUE(matches("square_search"));
+
+    search->searchView()->HRSearch()->setText("没有");
+    search->searchView()->clickSearch();
+    answerList({});
+    ASSERT_EQ(prompts->hints().size(), 1u);
+    EXPECT_EQ(prompts->hints()[0], "暂无搜索内容");
+}
+
+class DetailScreens : public CommunityScreens {
+  protected:
+    std::shared_ptr<TDSQuareDetailViewController> openDetail(const Json& question,
+                                                             std::initializer_list<Json> answers) {
+        auto detail = std::make_shared<TDSQuareDetailViewController>(context());
+        detail->setQuestionId(foundation::jsonMemberTextOr(question, "QUESTION_ID"));
+        nav = std::make_shared<ui::NavigationController>(detail);
+        window = ui.showWindow(nav);
+        ui.advance(1);
+        EXPECT_TRUE(server->answerOp(RestOp::kSquareQuestionDetail,
+                                     {{"status", "0"}, {"question", Json::array({question})}}));
+        EXPECT_EQ(server->first().fields["type"], "7");
+        EXPECT_TRUE(server->answerOp(RestOp::kCommentList,
+                                     {{"status", "0"}, {"comment_list", Json(answers)}}));
+        ui.advance(1);
+        return detail;
+    }
+};
+
+TEST_F(DetailScreens, AFeaturedQuestionShowsItsChosenAnswerInside) {
+    auto detail = openDetail(featuredQuestion("SQ1", "1"),
+                             {answer("C1", "13800000002", "王芳", "先在核心交换机上看MAC地址漂移告警，找到漂移的端口。"),
+                              answer("C2", "13800000004", "刘洋", "开启环路检测。")});
+    EXPECT_EQ(detail->title(), "精选");
+    EXPECT_TRUE(detail->writeBar()->isHidden());
+    ASSERT_EQ(detail->answerAry().size(), 1u);
+    EXPECT_EQ(detail->questionAry()[0]["answerList"]["COMMENT_ID"], "C1");
+    EXPECT_TRUE(matches("square_detail_featured"));
+}
+
+TEST_F(DetailScreens, PraiseAndDeleteActOnTheAnswerByItsId) {
+    auto detail = openDetail(ordinaryQuestion(),
+                             {answer("C5", "13800000004", "刘洋", "先核对注册服务器地址。"),
+                              answer("C6", testing::kMe, "张伟", "我也遇到过。", "1", "1")});
+    EXPECT_EQ(detail->title(), "好问题");
+    EXPECT_TRUE(matches("square_detail_ordinary"));
+
+    detail->suportToAnswerList("C6");
+    EXPECT_EQ(server->last().fields["status"], "0");  // it was praised: take back
+    // The list reloads meanwhile and C6 moves to the top.
+    detail->getCommentList(true);
+    ASSERT_TRUE(server->answerOp(RestOp::kCommentList,
+                                 {{"status", "0"},
+                                  {"comment_list", Json::array({answer("C6", testing::kMe, "张伟", "我也遇到过。", "1", "1"),
+                                                                answer("C5", "13800000004", "刘洋", "先核对注册服务器地址。")})}}));
+    ASSERT_TRUE(server->answerOp(RestOp::kSupportChatList, {{"status", "0"}}));
+    EXPECT_EQ(detail->answerAry()[0]["IS_PRAISED"], "0");
+    EXPECT_EQ(detail->answerAry()[0]["PRAISE_COUNT"], "2");
+    EXPECT_EQ(detail->answerAry()[1]["PRAISE_COUNT"], "3");
+
+    detail->deleteAnswerList("C6");
+    EXPECT_EQ(server->last().fields, (Json{{"comment_id", "C6"}, {"type", "10"}}));
+    ASSERT_TRUE(server->answerOp(RestOp::kDeleteComment, {{"status", "0"}}));
+    EXPECT_EQ(server->last().op, RestOp::kCommentList);
+    EXPECT_EQ(server->last().fields["start"], "1");
+}
+
+TEST_F(DetailScreens, AnAnswerThatFailsStaysInTheBar) {
+    auto detail = openDetail(ordinaryQuestion(), {});
+    auto* bar = detail->writeBar();
+    bar->send();
+    ASSERT_EQ(prompts->alerts().size(), 1u);
+    EXPECT_EQ(prompts->alerts()[0].message, "评论内容不能为空");
+    bar->chooseIsShowUserName();
+    bar->contentText()->setText("先查注册地址");
+    bar->send();
+    EXPECT_EQ(bar->isAnonymity(), "0");
+    EXPECT_EQ(server->last().fields["is_anonymity"], "1");
+    EXPECT_EQ(server->last().fields["talk_id"], "SQ2");
+    ASSERT_TRUE(server->answerOp(RestOp::kAddComment, Json(), foundation::Status::error("offline")));
+    EXPECT_EQ(bar->contentText()->text(), "先查注册地址");
+    EXPECT_EQ(prompts->alerts().back().message, "连接失败，请检查你的网络设置。");
+    EXPECT_EQ(server->count(RestOp::kCommentList), 0u);
+}
+
+TEST_F(DetailScreens, AnAnswersCommentsWaitForTheCountsBeforeALike) {
+    auto comments = std::make_shared<TDChatDetailViewController>(context());
+    comments->setThemId("C1");
+    nav = std::make_shared<ui::NavigationController>(comments);
+    window = ui.showWindow(nav);
+    ui.advance(1);
+    comments->addSupportForChat();  // counts not here yet: nothing sent
+    EXPECT_EQ(server->count(RestOp::kSupportChatList), 0u);
+    ASSERT_TRUE(server->answerOp(RestOp::kSupportCount,
+                                 {{"status", "0"},
+                                  {"comcountPraisecount", {{"COMCOUNT", "2"}, {"PRAISECOUNT", "4"}, {"ISPRAISE", "0"}}}}));
+    ASSERT_TRUE(server->answerOp(RestOp::kCommentList,
+                                 {{"status", "0"},
+                                  {"comment_list", Json::array({answer("K1", "13800000002", "王芳", "同意。", "0", "0", "9"),
+                                                                answer("K2", testing::kMe, "张伟", "补充一点：先看日志。", "1", "0", "9")})}}));
+    ui.advance(1);
+    EXPECT_EQ(comments->title(), "评论列表");
+    EXPECT_EQ(comments->supportLabel()->text(), "(4)");
+    EXPECT_TRUE(matches("answer_comments"));
+
+    comments->addSupportForChat();
+    EXPECT_EQ(server->last().fields, (Json{{"theme_id", "C1"}, {"status", "1"}, {"type", "6"}}));
+
+    // A failed comment keeps the list and the text.
+    comments->writeBar()->contentText()->setText("谢谢");
+    comments->writeBar()->send();
+    EXPECT_FALSE(server->last().fields.contains("target_phone"));
+    EXPECT_EQ(server->last().fields["type"], "9");
+    ASSERT_TRUE(server->answerOp(RestOp::kAddComment, {{"status", "1"}, {"desc", "内容违规"}}));
+    EXPECT_EQ(comments->commentAry().size(), 2u);
+    EXPECT_EQ(comments->writeBar()->contentText()->text(), "谢谢");
+    EXPECT_EQ(prompts->alerts().back().message, "内容违规");
+
+    // A new-comment notice reloads page 1.
+    center.post(kNewChatNoticeMessage, Json::array());
+    EXPECT_EQ(server->count(RestOp::kCommentList), 1u);
+}
+
+TEST_F(CommunityScreens, SignInOnceAndSettleIn) {
+    auto me = std::make_shared<TDMyInfoViewController>(context());
+    nav = std::make_shared<ui::NavigationController>(me);
+    window = ui.showWindow(nav);
+    ui.advance(1);
+    me->signIn();  // nothing known yet
+    ASSERT_TRUE(server->answerOp(RestOp::kStatesForSignIn, {{"status", "0"}, {"is_signed", "1"}, {"dorvi_count", "5"}}));
+    EXPECT_EQ(server->calls.size(), 0u);
+    me->signIn();  // signed already
+    EXPECT_EQ(server->calls.size(), 0u);
+    me->getStatesForSignIn();
+    ASSERT_TRUE(server->answerOp(RestOp::kStatesForSignIn, {{"status", "0"}, {"is_signed", 0}, {"dorvi_count", "5"}}));
+    me->signIn();
+    EXPECT_EQ(server->last().fields, (Json{{"opr_type", "1"}}));
+    ASSERT_TRUE(server->answerOp(RestOp::kDailySignIn, {{"status", "0"}}));
+    EXPECT_EQ(server->count(RestOp::kStatesForSignIn), 1u);
+
+    me->didSelectRow(*me->infoTableView(), {1, 3});
+    ui.advance(1);
+    auto* settle = dynamic_cast<SquareSettingViewController*>(nav->topViewController());
+    ASSERT_NE(settle, nullptr);
+    EXPECT_EQ(prompts->waiting(), "请稍候");
+    Json professions = Json::array();
+    for (const char* id : {"3", "7", "9", "12"})
+        professions.push_back({{"PROFESS_ID", id}, {"PROFESS_NAME", std::string("专业") + id}});
+    ASSERT_TRUE(server->answerOp(RestOp::kProfessionalsOption,
+                                 {{"status", "0"}, {"profess_list", professions}, {"CHOOSE_PRO_ID", "3,7"}}));
+    ui.advance(1);
+    EXPECT_TRUE(matches("settle_in"));
+    settle->didSelectRow(*settle->settingTableView(), {0, 2});  // 9 replaces 3
+    EXPECT_EQ(settle->sqSettingMd().professionIds(), "7,9");
+    settle->settledProfession();
+    ASSERT_EQ(prompts->alerts().back().message, "确认提交修改？");
+}
+
+TEST(SquareCells, HeightsFollowTextAndAttachments) {
+    ui::ScopedTextMeasurer font(render::PangoTextMeasurer::create().value());
+    const double title = TDSquareMessListCell::heightForItem({{"QUES_DESC", "短"}}, 320) - 90;
+    struct Case {
+        Json item;
+        double extra;  // beyond the title
+    } cases[] = {
+        {{{"QUES_DESC", "短"}}, 0},
+        {{{"QUES_DESC", "短"}, {"camera", Json::array({Json::object()})}}, 50},
+        {{{"QUES_DESC", "短"}, {"camera", Json::array({Json::object()})}, {"voices", Json::array({Json::object()})},
+          {"scanCodes", Json::array({Json::object()})}},
+         150},
+        {{{"QUES_DESC", "短"}, {"camera", "not a list"}}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TDSquareMessListCell::heightForItem(c.item, 320), 90 + title + c.extra) << c.item.dump();
+    EXPECT_EQ(TDSquareMessListCell::heightForItem({{"QUES_DESC", std::string(600, 'x')}}, 320), 90 + 80);
+
+    struct Grid {
+        std::size_t tiles;
+        double height;
+    } grids[] = {{0, 0}, {1, 80}, {3, 80}, {4, 160}, {6, 160}, {7, 240}, {9, 240}, {12, 240}};
+    for (const Grid& g : grids)
+        EXPECT_EQ(TDSquareDetailTableViewCell::gridHeight(g.tiles), g.height) << g.tiles;
+
+    Json question = ordinaryQuestion();
+    question["scanCodes"] = Json::array();
+    const double plain = TDSquareDetailTableViewCell::getHeightForCell(question, 320, 320);
+    question["answerList"] = answer("C1", "1", "n", "短");
+    EXPECT_EQ(TDSquareDetailTableViewCell::getHeightForCell(question, 320, 320), plain + 100);
+    EXPECT_EQ(TDDiscuessTableViewCell::roleTitle("3"), "极客");
+    EXPECT_EQ(TDDiscuessTableViewCell::roleTitle("2"), "专客");
+    EXPECT_EQ(TDDiscuessTableViewCell::roleTitle(""), "问客");
+}
+
+TEST_F(CommunityScreens, ARedrawnCardKeepsOnlyItsOwnTiles) {
+    auto owned = std::make_shared<TDSquareMessListCell>(voices);
+    TDSquareMessListCell& cell = *owned;
+    Json many = featuredQuestion();
+    for (int i = 0; i < 8; ++i)
+        many["camera"].push_back({{"TYPE", "image"}, {"VALUE", "http://127.0.0.1:1/download/p.jpg"}});
+    many["voices"].push_back({{"ATTACHMENT_URL", "http://127.0.0.1:1/download/v.caf"}});
+    cell.cellDrawRectByMessageInfo(many);
+    EXPECT_EQ(cell.cameraListView()->subviews().size(), 5u);  // what fits
+    cell.cellDrawRectByMessageInfo(many);
+    EXPECT_EQ(cell.cameraListView()->subviews().size(), 5u);
+    EXPECT_EQ(cell.voiceListView()->subviews().size(), 2u);
+    EXPECT_EQ(downloads.size(), 1u);  // one clip, one download
+    cell.cellDrawRectByMessageInfo(ordinaryQuestion());
+    EXPECT_TRUE(cell.cameraListView()->subviews().empty());
+    EXPECT_TRUE(cell.voiceListView()->subviews().empty());
+    EXPECT_EQ(cell.scanCodesListView()->subviews().size(), 1u);
+}
+
+}  // namespace
+}  // namespace community

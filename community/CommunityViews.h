@@ -1,0 +1,78 @@
+#pragma once
+// What the community's screens and cells make alike: their root view and
+// list table, labels and icons, text measures, the voice-clip row, and the
+// handling of a forum reply that a screen acts on only when it succeeded.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "community/CommunityContext.h"
+#include "platform/foundation/Json.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+
+namespace community {
+
+inline const ui::Color kCommunityGrey = ui::Color::rgb255(89, 89, 89);
+inline const ui::Color kCommunityGreen = ui::Color::rgb255(37, 194, 142);
+inline const ui::Color kCommunityBackground = ui::Color::rgb255(235, 235, 236);
+
+// A screen's root view, as large as the screen, following its size.
+std::shared_ptr<ui::View> makeScreenRoot(ui::Color background = kCommunityBackground);
+// A list table over `frame`: clear, without separators, following the size.
+std::shared_ptr<ui::TableView> makeListTable(const ui::Rect& frame, ui::TableViewDataSource* source,
+                                             ui::TableViewDelegate* delegate);
+std::shared_ptr<ui::Label> makeLabel(double size, ui::Color colour = kCommunityGrey);
+std::shared_ptr<ui::ImageView> makeIcon(const std::string& name);
+
+// The height of a text in the system font within `width` (0 when empty),
+// and the width of a one-line text, at most `maxWidth`.
+double textHeight(const std::string& text, double size, double width);
+double textWidth(const std::string& text, double size, double maxWidth);
+
+// The voice clips of one attachment row: a clip view per clip on the phone,
+// a placeholder while the one voice-clip cache fetches the others. Filling
+// again first takes away what the last filling put there.
+class VoiceClipSlots {
+  public:
+    VoiceClipSlots(std::shared_ptr<media::VoiceClipCache> cache, VoiceClipViews views)
+        : cache_(std::move(cache)), views_(std::move(views)) {}
+    ~VoiceClipSlots();
+
+    void fill(const std::shared_ptr<ui::View>& row, const foundation::Json& voices, int limit,
+              std::function<ui::Rect(int slot)> frameOf);
+    void clear();
+
+  private:
+    void place(ui::View& row, int slot, const std::string& path, const ui::Rect& frame);
+
+    std::shared_ptr<media::VoiceClipCache> cache_;
+    VoiceClipViews views_;
+    std::vector<std::shared_ptr<ui::View>> clips_;
+    std::vector<std::shared_ptr<ui::View>> placeholders_;
+    // Bumped by every filling: a clip that arrives for an earlier one is dropped.
+    std::shared_ptr<int> filling_ = std::make_shared<int>(0);
+};
+
+// A forum reply for a screen held weakly: nothing once it is gone, the
+// failure alert when the call failed, else `onSuccess(screen, reply)`.
+template <typename Screen, typename OnSuccess>
+CommunityServer::Reply whenSucceeded(std::weak_ptr<Screen> weak, OnSuccess onSuccess) {
+    return [weak, onSuccess](const foundation::Json& reply, const foundation::Status& error) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        if (!isForumSuccess(reply, error))
+            return screen->communityContext().alertFailure(reply, error);
+        onSuccess(*screen, reply);
+    };
+}
+template <typename Screen, typename OnSuccess>
+CommunityServer::Reply whenSucceeded(const std::shared_ptr<Screen>& screen, OnSuccess onSuccess) {
+    return whenSucceeded(std::weak_ptr<Screen>(screen), std::move(onSuccess));
+}
+
+}  // namespace community

@@ -1,0 +1,159 @@
+#include "community/TDMessageTabbarViewController.h"
+
+#include "community/CommunityPictures.h"
+#include "community/CommunityViews.h"
+#include "community/me/TDMyInfoViewController.h"
+#include "community/square/SquareReading.h"
+#include "community/square/TDQuestionSquareViewController.h"
+#include "community/square/TDSquareListViewController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "ui/controls/NavigationBarStyle.h"
+
+namespace community {
+
+namespace {
+
+class StandIn : public ui::ViewController {
+  public:
+    StandIn(std::string title, std::string line) : line_(std::move(line)) { setTitle(std::move(title)); }
+    void loadView() override {
+        auto root = makeScreenRoot();
+        auto label = std::make_shared<ui::Label>(ui::Rect{20, 120, root->bounds().width() - 40, 60});
+        label->setText(line_);
+        label->setNumberOfLines(2);
+        label->setTextAlignment(ui::TextAlignment::Center);
+        label->setTextColor(ui::Color::rgb255(89, 89, 89));
+        label->setFont(ui::Font::system(16));
+        label->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
+        root->addSubview(label);
+        setView(root);
+    }
+
+  private:
+    std::string line_;
+};
+
+}  // namespace
+
+std::shared_ptr<ui::ViewController> makeCommunityStandIn(const std::string& title,
+                                                         const std::string& line) {
+    return std::make_shared<StandIn>(title, line);
+}
+
+TDMessageTabbarViewController::TDMessageTabbarViewController(CommunityContext context)
+    : context_(context.resolved()) {
+    // The tabs' content starts below the navigation bar.
+    setExtendsUnderTopBar(false);
+}
+
+TDMessageTabbarViewController::~TDMessageTabbarViewController() = default;
+
+const std::vector<std::string>& TDMessageTabbarViewController::titleAry() {
+    static const std::vector<std::string> titles = {"问题广场", "八卦", "我"};
+    return titles;
+}
+
+void TDMessageTabbarViewController::addView(std::shared_ptr<ui::ViewController> screen,
+                                            const std::string& title, const std::string& image,
+                                            const std::string& selectedImage) {
+    screen->tabBarItem().setTitle(title);
+    screen->tabBarItem().setImage(communityPicture(image));
+    screen->tabBarItem().setSelectedImage(communityPicture(selectedImage));
+    tabs_.push_back(std::move(screen));
+}
+
+void TDMessageTabbarViewController::viewDidLoad() {
+    ui::TabBarController::viewDidLoad();
+    setDelegate(this);
+    setTitle(titleAry()[0]);
+    addView(std::make_shared<TDQuestionSquareViewController>(context_), "问题广场", "square",
+            "selSquare");
+    auto forum = context_.makeForumTab
+                     ? context_.makeForumTab(context_)
+                     : makeCommunityStandIn("八卦", "八卦（论坛）将在社区的下一部分提供。");
+    addView(forum, "八卦", "chat", "selChat");
+    addView(std::make_shared<TDMyInfoViewController>(context_), "我", "myPer", "selMyPer");
+    setViewControllers(tabs_);
+    setSelectedIndex(0);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    navstyle::setLeftBarButtonItem(navigationItem(), "RPW_back.png", "RPW_back_press.png",
+                                   [weak] {
+                                       if (auto tabs = std::static_pointer_cast<
+                                               TDMessageTabbarViewController>(weak.lock()))
+                                           tabs->backFirstPageAction();
+                                   },
+                                   20, 20);
+}
+
+void TDMessageTabbarViewController::viewWillAppear(bool animated) {
+    ui::TabBarController::viewWillAppear(animated);
+    if (auto* nav = navigationController())
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+    installRightButton();
+}
+
+void TDMessageTabbarViewController::installRightButton() {
+    navigationItem().setRightBarButtonItems({});
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto action = [weak] {
+        if (auto tabs = std::static_pointer_cast<TDMessageTabbarViewController>(weak.lock()))
+            tabs->pushToAddView();
+    };
+    switch (selectedIndex()) {
+        case 0:
+            navstyle::setRightBarButtonItem(navigationItem(), "squareSeach", "squareSeach", action,
+                                            20, 20);
+            break;
+        case 1: {
+            auto item = std::make_shared<ui::BarButtonItem>(
+                "八卦一下", ui::BarButtonItem::Style::Done, [action](ui::BarButtonItem&) { action(); });
+            item->setTintColor(ui::Color::rgb255(34, 181, 119));
+            navigationItem().setRightBarButtonItem(item);
+            break;
+        }
+        case 2:
+            navstyle::setRightBarButtonItem(navigationItem(), "myInfo", "myInfo", action, 20, 20);
+            break;
+        default:
+            break;
+    }
+}
+
+bool TDMessageTabbarViewController::shouldSelectViewController(ui::TabBarController&,
+                                                               ui::ViewController&) {
+    return true;
+}
+
+void TDMessageTabbarViewController::didSelectViewController(ui::TabBarController&,
+                                                            ui::ViewController&) {
+    const int index = selectedIndex();
+    if (index >= 0 && index < static_cast<int>(titleAry().size()))
+        setTitle(titleAry()[static_cast<std::size_t>(index)]);
+    installRightButton();
+}
+
+void TDMessageTabbarViewController::pushToAddView() {
+    auto* nav = navigationController();
+    if (!nav)
+        return;
+    if (selectedIndex() == 0) {
+        nav->pushViewController(TDSquareListViewController::makeSearchPage(context_), true);
+    } else if (selectedIndex() == 1) {
+        auto form = context_.makeNewPost
+                        ? context_.makeNewPost(context_)
+                        : makeCommunityStandIn("八卦一下", "发帖将在社区的下一部分提供。");
+        if (form)
+            nav->pushViewController(form, true);
+    }
+}
+
+void TDMessageTabbarViewController::backFirstPageAction() {
+    forgetPaidQuestions(*context_.defaults);
+    dismissViewController(true);
+}
+
+}  // namespace community

@@ -1,0 +1,68 @@
+#include "community/detail/CommentListScreen.h"
+
+#include "community/CommunityViews.h"
+#include "community/detail/CommentBar.h"
+#include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/PullRefreshView.h"
+
+namespace community {
+
+CommentListScreen::CommentListScreen(CommunityContext context)
+    : context_(context.resolved()), footer_([this] { loadMore(); }) {}
+
+CommentListScreen::~CommentListScreen() = default;
+
+void CommentListScreen::loadView() { setView(makeScreenRoot()); }
+
+void CommentListScreen::buildList(double foot, const std::string& placeholder) {
+    setExtendsUnderTopBar(false);
+    const ui::Rect b = view()->bounds();
+    table_ = makeListTable({0, 0, b.width(), b.height() - foot}, this, this);
+    view()->addSubview(table_);
+    footer_.attachTo(*table_);
+    refreshView_ = std::make_shared<PullRefreshView>();
+    refreshView_->attachTo(*table_);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto screen = [weak] { return std::static_pointer_cast<CommentListScreen>(weak.lock()); };
+    refreshView_->onPull = [screen] {
+        if (auto s = screen())
+            s->pulledDown();
+    };
+    bar_ = CommentBar::make({0, b.height() - CommentBar::kHeight, b.width(), CommentBar::kHeight},
+                            placeholder);
+    bar_->onEmpty = [screen] {
+        if (auto s = screen())
+            s->context_.alert("提示", "评论内容不能为空");
+    };
+    bar_->onSend = [screen](const std::string& text, const std::string& anonymity) {
+        if (auto s = screen())
+            s->send(text, anonymity);
+    };
+    view()->addSubview(bar_);
+}
+
+void CommentListScreen::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    navstyle::setLeftBarButtonItem(navigationItem(), "RPW_back.png", "RPW_back_press.png",
+                                   [weak] {
+                                       if (auto s = std::static_pointer_cast<CommentListScreen>(weak.lock()))
+                                           s->goBack();
+                                   },
+                                   20, 20);
+}
+
+void CommentListScreen::scrollViewDidScroll(ui::ScrollView& list) {
+    if (refreshView_)
+        refreshView_->scrollViewDidScroll(list);
+    footer_.scrollViewDidScroll(list);
+}
+
+void CommentListScreen::scrollViewWillEndDragging(ui::ScrollView& list, ui::Point, ui::Point* target) {
+    if (refreshView_)
+        refreshView_->scrollViewWillEndDragging(list, target);
+    if (bar_)
+        bar_->contentText()->resignFirstResponder();
+}
+
+}  // namespace community

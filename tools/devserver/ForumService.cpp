@@ -1,0 +1,600 @@
+#include "tools/devserver/ForumService.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/foundation/Uuid.h"
+#include "tools/devserver/BusinessDocument.h"
+#include "tools/devserver/Rpc.h"
+#include "tools/devserver/TextField.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+using namespace business;
+
+namespace {
+
+constexpr const char* kForum = "knowledgeCommunity";
+constexpr const char* kNoticePrefix = "m1_extend_msg@@@kovara-vesko@@@v1.0";
+
+// Comment kinds as the forum calls them: what `type` lists and adds, what
+// deletes, what praises.
+constexpr const char* kAnswer = "7";
+constexpr const char* kAnswerComment = "9";
+constexpr const char* kTalkComment = "5";
+
+// A notice to send once the state's lock is let go.
+struct Notice {
+    std::string mobile;
+    std::string body;
+};
+
+struct ForumCall {
+    const RestCall& call;
+    const Accounts& accounts;
+    std::vector<Notice>& notices;
+    std::string phone() const { return textField(call.body, "phone_no"); }
+    std::string field(const char* name) const { return textField(call.body, name); }
+};
+
+using ForumHandler = std::function<Json(const ForumCall&, Json& data)>;
+
+bool isDecimal(std::string_view text, std::size_t maxDigits) {
+    return !text.empty() && text.size() <= maxDigits &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string nameOf(const Accounts& accounts, const std::string& mobile) {
+    const Account* account = accounts.findByMobile(mobile);
+    return account ? account->nickname : mobile;
+}
+
+std::string deptOf(const Accounts& accounts, const std::string& mobile) {
+    const Account* account = accounts.findByMobile(mobile);
+    return account && account->profile.is_object() ? textField(account->profile, "department")
+                                                   : std::string();
+}
+
+std::string roleOf(const Accounts& accounts, const std::string& mobile) {
+    const Account* account = accounts.findByMobile(mobile);
+    return account ? forumRole(*account) : "1";
+}
+
+bool contains(const Json& list, const std::string& text) {
+    return list.is_array() && std::find(list.begin(), list.end(), Json(text)) != list.end();
+}
+
+void addOnce(Json& list, const std::string& text) {
+    if (!list.is_array())
+        list = Json::array();
+    if (!contains(list, text))
+        list.push_back(text);
+}
+
+// The two square questions every fresh state starts with: a featured one
+// whose reading costs 5 e-coins, with its chosen answer and a second one,
+// and an ordinary one with one answer.
+void seedSquare(Json& data) {
+    if (data.value("squareSeeded", false))
+        return;
+    data["squareSeeded"] = true;
+    Json& square = collection(data, "square");
+    Json& comments = collection(data, "comments");
+    auto answer = [&](const char* question, const char* phone, const char* text,
+                      const char* anonymous, const char* date) {
+        comments.push_back({{"COMMENT_ID", nextId(data, "comment", "C")},
+                            {"TALK_ID", question},
+                            {"TYPE", kAnswer},
+                            {"CONTENT", text},
+                            {"PHONE_NO", phone},
+                            {"IS_ANONYMITY", anonymous},
+                            {"CREATE_TIME", date},
+                            {"PRAISE", Json::array()}});
+    };
+    // Ids from the same counter as published questions, which follow them.
+    const std::string featured = nextId(data, "square", "SQ");  // "SQ1"
+    square.push_back({{"QUESTION_ID", featured},
+                      {"TYPE", "2"},
+                      {"READ_COST", "5"},
+                      {"CREATER_PHONE", "13800000003"},
+                      {"EDIT_DATE", "2026-01-05 09:30:00"},
+                      {"SPECIAL_TAGS", "网络 交换机 环路"},
+                      {"QUES_DESC", "园区网络频繁掉线，交换机日志里全是环路告警，怎样快速定位环路？"},
+                      {"camera", Json::array()},
+                      {"voices", Json::array()},
+                      {"scanCodes", Json::array()},
+                      {"READERS", Json::array()}});
+    answer(featured.c_str(), "13800000002",
+           "先在核心交换机上看MAC地址漂移告警，找到漂移的端口；再逐级关闭下联端口，"
+           "告警消失的那一路就是环路所在。长期办法是全网开启生成树并在接入口配置环路检测。",
+           "0", "2026-01-05 10:02:00");
+    answer(featured.c_str(), "13800000004", "接入交换机上开启 loopback-detection，出现环路的端口会被自动关闭。",
+           "0", "2026-01-05 11:20:00");
+    const std::string ordinary = nextId(data, "square", "SQ");  // "SQ2"
+    square.push_back({{"QUESTION_ID", ordinary},
+                      {"TYPE", "1"},
+                      {"READ_COST", "0"},
+                      {"CREATER_PHONE", "13800000001"},
+                      {"EDIT_DATE", "2026-01-06 14:00:00"},
+                      {"SPECIAL_TAGS", "终端 视频会议"},
+                      {"QUES_DESC", "视频会议终端开机后一直提示注册失败，应该先检查哪些配置？"},
+                      {"camera", Json::array()},
+                      {"voices", Json::array()},
+                      {"scanCodes", Json::array()},
+                      {"READERS", Json::array()}});
+    answer(ordinary.c_str(), "13800000004", "先核对注册服务器地址和账号密码，再看终端的网络能否到达服务器的5060端口。",
+           "0", "2026-01-06 15:10:00");
+}
+
+std::size_t countOf(const Json& comments, const std::string& id, const char* type) {
+    return static_cast<std::size_t>(std::count_if(comments.begin(), comments.end(), [&](const Json& c) {
+        return c.value("TALK_ID", "") == id && c.value("TYPE", "") == type;
+    }));
+}
+
+bool hasRead(Json& data, const std::string& phone, const Json& question) {
+    return question.value("TYPE", "") != "2" || question.value("CREATER_PHONE", "") == phone ||
+           contains(object(data, "squareReads").value(phone, Json::array()),
+                    question.value("QUESTION_ID", ""));
+}
+
+// A square question as the list and the detail answer it, for `phone`.
+Json squareRow(Json& data, const Accounts& accounts, const Json& question, const std::string& phone) {
+    const std::string id = question.value("QUESTION_ID", "");
+    const Json& comments = collection(data, "comments");
+    std::string answerer;
+    for (auto it = comments.rbegin(); it != comments.rend(); ++it) {
+        if ((*it).value("TALK_ID", "") == id && (*it).value("TYPE", "") == kAnswer) {
+            answerer = (*it).value("IS_ANONYMITY", "0") == "0"
+                           ? nameOf(accounts, (*it).value("PHONE_NO", ""))
+                           : "匿名用户";
+            break;
+        }
+    }
+    Json row = question;
+    row.erase("READERS");
+    row.erase("CREATER_PHONE");
+    row["CREATER"] = nameOf(accounts, question.value("CREATER_PHONE", ""));
+    row["READ_RECODE"] = hasRead(data, phone, question) ? "1" : "0";
+    row["READ_COUNT"] = std::to_string(question.value("READERS", Json::array()).size());
+    row["ANSWER_COUNT"] = std::to_string(countOf(comments, id, kAnswer));
+    row["ANSWER_MAN"] = answerer;
+    return row;
+}
+
+// An answer or comment as the lists answer it, for `phone`. An anonymous
+// writer stays unknown to everyone else: no name, department or number.
+Json commentRow(const Json& data, const Accounts& accounts, const Json& record,
+                const std::string& phone) {
+    const std::string writer = record.value("PHONE_NO", "");
+    const bool hidden = record.value("IS_ANONYMITY", "0") != "0" && writer != phone;
+    const Json praise = record.value("PRAISE", Json::array());
+    const Json& comments = data["comments"];
+    return {{"COMMENT_ID", record.value("COMMENT_ID", "")},
+            {"COMMENT_DESC", record.value("CONTENT", "")},
+            {"IS_ANONYMITY", record.value("IS_ANONYMITY", "0")},
+            {"PHONE_NO", hidden ? "" : writer},
+            {"COMMENTATOR_NAME", hidden ? "" : nameOf(accounts, writer)},
+            {"DEPT", hidden ? "" : deptOf(accounts, writer)},
+            {"ROLE_TYPE", hidden ? "" : roleOf(accounts, writer)},
+            {"CREATE_DATE", record.value("CREATE_TIME", "")},
+            {"COMMENT_COUNT",
+             std::to_string(countOf(comments, record.value("COMMENT_ID", ""), kAnswerComment))},
+            {"PRAISE_COUNT", std::to_string(praise.size())},
+            {"IS_PRAISED", contains(praise, phone) ? "1" : "0"},
+            {"OPR_TYPE", record.value("TYPE", "")}};
+}
+
+Json talkRows(Json& data, const std::string& owner) {
+    Json rows = Json::array();
+    const Json& talks = collection(data, "talks");
+    for (auto it = talks.rbegin(); it != talks.rend(); ++it) {
+        if (owner.empty() || (*it)["PHONE_NO"] == owner) {
+            Json row = *it;
+            row["PRAISE_COUNT"] = row["PRAISE"].size();
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+int balanceOf(Json& data, const std::string& phone) {
+    const Json& coins = object(data, "ecoins");
+    const auto it = coins.find(phone);
+    return it != coins.end() && it->is_number_integer() ? it->get<int>() : kForumStartingECoins;
+}
+
+void sendNotices(const ServerContext& context, const Accounts& accounts,
+                 const std::vector<Notice>& notices) {
+    const std::string& domain = context.config.xmppDomain;
+    for (const Notice& notice : notices) {
+        const Account* account = accounts.findByMobile(notice.mobile);
+        if (!account || !context.prosody.configured())
+            continue;
+        auto sent = context.prosody.send(OutgoingMessage{
+            "900@" + domain, account->username + "@" + domain, "chat",
+            foundation::newUuidString(), notice.body, ""});
+        if (!sent.isOk())
+            std::fprintf(stderr, "devserver: comment notice to %s: %s\n", notice.mobile.c_str(),
+                         sent.message().c_str());
+    }
+}
+
+}  // namespace
+
+std::string forumRole(const Account& account) {
+    const Json& profile = account.profile;
+    if (!profile.is_object())
+        return "1";
+    if (textField(profile, "isAdmin") == "1")
+        return "3";
+    return textField(profile, "is_expert") == "Y" ? "2" : "1";
+}
+
+std::string commentNoticeBody(std::string_view noticeType, std::string_view trashId) {
+    return std::string(kNoticePrefix) + "|||type=1005|||subtype=5|||notice_type=" +
+           std::string(noticeType) + "|||trash_id=" + std::string(trashId);
+}
+
+void addForumMethods(RestTable& table, ServerContext& context) {
+    auto method = [&table, &context](const char* name, ForumHandler handler) {
+        table.add(kForum, name, RestTable::Token::kRequired,
+                  [&context, handler = std::move(handler)](const RestCall& call) {
+                      const auto accounts = context.accounts.snapshot();
+                      std::vector<Notice> notices;
+                      Json reply = context.business.update([&](Json& data) {
+                          seedSquare(data);
+                          return handler(ForumCall{call, *accounts, notices}, data);
+                      });
+                      sendNotices(context, *accounts, notices);
+                      return reply;
+                  });
+    };
+
+    // ----- The question square -----
+    method("qrySquareQuestionList", [](const ForumCall& c, Json& data) {
+        const std::string search = c.field("ques_desc");
+        const std::string type = c.field("type");
+        std::vector<Json> rows;
+        const Json& square = collection(data, "square");
+        // Newest first: later questions were published later.
+        for (auto it = square.rbegin(); it != square.rend(); ++it) {
+            if (search.empty() || it->value("QUES_DESC", "").find(search) != std::string::npos ||
+                it->value("SPECIAL_TAGS", "").find(search) != std::string::npos)
+                rows.push_back(squareRow(data, c.accounts, *it, c.phone()));
+        }
+        if (type == "1") {
+            auto heat = [](const Json& row) {
+                return std::stoi(row.value("ANSWER_COUNT", "0")) * 10 +
+                       std::stoi(row.value("READ_COUNT", "0"));
+            };
+            std::stable_sort(rows.begin(), rows.end(),
+                             [&](const Json& a, const Json& b) { return heat(a) > heat(b); });
+        }
+        // `start` is the page number, counted from 1.
+        return ok({{"que_list", page(Json(rows), std::max(number(c.call.body, "start", 1), 1),
+                                     std::clamp(number(c.call.body, "row", 10), 1, 50))}});
+    });
+    method("qryQuestionOfSquare", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"question_id"}))
+            return missing(*name);
+        Json* question = findById(collection(data, "square"), "QUESTION_ID", c.field("question_id"));
+        if (!question)
+            return fail("1", "问题不存在");
+        // A featured question counts its reader when paid for, not when looked at.
+        if (hasRead(data, c.phone(), *question))
+            addOnce((*question)["READERS"], c.phone());
+        return ok({{"question", Json::array({squareRow(data, c.accounts, *question, c.phone())})}});
+    });
+    method("selectDorviCount", [](const ForumCall& c, Json& data) {
+        return ok({{"dorvi_count", std::to_string(balanceOf(data, c.phone()))}});
+    });
+    method("ECoinUpdate", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"type", "num", "theme_id"}))
+            return missing(*name);
+        const std::string num = c.field("num");
+        const bool spend = num.starts_with('-');
+        const std::string digits = spend ? num.substr(1) : num;
+        if (!isDecimal(digits, 6))
+            return missing("num");
+        const int amount = std::stoi(digits) * (spend ? -1 : 1);
+        const std::string phone = c.phone();
+        Json* question = nullptr;
+        if (c.field("type") == "8") {
+            // A reading charge: once per reader and question, at the
+            // question's own price.
+            question = findById(collection(data, "square"), "QUESTION_ID", c.field("theme_id"));
+            if (!question || question->value("TYPE", "") != "2")
+                return fail("1", "问题不存在或无需付费");
+            if (hasRead(data, phone, *question))
+                return ok({{"dorvi_count", std::to_string(balanceOf(data, phone))}});
+            if (amount != -std::stoi(question->value("READ_COST", "0")))
+                return fail("3", "扣减数目与阅读费用不符");
+        }
+        const int balance = balanceOf(data, phone);
+        if (balance + amount < 0)
+            return fail("2", "E币不足");
+        object(data, "ecoins")[phone] = balance + amount;
+        if (question) {
+            Json& reads = object(data, "squareReads")[phone];
+            addOnce(reads, c.field("theme_id"));
+            addOnce((*question)["READERS"], phone);
+        }
+        return ok({{"dorvi_count", std::to_string(balance + amount)}});
+    });
+
+    // ----- Answers and comments -----
+    method("qryCommentList", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"trash_id", "type"}))
+            return missing(*name);
+        Json rows = Json::array();
+        for (const Json& comment : collection(data, "comments")) {
+            if (comment.value("TALK_ID", "") == c.field("trash_id") &&
+                comment.value("TYPE", "") == c.field("type"))
+                rows.push_back(commentRow(data, c.accounts, comment, c.phone()));
+        }
+        return ok({{"comment_list", page(rows, std::max(number(c.call.body, "start", 1), 1),
+                                         std::clamp(number(c.call.body, "row", 10), 1, 50))}});
+    });
+    method("addComments", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"content", "talk_id", "type"}))
+            return missing(*name);
+        const std::string type = c.field("type");
+        const std::string target = c.field("talk_id");
+        std::string owner;  // who hears of the comment
+        if (type == kAnswer) {
+            const Json* question = findById(collection(data, "square"), "QUESTION_ID", target);
+            if (!question)
+                return fail("1", "问题不存在");
+            if (question->value("TYPE", "") == "2")
+                return fail("3", "精选问题不再接受回答");
+        } else if (type == kAnswerComment) {
+            const Json* answer = findById(collection(data, "comments"), "COMMENT_ID", target);
+            if (!answer || answer->value("TYPE", "") != kAnswer)
+                return fail("1", "回答不存在");
+            owner = answer->value("PHONE_NO", "");
+        } else if (type == kTalkComment) {
+            const Json* talk = findById(collection(data, "talks"), "THEME_ID", target);
+            if (!talk)
+                return fail("1", "帖子不存在");
+            owner = talk->value("PHONE_NO", "");
+        } else {
+            return missing("type");
+        }
+        const std::string anonymous = c.field("is_anonymity") == "1" ? "1" : "0";
+        collection(data, "comments")
+            .push_back({{"COMMENT_ID", nextId(data, "comment", "C")},
+                        {"TALK_ID", target},
+                        {"TYPE", type},
+                        {"CONTENT", c.field("content")},
+                        {"PHONE_NO", c.phone()},
+                        {"IS_ANONYMITY", anonymous},
+                        {"CREATE_TIME", now()},
+                        {"PRAISE", Json::array()}});
+        if (!owner.empty() && owner != c.phone())
+            c.notices.push_back({owner, commentNoticeBody(type, target)});
+        return ok();
+    });
+    method("delComment", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"comment_id", "type"}))
+            return missing(*name);
+        // 10 an answer, 11 a comment of an answer, 13 a comment of a post.
+        const std::string type = c.field("type");
+        const char* kind = type == "10"   ? kAnswer
+                           : type == "11" ? kAnswerComment
+                           : type == "13" ? kTalkComment
+                                          : nullptr;
+        if (!kind)
+            return missing("type");
+        Json& comments = collection(data, "comments");
+        const std::string id = c.field("comment_id");
+        Json* comment = findById(comments, "COMMENT_ID", id);
+        if (!comment || comment->value("TYPE", "") != kind)
+            return fail("1", "评论不存在");
+        if (comment->value("PHONE_NO", "") != c.phone())
+            return fail("2", "不是您的评论");
+        // An answer takes its comments with it.
+        comments.erase(std::remove_if(comments.begin(), comments.end(),
+                                      [&](const Json& x) {
+                                          return x.value("COMMENT_ID", "") == id ||
+                                                 (std::string(kind) == kAnswer &&
+                                                  x.value("TALK_ID", "") == id &&
+                                                  x.value("TYPE", "") == kAnswerComment);
+                                      }),
+                       comments.end());
+        return ok();
+    });
+    method("setAndCancelPraise", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"theme_id", "status", "type"}))
+            return missing(*name);
+        // 3 a talk post, 6 an answer or a comment of one.
+        Json* target = nullptr;
+        if (c.field("type") == "3")
+            target = findById(collection(data, "talks"), "THEME_ID", c.field("theme_id"));
+        else if (c.field("type") == "6")
+            target = findById(collection(data, "comments"), "COMMENT_ID", c.field("theme_id"));
+        else
+            return missing("type");
+        if (!target)
+            return fail("1", "内容不存在");
+        Json& praise = (*target)["PRAISE"];
+        if (!praise.is_array())
+            praise = Json::array();
+        const Json me = c.phone();
+        praise.erase(std::remove(praise.begin(), praise.end(), me), praise.end());
+        if (c.field("status") == "1")
+            praise.push_back(me);
+        return ok();
+    });
+    method("comcountPraisecount", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"comment_id"}))
+            return missing(*name);
+        const std::string id = c.field("comment_id");
+        const Json* answer = findById(collection(data, "comments"), "COMMENT_ID", id);
+        if (!answer)
+            return fail("1", "回答不存在");
+        const Json praise = answer->value("PRAISE", Json::array());
+        return ok({{"comcountPraisecount",
+                    {{"COMCOUNT", std::to_string(countOf(data["comments"], id, kAnswerComment))},
+                     {"PRAISECOUNT", std::to_string(praise.size())},
+                     {"ISPRAISE", contains(praise, c.phone()) ? "1" : "0"}}}});
+    });
+
+    // ----- Talk posts (the forum tab) -----
+    method("newTrashTalk", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"content"}))
+            return missing(*name);
+        const Json pictures = c.call.body.value("pic_url", Json::array());
+        if (!pictures.is_array() || pictures.size() > kMaxListItems)
+            return missing("pic_url");
+        collection(data, "talks")
+            .push_back({{"THEME_ID", nextId(data, "talk", "T")},
+                        {"PHONE_NO", c.phone()},
+                        {"CONTENT", c.field("content")},
+                        {"PIC_URL", pictures},
+                        {"IS_ANONYMITY", c.field("Is_anonymity")},
+                        {"CREATE_TIME", now()},
+                        {"PRAISE", Json::array()}});
+        return ok();
+    });
+    method("showTalkList", [](const ForumCall& c, Json& data) {
+        return ok({{"showTalkList", page(talkRows(data, ""), number(c.call.body, "page", 1),
+                                         number(c.call.body, "page_size", 8))}});
+    });
+    method("myGossipList", [](const ForumCall& c, Json& data) {
+        return ok({{"showMyTalkList", page(talkRows(data, c.phone()), number(c.call.body, "page", 1),
+                                           number(c.call.body, "page_size", 8))}});
+    });
+    method("showTalkMoreMessage", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"theme_id"}))
+            return missing(*name);
+        Json* talk = findById(collection(data, "talks"), "THEME_ID", c.field("theme_id"));
+        if (!talk)
+            return fail("1", "帖子不存在");
+        return ok({{"showTalkMoreMessage", *talk}});
+    });
+    method("delTrashTalk", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"trash_id"}))
+            return missing(*name);
+        Json& talks = collection(data, "talks");
+        for (auto it = talks.begin(); it != talks.end(); ++it) {
+            if ((*it)["THEME_ID"] == c.field("trash_id")) {
+                if ((*it)["PHONE_NO"] != c.phone())
+                    return fail("2", "不是您的帖子");
+                talks.erase(it);
+                return ok();
+            }
+        }
+        return fail("1", "帖子不存在");
+    });
+
+    // ----- The community page: sign-in, roles, professions -----
+    method("dailySignIn", [](const ForumCall& c, Json& data) {
+        const std::string today = chinaDateTime(ServerContext::nowSeconds()).substr(0, 10);
+        Json& signIns = object(data, "signIns");
+        if (signIns.value(c.phone(), "") == today)
+            return fail("2", "今天已经签到过了");
+        signIns[c.phone()] = today;
+        object(data, "ecoins")[c.phone()] = balanceOf(data, c.phone()) + 5;
+        return ok();
+    });
+    method("qryMyMessOfKnowledge", [](const ForumCall& c, Json& data) {
+        const std::string today = chinaDateTime(ServerContext::nowSeconds()).substr(0, 10);
+        return ok({{"is_signed", object(data, "signIns").value(c.phone(), "") == today ? "1" : "0"},
+                   {"login_name", nameOf(c.accounts, c.phone())},
+                   {"role_type", roleOf(c.accounts, c.phone())},
+                   {"dorvi_count", std::to_string(balanceOf(data, c.phone()))}});
+    });
+    method("professionalsOption", [](const ForumCall& c, Json& data) {
+        Json professions = Json::array();
+        int id = 1;
+        for (const char* name : {"网络", "终端", "业务", "传输", "核心网", "无线"})
+            professions.push_back({{"PROFESS_ID", std::to_string(id++)}, {"PROFESS_NAME", name}});
+        return ok({{"profess_list", professions},
+                   {"CHOOSE_PRO_ID", object(data, "professions").value(c.phone(), "")}});
+    });
+    method("settledProfession", [](const ForumCall& c, Json& data) {
+        if (auto name = lacking(c.call.body, {"profession_id"}))
+            return missing(*name);
+        // Ids of the list, joined with ","; anything else is refused whole.
+        const std::string ids = c.field("profession_id");
+        std::size_t from = 0;
+        while (from <= ids.size()) {
+            const std::size_t comma = std::min(ids.find(',', from), ids.size());
+            if (!isDecimal(std::string_view(ids).substr(from, comma - from), 3))
+                return missing("profession_id");
+            from = comma + 1;
+        }
+        object(data, "professions")[c.phone()] = ids;
+        return ok();
+    });
+}
+
+std::pair<int, Json> publishSquareQuestion(ServerContext& context, const Json& request) {
+    if (!request.is_object())
+        return {400, rpcReply("1", "wants a JSON object")};
+    const std::string creater = textField(request, "creater");
+    const std::string desc = textField(request, "desc");
+    const std::string type = textField(request, "type") == "2" ? "2" : "1";
+    const std::string cost = type == "2" ? textField(request, "cost") : "0";
+    if (!context.accounts.snapshot()->findByMobile(creater) || desc.empty() ||
+        desc.size() > kMaxTextBytes || !isDecimal(cost, 4) || (type == "2" && cost == "0"))
+        return {400, rpcReply("1", "wants creater (a known mobile), desc, type 1/2, cost 1-9999")};
+    auto list = [&request](const char* name) {
+        const Json value = request.value(name, Json::array());
+        return value.is_array() && value.size() <= kMaxListItems ? value : Json::array();
+    };
+    const Json id = context.business.update([&](Json& data) {
+        seedSquare(data);
+        const std::string questionId = nextId(data, "square", "SQ");
+        collection(data, "square")
+            .push_back({{"QUESTION_ID", questionId},
+                        {"TYPE", type},
+                        {"READ_COST", cost},
+                        {"CREATER_PHONE", creater},
+                        {"EDIT_DATE", now()},
+                        {"SPECIAL_TAGS", textField(request, "tags")},
+                        {"QUES_DESC", desc},
+                        {"camera", list("camera")},
+                        {"voices", list("voices")},
+                        {"scanCodes", list("scanCodes")},
+                        {"READERS", Json::array()}});
+        return Json(questionId);
+    });
+    return {200, {{"status", "0"}, {"question_id", id}}};
+}
+
+void addForumControlRoutes(httplib::Server& http, ServerContext& context) {
+    auto body = [](const httplib::Request& request) {
+        return Json::parse(request.body, nullptr, false);
+    };
+    auto answer = [](httplib::Response& response, int status, const Json& reply) {
+        response.status = status;
+        response.set_content(reply.dump(), "application/json");
+    };
+    http.Post("/_control/forum/square", [&context, body, answer](const httplib::Request& request,
+                                                                 httplib::Response& response) {
+        auto [status, reply] = publishSquareQuestion(context, body(request));
+        answer(response, status, reply);
+    });
+    http.Post("/_control/forum/ecoins", [&context, body, answer](const httplib::Request& request,
+                                                                 httplib::Response& response) {
+        const Json json = body(request);
+        const std::string mobile = json.is_object() ? textField(json, "mobile") : "";
+        const std::string count = json.is_object() ? textField(json, "count") : "";
+        if (!context.accounts.snapshot()->findByMobile(mobile) || !isDecimal(count, 6))
+            return answer(response, 400, rpcReply("1", "wants mobile (known) and count 0-999999"));
+        context.business.update([&](Json& data) {
+            object(data, "ecoins")[mobile] = std::stoi(count);
+            return Json();
+        });
+        answer(response, 200, rpcReply("0", "成功"));
+    });
+}
+
+}  // namespace devserver
