@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "media/VHPhotoBrowser.h"
 #include "notices/TDBulletinListViewController.h"
 #include "notices/TDNoticeDetailViewController.h"
 #include "notices/TDNoticeListViewController.h"
@@ -103,6 +104,13 @@ TEST_F(NoticeScreens, TheListShowsBothKindsAndHandsTheDetailTheReadState) {
 
 TEST_F(NoticeScreens, ListFailuresAlertAndAnEmptyListKeepsTheRows) {
     auto list = show(std::make_shared<TDNoticeListViewController>(context()));
+    // A pull while the first load runs starts nothing.
+    ASSERT_TRUE(list->refreshView() && list->refreshView()->onPull);
+    list->refreshView()->onPull();
+    EXPECT_EQ(server->of("shownoticeandrole").size(), 1u);
+    server->answer("shownoticeandrole", noticeList());
+    list->refreshView()->onPull();
+    EXPECT_EQ(server->of("shownoticeandrole").size(), 2u);
     server->answer("shownoticeandrole", noticeList());
     list->loadNoticeData();
     server->answer("shownoticeandrole", {{"status", "0"}, {"list", Json::array()}});
@@ -153,6 +161,18 @@ TEST_F(NoticeScreens, TheDetailShowsTheNoticeAndOffersAllItsPictures) {
         EXPECT_DOUBLE_EQ(detail->attachmentView()->viewWithTag(10000 + i)->frame().x(), starts[i]);
     EXPECT_GE(detail->attachmentView()->viewWithTag(10005)->frame().x(),
               detail->attachmentView()->bounds().width());
+    // The second picture opens the browser on its full-size picture, offering all seven.
+    detail->showPhotoGraph(1);
+    photos::VHPhotoBrowser* browser = nullptr;
+    for (const auto& child : nav->childViewControllers())
+        if (auto* b = dynamic_cast<photos::VHPhotoBrowser*>(child.get()))
+            browser = b;
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->photos()->size(), 7u);
+    EXPECT_EQ(browser->currentPhotoIndex(), 1u);
+    EXPECT_EQ(browser->photos()->at(1)->url, "http://127.0.0.1:1/b1.png");
+    browser->backAction();
+    ui.advance(1);
     detail->backFirstPageAction();
     EXPECT_EQ(posted(kNewNoticeMessage), 1);
 }

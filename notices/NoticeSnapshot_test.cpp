@@ -103,5 +103,23 @@ TEST_F(NoticeSnapshots, TheBulletinsWithANewOneAndItsAttachments) {
     EXPECT_TRUE(matches("bulletin_list"));
 }
 
+// Five slots of seven attachments: one downloading (dimmed), one failed.
+TEST_F(NoticeSnapshots, TheAttachmentStripWhileDownloading) {
+    auto screen = std::make_shared<ui::ViewController>();
+    show(screen);
+    auto strip = std::make_shared<TDAttachmentsView>(context(), ui::Rect{10, 84, 300, 64});
+    Json list = Json::array();
+    for (const char* name : {"a.doc", "b.xls", "c.ppt", "d.txt", "e.png", "f.zip", "g.rar"})
+        list.push_back({{"url", std::string("http://127.0.0.1:1/M00/00/AB/") + name}});
+    strip->initWithAttachmentList(list, "12");
+    strip->setBackgroundColor(ui::Color::rgb255(249, 250, 251));
+    screen->view()->addSubview(strip);
+    strip->attachmentDidClick(2);
+    strip->attachmentDidClick(4);
+    downloads.at(1).done(false);
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("attachment_strip"));
+}
+
 }  // namespace
 }  // namespace notices

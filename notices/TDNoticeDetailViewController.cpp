@@ -276,6 +276,7 @@ void TDNoticeDetailViewController::reloadDetailNotice() {
             picture->setClipsToBounds(true);
             picture->setImage(placeholder);
             strip->addSubview(picture);
+            pictureViews_.push_back(picture);
             const std::string& url = smallImageArray_[i];
             if (foundation::isPlainWebAddress(url)) {
                 std::weak_ptr<ui::ImageView> weakPicture = picture;
@@ -306,9 +307,9 @@ void TDNoticeDetailViewController::showPhotoGraph(int index) {
         auto photo = std::make_shared<photos::VHPhoto>();
         photo->url = bigImageArray_[i];
         photo->index = int(i);
-        if (auto* thumb = dynamic_cast<ui::ImageView*>(
-                attachmentView()->viewWithTag(kPictureTagBase + int(i))))
-            photo->image = thumb->image();
+        // The browser zooms up from the thumbnail and shows it until the picture came.
+        if (i < pictureViews_.size())
+            photo->setSrcImageView(pictureViews_[i]);
         photos->push_back(std::move(photo));
     }
     auto browser = std::make_shared<photos::VHPhotoBrowser>();

@@ -72,6 +72,7 @@ class TDNoticeDetailViewController : public ui::ViewController {
         noticeDetailLb_;
     std::shared_ptr<ui::View> titleView_, noticeDetailView_, attachmentView_;
     std::shared_ptr<ui::ImageView> attachmentImageView1_;
+    std::vector<std::shared_ptr<ui::ImageView>> pictureViews_;
 };
 
 }  // namespace notices
