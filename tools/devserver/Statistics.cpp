@@ -63,7 +63,7 @@ Json ok(Json extra) {
     return reply;
 }
 
-// The notices every server starts with; published ones follow them.
+// The notices every server starts with, oldest first; published ones come before them.
 Json seedNotices() {
     return Json::array({{{"ID", "N1"},
                          {"TITLE", "系统升级通知"},
@@ -120,8 +120,9 @@ Json allNotices(Json& data) {
     const Json published = data.value("publishedNotices", Json::array());
     for (auto it = published.rbegin(); it != published.rend(); ++it)
         list.push_back(*it);
-    for (const Json& notice : seedNotices())
-        list.push_back(notice);
+    const Json seed = seedNotices();
+    for (auto it = seed.rbegin(); it != seed.rend(); ++it)
+        list.push_back(*it);
     return list;
 }
 
@@ -488,61 +489,72 @@ static foundation::Result<Json> storeControlFiles(ServerContext& context, const 
     return urls;
 }
 
+// The body of a control call that publishes {title, content, ...}.
+static foundation::Result<Json> publicationBody(ServerContext& context,
+                                                const httplib::Request& request,
+                                                const char* shape) {
+    auto body = foundation::parseBoundedJson(request.body, context.jsonLimits());
+    if (!body || !body->is_object())
+        return foundation::Status::error(std::string("wants a JSON object ") + shape);
+    const std::string title = textField(*body, "title");
+    const std::string content = textField(*body, "content");
+    if (title.empty() || title.size() > kMaxNoticeText || content.size() > kMaxNoticeText)
+        return foundation::Status::error("wants a title and a content of at most 4 KB");
+    return *body;
+}
+
+// Appends to the published list `key`; false when it is full.
+static bool appendPublished(ServerContext& context, const char* key, const Json& record) {
+    return context.business.update([&](Json& data) {
+        Json& published = data[key];
+        if (!published.is_array())
+            published = Json::array();
+        if (published.size() >= kMaxPublished)
+            return Json(false);
+        published.push_back(record);
+        return Json(true);
+    }).get<bool>();
+}
+
+static void answerJson(httplib::Response& response, int code, const Json& reply) {
+    response.status = code;
+    response.set_content(reply.dump(), "application/json");
+}
+
 void addStatisticsRoutes(httplib::Server& http, ServerContext& context) {
     http.Post("/_control/bulletin", [&context](const httplib::Request& request,
                                                httplib::Response& response) {
-        auto answer = [&response](int code, const Json& reply) {
-            response.status = code;
-            response.set_content(reply.dump(), "application/json");
-        };
-        auto body = foundation::parseBoundedJson(request.body, context.jsonLimits());
-        if (!body || !body->is_object())
-            return answer(400, rpcReply("1", "wants a JSON object {title, content[, attachments]}"));
-        const std::string title = textField(*body, "title");
-        const std::string content = textField(*body, "content");
-        if (title.empty() || title.size() > kMaxNoticeText || content.size() > kMaxNoticeText)
-            return answer(400, rpcReply("1", "wants a title and a content of at most 4 KB"));
+        auto body = publicationBody(context, request, "{title, content[, attachments]}");
+        if (!body)
+            return answerJson(response, 400, rpcReply("1", body.status().message()));
         auto files = storeControlFiles(context, foundation::jsonMember(*body, "attachments"));
         if (!files)
-            return answer(400, rpcReply("1", files.status().message()));
+            return answerJson(response, 400, rpcReply("1", files.status().message()));
         Json attachments = Json::array();
         for (const Json& url : *files)
             attachments.push_back({{"url", url}});
         const std::string date = chinaDateTime(ServerContext::nowSeconds());
-        const bool stored = context.business.update([&](Json& data) {
-            Json& published = data["publishedBulletins"];
-            if (!published.is_array())
-                published = Json::array();
-            if (published.size() >= kMaxPublished)
-                return Json(false);
-            published.push_back({{"AFFICHE_TITLE", title},
-                                 {"AFFICHE_CONTENT", content},
-                                 {"PUBLISH_DATE", date},
-                                 {"attachments", attachments}});
-            return Json(true);
-        }).get<bool>();
-        if (!stored)
-            return answer(400, rpcReply("1", "too many published bulletins"));
+        if (!appendPublished(context, "publishedBulletins",
+                             {{"AFFICHE_TITLE", textField(*body, "title")},
+                              {"AFFICHE_CONTENT", textField(*body, "content")},
+                              {"PUBLISH_DATE", date},
+                              {"attachments", attachments}}))
+            return answerJson(response, 400, rpcReply("1", "too many published bulletins"));
         Json reply = rpcReply("0", "published");
         reply["publish_date"] = date;
         reply["attachments"] = attachments;
-        answer(200, reply);
+        answerJson(response, 200, reply);
     });
 
     http.Post("/_control/notice", [&context](const httplib::Request& request,
                                              httplib::Response& response) {
-        auto answer = [&response](int code, const Json& reply) {
-            response.status = code;
-            response.set_content(reply.dump(), "application/json");
-        };
-        auto body = foundation::parseBoundedJson(request.body, context.jsonLimits());
-        if (!body || !body->is_object())
-            return answer(400, rpcReply("1", "wants a JSON object {title, content[, mobile]}"));
+        auto answer = [&response](int code, const Json& reply) { answerJson(response, code, reply); };
+        auto body = publicationBody(context, request, "{title, content[, mobile]}");
+        if (!body)
+            return answer(400, rpcReply("1", body.status().message()));
         const std::string title = textField(*body, "title");
         const std::string content = textField(*body, "content");
         const std::string mobile = textField(*body, "mobile");
-        if (title.empty() || title.size() > kMaxNoticeText || content.size() > kMaxNoticeText)
-            return answer(400, rpcReply("1", "wants a title and a content of at most 4 KB"));
         const auto accounts = context.accounts.snapshot();
         std::vector<std::string> to;
         if (!mobile.empty()) {
@@ -565,23 +577,15 @@ void addStatisticsRoutes(httplib::Server& http, ServerContext& context) {
                        {"PUBLISH_DATE", chinaDateTime(ServerContext::nowSeconds())},
                        {"PIC_URL", pictureUrls},
                        {"total", std::to_string(to.size())}};
-        for (const char* member : {"G_NAME", "P_NAME"}) {
-            const std::string text = textField(*body, member == std::string("G_NAME") ? "dept" : "person");
+        // The issuing department and person; the list shows the operator's otherwise.
+        for (const auto& [member, field] : {std::pair{"G_NAME", "dept"}, {"P_NAME", "person"}}) {
+            const std::string text = textField(*body, field);
             if (!text.empty() && text.size() <= kMaxNoticeText)
                 record[member] = text;
         }
         const std::string id = "P" + randomHex(6);
         record["ID"] = id;
-        const bool stored = context.business.update([&](Json& data) {
-            Json& published = data["publishedNotices"];
-            if (!published.is_array())
-                published = Json::array();
-            if (published.size() >= kMaxPublished)
-                return Json(false);
-            published.push_back(record);
-            return Json(true);
-        }).get<bool>();
-        if (!stored)
+        if (!appendPublished(context, "publishedNotices", record))
             return answer(400, rpcReply("1", "too many published notices"));
 
         // The system account's notice message, as the operator's server sends it.
