@@ -20,6 +20,7 @@
 #include "platform/foundation/JsonText.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppExpertScreens.h"
+#include "shell/AppNoticeScreens.h"
 #include "store/messages/IMDBAction.h"
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
@@ -191,10 +192,9 @@ class StandardScreens final : public AppScreens {
         };
         routes.makeShortProcess = [app] { return shell::makeShortProCatalogue(*app); };
         routes.makeNewBusiness = placeholder("TDNPBusinessViewController", "提商机");
-        routes.makeNoticeList = placeholder("TDNoticeListViewController", "通知公告");
-        routes.makeNoticeDetail = [closable](const foundation::Json&) {
-            return closable(
-                std::make_shared<PlaceholderScreen>("TDNoticeDetailViewController", "通知"));
+        routes.makeNoticeList = [app] { return shell::makeNoticeList(*app); };
+        routes.makeNoticeDetail = [app](const foundation::Json& notice) {
+            return shell::makeNoticeDetailScreen(*app, notice);
         };
         routes.makeWebPage = [closable](const std::string& url) {
             return closable(std::make_shared<home::TDSearchViewController>(url, "0"));
@@ -287,9 +287,10 @@ class StandardScreens final : public AppScreens {
         return std::make_shared<PlaceholderScreen>("TDSearchViewController", "搜索");
     }
 
+    // The new-notice notification names an unread notice.
     std::shared_ptr<ui::ViewController> makeNoticeDetail(const std::string& noticeId) override {
-        (void)noticeId;
-        return std::make_shared<PlaceholderScreen>("TDNoticeDetailViewController", "通知");
+        MySingleton* app = lists_.app ? lists_.app : &MySingleton::instance();
+        return shell::makeNoticeDetailScreen(*app, {{"ID", noticeId}, {"readStatus", "0"}});
     }
 
     std::shared_ptr<ui::ViewController> makeTalkDetail(const std::string& postId,

@@ -32,10 +32,22 @@ namespace {
 
 // ----- Seed-derived data -----
 
-Json bulletins() {
-    return Json::array(
-        {{{"PUBLISH_DATE", "2026-01-03 08:00:00"}, {"AFFICHE_CONTENT", "欢迎使用专家问答。"}},
-         {{"PUBLISH_DATE", "2026-01-04 08:00:00"}, {"AFFICHE_CONTENT", "社区积分规则更新。"}}});
+// Newest first: what the operator published (the control route), then the
+// seed's, each with its attachments ({url}).
+Json bulletins(const Json& data) {
+    Json all = Json::array();
+    const Json published = data.value("publishedBulletins", Json::array());
+    for (auto it = published.rbegin(); it != published.rend(); ++it)
+        all.push_back(*it);
+    all.push_back({{"AFFICHE_TITLE", "积分规则"},
+                   {"PUBLISH_DATE", "2026-01-04 08:00:00"},
+                   {"AFFICHE_CONTENT", "社区积分规则更新。"},
+                   {"attachments", Json::array()}});
+    all.push_back({{"AFFICHE_TITLE", "欢迎"},
+                   {"PUBLISH_DATE", "2026-01-03 08:00:00"},
+                   {"AFFICHE_CONTENT", "欢迎使用专家问答。"},
+                   {"attachments", Json::array()}});
+    return all;
 }
 
 Json projects() {
@@ -293,17 +305,28 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
 
     // ===== Notices, bulletins and sign-in =====
     // The notices are the statistics family's (Statistics.h).
+    // A user's clear hides every bulletin up to the clean time from them.
     stateful("afficheService", "qryAllAffiche", [phoneOf](const RestCall& call, Json& data) {
-        const Json all = bulletins();
+        const std::string cleaned = object(data, "bulletinClean").value(phoneOf(call), "");
+        Json shown = Json::array();
+        for (const Json& bulletin : bulletins(data))
+            if (cleaned.empty() || bulletin.value("PUBLISH_DATE", "") > cleaned)
+                shown.push_back(bulletin);
         const int start = number(call.body, "start", 1);
         const int rows = number(call.body, "rows", 10);
-        return ok({{"affiche", page(all, start, rows)},
+        return ok({{"affiche", page(shown, start, rows)},
                    {"last_read_time", object(data, "bulletinRead").value(phoneOf(call), "")}});
     });
+    // A load saves the read time; a clear sends an empty one with the clean time.
     stateful("afficheService", "saveReadTime", [phoneOf](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"read_time"}))
-            return missing(*name);
-        object(data, "bulletinRead")[phoneOf(call)] = textField(call.body, "read_time");
+        const std::string read = textField(call.body, "read_time");
+        const std::string clean = textField(call.body, "clean_time");
+        if (read.empty() && clean.empty())
+            return missing("read_time");
+        if (!read.empty())
+            object(data, "bulletinRead")[phoneOf(call)] = read;
+        if (!clean.empty())
+            object(data, "bulletinClean")[phoneOf(call)] = clean;
         return ok();
     });
     plain("workservice", "signInReject", [](const RestCall& call) {

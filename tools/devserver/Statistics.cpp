@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/foundation/Codecs.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/Uuid.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
@@ -21,6 +23,8 @@ constexpr std::int64_t kDay = 86400;
 constexpr int kHistoryDays = 30;
 constexpr std::size_t kMaxNoticeText = 4096;
 constexpr std::size_t kMaxPublished = 500;
+constexpr std::size_t kMaxControlFiles = 9;
+constexpr std::size_t kMaxControlFileBytes = 1 << 20;
 constexpr const char* kNoticePrefix = "m1_extend_msg@@@kovara-vesko@@@v1.0";
 
 // FNV-1a: the same orders for the same department and day on every run.
@@ -59,20 +63,55 @@ Json ok(Json extra) {
     return reply;
 }
 
-// The notices every server starts with; published ones follow them.
+// The notices every server starts with, oldest first; published ones come before them.
 Json seedNotices() {
     return Json::array({{{"ID", "N1"},
                          {"TITLE", "系统升级通知"},
                          {"CONTENT", "本周六凌晨系统升级。"},
-                         {"PUBLISH_DATE", "2026-01-02 09:00:00"}},
+                         {"PUBLISH_DATE", "2026-01-02 09:00:00"},
+                         {"G_NAME", "信息技术部"},
+                         {"P_NAME", "系统管理员"}},
                         {{"ID", "N2"},
                          {"TITLE", "专家值班表"},
                          {"CONTENT", "一月份专家值班安排。"},
-                         {"PUBLISH_DATE", "2026-01-03 10:00:00"}},
+                         {"PUBLISH_DATE", "2026-01-03 10:00:00"},
+                         {"G_NAME", "专家服务中心"},
+                         {"P_NAME", "值班主任"}},
                         {{"ID", "N3"},
                          {"TITLE", "春节放假安排"},
                          {"CONTENT", "春节假期安排如下。"},
-                         {"PUBLISH_DATE", "2026-01-04 11:00:00"}}});
+                         {"PUBLISH_DATE", "2026-01-04 11:00:00"},
+                         {"G_NAME", "综合办公室"},
+                         {"P_NAME", "行政主管"}}});
+}
+
+// How many users have read the notice `id`.
+std::size_t readersOf(Json& data, const std::string& id) {
+    const Json& all = data["noticesRead"];
+    std::size_t count = 0;
+    if (all.is_object())
+        for (const auto& [phone, read] : all.items())
+            if (read.is_array() && std::find(read.begin(), read.end(), Json(id)) != read.end())
+                ++count;
+    return count;
+}
+
+// A notice as the list and the detail show it: its time, a line of content,
+// the issuer, the pictures, and how many of how many have read it.
+Json presented(Json notice, Json& data, std::size_t accounts) {
+    const std::string date = notice.value("PUBLISH_DATE", "");
+    notice["PUBLISH_TIME"] = date;
+    notice["NOTICE_CONTENT"] = notice.value("CONTENT", "");
+    if (!notice.contains("G_NAME"))
+        notice["G_NAME"] = "运营中心";
+    if (!notice.contains("P_NAME"))
+        notice["P_NAME"] = "系统管理员";
+    if (!notice["PIC_URL"].is_array())
+        notice["PIC_URL"] = Json::array();
+    notice["READ_COUNT"] = std::to_string(readersOf(data, notice.value("ID", "")));
+    if (!notice.contains("total"))
+        notice["total"] = std::to_string(accounts);
+    return notice;
 }
 
 // Newest first, as the operator's server lists them.
@@ -81,8 +120,9 @@ Json allNotices(Json& data) {
     const Json published = data.value("publishedNotices", Json::array());
     for (auto it = published.rbegin(); it != published.rend(); ++it)
         list.push_back(*it);
-    for (const Json& notice : seedNotices())
-        list.push_back(notice);
+    const Json seed = seedNotices();
+    for (auto it = seed.rbegin(); it != seed.rend(); ++it)
+        list.push_back(*it);
     return list;
 }
 
@@ -374,10 +414,12 @@ void addStatisticsRestMethods(RestTable& table, ServerContext& context) {
                   if (status.empty())
                       return rpcReply("1", "缺少参数或参数格式不正确: read_status");
                   const std::string phone = textField(call.body, "phone_no");
+                  const std::size_t accounts = context.accounts.snapshot()->all().size();
                   return context.business.update([&](Json& data) {
                       const Json read = readListOf(data, phone);
                       Json list = Json::array();
                       for (Json notice : allNotices(data)) {
+                          notice = presented(std::move(notice), data, accounts);
                           const bool isRead =
                               std::find(read.begin(), read.end(), notice["ID"]) != read.end();
                           notice["READ_STATUS"] = isRead ? "1" : "0";
@@ -406,31 +448,113 @@ void addStatisticsRestMethods(RestTable& table, ServerContext& context) {
                   const std::string id = textField(call.body, "id");
                   if (id.empty())
                       return rpcReply("1", "缺少参数或参数格式不正确: id");
+                  const std::string phone = textField(call.body, "phone_no");
+                  const std::size_t accounts = context.accounts.snapshot()->all().size();
                   return context.business.update([&](Json& data) {
                       for (const Json& notice : allNotices(data)) {
-                          if (notice["ID"] == id)
-                              return ok(notice);
+                          if (notice["ID"] != id)
+                              continue;
+                          // Showing a notice to its reader is its read record.
+                          if (!phone.empty()) {
+                              Json& read = readListOf(data, phone);
+                              if (std::find(read.begin(), read.end(), Json(id)) == read.end())
+                                  read.push_back(id);
+                          }
+                          return ok(presented(notice, data, accounts));
                       }
                       return rpcReply("1", "公告不存在");
                   });
               });
 }
 
+// Files an operator attaches to a notice or a bulletin: [{name, base64}],
+// stored on the file server; their download addresses.
+static foundation::Result<Json> storeControlFiles(ServerContext& context, const Json& files) {
+    Json urls = Json::array();
+    if (files.is_null())
+        return urls;
+    if (!files.is_array() || files.size() > kMaxControlFiles)
+        return foundation::Status::error("files are a list of at most 9 {name, base64}");
+    for (const Json& file : files) {
+        auto bytes = foundation::base64Decode(textField(file, "base64"));
+        if (!bytes || bytes->size() > kMaxControlFileBytes)
+            return foundation::Status::error("a file wants its bytes in base64, at most 1 MB");
+        auto id = context.files.newFileId(textField(file, "name"));
+        if (!id)
+            return foundation::Status::error("a file wants a plain name");
+        if (auto put = context.files.put(*id, *bytes); !put)
+            return put;
+        urls.push_back(context.baseUrl + "dfs/download/M00" + FileStore::downloadPathOf(*id));
+    }
+    return urls;
+}
+
+// The body of a control call that publishes {title, content, ...}.
+static foundation::Result<Json> publicationBody(ServerContext& context,
+                                                const httplib::Request& request,
+                                                const char* shape) {
+    auto body = foundation::parseBoundedJson(request.body, context.jsonLimits());
+    if (!body || !body->is_object())
+        return foundation::Status::error(std::string("wants a JSON object ") + shape);
+    const std::string title = textField(*body, "title");
+    const std::string content = textField(*body, "content");
+    if (title.empty() || title.size() > kMaxNoticeText || content.size() > kMaxNoticeText)
+        return foundation::Status::error("wants a title and a content of at most 4 KB");
+    return *body;
+}
+
+// Appends to the published list `key`; false when it is full.
+static bool appendPublished(ServerContext& context, const char* key, const Json& record) {
+    return context.business.update([&](Json& data) {
+        Json& published = data[key];
+        if (!published.is_array())
+            published = Json::array();
+        if (published.size() >= kMaxPublished)
+            return Json(false);
+        published.push_back(record);
+        return Json(true);
+    }).get<bool>();
+}
+
+static void answerJson(httplib::Response& response, int code, const Json& reply) {
+    response.status = code;
+    response.set_content(reply.dump(), "application/json");
+}
+
 void addStatisticsRoutes(httplib::Server& http, ServerContext& context) {
+    http.Post("/_control/bulletin", [&context](const httplib::Request& request,
+                                               httplib::Response& response) {
+        auto body = publicationBody(context, request, "{title, content[, attachments]}");
+        if (!body)
+            return answerJson(response, 400, rpcReply("1", body.status().message()));
+        auto files = storeControlFiles(context, foundation::jsonMember(*body, "attachments"));
+        if (!files)
+            return answerJson(response, 400, rpcReply("1", files.status().message()));
+        Json attachments = Json::array();
+        for (const Json& url : *files)
+            attachments.push_back({{"url", url}});
+        const std::string date = chinaDateTime(ServerContext::nowSeconds());
+        if (!appendPublished(context, "publishedBulletins",
+                             {{"AFFICHE_TITLE", textField(*body, "title")},
+                              {"AFFICHE_CONTENT", textField(*body, "content")},
+                              {"PUBLISH_DATE", date},
+                              {"attachments", attachments}}))
+            return answerJson(response, 400, rpcReply("1", "too many published bulletins"));
+        Json reply = rpcReply("0", "published");
+        reply["publish_date"] = date;
+        reply["attachments"] = attachments;
+        answerJson(response, 200, reply);
+    });
+
     http.Post("/_control/notice", [&context](const httplib::Request& request,
                                              httplib::Response& response) {
-        auto answer = [&response](int code, const Json& reply) {
-            response.status = code;
-            response.set_content(reply.dump(), "application/json");
-        };
-        auto body = foundation::parseBoundedJson(request.body, context.jsonLimits());
-        if (!body || !body->is_object())
-            return answer(400, rpcReply("1", "wants a JSON object {title, content[, mobile]}"));
+        auto answer = [&response](int code, const Json& reply) { answerJson(response, code, reply); };
+        auto body = publicationBody(context, request, "{title, content[, mobile]}");
+        if (!body)
+            return answer(400, rpcReply("1", body.status().message()));
         const std::string title = textField(*body, "title");
         const std::string content = textField(*body, "content");
         const std::string mobile = textField(*body, "mobile");
-        if (title.empty() || title.size() > kMaxNoticeText || content.size() > kMaxNoticeText)
-            return answer(400, rpcReply("1", "wants a title and a content of at most 4 KB"));
         const auto accounts = context.accounts.snapshot();
         std::vector<std::string> to;
         if (!mobile.empty()) {
@@ -442,20 +566,26 @@ void addStatisticsRoutes(httplib::Server& http, ServerContext& context) {
             for (const Account& account : accounts->all())
                 to.push_back(account.username);
         }
+        auto pictures = storeControlFiles(context, foundation::jsonMember(*body, "pictures"));
+        if (!pictures)
+            return answer(400, rpcReply("1", pictures.status().message()));
+        Json pictureUrls = Json::array();
+        for (const Json& url : *pictures)
+            pictureUrls.push_back({{"thumbnail", url}, {"original", url}});
+        Json record = {{"TITLE", title},
+                       {"CONTENT", content},
+                       {"PUBLISH_DATE", chinaDateTime(ServerContext::nowSeconds())},
+                       {"PIC_URL", pictureUrls},
+                       {"total", std::to_string(to.size())}};
+        // The issuing department and person; the list shows the operator's otherwise.
+        for (const auto& [member, field] : {std::pair{"G_NAME", "dept"}, {"P_NAME", "person"}}) {
+            const std::string text = textField(*body, field);
+            if (!text.empty() && text.size() <= kMaxNoticeText)
+                record[member] = text;
+        }
         const std::string id = "P" + randomHex(6);
-        const bool stored = context.business.update([&](Json& data) {
-            Json& published = data["publishedNotices"];
-            if (!published.is_array())
-                published = Json::array();
-            if (published.size() >= kMaxPublished)
-                return Json(false);
-            published.push_back({{"ID", id},
-                                 {"TITLE", title},
-                                 {"CONTENT", content},
-                                 {"PUBLISH_DATE", chinaDateTime(ServerContext::nowSeconds())}});
-            return Json(true);
-        }).get<bool>();
-        if (!stored)
+        record["ID"] = id;
+        if (!appendPublished(context, "publishedNotices", record))
             return answer(400, rpcReply("1", "too many published notices"));
 
         // The system account's notice message, as the operator's server sends it.

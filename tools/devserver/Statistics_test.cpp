@@ -173,5 +173,31 @@ TEST_F(StatisticsTest, NoticesCarryTheirReadStatus) {
               3u);
 }
 
+// The detail answers what the detail screen shows and is the reader's read
+// record; a second showing or a read record on top counts no second reader.
+TEST_F(StatisticsTest, ShowingANoticeRecordsOneReadAndAnswersItsDetail) {
+    const Json detail = call("questionservice", "shownoticemessage", {{"id", "N1"}});
+    ASSERT_EQ(detail["status"], "0");
+    EXPECT_EQ(detail["TITLE"], "系统升级通知");
+    EXPECT_EQ(detail["CONTENT"], "本周六凌晨系统升级。");
+    EXPECT_EQ(detail["PUBLISH_TIME"], "2026-01-02 09:00:00");
+    EXPECT_EQ(detail["G_NAME"], "信息技术部");
+    EXPECT_EQ(detail["P_NAME"], "系统管理员");
+    EXPECT_TRUE(detail["PIC_URL"].is_array());
+    EXPECT_EQ(detail["READ_COUNT"], "1");
+    EXPECT_EQ(detail["total"], std::to_string(context->accounts.snapshot()->all().size()));
+    call("questionservice", "shownoticemessage", {{"id", "N1"}});
+    call("questionservice", "insertreadrecode", {{"read_id", "N1"}});
+    EXPECT_EQ(call("questionservice", "shownoticemessage", {{"id", "N1"}})["READ_COUNT"], "1");
+    EXPECT_EQ(call("questionservice", "shownoticemessage", {{"id", "N1"}}, "13800000002")
+                  ["READ_COUNT"],
+              "2");
+    const Json unread =
+        call("questionservice", "shownoticeandrole", {{"read_status", "0"}})["list"];
+    ASSERT_EQ(unread.size(), 2u);
+    EXPECT_EQ(unread[0]["NOTICE_CONTENT"], unread[0]["CONTENT"]);
+    EXPECT_EQ(call("questionservice", "shownoticemessage", {{"id", "N9"}})["status"], "1");
+}
+
 }  // namespace
 }  // namespace devserver
