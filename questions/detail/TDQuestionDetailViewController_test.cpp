@@ -455,31 +455,22 @@ TEST_F(DropDownTest, OpensOnTheFirstTabThatHasAttachments) {
     }
 }
 
-class DetailSnapshots : public DetailTest {
+// Pictures of the window, in the app's font.
+template <class Screen>
+class Snapshots : public Screen {
   protected:
-    DetailSnapshots() : font_(render::PangoTextMeasurer::create().value()) {}
+    Snapshots() : font_(render::PangoTextMeasurer::create().value()) {}
 
     ::testing::AssertionResult matches(const std::string& name) {
-        navstyle::setNavigationBGImage(*nav->navigationBar());
-        ui.advance(1);
-        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
+        navstyle::setNavigationBGImage(*this->nav->navigationBar());
+        this->ui.advance(1);
+        return render::testing::snapshotMatches(*this->window, APP_TEST_DATA_DIR, name);
     }
 
     ui::ScopedTextMeasurer font_;
 };
-
-class DropDownSnapshots : public DropDownTest {
-  protected:
-    DropDownSnapshots() : font_(render::PangoTextMeasurer::create().value()) {}
-
-    ::testing::AssertionResult matches(const std::string& name) {
-        navstyle::setNavigationBGImage(*nav->navigationBar());
-        ui.advance(1);
-        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
-    }
-
-    ui::ScopedTextMeasurer font_;
-};
+using DetailSnapshots = Snapshots<DetailTest>;
+using DropDownSnapshots = Snapshots<DropDownTest>;
 
 TEST_F(DropDownSnapshots, EachTab) {
     openDropDown(detailReply("1"));
