@@ -30,6 +30,7 @@
 #include "platform/ui/Application.h"
 #include "processes/actions/ShortProChatActions.h"
 #include "questions/chat/QuestionChatActions.h"
+#include "questions/detail/TDQuestionDetailViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppExpertScreens.h"
 #include "shell/AppSounds.h"
@@ -405,6 +406,8 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
         [&app](const std::string& mobile) { return makePersonCard(app, mobile); });
     // A question chat's urge, cancel, rating, reopen, rewards and trail.
     questions::installQuestionChatActions({&app, nullptr, nullptr});
+    // ...and its drop-down shows the attachments in the question detail's rows.
+    IMInfoViewController::setQuestionRowMaker(questions::makeAppQueDetailRows(app));
     // A process room's chat: urge, withdraw, close with a rating, the trail.
     processes::installShortProChatActions({&app, nullptr, ""});
 }

@@ -279,6 +279,60 @@ TEST_F(IMInfoMembers, QuestionDropDownClosesTheMemberListAtOnce) {
     EXPECT_FALSE(detail->isShowingQueDetail());
 }
 
+// Rows that remember what the drop-down asked of them.
+class RecordingAttachmentRow : public QueAttachmentRow {
+  public:
+    void setCellViewTopVC(ui::ViewController* vc) override { topVC = vc; }
+    void updateQueDetailViewByType(const std::string& type, const foundation::Json& list) override {
+        shown.emplace_back(type, list.size());
+    }
+    ui::ViewController* topVC = nullptr;
+    std::vector<std::pair<std::string, std::size_t>> shown;
+};
+class RecordingVoiceRow : public QueVoiceRow {
+  public:
+    void initWithVoiceList(const foundation::Json& voices) override { filled.push_back(voices.size()); }
+    void removeDetailVoiceSubViews() override { ++removals; }
+    std::vector<std::size_t> filled;
+    int removals = 0;
+};
+
+// The rows come from the chat's dependencies; the chat presents what they
+// open, and leaving the chat stops its clips.
+TEST_F(IMInfoMembers, TheQuestionsTabsFillTheHandedInRowsUntilTheChatIsLeft) {
+    auto details = std::make_shared<FakeQuestionDetails>();
+    details->kept["Q1"] = {{"status", "0"},
+                           {"question", {{"question_desc", "打印机卡纸"}}},
+                           {"camera", foundation::Json::array()},
+                           {"voices", {{{"ATTACHMENT_URL", "a.caf"}}, {{"ATTACHMENT_URL", "b.caf"}}}},
+                           {"scanCodes", {{{"TYPE", "text"}, {"VALUE", "SN-1"}}}}};
+    questionDetails = details;
+    auto pictures = std::make_shared<RecordingAttachmentRow>();
+    auto voices = std::make_shared<RecordingVoiceRow>();
+    questionRows.attachmentRow = [pictures] { return pictures; };
+    questionRows.voiceRow = [voices] { return voices; };
+    open("room", kRoom, "专家[N-1]", "Q1", true);
+    chat->showQueDetailAction();
+    ui.advance(0.6);
+    auto* detail = chat->queDetailView();
+    EXPECT_EQ(pictures->topVC, chat.get());
+    // No pictures: the voice tab first.
+    EXPECT_EQ(detail->currentTab(), TDShowQueDetailView2::Tab::kVoice);
+    EXPECT_EQ(voices->filled, std::vector<std::size_t>{2});
+    EXPECT_TRUE(pictures->isHidden());
+    ui::testing::tap(*detail->scanTab());
+    ASSERT_FALSE(pictures->shown.empty());
+    EXPECT_EQ(pictures->shown.back(), (std::pair<std::string, std::size_t>{"scan", 1}));
+    EXPECT_FALSE(pictures->isHidden());
+    EXPECT_TRUE(voices->isHidden());
+    const int removals = voices->removals;
+
+    chat->backAction();
+    ui.advance(1);
+    EXPECT_GT(voices->removals, removals);
+    EXPECT_EQ(detail->superview(), nullptr);
+}
+
 TEST_F(IMInfoMembers, PlainChatsHaveNoQuestion) {
     open("chat", kPeer);
     EXPECT_TRUE(chat->navigationItem().rightBarButtonItems().empty());

@@ -69,7 +69,16 @@ IMInfoViewController::PersonCardMaker& installedPersonCardMaker() {
     return maker;
 }
 
+chatscreen::QueDetailRowMaker& installedQuestionRowMaker() {
+    static chatscreen::QueDetailRowMaker maker;
+    return maker;
+}
+
 }  // namespace
+
+void IMInfoViewController::setQuestionRowMaker(chatscreen::QueDetailRowMaker maker) {
+    installedQuestionRowMaker() = std::move(maker);
+}
 
 void IMInfoViewController::setPersonCardMaker(PersonCardMaker maker) {
     installedPersonCardMaker() = std::move(maker);
@@ -95,6 +104,8 @@ IMInfoViewController::IMInfoViewController(Dependencies dependencies)
         deps_.engine = chatcore::engineOf(messaging::XMPPDelegate::instance());
     if (!deps_.fileService)
         deps_.fileService = AppChatFileService::forApp(app_);
+    if (!deps_.questionRows)
+        deps_.questionRows = installedQuestionRowMaker();
     if (!deps_.memberRecords) {
         deps_.memberRecords = [](const std::vector<std::string>& mobiles) {
             auto contacts = DBAction::instance();
@@ -109,6 +120,8 @@ IMInfoViewController::IMInfoViewController(Dependencies dependencies)
 
 IMInfoViewController::~IMInfoViewController() {
     *alive_ = false;
+    if (queDetailView_)
+        queDetailView_->removeQueDetailView();
     center_.removeObserver(this);
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     removeIMInfoActiveJID();
@@ -372,6 +385,8 @@ void IMInfoViewController::leaveConversation() {
     if (left_)
         return;
     left_ = true;
+    if (queDetailView_)
+        queDetailView_->removeQueDetailView();
     // Read: the mention bar has nothing to bring back, and the server learns
     // the conversation was read (once, however the screen went).
     if (auto db = deps_.store())
@@ -515,8 +530,8 @@ TDShowQueDetailView2* IMInfoViewController::queDetailView() {
     if (!queDetailView_) {
         if (!deps_.questionDetails)
             deps_.questionDetails = makeAppQuestionDetailSource(app_);
-        queDetailView_ = std::make_shared<TDShowQueDetailView2>(deps_.questionDetails);
-        queDetailView_->initWithQueDetailViewByQueId(queId, *view());
+        queDetailView_ = std::make_shared<TDShowQueDetailView2>(deps_.questionDetails, deps_.questionRows);
+        queDetailView_->initWithQueDetailViewByQueId(queId, *view(), this);
     }
     return queDetailView_.get();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chat/parts/IMListHost.h"
+#include "chat/screen/QueDetailRows.h"
 #include "chat/screen/core/ChatCore.h"
 #include "chat/screen/core/ChatFileService.h"
 #include "chat/screen/core/ChatWorkItem.h"
@@ -102,6 +103,9 @@ class IMInfoViewController : public ui::ViewController,
         // The question of a question chat (its drop-down); default the
         // user's kept copies and the server.
         std::shared_ptr<QuestionDetailSource> questionDetails;
+        // The drop-down's attachment rows; default the ones the app
+        // installed (setQuestionRowMaker), else the text only.
+        chatscreen::QueDetailRowMaker questionRows;
         // The animated-expression panel's files and update; default the app's.
         std::shared_ptr<IMExpressionServices> expressionServices;
     };
@@ -112,6 +116,8 @@ class IMInfoViewController : public ui::ViewController,
     static void setRoomHistorySync(std::function<void(const std::string& room)> sync);
     // The app's person card, for every chat screen made without its own.
     static void setPersonCardMaker(PersonCardMaker maker);
+    // The question detail's rows, for every chat screen made without its own.
+    static void setQuestionRowMaker(chatscreen::QueDetailRowMaker maker);
 
     IMInfoViewController();
     explicit IMInfoViewController(Dependencies dependencies);

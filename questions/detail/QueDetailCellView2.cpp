@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "app/MySingleton.h"
 #include "media/MoviePlayerViewController.h"
 #include "media/TDScanResultView.h"
 #include "media/VoiceClipCache.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/Label.h"
 #include "ui/controls/WebImageLoader.h"
@@ -20,8 +22,15 @@ constexpr const char* kVideoMark = "TDAskVideoMark.png";
 
 }  // namespace
 
-QueDetailCellView2::QueDetailCellView2(std::string downloadBase)
-    : ui::View(ui::Rect{0, 0, 320, kHeight}), downloadBase_(std::move(downloadBase)) {
+QueDetailCellView2::QueDetailCellView2(std::string downloadBase, FirstFrame firstFrame)
+    : chatscreen::QueAttachmentRow(ui::Rect{0, 0, 320, kHeight}),
+      downloadBase_(std::move(downloadBase)),
+      firstFrame_(std::move(firstFrame)) {
+    if (!firstFrame_) {
+        firstFrame_ = [](const std::string& url, std::function<void(const ui::Image&)> done) {
+            MySingleton::instance().getVideoThumbImageByUrl(url, std::move(done));
+        };
+    }
     nameLabel_ = std::make_shared<ui::Label>(ui::Rect{15, 0, 100, 20});
     nameLabel_->setFont(ui::Font::system(13));
     nameLabel_->setTextColor(ui::Color::gray());
@@ -174,9 +183,33 @@ void QueDetailCellView2::setVideoByURL(const std::string& url, int index) {
         return;
     const AskSlot& slot = slots_[std::size_t(index)];
     slot.target->setEnabled(true);
-    slot.picture->setImage(askPicture(kVideoPicture));
     videoMarks_[std::size_t(index)]->setHidden(false);
     addresses_[std::size_t(index)] = url;
+    if (auto kept = cacheInfo_.find(url); kept != cacheInfo_.end()) {
+        slot.picture->setImage(kept->second);
+        return;
+    }
+    slot.picture->setImage(askPicture(kVideoPicture));
+    if (!framing_.insert(url).second)
+        return;  // already on its way
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    firstFrame_(url, [weak, url](const ui::Image& still) {
+        foundation::DispatchQueue::main()->async([weak, url, still] {
+            if (auto self = std::static_pointer_cast<QueDetailCellView2>(weak.lock()))
+                self->applyFirstFrame(url, still);
+        });
+    });
+}
+
+void QueDetailCellView2::applyFirstFrame(const std::string& url, const ui::Image& still) {
+    framing_.erase(url);
+    if (still.isNull())
+        return;
+    cacheInfo_[url] = still;
+    // Whichever slot shows that video now (the row may have been filled again).
+    for (int i = 0; i < kSlots; ++i)
+        if (addresses_[std::size_t(i)] == url && !videoMarks_[std::size_t(i)]->isHidden())
+            slots_[std::size_t(i)].picture->setImage(still);
 }
 
 void QueDetailCellView2::showContentAction(int index) {

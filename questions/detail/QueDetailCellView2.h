@@ -6,13 +6,15 @@
 // only). Pictures and videos are fetched only from the file server's
 // download path; any other address leaves its slot in the empty look.
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
-
 #include <vector>
 
+#include "chat/screen/QueDetailRows.h"
 #include "platform/foundation/Json.h"
-#include "platform/ui/View.h"
 #include "questions/ask/AskSlots.h"
 
 namespace photos {
@@ -24,7 +26,7 @@ class Label;
 
 namespace questions {
 
-class QueDetailCellView2 : public ui::View {
+class QueDetailCellView2 : public chatscreen::QueAttachmentRow {
   public:
     static constexpr int kSlots = 5;
     static constexpr int kPictureTag = 66;
@@ -32,14 +34,19 @@ class QueDetailCellView2 : public ui::View {
     static constexpr int kVideoMarkTagBase = 80;
     static constexpr double kHeight = 90;
 
-    // `downloadBase`: the only prefix a picture's or video's address may have.
-    explicit QueDetailCellView2(std::string downloadBase);
+    // Takes a video's first frame (a null picture when there is none);
+    // `done` may run on any thread.
+    using FirstFrame = std::function<void(const std::string& url, std::function<void(const ui::Image&)> done)>;
 
-    void setCellViewTopVC(ui::ViewController* topVC) { topVC_ = topVC; }
+    // `downloadBase`: the only prefix a picture's or video's address may
+    // have. `firstFrame`: default the app's (libav, on a background queue).
+    explicit QueDetailCellView2(std::string downloadBase, FirstFrame firstFrame = nullptr);
+
+    void setCellViewTopVC(ui::ViewController* topVC) override { topVC_ = topVC; }
     ui::ViewController* topVC() const { return topVC_; }
 
     // "camera" ("影像") or "scan" ("扫码"); other types leave the slots empty.
-    void updateQueDetailViewByType(const std::string& type, const foundation::Json& infoList);
+    void updateQueDetailViewByType(const std::string& type, const foundation::Json& infoList) override;
     void resetAllSubViews();
 
     // The tap on slot `index` (0 to 4).
@@ -58,6 +65,8 @@ class QueDetailCellView2 : public ui::View {
     photos::TDScanResultView* resultView() const { return resultView_.get(); }
     // The address a picture or video slot holds ("" otherwise).
     std::string addressAt(int index) const;
+    // First frames taken so far, by video address (kept for the row's life).
+    const std::map<std::string, ui::Image>& cacheInfo() const { return cacheInfo_; }
 
     void layoutSubviews() override;
 
@@ -67,7 +76,12 @@ class QueDetailCellView2 : public ui::View {
     void setImageByURL(const std::string& url, int index);
     void setVideoByURL(const std::string& url, int index);
 
+    void applyFirstFrame(const std::string& url, const ui::Image& still);
+
     std::string downloadBase_;
+    FirstFrame firstFrame_;
+    std::map<std::string, ui::Image> cacheInfo_;
+    std::set<std::string> framing_;  // first frames on their way
     ui::ViewController* topVC_ = nullptr;
     std::string type_;
     std::shared_ptr<ui::Label> nameLabel_;

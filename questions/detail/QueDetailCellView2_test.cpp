@@ -29,7 +29,10 @@ class DetailRowTest : public testing::AskTest {
     DetailRowTest() {
         host = std::make_shared<ui::ViewController>();
         window = ui.showWindow(std::make_shared<ui::NavigationController>(host));
-        row = std::make_shared<QueDetailCellView2>(kBase);
+        row = std::make_shared<QueDetailCellView2>(
+            kBase, [this](const std::string& url, std::function<void(const ui::Image&)> done) {
+                frames.emplace_back(url, std::move(done));
+            });
         row->setFrame({0, 200, 320, QueDetailCellView2::kHeight});
         row->setCellViewTopVC(host.get());
         host->view()->addSubview(row);
@@ -49,6 +52,8 @@ class DetailRowTest : public testing::AskTest {
     std::shared_ptr<ui::ViewController> host;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<QueDetailCellView2> row;
+    // The first frames asked for, waiting for the test to give them.
+    std::vector<std::pair<std::string, std::function<void(const ui::Image&)>>> frames;
 };
 
 TEST_F(DetailRowTest, OnlyKnownItemsFromTheFileServerFillTheFirstFiveSlots) {
@@ -85,6 +90,31 @@ TEST_F(DetailRowTest, APictureOpensTheBrowserOverThePicturesAndAVideoThePlayer) 
     tap(1);
     ui.advance(1);
     EXPECT_NE(dynamic_cast<photos::MoviePlayerViewController*>(presented()), nullptr);
+}
+
+// A video's first frame is asked for once; the row keeps it, so switching
+// away and back shows it without asking again. No frame: the video picture stays.
+TEST_F(DetailRowTest, AVideosFirstFrameIsTakenOnceAndKeptAcrossFillings) {
+    const Json videos = {item("video", kBase + "v1.mp4"), item("video", kBase + "v2.mp4")};
+    row->updateQueDetailViewByType("camera", videos);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].first, kBase + "v1.mp4");
+    const int placeholder = row->pictureAt(0)->image().pixelWidth();
+    row->updateQueDetailViewByType("scan", Json::array());
+    row->updateQueDetailViewByType("camera", videos);
+    EXPECT_EQ(frames.size(), 2u);  // still on their way
+
+    frames[0].second(ui::Image(media::Bitmap(37, 21, 0xff336699)));
+    frames[1].second(ui::Image());
+    ui.advance(0);
+    EXPECT_EQ(row->pictureAt(0)->image().pixelWidth(), 37);
+    EXPECT_EQ(row->pictureAt(1)->image().pixelWidth(), placeholder);
+    EXPECT_EQ(row->cacheInfo().size(), 1u);
+
+    row->updateQueDetailViewByType("scan", Json::array());
+    row->updateQueDetailViewByType("camera", videos);
+    EXPECT_EQ(row->pictureAt(0)->image().pixelWidth(), 37);
+    EXPECT_EQ(frames.size(), 3u);  // only the video without a frame asks again
 }
 
 TEST_F(DetailRowTest, AScannedCodeOpensThePopupAndAnEmptySlotNothing) {

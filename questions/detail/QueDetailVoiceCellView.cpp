@@ -10,7 +10,7 @@ namespace questions {
 
 QueDetailVoiceCellView::QueDetailVoiceCellView(std::shared_ptr<media::VoiceClipCache> cache,
                                                foundation::NotificationCenter* center)
-    : ui::View(ui::Rect{0, 0, 320, kHeight}), cache_(std::move(cache)), center_(center) {
+    : chatscreen::QueVoiceRow(ui::Rect{0, 0, 320, kHeight}), cache_(std::move(cache)), center_(center) {
     for (int i = 0; i < kSlots; ++i) {
         auto slot = std::make_shared<ui::View>();
         slot->setTag(i + 1);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "chat/screen/QueDetailRows.h"
 #include "platform/foundation/Json.h"
-#include "platform/ui/View.h"
 
 namespace foundation {
 class NotificationCenter;
@@ -24,7 +24,7 @@ namespace questions {
 
 class TDAudioView;
 
-class QueDetailVoiceCellView : public ui::View {
+class QueDetailVoiceCellView : public chatscreen::QueVoiceRow {
   public:
     static constexpr int kSlots = 3;
     static constexpr double kHeight = 60;
@@ -35,9 +35,9 @@ class QueDetailVoiceCellView : public ui::View {
     ~QueDetailVoiceCellView() override;
 
     // The voices (`ATTACHMENT_URL` each); entries past the slots are not shown.
-    void initWithVoiceList(const foundation::Json& voices);
+    void initWithVoiceList(const foundation::Json& voices) override;
     // Stops and takes away every clip and placeholder.
-    void removeDetailVoiceSubViews();
+    void removeDetailVoiceSubViews() override;
 
     // The slot's clip, or null (tests and hosts look at it).
     TDAudioView* clipAt(int slot) const;

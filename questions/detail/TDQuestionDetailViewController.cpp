@@ -89,6 +89,15 @@ std::shared_ptr<media::VoiceClipCache> makeAppVoiceClipCache(MySingleton& app) {
     return shared;
 }
 
+chatscreen::QueDetailRowMaker makeAppQueDetailRows(MySingleton& app) {
+    chatscreen::QueDetailRowMaker rows;
+    rows.attachmentRow = [] {
+        return std::make_shared<QueDetailCellView2>(JsonRpcMethods::instance().addresses().fileDownload());
+    };
+    rows.voiceRow = [&app] { return std::make_shared<QueDetailVoiceCellView>(makeAppVoiceClipCache(app)); };
+    return rows;
+}
+
 DetailButtons detailButtonsFor(const std::string& status, const std::string& hasRcpj) {
     DetailButtons buttons;
     if (status == "6" || status == "4") {
@@ -194,6 +203,7 @@ void TDQuestionDetailViewController::buildViews() {
         button->setTitle(title);
         button->setTitleColor(ui::Color::darkGray());
         button->setTitleColor(kGreen, ui::ControlState::Selected);
+        button->setTitleEdgeInsets({0, 6, 0, 0});
         std::weak_ptr<bool> alive = alive_;
         button->addAction(ui::ControlEvent::TouchUpInside, [alive, action](ui::Control&) {
             if (alive.lock())
@@ -202,11 +212,11 @@ void TDQuestionDetailViewController::buildViews() {
         attachMainView_->addSubview(button);
         return button;
     };
-    cameraTab_ = tab("影像", [this] { showCameraViewAction(); });
-    voiceTab_ = tab("语音", [this] { showVoiceViewAction(); });
-    scanTab_ = tab("扫码", [this] { showScanViewAction(); });
+    cameraTab_ = tab(chatscreen::queDetailTabCaption(Tab::kCamera), [this] { showCameraViewAction(); });
+    voiceTab_ = tab(chatscreen::queDetailTabCaption(Tab::kVoice), [this] { showVoiceViewAction(); });
+    scanTab_ = tab(chatscreen::queDetailTabCaption(Tab::kScan), [this] { showScanViewAction(); });
     attachSubFileView_ = std::make_shared<ui::View>();
-    detailCellView_ = std::make_shared<QueDetailCellView2>(context_.downloadBase);
+    detailCellView_ = std::make_shared<QueDetailCellView2>(context_.downloadBase, context_.firstFrame);
     detailCellView_->setCellViewTopVC(this);
     detailCellView_->setHidden(true);
     detailVoiceCellView_ = std::make_shared<QueDetailVoiceCellView>(context_.voices, context_.center);
@@ -389,12 +399,7 @@ std::string TDQuestionDetailViewController::questionMember(const std::string& ke
 void TDQuestionDetailViewController::reloadAllControlsContent() {
     loadingView_->setHidden(true);
     contentView_->setHidden(false);
-    auto nonEmpty = [this](const char* key) { return !foundation::jsonMemberArray(resResultInfo_, key).empty(); };
-    const Tab first = nonEmpty("camera") ? Tab::kCamera
-                      : nonEmpty("voices") ? Tab::kVoice
-                      : nonEmpty("scanCodes") ? Tab::kScan
-                                              : Tab::kCamera;
-    showTab(first);
+    showTab(chatscreen::firstQueDetailTab(resResultInfo_));
 
     const std::string currentNo = questionMember("current_no");
     status_ = questionMember("status");
@@ -433,12 +438,9 @@ void TDQuestionDetailViewController::showTab(Tab tab) {
     cameraTab_->setSelected(tab == Tab::kCamera);
     voiceTab_->setSelected(tab == Tab::kVoice);
     scanTab_->setSelected(tab == Tab::kScan);
-    cameraTab_->setImage(askPicture(tab == Tab::kCamera ? "TDAskDetailImageLogoSelect.png"
-                                                        : "TDAskDetailImageLogoDefault.png"));
-    voiceTab_->setImage(askPicture(tab == Tab::kVoice ? "TDAskDetailVoiceLogoSelect.png"
-                                                      : "TDAskDetailVoiceLogoDefault.png"));
-    scanTab_->setImage(askPicture(tab == Tab::kScan ? "TDAskDetailScanLogoSelect.png"
-                                                    : "TDAskDetailScanLogoDefault.png"));
+    cameraTab_->setImage(askPicture(chatscreen::queDetailTabPicture(Tab::kCamera, tab == Tab::kCamera)));
+    voiceTab_->setImage(askPicture(chatscreen::queDetailTabPicture(Tab::kVoice, tab == Tab::kVoice)));
+    scanTab_->setImage(askPicture(chatscreen::queDetailTabPicture(Tab::kScan, tab == Tab::kScan)));
     if (tab == Tab::kVoice) {
         detailVoiceCellView_->initWithVoiceList(foundation::jsonMemberArray(resResultInfo_, "voices"));
         detailVoiceCellView_->setHidden(false);

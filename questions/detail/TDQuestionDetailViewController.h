@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "chat/screen/QueDetailRows.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
 #include "platform/ui/ViewController.h"
+#include "questions/detail/QueDetailCellView2.h"
 
 class IMDBAction;
 class KRAlbumActionSheet;
@@ -54,11 +56,16 @@ struct QuestionDetailContext {
     foundation::NotificationCenter* center = nullptr;     // default the default center
     std::shared_ptr<media::VoiceClipCache> voices;        // default the app's
     std::string downloadBase;                             // default the file server's
+    QueDetailCellView2::FirstFrame firstFrame;            // a video's first frame; default the app's
 };
 
 // The app's voice-clip cache: the user's audio folder, the file server's
 // download path, the shared download manager.
 std::shared_ptr<media::VoiceClipCache> makeAppVoiceClipCache(MySingleton& app);
+
+// The detail's two attachment rows over the app's file server and voice-clip
+// cache, for the chat's question drop-down.
+chatscreen::QueDetailRowMaker makeAppQueDetailRows(MySingleton& app);
 
 // What the action buttons show for a status ("3" also reads `hasRcpj`).
 struct DetailButtons {
@@ -71,7 +78,7 @@ DetailButtons detailButtonsFor(const std::string& status, const std::string& has
 class TDQuestionDetailViewController : public ui::ViewController {
   public:
     static constexpr double kRefreshDelaySeconds = 1.5;
-    enum class Tab { kCamera, kVoice, kScan };
+    using Tab = chatscreen::QueDetailTab;
 
     TDQuestionDetailViewController(foundation::Json row, QuestionDetailContext context = {});
     ~TDQuestionDetailViewController() override;

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "app/MySingleton.h"
+#include "chat/screen/TDShowQueDetailView2.h"
 #include "media/VoiceClipCache.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/TemporaryDirectory.h"
+#include "platform/media/ImageResources.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/ActionSheet.h"
@@ -78,11 +80,27 @@ Json detailReply(const std::string& status, const std::string& handler = "刘洋
 
 class DetailTest : public testing::QuestionListTest {
   protected:
-    void open(const std::string& status = "1") {
+    DetailTest() {
+        media::ImageResources::shared().reset(
+            std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
+    }
+    ~DetailTest() override { media::ImageResources::shared().reset({}, 1); }
+
+    // Records each download it is asked for and never finishes one.
+    void makeCache() {
         cache = std::make_shared<media::VoiceClipCache>(
             folder.path(), "map.plist", kBase,
             [this](const std::string& url, const std::string&, const std::string&,
                    std::function<void(bool)>) { downloads.push_back(url); });
+    }
+    // First frames are asked for and never given.
+    QueDetailCellView2::FirstFrame recordFirstFrames() {
+        return [this](const std::string& url, std::function<void(const ui::Image&)>) {
+            firstFrames.push_back(url);
+        };
+    }
+    void open(const std::string& status = "1") {
+        makeCache();
         QuestionDetailContext context;
         context.app = &env.app();
         context.store = [store = store] { return store; };
@@ -91,6 +109,7 @@ class DetailTest : public testing::QuestionListTest {
         context.center = &center;
         context.voices = cache;
         context.downloadBase = kBase;
+        context.firstFrame = recordFirstFrames();
         const Json row = {{"question_id", "Q1"}, {"group_id", kRoomOfQ1}, {"serial_no", "N-7"},
                           {"asker", "王芳"},       {"question_status", status}};
         screen = std::make_shared<TDQuestionDetailViewController>(row, context);
@@ -116,6 +135,7 @@ class DetailTest : public testing::QuestionListTest {
 
     foundation::testing::TemporaryDirectory folder;
     std::vector<std::string> downloads;
+    std::vector<std::string> firstFrames;
     std::shared_ptr<media::VoiceClipCache> cache;
     std::shared_ptr<testing::FakeQuestionChatServer> chatServer =
         std::make_shared<testing::FakeQuestionChatServer>();
@@ -340,18 +360,126 @@ TEST_F(DetailTest, ALongPressCopiesTheQuestionText) {
     EXPECT_EQ(prompts().hints().back(), "问题内容已复制");
 }
 
-class DetailSnapshots : public DetailTest {
+// The chat's question drop-down over a screen, with the detail's own rows.
+class DropDownTest : public DetailTest {
   protected:
-    DetailSnapshots() : font_(render::PangoTextMeasurer::create().value()) {}
+    // A question the user already keeps: no request.
+    class KeptQuestion : public QuestionDetailSource {
+      public:
+        explicit KeptQuestion(Json detail) : detail_(std::move(detail)) {}
+        std::optional<Json> cached(const std::string&) override { return detail_; }
+        void fetch(const std::string&, Reply) override { ADD_FAILURE() << "no request expected"; }
+        Json convert(const Json& reply) override { return reply; }
+        foundation::Status keep(const std::string&, const Json&) override { return foundation::Status::ok(); }
+
+      private:
+        Json detail_;
+    };
+
+    void openDropDown(const Json& question) {
+        makeCache();
+        chatscreen::QueDetailRowMaker rows;
+        rows.attachmentRow = [this] { return std::make_shared<QueDetailCellView2>(kBase, recordFirstFrames()); };
+        rows.voiceRow = [this] { return std::make_shared<QueDetailVoiceCellView>(cache, &center); };
+        host = std::make_shared<ui::ViewController>();
+        host->setTitle("李娜[N-7]");
+        host->setExtendsUnderTopBar(false);  // as the chat screen
+        showRoot(host);
+        panel = std::make_shared<TDShowQueDetailView2>(std::make_shared<KeptQuestion>(question), rows);
+        panel->initWithQueDetailViewByQueId("Q1", *host->view(), host.get());
+        panel->showOrHiddenQueDetailView();
+        settle();
+    }
+    QueDetailCellView2* row() const { return dynamic_cast<QueDetailCellView2*>(panel->detailCellView()); }
+    QueDetailVoiceCellView* voices() const {
+        return dynamic_cast<QueDetailVoiceCellView*>(panel->detailVoiceCellView());
+    }
+
+    std::shared_ptr<ui::ViewController> host;
+    std::shared_ptr<TDShowQueDetailView2> panel;
+};
+
+TEST_F(DropDownTest, TheTabsShowTheDetailsRowsWhichOpenTheirViewersOverTheChat) {
+    openDropDown(detailReply("1"));
+    ASSERT_NE(row(), nullptr);
+    ASSERT_NE(voices(), nullptr);
+    EXPECT_EQ(panel->currentTab(), TDShowQueDetailView2::Tab::kCamera);
+    EXPECT_TRUE(panel->cameraTab()->isSelected());
+    EXPECT_FALSE(row()->isHidden());
+    EXPECT_EQ(row()->topVC(), host.get());
+    EXPECT_EQ(row()->addressAt(0), std::string(kBase) + "p1.jpg");
+    EXPECT_FALSE(row()->videoMarkAt(1)->isHidden());
+    EXPECT_EQ(row()->addressAt(2), "");  // another host's picture
+
+    tap(panel->voiceTab());
+    EXPECT_TRUE(row()->isHidden());
+    EXPECT_FALSE(voices()->isHidden());
+    EXPECT_TRUE(voices()->isWaitingAt(0));
+    tap(panel->scanTab());
+    EXPECT_TRUE(voices()->isHidden());
+    EXPECT_FALSE(voices()->isWaitingAt(0));
+    EXPECT_EQ(row()->nameLabel()->text(), "扫码");
+    EXPECT_EQ(row()->textAt(0)->text(), "SN-4711");
+    row()->showContentAction(0);
+    ASSERT_NE(row()->resultView(), nullptr);
+
+    panel->showVoiceView();
+    EXPECT_EQ(downloads, std::vector<std::string>{std::string(kBase) + "a1.caf"});  // one download
+    panel->removeQueDetailView();
+    EXPECT_FALSE(voices()->isWaitingAt(0));
+    EXPECT_EQ(panel->superview(), nullptr);
+}
+
+TEST_F(DropDownTest, OpensOnTheFirstTabThatHasAttachments) {
+    const struct {
+        bool camera, voices, scans;
+        TDShowQueDetailView2::Tab tab;
+    } cases[] = {
+        {true, true, true, TDShowQueDetailView2::Tab::kCamera},
+        {false, true, true, TDShowQueDetailView2::Tab::kVoice},
+        {false, false, true, TDShowQueDetailView2::Tab::kScan},
+        {false, false, false, TDShowQueDetailView2::Tab::kCamera},
+    };
+    for (const auto& c : cases) {
+        Json question = detailReply("1");
+        if (!c.camera)
+            question["camera"] = Json::array();
+        if (!c.voices)
+            question.erase("voices");
+        if (!c.scans)
+            question["scanCodes"] = Json::array();
+        openDropDown(question);
+        EXPECT_EQ(panel->currentTab(), c.tab) << question.dump();
+        EXPECT_EQ(voices()->isHidden(), c.tab != TDShowQueDetailView2::Tab::kVoice);
+        panel->removeQueDetailView();
+    }
+}
+
+// Pictures of the window, in the app's font.
+template <class Screen>
+class Snapshots : public Screen {
+  protected:
+    Snapshots() : font_(render::PangoTextMeasurer::create().value()) {}
 
     ::testing::AssertionResult matches(const std::string& name) {
-        navstyle::setNavigationBGImage(*nav->navigationBar());
-        ui.advance(1);
-        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
+        navstyle::setNavigationBGImage(*this->nav->navigationBar());
+        this->ui.advance(1);
+        return render::testing::snapshotMatches(*this->window, APP_TEST_DATA_DIR, name);
     }
 
     ui::ScopedTextMeasurer font_;
 };
+using DetailSnapshots = Snapshots<DetailTest>;
+using DropDownSnapshots = Snapshots<DropDownTest>;
+
+TEST_F(DropDownSnapshots, EachTab) {
+    openDropDown(detailReply("1"));
+    EXPECT_TRUE(matches("question_dropdown_pictures"));
+    panel->showVoiceView();
+    EXPECT_TRUE(matches("question_dropdown_voices"));
+    panel->showScanView();
+    EXPECT_TRUE(matches("question_dropdown_scan"));
+}
 
 TEST_F(DetailSnapshots, StatusesAndTabs) {
     storeRoomMessage(kRoomOfQ1, "m1", "3");

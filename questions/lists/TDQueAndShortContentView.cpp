@@ -495,7 +495,9 @@ void TDQueAndShortContentView::layoutCellRoomView(IMListCell& cell, const std::s
 
 void TDQueAndShortContentView::didSelectRow(ui::TableView& table, const ui::IndexPath& path) {
     table.deselectRow(path, true);
-    if (path.row < 0 || static_cast<std::size_t>(path.row) >= dataList_.size())
+    // One screen over the list: a double tap, or a tap while one slides in,
+    // opens nothing more.
+    if (path.row < 0 || static_cast<std::size_t>(path.row) >= dataList_.size() || hasPushedScreen())
         return;
     const Json row = dataList_[static_cast<std::size_t>(path.row)];
     if (isQuestionPage()) {

@@ -234,6 +234,18 @@ TEST_F(ListPageTest, ATappedQuestionOpensItsDetailAndAGroupItsRoom) {
     EXPECT_EQ(nav->viewControllers().size(), 2u);
 }
 
+// A second tap while the detail slides in (or on another row) pushes nothing more.
+TEST_F(ListPageTest, ADoubleTapOpensOneDetail) {
+    showQuestions();
+    server->answer("qryquestionlistwithtag", questionPage(1, 2, true), "0");
+    open().didSelectRow(*open().tableView(), {0, 0});
+    open().didSelectRow(*open().tableView(), {0, 0});
+    open().didSelectRow(*open().tableView(), {0, 1});
+    settle();
+    EXPECT_EQ(openedDetails.size(), 1u);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
 TEST_F(ListPageTest, WithoutADetailScreenAQuestionRowOpensItsChat) {
     auto c = context();
     c.makeQuestionDetail = nullptr;

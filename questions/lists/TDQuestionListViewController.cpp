@@ -4,7 +4,9 @@
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
+#include "questions/latest/TDMsgInfoViewController.h"
 #include "questions/lists/QuestionNotices.h"
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -29,8 +31,24 @@ void TDQuestionListViewController::viewDidLoad() {
     isNeedRefresh_ = false;
     isResetUnClose_ = false;
     hasLoaded_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        "最新消息", ui::BarButtonItem::Style::Plain, [this, alive](ui::BarButtonItem&) {
+            if (!alive.expired())
+                showLatestMessages();
+        }));
     context().center->addObserver(this, "NotifyChangePhoneNum",
                                   [this](const foundation::Notification&) { isNeedRefresh_ = true; });
+}
+
+void TDQuestionListViewController::showLatestMessages() {
+    MsgInfoContext latest;
+    latest.files.app = context().app;
+    latest.store = context().store;
+    latest.center = context().center;
+    presentViewController(
+        std::make_shared<ui::NavigationController>(std::make_shared<TDMsgInfoViewController>(std::move(latest))),
+        true);
 }
 
 void TDQuestionListViewController::viewWillAppear(bool animated) {

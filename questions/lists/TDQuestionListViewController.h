@@ -3,6 +3,7 @@
 // closed ones on the right. It sends the pages back to the server when it
 // comes back into view, and one second after a question notice arrives in
 // one of the question rooms; other messages only redraw the unread marks.
+// Its bar leads to the newest unread messages ("最新消息").
 
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ class TDQuestionListViewController : public TwoPageListScreen {
     const std::vector<RoomChange>& refreshList() const { return refreshList_; }
     void ListNewMessage(const foundation::Json& object);
     void refreshWhenQuestionStatusChanged();
+    // "最新消息", presented in a navigation controller of its own.
+    void showLatestMessages();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -1000,6 +1000,68 @@ void askPictures(const fs::path& images) {
     }
 }
 
+// A question's detail: the three tab icons (green chosen, grey not), the
+// empty slot, a picture's slot while it loads, a video's slot before its
+// first frame and a voice clip's slot while it downloads.
+void detailPictures(const fs::path& images) {
+    const Rgba chosen = hex(0x34C894), plain = hex(0x9B9BA1);
+    for (const bool select : {true, false}) {
+        const Rgba ink = select ? chosen : plain;
+        const std::string suffix = select ? "Select" : "Default";
+        png(images, "TDAskDetailImageLogo" + suffix, 22, 22,
+            [ink](cairo_t* cr) { landscapeIcon(cr, 11, 11, 18, ink); });
+        png(images, "TDAskDetailVoiceLogo" + suffix, 22, 22,
+            [ink](cairo_t* cr) { microphone(cr, 11, 2, 1.1, ink, true); });
+        png(images, "TDAskDetailScanLogo" + suffix, 22, 22, [ink](cairo_t* cr) {
+            setColour(cr, ink);
+            cairo_set_line_width(cr, 1.6);
+            // Four corners of a frame and the scan line.
+            for (const auto& [x, y, dx, dy] : {std::tuple{2.0, 2.0, 1.0, 1.0}, {20.0, 2.0, -1.0, 1.0},
+                                               {2.0, 20.0, 1.0, -1.0}, {20.0, 20.0, -1.0, -1.0}}) {
+                cairo_move_to(cr, x, y + 5 * dy);
+                cairo_line_to(cr, x, y);
+                cairo_line_to(cr, x + 5 * dx, y);
+            }
+            cairo_stroke(cr);
+            cairo_move_to(cr, 4, 11);
+            cairo_line_to(cr, 18, 11);
+            cairo_stroke(cr);
+        });
+    }
+    png(images, "TDAskDetailImageDefautl", 52, 52, [](cairo_t* cr) {
+        setColour(cr, hex(0xF4F4F6));
+        cairo_paint(cr);
+        landscapeIcon(cr, 26, 26, 22, hex(0xD2D2D7));
+    });
+    png(images, "TDAskDetailImageLogoDefaultSide", 52, 52, [](cairo_t* cr) {
+        setColour(cr, hex(0xEAF7F1));
+        cairo_paint(cr);
+        landscapeIcon(cr, 26, 26, 22, hex(0x9ADBC0));
+    });
+    png(images, "TDAskDetailVideoBgDefault", 52, 52, [](cairo_t* cr) {
+        setColour(cr, hex(0x3A3F4A));
+        cairo_paint(cr);
+        // A strip of film along both edges.
+        setColour(cr, hex(0x5A606C));
+        for (int i = 0; i < 5; ++i) {
+            cairo_rectangle(cr, 3 + i * 10, 3, 6, 4);
+            cairo_rectangle(cr, 3 + i * 10, 45, 6, 4);
+        }
+        cairo_fill(cr);
+    });
+    png(images, "TDAskDetailLoadingDefault", 44, 44, [](cairo_t* cr) {
+        roundedRect(cr, 1, 1, 42, 42, 8);
+        setColour(cr, hex(0xF4F4F6));
+        cairo_fill(cr);
+        // Three dots: the clip is on its way.
+        setColour(cr, hex(0xB4B4BA));
+        for (int i = 0; i < 3; ++i) {
+            cairo_arc(cr, 13 + i * 9, 22, 2.5, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    });
+}
+
 // The found page's entries, the catalogue's rows and the process status.
 void processPictures(const fs::path& images) {
     // Entries: a rounded tile of the entry's colour with its sign.
@@ -1461,6 +1523,7 @@ int main(int argc, char** argv) {
     medalPictures(images);
     askPictures(images);
     projectPictures(images);
+    detailPictures(images);
     // Locations: the map's pin, and the map thumbnail of a location row (a
     // piece of street grid with the pin in the middle).
     png(images, "located", 28, 40, [](cairo_t* cr) {

@@ -71,6 +71,7 @@ class IMInfoTest : public MessageStoreTest {
         };
         deps.personCard = personCard;
         deps.questionDetails = questionDetails;
+        deps.questionRows = questionRows;
         auto screen = std::make_shared<IMInfoViewController>(deps);
         screen->applyOpening(opening);
         return screen;
@@ -145,6 +146,8 @@ class IMInfoTest : public MessageStoreTest {
     ui::Image myAvatar;
     // Null: the app's kept questions and the server.
     std::shared_ptr<QuestionDetailSource> questionDetails;
+    // The drop-down's attachment rows; none by default (the text only).
+    chatscreen::QueDetailRowMaker questionRows;
     // Null: the app's file service.
     std::shared_ptr<chatcore::ChatFileService> fileService;
     // Null: the document folder picker.

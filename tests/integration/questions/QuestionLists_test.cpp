@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "app/MySingleton.h"
+#include "chat/screen/IMInfoViewController.h"
+#include "chat/screen/TDShowQueDetailView2.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/session/XMPPDelegate.h"
@@ -198,6 +200,30 @@ TEST_F(QuestionListsOnStack, TheDetailShowsTheAttachmentsAndARatingClosesTheQues
     detail->showVoiceViewAction();
     EXPECT_NE(detail->detailVoiceCellView()->clipAt(0), nullptr);
     EXPECT_FALSE(detail->detailVoiceCellView()->isWaitingAt(0));
+
+    // The chat's question drop-down shows the same attachments in the
+    // detail's rows, the clip already here.
+    detail->pushToIMInfoVC();
+    settleFor(0.5);
+    auto* chat = dynamic_cast<IMInfoViewController*>(nav->topViewController());
+    ASSERT_NE(chat, nullptr);
+    chat->showQueDetailAction();
+    auto* dropDown = chat->queDetailView();
+    ASSERT_TRUE(waitUntil([&] { return !dropDown->textView()->isHidden(); }));
+    EXPECT_EQ(dropDown->textView()->text(), "投影仪没有信号");
+    auto* pictures = dynamic_cast<questions::QueDetailCellView2*>(dropDown->detailCellView());
+    auto* voices = dynamic_cast<questions::QueDetailVoiceCellView*>(dropDown->detailVoiceCellView());
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_NE(voices, nullptr);
+    EXPECT_EQ(dropDown->currentTab(), TDShowQueDetailView2::Tab::kCamera);
+    EXPECT_EQ(pictures->addressAt(0), picture);
+    dropDown->showVoiceView();
+    EXPECT_NE(voices->clipAt(0), nullptr);
+    dropDown->showScanView();
+    EXPECT_EQ(pictures->textAt(0)->text(), "SN-4711");
+    nav->popViewController(false);
+    settleFor(0.5);
+    ASSERT_EQ(nav->topViewController(), detail);
 
     // Closing with a rating: the levels, the causes, the panel, the closing.
     detail->changeStatusBtnAction();
