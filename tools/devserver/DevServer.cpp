@@ -10,6 +10,7 @@
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
 #include "tools/devserver/ProjectService.h"
+#include "tools/devserver/BusinessService.h"
 #include "tools/devserver/ProcessService.h"
 #include "tools/devserver/QuestionService.h"
 #include "tools/devserver/Methods.h"
@@ -97,6 +98,7 @@ DevServer::DevServer(Config config)
     addQuestionMethods(*rest_, *context_);
     addProjectMethods(*rest_, *context_);
     addProcessMethods(*rest_, *context_);
+    addBusinessMethods(*rest_, *context_);
     addStatisticsRestMethods(*rest_, *context_);
 }
 
@@ -466,6 +468,7 @@ void DevServer::installRoutes() {
     addQuestionControlRoutes(http, ctx);
     addProjectControlRoutes(http, ctx);
     addProcessControlRoutes(http, ctx);
+    addBusinessControlRoutes(http, ctx);
     addVersionControlRoutes(http, ctx);
     addStatisticsRoutes(http, ctx);
     http.Get("/_control/requests",
