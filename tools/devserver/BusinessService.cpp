@@ -163,17 +163,6 @@ Json secondServiceDetail(const Json& b) {
     return okUpper(std::move(reply));
 }
 
-// The notice's time in milliseconds, later than the opportunity's notice
-// before it (the phone keeps the state of the latest).
-std::int64_t nextNoticeTime(Json& b) {
-    const auto it = b.find("notice_optime");
-    const std::int64_t last =
-        it != b.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
-    const std::int64_t time = std::max(ServerContext::nowSeconds() * 1000, last + 1);
-    b["notice_optime"] = time;
-    return time;
-}
-
 // The system account's business notice in the service desk.
 std::string noticeBody(Json& b, const std::string& state, const Person& actor,
                        const std::string& message) {
@@ -185,7 +174,7 @@ std::string noticeBody(Json& b, const std::string& state, const Person& actor,
            "|||cr_phone=" + textField(b, "CREATE_PHONE") +
            "|||cr_name=" + bodyValue(textField(b, "CREATE_NAME")) +
            "|||groupid=" + textField(b, "PROJECT_ID") + "|||operator=" + actor.mobile +
-           "|||optime=" + std::to_string(nextNoticeTime(b)) +
+           "|||optime=" + std::to_string(nextNoticeTime(b, ServerContext::nowSeconds())) +
            "|||current_handler=" + bodyValue(textField(b, "HANDLER_NAME")) +
            "|||message=" + bodyValue(message);
 }
