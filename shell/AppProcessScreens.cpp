@@ -9,6 +9,7 @@
 #include "processes/status/TDShortProStatusViewController.h"
 #include "questions/ask/TDAskQuestionViewController.h"
 #include "shell/AppAskSubmitter.h"
+#include "shell/AppBusinessScreens.h"
 #include "shell/AppDelegate.h"
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
@@ -101,7 +102,7 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
     routes.makeAskQuestion = std::move(makeAsk);
     routes.makeFindExpert = std::move(makeExpert);
     routes.makeCatalogue = [&app] { return makeShortProCatalogue(app); };
-    routes.makeNewBusiness = [] { return standIn("TDNPBusinessViewController", "提商机", true); };
+    routes.makeNewBusiness = [&app] { return makeNewBusiness(app); };
     routes.makeCommunity = [] { return standIn("TDMessageTabbarViewController", "Merrow社区", true); };
     routes.makeProcessList = [&app, lists] {
         questions::ListPageContext pages;
@@ -114,7 +115,7 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
         return std::make_shared<processes::TDShortProListViewController>(std::move(pages));
     };
     routes.makeInviteList = [] { return standIn("TDInviteViewController", "邀请审核", false); };
-    routes.makeBusinessList = [] { return standIn("TDBusinessListViewController", "商机", false); };
+    routes.makeBusinessList = [&app, lists] { return makeBusinessList(app, lists); };
     routes.makeProjectRoom = [](const foundation::Json& project) {
         (void)project;
         return standIn("ICTIMViewController", "项目", false);

@@ -21,6 +21,7 @@
 #include "shell/AppExpertScreens.h"
 #include "store/messages/IMDBAction.h"
 #include "shell/HintViews.h"
+#include "shell/AppBusinessScreens.h"
 #include "shell/PlaceholderScreens.h"
 #include "questions/ask/TDAskQuestionViewController.h"
 #include "questions/detail/TDQuestionDetailViewController.h"
@@ -189,7 +190,7 @@ class StandardScreens final : public AppScreens {
             return closable(screen);
         };
         routes.makeShortProcess = [app] { return shell::makeShortProCatalogue(*app); };
-        routes.makeNewBusiness = placeholder("TDNPBusinessViewController", "提商机");
+        routes.makeNewBusiness = [app] { return shell::makeNewBusiness(*app); };
         routes.makeNoticeList = placeholder("TDNoticeListViewController", "通知公告");
         routes.makeNoticeDetail = [closable](const foundation::Json&) {
             return closable(

@@ -29,6 +29,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Application.h"
 #include "processes/actions/ShortProChatActions.h"
+#include "business/actions/BusinessChatActions.h"
 #include "questions/chat/QuestionChatActions.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppExpertScreens.h"
@@ -407,6 +408,8 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     questions::installQuestionChatActions({&app, nullptr, nullptr});
     // A process room's chat: urge, withdraw, close with a rating, the trail.
     processes::installShortProChatActions({&app, nullptr, ""});
+    // A service desk's chat: the rating that finishes the opportunity, the track.
+    business::installBusinessChatActions({&app, nullptr});
 }
 
 }  // namespace shell
