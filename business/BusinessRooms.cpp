@@ -3,7 +3,9 @@
 #include "app/MySingleton.h"
 #include "business/BusinessServer.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
 #include "store/messages/IMDBAction.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 namespace business {
 
@@ -37,6 +39,19 @@ std::shared_ptr<ui::View> makeRootView() {
     root->setBackgroundColor(ui::Color::rgb255(242, 242, 242));
     root->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
     return root;
+}
+
+void setUpBackButton(ui::ViewController& screen, std::function<void()> back) {
+    if (auto* nav = screen.navigationController())
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    navstyle::setLeftBarButtonItem(
+        screen.navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [weak, back = std::move(back)] {
+            if (!weak.expired())
+                back();
+        },
+        20, 20);
 }
 
 }  // namespace business

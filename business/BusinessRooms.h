@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 class IMDBAction;
 class MySingleton;
@@ -35,5 +36,9 @@ void fillDefaults(MySingleton*& app, std::function<std::shared_ptr<IMDBAction>()
 
 // The grey root view of a business screen.
 std::shared_ptr<ui::View> makeRootView();
+
+// Styles the screen's navigation bar and puts the back button in it; `back`
+// runs while the screen lives.
+void setUpBackButton(ui::ViewController& screen, std::function<void()> back);
 
 }  // namespace business

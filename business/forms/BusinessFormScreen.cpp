@@ -125,16 +125,8 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
     if (!showMode_)
         return;
     auto* nav = navigationController();
-    if (nav)
-        navstyle::setNavigationBGImage(*nav->navigationBar());
+    setUpBackButton(*this, [this] { popToPushView(); });
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [weak] {
-            if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
-                self->popToPushView();
-        },
-        20, 20);
     setTitle(businessTitle);
     if (nav && !titleView_) {
         // Over the bar's title: a long press copies the number.

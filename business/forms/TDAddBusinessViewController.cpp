@@ -211,17 +211,10 @@ void TDOtherBusViewController::loadView() {
 
 void TDOtherBusViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    if (auto* nav = navigationController())
-        navstyle::setNavigationBGImage(*nav->navigationBar());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [weak] {
-            auto self = weak.lock();
-            if (auto* nav = self ? self->navigationController() : nullptr)
-                nav->popViewController(true);
-        },
-        20, 20);
+    setUpBackButton(*this, [this] {
+        if (auto* nav = navigationController())
+            nav->popViewController(true);
+    });
     dataAry_ = otherBusinessRows(infoDic_ ? &*infoDic_ : nullptr);
     table_->reloadData();
 }

@@ -139,17 +139,9 @@ void TDNPBusinessViewController::viewWillAppear(bool animated) {
         return;
     }
     ui::ViewController::viewWillAppear(animated);
-    if (auto* nav = navigationController())
-        navstyle::setNavigationBGImage(*nav->navigationBar());
+    setUpBackButton(*this, [this] { popNewForm(); });
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<TDNPBusinessViewController>(weak.lock()); };
-    navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [self] {
-            if (auto s = self())
-                s->popNewForm();
-        },
-        20, 20);
     auto submit = std::make_shared<ui::BarButtonItem>(localizedString("提交"), ui::BarButtonItem::Style::Done,
                                                       [self](ui::BarButtonItem&) {
                                                           if (auto s = self())

@@ -256,16 +256,8 @@ void TDBusinessListViewController::setBackColorForView(const std::string& type) 
 
 void TDBusinessListViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    if (auto* nav = navigationController())
-        navstyle::setNavigationBGImage(*nav->navigationBar());
+    setUpBackButton(*this, [this] { popToPushView(); });
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [weak] {
-            if (auto self = std::static_pointer_cast<TDBusinessListViewController>(weak.lock()))
-                self->popToPushView();
-        },
-        20, 20);
     context_.app->userDefaults().set(kIsCanPushToBusinessList, std::string("0"));
     if (!pages_[0]) {
         const double W = view()->bounds().width();
