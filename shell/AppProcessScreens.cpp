@@ -12,6 +12,7 @@
 #include "questions/ask/TDAudioView.h"
 #include "questions/detail/TDQuestionDetailViewController.h"
 #include "shell/AppAskSubmitter.h"
+#include "shell/AppBusinessScreens.h"
 #include "shell/AppDelegate.h"
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
@@ -104,7 +105,7 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
     routes.makeAskQuestion = std::move(makeAsk);
     routes.makeFindExpert = std::move(makeExpert);
     routes.makeCatalogue = [&app] { return makeShortProCatalogue(app); };
-    routes.makeNewBusiness = [] { return standIn("TDNPBusinessViewController", "提商机", true); };
+    routes.makeNewBusiness = [&app] { return makeNewBusiness(app); };
     routes.makeCommunity = [&app] {
         community::CommunityContext context;
         context.voices = questions::makeAppVoiceClipCache(app);
@@ -130,7 +131,7 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
         return std::make_shared<processes::TDShortProListViewController>(std::move(pages));
     };
     routes.makeInviteList = [] { return standIn("TDInviteViewController", "邀请审核", false); };
-    routes.makeBusinessList = [] { return standIn("TDBusinessListViewController", "商机", false); };
+    routes.makeBusinessList = [&app, lists] { return makeBusinessList(app, lists); };
     routes.makeProjectRoom = [](const foundation::Json& project) {
         (void)project;
         return standIn("ICTIMViewController", "项目", false);

@@ -23,6 +23,7 @@
 #include "shell/AppNoticeScreens.h"
 #include "store/messages/IMDBAction.h"
 #include "shell/HintViews.h"
+#include "shell/AppBusinessScreens.h"
 #include "shell/PlaceholderScreens.h"
 #include "questions/ask/TDAskQuestionViewController.h"
 #include "questions/detail/TDQuestionDetailViewController.h"
@@ -191,7 +192,7 @@ class StandardScreens final : public AppScreens {
             return closable(screen);
         };
         routes.makeShortProcess = [app] { return shell::makeShortProCatalogue(*app); };
-        routes.makeNewBusiness = placeholder("TDNPBusinessViewController", "提商机");
+        routes.makeNewBusiness = [app] { return shell::makeNewBusiness(*app); };
         routes.makeNoticeList = [app] { return shell::makeNoticeList(*app); };
         routes.makeNoticeDetail = [app](const foundation::Json& notice) {
             return shell::makeNoticeDetailScreen(*app, notice);

@@ -29,6 +29,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Application.h"
 #include "processes/actions/ShortProChatActions.h"
+#include "business/actions/BusinessChatActions.h"
 #include "questions/chat/QuestionChatActions.h"
 #include "questions/detail/TDQuestionDetailViewController.h"
 #include "shell/AppDelegate.h"
@@ -410,6 +411,8 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     IMInfoViewController::setQuestionRowMaker(questions::makeAppQueDetailRows(app));
     // A process room's chat: urge, withdraw, close with a rating, the trail.
     processes::installShortProChatActions({&app, nullptr, ""});
+    // A service desk's chat: the rating that finishes the opportunity, the track.
+    business::installBusinessChatActions({&app, nullptr});
 }
 
 }  // namespace shell

@@ -1614,7 +1614,18 @@ int main(int argc, char** argv) {
         });
     }
 
-    communityPictures(images);
+    // The business forms' section headers: a white down chevron in a ring.
+    png(images, "ic_go_bottom", 24, 24, [](cairo_t* cr) {
+        setColour(cr, hex(0xFFFFFF));
+        cairo_set_line_width(cr, 1.6);
+        cairo_arc(cr, 12, 12, 9, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 2);
+        cairo_move_to(cr, 7.5, 10);
+        cairo_line_to(cr, 12, 14.5);
+        cairo_line_to(cr, 16.5, 10);
+        cairo_stroke(cr);
+    });
 
     const foundation::Json info = {{"exp", exp}, {"phrlogo", phrlogo}, {"phr", phr}};
     if (auto written = foundation::PropertyList::writeFile(images / "TDExpInfo.plist", info);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/foundation/TemporaryDirectory.h"
+#include "tools/devserver/BusinessService.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/ProjectService.h"
 #include "tools/devserver/ProcessService.h"
@@ -40,6 +41,7 @@ class HandlerTest : public ::testing::Test {
         addQuestionMethods(rest, *context);
         addProjectMethods(rest, *context);
         addProcessMethods(rest, *context);
+        addBusinessMethods(rest, *context);
         token = context->tokens.issue(kAlice).value();
     }
 

@@ -361,69 +361,8 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
 
     // ===== Business opportunities, projects and tasks (upper-case STATUS) =====
     // The project circles and their tasks are the project service's (ProjectService.h).
-    plain("businessService", "businessMessage", [](const RestCall& call) {
-        if (auto name = lacking(call.body, {"question_id"}))
-            return missingUpper(*name);
-        return okUpper({{"ORDER_ID", textField(call.body, "question_id")}, {"ORDER_STATUS", "0"}});
-    });
-    stateful("businessService", "qryBusinessTrack", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"business_id"}))
-            return missingUpper(*name);
-        Json* opportunity = findById(collection(data, "opportunities"), "BUSINESS_ID",
-                                     textField(call.body, "business_id"));
-        Json trace = Json::array();
-        if (opportunity)
-            trace.push_back(
-                {{"TRACE_TIME", (*opportunity)["CREATE_TIME"]}, {"TRACE_DESC", "创建商机"}});
-        return okUpper({{"TRACE_LIST", trace}});
-    });
-    auto addOpportunity = [&stateful](const char* service, const char* prefix) {
-        stateful(service, "newBusiness", [prefix](const RestCall& call, Json& data) {
-            if (auto name = lacking(call.body, {"business_name", "customer_name"}))
-                return missingUpper(*name);
-            Json record = call.body;
-            record.erase("token");
-            record["BUSINESS_ID"] = nextId(data, "opportunity", prefix);
-            record["CREATE_TIME"] = now();
-            record["STATUS_CODE"] = "1";
-            collection(data, "opportunities").push_back(record);
-            return okUpper({{"BUSINESS_ID", record["BUSINESS_ID"]}});
-        });
-    };
-    addOpportunity("HdBusinessService", "HB");
-    addOpportunity("NbBusinessService", "NB");
-    stateful("HdBusinessService", "hdbusinesslist", [phoneOf](const RestCall& call, Json& data) {
-        Json rows = Json::array();
-        for (const Json& o : collection(data, "opportunities")) {
-            if (o.value("phone_no", "") == phoneOf(call))
-                rows.push_back(o);
-        }
-        return okUpper({{"CIRCLE_LIST", page(rows, number(call.body, "page_no", 1),
-                                             number(call.body, "row_no", 9))}});
-    });
-    auto opportunityDetail = [&stateful](const char* service, const char* method, const char* key) {
-        stateful(service, method, [key](const RestCall& call, Json& data) {
-            if (auto name = lacking(call.body, {key}))
-                return missingUpper(*name);
-            Json* o = findById(collection(data, "opportunities"), "BUSINESS_ID",
-                               textField(call.body, key));
-            if (!o)
-                return failUpper("1", "商机不存在");
-            return okUpper(*o);
-        });
-    };
-    opportunityDetail("HdBusinessService", "hdbusinessdetails", "business_id");
-    opportunityDetail("NbBusinessService", "qryNBBusinessDetail", "project_no");
-    stateful("HdBusinessService", "applyFinishOrFinsh", [](const RestCall& call, Json& data) {
-        if (auto name = lacking(call.body, {"business_id", "oper_type"}))
-            return missingUpper(*name);
-        Json* o = findById(collection(data, "opportunities"), "BUSINESS_ID",
-                           textField(call.body, "business_id"));
-        if (!o)
-            return failUpper("1", "商机不存在");
-        (*o)["STATUS_CODE"] = "9";
-        return okUpper();
-    });
+    // The opportunities, their trace and the business orders are the business
+    // service's (BusinessService.h).
     plain("HdBusinessService", "leadershipAuditList", [](const RestCall& call) {
         Json audits =
             Json::array({{{"AUDIT_ID", "A1"}, {"PRO_CIRCLE_ID", "P1"}, {"AUDIT_STATUS", "0"}}});

@@ -11,6 +11,7 @@
 #include "tools/devserver/FileProxy.h"
 #include "tools/devserver/ForumService.h"
 #include "tools/devserver/ProjectService.h"
+#include "tools/devserver/BusinessService.h"
 #include "tools/devserver/ProcessService.h"
 #include "tools/devserver/QuestionService.h"
 #include "tools/devserver/Methods.h"
@@ -100,6 +101,7 @@ DevServer::DevServer(Config config)
     addProjectMethods(*rest_, *context_);
     addFeedbackMethods(*rest_, *context_);
     addProcessMethods(*rest_, *context_);
+    addBusinessMethods(*rest_, *context_);
     addStatisticsRestMethods(*rest_, *context_);
 }
 
@@ -470,6 +472,7 @@ void DevServer::installRoutes() {
     addForumControlRoutes(http, ctx);
     addProjectControlRoutes(http, ctx);
     addProcessControlRoutes(http, ctx);
+    addBusinessControlRoutes(http, ctx);
     addVersionControlRoutes(http, ctx);
     addStatisticsRoutes(http, ctx);
     http.Get("/_control/requests",

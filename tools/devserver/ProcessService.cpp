@@ -172,17 +172,6 @@ Json flowStep(const char* code, const std::string& pre, const std::string& cur,
             {"REASON", reason.empty() ? Json() : Json(reason)}};
 }
 
-// The notice's time in milliseconds, later than every notice of the process
-// before it: the phone keeps a process's state from the notice with the
-// latest time, and two steps can fall in one second.
-std::int64_t nextNoticeTime(Json& p) {
-    const auto it = p.find("notice_optime");
-    const std::int64_t last = it != p.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
-    const std::int64_t time = std::max(ServerContext::nowSeconds() * 1000, last + 1);
-    p["notice_optime"] = time;
-    return time;
-}
-
 // The system account's notice of a step, with the status it leads to.
 std::string noticeBody(Json& p, const std::string& state, const Person& actor,
                        const char* operation, const std::string& message) {
@@ -191,7 +180,7 @@ std::string noticeBody(Json& p, const std::string& state, const Person& actor,
            "|||dcname=" + bodyValue(textField(p, "sp_name")) + "|||state=" + state +
            "|||sid=" + actor.mobile + "|||sname=" + bodyValue(actor.name) +
            "|||stype=0|||operator=" + actor.mobile +
-           "|||optime=" + std::to_string(nextNoticeTime(p)) +
+           "|||optime=" + std::to_string(nextNoticeTime(p, ServerContext::nowSeconds())) +
            "|||chiefexpert=" + textField(p, "current_handler_id") +
            "|||operatetype=" + operation + "|||message=" + bodyValue(message);
 }

@@ -46,4 +46,13 @@ std::string bodyValue(std::string text) {
     return text;
 }
 
+std::int64_t nextNoticeTime(foundation::Json& item, std::int64_t nowSeconds) {
+    const auto it = item.find("notice_optime");
+    const std::int64_t last =
+        it != item.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+    const std::int64_t time = std::max(nowSeconds * 1000, last + 1);
+    item["notice_optime"] = time;
+    return time;
+}
+
 }  // namespace devserver

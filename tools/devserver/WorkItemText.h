@@ -1,7 +1,8 @@
 #pragma once
-// What the question and short-process services share: the attachment lists
+// What the question, short-process and business services share: the attachment lists
 // of a submission and the values placed in a room notice's body.
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -27,5 +28,11 @@ std::optional<foundation::Json> attachmentList(
 
 // A value placed in a message body: "|||" would end its field early.
 std::string bodyValue(std::string text);
+
+// A work item's next notice time in milliseconds (from `nowSeconds`), later
+// than the item's notice before it, which the item keeps as
+// "notice_optime": the phone keeps the state of the latest notice, and two
+// steps can fall in one second.
+std::int64_t nextNoticeTime(foundation::Json& item, std::int64_t nowSeconds);
 
 }  // namespace devserver

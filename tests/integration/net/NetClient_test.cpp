@@ -321,7 +321,7 @@ TEST_F(NetStackTest, EveryFamilySendsItsRequestAndReadsItsReply) {
          "0"},
         {"second business service's opportunity",
          [](JsonRpcMethods& c, Reply r) {
-             Json params = {{"business_name", "专线"}, {"customer_name", "客户"}};
+             Json params = {{"business_name", "专线"}, {"customer_name", "客户"}, {"business_desc", "专线接入"}};
              c.TDaddNBBusiness(params, r);
          },
          "/throwbill/CXF/rest/NbBusinessService/newBusiness",

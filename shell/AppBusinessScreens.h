@@ -1,0 +1,21 @@
+#pragma once
+// The business screens as the running app opens them: the new opportunity
+// form (presented, from the found page and the home launcher), the business
+// list with the forms of both services behind its rows, their rooms.
+
+#include <memory>
+
+#include "chat/parts/IMListViewController.h"
+#include "platform/ui/ViewController.h"
+
+class MySingleton;
+
+namespace shell {
+
+// "提商机": the second service's new form, presented as the root of a navigation.
+std::shared_ptr<ui::ViewController> makeNewBusiness(MySingleton& app);
+// "商机单", pushed on the found page's navigation.
+std::shared_ptr<ui::ViewController> makeBusinessList(MySingleton& app,
+                                                     IMListViewController::Dependencies lists);
+
+}  // namespace shell

@@ -1,0 +1,299 @@
+// Business opportunities on the stack: 张伟 (13800000001) raises one in the
+// new form; the business list shows it open with its two rooms; 王芳
+// (13800000002), the business administrator, answers in the service desk
+// from her phone; the control route plays her taking it on and applying to
+// finish; the raiser's chat rates it and the list moves it to the closed
+// page; the flow track reads the steps. A first-service opportunity is shown
+// read-only with its rooms.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/MySingleton.h"
+#include "business/BusinessServer.h"
+#include "business/actions/BusinessChatActions.h"
+#include "business/forms/TDAddBusinessViewController.h"
+#include "business/forms/TDNPBusinessViewController.h"
+#include "business/list/TDBusinessListViewController.h"
+#include "business/track/TDBusHistoryViewController.h"
+#include "messaging/rooms/RoomOperations.h"
+#include "messaging/session/AppEngineExtensions.h"
+#include "messaging/system/testing/ThemeRig.h"
+#include "messaging/testing/EngineRig.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+#include "store/contacts/testing/ContactsTestEnvironment.h"
+#include "tests/integration/EngineOnStack.h"
+#include "tests/integration/ServerClientOnStack.h"
+#include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
+
+namespace integration {
+namespace {
+
+using foundation::Json;
+
+constexpr const char* kRaiser = "13800000001";
+constexpr const char* kAdministrator = "13800000002";
+
+Json businessStep(const std::string& id, const std::string& name) {
+    http::HttpClient client;
+    const Json body = {{"business_id", id}, {"step", name}};
+    auto reply = client.perform(http::Request::post(stack().httpBase + "_control/business/step",
+                                                    http::Body::bytes(body.dump()), "application/json"));
+    if (!reply.isOk() || !reply->isSuccess())
+        return Json();
+    return Json::parse(reply->body, nullptr, false);
+}
+
+// A phone: an engine with the app's extensions, signed in on the stack.
+struct Phone {
+    std::string user;
+    std::shared_ptr<messaging::system::testing::FakeSystemServices> services =
+        std::make_shared<messaging::system::testing::FakeSystemServices>();
+    std::shared_ptr<messaging::AppEngineExtensions> extensions =
+        messaging::system::testing::makeExtensions(services);
+    messaging::testing::EngineRig rig{user, extensions};
+
+    explicit Phone(std::string mobile) : user(std::move(mobile)) {
+        signInOnStack(rig.services(), user);
+        rig.services().password = "123456";
+    }
+    ~Phone() { rig.engine().disconnectXMPP(); }
+    bool signIn() {
+        rig.engine().xmppInit();
+        return waitUntil([&] { return rig.engine().isXmppStatus() == kXmppStatusConnected; });
+    }
+    void say(const std::string& room, const std::string& id, const std::string& text) {
+        ASSERT_EQ(rig.storeOwnMessage(id, room, text, "room"), 0);
+        rig.engine().addIDInWaitSendArray(id);
+        rig.engine().sendMessageTo(room, text, id, "room");
+    }
+};
+
+// The service desk's chat as far as the business actions see it.
+class DeskChat : public ui::ViewController, public chatcore::ChatWorkItemHost {
+  public:
+    chatcore::ChatWorkItem& workItem() override { return item; }
+    chatcore::ChatCore& workItemCore() override { std::abort(); }  // never reached
+    ui::ViewController& workItemScreen() override { return *this; }
+    void workItemClosed() override {}
+    void workItemChanged() override { ++changed; }
+    void workItemRemoveMessage(const std::string&) override {}
+    void setWorkItemPanel(std::shared_ptr<ui::View>) override {}
+    std::shared_ptr<ui::View> workItemPanel() const override { return nullptr; }
+    const Json& currentExpertAccInfo() override { return none; }
+    chatcore::ChatWorkItem item;
+    int changed = 0;
+    Json none = Json::object();
+};
+
+class BusinessOnStack : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
+        server = JsonRpcMethods::create(app(), serverOptionsOnStack(center));
+        app().setServerClient(server);
+        app().setUserMobile(kRaiser);
+        app().setUserPrompts(prompts);
+        const auto signedIn = requestToken(*server, kRaiser);
+        ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
+        business = business::BusinessServer::jsonRpc(server);
+    }
+    void TearDown() override {
+        window.reset();
+        ui.advance(1);
+    }
+    MySingleton& app() { return contacts.env().app(); }
+    bool pumpUntil(const std::function<bool()>& done) {
+        return waitUntil([&] {
+            foundation::work_tracker::waitIdle();
+            ui.advance(0.05);
+            return done();
+        });
+    }
+    bool hinted(const std::string& text) {
+        for (const auto& hint : prompts->hints())
+            if (hint == text)
+                return true;
+        return false;
+    }
+    std::string lastAlert() {
+        const auto alerts = prompts->alerts();
+        return alerts.empty() ? "" : alerts.back().message;
+    }
+    business::BusinessFormContext formContext() {
+        business::BusinessFormContext c;
+        c.app = &app();
+        c.store = [] { return std::shared_ptr<IMDBAction>(); };
+        c.server = business;
+        c.center = &center;
+        return c;
+    }
+
+    ui::testing::UiTestEnvironment ui;
+    contacts::testing::ContactsTestEnvironment contacts{kRaiser};
+    foundation::NotificationCenter center;
+    std::shared_ptr<RecordingUserPrompts> prompts = std::make_shared<RecordingUserPrompts>();
+    std::shared_ptr<JsonRpcMethods> server;
+    std::shared_ptr<business::BusinessServer> business;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(BusinessOnStack, AnOpportunityIsRaisedDiscussedRatedAndTraced) {
+    // Raised in the new form.
+    auto form = std::make_shared<business::TDNPBusinessViewController>(formContext(),
+                                                                       business::kSecondServiceNew);
+    auto root = std::make_shared<ui::ViewController>();
+    window = ui.showWindow(root);
+    root->presentViewController(std::make_shared<ui::NavigationController>(form), false);
+    ui.advance(0.5);
+    form->setRowText(0, "岭南科技");
+    form->setRowText(1, "园区专线扩容");
+    form->setRowText(2, "新建园区需要两条互联网专线");
+    form->submit();
+    ASSERT_TRUE(pumpUntil([&] { return hinted("提交成功"); })) << lastAlert();
+    EXPECT_EQ(app().userDefaults().string("isCanPushToBusinessList"), "1");
+
+    // Listed open with both rooms.
+    business::BusinessListContext listContext;
+    listContext.app = &app();
+    listContext.store = [] { return std::shared_ptr<IMDBAction>(); };
+    listContext.server = business;
+    listContext.center = &center;
+    auto list = std::make_shared<business::TDBusinessListViewController>(listContext);
+    auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    window = ui.showWindow(nav);
+    nav->pushViewController(list, false);
+    ASSERT_TRUE(pumpUntil([&] { return !list->uncloseTableView()->businessItemArray().empty(); }));
+    const Json record = list->uncloseTableView()->businessItemArray().front();
+    EXPECT_EQ(foundation::jsonMemberTextOr(record, "BUSINESS_NAME"), "园区专线扩容");
+    EXPECT_EQ(foundation::jsonMemberTextOr(record, "SJ_TYPE"), "0");
+    const std::string id = foundation::jsonMemberTextOr(record, "BUSINESS_ID");
+    const std::string desk = foundation::jsonMemberTextOr(record, "GROUP_ID");
+    EXPECT_EQ(desk.rfind(std::string("dorva_7_") + kRaiser + "_", 0), 0u) << desk;
+    EXPECT_EQ(foundation::jsonMemberTextOr(record, "PROJECT_GROUP_ID").rfind("dorva_5_", 0), 0u);
+
+    // The administrator answers in the service desk; the raiser's phone hears it.
+    Phone raiser(kRaiser), administrator(kAdministrator);
+    ASSERT_TRUE(raiser.signIn());
+    ASSERT_TRUE(administrator.signIn());
+    raiser.extensions->roomOperations().joinRoom(desk);
+    administrator.extensions->roomOperations().joinRoom(desk);
+    waitUntil([] { return false; }, std::chrono::seconds(1));
+    administrator.say(desk, "biz-answer-1", "您好，我是商机管理员，马上跟进");
+    ASSERT_TRUE(waitUntil([&] {
+        return raiser.rig.store().GetOneMessageInfoByID("biz-answer-1").mMessage.value_or("") ==
+               "您好，我是商机管理员，马上跟进";
+    }));
+
+    // Taken on and applied to finish: the raiser's phone keeps the state.
+    ASSERT_EQ(businessStep(id, "handle").value("business_status", ""), "16");
+    ASSERT_EQ(businessStep(id, "apply_finish").value("business_status", ""), "17");
+    ASSERT_TRUE(waitUntil([&] {
+        return foundation::jsonMemberTextOr(
+                   raiser.rig.store().TDGetShortProDicInfoByJID(desk, std::string("1006")), "state") == "17";
+    }));
+
+    // Rated from the chat: finished, and the list moves it to the closed page.
+    auto chat = std::make_shared<DeskChat>();
+    chat->item.imViewType = IMChatOpening::kBusiness;
+    chat->item.businessId = id;
+    chat->item.businessType = "0";
+    chat->item.queState = "17";
+    nav->pushViewController(chat, false);
+    ui.advance(0.5);
+    auto actions = std::make_shared<business::BusinessChatActions>(
+        business::BusinessChatDependencies{&app(), business});
+    actions->handle(*chat, "close");
+    ASSERT_TRUE(actions->currentSheet());
+    actions->currentSheet()->clickButton(1);  // 满意
+    ASSERT_TRUE(pumpUntil([&] { return hinted("评价成功"); })) << lastAlert();
+    EXPECT_EQ(chat->item.queState, "18");
+    EXPECT_TRUE(chat->item.isReload);
+    ASSERT_TRUE(waitUntil([&] {
+        return foundation::jsonMemberTextOr(
+                   raiser.rig.store().TDGetShortProDicInfoByJID(desk, std::string("1006")), "state") == "18";
+    }));
+    nav->popToViewController(list.get(), false);
+    list->clickDownToEnd(true);
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const Json& row : list->closeTableView()->businessItemArray())
+            if (foundation::jsonMemberTextOr(row, "BUSINESS_ID") == id)
+                return true;
+        return false;
+    }));
+    list->clickDownToUnEnd(true);
+    ASSERT_TRUE(pumpUntil([&] { return !list->uncloseTableView()->isLoading(); }));
+    for (const Json& row : list->uncloseTableView()->businessItemArray())
+        EXPECT_NE(foundation::jsonMemberTextOr(row, "BUSINESS_ID"), id);
+
+    // The flow track, newest first.
+    auto track = std::make_shared<business::TDBusHistoryViewController>(app(), business);
+    track->businessId = id;
+    nav->pushViewController(track, false);
+    ASSERT_TRUE(pumpUntil([&] { return track->dataAry().size() >= 4; })) << lastAlert();
+    EXPECT_EQ(track->dataAry().front().content, "商机发起人张伟结案评价");
+    EXPECT_EQ(track->dataAry()[1].content, "商机管理员王芳申请办结");
+    EXPECT_EQ(track->dataAry().back().content, "张伟提出商机");
+}
+
+TEST_F(BusinessOnStack, AFirstServiceOpportunityIsShownReadOnlyWithItsRooms) {
+    Json rows;
+    business->call(business::BusinessServer::Call::kHdBusinessList,
+                   {{"status", "2"}, {"page_no", "1"}, {"row_no", "9"}},
+                   [&](const Json& reply, const foundation::Status&) {
+                       rows = foundation::jsonMemberArray(reply, "CIRCLE_LIST");
+                   });
+    ASSERT_TRUE(pumpUntil([&] { return !rows.is_null(); }));
+    Json first;
+    for (const Json& row : rows)
+        if (foundation::jsonMemberTextOr(row, "SJ_TYPE") == "1")
+            first = row;
+    ASSERT_TRUE(first.is_object()) << rows.dump();
+
+    std::vector<Json> rooms;
+    std::vector<IMChatOpening> chats;
+    auto context = formContext();
+    context.makeChat = [&](const IMChatOpening& opening) {
+        chats.push_back(opening);
+        return std::make_shared<ui::ViewController>();
+    };
+    context.makeProjectRoom = [&](const Json& room, std::function<void(bool)>) {
+        rooms.push_back(room);
+        return std::make_shared<ui::ViewController>();
+    };
+    auto form = std::make_shared<business::TDAddBusinessViewController>(context);
+    form->businessId = foundation::jsonMemberTextOr(first, "BUSINESS_ID");
+    form->queGroupId = foundation::jsonMemberTextOr(first, "GROUP_ID");
+    form->itemGroupId = foundation::jsonMemberTextOr(first, "PROJECT_GROUP_ID");
+    form->businessState = foundation::jsonMemberTextOr(first, "BUSINESS_STATUS");
+    form->businessTitle = foundation::jsonMemberTextOr(first, "NAME_CODE");
+    form->projectType = "1";
+    auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    window = ui.showWindow(nav);
+    nav->pushViewController(form, false);
+    ASSERT_TRUE(pumpUntil([&] { return form->infoDic().has_value(); })) << lastAlert();
+    EXPECT_EQ(form->rows().infoAry[3].infoContent, "智慧园区专线扩容");
+    EXPECT_EQ(form->rows().typeAry[0].infoContent, "ICT项目");
+    EXPECT_EQ(form->rows().needAry[0].infoContent, "是");
+    EXPECT_TRUE(form->bottomView()->isHidden());  // "16": no rating due
+    form->pushToIMInfoVC();
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0].imJID, form->queGroupId);
+    EXPECT_EQ(chats[0].businessType, "1");
+}
+
+}  // namespace
+}  // namespace integration
