@@ -86,6 +86,8 @@ ICTIMViewController::ICTIMViewController(Opening opening, Dependencies dependenc
       deps_(std::move(dependencies)),
       app_(deps_.app ? *deps_.app : MySingleton::instance()),
       center_(deps_.center ? *deps_.center : foundation::NotificationCenter::defaultCenter()),
+      projectNotices_(deps_.projectNotices ? *deps_.projectNotices
+                                           : foundation::NotificationCenter::defaultCenter()),
       statusAry_{"非常满意", "满意", "一般", "不满意", "非常不满意", "取消"} {
     chatscreen::fillDefaults(deps_, app_);
     setHidesBottomBarWhenPushed(true);
@@ -95,6 +97,7 @@ ICTIMViewController::ICTIMViewController(Opening opening, Dependencies dependenc
 ICTIMViewController::~ICTIMViewController() {
     *alive_ = false;
     center_.removeObserver(this);
+    projectNotices_.removeObserver(this);
     leaveRoom();
 }
 
@@ -199,23 +202,38 @@ void ICTIMViewController::registerProjectKinds() {
         return core_->layOut(std::make_shared<BusinessProgressCell>(), shown);
     };
     cells.add("1006", "progress", progress);
-    // Task stages and the states no kind draws: the fallback cell.
+    // Task stages open their task; without the project module's cell, and
+    // for the states no kind draws, the fallback cell.
     chatcore::ChatRowKind stage;
     stage.name = "TDNPTaskCell";
     stage.height = heightOf(ProjectRowKind::kTaskStage);
-    stage.build = [](const MessageInfo&, int) { return std::shared_ptr<ui::TableViewCell>(); };
+    std::weak_ptr<bool> alive = alive_;
+    stage.build = [this, alive](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+        if (!deps_.taskStageCell)
+            return nullptr;
+        const std::string task = row.mQueQno.value_or("");
+        auto cell = deps_.taskStageCell(row, [this, alive, task] {
+            if (!alive.expired())
+                openTaskDetail(task);
+        });
+        if (cell && core_->tableView()) {
+            const ui::Rect f = cell->frame();
+            cell->setFrame({f.x(), f.y(), core_->tableView()->bounds().width(), f.height()});
+        }
+        return cell;
+    };
     cells.add("1006", std::string(projectroom::kStageVariant), stage);
     chatcore::ChatRowKind other;
     other.name = "IMFallbackCell";
     other.height = heightOf(ProjectRowKind::kFallback);
-    other.build = stage.build;
+    other.build = [](const MessageInfo&, int) { return std::shared_ptr<ui::TableViewCell>(); };
     cells.add("1006", "", other);
 }
 
 void ICTIMViewController::observe() {
     std::weak_ptr<bool> alive = alive_;
     // The engine says a project step on its own queue.
-    center_.addObserver(this, messaging::business::kApplyForToEndItem, [this, alive](const foundation::Notification& n) {
+    projectNotices_.addObserver(this, messaging::business::kApplyForToEndItem, [this, alive](const foundation::Notification& n) {
         Json info = n.userInfo;
         foundation::DispatchQueue::main()->async([this, alive, info] {
             if (!alive.expired())

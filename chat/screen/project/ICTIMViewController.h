@@ -77,6 +77,9 @@ class ICTIMViewController : public ui::ViewController,
         MySingleton* app = nullptr;                           // default MySingleton::instance()
         std::shared_ptr<chatcore::ChatEngine> engine;         // default the process's engine
         foundation::NotificationCenter* center = nullptr;
+        // Where the engine's business flows say a project step
+        // (applyForToEndItem); default the default center.
+        foundation::NotificationCenter* projectNotices = nullptr;
         std::function<std::vector<foundation::Json>(const std::vector<std::string>&)> memberRecords;
         std::string expInfoPath;
         std::shared_ptr<chatcore::ChatFileTransfer> files;
@@ -92,6 +95,12 @@ class ICTIMViewController : public ui::ViewController,
                            std::function<void(const foundation::Json&, const foundation::Status&)>)>
             endItem;
         ProjectRoomLinks links;
+        // The cell of a task-stage row (the project module's TDNPTaskCell):
+        // the row, and what its open button calls with the row's task. Null:
+        // the fallback cell draws those rows.
+        std::function<std::shared_ptr<ui::TableViewCell>(
+            const MessageInfo& row, std::function<void()> openTask)>
+            taskStageCell;
     };
 
     static constexpr int kRatingSheetTag = 56700;
@@ -170,6 +179,7 @@ class ICTIMViewController : public ui::ViewController,
     Dependencies deps_;
     MySingleton& app_;
     foundation::NotificationCenter& center_;
+    foundation::NotificationCenter& projectNotices_;
     std::shared_ptr<ProjectRoomRowSource> source_;
     std::unique_ptr<chatcore::ChatCore> core_;
     std::unique_ptr<ChatScreenMedia> media_;

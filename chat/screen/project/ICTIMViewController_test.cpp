@@ -133,6 +133,7 @@ class ProjectRoom : public chatscreen::testing::IMInfoTest {
         deps.app = &env.app();
         deps.engine = engine_;
         deps.center = &center;
+        deps.projectNotices = &center;
         deps.memberRecords = [](const std::vector<std::string>& mobiles) {
             std::vector<Json> out;
             for (const auto& m : mobiles)
@@ -153,6 +154,7 @@ class ProjectRoom : public chatscreen::testing::IMInfoTest {
         deps.links.makeTaskList = link("tasks");
         deps.links.makeItemDetail = link("detail");
         deps.links.makeTaskDetail = link("task");
+        deps.taskStageCell = stageCell;
         room = std::make_shared<ICTIMViewController>(std::move(o), std::move(deps));
         root = std::make_shared<ui::ViewController>();
         nav = std::make_shared<ui::NavigationController>(root);
@@ -200,6 +202,7 @@ class ProjectRoom : public chatscreen::testing::IMInfoTest {
     Json endItemReply = Json{{"STATUS", "0"}};
     foundation::Status endItemError;
     std::vector<std::string> opened;
+    std::function<std::shared_ptr<ui::TableViewCell>(const MessageInfo&, std::function<void()>)> stageCell;
 };
 
 // The chat's own count leaves project-flow rows out: over it the first page
@@ -370,6 +373,24 @@ TEST_F(ProjectRoom, TheStoredStepDecidesTheStateOnAppearance) {
     ui.advance(1);
     EXPECT_EQ(room->imCProjectState(), "4");
     EXPECT_TRUE(room->core().inputOff());
+}
+
+// A task-stage row is the project module's cell; its open button opens the row's task.
+TEST_F(ProjectRoom, AStageRowOpensItsTask) {
+    storeFlow("f-stage", "6", "3", "阶段：方案", 1);
+    std::function<void()> open;
+    stageCell = [&open](const MessageInfo& row, std::function<void()> openTask) {
+        EXPECT_EQ(row.mQueSubtype, "6");
+        open = std::move(openTask);
+        return std::make_shared<ui::TableViewCell>();
+    };
+    openRoom(opening());
+    ASSERT_EQ(room->core().rows().size(), 1);
+    room->core().rows().cellAt(0);
+    ASSERT_TRUE(open);
+    open();
+    ui.advance(1);
+    EXPECT_EQ(opened, std::vector<std::string>{"task Tf-stage"});
 }
 
 TEST_F(ProjectRoom, TheButtonsOpenTheProjectScreens) {
