@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/GlobalCache.h"
+#include "bench/ChatBench.h"
 #include "app/testing/AppTestEnvironment.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/testing/FakeChatEngine.h"
@@ -101,25 +102,8 @@ std::string textOf(int n) {
 
 // One process-wide setting: the UI environment, the app, a store with the
 // conversations the benchmarks open.
-struct World {
-    ui::testing::UiTestEnvironment ui;
-    ui::ScopedTextMeasurer font{render::PangoTextMeasurer::create().value()};
-    AppTestEnvironment env;
-    std::shared_ptr<IMDBAction> store;
-    std::shared_ptr<chatcore::testing::FakeChatEngine> engine =
-        std::make_shared<chatcore::testing::FakeChatEngine>();
-
+struct World : ChatBenchWorld {
     World() {
-        env.app().setUserMobile("13800000001");
-        // The measured row sizes are kept as the app's launch bounds them.
-        for (const char* category :
-             {GlobalCache::kCellHeight, GlobalCache::kCellLabelHeight, GlobalCache::kCellLabelWidth})
-            GlobalCache::setCacheCapacity(1000, category);
-        media::ImageResources::shared().reset(
-            std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
-        auto opened = IMDBAction::openFile(std::filesystem::path(env.documents()) / "IM_bench.db",
-                                           std::make_shared<AppIMDBServices>(env.app()));
-        store = opened.value();
         fill("13900100000", 100000);
         fill("13900005000", 5000);
         fill("13900002000", 2000);
@@ -175,31 +159,7 @@ void barePageAndDraw(const std::string& peer) {
             "order by Date desc, id desc limit 13;",
             {peer}, [&](const store::Row& row) { texts.push_back(row.string(0)); });
     });
-    auto fonts = render::PangoFonts::shared();
-    auto lock = fonts->lock();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1136);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, 2, 2);
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, render::kFontFamily);
-    pango_font_description_set_absolute_size(font, 15 * PANGO_SCALE);
-    double y = 0;
-    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
-        PangoLayout* l = pango_layout_new(fonts->context());
-        pango_layout_set_font_description(l, font);
-        pango_layout_set_width(l, 200 * PANGO_SCALE);
-        pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_text(l, it->data(), static_cast<int>(it->size()));
-        int w = 0, h = 0;
-        pango_layout_get_size(l, &w, &h);
-        cairo_move_to(cr, 60, y + 10);
-        pango_cairo_show_layout(cr, l);
-        g_object_unref(l);
-        y += std::ceil(static_cast<double>(h) / PANGO_SCALE) + 40;
-    }
-    pango_font_description_free(font);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    drawPageWithPango(texts);
 }
 
 void BM_OpenChatOf100000(benchmark::State& state) {
@@ -207,16 +167,7 @@ void BM_OpenChatOf100000(benchmark::State& state) {
     const std::string peer = "13900100000";
     const auto start = Clock::now();
     for (auto _ : state) {
-        auto chat = w.chatWith(peer);
-        auto nav = std::make_shared<ui::NavigationController>(chat);
-        auto window = w.ui.showWindow(nav);
-        window->layoutIfNeeded();
-        auto frame = render::renderScreen();
-        benchmark::DoNotOptimize(frame);
-        window.reset();
-        nav.reset();
-        chat.reset();
-        w.ui.advance(0);
+        openToFirstFrame(w, w.chatWith(peer));
     }
     const double app = std::chrono::duration<double>(Clock::now() - start).count();
     const double bare = secondsFor(state.iterations(), [&] { barePageAndDraw(peer); });

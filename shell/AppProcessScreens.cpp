@@ -14,6 +14,7 @@
 #include "shell/AppAskSubmitter.h"
 #include "shell/AppBusinessScreens.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppProjectRoom.h"
 #include "shell/HintViews.h"
 #include "shell/PlaceholderScreens.h"
 #include "store/messages/IMDBAction.h"
@@ -49,6 +50,11 @@ void reduceBadge(std::int64_t count, const std::string& key) {
 }
 
 }  // namespace
+
+std::shared_ptr<ui::ViewController> placeholderScreen(const char* className, const char* title,
+                                                     bool presented) {
+    return standIn(className, title, presented);
+}
 
 std::shared_ptr<ui::ViewController> makeShortProCatalogue(MySingleton& app) {
     processes::CatalogueContext context;
@@ -132,9 +138,8 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
     };
     routes.makeInviteList = [] { return standIn("TDInviteViewController", "邀请审核", false); };
     routes.makeBusinessList = [&app, lists] { return makeBusinessList(app, lists); };
-    routes.makeProjectRoom = [](const foundation::Json& project) {
-        (void)project;
-        return standIn("ICTIMViewController", "项目", false);
+    routes.makeProjectRoom = [&app](const foundation::Json& project) {
+        return makeProjectRoom(app, ICTIMViewController::Opening::fromFoundItem(project));
     };
     auto page = std::make_shared<processes::TDFoundViewController>(std::move(context), std::move(routes));
     return page;

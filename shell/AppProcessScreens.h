@@ -31,6 +31,11 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
 // The status screen of a process record (a list row).
 std::shared_ptr<ui::ViewController> makeShortProStatus(MySingleton& app, const foundation::Json& record);
 
+// A stand-in for a screen a later module brings, with a back button
+// (dismissing when `presented`).
+std::shared_ptr<ui::ViewController> placeholderScreen(const char* className, const char* title,
+                                                     bool presented);
+
 // After a submission: the found tab; a process list on top of it goes back
 // to its open page.
 void showShortProcesses();

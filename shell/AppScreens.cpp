@@ -14,6 +14,7 @@
 #include "community/detail/TDChatDetailViewController.h"
 #include "chat/parts/IMListViewController.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "shell/AppProjectRoom.h"
 #include "media/TDQRCodeShareController.h"
 #include "home/FirstViewController.h"
 #include "home/TDSearchViewController.h"
@@ -315,8 +316,8 @@ class StandardScreens final : public AppScreens {
     }
 
     std::shared_ptr<ui::ViewController> makeProjectRoom(const foundation::Json& room) override {
-        return std::make_shared<PlaceholderScreen>(
-            "ICTIMViewController", foundation::jsonMemberString(room, "circle_name").value_or("项目"));
+        return shell::makeProjectRoom(lists_.app ? *lists_.app : MySingleton::instance(),
+                                      ICTIMViewController::Opening::fromCircleNotice(room));
     }
 
     std::shared_ptr<ui::ViewController> makeInviteList() override {

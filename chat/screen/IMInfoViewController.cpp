@@ -2,6 +2,8 @@
 
 #include "app/MySingleton.h"
 #include "chat/screen/AppChatFileService.h"
+#include "chat/screen/ChatScreenDefaults.h"
+#include "chat/screen/ChatScreenMedia.h"
 #include "chat/screen/DocumentPickerViewController.h"
 #include "chat/screen/IMInfoFunctionItems.h"
 #include "chat/screen/IMInfoRowSource.h"
@@ -92,27 +94,23 @@ void IMInfoViewController::setRoomMemberQuery(std::function<void(const foundatio
     installedRoomMemberQuery() = std::move(query);
 }
 
+const std::function<void(const foundation::Json&)>& IMInfoViewController::roomMemberQuery() {
+    return installedRoomMemberQuery();
+}
+
+const std::function<void(const std::string&)>& IMInfoViewController::roomHistorySync() {
+    return installedRoomHistorySync();
+}
+
 IMInfoViewController::IMInfoViewController() : IMInfoViewController(Dependencies{}) {}
 
 IMInfoViewController::IMInfoViewController(Dependencies dependencies)
     : deps_(std::move(dependencies)),
       app_(deps_.app ? *deps_.app : MySingleton::instance()),
       center_(deps_.center ? *deps_.center : foundation::NotificationCenter::defaultCenter()) {
-    if (!deps_.store)
-        deps_.store = [] { return IMDBAction::instance(); };
-    if (!deps_.engine)
-        deps_.engine = chatcore::engineOf(messaging::XMPPDelegate::instance());
-    if (!deps_.fileService)
-        deps_.fileService = AppChatFileService::forApp(app_);
+    chatscreen::fillDefaults(deps_, app_);
     if (!deps_.questionRows)
         deps_.questionRows = installedQuestionRowMaker();
-    if (!deps_.memberRecords) {
-        deps_.memberRecords = [](const std::vector<std::string>& mobiles) {
-            auto contacts = DBAction::instance();
-            return contacts ? contacts->getTDUserInfoByMobiles(mobiles)
-                            : std::vector<foundation::Json>{};
-        };
-    }
     setHidesBottomBarWhenPushed(true);
     // The rows begin under the navigation bar, not behind it.
     setExtendsUnderTopBar(false);
@@ -193,17 +191,10 @@ void IMInfoViewController::viewDidLoad() {
     setTitle("");
 
     source_ = std::make_shared<IMInfoRowSource>(deps_.store, conversation_);
-    chatcore::ChatCoreConfig config;
+    auto config = chatscreen::coreConfig(deps_, app_, center_);
     config.conversation = conversation_;
     config.source = source_;
-    config.store = deps_.store;
-    config.engine = deps_.engine;
-    config.app = &app_;
-    config.center = &center_;
     config.panelItems = panelItems();
-    config.expInfoPath = deps_.expInfoPath;
-    config.files = deps_.files;
-    config.fileService = deps_.fileService;
     config.myAvatar = myAvatar.isNull() ? app_.getYouAvatar() : myAvatar;
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
     core_->buildViews(*view());

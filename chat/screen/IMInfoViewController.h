@@ -29,6 +29,7 @@
 #include "platform/ui/ViewController.h"
 #include "ui/controls/BarTitleView.h"
 
+class ChatScreenMedia;
 class IMDBAction;
 class IMInfoRowSource;
 class MySingleton;
@@ -118,6 +119,9 @@ class IMInfoViewController : public ui::ViewController,
     static void setPersonCardMaker(PersonCardMaker maker);
     // The question detail's rows, for every chat screen made without its own.
     static void setQuestionRowMaker(chatscreen::QueDetailRowMaker maker);
+    // What the app installed, for the other room screens.
+    static const std::function<void(const foundation::Json& query)>& roomMemberQuery();
+    static const std::function<void(const std::string& room)>& roomHistorySync();
 
     IMInfoViewController();
     explicit IMInfoViewController(Dependencies dependencies);
@@ -234,6 +238,8 @@ class IMInfoViewController : public ui::ViewController,
     // The scan item: the code scanner; a scanned text or picture code is sent.
     void onClickUseCamear();
     photos::TDShowSysImagePicker& showSysImagePicker();
+    // The chooser, the editor, the scanner and the viewer, made on first use.
+    ChatScreenMedia& media();
     photos::IRAQPhotoPickerController* photoPicker() const { return picker_.get(); }
 
     // --- Animated expressions (IMInfoViewControllerExpressions.cpp) ---
@@ -274,7 +280,7 @@ class IMInfoViewController : public ui::ViewController,
     std::shared_ptr<BarTitleView> titleView_;
     std::shared_ptr<TDShowInfoMemberListView> memberList_;
     std::shared_ptr<photos::IRAQPhotoPickerController> picker_;
-    std::shared_ptr<photos::TDShowSysImagePicker> sysPicker_;
+    std::unique_ptr<ChatScreenMedia> media_;
     std::shared_ptr<TDShowRoomMemeberView> memberDrawer_;
     std::shared_ptr<TDShowQueDetailView2> queDetailView_;
     std::shared_ptr<IMExpressionView> imExpressionView_;

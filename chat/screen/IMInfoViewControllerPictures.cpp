@@ -1,15 +1,12 @@
-// The chat screen's pictures: the picker of the picture item, the chooser of
-// the camera item (a picture through the annotation editor, a video as a
-// video), the code scanner, and the viewer a picture row's tap opens.
+// The chat screen's pictures: the picker of the picture item; the chooser of
+// the camera item, the code scanner and the viewer are the shared
+// ChatScreenMedia's.
 
 #include "app/MySingleton.h"
 #include "chat/screen/IMInfoViewController.h"
-#include "chat/screen/viewer/LookBigImageViewController.h"
+#include "chat/screen/ChatScreenMedia.h"
 #include "media/IRAQPhotoPickerController.h"
-#include "media/QRCodeViewController.h"
-#include "media/TDImageEditorViewController.h"
 #include "media/TDShowSysImagePicker.h"
-#include "chat/screen/core/ChatVideo.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
@@ -54,93 +51,34 @@ void IMInfoViewController::onClickSendPic() {
 }
 
 photos::TDShowSysImagePicker& IMInfoViewController::showSysImagePicker() {
-    if (!sysPicker_)
-        sysPicker_ = std::make_shared<photos::TDShowSysImagePicker>();
-    return *sysPicker_;
+    return media().showSysImagePicker();
 }
 
-void IMInfoViewController::onClickSendMedia() {
-    std::weak_ptr<bool> alive = alive_;
-    showSysImagePicker().showTDOnPickerViewControllerOnViewController(
-        this, [this, alive](const std::string& kind, const photos::ImagePickerInfo* info) {
-            if (alive.expired() || !info || !core_)
-                return;
-            if (kind == "video") {
-                if (!info->UIImagePickerControllerMediaURL.empty())
-                    core_->video().sendVideoMessage(info->UIImagePickerControllerMediaURL);
-                return;
-            }
-            if (kind != "image" || info->UIImagePickerControllerOriginalImage.isNull())
-                return;
-            // The user may draw on the picture before it goes; the chooser
-            // has closed by then.
-            ui::Image picture = info->UIImagePickerControllerOriginalImage;
-            foundation::DispatchQueue::main()->asyncAfter(
-                std::chrono::milliseconds(200), [this, alive, picture] {
-                    if (!alive.expired())
-                        presentImageEditor(picture);
-                });
-        });
-}
+void IMInfoViewController::onClickSendMedia() { media().onClickSendMedia(); }
 
 void IMInfoViewController::presentImageEditor(const ui::Image& picture) {
-    auto editor = std::make_shared<photos::TDImageEditorViewController>();
-    editor->setDrawingImg(picture);
-    editor->setParams({{"index", ""}});
-    editor->setBtnOkTitle(foundation::localizedString("发送"));
-    editor->setDelegate(this);
-    presentViewController(editor, true);
+    media().presentImageEditor(picture);
 }
 
 void IMInfoViewController::didEndEditImage(const ui::Image& image,
                                            const photos::EditorParams& params) {
-    (void)params;
-    if (image.isNull() || !core_)
-        return;
-    std::weak_ptr<bool> alive = alive_;
-    core_->pictures().sendPicArray({image}, [this, alive] {
-        if (!alive.expired())
-            core_->chatTableScrollToBottom();
-    });
+    media().didEndEditImage(image, params);
 }
 
-void IMInfoViewController::onClickUseCamear() {
-    auto scanner = photos::QRCodeViewController::initWithNibName();
-    scanner->setComeFrom(photos::kScanFromIM);
-    std::weak_ptr<bool> alive = alive_;
-    scanner->setHandleScanResultCallBackEvent(
-        [this, alive](const std::string& kind, const photos::ScanContent& content) {
-            if (alive.expired() || !core_)
-                return;
-            if (kind == photos::kScanResultImage) {
-                if (!content.image.isNull())
-                    core_->pictures().sendPicArray({content.image}, [this, alive] {
-                        if (!alive.expired())
-                            core_->chatTableScrollToBottom();
-                    });
-            } else if (kind == photos::kScanResultText) {
-                const auto result = core_->sender().sendScannedText(content.text);
-                if (result.outcome != chatcore::ChatSender::Outcome::Sent)
-                    chatShowAlert(chatcore::ChatSender::alertText(result.outcome));
-            }
-        });
-    presentViewController(std::make_shared<ui::NavigationController>(scanner), true);
-}
+void IMInfoViewController::onClickUseCamear() { media().onClickUseCamear(); }
 
 void IMInfoViewController::chatOpenPicture(const std::string& messageId) {
-    auto* nav = navigationController();
-    if (!nav)
-        return;
-    LookBigImageViewController::Dependencies deps;
-    deps.store = deps_.store;
-    deps.app = &app_;
-    deps.files = deps_.files;
-    deps.pictures = deps_.pictures;
-    deps.photoLibrary = deps_.photoLibrary;
-    auto viewer = std::make_shared<LookBigImageViewController>(deps);
-    viewer->lbiJid = imJID;
-    viewer->lbiMode = imMode;
-    viewer->curMessageID = messageId;
-    viewer->td_queid = queId;
-    nav->pushViewController(viewer, true);
+    media().openPicture(messageId);
+}
+
+ChatScreenMedia& IMInfoViewController::media() {
+    if (!media_) {
+        auto parts = ChatScreenMedia::Parts::of(*this, [this] { return core_.get(); }, app_, deps_);
+        parts.jid = imJID;
+        parts.mode = imMode;
+        parts.queId = queId;
+        parts.alert = [this](const std::string& text) { chatShowAlert(text); };
+        media_ = std::make_unique<ChatScreenMedia>(std::move(parts));
+    }
+    return *media_;
 }

@@ -528,6 +528,9 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
                                  const std::string& mode);
     Records getTopICTMessagePhoneId(const std::string& roomJid, const std::string& mode,
                                     int number);
+    // Every stored row of a project room, the project-flow rows included
+    // (the chat's count leaves them out), as the two reads above page them.
+    int getICTMessageCountByRoomJID(const std::string& roomJid);
 
   private:
     IMDBAction(std::shared_ptr<store::DatabaseQueue> queue, std::shared_ptr<IMDBServices> services);

@@ -363,3 +363,13 @@ IMDBAction::Records IMDBAction::getTopICTMessagePhoneId(const std::string& roomJ
     std::reverse(records.begin(), records.end());
     return records;
 }
+
+int IMDBAction::getICTMessageCountByRoomJID(const std::string& roomJid) {
+    std::int64_t count = 0;
+    const std::string key = normalised(roomJid);
+    dbQueue_->inDatabase([&](Database& db) {
+        count = db.queryInt("select\tCOUNT(id) from Message_Info_Table where RoomJID=?;", {key})
+                    .value_or(0);
+    });
+    return static_cast<int>(count);
+}

@@ -125,6 +125,9 @@ TEST_F(BusinessReads, ProjectRoomReadsCarryTheProjectFields) {
     const auto newest = store->getTopICTMessagePhoneId("dorva_5_p", "room", 1);
     ASSERT_EQ(newest.size(), 1u);
     EXPECT_EQ(newest[0].mMessageID, "p1");
+    // The room's count takes the project-flow rows the chat's count leaves out.
+    EXPECT_EQ(store->getICTMessageCountByRoomJID("dorva_5_p"), 2);
+    EXPECT_EQ(store->getICTMessageCountByRoomJID("dorva_5_none"), 0);
 }
 
 }  // namespace

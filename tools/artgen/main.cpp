@@ -1202,6 +1202,53 @@ void projectPictures(const fs::path& images) {
     });
 }
 
+// The project room: the bar's task-list and item-detail buttons, the
+// progress line's lit dot and the arrow of an assigned task.
+void projectRoomPictures(const fs::path& images) {
+    png(images, "td_task_list", 30, 40, [](cairo_t* cr) {
+        setColour(cr, hex(0xFFFFFF));
+        cairo_set_line_width(cr, 2);
+        for (int i = 0; i < 3; ++i) {
+            cairo_rectangle(cr, 6, 12 + i * 7, 3, 3);
+            cairo_fill(cr);
+            cairo_move_to(cr, 12, 13.5 + i * 7);
+            cairo_line_to(cr, 25, 13.5 + i * 7);
+            cairo_stroke(cr);
+        }
+    });
+    png(images, "td_item_detail", 30, 40, [](cairo_t* cr) {
+        setColour(cr, hex(0xFFFFFF));
+        cairo_set_line_width(cr, 2);
+        roundedRect(cr, 6, 9, 18, 22, 2);
+        cairo_stroke(cr);
+        for (int i = 0; i < 3; ++i) {
+            cairo_move_to(cr, 10, 15 + i * 5);
+            cairo_line_to(cr, 20, 15 + i * 5);
+            cairo_stroke(cr);
+        }
+    });
+    png(images, "flow_blue_dot", 17, 17, [](cairo_t* cr) {
+        setColour(cr, hex(0xFFFFFF));
+        cairo_arc(cr, 8.5, 8.5, 8.5, 0, 2 * M_PI);
+        cairo_fill(cr);
+        setColour(cr, hex(0x6094E4));
+        cairo_arc(cr, 8.5, 8.5, 6.5, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    png(images, "assignBg", 50, 20, [](cairo_t* cr) {
+        setColour(cr, hex(0x6C9BEB));
+        cairo_set_line_width(cr, 1.5);
+        cairo_move_to(cr, 2, 15);
+        cairo_line_to(cr, 46, 15);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 48, 15);
+        cairo_line_to(cr, 41, 11);
+        cairo_line_to(cr, 41, 19);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+}
+
 // The community's icons: tab and bar icons, counters, marks and buttons, each
 // a shape or a sign in the app's colours.
 void communityPictures(const fs::path& images) {
@@ -1626,6 +1673,7 @@ int main(int argc, char** argv) {
         cairo_line_to(cr, 16.5, 10);
         cairo_stroke(cr);
     });
+    projectRoomPictures(images);
 
     const foundation::Json info = {{"exp", exp}, {"phrlogo", phrlogo}, {"phr", phr}};
     if (auto written = foundation::PropertyList::writeFile(images / "TDExpInfo.plist", info);

@@ -21,6 +21,10 @@ std::shared_ptr<ui::View> AppChatCellServices::nameLine(const std::string& mobil
     return app_.IMCellTDDeptAndUserNameByMobile(mobile);
 }
 
+std::string AppChatCellServices::nameByMobile(const std::string& mobile) {
+    return app_.getNameByMobile(mobile);
+}
+
 std::string AppChatCellServices::decodeText(const std::string& text) {
     return app_.decodingUtfCharOf4Bytes(text);
 }

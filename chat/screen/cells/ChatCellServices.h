@@ -40,6 +40,8 @@ class ChatCellServices {
     virtual std::string localized(const std::string& key) = 0;
     // The chat picture folder (video previews live there); empty: none.
     virtual std::string pictureFolder() { return {}; }
+    // A person's name from the directory; the mobile itself when unknown.
+    virtual std::string nameByMobile(const std::string& mobile) { return mobile; }
 
     // --- Files of the document rows ---
     // The size of a chat document's copy on this phone, if there is one.
@@ -68,6 +70,7 @@ class AppChatCellServices : public ChatCellServices {
     std::shared_ptr<const ChatMarkupParser> markupParser() override;
     std::string localized(const std::string& key) override;
     std::string pictureFolder() override;
+    std::string nameByMobile(const std::string& mobile) override;
     std::optional<std::int64_t> documentSize(const std::string& url,
                                              const std::string& name) override;
     std::string sizeText(std::int64_t bytes) override;

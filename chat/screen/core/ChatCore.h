@@ -187,6 +187,10 @@ class ChatCore : public ui::TableViewDataSource,
     // The newest row received or delivered, as the conversation's last-read date.
     void synLastMsgTimes();
 
+    // Sets a chat cell up for its row (width code, record, height), lays it
+    // out and wires its avatar: what a screen's own row kinds build with.
+    std::shared_ptr<ChatCell> layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row);
+
     // Opens the viewer on a picture row (its thumbnail was tapped).
     void openPicture(const std::string& messageId);
     // A row's avatar was tapped: the sender's person card (the user's own
@@ -259,8 +263,6 @@ class ChatCore : public ui::TableViewDataSource,
     void keyboardWillShow(const foundation::Notification& n);
     void keyboardWillHide(const foundation::Notification& n);
     std::shared_ptr<ui::TableViewCell> buildCell(const MessageInfo& row, int index);
-    // Sets a chat cell up for its row (width code, record, height) and lays it out.
-    std::shared_ptr<ChatCell> layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row);
     // A video row without its own preview shows the server's thumbnail.
     void loadVideoThumbnail(const std::shared_ptr<TDVideoCell>& cell, const MessageInfo& row);
     void registerStandardKinds();

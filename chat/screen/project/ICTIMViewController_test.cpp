@@ -1,0 +1,440 @@
+// The project room over a real message store in a window: its rows (the
+// project kinds over the room's whole count), the input by project state,
+// the project notices, the rating and the buttons; and its pictures
+// (testdata/snapshots; UPDATE_SNAPSHOTS=1 rewrites them).
+
+#include "chat/screen/project/ICTIMViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "app/services/UserPrompts.h"
+#include "chat/screen/cells/ChatCellServices.h"
+#include "chat/screen/cells/IMRoomCell.h"
+#include "chat/screen/cells/MyViewSingleton.h"
+#include "chat/screen/cells/testing/FakeChatCellServices.h"
+#include "chat/screen/project/AssignTaskCell.h"
+#include "chat/screen/project/BusinessProgressCell.h"
+#include "chat/screen/project/FlowBusinessCell.h"
+#include "chat/screen/testing/IMInfoTest.h"
+#include "messaging/business/BusinessFlowMessages.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/testing/SnapshotAssertion.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "ui/controls/NavigationBarStyle.h"
+
+namespace {
+
+using foundation::Json;
+
+constexpr const char* kRoom = "dorva_5_p1_ab12";
+constexpr const char* kCircle = "P1";
+constexpr const char* kMember = "13800000002";
+
+class PictureServices : public FakeChatCellServices {
+  public:
+    void loadAvatar(const std::shared_ptr<ui::Button>& button, const std::string&) override {
+        button->setBackgroundImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
+    }
+    void loadAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string&) override {
+        view->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
+    }
+    std::shared_ptr<ui::View> nameLine(const std::string&) override {
+        auto label = std::make_shared<ui::Label>();
+        label->setFont(ui::Font::boldSystem(13));
+        label->setTextColor(ui::Color::gray());
+        label->setText("研发部_王芳");
+        label->sizeToFit();
+        return label;
+    }
+    std::string nameByMobile(const std::string& mobile) override {
+        return mobile == kMember ? "王芳" : mobile == "13800000001" ? "张伟" : mobile;
+    }
+};
+
+class ProjectRoom : public chatscreen::testing::IMInfoTest {
+  protected:
+    ProjectRoom() : font_(render::PangoTextMeasurer::create().value()) {
+        cells_ = std::make_shared<PictureServices>();
+        cells_->own = kMobile;
+        setChatCellServices(cells_);
+        MyViewSingleton::instance().setIMBubbleR({});
+        MyViewSingleton::instance().setIMBubbleL({});
+        env.app().setUserPrompts(prompts);
+    }
+    ~ProjectRoom() override {
+        ui::AlertWindow::shared().reset();
+        ui.advance(120);
+        room.reset();
+        setChatCellServices(nullptr);
+    }
+
+    // A text at 09:`minute` from `from` ("1" own, "2" the member).
+    void storeText(const std::string& id, const std::string& text, const std::string& from, int minute) {
+        ASSERT_EQ(store->receivedIMToDBandMode("room", kRoom, from == "1" ? kMobile : kMember, id, text,
+                                               std::string(from == "1" ? "2" : "model_0"), date(minute),
+                                               std::string("1"), from, std::string("0"),
+                                               std::string("kovara"), std::string("kovara"),
+                                               std::string("kovara"), std::string("kovara"),
+                                               std::string("kovara")),
+                  0);
+    }
+    // A project-flow row (1006) as the engine stores it.
+    void storeFlow(const std::string& id, const std::string& subtype, const std::string& state,
+                   const std::string& text, int minute, const std::string& from = "2",
+                   const std::string& status = "model_0") {
+        ASSERT_EQ(store->TDReceivedIMToDBandMode(
+                      "room", kRoom, from == "1" ? kMobile : from == "2" ? kMember : "900", id, text, status, date(minute),
+                      "1006", from, "0", "0", "kovara", "kovara", "kovara", "kovara",
+                      {{"bizid", kCircle},
+                       {"subtype", subtype},
+                       {"state", state},
+                       {"qno", "T" + id},
+                       {"sname", "13800000001"},
+                       {"stype", "SJ20260105001"},
+                       {"operator", "13800000001"},
+                       {"optime", std::to_string(1000 + minute)},
+                       {"TDmessageBG", "2026-01-20"},
+                       {"TDscene", kMember}}),
+                  0);
+        // The room's latest step, as the engine keeps it.
+        store->saveTDExpand100xMessageAndMode("room", kRoom, text, text, date(minute), "1006", kCircle,
+                                              subtype, "T" + id, "智慧园区", state, "", "13800000001",
+                                              "SJ20260105001", "13800000001", std::to_string(1000 + minute), "", "", "",
+                                              "", "");
+    }
+    static std::string date(int minute) {
+        char text[32];
+        std::snprintf(text, sizeof text, "2026-01-05 09:%02d:00", minute);
+        return text;
+    }
+
+    ICTIMViewController::Opening opening(const std::string& state = "1",
+                                         const std::string& creator = "13800000001") {
+        ICTIMViewController::Opening o;
+        o.imJID = kRoom;
+        o.otherName = "智慧园区";
+        o.imCircleId = kCircle;
+        o.imCProjectState = state;
+        o.imBusinessId = "SJ20260105001";
+        o.imCreatPhone = creator;
+        o.imCQueId = "Q7";
+        o.businessType = "1";
+        return o;
+    }
+
+    void openRoom(ICTIMViewController::Opening o) {
+        ICTIMViewController::Dependencies deps;
+        deps.store = [store = store] { return store; };
+        deps.app = &env.app();
+        deps.engine = engine_;
+        deps.center = &center;
+        deps.projectNotices = &center;
+        deps.memberRecords = [](const std::vector<std::string>& mobiles) {
+            std::vector<Json> out;
+            for (const auto& m : mobiles)
+                out.push_back({{"mobile", m}, {"name", m}, {"deptname", "研发部"}});
+            return out;
+        };
+        deps.syncRoomHistory = [this](const std::string& r) { historySyncs.push_back(r); };
+        deps.endItem = [this](const Json& body, auto reply) {
+            endItemBodies.push_back(body);
+            reply(endItemReply, endItemError);
+        };
+        auto link = [this](const char* what) {
+            return [this, what](const std::string& id) {
+                opened.push_back(std::string(what) + " " + id);
+                return std::make_shared<ui::ViewController>();
+            };
+        };
+        deps.links.makeTaskList = link("tasks");
+        deps.links.makeItemDetail = link("detail");
+        deps.links.makeTaskDetail = link("task");
+        deps.taskStageCell = stageCell;
+        room = std::make_shared<ICTIMViewController>(std::move(o), std::move(deps));
+        root = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<ui::NavigationController>(root);
+        window = ui.showWindow(nav);
+        nav->pushViewController(room, false);
+        ui.advance(0);
+    }
+
+    ::testing::AssertionResult matches(const std::string& name) {
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+        ui.advance(1);
+        return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
+    }
+
+    std::vector<std::string> cellNames() {
+        std::vector<std::string> names;
+        auto& rows = room->core().rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            auto cell = rows.cellAt(i);
+            names.push_back(dynamic_cast<AssignTaskCell*>(cell.get())         ? "assign"
+                            : dynamic_cast<FlowBusinessCell*>(cell.get())     ? "flow"
+                            : dynamic_cast<BusinessProgressCell*>(cell.get()) ? "progress"
+                            : dynamic_cast<IMRoomCell*>(cell.get())           ? "notice"
+                                                                              : "other");
+        }
+        return names;
+    }
+
+    void storeEveryKind() {
+        storeText("t1", "大家好，项目启动了", "2", 1);
+        storeFlow("f-progress", "3", "progress", "商机进度", 2);
+        storeFlow("f-assign", "2", "9", "完成园区门禁方案设计", 3);
+        storeFlow("f-own-assign", "2", "9", "整理需求清单", 4, "1", "2");
+        storeFlow("f-notice", "2", "10", "王芳已接收任务：完成园区门禁方案设计", 5, "5001");
+        storeFlow("f-flow", "1", "7", "项目验收完成，申请结案", 6);
+        storeFlow("f-stage", "6", "3", "阶段：方案", 7);
+        storeText("t2", "收到", "1", 8);
+    }
+
+    ui::ScopedTextMeasurer font_;
+    std::shared_ptr<PictureServices> cells_;
+    std::shared_ptr<RecordingUserPrompts> prompts = std::make_shared<RecordingUserPrompts>();
+    std::shared_ptr<ICTIMViewController> room;
+    std::vector<Json> endItemBodies;
+    Json endItemReply = Json{{"STATUS", "0"}};
+    foundation::Status endItemError;
+    std::vector<std::string> opened;
+    std::function<std::shared_ptr<ui::TableViewCell>(const MessageInfo&, std::function<void()>)> stageCell;
+};
+
+// The chat's own count leaves project-flow rows out: over it the first page
+// would miss the newest of them.
+TEST_F(ProjectRoom, TheFirstPageHoldsTheNewestRowsOfEveryKind) {
+    for (int i = 0; i < 20; ++i)
+        storeText("old" + std::to_string(i), "消息" + std::to_string(i), "2", i % 2 ? 0 : 1);
+    storeEveryKind();
+    openRoom(opening());
+    auto& rows = room->core().rows();
+    ASSERT_EQ(rows.size(), 13);
+    EXPECT_EQ(rows.rows().back().mMessageID, "t2");
+    EXPECT_EQ(cellNames(), (std::vector<std::string>{"other", "other", "other", "other", "other",
+                                                      "other", "progress", "assign", "assign",
+                                                      "notice", "flow", "other", "other"}));
+}
+
+TEST_F(ProjectRoom, EveryProjectRowKind) {
+    storeEveryKind();
+    openRoom(opening());
+    ui.advance(5);  // the progress card has gone up again
+    EXPECT_TRUE(matches("project_room_rows_newest"));
+    room->core().tableView()->setContentOffset({0, 0});
+    EXPECT_TRUE(matches("project_room_rows_oldest"));
+}
+
+TEST_F(ProjectRoom, AFinishedProjectHasNoInput) {
+    storeEveryKind();
+    openRoom(opening("4"));
+    ui.advance(5);
+    EXPECT_TRUE(room->core().inputOff());
+    EXPECT_TRUE(room->core().panelItems().empty());
+    EXPECT_TRUE(matches("project_room_finished"));
+}
+
+TEST_F(ProjectRoom, TheProgressCardDropsDownOnce) {
+    storeEveryKind();
+    openRoom(opening());
+    ui.advance(1.6);
+    ASSERT_NE(room->pressView(), nullptr);
+    EXPECT_TRUE(room->pressView()->isShow);
+    EXPECT_TRUE(matches("project_room_progress_card"));
+    ui.advance(3);
+    EXPECT_FALSE(room->pressView()->isShow);
+    // From then on the title's tap drops it.
+    room->barbtnAction();
+    ui.advance(1);
+    EXPECT_TRUE(room->pressView()->isShow);
+}
+
+// The creator of a closed project is asked for the rating; every other member sees nothing pending.
+TEST_F(ProjectRoom, TheStatusBarAsksOnlyTheCreator) {
+    struct Case {
+        const char* creator;
+        const char* text;
+        bool tappable;
+        std::size_t items;
+    };
+    for (const Case& c : {Case{"13800000001", "智慧园区[SJ20260105001]已结项，请对本次支撑给出评价", true, 4},
+                          Case{"13800000004", "当前没有待办事项", false, 3}}) {
+        SCOPED_TRACE(c.creator);
+        openRoom(opening("3", c.creator));
+        ui.advance(5);
+        const auto& label = *room->statusLabel();
+        EXPECT_EQ(label.attributedText() ? label.attributedText()->string() : label.text(), c.text);
+        EXPECT_EQ(room->clickBtn()->isEnabled(), c.tappable);
+        EXPECT_EQ(room->statusBtn()->isSelected(), c.tappable);  // expanded on the first appearance
+        EXPECT_EQ(room->core().panelItems().size(), c.items);
+        if (c.tappable)
+            EXPECT_TRUE(matches("project_room_rating_prompt"));
+    }
+}
+
+TEST_F(ProjectRoom, ARatingEndsTheProjectAndItsInput) {
+    openRoom(opening("3"));
+    room->onClickEvaluation();
+    auto sheet = room->ratingSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->tag(), ICTIMViewController::kRatingSheetTag);
+    ASSERT_EQ(sheet->numberOfButtons(), 6);
+    sheet->clickButton(0);
+    ui.advance(1);
+    ASSERT_EQ(endItemBodies.size(), 1u);
+    EXPECT_EQ(endItemBodies[0],
+              (Json{{"oper_type", "4"}, {"com_level", "5"}, {"business_id", "SJ20260105001"},
+                    {"pro_circle_id", kCircle}, {"question_id", "Q7"}}));
+    EXPECT_EQ(prompts->hints(), std::vector<std::string>{"评价成功"});
+    EXPECT_FALSE(prompts->waiting());
+    EXPECT_TRUE(room->core().inputOff());
+    EXPECT_EQ(room->statusLabel()->text(), "当前没有待办事项");
+}
+
+TEST_F(ProjectRoom, ARefusedOrFailedRatingKeepsThePrompt) {
+    struct Case {
+        const char* label;
+        Json reply;
+        foundation::Status error;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"refused", Json{{"STATUS", "1"}, {"DESC", "已评价"}}, {}, "已评价"},
+        {"refused without a reason", Json{{"STATUS", "1"}}, {}, "当前服务器繁忙或网络异常,请稍后再试!"},
+        {"network", nullptr, foundation::Status::error("down"), "连接失败，请检查你的网络设置。"},
+    };
+    openRoom(opening("3"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        endItemReply = c.reply;
+        endItemError = c.error;
+        room->endItem("1");
+        ui.advance(1);
+        const auto& overlays = ui::AlertWindow::shared().overlays();
+        ASSERT_FALSE(overlays.empty());
+        auto* alert = dynamic_cast<ui::AlertView*>(overlays.back().get());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message(), c.alert);
+        ui::AlertWindow::shared().reset();
+        EXPECT_FALSE(room->core().inputOff());
+        EXPECT_TRUE(room->clickBtn()->isEnabled());
+    }
+}
+
+TEST_F(ProjectRoom, CancellingTheRatingSendsNothing) {
+    openRoom(opening("3"));
+    room->onClickEvaluation();
+    room->ratingSheet()->clickButton(5);
+    ui.advance(1);
+    EXPECT_TRUE(endItemBodies.empty());
+}
+
+// The engine's project notices move the open room, live: closing offers the
+// rating, the end takes the input away; another circle's notice changes nothing.
+TEST_F(ProjectRoom, ProjectNoticesMoveTheOpenRoom) {
+    struct Case {
+        const char* circle;
+        const char* subtype;
+        const char* state;
+        const char* roomState;
+        bool inputOff;
+    };
+    const Case cases[] = {
+        {"P2", "1", "2", "1", false},
+        {kCircle, "6", "3", "1", false},
+        {kCircle, "1", "1", "3", false},
+        {kCircle, "1", "2", "4", true},
+    };
+    openRoom(opening("1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.circle) + " " + c.subtype + "/" + c.state);
+        center.post(messaging::business::kApplyForToEndItem, nullptr,
+                    Json{{"circleId", c.circle}, {"state", c.state}, {"sybtype", c.subtype}});
+        ui.advance(1);
+        EXPECT_EQ(room->imCProjectState(), c.roomState);
+        EXPECT_EQ(room->core().inputOff(), c.inputOff);
+    }
+}
+
+// A stored close request offers the rating when the room appears; a stored end closes the input.
+TEST_F(ProjectRoom, TheStoredStepDecidesTheStateOnAppearance) {
+    storeFlow("f-flow", "1", "7", "申请结案", 1);
+    openRoom(opening("1"));
+    EXPECT_EQ(room->imCProjectState(), "3");
+    EXPECT_TRUE(room->isShowStatusBtn());
+    storeFlow("f-end", "1", "8", "项目已结束", 2);
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    ui.advance(1);
+    nav->popViewController(false);
+    ui.advance(1);
+    EXPECT_EQ(room->imCProjectState(), "4");
+    EXPECT_TRUE(room->core().inputOff());
+}
+
+// A task-stage row is the project module's cell; its open button opens the row's task.
+TEST_F(ProjectRoom, AStageRowOpensItsTask) {
+    storeFlow("f-stage", "6", "3", "阶段：方案", 1);
+    std::function<void()> open;
+    stageCell = [&open](const MessageInfo& row, std::function<void()> openTask) {
+        EXPECT_EQ(row.mQueSubtype, "6");
+        open = std::move(openTask);
+        return std::make_shared<ui::TableViewCell>();
+    };
+    openRoom(opening());
+    ASSERT_EQ(room->core().rows().size(), 1);
+    room->core().rows().cellAt(0);
+    ASSERT_TRUE(open);
+    open();
+    ui.advance(1);
+    EXPECT_EQ(opened, std::vector<std::string>{"task Tf-stage"});
+}
+
+TEST_F(ProjectRoom, TheButtonsOpenTheProjectScreens) {
+    openRoom(opening());
+    room->pushToTaskListView();
+    ui.advance(1);
+    nav->popViewController(false);
+    room->pushToItemDetailView();
+    ui.advance(1);
+    EXPECT_EQ(opened, (std::vector<std::string>{"tasks P1", "detail P1"}));
+}
+
+// A room never fetched asks the server for its history; another room's sync
+// does not mark this one as loaded.
+TEST_F(ProjectRoom, OnlyItsOwnHistorySyncMarksTheRoomLoaded) {
+    openRoom(opening());
+    EXPECT_EQ(historySyncs, std::vector<std::string>{kRoom});
+    center.post("IMSynMessageReloadData", Json("dorva_5_other"));
+    ui.advance(0);
+    EXPECT_EQ(store->TDCountOfLoadedAllRoom(kRoom, std::string("1")), 0);
+    center.post("IMSynMessageReloadData", Json(kRoom));
+    ui.advance(0);
+    EXPECT_NE(store->TDCountOfLoadedAllRoom(kRoom, std::string("1")), 0);
+}
+
+TEST(ProjectRoomOpenings, FromTheFoundPageAndTheCircleNotice) {
+    const auto found = ICTIMViewController::Opening::fromFoundItem(
+        Json{{"GROUP_ID", "dorva_5_p1_x"}, {"CIRCLE_ID", "P1"}, {"PROJECT_TYPE", "0"},
+             {"PRO_LIFECIRCLE", 2}, {"PROJECT_STATUS", "3"}, {"QUESTION_ID", "Q1"},
+             {"CIRCLE_NAME", "智慧园区"},
+             {"BUSINESS_DETAILS", Json::array({Json{{"BUSINESS_ID", "B1"}, {"CREATOR_PHONE", "138"}}})}});
+    EXPECT_EQ(found.imJID, "dorva_5_p1_x");
+    EXPECT_EQ(found.itemStatus, "2");
+    EXPECT_EQ(found.imBusinessId, "B1");
+    EXPECT_EQ(found.imCreatPhone, "138");
+    EXPECT_FALSE(found.isPrentTo);
+    // No business details, or details of the wrong type: nothing, no throw.
+    EXPECT_EQ(ICTIMViewController::Opening::fromFoundItem(Json{{"BUSINESS_DETAILS", "x"}}).imBusinessId, "");
+    const auto notice = ICTIMViewController::Opening::fromCircleNotice(
+        Json{{"groupid", "dorva_5_p2_y"}, {"circle_id", "P2"}, {"sjd_cr_user", "138"},
+             {"sjd_id", "B2"}, {"sjd_curr_status", "1"}, {"qid", "Q2"}, {"circle_name", "视频会议升级"}});
+    EXPECT_EQ(notice.imJID, "dorva_5_p2_y");
+    EXPECT_EQ(notice.imCreatPhone, "138");
+    EXPECT_TRUE(notice.isPrentTo);
+}
+
+}  // namespace
