@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/GlobalCache.h"
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/QuestionDetailSource.h"
@@ -28,6 +29,11 @@ namespace chatscreen::testing {
 class IMInfoTest : public MessageStoreTest {
   protected:
     IMInfoTest() {
+        // Row heights are cached by message id for the whole process: a row
+        // of an earlier test with the same id must not lend this one its height.
+        for (const char* category :
+             {GlobalCache::kCellHeight, GlobalCache::kCellLabelWidth, GlobalCache::kCellLabelHeight})
+            GlobalCache::clearCachedObjects(category);
         auto& pictures = media::ImageResources::shared();
         previousFolder_ = pictures.folder();
         pictures.reset(std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
