@@ -361,10 +361,7 @@ void TDInviteDetailViewController::decide(const char* auditType) {
 }
 
 void TDInviteDetailViewController::alert(const std::string& message) {
-    if (message.empty())
-        return;
-    if (auto prompts = context_.app->userPrompts())
-        prompts->showAlert({localizedString("温馨提示"), message, localizedString("确定"), {}, 0}, nullptr);
+    showBusinessAlert(*context_.app, message);
 }
 
 }  // namespace business

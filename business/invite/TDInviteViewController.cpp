@@ -218,10 +218,7 @@ void TDInviteViewController::decided(const std::string& auditId, const std::stri
 }
 
 void TDInviteViewController::alert(const std::string& message) {
-    if (message.empty())
-        return;
-    if (auto prompts = context_.app->userPrompts())
-        prompts->showAlert({localizedString("温馨提示"), message, localizedString("确定"), {}, 0}, nullptr);
+    showBusinessAlert(*context_.app, message);
 }
 
 int TDInviteViewController::numberOfRows(ui::TableView&, int) {

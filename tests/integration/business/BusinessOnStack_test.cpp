@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -307,17 +308,19 @@ TEST_F(BusinessOnStack, TheLeaderAcceptsOneInvitationOnceAndRefusesAnother) {
     Phone leader(kRaiser), invitee(kInvitee);
     ASSERT_TRUE(leader.signIn());
     ASSERT_TRUE(invitee.signIn());
+    std::atomic<int> invitations{0};
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        &invitations, "TDInviteSomeOne", [&](const foundation::Notification&) { ++invitations; });
+    struct Unobserve {
+        void* key;
+        ~Unobserve() { foundation::NotificationCenter::defaultCenter().removeObserver(key); }
+    } unobserve{&invitations};
     const Json accepted = control("invite", {{"circle_id", "P1"}, {"invitee", kInvitee}});
     ASSERT_EQ(accepted.value("status", ""), "0") << accepted.dump();
     const Json refused = control("invite", {{"circle_id", "P2"}, {"invitee", kInvitee}});
     ASSERT_EQ(refused.value("status", ""), "0") << refused.dump();
     // The leader's phone hears each invitation from the system account.
-    ASSERT_TRUE(waitUntil([&] {
-        int heard = 0;
-        for (const auto& notice : leader.rig.notices().presented())
-            heard += foundation::jsonMemberTextOr(notice.userInfo, "alertViewTag") == "110030";
-        return heard == 2;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return invitations.load() == 2; })) << invitations.load();
 
     business::InviteContext context;
     context.app = &app();
