@@ -39,4 +39,12 @@ InviteStatusShown inviteStatusShown(const std::string& status);
 // The toast after a decision of `auditType`.
 std::string inviteDecisionToast(const std::string& auditType);
 
+// Sends a decision under the waiting view. On success the toast shows, even
+// when `screen` has closed meanwhile; `done` runs only while `screen` lives,
+// with the failure's text when there is one.
+void sendInviteDecision(const InviteContext& context, std::weak_ptr<ui::ViewController> screen,
+                        const std::string& auditId, const std::string& circleId,
+                        const std::string& auditType,
+                        std::function<void(const std::optional<std::string>& failure)> done);
+
 }  // namespace business

@@ -334,30 +334,13 @@ void TDInviteDetailViewController::refuseInvite() {
 }
 
 void TDInviteDetailViewController::decide(const char* auditType) {
-    MySingleton* app = context_.app;
-    if (auto prompts = app->userPrompts())
-        prompts->appWaitingStart(localizedString("加载中..."));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    const std::string type = auditType;
-    context_.server->call(
-        BusinessServer::Call::kLeadershipAudit,
-        Json{{"audit_type", type}, {"audit_id", inviteId_}, {"pro_circle_id", itemId_}},
-        [weak, app, type](const Json& reply, const foundation::Status& error) {
-            auto prompts = app->userPrompts();
-            if (prompts)
-                prompts->appWaitingEnd();
-            const auto failure = businessFailure(reply, error);
-            auto self = std::static_pointer_cast<TDInviteDetailViewController>(weak.lock());
-            if (failure) {
-                if (self)
-                    self->alert(*failure);
-                return;
-            }
-            if (prompts)
-                prompts->showHint(inviteDecisionToast(type));
-            if (self && self->isViewLoaded())
-                self->layoutButtons(false);
-        });
+    sendInviteDecision(context_, weak_from_this(), inviteId_, itemId_, auditType,
+                       [this](const std::optional<std::string>& failure) {
+                           if (failure)
+                               alert(*failure);
+                           else if (isViewLoaded())
+                               layoutButtons(false);
+                       });
 }
 
 void TDInviteDetailViewController::alert(const std::string& message) {

@@ -44,6 +44,29 @@ std::string inviteDecisionToast(const std::string& auditType) {
     return localizedString(auditType == kInviteAccept ? "邀请成功" : "拒绝成功");
 }
 
+void sendInviteDecision(const InviteContext& context, std::weak_ptr<ui::ViewController> screen,
+                        const std::string& auditId, const std::string& circleId,
+                        const std::string& auditType,
+                        std::function<void(const std::optional<std::string>& failure)> done) {
+    MySingleton* app = context.app;
+    if (auto prompts = app->userPrompts())
+        prompts->appWaitingStart(localizedString("加载中..."));
+    context.server->call(
+        BusinessServer::Call::kLeadershipAudit,
+        Json{{"audit_type", auditType}, {"audit_id", auditId}, {"pro_circle_id", circleId}},
+        [screen = std::move(screen), app, auditType, done = std::move(done)](
+            const Json& reply, const foundation::Status& error) {
+            auto prompts = app->userPrompts();
+            if (prompts)
+                prompts->appWaitingEnd();
+            const auto failure = businessFailure(reply, error);
+            if (!failure && prompts)
+                prompts->showHint(inviteDecisionToast(auditType));
+            if (!screen.expired())
+                done(failure);
+        });
+}
+
 TDInviteViewController::TDInviteViewController(InviteContext context)
     : context_(withInviteDefaults(std::move(context))), footer_([this] { loadMore(); }) {
     setHidesBottomBarWhenPushed(true);
@@ -177,33 +200,17 @@ void TDInviteViewController::buttonTapped(int tag) {
 
 void TDInviteViewController::decide(const std::string& auditId, const std::string& circleId,
                                     const char* auditType) {
-    MySingleton* app = context_.app;
-    if (auto prompts = app->userPrompts())
-        prompts->appWaitingStart(localizedString("加载中..."));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     const std::string type = auditType;
-    context_.server->call(
-        BusinessServer::Call::kLeadershipAudit,
-        Json{{"audit_type", type}, {"audit_id", auditId}, {"pro_circle_id", circleId}},
-        [weak, app, auditId, type](const Json& reply, const foundation::Status& error) {
-            auto prompts = app->userPrompts();
-            if (prompts)
-                prompts->appWaitingEnd();
-            if (auto self = std::static_pointer_cast<TDInviteViewController>(weak.lock()))
-                self->decided(auditId, type, reply, error);
-            else if (prompts && !businessFailure(reply, error))
-                prompts->showHint(inviteDecisionToast(type));
-        });
+    sendInviteDecision(context_, weak_from_this(), auditId, circleId, type,
+                       [this, auditId, type](const std::optional<std::string>& failure) {
+                           if (failure)
+                               alert(*failure);
+                           else
+                               decided(auditId, type);
+                       });
 }
 
-void TDInviteViewController::decided(const std::string& auditId, const std::string& auditType,
-                                     const Json& reply, const foundation::Status& error) {
-    if (auto failure = businessFailure(reply, error)) {
-        alert(*failure);
-        return;
-    }
-    if (auto prompts = context_.app->userPrompts())
-        prompts->showHint(inviteDecisionToast(auditType));
+void TDInviteViewController::decided(const std::string& auditId, const std::string& auditType) {
     // The row may have moved (a refresh, a load-more): find it by its id.
     for (std::size_t i = 0; i < dataAry_.size(); ++i) {
         if (text(dataAry_[i], "AUDIT_ID") != auditId)

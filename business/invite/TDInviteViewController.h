@@ -67,8 +67,7 @@ class TDInviteViewController : public ui::ViewController,
     void pageArrived(std::uint64_t generation, const foundation::Json& reply,
                      const foundation::Status& error);
     void decide(const std::string& auditId, const std::string& circleId, const char* auditType);
-    void decided(const std::string& auditId, const std::string& auditType,
-                 const foundation::Json& reply, const foundation::Status& error);
+    void decided(const std::string& auditId, const std::string& auditType);
     void alert(const std::string& message);
 
     InviteContext context_;
