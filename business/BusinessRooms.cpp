@@ -2,6 +2,7 @@
 
 #include "app/MySingleton.h"
 #include "business/BusinessServer.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "store/messages/IMDBAction.h"
@@ -32,6 +33,14 @@ void fillDefaults(MySingleton*& app, std::function<std::shared_ptr<IMDBAction>()
         server = BusinessServer::jsonRpc();
     if (!center)
         center = &foundation::NotificationCenter::defaultCenter();
+}
+
+void showBusinessAlert(MySingleton& app, const std::string& message) {
+    if (message.empty())
+        return;
+    if (auto prompts = app.userPrompts())
+        prompts->showAlert({foundation::localizedString("温馨提示"), message, foundation::localizedString("确定"), {}, 0},
+                           nullptr);
 }
 
 std::shared_ptr<ui::View> makeRootView() {

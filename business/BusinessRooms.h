@@ -34,6 +34,10 @@ std::int64_t roomUnread(IMDBAction* store, const std::string& jid);
 void fillDefaults(MySingleton*& app, std::function<std::shared_ptr<IMDBAction>()>& store,
                   std::shared_ptr<BusinessServer>& server, foundation::NotificationCenter*& center);
 
+// The screens' one alert: "温馨提示" with the message and "确定"; nothing
+// for an empty message.
+void showBusinessAlert(MySingleton& app, const std::string& message);
+
 // The grey root view of a business screen.
 std::shared_ptr<ui::View> makeRootView();
 

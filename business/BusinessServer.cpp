@@ -36,6 +36,12 @@ class JsonRpcBusinessServer final : public BusinessServer {
                 return c.TDBusinessHistory(fields, std::move(reply));
             case Call::kBusinessMessage:
                 return c.TDGetOrderDetail(fields, std::move(reply));
+            case Call::kLeadershipAuditList:
+                return c.TDInviteList(fields, std::move(reply));
+            case Call::kLeadershipAudit:
+                return c.TDHandleInvite(fields, std::move(reply));
+            case Call::kLeadershipAuditDetails:
+                return c.TDInviteDetail(fields, std::move(reply));
         }
     }
 
@@ -65,6 +71,12 @@ const char* BusinessServer::methodName(Call call) {
             return "qryBusinessTrack";
         case Call::kBusinessMessage:
             return "businessMessage";
+        case Call::kLeadershipAuditList:
+            return "leadershipAuditList";
+        case Call::kLeadershipAudit:
+            return "leadershipAudit";
+        case Call::kLeadershipAuditDetails:
+            return "leadershipAuditDetails";
     }
     return "";
 }

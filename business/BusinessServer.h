@@ -1,6 +1,6 @@
 #pragma once
 // The server calls of the business screens (businessService,
-// HdBusinessService, NbBusinessService). Each takes the screen's fields; the
+// HdBusinessService, NbBusinessService) and of the leader's invitations. Each takes the screen's fields; the
 // app's client adds `token` and `phone_no` and calls back on the main queue.
 // Tests hand the screens a fake or a client of a devserver.
 
@@ -32,6 +32,9 @@ class BusinessServer {
         kApplyClosureAndClosure, // the item's rating
         kBusinessTrack,          // qryBusinessTrack
         kBusinessMessage,        // the order of a circle
+        kLeadershipAuditList,    // the leader's invitations
+        kLeadershipAudit,        // an invitation accepted or refused
+        kLeadershipAuditDetails, // one invitation
     };
 
     virtual ~BusinessServer() = default;

@@ -3,10 +3,12 @@
 #include "app/MySingleton.h"
 #include "business/forms/TDAddBusinessViewController.h"
 #include "business/forms/TDNPBusinessViewController.h"
+#include "business/invite/TDInviteViewController.h"
 #include "business/list/TDBusinessListViewController.h"
 #include "experts/DescriptionViewControllers.h"
 #include "platform/foundation/JsonText.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppExpertScreens.h"
 #include "shell/AppScreens.h"
 
 namespace shell {
@@ -84,6 +86,16 @@ std::shared_ptr<ui::ViewController> makeBusinessList(MySingleton& app,
         return form;
     };
     return std::make_shared<business::TDBusinessListViewController>(std::move(context));
+}
+
+std::shared_ptr<ui::ViewController> makeInviteList(MySingleton& app, bool modal) {
+    business::InviteContext context;
+    context.app = &app;
+    context.makePersonCard = [&app](const std::string& mobile) { return makePersonCard(app, mobile); };
+    auto list = std::make_shared<business::TDInviteViewController>(std::move(context));
+    if (modal)
+        list->setTypeStr("1");
+    return list;
 }
 
 }  // namespace shell

@@ -136,7 +136,7 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
         };
         return std::make_shared<processes::TDShortProListViewController>(std::move(pages));
     };
-    routes.makeInviteList = [] { return standIn("TDInviteViewController", "邀请审核", false); };
+    routes.makeInviteList = [&app] { return makeInviteList(app, false); };
     routes.makeBusinessList = [&app, lists] { return makeBusinessList(app, lists); };
     routes.makeProjectRoom = [&app](const foundation::Json& project) {
         return makeProjectRoom(app, ICTIMViewController::Opening::fromFoundItem(project));

@@ -321,7 +321,7 @@ class StandardScreens final : public AppScreens {
     }
 
     std::shared_ptr<ui::ViewController> makeInviteList() override {
-        return std::make_shared<PlaceholderScreen>("TDInviteViewController", "邀请");
+        return shell::makeInviteList(lists_.app ? *lists_.app : MySingleton::instance(), true);
     }
 
     std::shared_ptr<ui::View> makeGuideView(const std::string& key) override {

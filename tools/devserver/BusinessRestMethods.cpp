@@ -363,25 +363,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     // The project circles and their tasks are the project service's (ProjectService.h).
     // The opportunities, their trace and the business orders are the business
     // service's (BusinessService.h).
-    plain("HdBusinessService", "leadershipAuditList", [](const RestCall& call) {
-        Json audits =
-            Json::array({{{"AUDIT_ID", "A1"}, {"PRO_CIRCLE_ID", "P1"}, {"AUDIT_STATUS", "0"}}});
-        return okUpper({{"AUDITLIST", page(audits, number(call.body, "page_no", 1),
-                                           number(call.body, "row_no", 9))}});
-    });
-    plain("HdBusinessService", "leadershipAudit", [](const RestCall& call) {
-        if (auto name = lacking(call.body, {"audit_type", "audit_id"}))
-            return missingUpper(*name);
-        return okUpper({{"AUDIT_STATUS", textField(call.body, "audit_type")}});
-    });
-    plain("HdBusinessService", "leadershipAuditDetails", [&context](const RestCall& call) {
-        if (auto name = lacking(call.body, {"audit_id"}))
-            return missingUpper(*name);
-        Json members = Json::array();
-        for (const Account* expert : experts(*context.accounts.snapshot()))
-            members.push_back({{"PHONE_NO", expert->mobile}, {"NAME", expert->nickname}});
-        return okUpper({{"PRO_MEMBERS", members}});
-    });
+    // The leader's invitations are the invitation service's (InviteService.h).
     // The monthly feedback is the project service's (ProjectService.h).
     plain("NbBusinessService", "getManageUtil", [](const RestCall&) {
         return okUpper(

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/BoundedJson.h"
 #include "tools/devserver/BusinessDocument.h"
+#include "tools/devserver/InviteService.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/TextField.h"
 #include "tools/devserver/WireText.h"
@@ -671,6 +672,8 @@ void addBusinessMethods(RestTable& table, ServerContext& context) {
         reply.erase("READERS");
         return okUpper(std::move(reply));
     });
+
+    addInviteMethods(table, context);
 }
 
 std::pair<int, Json> businessControlStep(ServerContext& context, std::string_view requestBody) {
@@ -713,6 +716,7 @@ void addBusinessControlRoutes(httplib::Server& http, ServerContext& context) {
         response.status = code;
         response.set_content(reply.dump(), "application/json");
     });
+    addInviteControlRoutes(http, context);
 }
 
 }  // namespace devserver

@@ -243,6 +243,10 @@ void sayAll(ServerContext& context, const std::vector<Saying>& sayings) {
 
 }  // namespace
 
+std::optional<std::string> ensureProjectCircles(ServerContext& context) {
+    return ensureCircles(context);
+}
+
 std::optional<std::string> taskStatusAfter(std::string_view operCode, std::string_view status,
                                            bool creator, bool receiver) {
     struct Step {

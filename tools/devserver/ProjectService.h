@@ -52,6 +52,9 @@ std::optional<std::string> feedbackMonthKey(std::string_view month);
 // digits alone; nothing otherwise.
 std::optional<int> feedbackScore(std::string_view score);
 
+// Makes the seeded circles and their rooms once; the failure's text.
+std::optional<std::string> ensureProjectCircles(ServerContext& context);
+
 void addProjectMethods(RestTable& table, ServerContext& context);
 void addFeedbackMethods(RestTable& table, ServerContext& context);
 

@@ -4,10 +4,13 @@
 // from her phone; the control route plays her taking it on and applying to
 // finish; the raiser's chat rates it and the list moves it to the closed
 // page; the flow track reads the steps. A first-service opportunity is shown
-// read-only with its rooms.
+// read-only with its rooms. The leader 张伟 reviews two invitations of
+// 李娜 (13800000003): the one accepted puts her in the circle's room, the one
+// refused does not.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,6 +20,8 @@
 #include "business/actions/BusinessChatActions.h"
 #include "business/forms/TDAddBusinessViewController.h"
 #include "business/forms/TDNPBusinessViewController.h"
+#include "business/invite/TDInviteCell.h"
+#include "business/invite/TDInviteViewController.h"
 #include "business/list/TDBusinessListViewController.h"
 #include "business/track/TDBusHistoryViewController.h"
 #include "messaging/rooms/RoomOperations.h"
@@ -46,15 +51,19 @@ using foundation::Json;
 
 constexpr const char* kRaiser = "13800000001";
 constexpr const char* kAdministrator = "13800000002";
+constexpr const char* kInvitee = "13800000003";
 
-Json businessStep(const std::string& id, const std::string& name) {
+Json control(const std::string& route, const Json& body) {
     http::HttpClient client;
-    const Json body = {{"business_id", id}, {"step", name}};
-    auto reply = client.perform(http::Request::post(stack().httpBase + "_control/business/step",
+    auto reply = client.perform(http::Request::post(stack().httpBase + "_control/business/" + route,
                                                     http::Body::bytes(body.dump()), "application/json"));
     if (!reply.isOk() || !reply->isSuccess())
         return Json();
     return Json::parse(reply->body, nullptr, false);
+}
+
+Json businessStep(const std::string& id, const std::string& name) {
+    return control("step", {{"business_id", id}, {"step", name}});
 }
 
 // A phone: an engine with the app's extensions, signed in on the stack.
@@ -293,6 +302,75 @@ TEST_F(BusinessOnStack, AFirstServiceOpportunityIsShownReadOnlyWithItsRooms) {
     ASSERT_EQ(chats.size(), 1u);
     EXPECT_EQ(chats[0].imJID, form->queGroupId);
     EXPECT_EQ(chats[0].businessType, "1");
+}
+
+TEST_F(BusinessOnStack, TheLeaderAcceptsOneInvitationOnceAndRefusesAnother) {
+    Phone leader(kRaiser), invitee(kInvitee);
+    ASSERT_TRUE(leader.signIn());
+    ASSERT_TRUE(invitee.signIn());
+    std::atomic<int> invitations{0};
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        &invitations, "TDInviteSomeOne", [&](const foundation::Notification&) { ++invitations; });
+    struct Unobserve {
+        void* key;
+        ~Unobserve() { foundation::NotificationCenter::defaultCenter().removeObserver(key); }
+    } unobserve{&invitations};
+    const Json accepted = control("invite", {{"circle_id", "P1"}, {"invitee", kInvitee}});
+    ASSERT_EQ(accepted.value("status", ""), "0") << accepted.dump();
+    const Json refused = control("invite", {{"circle_id", "P2"}, {"invitee", kInvitee}});
+    ASSERT_EQ(refused.value("status", ""), "0") << refused.dump();
+    // The leader's phone hears each invitation from the system account.
+    ASSERT_TRUE(waitUntil([&] { return invitations.load() == 2; })) << invitations.load();
+
+    business::InviteContext context;
+    context.app = &app();
+    context.server = business;
+    auto list = std::make_shared<business::TDInviteViewController>(context);
+    auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    window = ui.showWindow(nav);
+    nav->pushViewController(list, false);
+    ASSERT_TRUE(pumpUntil([&] { return list->dataAry().size() == 2; })) << lastAlert();
+    auto rowOf = [&](const std::string& id) {
+        for (std::size_t i = 0; i < list->dataAry().size(); ++i)
+            if (foundation::jsonMemberTextOr(list->dataAry()[i], "AUDIT_ID") == id)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int acceptRow = rowOf(accepted["audit_id"]);
+    const int refuseRow = rowOf(refused["audit_id"]);
+    ASSERT_GE(acceptRow, 0);
+    ASSERT_GE(refuseRow, 0);
+    EXPECT_EQ(foundation::jsonMemberTextOr(list->dataAry()[acceptRow], "PRO_NAME"), "智慧园区");
+
+    list->buttonTapped(acceptRow + business::TDInviteCell::kAcceptTag);
+    ASSERT_TRUE(pumpUntil([&] { return hinted("邀请成功"); })) << lastAlert();
+    EXPECT_EQ(foundation::jsonMemberTextOr(list->dataAry()[acceptRow], "AUDIT_STATUS"), "1");
+    list->buttonTapped(refuseRow + business::TDInviteCell::kRefuseTag);
+    ASSERT_TRUE(pumpUntil([&] { return hinted("拒绝成功"); })) << lastAlert();
+    // Once: a second accept of the same invitation is refused by the server.
+    list->buttonTapped(acceptRow + business::TDInviteCell::kAcceptTag);
+    ASSERT_TRUE(pumpUntil([&] { return lastAlert() == "该邀请已审核"; })) << lastAlert();
+
+    // The invitee's engine joins the circle's room and hears what is said there.
+    const std::string room = accepted["room"];
+    invitee.extensions->roomOperations().joinRoom(room);
+    leader.extensions->roomOperations().joinRoom(room);
+    waitUntil([] { return false; }, std::chrono::seconds(1));
+    leader.say(room, "invite-hello-1", "欢迎加入项目");
+    ASSERT_TRUE(waitUntil([&] {
+        return invitee.rig.store().GetOneMessageInfoByID("invite-hello-1").mMessage.value_or("") ==
+               "欢迎加入项目";
+    }));
+
+    // The refused one left its circle's members as they were.
+    Json detail;
+    business->call(business::BusinessServer::Call::kLeadershipAuditDetails,
+                   {{"audit_id", refused["audit_id"]}},
+                   [&](const Json& reply, const foundation::Status&) { detail = reply; });
+    ASSERT_TRUE(pumpUntil([&] { return !detail.is_null(); }));
+    EXPECT_EQ(foundation::jsonMemberTextOr(detail, "AUDIT_STATUS"), "2");
+    for (const Json& member : foundation::jsonMemberArray(detail, "PRO_MEMBERS"))
+        EXPECT_NE(foundation::jsonMemberTextOr(member, "PHONE_NO"), kInvitee);
 }
 
 }  // namespace
