@@ -264,19 +264,9 @@ int TDChatDetailViewController::numberOfRows(ui::TableView&, int) {
 std::shared_ptr<ui::TableViewCell> TDChatDetailViewController::cellForRow(ui::TableView& table,
                                                                           const ui::IndexPath& path) {
     if (path.row == 0 && postRows() == 1) {
-        auto post = std::dynamic_pointer_cast<TDChatTableViewCell>(
-            table.dequeueReusableCell(TDChatTableViewCell::kIdentifier));
-        if (!post)
-            post = std::make_shared<TDChatTableViewCell>();
-        post->setAvatarLoader(context_.app ? &context_.app->avatarLoader() : nullptr);
-        post->setFrame({0, 0, table.bounds().width(), heightForRow(table, path)});
+        auto post = TDChatTableViewCell::dequeue(table, heightForRow(table, path), context_, weak_from_this());
         // The bar below shows the counts and takes the like.
         post->getProjectfrom(chatAry_, 0, true, context_.mobile());
-        std::weak_ptr<TDChatDetailViewController> weak = self();
-        post->handlePushTohotoView = [weak](const std::vector<std::string>& originals, int index) {
-            if (auto s = weak.lock())
-                showPictures(*s, originals, index);
-        };
         return post;
     }
     auto cell = std::dynamic_pointer_cast<TDDiscuessTableViewCell>(

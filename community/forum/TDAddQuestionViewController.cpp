@@ -23,12 +23,12 @@ namespace {
 constexpr double kThumbnailSide = 150;  // pixels of a camera picture's thumbnail
 constexpr double kMiddleHeight = 40;
 
+// Four tiles to a row of the form, 70 points apart down.
 ui::FlowLayout formGridLayout() {
-    ui::FlowLayout layout;
-    layout.itemSize = {65, 65};
+    ui::FlowLayout layout = thumbnailGridLayout();
     layout.minimumInteritemSpacing = 10;
     layout.minimumLineSpacing = 5;
-    layout.sectionInset = {10, 0, 0, 0};
+    layout.sectionInset.right = 0;
     return layout;
 }
 

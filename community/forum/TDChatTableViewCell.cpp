@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/MySingleton.h"
 #include "app/avatar/AvatarLoader.h"
+#include "community/CommunityContext.h"
 #include "community/CommunityPictures.h"
 #include "community/CommunityViews.h"
 #include "community/forum/TDIconCollectionViewCell.h"
@@ -100,6 +102,21 @@ TDChatTableViewCell::TDChatTableViewCell() : ui::TableViewCell(Style::Default, k
 TDChatTableViewCell::~TDChatTableViewCell() {
     iconCollectionView_->setDataSource(nullptr);
     iconCollectionView_->setDelegate(nullptr);
+}
+
+std::shared_ptr<TDChatTableViewCell> TDChatTableViewCell::dequeue(ui::TableView& table, double height,
+                                                                 const CommunityContext& context,
+                                                                 std::weak_ptr<ui::ViewController> host) {
+    auto cell = std::dynamic_pointer_cast<TDChatTableViewCell>(table.dequeueReusableCell(kIdentifier));
+    if (!cell)
+        cell = std::make_shared<TDChatTableViewCell>();
+    cell->setAvatarLoader(context.app ? &context.app->avatarLoader() : nullptr);
+    cell->setFrame({0, 0, table.bounds().width(), height});
+    cell->handlePushTohotoView = [host](const std::vector<std::string>& originals, int index) {
+        if (auto screen = host.lock())
+            showPictures(*screen, originals, index);
+    };
+    return cell;
 }
 
 int TDChatTableViewCell::pictureRows(std::size_t pictures) {

@@ -15,11 +15,17 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
 class AvatarLoader;
+namespace ui {
+class ViewController;
+}
 
 namespace community {
+
+struct CommunityContext;
 
 class TDChatTableViewCell : public ui::TableViewCell,
                             public ui::CollectionViewDataSource,
@@ -33,6 +39,11 @@ class TDChatTableViewCell : public ui::TableViewCell,
     ~TDChatTableViewCell() override;
 
     static const char* getIdentifier() { return kIdentifier; }
+    // A row from `table`'s reuse pool (or a new one), `height` high, with the
+    // app's avatars and its thumbnails opening the browser over `host`.
+    static std::shared_ptr<TDChatTableViewCell> dequeue(ui::TableView& table, double height,
+                                                        const CommunityContext& context,
+                                                        std::weak_ptr<ui::ViewController> host);
     // Rows of thumbnails for n pictures: three to a row.
     static int pictureRows(std::size_t pictures);
     // The row height of `post` on a screen `screenWidth` wide.

@@ -1,7 +1,6 @@
 #include "community/forum/TalkListScreen.h"
 
 #include "app/MySingleton.h"
-#include "community/CommunityPictures.h"
 #include "community/CommunityViews.h"
 #include "community/detail/TDChatDetailViewController.h"
 #include "community/forum/TDChatTableViewCell.h"
@@ -139,12 +138,7 @@ void TalkListScreen::openPost(int row) {
 int TalkListScreen::numberOfRows(ui::TableView&, int) { return static_cast<int>(posts_.dataSource().size()); }
 
 std::shared_ptr<ui::TableViewCell> TalkListScreen::cellForRow(ui::TableView& table, const ui::IndexPath& path) {
-    auto cell = std::dynamic_pointer_cast<TDChatTableViewCell>(
-        table.dequeueReusableCell(TDChatTableViewCell::kIdentifier));
-    if (!cell)
-        cell = std::make_shared<TDChatTableViewCell>();
-    cell->setAvatarLoader(context_.app ? &context_.app->avatarLoader() : nullptr);
-    cell->setFrame({0, 0, table.bounds().width(), heightForRow(table, path)});
+    auto cell = TDChatTableViewCell::dequeue(table, heightForRow(table, path), context_, weak_from_this());
     cell->deleteBtn()->setHidden(!mine_);
     cell->getProjectfrom(posts_.dataSource(), path.row, false, context_.mobile());
     std::weak_ptr<TalkListScreen> weak = self();
@@ -161,10 +155,6 @@ std::shared_ptr<ui::TableViewCell> TalkListScreen::cellForRow(ui::TableView& tab
             if (auto s = weak.lock())
                 s->deleteChatList(button.tag() - kDeleteTagBase);
         });
-    cell->handlePushTohotoView = [weak](const std::vector<std::string>& originals, int index) {
-        if (auto s = weak.lock())
-            showPictures(*s, originals, index);
-    };
     return cell;
 }
 

@@ -37,6 +37,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/community/CommunityOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -48,27 +49,6 @@ using foundation::RunLoop;
 
 const std::string kReader = "13800000001";
 const std::string kExpert = "13800000002";
-constexpr int kFoundTab = 3;
-
-httplib::Client control() {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return httplib::Client(base);
-}
-
-Json post(const std::string& path, const Json& body) {
-    auto reply = control().Post(path, body.dump(), "application/json");
-    return reply ? Json::parse(reply->body, nullptr, false) : Json();
-}
-
-// A forum call as another phone makes it.
-Json forum(const std::string& phone, const std::string& method, Json body) {
-    const Json token = post("/throwbill/CXF/rest/tokenservice/qrytoken", {{"phone_no", phone}});
-    body["phone_no"] = phone;
-    body["token"] = token.value("token", "");
-    return post("/voktForum/CXF/rest/knowledgeCommunity/" + method, body);
-}
 
 // The reader's own calls go through the app's client: a token asked for him
 // elsewhere would end the app's.
@@ -102,19 +82,6 @@ class CommunityOnStack : public ::testing::Test {
     template <typename T>
     T* top(ui::NavigationController* nav) {
         return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
-    }
-    // The community module, opened from the found page.
-    ui::NavigationController* openCommunity(AppDelegate& delegate) {
-        MySingleton& app = MySingleton::instance();
-        delegate.setSelectedBar(kFoundTab);
-        auto* foundNav = dynamic_cast<ui::NavigationController*>(
-            delegate.getTabbarViewControllers().at(kFoundTab).get());
-        auto* found = top<processes::TDFoundViewController>(foundNav);
-        if (!found)
-            return nullptr;
-        const bool business = app.isAddBusiness() == "1";
-        found->didClickedViewAtRow(1, business ? 0 : 1);
-        return dynamic_cast<ui::NavigationController*>(delegate.MainTabBarController()->presentedViewController());
     }
     community::TDSquareListViewController* latest(ui::NavigationController* module) {
         auto* tabs = module ? dynamic_cast<community::TDMessageTabbarViewController*>(
