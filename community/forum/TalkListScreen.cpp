@@ -46,7 +46,8 @@ void TalkListScreen::viewDidLoad() {
 
 void TalkListScreen::refresh() {
     std::weak_ptr<TalkListScreen> weak = self();
-    if (mine_)
+    // A page dropped by this pull-down never ends the waiting view it began.
+    if (mine_ && !posts_.isLoading())
         context_.waitingStart(foundation::localizedString("加载中..."));
     posts_.refresh([weak](const Json& reply, const Status& error) {
         if (auto s = weak.lock())

@@ -43,38 +43,12 @@ community::PostPicture picture(std::uint32_t colour) {
     return {ui::Image(media::Bitmap(80, 60, colour)), full};
 }
 
-class ForumOnStack : public ::testing::Test {
-  protected:
-    std::string lastAlert() {
-        const auto alerts = prompts->alerts();
-        return alerts.empty() ? "" : alerts.back().message;
-    }
-    template <typename T>
-    T* top(ui::NavigationController* nav) {
-        return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
-    }
-
-    std::shared_ptr<RecordingUserPrompts> prompts = std::make_shared<RecordingUserPrompts>();
-};
+using ForumOnStack = CommunityAppTest;
 
 TEST_F(ForumOnStack, AnAnonymousPostWithPicturesIsSeenLikedCommentedAndDeleted) {
     if (!stack().hasDevserver())
         GTEST_SKIP() << "devserver not built";
-    foundation::testing::TemporaryDirectory root;
-    auto delegate = launchSignedIn(root.path(), kAuthor);
-    ASSERT_TRUE(delegate);
-    struct Quit {
-        AppDelegate& app;
-        ~Quit() { shell::quitApp(app, MySingleton::instance()); }
-    } quit{*delegate};
-    MySingleton& app = MySingleton::instance();
-    app.setUserPrompts(prompts);
-    int notices = 0;
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        this, community::kNewChatNoticeMessage, [&](const foundation::Notification&) { ++notices; });
-
-    ASSERT_TRUE(waitUntil([&] { return !app.isAddBusiness().empty(); }));
-    auto* module = openCommunity(*delegate);
+    auto* module = launchCommunity(kAuthor);
     ASSERT_NE(module, nullptr);
     auto* tabs = dynamic_cast<community::TDMessageTabbarViewController*>(module->viewControllers().at(0).get());
     ASSERT_NE(tabs, nullptr);
@@ -138,8 +112,6 @@ TEST_F(ForumOnStack, AnAnonymousPostWithPicturesIsSeenLikedCommentedAndDeleted) 
     posts->deleteChatList(0);
     ASSERT_TRUE(waitUntil([&] { return posts->dataSource().empty(); })) << lastAlert();
     EXPECT_EQ(forum(kOther, "showTalkList", {{"page", "1"}, {"page_size", "8"}})["showTalkList"].size(), 0u);
-
-    foundation::NotificationCenter::defaultCenter().removeObserver(this, community::kNewChatNoticeMessage);
 }
 
 }  // namespace

@@ -67,21 +67,13 @@ void setBalance(const std::string& phone, int count) {
     post("/_control/forum/ecoins", {{"mobile", phone}, {"count", std::to_string(count)}});
 }
 
-class CommunityOnStack : public ::testing::Test {
+class CommunityOnStack : public CommunityAppTest {
   protected:
-    std::string lastAlert() {
-        const auto alerts = prompts->alerts();
-        return alerts.empty() ? "" : alerts.back().message;
-    }
     bool hinted(const std::string& text) {
         for (const auto& hint : prompts->hints())
             if (hint == text)
                 return true;
         return false;
-    }
-    template <typename T>
-    T* top(ui::NavigationController* nav) {
-        return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
     }
     community::TDSquareListViewController* latest(ui::NavigationController* module) {
         auto* tabs = module ? dynamic_cast<community::TDMessageTabbarViewController*>(
@@ -108,8 +100,6 @@ class CommunityOnStack : public ::testing::Test {
         RunLoop::main().runUntilIdle();
         return list.panel() != nullptr;
     }
-
-    std::shared_ptr<RecordingUserPrompts> prompts = std::make_shared<RecordingUserPrompts>();
 };
 
 TEST_F(CommunityOnStack, PaidReadingAnswersPraiseCommentsSignInAndSettleIn) {
@@ -117,22 +107,9 @@ TEST_F(CommunityOnStack, PaidReadingAnswersPraiseCommentsSignInAndSettleIn) {
         GTEST_SKIP() << "devserver not built";
     if (!post("/_control/forum/ecoins", {{"mobile", kReader}, {"count", "3"}}).is_object())
         GTEST_SKIP() << "the stack has no forum routes";
-    foundation::testing::TemporaryDirectory root;
-    auto delegate = launchSignedIn(root.path(), kReader);
-    ASSERT_TRUE(delegate);
-    struct Quit {
-        AppDelegate& app;
-        ~Quit() { shell::quitApp(app, MySingleton::instance()); }
-    } quit{*delegate};
-    MySingleton& app = MySingleton::instance();
-    app.setUserPrompts(prompts);
-    int notices = 0;
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        this, community::kNewChatNoticeMessage, [&](const foundation::Notification&) { ++notices; });
-
-    ASSERT_TRUE(waitUntil([&] { return !app.isAddBusiness().empty(); }));
-    auto* module = openCommunity(*delegate);
+    auto* module = launchCommunity(kReader);
     ASSERT_NE(module, nullptr);
+    MySingleton& app = MySingleton::instance();
     auto* list = latest(module);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return rowOf(*list, "SQ1") >= 0 && rowOf(*list, "SQ2") >= 0; }));
@@ -285,7 +262,6 @@ TEST_F(CommunityOnStack, PaidReadingAnswersPraiseCommentsSignInAndSettleIn) {
     ASSERT_TRUE(waitUntil([&] { return submitted; }));
     EXPECT_EQ(appForum(net::RestOp::kProfessionalsOption, {{"phone_no", kReader}})["CHOOSE_PRO_ID"], "2");
 
-    foundation::NotificationCenter::defaultCenter().removeObserver(this, community::kNewChatNoticeMessage);
 }
 
 }  // namespace
