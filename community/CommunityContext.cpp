@@ -3,6 +3,10 @@
 #include "app/MySingleton.h"
 #include "app/services/UserPrompts.h"
 #include "community/detail/TDSQuareDetailViewController.h"
+#include "community/forum/TDAddQuestionViewController.h"
+#include "community/forum/TalkListScreen.h"
+#include "net/AFNetworkManager.h"
+#include "net/JsonRpcMethods.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -26,6 +30,29 @@ CommunityContext CommunityContext::resolved() const {
             auto detail = std::make_shared<TDSQuareDetailViewController>(context);
             detail->setQuestionId(questionId);
             return std::static_pointer_cast<ui::ViewController>(detail);
+        };
+    if (!c.makeForumTab)
+        c.makeForumTab = [](const CommunityContext& context) -> std::shared_ptr<ui::ViewController> {
+            return std::make_shared<TDChatViewController>(context);
+        };
+    if (!c.makeNewPost)
+        c.makeNewPost = [](const CommunityContext& context) -> std::shared_ptr<ui::ViewController> {
+            return std::make_shared<TDAddQuestionViewController>(context);
+        };
+    if (!c.upload)
+        c.upload = [](const foundation::Json& objects, UploadedFile fileDone,
+                      std::function<void(const foundation::Status&)> listDone) {
+            net::AFNetworkManager::UploadCallbacks callbacks;
+            callbacks.objSuccess = std::move(fileDone);
+            callbacks.queueSuccess = [listDone] { listDone(foundation::Status::ok()); };
+            callbacks.queueFailure = [listDone](const foundation::Status& error) { listDone(error); };
+            net::AFNetworkManager::sharedUploadManager().setUploadObjs(objects, std::move(callbacks));
+        };
+    if (!c.fileDownloadBase)
+        c.fileDownloadBase = [] { return JsonRpcMethods::instance().addresses().fileDownload(); };
+    if (!c.makeMyPosts)
+        c.makeMyPosts = [](const CommunityContext& context) -> std::shared_ptr<ui::ViewController> {
+            return std::make_shared<TDMyChatViewController>(context);
         };
     return c;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,23 @@ struct CommunityContext {
     std::function<std::shared_ptr<ui::ViewController>(const CommunityContext& context,
                                                        const std::string& questionId)>
         makeSquareDetail;
-    // The forum tab ("八卦") and its new-post form; until they are given,
-    // stand-ins that say so.
+    // The forum tab ("八卦") and its new-post form (default the community's
+    // own).
     std::function<std::shared_ptr<ui::ViewController>(const CommunityContext& context)> makeForumTab;
     std::function<std::shared_ptr<ui::ViewController>(const CommunityContext& context)> makeNewPost;
-    // The user's own posts ("我的八卦").
+    // The user's own posts ("我的八卦"; default the community's own).
     std::function<std::shared_ptr<ui::ViewController>(const CommunityContext& context)> makeMyPosts;
+
+    // The uploads of the new post's pictures: a list of upload objects one
+    // at a time, each stored file's id, then the list's end; the download
+    // address of stored files; the folder the pictures are written to.
+    using UploadedFile = std::function<void(const foundation::Json& object,
+                                            const std::optional<std::string>& fileId)>;
+    std::function<void(const foundation::Json& objects, UploadedFile fileDone,
+                       std::function<void(const foundation::Status& error)> listDone)>
+        upload;
+    std::function<std::string()> fileDownloadBase;
+    std::function<std::string()> uploadFolder;
 
     CommunityContext resolved() const;
     std::string mobile() const;

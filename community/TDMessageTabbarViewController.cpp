@@ -7,42 +7,11 @@
 #include "community/square/TDQuestionSquareViewController.h"
 #include "community/square/TDSquareListViewController.h"
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace community {
-
-namespace {
-
-class StandIn : public ui::ViewController {
-  public:
-    StandIn(std::string title, std::string line) : line_(std::move(line)) { setTitle(std::move(title)); }
-    void loadView() override {
-        auto root = makeScreenRoot();
-        auto label = std::make_shared<ui::Label>(ui::Rect{20, 120, root->bounds().width() - 40, 60});
-        label->setText(line_);
-        label->setNumberOfLines(2);
-        label->setTextAlignment(ui::TextAlignment::Center);
-        label->setTextColor(ui::Color::rgb255(89, 89, 89));
-        label->setFont(ui::Font::system(16));
-        label->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
-        root->addSubview(label);
-        setView(root);
-    }
-
-  private:
-    std::string line_;
-};
-
-}  // namespace
-
-std::shared_ptr<ui::ViewController> makeCommunityStandIn(const std::string& title,
-                                                         const std::string& line) {
-    return std::make_shared<StandIn>(title, line);
-}
 
 TDMessageTabbarViewController::TDMessageTabbarViewController(CommunityContext context)
     : context_(context.resolved()) {
@@ -72,10 +41,7 @@ void TDMessageTabbarViewController::viewDidLoad() {
     setTitle(titleAry()[0]);
     addView(std::make_shared<TDQuestionSquareViewController>(context_), "问题广场", "square",
             "selSquare");
-    auto forum = context_.makeForumTab
-                     ? context_.makeForumTab(context_)
-                     : makeCommunityStandIn("八卦", "八卦（论坛）将在社区的下一部分提供。");
-    addView(forum, "八卦", "chat", "selChat");
+    addView(context_.makeForumTab(context_), "八卦", "chat", "selChat");
     addView(std::make_shared<TDMyInfoViewController>(context_), "我", "myPer", "selMyPer");
     setViewControllers(tabs_);
     setSelectedIndex(0);
@@ -143,10 +109,7 @@ void TDMessageTabbarViewController::pushToAddView() {
     if (selectedIndex() == 0) {
         nav->pushViewController(TDSquareListViewController::makeSearchPage(context_), true);
     } else if (selectedIndex() == 1) {
-        auto form = context_.makeNewPost
-                        ? context_.makeNewPost(context_)
-                        : makeCommunityStandIn("八卦一下", "发帖将在社区的下一部分提供。");
-        if (form)
+        if (auto form = context_.makeNewPost(context_))
             nav->pushViewController(form, true);
     }
 }

@@ -39,8 +39,4 @@ class TDMessageTabbarViewController : public ui::TabBarController,
     std::vector<std::shared_ptr<ui::ViewController>> tabs_;
 };
 
-// The tab that stands for a screen still to come: its name and a line.
-std::shared_ptr<ui::ViewController> makeCommunityStandIn(const std::string& title,
-                                                         const std::string& line);
-
 }  // namespace community

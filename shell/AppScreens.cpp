@@ -299,20 +299,14 @@ class StandardScreens final : public AppScreens {
                                                        const std::string& listType,
                                                        const std::string& deleteType,
                                                        const std::string& supportType) override {
-        // The comments of the user's square answer; talk posts are the forum tab's.
-        if (listType == "9") {
-            auto detail = std::make_shared<community::TDChatDetailViewController>();
-            detail->setThemId(postId);
-            detail->setChatType("1");
-            detail->setListType(listType);
-            detail->setDeleteType(deleteType);
-            detail->setSupportType(supportType);
-            return detail;
-        }
-        (void)postId;
-        (void)deleteType;
-        (void)supportType;
-        return std::make_shared<PlaceholderScreen>("TDChatDetailViewController", "详情");
+        // The comments of the user's square answer or talk post, presented.
+        auto detail = std::make_shared<community::TDChatDetailViewController>();
+        detail->setThemId(postId);
+        detail->setChatType("1");
+        detail->setListType(listType);
+        detail->setDeleteType(deleteType);
+        detail->setSupportType(supportType);
+        return detail;
     }
 
     std::shared_ptr<ui::ViewController> makeProjectRoom(const foundation::Json& room) override {

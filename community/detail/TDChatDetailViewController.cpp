@@ -5,6 +5,7 @@
 #include "community/CommunityViews.h"
 #include "community/detail/CommentBar.h"
 #include "community/detail/TDDiscuessTableViewCell.h"
+#include "community/forum/TDChatTableViewCell.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Font.h"
@@ -32,7 +33,7 @@ std::shared_ptr<TDChatDetailViewController> TDChatDetailViewController::self() {
 }
 
 void TDChatDetailViewController::viewDidLoad() {
-    setTitle("评论列表");
+    setTitle(isTalkPost() ? "八卦" : "评论列表");
     const double bottom = CommentBar::kHeight + kCountsHeight;
     buildList(bottom, "写评论");
     const ui::Rect b = view()->bounds();
@@ -93,8 +94,33 @@ void TDChatDetailViewController::viewWillAppear(bool animated) {
 
 void TDChatDetailViewController::getDataFromIntel() {
     commentAry_.clear();
+    if (isTalkPost())
+        return getChatDetailList(true);
     getAllSupportCount();
     getCommentList(true);
+}
+
+void TDChatDetailViewController::refreshCounts() {
+    if (isTalkPost())
+        getChatDetailList(false);
+    else
+        getAllSupportCount();
+}
+
+void TDChatDetailViewController::getChatDetailList(bool firstLoad) {
+    // The post held stays until the fresh one is here.
+    context_.server->call(net::RestOp::kChatInfoList, {{"theme_id", themId_}},
+                          whenSucceeded(self(), [firstLoad](TDChatDetailViewController& s, const Json& reply) {
+                              const Json& post = foundation::jsonMemberObject(reply, "showTalkMoreMessage");
+                              if (!post.is_object() || post.empty())
+                                  return;
+                              s.chatAry_ = {post};
+                              s.setLabelFrame(post);
+                              if (firstLoad)
+                                  s.getCommentList(true);
+                              else
+                                  s.table_->reloadData();
+                          }));
 }
 
 void TDChatDetailViewController::getAllSupportCount() {
@@ -105,12 +131,19 @@ void TDChatDetailViewController::getAllSupportCount() {
 }
 
 void TDChatDetailViewController::setLabelFrame(const Json& counts) {
-    const bool known = counts.contains("ISPRAISE");
-    isSupport_ = known ? foundation::jsonMemberTextOr(counts, "ISPRAISE") : std::string();
+    // A talk post's own record, or an answer's counts.
+    const bool talk = isTalkPost();
+    const char* state = talk ? "TYPE" : "ISPRAISE";
+    const bool known = counts.contains(state);
+    isSupport_ = known ? foundation::jsonMemberTextOr(counts, state) : std::string();
+    if (talk && known)
+        setTitle(foundation::jsonMemberTextOr(counts, "ISSUER_NAME") + "的八卦");
     likeImage_ = isSupport_ == "1" ? "selSupport.png" : "support.png";
     iconSupView_->setImage(communityPicture(likeImage_));
-    const std::string comments = "(" + foundation::jsonMemberTextOr(counts, "COMCOUNT", "0") + ")";
-    const std::string likes = "(" + foundation::jsonMemberTextOr(counts, "PRAISECOUNT", "0") + ")";
+    const std::string comments =
+        "(" + foundation::jsonMemberTextOr(counts, talk ? "COMMENT_COUNT" : "COMCOUNT", "0") + ")";
+    const std::string likes =
+        "(" + foundation::jsonMemberTextOr(counts, talk ? "PRAISE_COUNT" : "PRAISECOUNT", "0") + ")";
     supportLabel_->setText(likes);
     discuessLabel_->setText(comments);
     const double W = countsView_->bounds().width();
@@ -169,20 +202,22 @@ void TDChatDetailViewController::addSupportForChat() {
     context_.server->call(net::RestOp::kSupportChatList,
                           {{"theme_id", themId_}, {"status", status}, {"type", supportType_}},
                           whenSucceeded(self(), [](TDChatDetailViewController& s, const Json&) {
-                              s.getAllSupportCount();
+                              s.refreshCounts();
                           }));
 }
 
 void TDChatDetailViewController::addCommentForChat(const std::string& text, const std::string& anonymity) {
     // No post is held for an answer: no `target_phone` is sent rather than an
-    // empty one.
+    // empty one. A post's writer is its issuer.
+    Json fields{{"content", text},
+                {"is_anonymity", anonymity},
+                {"talk_id", themId_},
+                {"notify_phones", ""},
+                {"type", listType_}};
+    if (postRows() == 1)
+        fields["target_phone"] = foundation::jsonMemberTextOr(chatAry_[0], "PHONE_NO");
     std::weak_ptr<TDChatDetailViewController> weak = self();
-    context_.server->call(net::RestOp::kAddComment,
-                          {{"content", text},
-                           {"is_anonymity", anonymity},
-                           {"talk_id", themId_},
-                           {"notify_phones", ""},
-                           {"type", listType_}},
+    context_.server->call(net::RestOp::kAddComment, fields,
                           [weak, text](const Json& reply, const Status& error) {
                               auto s = weak.lock();
                               if (!s)
@@ -193,7 +228,7 @@ void TDChatDetailViewController::addCommentForChat(const std::string& text, cons
                                   return s->context_.alertFailure(reply, error);
                               }
                               s->getCommentList(true);
-                              s->getAllSupportCount();
+                              s->refreshCounts();
                           });
 }
 
@@ -201,14 +236,14 @@ void TDChatDetailViewController::deleteChatList(const std::string& commentId) {
     context_.server->call(net::RestOp::kDeleteComment, {{"comment_id", commentId}, {"type", deleteType_}},
                           whenSucceeded(self(), [](TDChatDetailViewController& s, const Json&) {
                               s.getCommentList(true);
-                              s.getAllSupportCount();
+                              s.refreshCounts();
                           }));
 }
 
 void TDChatDetailViewController::chatNotice() {
     startNum_ = 1;
     getCommentList(true);
-    getAllSupportCount();
+    refreshCounts();
 }
 
 void TDChatDetailViewController::backFirstPageAction() {
@@ -223,19 +258,25 @@ void TDChatDetailViewController::backFirstPageAction() {
 }
 
 int TDChatDetailViewController::numberOfRows(ui::TableView&, int) {
-    return static_cast<int>(commentAry_.size());
+    return static_cast<int>(postRows() + commentAry_.size());
 }
 
 std::shared_ptr<ui::TableViewCell> TDChatDetailViewController::cellForRow(ui::TableView& table,
                                                                           const ui::IndexPath& path) {
+    if (path.row == 0 && postRows() == 1) {
+        auto post = TDChatTableViewCell::dequeue(table, heightForRow(table, path), context_, weak_from_this());
+        // The bar below shows the counts and takes the like.
+        post->getProjectfrom(chatAry_, 0, true, context_.mobile());
+        return post;
+    }
     auto cell = std::dynamic_pointer_cast<TDDiscuessTableViewCell>(
         table.dequeueReusableCell(TDDiscuessTableViewCell::kIdentifier));
     if (!cell)
         cell = std::make_shared<TDDiscuessTableViewCell>();
     cell->setAvatarLoader(context_.app ? &context_.app->avatarLoader() : nullptr);
     cell->setFrame({0, 0, table.bounds().width(), heightForRow(table, path)});
-    const auto index = static_cast<std::size_t>(path.row);
-    if (index >= commentAry_.size())
+    const auto index = static_cast<std::size_t>(path.row) - postRows();
+    if (path.row < static_cast<int>(postRows()) || index >= commentAry_.size())
         return cell;
     cell->getProjectForCell(commentAry_[index], context_.mobile());
     const std::string id = foundation::jsonMemberTextOr(commentAry_[index], "COMMENT_ID");
@@ -250,11 +291,13 @@ std::shared_ptr<ui::TableViewCell> TDChatDetailViewController::cellForRow(ui::Ta
 }
 
 double TDChatDetailViewController::heightForRow(ui::TableView&, const ui::IndexPath& path) {
-    const auto index = static_cast<std::size_t>(path.row);
-    return index < commentAry_.size()
-               ? TDDiscuessTableViewCell::getCellHeight(commentAry_[index],
-                                                        ui::Screen::main().bounds().size.width)
-               : 0;
+    const double width = ui::Screen::main().bounds().size.width;
+    if (path.row < 0)
+        return 0;
+    if (path.row == 0 && postRows() == 1)
+        return TDChatTableViewCell::getCellHeight(chatAry_[0], width);
+    const auto index = static_cast<std::size_t>(path.row) - postRows();
+    return index < commentAry_.size() ? TDDiscuessTableViewCell::getCellHeight(commentAry_[index], width) : 0;
 }
 
 }  // namespace community

@@ -1,10 +1,11 @@
 #pragma once
-// The comments of one square answer (list type "9"): the answer's like and
-// comment counts above the writing bar, its comments page by page, the
-// user's own with a delete button. Opened from the square's detail (pushed)
-// or from the notice of a new comment on the user's answer (presented).
-// A new comment notice reloads the first page. The forum's talk posts (list
-// type "5") are the forum tab's, which shows them with its own post row.
+// The comments of one square answer (list type "9") or of one talk post (any
+// other list type, the forum's "5"): the like and comment counts above the
+// writing bar, the comments page by page, the user's own with a delete
+// button. A talk post shows itself in the first row, its pictures opening
+// full screen. Opened from the square's detail, the forum's lists (pushed) or
+// from the notice of a new comment on the user's answer or post (presented).
+// A new comment notice reloads the first page.
 
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ class TDChatDetailViewController : public CommentListScreen {
     void setSupportType(std::string v) { supportType_ = std::move(v); }
     const std::string& themId() const { return themId_; }
     const std::vector<foundation::Json>& commentAry() const { return commentAry_; }
+    // The talk post: empty or one record.
+    const std::vector<foundation::Json>& chatAry() const { return chatAry_; }
+    bool isTalkPost() const { return listType_ != "9"; }
     int startNum() const { return startNum_; }
     // Empty until the counts have arrived.
     const std::string& isSupport() const { return isSupport_; }
@@ -46,6 +50,8 @@ class TDChatDetailViewController : public CommentListScreen {
 
     void getDataFromIntel();
     void getAllSupportCount();
+    // The talk post; `firstLoad` then loads the first comment page.
+    void getChatDetailList(bool firstLoad);
     // `firstLoad`: page 1 replaces the comments; otherwise the page is appended.
     void getCommentList(bool firstLoad);
     void addSupportForChat();
@@ -73,9 +79,12 @@ class TDChatDetailViewController : public CommentListScreen {
   private:
     std::shared_ptr<TDChatDetailViewController> self();
     void setLabelFrame(const foundation::Json& counts);
+    // The counts again after a like, comment or delete.
+    void refreshCounts();
+    std::size_t postRows() const { return isTalkPost() ? chatAry_.size() : 0; }
 
     std::string themId_, chatType_, listType_ = "9", deleteType_ = "11", supportType_ = "6";
-    std::vector<foundation::Json> commentAry_;
+    std::vector<foundation::Json> chatAry_, commentAry_;
     int startNum_ = 1;
     std::string isSupport_;
     std::string likeImage_ = "support.png";

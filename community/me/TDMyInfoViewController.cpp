@@ -223,10 +223,7 @@ void TDMyInfoViewController::didSelectRow(ui::TableView& table, const ui::IndexP
     if (path.section != 1 || !nav)
         return;
     if (path.row == 1) {
-        auto mine = context_.makeMyPosts
-                        ? context_.makeMyPosts(context_)
-                        : makeCommunityStandIn("我的八卦", "我的八卦将在社区的下一部分提供。");
-        if (mine)
+        if (auto mine = context_.makeMyPosts(context_))
             nav->pushViewController(mine, true);
     } else if (path.row == 3) {
         nav->pushViewController(std::make_shared<SquareSettingViewController>(context_), true);

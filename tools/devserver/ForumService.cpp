@@ -38,6 +38,7 @@ struct ForumCall {
     const RestCall& call;
     const Accounts& accounts;
     std::vector<Notice>& notices;
+    const std::string& baseUrl;
     std::string phone() const { return textField(call.body, "phone_no"); }
     std::string field(const char* name) const { return textField(call.body, name); }
 };
@@ -190,17 +191,85 @@ Json commentRow(const Json& data, const Accounts& accounts, const Json& record,
             {"OPR_TYPE", record.value("TYPE", "")}};
 }
 
-Json talkRows(Json& data, const std::string& owner) {
+constexpr std::size_t kMaxTalkPictures = 9;
+constexpr std::size_t kTalkPreviews = 3;
+
+// A talk post as the lists and the detail answer it, for `phone`: who wrote
+// it (hidden from others when anonymous), whether the caller likes it, the
+// counts and the first comments.
+Json talkRow(const Json& data, const Accounts& accounts, const Json& talk, const std::string& phone) {
+    const std::string id = talk.value("THEME_ID", "");
+    const std::string writer = talk.value("PHONE_NO", "");
+    const bool hidden = talk.value("IS_ANONYMITY", "0") != "0" && writer != phone;
+    const Json praise = talk.value("PRAISE", Json::array());
+    Json previews = Json::array();
+    std::size_t comments = 0;
+    static const Json kNone = Json::array();
+    const auto all = data.find("comments");
+    const Json& list = all != data.end() && all->is_array() ? *all : kNone;
+    for (const Json& c : list) {
+        if (c.value("TALK_ID", "") != id || c.value("TYPE", "") != kTalkComment)
+            continue;
+        if (++comments > kTalkPreviews)
+            continue;
+        const bool anonymous = c.value("IS_ANONYMITY", "0") != "0";
+        previews.push_back({{"COMMENT_NAME",
+                             anonymous ? "匿名用户" : nameOf(accounts, c.value("PHONE_NO", ""))},
+                            {"COMMENT_DESC", c.value("CONTENT", "")}});
+    }
+    return {{"THEME_ID", id},
+            {"PHONE_NO", hidden ? "" : writer},
+            {"ISSUER_NAME", hidden ? "匿名用户" : nameOf(accounts, writer)},
+            {"ISSUER_DEPT", hidden ? "" : deptOf(accounts, writer)},
+            {"IS_ANONYMITY", talk.value("IS_ANONYMITY", "0")},
+            {"TALK_DESC", talk.value("CONTENT", "")},
+            {"PIC_URL", talk.value("PIC_URL", Json::array())},
+            {"CREATE_DATE", talk.value("CREATE_TIME", "")},
+            {"TYPE", contains(praise, phone) ? "1" : "0"},
+            {"PRAISE_COUNT", std::to_string(praise.size())},
+            {"COMMENT_COUNT", std::to_string(comments)},
+            {"COMMENT", previews}};
+}
+
+// Newest first; only `owner`'s when given.
+Json talkRows(Json& data, const Accounts& accounts, const std::string& phone,
+              const std::string& owner) {
     Json rows = Json::array();
     const Json& talks = collection(data, "talks");
     for (auto it = talks.rbegin(); it != talks.rend(); ++it) {
-        if (owner.empty() || (*it)["PHONE_NO"] == owner) {
-            Json row = *it;
-            row["PRAISE_COUNT"] = row["PRAISE"].size();
-            rows.push_back(std::move(row));
-        }
+        if (owner.empty() || it->value("PHONE_NO", "") == owner)
+            rows.push_back(talkRow(data, accounts, *it, phone));
     }
     return rows;
+}
+
+// A post's pictures: at most nine pairs of addresses of the file server's
+// downloads; anything else is refused whole.
+std::optional<Json> talkPictures(const Json& body, const std::string& baseUrl) {
+    const auto it = body.find("pic_url");
+    if (it == body.end())
+        return Json::array();
+    if (!it->is_array() || it->size() > kMaxTalkPictures)
+        return std::nullopt;
+    const std::string files = baseUrl + "dfs/download/M00/";
+    Json pictures = Json::array();
+    for (const Json& pair : *it) {
+        if (!pair.is_object())
+            return std::nullopt;
+        Json kept = Json::object();
+        for (const char* key : {"thumbnail", "original"}) {
+            const auto address = pair.find(key);
+            if (address == pair.end() || !address->is_string())
+                return std::nullopt;
+            const std::string text = address->get<std::string>();
+            if (!text.starts_with(files) || text.size() == files.size() || text.size() > 512 ||
+                text.find("..") != std::string::npos)
+                return std::nullopt;
+            kept[key] = text;
+        }
+        pictures.push_back(std::move(kept));
+    }
+    return pictures;
 }
 
 int balanceOf(Json& data, const std::string& phone) {
@@ -249,7 +318,7 @@ void addForumMethods(RestTable& table, ServerContext& context) {
                       std::vector<Notice> notices;
                       Json reply = context.business.update([&](Json& data) {
                           seedSquare(data);
-                          return handler(ForumCall{call, *accounts, notices}, data);
+                          return handler(ForumCall{call, *accounts, notices, context.baseUrl}, data);
                       });
                       sendNotices(context, *accounts, notices);
                       return reply;
@@ -447,50 +516,65 @@ void addForumMethods(RestTable& table, ServerContext& context) {
 
     // ----- Talk posts (the forum tab) -----
     method("newTrashTalk", [](const ForumCall& c, Json& data) {
-        if (auto name = lacking(c.call.body, {"content"}))
-            return missing(*name);
-        const Json pictures = c.call.body.value("pic_url", Json::array());
-        if (!pictures.is_array() || pictures.size() > kMaxListItems)
+        // Pictures without text are a post; nothing at all is not.
+        const auto pictures = talkPictures(c.call.body, c.baseUrl);
+        if (!pictures)
             return missing("pic_url");
+        const std::string content = c.field("content");
+        if (content.size() > kMaxTextBytes)
+            return missing("content");
+        if (content.empty() && pictures->empty())
+            return fail("1", "吐槽内容和图片不能同时为空");
         collection(data, "talks")
             .push_back({{"THEME_ID", nextId(data, "talk", "T")},
                         {"PHONE_NO", c.phone()},
-                        {"CONTENT", c.field("content")},
-                        {"PIC_URL", pictures},
-                        {"IS_ANONYMITY", c.field("Is_anonymity")},
+                        {"CONTENT", content},
+                        {"PIC_URL", *pictures},
+                        {"IS_ANONYMITY", c.field("Is_anonymity") == "1" ? "1" : "0"},
                         {"CREATE_TIME", now()},
                         {"PRAISE", Json::array()}});
         return ok();
     });
     method("showTalkList", [](const ForumCall& c, Json& data) {
-        return ok({{"showTalkList", page(talkRows(data, ""), number(c.call.body, "page", 1),
-                                         number(c.call.body, "page_size", 8))}});
+        return ok({{"showTalkList",
+                    page(talkRows(data, c.accounts, c.phone(), ""), std::max(number(c.call.body, "page", 1), 1),
+                         std::clamp(number(c.call.body, "page_size", 8), 1, 50))}});
     });
     method("myGossipList", [](const ForumCall& c, Json& data) {
-        return ok({{"showMyTalkList", page(talkRows(data, c.phone()), number(c.call.body, "page", 1),
-                                           number(c.call.body, "page_size", 8))}});
+        return ok({{"showMyTalkList", page(talkRows(data, c.accounts, c.phone(), c.phone()),
+                                           std::max(number(c.call.body, "page", 1), 1),
+                                           std::clamp(number(c.call.body, "page_size", 8), 1, 50))}});
     });
     method("showTalkMoreMessage", [](const ForumCall& c, Json& data) {
         if (auto name = lacking(c.call.body, {"theme_id"}))
             return missing(*name);
-        Json* talk = findById(collection(data, "talks"), "THEME_ID", c.field("theme_id"));
+        const Json* talk = findById(collection(data, "talks"), "THEME_ID", c.field("theme_id"));
         if (!talk)
             return fail("1", "帖子不存在");
-        return ok({{"showTalkMoreMessage", *talk}});
+        return ok({{"showTalkMoreMessage", talkRow(data, c.accounts, *talk, c.phone())}});
     });
     method("delTrashTalk", [](const ForumCall& c, Json& data) {
         if (auto name = lacking(c.call.body, {"trash_id"}))
             return missing(*name);
+        const std::string id = c.field("trash_id");
         Json& talks = collection(data, "talks");
-        for (auto it = talks.begin(); it != talks.end(); ++it) {
-            if ((*it)["THEME_ID"] == c.field("trash_id")) {
-                if ((*it)["PHONE_NO"] != c.phone())
-                    return fail("2", "不是您的帖子");
-                talks.erase(it);
-                return ok();
-            }
-        }
-        return fail("1", "帖子不存在");
+        const Json* talk = findById(talks, "THEME_ID", id);
+        if (!talk)
+            return fail("1", "帖子不存在");
+        if (talk->value("PHONE_NO", "") != c.phone())
+            return fail("2", "不是您的帖子");
+        // The post takes its comments with it.
+        talks.erase(std::remove_if(talks.begin(), talks.end(),
+                                   [&](const Json& t) { return t.value("THEME_ID", "") == id; }),
+                    talks.end());
+        Json& comments = collection(data, "comments");
+        comments.erase(std::remove_if(comments.begin(), comments.end(),
+                                      [&](const Json& x) {
+                                          return x.value("TALK_ID", "") == id &&
+                                                 x.value("TYPE", "") == kTalkComment;
+                                      }),
+                       comments.end());
+        return ok();
     });
 
     // ----- The community page: sign-in, roles, professions -----

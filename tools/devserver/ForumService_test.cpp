@@ -228,6 +228,104 @@ TEST_F(ForumTest, CommentNoticeSaysKindAndTarget) {
     EXPECT_TRUE(testing::has(body, "trash_id=C1"));
 }
 
+// Talk posts: pictures are pairs of the file server's download addresses.
+class TalkTest : public ForumTest {
+  protected:
+    void SetUp() override {
+        ForumTest::SetUp();
+        context->baseUrl = "http://127.0.0.1:9/";
+    }
+    Json pair(const std::string& name) const {
+        const std::string files = context->baseUrl + "dfs/download/M00/";
+        return {{"thumbnail", files + "t/" + name}, {"original", files + "o/" + name}};
+    }
+    Json post(Json body, const std::string& phone = kAdmin) {
+        return call("newTrashTalk", std::move(body), phone);
+    }
+    Json talks(const std::string& phone = kAdmin, const char* method = "showTalkList",
+               const char* field = "showTalkList") {
+        return call(method, {{"page", "1"}, {"page_size", "8"}}, phone)[field];
+    }
+};
+
+TEST_F(TalkTest, NewPostTakesPicturesWithoutTextAndRefusesOthers) {
+    const std::string files = context->baseUrl + "dfs/download/M00/";
+    Json nine = Json::array(), ten = Json::array();
+    for (int i = 0; i < 10; ++i) {
+        if (i < 9)
+            nine.push_back(pair(std::to_string(i)));
+        ten.push_back(pair(std::to_string(i)));
+    }
+    struct Case {
+        Json body;
+        const char* status;
+    } cases[] = {
+        {{{"content", "只有字"}}, "0"},
+        {{{"content", ""}, {"pic_url", nine}, {"Is_anonymity", "1"}}, "0"},
+        {{{"pic_url", Json::array({pair("a")})}}, "0"},
+        {{{"content", ""}, {"pic_url", Json::array()}}, "1"},
+        {{{"content", "x"}, {"pic_url", ten}}, "1"},
+        {{{"content", "x"}, {"pic_url", Json::array({{{"thumbnail", "http://elsewhere/a.jpg"},
+                                                     {"original", files + "o/a"}}})}},
+         "1"},
+        {{{"content", "x"}, {"pic_url", Json::array({{{"thumbnail", files + "t/a"}}})}}, "1"},
+        {{{"content", "x"}, {"pic_url", Json::array({{{"thumbnail", files + "../x"},
+                                                     {"original", files + "o/a"}}})}},
+         "1"},
+        {{{"content", "x"}, {"pic_url", "not a list"}}, "1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(post(c.body)["status"], c.status) << c.body.dump();
+    const Json rows = talks();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["PIC_URL"].size(), 1u);
+    EXPECT_EQ(rows[0]["TALK_DESC"], "");
+    EXPECT_EQ(rows[1]["PIC_URL"].size(), 9u);
+    EXPECT_EQ(rows[1]["PIC_URL"][8]["original"], files + "o/8");
+    EXPECT_EQ(rows[2]["TALK_DESC"], "只有字");
+}
+
+TEST_F(TalkTest, RowsCarryIssuerLikeCountsAndPreviews) {
+    ASSERT_EQ(post({{"content", "named"}}, kExpert)["status"], "0");
+    ASSERT_EQ(post({{"content", "hidden"}, {"Is_anonymity", "1"}}, kExpert)["status"], "0");
+    const std::string named = talks()[1]["THEME_ID"];
+    call("setAndCancelPraise", {{"theme_id", named}, {"status", "1"}, {"type", "3"}});
+    for (int i = 0; i < 4; ++i)
+        call("addComments", {{"content", "c" + std::to_string(i)}, {"talk_id", named},
+                             {"is_anonymity", i == 1 ? "1" : "0"}, {"type", "5"}});
+    const Json mine = talks(kAdmin);
+    EXPECT_EQ(mine[1]["ISSUER_NAME"], "王芳");
+    EXPECT_EQ(mine[1]["PHONE_NO"], kExpert);
+    EXPECT_EQ(mine[1]["TYPE"], "1");
+    EXPECT_EQ(mine[1]["PRAISE_COUNT"], "1");
+    EXPECT_EQ(mine[1]["COMMENT_COUNT"], "4");
+    ASSERT_EQ(mine[1]["COMMENT"].size(), 3u);
+    EXPECT_EQ(mine[1]["COMMENT"][0]["COMMENT_DESC"], "c0");
+    EXPECT_EQ(mine[1]["COMMENT"][1]["COMMENT_NAME"], "匿名用户");
+    EXPECT_FALSE(mine[1]["CREATE_DATE"].get<std::string>().empty());
+    EXPECT_EQ(talks(kExpert)[1]["TYPE"], "0");
+    // An anonymous post hides its writer from others, not from the writer.
+    EXPECT_EQ(mine[0]["PHONE_NO"], "");
+    EXPECT_EQ(mine[0]["ISSUER_NAME"], "匿名用户");
+    EXPECT_EQ(talks(kExpert)[0]["PHONE_NO"], kExpert);
+    EXPECT_EQ(call("showTalkMoreMessage", {{"theme_id", named}})["showTalkMoreMessage"]["TYPE"], "1");
+    EXPECT_EQ(talks(kExpert, "myGossipList", "showMyTalkList").size(), 2u);
+    EXPECT_EQ(talks(kAdmin, "myGossipList", "showMyTalkList").size(), 0u);
+}
+
+TEST_F(TalkTest, OnlyTheWriterDeletesAPostWithItsComments) {
+    ASSERT_EQ(post({{"content", "mine"}}, kExpert)["status"], "0");
+    const std::string id = talks()[0]["THEME_ID"];
+    call("addComments", {{"content", "c"}, {"talk_id", id}, {"type", "5"}});
+    EXPECT_EQ(call("delTrashTalk", {{"trash_id", id}})["status"], "2");
+    EXPECT_EQ(call("delTrashTalk", {{"trash_id", id}}, kExpert)["status"], "0");
+    EXPECT_EQ(call("delTrashTalk", {{"trash_id", id}}, kExpert)["status"], "1");
+    EXPECT_EQ(talks().size(), 0u);
+    EXPECT_EQ(call("qryCommentList", {{"trash_id", id}, {"type", "5"}, {"start", "1"}})
+                  ["comment_list"].size(),
+              0u);
+}
+
 TEST_F(ForumTest, RolesSignInAndProfessions) {
     struct Case {
         const char* phone;

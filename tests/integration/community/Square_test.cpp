@@ -37,6 +37,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/community/CommunityOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -48,27 +49,6 @@ using foundation::RunLoop;
 
 const std::string kReader = "13800000001";
 const std::string kExpert = "13800000002";
-constexpr int kFoundTab = 3;
-
-httplib::Client control() {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return httplib::Client(base);
-}
-
-Json post(const std::string& path, const Json& body) {
-    auto reply = control().Post(path, body.dump(), "application/json");
-    return reply ? Json::parse(reply->body, nullptr, false) : Json();
-}
-
-// A forum call as another phone makes it.
-Json forum(const std::string& phone, const std::string& method, Json body) {
-    const Json token = post("/throwbill/CXF/rest/tokenservice/qrytoken", {{"phone_no", phone}});
-    body["phone_no"] = phone;
-    body["token"] = token.value("token", "");
-    return post("/voktForum/CXF/rest/knowledgeCommunity/" + method, body);
-}
 
 // The reader's own calls go through the app's client: a token asked for him
 // elsewhere would end the app's.
@@ -87,34 +67,13 @@ void setBalance(const std::string& phone, int count) {
     post("/_control/forum/ecoins", {{"mobile", phone}, {"count", std::to_string(count)}});
 }
 
-class CommunityOnStack : public ::testing::Test {
+class CommunityOnStack : public CommunityAppTest {
   protected:
-    std::string lastAlert() {
-        const auto alerts = prompts->alerts();
-        return alerts.empty() ? "" : alerts.back().message;
-    }
     bool hinted(const std::string& text) {
         for (const auto& hint : prompts->hints())
             if (hint == text)
                 return true;
         return false;
-    }
-    template <typename T>
-    T* top(ui::NavigationController* nav) {
-        return nav ? dynamic_cast<T*>(nav->topViewController()) : nullptr;
-    }
-    // The community module, opened from the found page.
-    ui::NavigationController* openCommunity(AppDelegate& delegate) {
-        MySingleton& app = MySingleton::instance();
-        delegate.setSelectedBar(kFoundTab);
-        auto* foundNav = dynamic_cast<ui::NavigationController*>(
-            delegate.getTabbarViewControllers().at(kFoundTab).get());
-        auto* found = top<processes::TDFoundViewController>(foundNav);
-        if (!found)
-            return nullptr;
-        const bool business = app.isAddBusiness() == "1";
-        found->didClickedViewAtRow(1, business ? 0 : 1);
-        return dynamic_cast<ui::NavigationController*>(delegate.MainTabBarController()->presentedViewController());
     }
     community::TDSquareListViewController* latest(ui::NavigationController* module) {
         auto* tabs = module ? dynamic_cast<community::TDMessageTabbarViewController*>(
@@ -141,8 +100,6 @@ class CommunityOnStack : public ::testing::Test {
         RunLoop::main().runUntilIdle();
         return list.panel() != nullptr;
     }
-
-    std::shared_ptr<RecordingUserPrompts> prompts = std::make_shared<RecordingUserPrompts>();
 };
 
 TEST_F(CommunityOnStack, PaidReadingAnswersPraiseCommentsSignInAndSettleIn) {
@@ -150,22 +107,9 @@ TEST_F(CommunityOnStack, PaidReadingAnswersPraiseCommentsSignInAndSettleIn) {
         GTEST_SKIP() << "devserver not built";
     if (!post("/_control/forum/ecoins", {{"mobile", kReader}, {"count", "3"}}).is_object())
         GTEST_SKIP() << "the stack has no forum routes";
-    foundation::testing::TemporaryDirectory root;
-    auto delegate = launchSignedIn(root.path(), kReader);
-    ASSERT_TRUE(delegate);
-    struct Quit {
-        AppDelegate& app;
-        ~Quit() { shell::quitApp(app, MySingleton::instance()); }
-    } quit{*delegate};
-    MySingleton& app = MySingleton::instance();
-    app.setUserPrompts(prompts);
-    int notices = 0;
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        this, community::kNewChatNoticeMessage, [&](const foundation::Notification&) { ++notices; });
-
-    ASSERT_TRUE(waitUntil([&] { return !app.isAddBusiness().empty(); }));
-    auto* module = openCommunity(*delegate);
+    auto* module = launchCommunity(kReader);
     ASSERT_NE(module, nullptr);
+    MySingleton& app = MySingleton::instance();
     auto* list = latest(module);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return rowOf(*list, "SQ1") >= 0 && rowOf(*list, "SQ2") >= 0; }));
@@ -318,7 +262,6 @@ TEST_F(CommunityOnStack, PaidReadingAnswersPraiseCommentsSignInAndSettleIn) {
     ASSERT_TRUE(waitUntil([&] { return submitted; }));
     EXPECT_EQ(appForum(net::RestOp::kProfessionalsOption, {{"phone_no", kReader}})["CHOOSE_PRO_ID"], "2");
 
-    foundation::NotificationCenter::defaultCenter().removeObserver(this, community::kNewChatNoticeMessage);
 }
 
 }  // namespace
