@@ -216,16 +216,19 @@ std::variant<Json, std::string> raise(ServerContext& context, Raise request) {
                                          request.raiser.name + "[" + serial + "]");
         !opened)
         return "服务台群组创建失败: " + opened.message();
+    // The raiser's app does not make these rooms: it joins when the server
+    // says they were made; the administrator joins by the invitation.
+    const std::string raiserJid = context.rooms.userJid(request.raiser.username);
     const std::string adminJid = context.rooms.userJid(admin->username);
-    if (auto invited = context.rooms.invite(desk, context.rooms.userJid(request.raiser.username),
-                                            {adminJid});
-        !invited)
+    context.rooms.announceCreated(desk, raiserJid);
+    if (auto invited = context.rooms.invite(desk, raiserJid, {adminJid}); !invited)
         return "服务台群组创建失败: " + invited.message();
     const std::string package = context.rooms.newProjectRoomId(circle);
     if (auto opened = context.rooms.open(package, request.raiser.username, circleName); !opened)
         return "项目包群组创建失败: " + opened.message();
-    if (auto added = context.rooms.addMembers(package, {adminJid}); !added)
-        return "项目包群组创建失败: " + added.message();
+    context.rooms.announceCreated(package, raiserJid);
+    if (auto invited = context.rooms.invite(package, raiserJid, {adminJid}); !invited)
+        return "项目包群组创建失败: " + invited.message();
 
     record.update(request.fields);
     record.update({{"SJ_TYPE", request.service},

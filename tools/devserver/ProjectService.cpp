@@ -124,7 +124,12 @@ std::optional<std::string> ensureCircles(ServerContext& context) {
             if (member && isSafeNode(member->username))
                 jids.push_back(context.rooms.userJid(member->username));
         }
-        if (auto added = context.rooms.addMembers(room, jids); !added)
+        // The members' apps learn the circle's room as a real server tells
+        // them: the creator hears it was made, the members are invited (a
+        // member signing in later gets both from offline storage and joins).
+        const std::string creatorJid = context.rooms.userJid(creator->username);
+        context.rooms.announceCreated(room, creatorJid);
+        if (auto added = context.rooms.invite(room, creatorJid, jids); !added)
             return "项目群组创建失败: " + added.message();
         circle["GROUP_ID"] = room;
     }
