@@ -81,7 +81,7 @@ struct Row {
     ui::Image picture = {};
     std::string size = "0 KB";
     // "file" or "expression": the cell of those rows; else by style.
-    std::string kind;
+    std::string kind = {};
 };
 
 // Expression files from the app's resources, as the app finds them.
