@@ -569,7 +569,4 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
 
     std::shared_ptr<store::DatabaseQueue> dbQueue_;
     std::shared_ptr<IMDBServices> services_;
-    // The conversation list's last length: records are large, and growing
-    // the array row by row would move each of them several times over.
-    std::size_t listSizeHint_ = 0;
 };

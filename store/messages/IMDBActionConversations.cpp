@@ -245,9 +245,11 @@ int IMDBAction::insertMessageListandMode(const Text& mode, const Text& jid, cons
 IMDBAction::Records IMDBAction::getMessageList() {
     Records records;
     dbQueue_->inDatabase([&](Database& db) {
-        records.reserve(listSizeHint_);
-        static const std::string kNewestFirst = imdb::sql(imdb::kListSelect, "order by Date desc");
-        db.forEachRow(kNewestFirst, {}, [&](const Row& row) {
+        // Records are large; growing the array row by row would move each
+        // of them several times over.
+        records.reserve(static_cast<std::size_t>(
+            db.queryInt("select count(*) from Message_List_Table").value_or(0)));
+        db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {}, [&](const Row& row) {
             for (int column = 1; column <= 8; ++column) {
                 if (row.isNull(column))
                     return;
@@ -257,7 +259,6 @@ IMDBAction::Records IMDBAction::getMessageList() {
                                                  row.string(6), row.string(7), row.string(8));
         });
     });
-    listSizeHint_ = records.size();
     return records;
 }
 
