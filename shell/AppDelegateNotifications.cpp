@@ -10,6 +10,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "shell/AppDelegate.h"
+#include "shell/HintViews.h"
 #include "store/messages/IMDBAction.h"
 
 using foundation::Json;
@@ -201,7 +202,10 @@ void AppDelegate::presentOverTop(std::shared_ptr<ui::ViewController> screen) {
     auto* top = topViewController();
     if (!screen || !top)
         return;
-    top->presentViewController(std::make_shared<ui::NavigationController>(std::move(screen)), true);
+    // The app's bar style holds for every navigation bar, this one too.
+    auto nav = std::make_shared<ui::NavigationController>(std::move(screen));
+    hintviews::setNavigationBGImage(*nav->navigationBar());
+    top->presentViewController(std::move(nav), true);
 }
 
 void AppDelegate::pushToIctView(const Json& info) {

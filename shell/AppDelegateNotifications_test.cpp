@@ -44,6 +44,10 @@ TEST_F(Notifications, AFreshOneShowsTheBannerAndATapOpensItsTarget) {
     app->pushToSlectViewController();
     settle();
     EXPECT_EQ(presentedName(), "notice N7");
+    // The presented navigation bar looks like every other bar of the app.
+    auto* nav = dynamic_cast<ui::NavigationController*>(app->topViewController());
+    ASSERT_NE(nav, nullptr);
+    EXPECT_TRUE(nav->navigationBar()->backgroundImage() || nav->navigationBar()->barTintColor());
     ui.advance(AppDelegate::kBannerSeconds);
     EXPECT_EQ(banner(), nullptr);
     EXPECT_EQ(app->window()->windowLevel(), ui::WindowLevel::Normal);
