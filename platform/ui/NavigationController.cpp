@@ -131,6 +131,10 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
     updateBar();
     bool loaded = isViewLoaded();
     bool visible = loaded && isVisible() && view()->window();
+    // Pushed or popped while this controller is itself coming on screen but
+    // not yet in a window (a screen's will-appear sends the user on): the
+    // new top starts appearing now and finishes with this controller.
+    const bool joiningAppearance = loaded && !visible && appearance() == Appearance::Appearing;
     if (!visible)
         animated = false;
     if (to && delegate_)
@@ -172,7 +176,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
         }
     }
 
-    if (visible && swap) {
+    if ((visible || joiningAppearance) && swap) {
         if (from)
             from->beginAppearanceTransition(false, animated);
         if (to)
@@ -194,7 +198,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
             arriving.push_back(c);
     }
     auto finish = [weakSelf, done, from, to, fromView, toView, leaving, arriving, visible, swap,
-                   animated, restore]() {
+                   animated, restore, joiningAppearance]() {
         if (*done)
             return;
         *done = true;
@@ -217,6 +221,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
                 from->endAppearanceTransition();
             if (to)
                 to->endAppearanceTransition();
+        } else if (joiningAppearance && swap && from) {
+            from->endAppearanceTransition();
         }
         for (auto& l : leaving) {
             l->navigationItem().setChangeHandler(nullptr);

@@ -1,5 +1,9 @@
 #include "platform/ui/ViewController.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/Control.h"
@@ -23,7 +27,11 @@ class Screen : public ViewController {
         setTitle(name_);
     }
     void viewDidLoad() override { add("load"); }
-    void viewWillAppear(bool) override { add("willAppear"); }
+    void viewWillAppear(bool) override {
+        add("willAppear");
+        if (onWillAppear)
+            onWillAppear();
+    }
     void viewDidAppear(bool) override { add("didAppear"); }
     void viewWillDisappear(bool) override { add("willDisappear"); }
     void viewDidDisappear(bool) override {
@@ -32,6 +40,8 @@ class Screen : public ViewController {
     void didMoveToParentViewController(ViewController* p) override {
         add(p ? "didMove" : "didMove(null)");
     }
+
+    std::function<void()> onWillAppear;
 
   private:
     void add(const char* e) { log_->push_back(name_ + ":" + e); }
@@ -321,6 +331,38 @@ TEST(ViewControllerTest, DismissingDuringThePresentationKeepsTheHostInTheWindow)
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(nav->view()->superview(), window.get());
     EXPECT_EQ(m->view()->superview(), nullptr);
+}
+
+// A screen that pushes another while it is coming back (the found page sends
+// the user on to a list after a form closes) hands the pushed screen its
+// appearance, as the phone does.
+TEST(ViewControllerTest, AScreenPushedWhileItsNavigationAppearsAppearsToo) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = env.showWindow(nav);
+    auto m = std::make_shared<Screen>("M", &log);
+    a->presentViewController(m, false);
+    auto b = std::make_shared<Screen>("B", &log);
+    bool pushed = false;
+    a->onWillAppear = [&] {
+        if (!std::exchange(pushed, true))
+            nav->pushViewController(b, true);
+    };
+    log.clear();
+    m->dismissViewController(false);
+    env.advance(1);
+    EXPECT_EQ(nav->topViewController(), b.get());
+    EXPECT_EQ(b->appearance(), ViewController::Appearance::Appeared);
+    EXPECT_EQ(a->appearance(), ViewController::Appearance::Disappeared);
+    EXPECT_EQ(b->view()->window(), window.get());
+    const auto seen = [&](const std::string& entry) {
+        return std::count(log.begin(), log.end(), entry);
+    };
+    EXPECT_EQ(seen("B:willAppear"), 1);
+    EXPECT_EQ(seen("B:didAppear"), 1);
+    EXPECT_EQ(seen("A:didDisappear"), 1);
 }
 
 }  // namespace
