@@ -1,9 +1,11 @@
 #pragma once
 // A fake server's memory of the calls made to it: each call's method and
-// parameters, and its completion until the test answers it.
+// parameters, and its completion until the test answers it (or at once with
+// the canned reply of its method, when the test gave one).
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,10 +42,17 @@ class RecordedCalls {
         return out;
     }
 
+    std::map<std::string, foundation::Json> canned;
     std::deque<Call> calls;
 
   protected:
-    void record(const std::string& method, const foundation::Json& params, Reply reply) {
-        calls.push_back({method, params, std::move(reply)});
+    void record(const std::string& method, foundation::Json params, Reply reply) {
+        calls.push_back({method, std::move(params), nullptr});
+        if (auto it = canned.find(method); it != canned.end()) {
+            if (reply)
+                reply(it->second, foundation::Status::ok());
+        } else {
+            calls.back().reply = std::move(reply);
+        }
     }
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/RecordedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -32,13 +33,9 @@ class FakeFoundServer : public FoundServer {
 
 // Records each call; answers it at once with the canned reply of its method
 // when there is one, else when the test calls answer().
-class FakeProcessServer : public ProcessServer {
+class FakeProcessServer : public ProcessServer, public RecordedCalls {
   public:
-    struct Call {
-        std::string method;
-        foundation::Json params;
-        Reply reply;
-    };
+    using Reply = ProcessServer::Reply;
     void catalogue(Reply r) override { record("findAllCatAndSp", {}, std::move(r)); }
     void updateFavourite(const std::string& id, const std::string& op, Reply r) override {
         record("favOper", {{"sp_id", id}, {"fav_oper", op}}, std::move(r));
@@ -68,39 +65,6 @@ class FakeProcessServer : public ProcessServer {
     }
     void flowTrack(const std::string& sid, Reply r) override {
         record("queryShortFlowTrack", {{"sid", sid}}, std::move(r));
-    }
-
-    // Answers the oldest unanswered call of `method`; false when there is none.
-    bool answer(const std::string& method, const foundation::Json& reply,
-                const foundation::Status& error = foundation::Status::ok()) {
-        for (auto& call : calls) {
-            if (call.method == method && call.reply) {
-                auto block = std::move(call.reply);
-                call.reply = nullptr;
-                block(reply, error);
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<foundation::Json> paramsOf(const std::string& method) const {
-        std::vector<foundation::Json> out;
-        for (const auto& call : calls)
-            if (call.method == method)
-                out.push_back(call.params);
-        return out;
-    }
-
-    std::map<std::string, foundation::Json> canned;
-    std::deque<Call> calls;
-
-  private:
-    void record(const std::string& method, foundation::Json params, Reply reply) {
-        calls.push_back({method, std::move(params), nullptr});
-        if (auto it = canned.find(method); it != canned.end())
-            reply(it->second, foundation::Status::ok());
-        else
-            calls.back().reply = std::move(reply);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/RecordedCalls.h"
 #include "chat/screen/testing/IMInfoTest.h"
 #include "platform/ui/ActionSheet.h"
 #include "questions/chat/QuestionChatActions.h"
@@ -18,13 +19,9 @@
 
 namespace questions::testing {
 
-class FakeQuestionChatServer : public QuestionChatServer {
+class FakeQuestionChatServer : public QuestionChatServer, public RecordedCalls {
   public:
-    struct Call {
-        std::string method;
-        foundation::Json params;
-        Reply reply;
-    };
+    using Reply = QuestionChatServer::Reply;
 
     void handleQuestion(const foundation::Json& params, Reply reply) override {
         record("handlequestion", params, std::move(reply));
@@ -56,34 +53,6 @@ class FakeQuestionChatServer : public QuestionChatServer {
     }
     void queryExpertFlow(const std::string& groupId, Reply reply) override {
         record("queryFindExpertTrack", {{"group_id", groupId}}, std::move(reply));
-    }
-
-    // Answers the oldest unanswered call of `method`; false when there is none.
-    bool answer(const std::string& method, const foundation::Json& reply,
-                const foundation::Status& error = foundation::Status::ok()) {
-        for (auto& call : calls) {
-            if (call.method == method && call.reply) {
-                auto block = std::move(call.reply);
-                call.reply = nullptr;
-                block(reply, error);
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<foundation::Json> paramsOf(const std::string& method) const {
-        std::vector<foundation::Json> out;
-        for (const auto& call : calls)
-            if (call.method == method)
-                out.push_back(call.params);
-        return out;
-    }
-
-    std::vector<Call> calls;
-
-  private:
-    void record(const std::string& method, const foundation::Json& params, Reply reply) {
-        calls.push_back({method, params, std::move(reply)});
     }
 };
 
