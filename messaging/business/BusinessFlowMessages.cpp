@@ -191,8 +191,12 @@ void BusinessFlowMessages::receiveTDExpand1006Message(
         return;
     const std::string text = field(body, "message=");
     Incoming in = begin(*engine, message, mode, roomJid, phoneJid);
-    // These states are drawn as a centred notice.
-    const bool notice = isOneOf(state, "8", "10", "11", "12", "13", "14");
+    // These states are drawn as a centred notice, and so are the server's
+    // word that the project was closed or has ended: written by nobody in
+    // the room, they have no card of their own.
+    const bool projectClosing = subtype == "1" && state == "1";
+    const bool notice =
+        isOneOf(state, "8", "10", "11", "12", "13", "14") || projectClosing || projectEnded;
     const std::string fromSide = notice ? kBusinessNotice : in.direction;
     countUnread(*engine, message, in, mode, messageId, fromSide);
 

@@ -121,6 +121,13 @@ TEST_F(BusinessFlowMessagesTest, EachFlowBecomesItsRowAndItsBadge) {
         {Receiver::k1006,
          "|||subtype=1|||message=阶段完成|||state=10|||cid=C1",
          {"阶段完成", "2", "1006", "5001", kMember, "kovara", kHeight, "kovara", "kovara"}},
+        // So are the server's word that the project was closed or has ended.
+        {Receiver::k1006,
+         "|||subtype=1|||message=已结项，请评价|||state=1|||cid=C1",
+         {"已结项，请评价", "2", "1006", "5001", kMember, "kovara", kHeight, "kovara", "kovara"}},
+        {Receiver::k1006,
+         "|||subtype=1|||message=项目结束|||state=2|||cid=C1",
+         {"项目结束", "2", "1006", "5001", kMember, "kovara", kHeight, "kovara", "kovara"}},
         // In any other state as the writer's card.
         {Receiver::k1006,
          "|||subtype=1|||message=阶段更新|||state=5|||cid=C1",

@@ -189,9 +189,19 @@ void ICTIMViewController::registerProjectKinds() {
               bubble("AssignTaskCell", ProjectRowKind::kAssignTask, [] { return std::make_shared<AssignTaskCell>(); }));
     cells.add("1006", "7",
               bubble("FlowBusinessCell", ProjectRowKind::kFlow, [] { return std::make_shared<FlowBusinessCell>(); }));
-    for (const std::string& state : projectroom::projectNoticeStates())
-        cells.add("1006", state,
-                  bubble("IMRoomCell", ProjectRowKind::kRoomNotice, [] { return std::make_shared<IMRoomCell>(); }));
+    // The project's notices come from the server, not from whoever the
+    // store names as their writer: always drawn centred.
+    chatcore::ChatRowKind notice;
+    notice.name = "IMRoomCell";
+    notice.height = heightOf(ProjectRowKind::kRoomNotice);
+    notice.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+        MessageInfo shown = row;
+        const std::string side = row.mFrom.value_or("");
+        if (side != "3" && side != "5001" && side != "10035001")
+            shown.mFrom = "5001";
+        return core_->layOut(std::make_shared<IMRoomCell>(), shown);
+    };
+    cells.add("1006", std::string(projectroom::kNoticeVariant), notice);
     // The progress row shows the room's business state, not the row's own.
     chatcore::ChatRowKind progress;
     progress.name = "BusinessProgressCell";

@@ -5,7 +5,10 @@
 
 #include "chat/screen/project/ICTIMViewController.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "app/services/UserPrompts.h"
 #include "chat/screen/cells/ChatCellServices.h"
@@ -227,6 +230,27 @@ TEST_F(ProjectRoom, EveryProjectRowKind) {
     EXPECT_TRUE(matches("project_room_rows_newest"));
     room->core().tableView()->setContentOffset({0, 0});
     EXPECT_TRUE(matches("project_room_rows_oldest"));
+}
+
+// The server's word that the project was closed or has ended is drawn as a
+// centred notice with its text, even when the store names a writer for it.
+TEST_F(ProjectRoom, TheProjectsClosingAndEndAreNotices) {
+    storeFlow("closing", "1", "1", "智慧园区已结项，请评价", 1);
+    storeFlow("ended", "1", "2", "智慧园区已完成评价，项目结束", 2);
+    openRoom(opening());
+    EXPECT_EQ(cellNames(), (std::vector<std::string>{"notice", "notice"}));
+    auto& rows = room->core().rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        std::vector<std::string> shown;
+        std::function<void(const ui::View&)> collect = [&](const ui::View& view) {
+            if (auto* label = dynamic_cast<const ui::Label*>(&view); label && !label->isHidden())
+                shown.push_back(label->text());
+            for (const auto& sub : view.subviews())
+                collect(*sub);
+        };
+        collect(*rows.cellAt(i));
+        EXPECT_THAT(shown, ::testing::Contains(i == 0 ? "智慧园区已结项，请评价" : "智慧园区已完成评价，项目结束"));
+    }
 }
 
 TEST_F(ProjectRoom, AFinishedProjectHasNoInput) {

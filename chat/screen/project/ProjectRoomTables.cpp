@@ -21,6 +21,9 @@ ProjectRowKind projectRowKind(std::string_view subtype, std::string_view state) 
         return ProjectRowKind::kAssignTask;
     if (state == "progress")
         return ProjectRowKind::kProgress;
+    // The server's word that the project was closed: a notice like its end.
+    if (subtype == "1" && state == "1")
+        return ProjectRowKind::kRoomNotice;
     const auto& notices = projectNoticeStates();
     if (std::find(notices.begin(), notices.end(), state) != notices.end())
         return ProjectRowKind::kRoomNotice;
@@ -28,9 +31,16 @@ ProjectRowKind projectRowKind(std::string_view subtype, std::string_view state) 
 }
 
 std::string projectRowVariant(const MessageInfo& row) {
-    if (row.mQueSubtype.value_or("") == "6")
-        return std::string(kStageVariant);
-    return row.mQueState.value_or("");
+    const std::string subtype = row.mQueSubtype.value_or("");
+    const std::string state = row.mQueState.value_or("");
+    switch (projectRowKind(subtype, state)) {
+        case ProjectRowKind::kTaskStage:
+            return std::string(kStageVariant);
+        case ProjectRowKind::kRoomNotice:
+            return std::string(kNoticeVariant);
+        default:
+            return state;
+    }
 }
 
 double projectRowHeight(ProjectRowKind kind, const MessageInfo& row,

@@ -30,11 +30,12 @@ enum class ProjectRowKind {
 
 ProjectRowKind projectRowKind(std::string_view subtype, std::string_view state);
 // What the cell factory tells project-flow rows apart by: "6" rows by their
-// subtype, the others by their state.
+// subtype, the notices as one, the others by their state.
 std::string projectRowVariant(const MessageInfo& row);
-// The variant under which a kind's rows are registered ("stage" for the
-// task stages; the state for the others).
+// The variants under which a kind's rows are registered ("stage" for the
+// task stages, "notice" for the room notices; the state for the others).
 inline constexpr std::string_view kStageVariant = "stage";
+inline constexpr std::string_view kNoticeVariant = "notice";
 // The states drawn as room notices.
 const std::vector<std::string>& projectNoticeStates();
 

@@ -17,8 +17,8 @@ TEST(ProjectRowKinds, TheStageSubtypeWinsThenTheStateDecides) {
         {"6", "3", K::kTaskStage},   {"6", "7", K::kTaskStage},  {"6", "9", K::kTaskStage},
         {"1", "7", K::kFlow},        {"2", "9", K::kAssignTask}, {"2", "progress", K::kProgress},
         {"1", "0", K::kRoomNotice},  {"1", "2", K::kRoomNotice}, {"2", "10", K::kRoomNotice},
-        {"2", "14", K::kRoomNotice}, {"1", "1", K::kFallback},   {"2", "15", K::kFallback},
-        {"", "", K::kFallback},
+        {"2", "14", K::kRoomNotice}, {"1", "1", K::kRoomNotice}, {"2", "1", K::kFallback},
+        {"2", "15", K::kFallback},   {"", "", K::kFallback},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(projectRowKind(c.subtype, c.state), c.kind) << c.subtype << "/" << c.state;
@@ -26,7 +26,9 @@ TEST(ProjectRowKinds, TheStageSubtypeWinsThenTheStateDecides) {
         row.mStyle = "1006";
         row.mQueSubtype = c.subtype;
         row.mQueState = c.state;
-        EXPECT_EQ(projectRowVariant(row), c.kind == K::kTaskStage ? "stage" : c.state);
+        EXPECT_EQ(projectRowVariant(row), c.kind == K::kTaskStage    ? "stage"
+                                          : c.kind == K::kRoomNotice ? "notice"
+                                                                     : c.state);
     }
 }
 
