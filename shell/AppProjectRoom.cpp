@@ -6,6 +6,7 @@
 #include "net/JsonRpcMethods.h"
 #include "projects/cells/TDNPTaskCell.h"
 #include "projects/detail/TDItemDetailViewController.h"
+#include "projects/detail/TDStatusView.h"
 #include "projects/feedback/TDFeedbackListViewController.h"
 #include "projects/tasks/TDNPTaskDetailViewController.h"
 #include "projects/tasks/TDTaskListViewController.h"
@@ -39,13 +40,16 @@ ProjectRoomLinks projectRoomLinks(MySingleton& app) {
     links.makeItemDetail = [&app](const std::string& circle) -> std::shared_ptr<ui::ViewController> {
         return std::make_shared<projects::TDItemDetailViewController>(projectContext(app), circle);
     };
-    // The room's task-stage rows are business tasks; their stage is read
-    // from the task itself.
-    links.makeTaskDetail = [&app](const std::string& task) -> std::shared_ptr<ui::ViewController> {
+    // The room's task-stage rows are business tasks, named with the stage
+    // the row says.
+    links.makeTaskDetail = [&app](const std::string& task,
+                                  const std::string& stage) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<projects::TDNPTaskDetailViewController>(projectContext(app), task, stage);
+    };
+    links.makeBusinessTaskDetail = [&app](const std::string& task) -> std::shared_ptr<ui::ViewController> {
         return std::make_shared<projects::TDNPTaskDetailViewController>(projectContext(app), task,
                                                                          std::string());
     };
-    links.makeBusinessTaskDetail = links.makeTaskDetail;
     links.makeMonthlyFeedback = [&app](const std::string& circle) -> std::shared_ptr<ui::ViewController> {
         return std::make_shared<projects::TDFeedbackListViewController>(projectContext(app), circle);
     };
@@ -63,13 +67,9 @@ std::shared_ptr<ui::ViewController> makeProjectRoom(MySingleton& app,
         JsonRpcMethods::instance().TDEndItem(request, std::move(reply));
     };
     deps.links = projectRoomLinks(app);
-    deps.taskStageCell = [](const MessageInfo& row, std::function<void()> openTask)
-        -> std::shared_ptr<ui::TableViewCell> {
-        auto cell = std::make_shared<projects::TDNPTaskCell>();
-        cell->setMInfo(row);
-        cell->setProjectForCell(0);
-        cell->setGotoTaskDetail([openTask = std::move(openTask)](int) { openTask(); });
-        return cell;
+    deps.taskStageCell = &projects::TDNPTaskCell::roomRowCell;
+    deps.stageStrip = [](const ui::Rect& frame) -> std::shared_ptr<ProjectStageStrip> {
+        return std::make_shared<projects::TDStatusView>(frame);
     };
     return std::make_shared<ICTIMViewController>(std::move(opening), std::move(deps));
 }

@@ -23,11 +23,12 @@ TEST(AppProjectRoom, TheRoomsLinksOpenTheProjectScreens) {
     auto detail = std::dynamic_pointer_cast<projects::TDItemDetailViewController>(links.makeItemDetail("P1"));
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->itemId(), "P1");
-    for (const auto& make : {links.makeTaskDetail, links.makeBusinessTaskDetail}) {
-        auto task = std::dynamic_pointer_cast<projects::TDNPTaskDetailViewController>(make("T7"));
-        ASSERT_NE(task, nullptr);
-        EXPECT_EQ(task->itemStatus(), "");
-    }
+    auto stageTask = std::dynamic_pointer_cast<projects::TDNPTaskDetailViewController>(links.makeTaskDetail("T7", "2"));
+    ASSERT_NE(stageTask, nullptr);
+    EXPECT_EQ(stageTask->itemStatus(), "2");
+    auto task = std::dynamic_pointer_cast<projects::TDNPTaskDetailViewController>(links.makeBusinessTaskDetail("T7"));
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->itemStatus(), "");
     EXPECT_NE(std::dynamic_pointer_cast<projects::TDFeedbackListViewController>(links.makeMonthlyFeedback("P1")),
               nullptr);
 }

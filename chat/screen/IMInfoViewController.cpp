@@ -7,7 +7,6 @@
 #include "chat/screen/DocumentPickerViewController.h"
 #include "chat/screen/IMInfoFunctionItems.h"
 #include "chat/screen/IMInfoRowSource.h"
-#include "chat/screen/ShowGIFViewController.h"
 #include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/core/ChatDocuments.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
@@ -288,12 +287,6 @@ void IMInfoViewController::observe() {
                             if (!alive.expired())
                                 ThisRoomMemberChanged(n.object);
                         });
-    // Expression rows post their taps on the default centre.
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        this, kGotoShowGifNotice, [this, alive](const foundation::Notification& n) {
-            if (!alive.expired())
-                gotoShowGifNotice(n.object);
-        });
     // A report timer waits while the app is in the background.
     center_.addObserver(this, ui::kApplicationDidEnterBackgroundNotification,
                         [this, alive](const foundation::Notification&) {
@@ -411,25 +404,6 @@ void IMInfoViewController::clearIMinfoView(const foundation::Json& object) {
         return;
     viewWillDisappear(true);
     removeIMInfoActiveJID();
-}
-
-void IMInfoViewController::gotoShowGifNotice(const foundation::Json& object) {
-    if (!object.is_object() || !core_)
-        return;
-    const std::string id = foundation::jsonMemberString(object, "ID").value_or("");
-    // Only the chat that shows the tapped row opens the viewer.
-    auto* nav = navigationController();
-    if (id.empty() || !core_->rows().indexOf(id) || !nav || nav->topViewController() != this)
-        return;
-    ShowGIFViewController::Dependencies deps;
-    deps.app = &app_;
-    deps.store = deps_.store;
-    auto viewer = std::make_shared<ShowGIFViewController>(deps);
-    viewer->gifName = foundation::jsonMemberString(object, "name").value_or("");
-    viewer->gifDesc = foundation::jsonMemberString(object, "desc").value_or("");
-    viewer->messageID = id;
-    core_->putAway();
-    nav->pushViewController(viewer, true);
 }
 
 // --- Members ---

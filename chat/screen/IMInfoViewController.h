@@ -263,8 +263,6 @@ class IMInfoViewController : public ui::ViewController,
     void clearIMinfoView(const foundation::Json& object);
     void ThisRoomMemberChanged(const foundation::Json& object);
     void loadRoomMembers();
-    // An expression row was tapped: its viewer.
-    void gotoShowGifNotice(const foundation::Json& object);
     // The work item's state and handler from the store (new messages).
     void refreshWorkItemState();
     // Asks before an operation: "确定" (index 0) runs it.

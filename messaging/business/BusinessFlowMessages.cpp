@@ -185,9 +185,12 @@ void BusinessFlowMessages::receiveTDExpand1006Message(
     };
     const std::string state = pick("task_status=", "state=");
     // The project's end ("1", "2") is not hidden with the other steps: it
-    // takes the input away in every member's open room.
+    // takes the input away in every member's open room. Nor is a stage:
+    // its state is the stage reached, "1" to "7", and "合同" ("2") and
+    // "实施" ("4") are stages like the others.
     const bool projectEnded = subtype == "1" && state == "2";
-    if (isOneOf(state, "0", "2", "4") && !projectEnded)
+    const bool stageReached = task && state != "0";
+    if (isOneOf(state, "0", "2", "4") && !projectEnded && !stageReached)
         return;
     const std::string text = field(body, "message=");
     Incoming in = begin(*engine, message, mode, roomJid, phoneJid);

@@ -242,9 +242,11 @@ TEST_F(BusinessFlowMessagesTest, ProjectStepsAnnounceTheirEndUnlessHidden) {
         if (state != "2")  // the project's end is never hidden (below)
             receive(Receiver::k1006, "h" + state,
                     "|||subtype=1|||message=m|||state=" + state + "|||cid=C1");
-        receive(Receiver::k1006, "t" + state,
-                "|||subtype=6|||message=m|||task_status=" + state + "|||groupid=G1");
+        receive(Receiver::k1006, "s" + state,
+                "|||subtype=2|||message=m|||state=" + state + "|||cid=C1");
     }
+    // A stage row without a stage.
+    receive(Receiver::k1006, "t0", "|||subtype=6|||message=m|||task_status=0|||groupid=G1");
     EXPECT_EQ(messages(), 0);
     EXPECT_EQ(items(), 0);
     EXPECT_TRUE(applied.empty());
@@ -268,6 +270,20 @@ TEST_F(BusinessFlowMessagesTest, TheProjectsEndIsStoredAndAnnouncedToTheOpenRoom
     // A task step in state "2" stays hidden.
     receive(Receiver::k1006, "e2", "|||subtype=2|||message=m|||state=2|||cid=C1");
     EXPECT_EQ(messages(), 1);
+}
+
+// A stage row's state is the stage reached: "合同" (2) and "实施" (4) reach
+// the room and its open screen like every other stage.
+TEST_F(BusinessFlowMessagesTest, EveryStageOfTheProjectReachesTheRoom) {
+    for (int stage = 1; stage <= 7; ++stage) {
+        const std::string state = std::to_string(stage);
+        receive(Receiver::k1006, "g" + state,
+                "|||subtype=6|||message=项目进入阶段|||task_status=" + state + "|||groupid=G1|||task_id=T" + state);
+        EXPECT_FALSE(rowOf("g" + state).empty()) << state;
+        ASSERT_EQ(applied.size(), static_cast<std::size_t>(stage));
+        EXPECT_EQ(applied.back(), (Json{{"circleId", "G1"}, {"state", state}, {"sybtype", "6"}}));
+    }
+    EXPECT_EQ(messages(), 7);
 }
 
 TEST_F(BusinessFlowMessagesTest, AProjectStepTheUserWroteBelongsToItsAddressee) {

@@ -35,6 +35,9 @@ class TDNPTaskCell : public ui::TableViewCell {
     void setProjectForCell(int row);
     // Receives the row index when the open button is tapped.
     void setGotoTaskDetail(std::function<void(int row)> block) { gotoTaskDetail_ = std::move(block); }
+    // The project room's cell of a task-stage row: filled from the row, its
+    // open button calls `openTask`.
+    static std::shared_ptr<ui::TableViewCell> roomRowCell(const MessageInfo& row, std::function<void()> openTask);
     void getSelectNum(const ui::Button& button);
 
     ui::View* backView() const { return backView_.get(); }

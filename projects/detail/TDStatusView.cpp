@@ -35,7 +35,7 @@ const char* stageMarkPicture(StageMark mark) {
     return "np_un_finish";
 }
 
-TDStatusView::TDStatusView(const Rect& frame) : ui::View(frame) {
+TDStatusView::TDStatusView(const Rect& frame) : ProjectStageStrip(frame) {
     setBackgroundColor(Color::white());
     statusScrollView_ = std::make_shared<ui::ScrollView>(Rect{5, 0, frame.width(), frame.height()});
     statusScrollView_->setContentSize({kCellWidth * 8, 0});

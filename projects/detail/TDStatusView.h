@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "chat/screen/project/ProjectStageStrip.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/View.h"
 
 namespace projects {
 
@@ -27,14 +27,14 @@ std::array<StageMark, 8> stageMarks(std::string_view lifeCircle);
 // The picture of a mark: "np_finish", "np_now", "np_un_finish".
 const char* stageMarkPicture(StageMark mark);
 
-class TDStatusView : public ui::View {
+class TDStatusView : public ProjectStageStrip {
   public:
     static constexpr double kCellWidth = 80;
 
     explicit TDStatusView(const ui::Rect& frame);
 
     // Redraws the strip for a life-cycle value.
-    void setStatusForView(const std::string& lifeCircle);
+    void setStatusForView(const std::string& lifeCircle) override;
     const std::array<StageMark, 8>& marks() const { return marks_; }
     ui::ScrollView* statusScrollView() const { return statusScrollView_.get(); }
 

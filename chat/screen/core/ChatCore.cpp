@@ -8,6 +8,8 @@
 
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
+#include "chat/screen/ShowGIFViewController.h"
+#include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFallbackCell.h"
 #include "chat/screen/cells/IMLocationCell.h"
 #include "chat/screen/cells/TDVideoCell.h"
@@ -30,12 +32,14 @@
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDExpView.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "store/messages/IMDBAction.h"
@@ -403,7 +407,9 @@ double ChatCore::heightForRow(ui::TableView& table, const ui::IndexPath& path) {
 void ChatCore::scrollViewDidScroll(ui::ScrollView& scrollView) {
     if (&scrollView != table_.get() || scrollView.tag() == 2222)
         return;
-    if (scrollView.contentOffset().y == 0 && !window_->isLoading() && window_->hasOlder()) {
+    // At the top, whatever room the screen keeps above the first row.
+    if (scrollView.contentOffset().y <= -scrollView.contentInset().top && !window_->isLoading() &&
+        window_->hasOlder()) {
         tableContentHeight_ = scrollView.contentSize().height;
         loadOlderPage();
     }
@@ -573,6 +579,12 @@ void ChatCore::observeRows() {
     on("JsonDownloadOthersPictureNotice",
        [this](const auto& n) { JsonDownloadOthersPictureNotice(n.object); });
     on("IMCollectMessage", [this](const auto& n) { IMCollectMessage(n.object); });
+    // Expression rows post their taps on the default centre.
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, kGotoShowGifNotice, [this, alive](const foundation::Notification& n) {
+            if (!alive.expired())
+                gotoShowGifNotice(n.object);
+        });
     // A pack came: the rows that waited for it are drawn again.
     on("NewExpDownloadComplete", [this](const auto& n) {
         if (!n.object.is_array())
@@ -641,6 +653,27 @@ void ChatCore::IMSynMessageReloadData(const foundation::Json& object) {
     window_->loadFirstPage();
     reloadTable();
     chatTableScrollToBottom(false);
+}
+
+void ChatCore::gotoShowGifNotice(const foundation::Json& object) {
+    if (!object.is_object())
+        return;
+    const std::string id = foundation::jsonMemberString(object, "ID").value_or("");
+    auto* nav = host_.chatNavigation();
+    // Only the chat on screen that shows the tapped row opens the viewer.
+    if (id.empty() || !window_->indexOf(id) || !nav || !table_ || !table_->window() || host_.chatIsBack())
+        return;
+    ShowGIFViewController::Dependencies deps;
+    deps.app = &app_;
+    deps.store = config_.store;
+    auto viewer = std::make_shared<ShowGIFViewController>(deps);
+    viewer->gifName = foundation::jsonMemberString(object, "name").value_or("");
+    viewer->gifDesc = foundation::jsonMemberString(object, "desc").value_or("");
+    viewer->messageID = id;
+    if (object.contains("MessageInfo"))
+        reloadOnAppear_ = id;
+    putAway();
+    nav->pushViewController(viewer, true);
 }
 
 void ChatCore::CleanMsgCacheData() {

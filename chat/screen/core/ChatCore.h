@@ -206,6 +206,10 @@ class ChatCore : public ui::TableViewDataSource,
     void JsonDownloadOthersPictureNotice(const foundation::Json& object);
     // [row index]: that row becomes a favourite.
     void IMCollectMessage(const foundation::Json& object);
+    // An expression row was tapped ({name, desc, ID, MessageInfo}): the
+    // chat on screen that shows it opens the viewer, and draws the row
+    // again when it next appears.
+    void gotoShowGifNotice(const foundation::Json& object);
 
     // --- Input ---
     // Sends the draft as the return key does.
@@ -326,6 +330,8 @@ class ChatCore : public ui::TableViewDataSource,
     double tableContentHeight_ = 0;
     // The newest row was brought into view on an appearance.
     bool reloadTableViewFlag_ = false;
+    // A row to draw again at the next appearance (the viewer played it).
+    std::string reloadOnAppear_;
     std::vector<foundation::NotificationCenter::Token> rowObservers_;
     std::vector<foundation::NotificationCenter::Token> keyboardObservers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

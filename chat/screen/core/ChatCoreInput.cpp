@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "app/MySingleton.h"
 #include "chat/screen/cells/TDExpInfo.h"
 #include "chat/screen/core/ChatCore.h"
+
+#include <utility>
 #include "chat/screen/core/ChatSharing.h"
 #include "chat/screen/core/ChatExpressionInput.h"
 #include "chat/screen/core/ChatMentions.h"
@@ -268,6 +271,8 @@ void ChatCore::appear() {
         chatTableScrollToBottom(false);
         reloadTableViewFlag_ = true;
     }
+    if (!reloadOnAppear_.empty())
+        reloadCellByMsgId(std::exchange(reloadOnAppear_, std::string()));
     if (conversation_.isRoom())
         checkMentionSelf();
 }

@@ -154,6 +154,12 @@ void ICTIMViewController::viewDidLoad() {
 
     addNaviBarButtonItems();
     buildStatusBar();
+    // The status bar's toggle floats over the list: the first row starts under it.
+    if (auto* table = core_->tableView()) {
+        ui::EdgeInsets inset = table->contentInset();
+        inset.top = kStatusBarRoom;
+        table->setContentInset(inset);
+    }
     updateFunctionScrollView();
     if (deps_.queryRoomMembers)
         deps_.queryRoomMembers({{"roomJID", opening_.imJID}, {"toJid", app_.getUserMobile()}});
@@ -222,9 +228,10 @@ void ICTIMViewController::registerProjectKinds() {
         if (!deps_.taskStageCell)
             return nullptr;
         const std::string task = row.mQueQno.value_or("");
-        auto cell = deps_.taskStageCell(row, [this, alive, task] {
+        const std::string stageReached = row.mQueState.value_or("");
+        auto cell = deps_.taskStageCell(row, [this, alive, task, stageReached] {
             if (!alive.expired())
-                openTaskDetail(task);
+                openTaskDetail(task, stageReached);
         });
         if (cell && core_->tableView()) {
             const ui::Rect f = cell->frame();
@@ -261,7 +268,8 @@ void ICTIMViewController::viewWillAppear(bool animated) {
     (void)animated;
     if (titleView_) {
         titleView_->setTitleString(opening_.otherName, false);
-        titleView_->setNewRotationAction(!(pressView_ && pressView_->isShow));
+        const bool down = usesStageStrip() ? isShowStatusView_ : (pressView_ && pressView_->isShow);
+        titleView_->setNewRotationAction(!down);
     }
     refreshStateFromStore();
     showAnimateView(false);
@@ -395,14 +403,100 @@ void ICTIMViewController::pushToItemDetailView() {
         push(deps_.links.makeItemDetail(opening_.imCircleId));
 }
 
-void ICTIMViewController::openTaskDetail(const std::string& taskId) {
+void ICTIMViewController::openTaskDetail(const std::string& taskId, const std::string& stage) {
     if (deps_.links.makeTaskDetail && !taskId.empty())
-        push(deps_.links.makeTaskDetail(taskId));
+        push(deps_.links.makeTaskDetail(taskId, stage));
+}
+
+bool ICTIMViewController::usesStageStrip() const {
+    return opening_.businessType == "0" && deps_.stageStrip;
+}
+
+// Made out of sight above the list, white with a green frame.
+ProjectStageStrip& ICTIMViewController::stageStrip() {
+    if (!statusView_) {
+        const double width = ui::Screen::main().bounds().width();
+        statusView_ = deps_.stageStrip({10, -kPressHeight, width - 20, 80});
+        statusView_->setBackgroundColor(ui::Color::white());
+        statusView_->setCornerRadius(5);
+        statusView_->setBorderWidth(2);
+        statusView_->setBorderColor(ui::Color::rgb255(52, 200, 148));
+        statusView_->setClipsToBounds(true);
+        statusView_->setHidden(true);
+        view()->addSubview(statusView_);
+    }
+    return *statusView_;
+}
+
+void ICTIMViewController::enableTitleTap() {
+    if (!titleView_)
+        return;
+    titleView_->setIsTapEnabled(true);
+    titleView_->setTitleString(opening_.otherName, false);
+}
+
+// The stage strip drops down once when the room opens, stays two seconds
+// and rises; the title's tap works from then on.
+void ICTIMViewController::dropStageStripOnce() {
+    const double width = ui::Screen::main().bounds().width();
+    stageStrip();
+    auto strip = statusView_;
+    strip->setStatusForView(opening_.itemStatus);
+    strip->setHidden(false);
+    view()->bringSubviewToFront(strip.get());
+    std::weak_ptr<bool> alive = alive_;
+    ui::Animator::animate(1.0, 0.5, ui::Animator::Curve::EaseInOut,
+        [strip, width] { strip->setFrame({10, 20, width - 20, 80}); },
+        [this, alive, strip, width](bool) {
+            if (alive.expired())
+                return;
+            isShowStatusView_ = true;
+            ui::Animator::animate(0.6, 2.0, ui::Animator::Curve::EaseInOut,
+                [strip, width] { strip->setFrame({10, -kPressHeight, width - 20, 80}); },
+                [this, alive, strip](bool) {
+                    if (alive.expired())
+                        return;
+                    isShowStatusView_ = false;
+                    strip->setHidden(true);
+                    enableTitleTap();
+                });
+        });
+}
+
+// Down, the strip folds to no height on its way up; up, it is drawn again
+// for the stage and comes down at full height.
+void ICTIMViewController::toggleStageStrip() {
+    const double width = view()->frame().width();
+    stageStrip();
+    auto strip = statusView_;
+    std::weak_ptr<bool> alive = alive_;
+    const bool show = !isShowStatusView_;
+    if (show) {
+        strip->setStatusForView(opening_.itemStatus);
+        strip->setHidden(false);
+        view()->bringSubviewToFront(strip.get());
+    }
+    ui::Animator::animate(0.5, 0, ui::Animator::Curve::EaseInOut,
+        [strip, width, show] {
+            strip->setFrame(show ? ui::Rect{10, 20, width - 20, 80} : ui::Rect{10, -kPressHeight, width - 20, 0});
+        },
+        [this, alive, strip, show](bool) {
+            if (alive.expired())
+                return;
+            isShowStatusView_ = show;
+            strip->setHidden(!show);
+        });
+    if (titleView_)
+        titleView_->rotationAction();
 }
 
 // The progress card drops down once when the room opens; the title's tap
 // works from then on.
 void ICTIMViewController::addPressLineView() {
+    if (usesStageStrip()) {
+        dropStageStripOnce();
+        return;
+    }
     const double width = ui::Screen::main().bounds().width();
     if (!pressView_) {
         pressView_ = std::make_shared<BusinessPressView>(ui::Rect{0, -kPressHeight, width, kPressHeight});
@@ -427,15 +521,16 @@ void ICTIMViewController::addPressLineView() {
                     card->isShow = false;
                     // Up, it would stand over the bar.
                     card->setHidden(true);
-                    if (titleView_) {
-                        titleView_->setIsTapEnabled(true);
-                        titleView_->setTitleString(opening_.otherName, false);
-                    }
+                    enableTitleTap();
                 });
         });
 }
 
 void ICTIMViewController::barbtnAction() {
+    if (usesStageStrip()) {
+        toggleStageStrip();
+        return;
+    }
     if (!pressView_)
         return;
     const double width = ui::Screen::main().bounds().width();
@@ -625,7 +720,11 @@ void ICTIMViewController::applyForToEndItem(const Json& info) {
     const std::string subtype = text(info, "sybtype");
     const std::string state = text(info, "state");
     if (subtype == "6") {
+        if (state == opening_.itemStatus)
+            return;
         opening_.itemStatus = state;
+        if (isShowStatusView_ && statusView_)
+            statusView_->setStatusForView(state);
         return;
     }
     const auto next = projectroom::projectStateAfter(subtype, state);
@@ -690,4 +789,8 @@ void ICTIMViewController::chatPanelItemSelected(const std::string& key) {
 
 void ICTIMViewController::chatOpenPicture(const std::string& messageId) {
     media().openPicture(messageId);
+}
+
+void ICTIMViewController::chatMessagesArrived() {
+    core_->voice().stopIfRecorderFilePlaying();
 }

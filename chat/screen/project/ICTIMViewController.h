@@ -5,9 +5,10 @@
 // screen gives the room's own row source (every stored row of the room, the
 // project-flow rows included), the project row kinds on top of the standard
 // ones, the panel items by project state and role, the title's drop-down
-// progress card, the task-list and item-detail buttons, the status bar with
-// the end-item rating and the room's project notices. A finished project
-// ("4") takes the input bar and the panels away, live.
+// (the stage strip of a type "0" project, else the progress card), the
+// task-list and item-detail buttons, the status bar with the end-item
+// rating and the room's project notices. A finished project ("4") takes
+// the input bar and the panels away, live.
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "chat/screen/core/ChatCore.h"
+#include "chat/screen/project/ProjectStageStrip.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
@@ -41,9 +43,11 @@ class Label;
 // makes the screen to push; the shell fills them.
 struct ProjectRoomLinks {
     using Maker = std::function<std::shared_ptr<ui::ViewController>(const std::string& id)>;
+    using StageMaker =
+        std::function<std::shared_ptr<ui::ViewController>(const std::string& task, const std::string& stage)>;
     Maker makeTaskList;           // the circle's tasks (the task-list button)
     Maker makeItemDetail;         // the project's detail (the item-detail button, the status bar)
-    Maker makeTaskDetail;         // a task (a task-stage row)
+    StageMaker makeTaskDetail;    // a task-stage row's task, named with the row's stage
     Maker makeBusinessTaskDetail; // a business task
     Maker makeMonthlyFeedback;    // the project's monthly feedback
 };
@@ -101,6 +105,10 @@ class ICTIMViewController : public ui::ViewController,
         std::function<std::shared_ptr<ui::TableViewCell>(
             const MessageInfo& row, std::function<void()> openTask)>
             taskStageCell;
+        // The stage strip of a project of type "0" (the project module's
+        // TDStatusView), made for a frame. Null: those rooms drop the
+        // progress card instead.
+        std::function<std::shared_ptr<ProjectStageStrip>(const ui::Rect&)> stageStrip;
     };
 
     static constexpr int kRatingSheetTag = 56700;
@@ -126,12 +134,18 @@ class ICTIMViewController : public ui::ViewController,
     chatcore::ChatCore& core() { return *core_; }
     BarTitleView* titleView() const { return titleView_.get(); }
     BusinessPressView* pressView() const { return pressView_.get(); }
+    ProjectStageStrip* statusView() const { return statusView_.get(); }
+    // The stage strip is down.
+    bool isShowStatusView() const { return isShowStatusView_; }
+    const std::string& itemStatus() const { return opening_.itemStatus; }
+    // The room above the first row, under the status bar's toggle.
+    static constexpr double kStatusBarRoom = 60;
 
     // --- Title and buttons ---
     void barbtnAction() override;
     void pushToTaskListView();
     void pushToItemDetailView();
-    void openTaskDetail(const std::string& taskId);
+    void openTaskDetail(const std::string& taskId, const std::string& stage);
 
     // --- Status bar and end-item rating ---
     void chooseIsShowStatusBtn();
@@ -158,6 +172,8 @@ class ICTIMViewController : public ui::ViewController,
     bool chatIsBack() override { return isBack_; }
     void chatPanelItemSelected(const std::string& key) override;
     void chatOpenPicture(const std::string& messageId) override;
+    // New rows of the room stop the clip being played.
+    void chatMessagesArrived() override;
 
     // The panel items for a project state, role and rating offer.
     static std::vector<chatcore::ChatPanelItem> panelItemsFor(const std::string& projectState,
@@ -169,6 +185,11 @@ class ICTIMViewController : public ui::ViewController,
     void addNaviBarButtonItems();
     void buildStatusBar();
     void addPressLineView();
+    bool usesStageStrip() const;
+    ProjectStageStrip& stageStrip();
+    void dropStageStripOnce();
+    void toggleStageStrip();
+    void enableTitleTap();
     void refreshStateFromStore();
     void leaveRoom();
     void push(std::shared_ptr<ui::ViewController> screen);
@@ -185,6 +206,8 @@ class ICTIMViewController : public ui::ViewController,
     std::unique_ptr<ChatScreenMedia> media_;
     std::shared_ptr<BarTitleView> titleView_;
     std::shared_ptr<BusinessPressView> pressView_;
+    std::shared_ptr<ProjectStageStrip> statusView_;
+    bool isShowStatusView_ = false;
     std::shared_ptr<ui::View> animateView_;
     std::shared_ptr<ui::Button> statusBtn_;
     std::shared_ptr<ui::Label> statusLabel_;

@@ -11,13 +11,16 @@
 #include <functional>
 
 #include "app/services/UserPrompts.h"
+#include "chat/screen/ShowGIFViewController.h"
 #include "chat/screen/cells/ChatCellServices.h"
+#include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
 #include "chat/screen/project/AssignTaskCell.h"
 #include "chat/screen/project/BusinessProgressCell.h"
 #include "chat/screen/project/FlowBusinessCell.h"
+#include "chat/screen/core/TDExpView.h"
 #include "chat/screen/testing/IMInfoTest.h"
 #include "messaging/business/BusinessFlowMessages.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -156,7 +159,10 @@ class ProjectRoom : public chatscreen::testing::IMInfoTest {
         };
         deps.links.makeTaskList = link("tasks");
         deps.links.makeItemDetail = link("detail");
-        deps.links.makeTaskDetail = link("task");
+        deps.links.makeTaskDetail = [this](const std::string& task, const std::string& stage) {
+            opened.push_back("task " + task + " " + stage);
+            return std::make_shared<ui::ViewController>();
+        };
         deps.taskStageCell = stageCell;
         room = std::make_shared<ICTIMViewController>(std::move(o), std::move(deps));
         root = std::make_shared<ui::ViewController>();
@@ -228,7 +234,7 @@ TEST_F(ProjectRoom, EveryProjectRowKind) {
     openRoom(opening());
     ui.advance(5);  // the progress card has gone up again
     EXPECT_TRUE(matches("project_room_rows_newest"));
-    room->core().tableView()->setContentOffset({0, 0});
+    room->core().tableView()->setContentOffset({0, -ICTIMViewController::kStatusBarRoom});
     EXPECT_TRUE(matches("project_room_rows_oldest"));
 }
 
@@ -251,6 +257,31 @@ TEST_F(ProjectRoom, TheProjectsClosingAndEndAreNotices) {
         collect(*rows.cellAt(i));
         EXPECT_THAT(shown, ::testing::Contains(i == 0 ? "智慧园区已结项，请评价" : "智慧园区已完成评价，项目结束"));
     }
+}
+
+// The status bar's toggle floats over the list; scrolled to the top, the
+// first row starts below it, and a scroll there still pages older rows in.
+TEST_F(ProjectRoom, TheFirstRowStartsBelowTheStatusBarsToggle) {
+    for (int i = 0; i < 30; ++i)
+        storeText("p" + std::to_string(i), "消息" + std::to_string(i), "2", i % 60);
+    openRoom(opening());
+    ui.advance(5);
+    auto* table = room->core().tableView();
+    auto toTheTop = [&] {
+        table->setContentOffset({0, 0});
+        table->setContentOffset({0, -table->contentInset().top});
+        ui.advance(1);
+    };
+    const int before = room->core().rows().size();
+    ASSERT_LT(before, 30);
+    toTheTop();
+    EXPECT_GT(room->core().rows().size(), before);
+    for (int page = 0; page < 5 && room->core().rows().size() < 30; ++page)
+        toTheTop();
+    ASSERT_EQ(room->core().rows().size(), 30);
+    toTheTop();
+    const double firstTop = table->rectForRow({0, 0}).y() - table->contentOffset().y + table->frame().y();
+    EXPECT_GE(firstTop, room->statusBtn()->frame().maxY());
 }
 
 TEST_F(ProjectRoom, AFinishedProjectHasNoInput) {
@@ -399,6 +430,32 @@ TEST_F(ProjectRoom, TheStoredStepDecidesTheStateOnAppearance) {
     EXPECT_TRUE(room->core().inputOff());
 }
 
+// An expression row of the room opens its viewer, as in a chat; a tap in
+// another conversation does not; back, the room is on top again.
+TEST_F(ProjectRoom, AnExpressionRowOpensItsViewer) {
+    openRoom(opening());
+    room->core().expressionToggle();
+    auto* panel = room->core().expressionPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->handleSendPhrExpEvent("td_phrase_01.gif", "收到");
+    ASSERT_EQ(room->core().rows().size(), 1);
+    foundation::NotificationCenter::defaultCenter().post(
+        kGotoShowGifNotice, Json{{"name", "td_phrase_02.gif"}, {"desc", "好的"}, {"ID", "elsewhere"}});
+    ui.advance(1);
+    EXPECT_EQ(nav->topViewController(), room.get());
+    auto cell = std::dynamic_pointer_cast<IMExpCell>(room->core().rows().cellAt(0));
+    ASSERT_NE(cell, nullptr);
+    cell->tapShowGifView();
+    ui.advance(1);
+    auto* viewer = dynamic_cast<ShowGIFViewController*>(nav->topViewController());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->gifName, "td_phrase_01.gif");
+    EXPECT_EQ(viewer->gifDesc, "收到");
+    viewer->backAction();
+    ui.advance(1);
+    EXPECT_EQ(nav->topViewController(), room.get());
+}
+
 // A task-stage row is the project module's cell; its open button opens the row's task.
 TEST_F(ProjectRoom, AStageRowOpensItsTask) {
     storeFlow("f-stage", "6", "3", "阶段：方案", 1);
@@ -414,7 +471,7 @@ TEST_F(ProjectRoom, AStageRowOpensItsTask) {
     ASSERT_TRUE(open);
     open();
     ui.advance(1);
-    EXPECT_EQ(opened, std::vector<std::string>{"task Tf-stage"});
+    EXPECT_EQ(opened, std::vector<std::string>{"task Tf-stage 3"});  // the row's stage
 }
 
 TEST_F(ProjectRoom, TheButtonsOpenTheProjectScreens) {

@@ -24,6 +24,7 @@
 #include "projects/tasks/TDNPTaskDetailViewController.h"
 #include "projects/tasks/TDTaskDetailViewController.h"
 #include "projects/tasks/TDTaskListViewController.h"
+#include "tests/integration/projects/StackProjectServer.h"
 #include "tests/integration/questions/WorkRoomMember.h"
 
 namespace integration {
@@ -33,28 +34,6 @@ using foundation::Json;
 
 constexpr const char* kCreator = "13800000001";
 constexpr const char* kMember = "13800000002";
-
-// The business services as one user calls them: the token and the mobile
-// added to each request, as the app's client adds them.
-class StackProjectServer final : public projects::ProjectServer {
-  public:
-    explicit StackProjectServer(std::string phone) : phone_(std::move(phone)) {}
-    void projectDetail(const Json& r, Reply reply) override { call("businessService/getProjectDetails", r, reply); }
-    void endItem(const Json& r, Reply reply) override { call("businessService/applyClosureAndClosure", r, reply); }
-    void taskList(const Json& r, Reply reply) override { call("businessService/getTaskList", r, reply); }
-    void taskDetail(const Json& r, Reply reply) override { call("businessService/getTaskDeatails", r, reply); }
-    void handleTask(const Json& r, Reply reply) override { call("businessService/operateTask", r, reply); }
-    void feedbackList(const Json& r, Reply reply) override { call("HdBusinessService/monthlyFeedBackList", r, reply); }
-    void addFeedback(const Json& r, Reply reply) override { call("HdBusinessService/memberMonthlyFeedBack", r, reply); }
-    void addGrade(const Json& r, Reply reply) override { call("HdBusinessService/cusManagerScore", r, reply); }
-
-  private:
-    void call(const std::string& method, const Json& request, const Reply& reply) {
-        const Json answer = rest(method, request, phone_);
-        reply(answer, answer.is_null() ? foundation::Status::error("transport") : foundation::Status::ok());
-    }
-    std::string phone_;
-};
 
 // One user's phone: the app core signed in as them, their prompts and a
 // window with a navigation controller.

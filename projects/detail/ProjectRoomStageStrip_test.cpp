@@ -1,0 +1,93 @@
+// The room of a project drawn with the stage strip (type "0") drops this
+// module's strip from its title: once when it opens, then at each tap of
+// the title; a stage said in the room redraws the strip while it is down.
+// Rooms of the other types keep the progress card.
+
+#include <gtest/gtest.h>
+
+#include "chat/screen/project/BusinessProgressCell.h"
+#include "chat/screen/project/ICTIMViewController.h"
+#include "chat/screen/testing/FakeChatEngine.h"
+#include "projects/detail/TDStatusView.h"
+#include "projects/testing/ProjectTest.h"
+
+namespace projects {
+namespace {
+
+using foundation::Json;
+
+class ProjectRoomStageStrip : public testing::ProjectTest {
+  protected:
+    ~ProjectRoomStageStrip() override {
+        ui.advance(10);
+        room.reset();
+    }
+    void open(const std::string& type, const std::string& stage) {
+        ICTIMViewController::Opening o;
+        o.imJID = "dorva_5_p1_ab12";
+        o.otherName = "智慧园区";
+        o.imCircleId = "P1";
+        o.imCProjectState = "1";
+        o.imCreatPhone = testing::kCreator;
+        o.businessType = type;
+        o.itemStatus = stage;
+        ICTIMViewController::Dependencies deps;
+        deps.store = [s = store] { return s; };
+        deps.app = &app();
+        deps.engine = std::make_shared<chatcore::testing::FakeChatEngine>();
+        deps.center = &center;
+        deps.projectNotices = &center;
+        deps.memberRecords = [](const std::vector<std::string>&) { return std::vector<Json>(); };
+        deps.stageStrip = [](const ui::Rect& frame) -> std::shared_ptr<ProjectStageStrip> {
+            return std::make_shared<TDStatusView>(frame);
+        };
+        room = std::make_shared<ICTIMViewController>(std::move(o), std::move(deps));
+        show(room);  // 0.6 s in
+    }
+    TDStatusView* strip() const { return dynamic_cast<TDStatusView*>(room->statusView()); }
+
+    std::shared_ptr<ICTIMViewController> room;
+};
+
+TEST_F(ProjectRoomStageStrip, TheStripDropsOnceThenAtTheTitlesTap) {
+    open("0", "2");
+    ASSERT_NE(strip(), nullptr);
+    EXPECT_EQ(room->pressView(), nullptr);
+    EXPECT_FALSE(room->titleView()->isTapEnabled());
+    ui.advance(1.0);  // down after half a second and a one-second slide
+    EXPECT_TRUE(room->isShowStatusView());
+    EXPECT_FALSE(strip()->isHidden());
+    EXPECT_EQ(strip()->frame().height(), 80);
+    EXPECT_EQ(strip()->marks()[3], StageMark::kCurrent);  // "合同" done, "发货" next
+    EXPECT_TRUE(matches("project_room_stage_strip"));
+    ui.advance(3);
+    EXPECT_FALSE(room->isShowStatusView());
+    EXPECT_TRUE(room->titleView()->isTapEnabled());
+
+    room->barbtnAction();
+    ui.advance(0.6);
+    EXPECT_TRUE(room->isShowStatusView());
+    // A stage said in the room while the strip is down redraws it.
+    room->applyForToEndItem({{"circleId", "P1"}, {"state", "4"}, {"sybtype", "6"}});
+    EXPECT_EQ(room->itemStatus(), "4");
+    EXPECT_EQ(strip()->marks()[5], StageMark::kCurrent);
+    // Up again, folded to no height.
+    room->barbtnAction();
+    ui.advance(0.6);
+    EXPECT_FALSE(room->isShowStatusView());
+    EXPECT_EQ(strip()->frame().height(), 0);
+    room->barbtnAction();
+    ui.advance(0.6);
+    EXPECT_EQ(strip()->frame().height(), 80);
+}
+
+TEST_F(ProjectRoomStageStrip, OtherProjectsDropTheProgressCard) {
+    open("1", "2");
+    ui.advance(1.0);
+    EXPECT_EQ(room->statusView(), nullptr);
+    ASSERT_NE(room->pressView(), nullptr);
+    EXPECT_TRUE(room->pressView()->isShow);
+}
+
+}  // namespace
+}  // namespace projects
