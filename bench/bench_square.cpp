@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -355,9 +356,7 @@ void BM_SquareScrollFrame(benchmark::State& state) {
         state.SetIterationTime(seconds);
         times.push_back(seconds);
     }
-    double app = 0;
-    for (double t : times)
-        app += t;
+    const double app = std::accumulate(times.begin(), times.end(), 0.0);
     table.setContentOffset({0, 0});
     const auto b = Clock::now();
     for (std::size_t i = 0; i < times.size(); ++i)
