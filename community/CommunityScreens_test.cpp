@@ -9,6 +9,7 @@
 #include "community/detail/TDDiscuessTableViewCell.h"
 #include "community/detail/TDSQuareDetailViewController.h"
 #include "community/detail/TDSquareDetailTableViewCell.h"
+#include "community/me/MyEntriesScreen.h"
 #include "community/me/SquareSettingViewController.h"
 #include "community/me/TDMyInfoViewController.h"
 #include "community/square/HRSearchView.h"
@@ -22,6 +23,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
@@ -283,6 +285,55 @@ TEST_F(DetailScreens, AnAnswersCommentsWaitForTheCountsBeforeALike) {
     EXPECT_EQ(server->count(RestOp::kCommentList), 1u);
 }
 
+// The writing bar of both screens sits on the keyboard while it is up (also
+// when it grows a candidate bar) and goes back to the bottom of its screen,
+// inside the window, when it goes down.
+TEST_F(DetailScreens, TheWritingBarRidesOnTheKeyboardAndComesBackWhenItHides) {
+    auto comments = [&] {
+        auto screen = std::make_shared<TDChatDetailViewController>(context());
+        screen->setThemId("C1");
+        nav = std::make_shared<ui::NavigationController>(screen);
+        window = ui.showWindow(nav);
+        ui.advance(1);
+        return std::static_pointer_cast<CommentListScreen>(screen);
+    };
+    auto question = [&] {
+        return std::static_pointer_cast<CommentListScreen>(openDetail(ordinaryQuestion(), {}));
+    };
+    for (const auto& [name, open] : {std::pair{"the question's detail", std::function(question)},
+                                     std::pair{"an answer's comments", std::function(comments)}}) {
+        SCOPED_TRACE(name);
+        auto screen = open();
+        CommentBar* bar = screen->writeBar();
+        ASSERT_NE(bar, nullptr);
+        auto onScreen = [&] { return bar->convertRect(bar->bounds(), nullptr); };
+        const double bottom = window->bounds().height();
+        EXPECT_DOUBLE_EQ(onScreen().maxY(), bottom);
+
+        ui::Keyboard& keyboard = ui::Keyboard::shared();
+        bar->chooseIsShowUserName();
+        ASSERT_TRUE(bar->contentText()->becomeFirstResponder());
+        ui.advance(1);
+        ASSERT_TRUE(keyboard.isVisible());
+        EXPECT_DOUBLE_EQ(onScreen().maxY(), keyboard.frame().y());
+        EXPECT_DOUBLE_EQ(keyboard.frame().y(), bottom - ui::Keyboard::kDefaultHeight);
+        keyboard.setHeight(ui::Keyboard::kDefaultHeight + ui::Keyboard::kCandidateBarHeight);
+        ui.advance(1);
+        EXPECT_DOUBLE_EQ(onScreen().maxY(), keyboard.frame().y()) << "a candidate bar lifts it further";
+
+        bar->contentText()->setText("先查注册地址");
+        bar->contentText()->resignFirstResponder();
+        ui.advance(1);
+        EXPECT_FALSE(keyboard.isVisible());
+        EXPECT_DOUBLE_EQ(onScreen().maxY(), bottom) << "back at the bottom, inside the window";
+        EXPECT_GE(onScreen().y(), 0);
+        EXPECT_EQ(bar->contentText()->text(), "先查注册地址");
+        EXPECT_EQ(bar->isAnonymity(), "0");
+        keyboard.setHeight(ui::Keyboard::kDefaultHeight);
+        server->calls.clear();
+    }
+}
+
 TEST_F(CommunityScreens, SignInOnceAndSettleIn) {
     auto me = std::make_shared<TDMyInfoViewController>(context());
     nav = std::make_shared<ui::NavigationController>(me);
@@ -316,6 +367,83 @@ TEST_F(CommunityScreens, SignInOnceAndSettleIn) {
     EXPECT_EQ(settle->sqSettingMd().professionIds(), "7,9");
     settle->settledProfession();
     ASSERT_EQ(prompts->alerts().back().message, "确认提交修改？");
+}
+
+// "我的回答" and "我的评论": the user's own entries in comment rows, each
+// opening where it was written.
+TEST_F(CommunityScreens, MyAnswersAndCommentsListTheirEntriesAndOpenWhereTheyWereWritten) {
+    auto me = std::make_shared<TDMyInfoViewController>(context());
+    nav = std::make_shared<ui::NavigationController>(me);
+    window = ui.showWindow(nav);
+    ui.advance(1);
+    ASSERT_TRUE(server->answerOp(RestOp::kStatesForSignIn, {{"status", "0"}, {"is_signed", "1"}}));
+    auto entry = [](const char* id, const char* on, const char* type, const char* text, const char* anonymous) {
+        return Json{{"COMMENT_ID", id},       {"TALK_ID", on},         {"OPR_TYPE", type},
+                    {"COMMENT_DESC", text},   {"IS_ANONYMITY", anonymous}, {"PHONE_NO", testing::kMe},
+                    {"COMMENTATOR_NAME", "张伟"}, {"DEPT", "网络部"},       {"ROLE_TYPE", "2"},
+                    {"CREATE_DATE", "2026-01-06 15:10:00"}, {"PRAISE_COUNT", "2"}, {"COMMENT_COUNT", "1"},
+                    {"IS_PRAISED", "0"}};
+    };
+
+    struct Case {
+        int row;
+        RestOp op;
+        const char* member;
+        const char* title;
+        std::vector<Json> rows;
+        const char* snapshot;
+    };
+    const Case cases[] = {
+        {0, RestOp::kMyAnswerList, "answer_list", "我的回答",
+         {entry("C7", "SQ2", "7", "先核对注册服务器地址和账号密码，再看终端的网络能否到达服务器。", "0"),
+          entry("C3", "SQ1", "7", "接入交换机上开启环路检测。", "1")},
+         "my_answers"},
+        {2, RestOp::kMyCommentList, "comment_list", "我的评论",
+         {entry("C9", "T4", "5", "设备很整齐", "0"), entry("C8", "C3", "9", "补充一句：先看日志。", "0")},
+         "my_comments"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        me->didSelectRow(*me->infoTableView(), {1, c.row});
+        ui.advance(1);
+        auto* list = dynamic_cast<MyEntriesScreen*>(nav->topViewController());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->title(), c.title);
+        ASSERT_EQ(server->last().op, c.op);
+        EXPECT_EQ(server->last().fields, (Json{{"page", "1"}, {"page_size", "8"}}));
+        ASSERT_TRUE(server->answerOp(c.op, {{"status", "0"}, {c.member, Json(c.rows)}}));
+        ui.advance(1);
+        ASSERT_EQ(list->dataSource().size(), 2u);
+        EXPECT_TRUE(matches(c.snapshot));
+        nav->popViewController(false);
+        ui.advance(1);
+    }
+
+    // Each entry opens where it was written: the question, the post, the answer's comments.
+    auto answers = std::make_shared<MyEntriesScreen>(context(), MyEntriesScreen::Kind::Answers);
+    auto comments = std::make_shared<MyEntriesScreen>(context(), MyEntriesScreen::Kind::Comments);
+    answers->posts().refresh({});
+    comments->posts().refresh({});
+    ASSERT_TRUE(server->answerOp(RestOp::kMyAnswerList,
+                                 {{"status", "0"}, {"answer_list", {entry("C7", "SQ2", "7", "答", "0")}}}));
+    ASSERT_TRUE(server->answerOp(RestOp::kMyCommentList,
+                                 {{"status", "0"},
+                                  {"comment_list", {entry("C9", "T4", "5", "评", "0"), entry("C8", "C3", "9", "评", "0"),
+                                                    entry("C1", "", "5", "评", "0"), entry("C2", "X", "3", "评", "0")}}}));
+    auto question = std::dynamic_pointer_cast<TDSQuareDetailViewController>(answers->targetOf(0));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->questionId(), "SQ2");
+    auto post = std::dynamic_pointer_cast<TDChatDetailViewController>(comments->targetOf(0));
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(post->themId(), "T4");
+    EXPECT_EQ(post->listType(), "5");
+    auto answerComments = std::dynamic_pointer_cast<TDChatDetailViewController>(comments->targetOf(1));
+    ASSERT_NE(answerComments, nullptr);
+    EXPECT_EQ(answerComments->themId(), "C3");
+    EXPECT_EQ(answerComments->listType(), "9");
+    EXPECT_EQ(comments->targetOf(2), nullptr) << "no id, nothing to open";
+    EXPECT_EQ(comments->targetOf(3), nullptr) << "an unknown kind opens nothing";
+    EXPECT_EQ(comments->targetOf(4), nullptr);
 }
 
 TEST(SquareCells, HeightsFollowTextAndAttachments) {

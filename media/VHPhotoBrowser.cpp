@@ -22,6 +22,7 @@ void VHPhotoBrowser::setPhotos(VHPhotoList photos) {
     photos_ = photos ? std::move(photos) : std::make_shared<std::vector<VHPhotoPtr>>();
     visible_.clear();
     reusable_.clear();
+    marks_.assign(photos_->size(), true);
     for (std::size_t i = 0; i < photos_->size(); ++i) {
         (*photos_)[i]->index = int(i);
         (*photos_)[i]->firstShow = i == currentPhotoIndex_;
@@ -38,6 +39,13 @@ void VHPhotoBrowser::showIn(ui::ViewController& host) {
     host.view()->addSubview(viewShared());
     host.addChildViewController(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
     showPhotos();
+}
+
+std::shared_ptr<VHPhotoBrowser> VHPhotoBrowser::shownOver(const ui::ViewController& host) {
+    for (const auto& child : host.childViewControllers()) {
+        if (auto browser = std::dynamic_pointer_cast<VHPhotoBrowser>(child)) return browser;
+    }
+    return nullptr;
 }
 
 void VHPhotoBrowser::loadView() {
@@ -67,10 +75,12 @@ void VHPhotoBrowser::viewDidLoad() {
     toolbar_ = std::make_shared<VHPhotoToolbar>();
     toolbar_->setDelegate(this);
     toolbar_->setNeedUserEdit(needUserEdit_);
+    toolbar_->setMarking(marking());
     toolbar_->setFrame({0, 0, W, kTopBarHeight});
     toolbar_->setPhotos(photos_);
     view()->addSubview(toolbar_);
     toolbar_->setCurrentPhotoIndex(currentPhotoIndex_);
+    toolbar_->setMarked(isMarked(currentPhotoIndex_));
 }
 
 VHPhotoView* VHPhotoBrowser::pageAt(int index) const {
@@ -142,7 +152,10 @@ void VHPhotoBrowser::scrollViewDidScroll(ui::ScrollView& scrollView) {
     const double width = pager_->frame().width();
     const double x = pager_->contentOffset().x;
     currentPhotoIndex_ = width > 0 && x > 0 ? unsigned(x / width) : 0;
-    if (toolbar_) toolbar_->setCurrentPhotoIndex(currentPhotoIndex_);
+    if (toolbar_) {
+        toolbar_->setCurrentPhotoIndex(currentPhotoIndex_);
+        toolbar_->setMarked(isMarked(currentPhotoIndex_));
+    }
 }
 
 void VHPhotoBrowser::photoViewWillSingleTap(VHPhotoView& page) {
@@ -159,12 +172,21 @@ void VHPhotoBrowser::photoViewSingleTap(VHPhotoView& page) {
 
 void VHPhotoBrowser::photoViewDidEndZoom(VHPhotoView& page) {
     (void)page;
+    leave();
+}
+
+void VHPhotoBrowser::leave() {
     if (closing_) return;
     closing_ = true;
     // The parent holds this controller; keep it until the steps are done.
     auto self = shared_from_this();
     view()->removeFromSuperview();
     removeFromParentViewController();
+    if (markingCenter_) {
+        foundation::Json flags = foundation::Json::array();
+        for (bool kept : marks_) flags.push_back(kept ? "1" : "0");
+        markingCenter_->post(kDeleteIconNotification, nullptr, {{kDeleteFlagsKey, flags}}, this);
+    }
 }
 
 void VHPhotoBrowser::photoViewImageFinishLoad(VHPhotoView& page) {
@@ -177,12 +199,7 @@ void VHPhotoBrowser::closeSteps() {
     ui::Screen::main().setStatusBarHidden(statusBarWasHidden_);
     view()->setBackgroundColor(ui::Color::clear());
     if (toolbar_) toolbar_->removeFromSuperview();
-    if (!closing_) {
-        closing_ = true;
-        auto self = shared_from_this();
-        view()->removeFromSuperview();
-        removeFromParentViewController();
-    }
+    leave();
 }
 
 void VHPhotoBrowser::backAction() {
@@ -237,12 +254,21 @@ void VHPhotoBrowser::cancelEditImageWithParams(const EditorParams& params) {
     (void)params;
 }
 
+void VHPhotoBrowser::MarkThisImage(int index) {
+    if (!marking() || !validIndex(index) || std::size_t(index) >= marks_.size()) {
+        return;
+    }
+    marks_[std::size_t(index)] = !marks_[std::size_t(index)];
+    if (toolbar_ && toolbar_->currentPhotoIndex() == unsigned(index)) toolbar_->setMarked(isMarked(unsigned(index)));
+}
+
 void VHPhotoBrowser::DeleteThisImage(int index) {
     if (!needUserEdit_ || !validIndex(index)) {
         return;
     }
     const VHPhotoPtr gone = (*photos_)[std::size_t(index)];
     photos_->erase(photos_->begin() + index);
+    if (std::size_t(index) < marks_.size()) marks_.erase(marks_.begin() + index);
     for (std::size_t i = 0; i < photos_->size(); ++i) {
         (*photos_)[i]->index = int(i);
         (*photos_)[i]->firstShow = false;

@@ -7,6 +7,10 @@
 // picture; the result replaces the picture here and in the opener's
 // thumbnail. "删除" (with editing allowed) takes the current picture out of
 // the list and tells the opener, whose slot holds it.
+// In the marking mode (the new post form) every picture starts marked to
+// keep; the bar's mark takes the picture shown out or back in, and when the
+// browser closes it posts kDeleteIconNotification with one "1" (keep) or "0"
+// (take out) per picture, in order, under "isDelete".
 
 #include <functional>
 #include <memory>
@@ -15,6 +19,7 @@
 #include "media/TDImageEditorViewController.h"
 #include "media/VHPhotoToolbar.h"
 #include "media/VHPhotoView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
@@ -29,9 +34,13 @@ class VHPhotoBrowser : public ui::ViewController,
     static constexpr int kPageTagBase = 1000;
     static constexpr double kTopBarHeight = 64;
     static constexpr std::size_t kReusablePages = 2;
+    static constexpr const char* kDeleteIconNotification = "isDeleteIcon";
+    static constexpr const char* kDeleteFlagsKey = "isDelete";
 
     // --- Set by the opener, in this order, before show() ---
     void setNeedUserEdit(bool value) { needUserEdit_ = value; }
+    // The marking mode; the flags are posted on `center`, sent by this browser.
+    void setMarking(foundation::NotificationCenter* center) { markingCenter_ = center; }
     void setCurrentPhotoIndex(unsigned index);
     void setPhotos(VHPhotoList photos);
     void setHandleHiddenVHPhotoBrowserEvent(std::function<void(bool)> block) {
@@ -45,10 +54,16 @@ class VHPhotoBrowser : public ui::ViewController,
     void show();
     // Over `host` (the screen on top as the opener sees it).
     void showIn(ui::ViewController& host);
+    // The browser shown over `host`, if there is one.
+    static std::shared_ptr<VHPhotoBrowser> shownOver(const ui::ViewController& host);
 
     bool needUserEdit() const { return needUserEdit_; }
     const VHPhotoList& photos() const { return photos_; }
     unsigned currentPhotoIndex() const { return currentPhotoIndex_; }
+    bool marking() const { return markingCenter_ != nullptr; }
+    // Per picture, whether it stays (all true outside the marking mode).
+    const std::vector<bool>& marks() const { return marks_; }
+    bool isMarked(unsigned index) const { return index >= marks_.size() || marks_[index]; }
 
     ui::ScrollView* pager() const { return pager_.get(); }
     VHPhotoToolbar* toolbar() const { return toolbar_.get(); }
@@ -69,6 +84,7 @@ class VHPhotoBrowser : public ui::ViewController,
     void EditThisImage(int index) override;
     void backAction() override;
     void DeleteThisImage(int index) override;
+    void MarkThisImage(int index) override;
     // TDImageEditorDelegate
     void didEndEditImage(const ui::Image& image, const EditorParams& params) override;
     void cancelEditImageWithParams(const EditorParams& params) override;
@@ -83,10 +99,14 @@ class VHPhotoBrowser : public ui::ViewController,
         return photos_ && index >= 0 && index < static_cast<long long>(photos_->size());
     }
     void closeSteps();
+    // Off the screen for good: the parent lets go, the marks are told.
+    void leave();
 
     VHPhotoList photos_;
     unsigned currentPhotoIndex_ = 0;
     bool needUserEdit_ = false;
+    foundation::NotificationCenter* markingCenter_ = nullptr;
+    std::vector<bool> marks_;
     std::function<void(bool)> handleHiddenVHPhotoBrowserEvent_;
     std::function<void(const VHPhotoPtr&)> handleDeletePhotoEvent_;
     std::shared_ptr<ui::ScrollView> pager_;

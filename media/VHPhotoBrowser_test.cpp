@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "media/testing/DrawingTest.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageDownloadCache.h"
 #include "platform/ui/ViewController.h"
@@ -265,6 +266,72 @@ TEST_F(BrowserTest, IndexesOutOfRangeAreIgnored) {
     browser_->showPhotoViewAtIndex(7);
     EXPECT_EQ(*photos, before);
     EXPECT_EQ(host_->presentedViewController(), nullptr);
+}
+
+// Marking: all kept at first, the mark follows the page shown, and the flags
+// are told once, when the browser has really gone (by a tap or by back).
+TEST_F(BrowserTest, MarkingTellsTheKeptAndUnmarkedPicturesOnceWhenItCloses) {
+    for (const bool byTap : {true, false}) {
+        SCOPED_TRACE(byTap ? "closed by a tap" : "closed by back");
+        foundation::NotificationCenter center;
+        std::vector<foundation::Json> told;
+        center.addObserver(this, VHPhotoBrowser::kDeleteIconNotification,
+                           [&](const foundation::Notification& n) { told.push_back(n.userInfo); });
+        auto photos = remotePhotos(3);
+        for (auto& photo : *photos) photo->image = testing::solidPicture(200, 150, 1, 0xff2060a0);
+        browser_ = std::make_shared<VHPhotoBrowser>();
+        browser_->setMarking(&center);
+        browser_->setCurrentPhotoIndex(0);
+        browser_->setPhotos(photos);
+        browser_->show();
+        ui_.advance(0.5);
+        browser_->toolbar()->layoutIfNeeded();
+        ASSERT_NE(browser_->toolbar()->markButton(), nullptr);
+        EXPECT_EQ(browser_->toolbar()->editButton(), nullptr);
+        EXPECT_TRUE(browser_->toolbar()->marked());
+
+        ui::testing::tap(*browser_->toolbar()->markButton());
+        EXPECT_FALSE(browser_->toolbar()->marked());
+        // To the second page: its own mark shows; taken off and put back.
+        browser_->pager()->setContentOffset({browser_->pager()->bounds().width(), 0});
+        EXPECT_EQ(browser_->currentPhotoIndex(), 1u);
+        EXPECT_TRUE(browser_->toolbar()->marked());
+        ui::testing::tap(*browser_->toolbar()->markButton());
+        ui::testing::tap(*browser_->toolbar()->markButton());
+        EXPECT_TRUE(browser_->toolbar()->marked());
+        EXPECT_TRUE(told.empty());
+
+        if (byTap) {
+            browser_->pageAt(1)->handleSingleTap();
+            ui_.advance(0.1);
+            EXPECT_TRUE(told.empty()) << "a double tap could still keep it open";
+        } else {
+            ui::testing::tap(*browser_->toolbar()->backBtn());
+        }
+        ui_.advance(1);
+        EXPECT_FALSE(onScreen());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], foundation::Json({{"isDelete", {"0", "1", "1"}}}));
+        center.removeObserver(this);
+    }
+}
+
+TEST_F(BrowserTest, WithoutMarkingNothingIsToldAndDeletingStaysOffered) {
+    foundation::NotificationCenter& center = foundation::NotificationCenter::defaultCenter();
+    int told = 0;
+    center.addObserver(this, VHPhotoBrowser::kDeleteIconNotification,
+                       [&](const foundation::Notification&) { ++told; });
+    open(remotePhotos(2), 0, true);
+    ui_.advance(0.5);
+    browser_->toolbar()->layoutIfNeeded();
+    EXPECT_EQ(browser_->toolbar()->markButton(), nullptr);
+    EXPECT_NE(browser_->toolbar()->deleteButton(), nullptr);
+    browser_->MarkThisImage(0);
+    EXPECT_EQ(browser_->marks(), std::vector<bool>(2, true));
+    browser_->backAction();
+    ui_.advance(0.5);
+    EXPECT_EQ(told, 0);
+    center.removeObserver(this);
 }
 
 }  // namespace

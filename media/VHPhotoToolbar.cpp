@@ -27,6 +27,13 @@ ui::Image backChevron() {
     return drawn;
 }
 
+const ui::Color kAccent(48 / 255.0, 196 / 255.0, 144 / 255.0, 1);
+
+// The mark: the picker's own selection marks.
+ui::Image markPicture(bool kept) {
+    return pickerImage(kept ? "SelectMulImage_Pre_Select.png" : "SelectMulImage_Pre_UnSelect.png");
+}
+
 }  // namespace
 
 VHPhotoToolbar::VHPhotoToolbar() {
@@ -55,14 +62,29 @@ void VHPhotoToolbar::setPhotos(VHPhotoList photos) {
         editButton_->addAction(ui::ControlEvent::TouchUpInside,
                                [this](ui::Control&) { editImageAction(); });
         addSubview(editButton_);
-        deleteButton_ = std::make_shared<ui::Button>(ui::Rect{b.width() - 110, 0, 50, b.height()});
-        deleteButton_->setTitle("删除");
-        deleteButton_->titleLabel()->setFont(ui::Font::system(15));
-        deleteButton_->setTitleColor(ui::Color(48 / 255.0, 196 / 255.0, 144 / 255.0, 1));
-        deleteButton_->addAction(ui::ControlEvent::TouchUpInside,
-                                 [this](ui::Control&) { deleteImageAction(); });
-        addSubview(deleteButton_);
+        if (!marking_) {
+            deleteButton_ = std::make_shared<ui::Button>(ui::Rect{b.width() - 110, 0, 50, b.height()});
+            deleteButton_->setTitle("删除");
+            deleteButton_->titleLabel()->setFont(ui::Font::system(15));
+            deleteButton_->setTitleColor(kAccent);
+            deleteButton_->addAction(ui::ControlEvent::TouchUpInside,
+                                     [this](ui::Control&) { deleteImageAction(); });
+            addSubview(deleteButton_);
+        }
     }
+    if (marking_ && !markButton_) {
+        const double right = needUserEdit_ ? b.width() - 60 : b.width() - 10;
+        markButton_ = std::make_shared<ui::Button>(ui::Rect{right - 44, 0, 44, b.height()});
+        markButton_->addAction(ui::ControlEvent::TouchUpInside,
+                               [this](ui::Control&) { markImageAction(); });
+        addSubview(markButton_);
+        setMarked(marked_);
+    }
+}
+
+void VHPhotoToolbar::setMarked(bool kept) {
+    marked_ = kept;
+    if (markButton_) markButton_->setImage(markPicture(kept));
 }
 
 void VHPhotoToolbar::setCurrentPhotoIndex(unsigned index) {
@@ -83,6 +105,12 @@ void VHPhotoToolbar::editImageAction() {
 void VHPhotoToolbar::deleteImageAction() {
     if (delegate_) {
         delegate_->DeleteThisImage(int(currentPhotoIndex_));
+    }
+}
+
+void VHPhotoToolbar::markImageAction() {
+    if (delegate_) {
+        delegate_->MarkThisImage(int(currentPhotoIndex_));
     }
 }
 

@@ -476,6 +476,9 @@ std::vector<RestSpec> makeTable() {
         forumRow(kProfessionalsOption, "JsonTDCheckProfessionalsOption", "professionalsOption",
                  false),
         forumRow(kSettledProfession, "JsonTDSettledProfession", "settledProfession"),
+        // The community page's "我的回答" and "我的评论".
+        forumRow(kMyAnswerList, "TDMyAnswerList", "qryMyAnswerList"),
+        forumRow(kMyCommentList, "TDMyCommentList", "qryMyCommentList"),
 
         // --- Business opportunities, projects and tasks ---
         businessRow(kItemList, "TDGetItemList", "businessService", "getProjectList"),

@@ -78,6 +78,8 @@ enum class RestOp : std::uint16_t {
     kECoinUpdate,
     kProfessionalsOption,
     kSettledProfession,
+    kMyAnswerList,
+    kMyCommentList,
     // Business opportunities, projects and tasks
     kItemList,
     kItemDetail,

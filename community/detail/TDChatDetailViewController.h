@@ -35,6 +35,7 @@ class TDChatDetailViewController : public CommentListScreen {
     void setDeleteType(std::string v) { deleteType_ = std::move(v); }
     void setSupportType(std::string v) { supportType_ = std::move(v); }
     const std::string& themId() const { return themId_; }
+    const std::string& listType() const { return listType_; }
     const std::vector<foundation::Json>& commentAry() const { return commentAry_; }
     // The talk post: empty or one record.
     const std::vector<foundation::Json>& chatAry() const { return chatAry_; }

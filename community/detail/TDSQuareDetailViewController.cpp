@@ -7,6 +7,7 @@
 #include "community/detail/TDChatDetailViewController.h"
 #include "community/detail/TDDiscuessTableViewCell.h"
 #include "community/detail/TDSquareDetailTableViewCell.h"
+#include "community/forum/TalkListScreen.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
@@ -183,13 +184,8 @@ void TDSQuareDetailViewController::deleteAnswerList(const std::string& answerId)
 }
 
 void TDSQuareDetailViewController::pushToAnswerDetailView(const std::string& answerId) {
-    auto detail = std::make_shared<TDChatDetailViewController>(context_);
-    detail->setListType("9");
-    detail->setDeleteType("11");
-    detail->setSupportType("6");
-    detail->setThemId(answerId);
     if (auto* nav = navigationController())
-        nav->pushViewController(detail, true);
+        nav->pushViewController(makeAnswerComments(context_, answerId), true);
 }
 
 void TDSQuareDetailViewController::AddAnswerForQuestion(const std::string& text,

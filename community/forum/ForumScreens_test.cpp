@@ -167,10 +167,7 @@ TEST_F(ForumScreens, TheForumTabPagesLikesAndOpensAPost) {
     row(*list, 1)->iconCollectionView()->collectionDelegate()->didSelectItem(*row(*list, 1)->iconCollectionView(),
                                                                               ui::IndexPath(0, 2));
     ui.advance(1);
-    std::shared_ptr<photos::VHPhotoBrowser> browser;
-    for (const auto& child : nav->childViewControllers())
-        if (auto b = std::dynamic_pointer_cast<photos::VHPhotoBrowser>(child))
-            browser = b;
+    auto browser = photos::VHPhotoBrowser::shownOver(*nav);
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->currentPhotoIndex(), 2u);
     ASSERT_EQ(browser->photos()->size(), 4u);

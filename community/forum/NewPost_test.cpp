@@ -6,11 +6,13 @@
 #include "community/forum/NewPostSubmission.h"
 #include "community/forum/TDAddQuestionViewController.h"
 #include "community/testing/CommunityTest.h"
+#include "media/VHPhotoBrowser.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 
 namespace community {
 namespace {
@@ -151,16 +153,24 @@ TEST_F(NewPostTest, AFailedPictureIsNamedAndNothingIsPosted) {
 class NewPostForm : public NewPostTest {
   protected:
     NewPostForm() : font_(render::PangoTextMeasurer::create().value()) {}
+    // The form pushed over a root screen, in a window.
+    std::shared_ptr<TDAddQuestionViewController> openForm() {
+        root = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<ui::NavigationController>(root);
+        window = ui.showWindow(nav);
+        auto form = std::make_shared<TDAddQuestionViewController>(postContext());
+        nav->pushViewController(form, false);
+        ui.advance(1);
+        return form;
+    }
     ui::ScopedTextMeasurer font_;
+    std::shared_ptr<ui::ViewController> root;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<ui::Window> window;
 };
 
 TEST_F(NewPostForm, SubmitIsBlockedWhileThePicturesGoUpAndAFailureKeepsTheForm) {
-    auto root = std::make_shared<ui::ViewController>();
-    auto nav = std::make_shared<ui::NavigationController>(root);
-    auto window = ui.showWindow(nav);
-    auto form = std::make_shared<TDAddQuestionViewController>(postContext());
-    nav->pushViewController(form, false);
-    ui.advance(1);
+    auto form = openForm();
     form->submitContent();
     EXPECT_EQ(prompts->alerts().back().message, "吐槽内容和图片不能同时为空！");
     form->textContentView()->setText("机房新设备上架");
@@ -200,6 +210,55 @@ TEST_F(NewPostForm, SubmitIsBlockedWhileThePicturesGoUpAndAFailureKeepsTheForm) 
     EXPECT_EQ(server->last().fields["pic_url"].size(), 5u);
     server->answerOk();
     EXPECT_EQ(prompts->alerts().back().message, "吐槽成功");
+}
+
+TEST_F(NewPostForm, AnUnmarkedPictureLeavesThePostWhenTheBrowserCloses) {
+    auto form = openForm();
+    const std::vector<PostPicture> chosen = {picture(0xFFE05A47), picture(0xFF3F8FD2), picture(0xFF2EB872)};
+    form->addPictures(chosen);
+    auto isPicture = [&](std::size_t at, std::size_t original) {
+        return form->pictures()[at].full.sharesPixelsWith(chosen[original].full);
+    };
+
+    // The third opens first, marked like the others; its mark is taken off.
+    form->showPicture(2);
+    ui.advance(1);
+    auto browser = photos::VHPhotoBrowser::shownOver(*form);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->marking());
+    EXPECT_EQ(browser->currentPhotoIndex(), 0u);
+    EXPECT_TRUE(isPicture(0, 2) && isPicture(2, 0)) << "the picture looked at becomes the first";
+    EXPECT_EQ(browser->marks(), std::vector<bool>(3, true));
+    browser->toolbar()->layoutIfNeeded();
+    ASSERT_NE(browser->toolbar()->markButton(), nullptr);
+    EXPECT_EQ(browser->toolbar()->deleteButton(), nullptr);
+    ui::testing::tap(*browser->toolbar()->markButton());
+    EXPECT_EQ(browser->marks(), (std::vector<bool>{false, true, true}));
+    EXPECT_FALSE(browser->toolbar()->marked());
+    ui.advance(1);
+    EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "new_post_browser_marking"));
+    EXPECT_EQ(form->pictures().size(), 3u) << "nothing leaves while the browser is open";
+
+    // The second annotated, then closed: the unmarked picture is gone, the
+    // annotated one comes back as annotated, the order stays.
+    const ui::Image annotated(media::Bitmap(400, 300, 0xFF101010));
+    browser->didEndEditImage(annotated, {{"index", "1"}});
+    browser->backAction();
+    ui.advance(1);
+    ASSERT_EQ(form->pictures().size(), 2u);
+    EXPECT_TRUE(form->pictures()[0].full.sharesPixelsWith(annotated));
+    EXPECT_TRUE(isPicture(1, 0));
+    EXPECT_EQ(form->iconCollecView()->numberOfItems(0), 3) << "two pictures and the add item";
+
+    // Only the two go up, and the post carries two pairs.
+    form->submitContent();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists.front().objects.size(), 2u);
+    finishList({"group1/M00/00/01/a.jpg", "group1/M00/00/01/b.jpg"});
+    finishList({"group1/M00/00/02/a.jpg", "group1/M00/00/02/b.jpg"});
+    ui.advance(1);
+    ASSERT_EQ(server->last().op, RestOp::kAddContent);
+    EXPECT_EQ(server->last().fields["pic_url"].size(), 2u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "community/forum/TDAddQuestionViewController.h"
 
+#include <utility>
+
 #include "app/MySingleton.h"
 #include "community/CommunityPictures.h"
 #include "community/CommunityViews.h"
@@ -9,6 +11,7 @@
 #include "media/TDShowSysImagePicker.h"
 #include "media/VHPhotoBrowser.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -40,6 +43,8 @@ TDAddQuestionViewController::TDAddQuestionViewController(CommunityContext contex
 }
 
 TDAddQuestionViewController::~TDAddQuestionViewController() {
+    if (context_.center)
+        context_.center->removeObserver(this);
     if (iconCollecView_) {
         iconCollecView_->setDataSource(nullptr);
         iconCollecView_->setDelegate(nullptr);
@@ -110,6 +115,16 @@ void TDAddQuestionViewController::viewDidLoad() {
         middleView_->addSubview(v);
     backScrollView_->addSubview(middleView_);
     layoutGrid();
+    context_.center->addObserver(this, photos::VHPhotoBrowser::kDeleteIconNotification,
+                                 [weak](const foundation::Notification& note) {
+                                     auto s = weak.lock();
+                                     if (s && s->browser_ && note.sender == s->browser_)
+                                         s->browserClosed(note.userInfo.is_object()
+                                                              ? note.userInfo.value(
+                                                                    photos::VHPhotoBrowser::kDeleteFlagsKey,
+                                                                    foundation::Json())
+                                                              : foundation::Json());
+                                 });
 }
 
 void TDAddQuestionViewController::viewWillAppear(bool animated) {
@@ -259,47 +274,54 @@ void TDAddQuestionViewController::addPictures(std::vector<PostPicture> pictures)
 void TDAddQuestionViewController::showPicture(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= pictures_.size())
         return;
+    // The picture looked at becomes the first one, and the browser opens on it.
+    std::swap(pictures_[0], pictures_[static_cast<std::size_t>(index)]);
+    layoutGrid();
+    iconCollecView_->layoutIfNeeded();
     auto list = std::make_shared<std::vector<photos::VHPhotoPtr>>();
-    browsing_.clear();
-    for (const PostPicture& picture : pictures_) {
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
         auto photo = std::make_shared<photos::VHPhoto>();
-        photo->image = picture.full;
+        photo->image = pictures_[i].full;
+        // The browser opens from the picture's tile and closes onto it.
+        auto* tile = dynamic_cast<TDIconCollectionViewCell*>(
+            iconCollecView_->cellForItem(ui::IndexPath(0, static_cast<int>(i))));
+        if (tile)
+            photo->setSrcImageView(std::static_pointer_cast<ui::ImageView>(tile->iconView()->shared_from_this()));
         list->push_back(photo);
-        browsing_.push_back(photo);
     }
+    browsing_ = list;
     auto browser = std::make_shared<photos::VHPhotoBrowser>();
-    // The browser's "编辑" annotates a picture, its "删除" takes it out.
+    // "编辑" annotates a picture; the mark keeps it in the post or takes it out.
     browser->setNeedUserEdit(true);
-    browser->setCurrentPhotoIndex(static_cast<unsigned>(index));
+    browser->setMarking(context_.center);
+    browser->setCurrentPhotoIndex(0);
     browser->setPhotos(list);
-    std::weak_ptr<TDAddQuestionViewController> weak = self();
-    browser->setHandleDeletePhotoEvent([weak](const photos::VHPhotoPtr& photo) {
-        auto s = weak.lock();
-        if (!s)
-            return;
-        for (std::size_t i = 0; i < s->browsing_.size(); ++i) {
-            if (s->browsing_[i] == photo) {
-                s->browsing_.erase(s->browsing_.begin() + static_cast<std::ptrdiff_t>(i));
-                s->pictures_.erase(s->pictures_.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
-        }
-        s->layoutGrid();
-    });
-    browser->setHandleHiddenVHPhotoBrowserEvent([weak](bool shown) {
-        auto s = weak.lock();
-        if (!s || shown)
-            return;
-        // Annotated pictures come back in the browser's photos.
-        for (std::size_t i = 0; i < s->browsing_.size() && i < s->pictures_.size(); ++i) {
-            const ui::Image& edited = s->browsing_[i]->image;
-            if (!edited.isNull() && !edited.sharesPixelsWith(s->pictures_[i].full))
-                s->pictures_[i] = s->fromPicture(edited);
-        }
-        s->browsing_.clear();
-        s->layoutGrid();
-    });
+    browser_ = browser.get();
     browser->showIn(*this);
+}
+
+void TDAddQuestionViewController::browserClosed(const foundation::Json& flags) {
+    browser_ = nullptr;
+    const photos::VHPhotoList browsing = std::exchange(browsing_, nullptr);
+    // The flags go by position; a list of another length cannot be matched.
+    if (!browsing || !flags.is_array() || flags.size() != pictures_.size() ||
+        browsing->size() != pictures_.size()) {
+        layoutGrid();
+        return;
+    }
+    std::vector<PostPicture> kept;
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+        if (!flags[i].is_string() || flags[i].get<std::string>() != "1")
+            continue;
+        // Annotated pictures come back in the browser's photos.
+        const ui::Image& edited = (*browsing)[i]->image;
+        if (!edited.isNull() && !edited.sharesPixelsWith(pictures_[i].full))
+            kept.push_back(fromPicture(edited));
+        else
+            kept.push_back(std::move(pictures_[i]));
+    }
+    pictures_ = std::move(kept);
+    layoutGrid();
 }
 
 void TDAddQuestionViewController::setSubmitting(bool submitting) {

@@ -1,6 +1,6 @@
 #pragma once
 // The new talk post ("我要吐槽"): a text, up to nine pictures from the photo
-// library or the camera, looked at, annotated or taken out again in the
+// library or the camera, looked at, annotated or unmarked (left out) in the
 // browser, and the anonymity switch. "提交" uploads each picture as a
 // thumbnail and a full picture and then sends the post; while that runs the
 // button is blocked and the form says so. A picture that fails to go up is
@@ -12,6 +12,7 @@
 
 #include "community/CommunityContext.h"
 #include "community/forum/NewPostSubmission.h"
+#include "media/VHPhoto.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
@@ -25,7 +26,6 @@ class KRAlbumActionSheet;
 namespace photos {
 class IRAQPhotoPickerController;
 class KRSysPhotographyHelper;
-class VHPhoto;
 }
 
 namespace community {
@@ -57,8 +57,11 @@ class TDAddQuestionViewController : public ui::ViewController,
     void choosePictureSource(int index);
     // Adds pictures after those chosen, up to nine in all.
     void addPictures(std::vector<PostPicture> pictures);
-    // The browser over the chosen pictures from `index`: look, annotate, take out.
+    // The browser over the chosen pictures, `index` made the first: look,
+    // annotate, unmark; the unmarked ones leave the post when it closes.
     void showPicture(int index);
+    // The browser's keep ("1") or take-out flags, one per picture.
+    void browserClosed(const foundation::Json& flags);
     void backAction();
 
     void loadView() override;
@@ -95,8 +98,10 @@ class TDAddQuestionViewController : public ui::ViewController,
     std::shared_ptr<KRAlbumActionSheet> sheet_;
     std::shared_ptr<photos::IRAQPhotoPickerController> picker_;
     std::shared_ptr<photos::KRSysPhotographyHelper> camera_;
-    // The browser's photos, one per picture, while it is open.
-    std::vector<std::shared_ptr<photos::VHPhoto>> browsing_;
+    // The browser's list, one photo per picture, while it is open (an
+    // annotation replaces a photo in it).
+    photos::VHPhotoList browsing_;
+    const void* browser_ = nullptr;
 };
 
 }  // namespace community

@@ -193,9 +193,7 @@ TDMyChatViewController::TDMyChatViewController(CommunityContext context)
     setTitle("我的八卦");
 }
 
-void TDMyChatViewController::viewWillAppear(bool animated) {
-    TalkListScreen::viewWillAppear(animated);
-    setTitle("我的八卦");
+void TalkListScreen::setBackButton() {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     navstyle::setLeftBarButtonItem(navigationItem(), "RPW_back.png", "RPW_back_press.png",
                                    [weak] {
@@ -206,6 +204,12 @@ void TDMyChatViewController::viewWillAppear(bool animated) {
                                    20, 20);
 }
 
+void TDMyChatViewController::viewWillAppear(bool animated) {
+    TalkListScreen::viewWillAppear(animated);
+    setTitle("我的八卦");
+    setBackButton();
+}
+
 std::shared_ptr<ui::ViewController> makeTalkPostDetail(const CommunityContext& context, const std::string& themeId,
                                                        const std::string& chatType) {
     auto detail = std::make_shared<TDChatDetailViewController>(context);
@@ -214,6 +218,16 @@ std::shared_ptr<ui::ViewController> makeTalkPostDetail(const CommunityContext& c
     detail->setListType("5");
     detail->setDeleteType("13");
     detail->setSupportType("3");
+    return detail;
+}
+
+std::shared_ptr<ui::ViewController> makeAnswerComments(const CommunityContext& context,
+                                                       const std::string& answerId) {
+    auto detail = std::make_shared<TDChatDetailViewController>(context);
+    detail->setListType("9");
+    detail->setDeleteType("11");
+    detail->setSupportType("6");
+    detail->setThemId(answerId);
     return detail;
 }
 

@@ -57,6 +57,8 @@ class TalkListScreen : public ui::ViewController,
 
   protected:
     TalkListScreen(CommunityContext context, TalkPosts::Source source, bool mine);
+    // The back button of a pushed list.
+    void setBackButton();
 
   private:
     std::shared_ptr<TalkListScreen> self();
@@ -89,5 +91,8 @@ class TDMyChatViewController : public TalkListScreen {
 std::shared_ptr<ui::ViewController> makeTalkPostDetail(const CommunityContext& context,
                                                        const std::string& themeId,
                                                        const std::string& chatType = "0");
+// The comments of the square answer `answerId`.
+std::shared_ptr<ui::ViewController> makeAnswerComments(const CommunityContext& context,
+                                                       const std::string& answerId);
 
 }  // namespace community

@@ -7,6 +7,7 @@
 #include "community/CommunityPictures.h"
 #include "community/CommunityViews.h"
 #include "community/TDMessageTabbarViewController.h"
+#include "community/me/MyEntriesScreen.h"
 #include "community/me/SquareSettingViewController.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/Font.h"
@@ -222,9 +223,13 @@ void TDMyInfoViewController::didSelectRow(ui::TableView& table, const ui::IndexP
         nav = parentViewController()->navigationController();
     if (path.section != 1 || !nav)
         return;
-    if (path.row == 1) {
+    if (path.row == 0) {
+        nav->pushViewController(std::make_shared<MyEntriesScreen>(context_, MyEntriesScreen::Kind::Answers), true);
+    } else if (path.row == 1) {
         if (auto mine = context_.makeMyPosts(context_))
             nav->pushViewController(mine, true);
+    } else if (path.row == 2) {
+        nav->pushViewController(std::make_shared<MyEntriesScreen>(context_, MyEntriesScreen::Kind::Comments), true);
     } else if (path.row == 3) {
         nav->pushViewController(std::make_shared<SquareSettingViewController>(context_), true);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The community page ("我"): the user's header (avatar, name, role title,
-// e-coin balance and the daily sign-in button) over four rows, of which "我的
-// 八卦" opens the user's own posts and "专业入驻" the profession settle-in.
+// e-coin balance and the daily sign-in button) over four rows: "我的回答",
+// "我的八卦" and "我的评论" open the user's own answers, posts and comments,
+// "专业入驻" the profession settle-in.
 // The header is asked for when the page loads and again after a sign-in.
 
 #include <memory>

@@ -514,6 +514,35 @@ void addForumMethods(RestTable& table, ServerContext& context) {
                      {"ISPRAISE", contains(praise, c.phone()) ? "1" : "0"}}}});
     });
 
+    // ----- The caller's own answers and comments (the community page) -----
+    // Newest first, as the comment list's rows, each with what it was
+    // written on: an answer its `QUESTION_ID`, a comment the `TALK_ID` of
+    // the post ("5") or the answer ("9") under `OPR_TYPE`.
+    auto ownEntries = [](const ForumCall& c, Json& data, std::initializer_list<const char*> kinds) {
+        std::vector<Json> rows;
+        const Json& comments = collection(data, "comments");
+        for (auto it = comments.rbegin(); it != comments.rend(); ++it) {
+            const std::string kind = it->value("TYPE", "");
+            if (it->value("PHONE_NO", "") != c.phone() ||
+                std::none_of(kinds.begin(), kinds.end(), [&](const char* k) { return kind == k; }))
+                continue;
+            Json row = commentRow(data, c.accounts, *it, c.phone());
+            row["TALK_ID"] = it->value("TALK_ID", "");
+            if (kind == kAnswer)
+                row["QUESTION_ID"] = it->value("TALK_ID", "");
+            rows.push_back(std::move(row));
+        }
+        // Paged as the user's own posts are.
+        return page(Json(rows), std::max(number(c.call.body, "page", 1), 1),
+                    std::clamp(number(c.call.body, "page_size", 8), 1, 50));
+    };
+    method("qryMyAnswerList", [ownEntries](const ForumCall& c, Json& data) {
+        return ok({{"answer_list", ownEntries(c, data, {kAnswer})}});
+    });
+    method("qryMyCommentList", [ownEntries](const ForumCall& c, Json& data) {
+        return ok({{"comment_list", ownEntries(c, data, {kTalkComment, kAnswerComment})}});
+    });
+
     // ----- Talk posts (the forum tab) -----
     method("newTrashTalk", [](const ForumCall& c, Json& data) {
         // Pictures without text are a post; nothing at all is not.

@@ -326,6 +326,41 @@ TEST_F(TalkTest, OnlyTheWriterDeletesAPostWithItsComments) {
               0u);
 }
 
+TEST_F(TalkTest, MyAnswersAndCommentsAreTheCallersOwnNewestFirstWithWhatTheyAreOn) {
+    ASSERT_EQ(post({{"content", "新帖"}})["status"], "0");
+    const std::string talk = talks()[0]["THEME_ID"];
+    const std::string answer = answers("SQ2")[0]["COMMENT_ID"];
+    call("addComments", {{"content", "匿名回答"}, {"talk_id", "SQ2"}, {"type", "7"}, {"is_anonymity", "1"}}, kExpert);
+    call("addComments", {{"content", "评帖"}, {"talk_id", talk}, {"type", "5"}}, kExpert);
+    call("addComments", {{"content", "评答"}, {"talk_id", answer}, {"type", "9"}}, kExpert);
+    call("addComments", {{"content", "别人的"}, {"talk_id", talk}, {"type", "5"}}, kUser);
+    auto mine = [&](const char* method, const char* field, const std::string& phone) {
+        return call(method, {{"page", "1"}, {"page_size", "8"}}, phone)[field];
+    };
+
+    // Seeded: SQ1's chosen answer, then the anonymous one, newest first.
+    const Json myAnswers = mine("qryMyAnswerList", "answer_list", kExpert);
+    ASSERT_EQ(myAnswers.size(), 2u) << myAnswers.dump();
+    EXPECT_EQ(myAnswers[0]["COMMENT_DESC"], "匿名回答");
+    EXPECT_EQ(myAnswers[0]["PHONE_NO"], kExpert) << "the writer sees their own anonymous answer as theirs";
+    EXPECT_EQ(myAnswers[0]["TALK_ID"], "SQ2");
+    EXPECT_EQ(myAnswers[0]["QUESTION_ID"], "SQ2");
+    EXPECT_EQ(myAnswers[0]["OPR_TYPE"], "7");
+    EXPECT_EQ(myAnswers[1]["TALK_ID"], "SQ1");
+
+    const Json myComments = mine("qryMyCommentList", "comment_list", kExpert);
+    ASSERT_EQ(myComments.size(), 2u) << myComments.dump();
+    EXPECT_EQ(myComments[0]["COMMENT_DESC"], "评答");
+    EXPECT_EQ(myComments[0]["OPR_TYPE"], "9");
+    EXPECT_EQ(myComments[0]["TALK_ID"], answer);
+    EXPECT_EQ(myComments[1]["OPR_TYPE"], "5");
+    EXPECT_EQ(myComments[1]["TALK_ID"], talk);
+    EXPECT_EQ(mine("qryMyCommentList", "comment_list", kUser).size(), 1u);
+    EXPECT_EQ(mine("qryMyAnswerList", "answer_list", kAdmin).size(), 0u);
+    EXPECT_EQ(call("qryMyCommentList", {{"page", "2"}, {"page_size", "1"}}, kExpert)["comment_list"][0]["OPR_TYPE"],
+              "5");
+}
+
 TEST_F(ForumTest, RolesSignInAndProfessions) {
     struct Case {
         const char* phone;

@@ -1,6 +1,7 @@
 // The forum in the whole app on the stack. 张伟 (13800000001) writes an
-// anonymous post with three pictures in the new post form: each goes up to
-// the file server twice and the post carries the pairs. 王芳 (13800000002,
+// anonymous post in the new post form with three pictures, one of which he
+// unmarks in the browser: each of the other two goes up to the file server
+// twice and the post carries their pairs. 王芳 (13800000002,
 // through the forum directly) sees it without its writer, loads a
 // thumbnail, likes and comments on it: 张伟's engine gets the comment
 // notice, his forum tab shows the like and the comment, and he deletes the
@@ -16,6 +17,7 @@
 #include "community/detail/TDChatDetailViewController.h"
 #include "community/forum/TDAddQuestionViewController.h"
 #include "community/forum/TalkListScreen.h"
+#include "media/VHPhotoBrowser.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -64,19 +66,29 @@ TEST_F(ForumOnStack, AnAnonymousPostWithPicturesIsSeenLikedCommentedAndDeleted) 
     form->textContentView()->setText("机房新设备上架");
     form->chooseUname();
     form->addPictures({picture(0xFFE05A47), picture(0xFF3F8FD2), picture(0xFF2EB872)});
+    // The second picture, looked at in the browser and unmarked, stays out of the post.
+    form->showPicture(1);
+    RunLoop::main().runUntilIdle();
+    auto browser = photos::VHPhotoBrowser::shownOver(*form);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->marking());
+    browser->MarkThisImage(0);
+    browser->backAction();
+    RunLoop::main().runUntilIdle();
+    ASSERT_EQ(form->pictures().size(), 2u);
     form->submitContent();
     EXPECT_TRUE(form->isSubmitting());
     ASSERT_TRUE(waitUntil([&] { return lastAlert() == "吐槽成功"; })) << lastAlert();
     EXPECT_EQ(top<community::TDAddQuestionViewController>(module), nullptr);
 
-    // 王芳 sees it without its writer, with three pairs of the file server's pictures.
+    // 王芳 sees it without its writer, with two pairs of the file server's pictures.
     const Json seen = forum(kOther, "showTalkList", {{"page", "1"}, {"page_size", "8"}});
     ASSERT_GE(seen["showTalkList"].size(), 1u) << seen.dump();
     const Json theirs = seen["showTalkList"][0];
     EXPECT_EQ(theirs["TALK_DESC"], "机房新设备上架");
     EXPECT_EQ(theirs["IS_ANONYMITY"], "1");
     EXPECT_EQ(theirs["PHONE_NO"], "");
-    ASSERT_EQ(theirs["PIC_URL"].size(), 3u);
+    ASSERT_EQ(theirs["PIC_URL"].size(), 2u);
     const std::string thumbnail = theirs["PIC_URL"][0]["thumbnail"];
     const auto path = thumbnail.find("/dfs/download/M00/");
     ASSERT_NE(path, std::string::npos) << thumbnail;

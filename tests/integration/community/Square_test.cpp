@@ -22,6 +22,7 @@
 #include "community/detail/CommentBar.h"
 #include "community/detail/TDChatDetailViewController.h"
 #include "community/detail/TDSQuareDetailViewController.h"
+#include "community/me/MyEntriesScreen.h"
 #include "community/me/SquareSettingViewController.h"
 #include "community/me/TDMyInfoViewController.h"
 #include "community/square/PaidReadingPanel.h"
@@ -247,6 +248,35 @@ TEST_F(CommunityOnStack, PaidReadingAnswersPraiseCommentsSignInAndSettleIn) {
     me->signIn();
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(balance(kReader), "93");
+
+    // "我的回答" and "我的评论": what he wrote from his other phone too, opening where it was written.
+    EXPECT_EQ(forum(kReader, "addComments", {{"content", "补充：也可以重启注册服务。"}, {"is_anonymity", "0"},
+                                             {"talk_id", "SQ2"}, {"notify_phones", ""}, {"type", "7"}})["status"],
+              "0");
+    EXPECT_EQ(forum(kReader, "addComments", {{"content", "学习了。"}, {"is_anonymity", "0"}, {"talk_id", theirs},
+                                             {"notify_phones", ""}, {"type", "9"}})["status"],
+              "0");
+    struct Entries {
+        int row;
+        const char* text;
+        std::string on;
+    };
+    for (const Entries& entries : {Entries{0, "补充：也可以重启注册服务。", "SQ2"}, Entries{2, "学习了。", theirs}}) {
+        me->didSelectRow(*me->infoTableView(), {1, entries.row});
+        community::MyEntriesScreen* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = top<community::MyEntriesScreen>(module);
+            return list && !list->dataSource().empty();
+        })) << lastAlert();
+        EXPECT_EQ(list->dataSource()[0]["COMMENT_DESC"], entries.text);
+        EXPECT_EQ(list->dataSource()[0]["TALK_ID"], entries.on);
+        list->didSelectRow(*list->tableListView(), {0, 0});
+        RunLoop::main().runUntilIdle();
+        EXPECT_NE(top<community::MyEntriesScreen>(module), list) << "the entry opens where it was written";
+        module->popViewController(false);
+        module->popViewController(false);
+        RunLoop::main().runUntilIdle();
+    }
 
     me->didSelectRow(*me->infoTableView(), {1, 3});
     community::SquareSettingViewController* settle = nullptr;
