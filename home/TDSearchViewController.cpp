@@ -91,6 +91,12 @@ void TDSearchViewController::viewDidLoad() {
         signIn();
 }
 
+void TDSearchViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    if (auto* nav = navigationController(); nav && styleNavigation_)
+        styleNavigation_(*nav);
+}
+
 void TDSearchViewController::signIn() {
     const WebFetcher& fetch = webView_->fetcher();
     if (!fetch) {

@@ -6,6 +6,7 @@
 // engine; here the app's web page stand-in shows them (the title, the text
 // and the links), under the address on show.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "app/services/WebPageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
 namespace home {
@@ -44,6 +46,10 @@ class TDSearchViewController : public ui::ViewController {
     void setSignInForm(Form form) { signInForm_ = std::move(form); }
     // Type "1": the address of the order's public page.
     void setOrderPageUrl(std::string url) { orderPageUrl_ = std::move(url); }
+    // Styles the navigation bar the page is shown in, each time it appears.
+    void setStyleNavigation(std::function<void(ui::NavigationController&)> style) {
+        styleNavigation_ = std::move(style);
+    }
     // Replaces the app's fetcher (tests).
     void setFetcher(WebFetcher fetcher) { fetcher_ = std::move(fetcher); }
     // Type "1": whether the sign-in request is still out.
@@ -51,6 +57,7 @@ class TDSearchViewController : public ui::ViewController {
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
   private:
     void signIn();
@@ -63,6 +70,7 @@ class TDSearchViewController : public ui::ViewController {
     std::string offerQuestionId_;
     std::string orderPageUrl_;
     Form signInForm_;
+    std::function<void(ui::NavigationController&)> styleNavigation_;
     bool signingIn_ = false;
     std::shared_ptr<ui::Label> address_;
     std::shared_ptr<WebPageView> webView_;

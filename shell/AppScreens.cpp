@@ -201,8 +201,10 @@ class StandardScreens final : public AppScreens {
         routes.makeNoticeDetail = [app](const foundation::Json& notice) {
             return shell::makeNoticeDetailScreen(*app, notice);
         };
-        routes.makeWebPage = [closable](const std::string& url) {
-            return closable(std::make_shared<home::TDSearchViewController>(url, "0"));
+        routes.makeWebPage = [closable, style = context.styleNavigation](const std::string& url) {
+            auto page = std::make_shared<home::TDSearchViewController>(url, "0");
+            page->setStyleNavigation(style);
+            return closable(page);
         };
         auto store = [lists = lists_.store]() -> std::shared_ptr<IMDBAction> {
             auto messages = lists ? lists() : nullptr;
@@ -299,6 +301,8 @@ class StandardScreens final : public AppScreens {
             }
         }
         page->setSignInForm(std::move(form));
+        page->setStyleNavigation(
+            [](ui::NavigationController& nav) { hintviews::setNavigationBGImage(*nav.navigationBar()); });
         std::weak_ptr<ui::ViewController> weak = page;
         hintviews::setLeftBarButtonItem(page->navigationItem(), "RPW_back.png",
                                         "RPW_back_press.png",
