@@ -83,6 +83,15 @@ TEST_F(SearchPageOnDevServer, TheOrderPageOpensAfterTheSignInAndIsRefusedWithout
     ASSERT_TRUE(settle(*bare));
     EXPECT_EQ(bare->webView()->loadError(), "HTTP 403");
 
+    // The site takes no sign-in whose address carries the password.
+    bool refused = false;
+    fetcher(WebRequest{businessSignInAddress(server->baseUrl()) + "?phone=13800000001&password=123456",
+                       {{"phone", "13800000001"}, {"password", "123456"}}, "", false},
+            [&](foundation::Result<WebReply> reply) {
+                refused = !reply.isOk() && reply.status().message() == "HTTP 400";
+            });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return refused; }, std::chrono::seconds(20)));
+
     // A wrong password: the site's reason.
     auto wrong = std::make_shared<TDSearchViewController>(businessSignInAddress(server->baseUrl()), "1");
     wrong->setOrderPageUrl(orderPage);
