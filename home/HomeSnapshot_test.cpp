@@ -169,5 +169,28 @@ TEST_F(HomeSnapshots, TheSearchPage) {
     EXPECT_TRUE(matches("search_page"));
 }
 
+TEST_F(HomeSnapshots, TheOrderPage) {
+    auto page = std::make_shared<TDSearchViewController>(
+        "http://biz.example/voktBusiness/do/common/login", "1");
+    page->setOfferQuestionId("BO1");
+    page->setOrderPageUrl("http://biz.example/voktBusiness/demo/pub-page/public.jsp?order_id=BO1");
+    page->setSignInForm({{"phone", "13800000001"}, {"password", "123456"}});
+    page->setFetcher([](const WebRequest& request, auto done) {
+        if (!request.form.empty()) {
+            done(WebReply{R"({"status":"0","desc":"登录成功"})", {"VKBIZSESSION=s1; Path=/"}});
+            return;
+        }
+        done(WebReply{"<html><head><title>商机单 SJD20261201001</title></head><body>"
+                      "<h1>SJD20261201001</h1><p>项目圈：智慧园区</p><p>圈主：王芳 13800000002</p>"
+                      "<p>园区三号楼机房需新增两台汇聚交换机，请项目圈评估割接方案并报价。</p>"
+                      "<p><a href=\"http://elsewhere.example/\">外部链接</a></p></body></html>",
+                      {}});
+    });
+    nav = std::make_shared<ui::NavigationController>(page);
+    window = ui.showWindow(nav);
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("order_page"));
+}
+
 }  // namespace
 }  // namespace home

@@ -1,6 +1,7 @@
 #include "shell/AppBusinessScreens.h"
 
 #include "app/MySingleton.h"
+#include "business/detail/TDCircleBusinessDetailViewController.h"
 #include "business/forms/TDAddBusinessViewController.h"
 #include "business/forms/TDNPBusinessViewController.h"
 #include "business/invite/TDInviteViewController.h"
@@ -96,6 +97,15 @@ std::shared_ptr<ui::ViewController> makeInviteList(MySingleton& app, bool modal)
     if (modal)
         list->setTypeStr("1");
     return list;
+}
+
+std::shared_ptr<ui::ViewController> makeCircleBusinessDetail(MySingleton& app,
+                                                             const std::string& questionId) {
+    business::CircleBusinessDetailContext context;
+    context.app = &app;
+    auto screen = std::make_shared<business::TDCircleBusinessDetailViewController>(std::move(context));
+    screen->setQuestionId(questionId);
+    return screen;
 }
 
 }  // namespace shell

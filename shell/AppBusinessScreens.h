@@ -5,6 +5,7 @@
 // the leader's invitations.
 
 #include <memory>
+#include <string>
 
 #include "chat/parts/IMListViewController.h"
 #include "platform/ui/ViewController.h"
@@ -21,5 +22,8 @@ std::shared_ptr<ui::ViewController> makeBusinessList(MySingleton& app,
 // "邀请审核", the leader's invitations: pushed from the found page, or
 // (`modal`) the root of a presented navigation for the invitation notice.
 std::shared_ptr<ui::ViewController> makeInviteList(MySingleton& app, bool modal);
+// "商机详情", a circle's business order, pushed from the question lists.
+std::shared_ptr<ui::ViewController> makeCircleBusinessDetail(MySingleton& app,
+                                                             const std::string& questionId);
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 // URL of a portal application.
 
 #include "app/MySingleton.h"
+#include "home/TDSearchViewController.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
@@ -157,11 +158,8 @@ void AppDelegate::openTarget(std::int64_t tag, const Json& target) {
     switch (tag) {
         case kTagBusinessSearch: {
             AppScreens::BusinessLogin login;
-            std::string base = app().businessServerBase();
-            if (!base.empty() && base.back() != '/')
-                base += '/';
             // The password travels in the page's sign-in form, never in its address.
-            login.url = base + "voktBusiness/do/common/login";
+            login.url = home::businessSignInAddress(app().businessServerBase());
             login.form = Json{{"phone", app().getUserMobile()},
                               {"password", app().getUserPassword().value_or("")}};
             screen = screens().makeBusinessSearchPage(login, id);

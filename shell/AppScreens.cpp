@@ -132,6 +132,9 @@ class StandardScreens final : public AppScreens {
             detail.center = lists.center;
             return std::make_shared<questions::TDQuestionDetailViewController>(row, std::move(detail));
         };
+        context.makeBusinessDetail = [app = lists_.app](const std::string& questionId) {
+            return shell::makeCircleBusinessDetail(app ? *app : MySingleton::instance(), questionId);
+        };
         return context;
     }
 
@@ -198,8 +201,10 @@ class StandardScreens final : public AppScreens {
         routes.makeNoticeDetail = [app](const foundation::Json& notice) {
             return shell::makeNoticeDetailScreen(*app, notice);
         };
-        routes.makeWebPage = [closable](const std::string& url) {
-            return closable(std::make_shared<home::TDSearchViewController>(url, "0"));
+        routes.makeWebPage = [closable, style = context.styleNavigation](const std::string& url) {
+            auto page = std::make_shared<home::TDSearchViewController>(url, "0");
+            page->setStyleNavigation(style);
+            return closable(page);
         };
         auto store = [lists = lists_.store]() -> std::shared_ptr<IMDBAction> {
             auto messages = lists ? lists() : nullptr;
@@ -284,9 +289,29 @@ class StandardScreens final : public AppScreens {
 
     std::shared_ptr<ui::ViewController> makeBusinessSearchPage(
         const BusinessLogin& login, const std::string& orderId) override {
-        (void)login;
-        (void)orderId;
-        return std::make_shared<PlaceholderScreen>("TDSearchViewController", "搜索");
+        MySingleton* app = lists_.app ? lists_.app : &MySingleton::instance();
+        auto page = std::make_shared<home::TDSearchViewController>(login.url, "1");
+        page->setOfferQuestionId(orderId);
+        page->setOrderPageUrl(home::businessOrderPageAddress(app->businessServerBase(), orderId));
+        home::TDSearchViewController::Form form;
+        if (login.form.is_object()) {
+            for (const auto& [name, value] : login.form.items()) {
+                if (auto text = foundation::jsonText(value))
+                    form.emplace_back(name, *text);
+            }
+        }
+        page->setSignInForm(std::move(form));
+        page->setStyleNavigation(
+            [](ui::NavigationController& nav) { hintviews::setNavigationBGImage(*nav.navigationBar()); });
+        std::weak_ptr<ui::ViewController> weak = page;
+        hintviews::setLeftBarButtonItem(page->navigationItem(), "RPW_back.png",
+                                        "RPW_back_press.png",
+                                        [weak] {
+                                            if (auto screen = weak.lock())
+                                                screen->dismissViewController(true);
+                                        },
+                                        20, 20);
+        return page;
     }
 
     // The new-notice notification names an unread notice.

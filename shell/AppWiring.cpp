@@ -330,24 +330,15 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
         std::make_shared<StandInSharePackage>(topScreen, authorisationSender(client, config)));
     // Web pages come through the app's HTTP client, as its other requests do.
     std::weak_ptr<JsonRpcMethods> pageClient = client;
-    WebPageView::setDefaultLoader(
-        [pageClient](const std::string& url,
-                     std::function<void(foundation::Result<std::string>)> done) {
+    WebPageView::setDefaultFetcher(
+        [pageClient](const WebRequest& request,
+                     std::function<void(foundation::Result<WebReply>)> done) {
             auto client = pageClient.lock();
             if (!client) {
                 done(foundation::Status::error("网络未就绪"));
                 return;
             }
-            client->sharedQueue().send(http::Request::get(url),
-                                       [done](foundation::Result<http::Response> reply) {
-                                           if (!reply.isOk())
-                                               done(reply.status());
-                                           else if (!reply->isSuccess())
-                                               done(foundation::Status::error(
-                                                   "HTTP " + std::to_string(reply->statusCode)));
-                                           else
-                                               done(std::move(reply->body));
-                                       });
+            sendWebRequest(client->sharedQueue(), request, std::move(done));
         });
     app.setDocumentOpener(std::make_shared<DesktopDocumentOpener>());
     // What the phone hands to its browser (the update's download page, a

@@ -287,51 +287,74 @@ namespace {
 constexpr double kMargin = 12;
 constexpr double kGap = 8;
 
-std::mutex& defaultLoaderMutex() {
+std::mutex& defaultFetcherMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-WebPageView::Loader& defaultLoader() {
-    static WebPageView::Loader loader;
-    return loader;
+WebFetcher& defaultFetcher() {
+    static WebFetcher fetcher;
+    return fetcher;
 }
 
 }  // namespace
 
-void WebPageView::setDefaultLoader(Loader loader) {
-    std::lock_guard lock(defaultLoaderMutex());
-    defaultLoader() = std::move(loader);
+void WebPageView::setDefaultFetcher(WebFetcher fetcher) {
+    std::lock_guard lock(defaultFetcherMutex());
+    defaultFetcher() = std::move(fetcher);
 }
 
 WebPageView::WebPageView(const ui::Rect& frame) : ui::ScrollView(frame) {
     setBackgroundColor(ui::Color::white());
     setAlwaysBounceVertical(true);
-    std::lock_guard lock(defaultLoaderMutex());
-    loader_ = defaultLoader();
+    std::lock_guard lock(defaultFetcherMutex());
+    fetcher_ = defaultFetcher();
+}
+
+void WebPageView::setLoader(Loader loader) {
+    if (!loader) {
+        fetcher_ = nullptr;
+        return;
+    }
+    fetcher_ = [loader = std::move(loader)](const WebRequest& request,
+                                            std::function<void(Result<WebReply>)> done) {
+        loader(request.url, [done = std::move(done)](Result<std::string> body) {
+            if (!body.isOk())
+                done(body.status());
+            else
+                done(WebReply{std::move(*body), {}});
+        });
+    };
 }
 
 void WebPageView::loadRequest(const std::string& url) {
     url_ = url;
     error_.clear();
     const unsigned generation = ++generation_;
-    if (!loader_) {
+    if (session_ && !session_->allows(url)) {
+        showError("不能离开当前网站");
+        return;
+    }
+    if (!fetcher_) {
         showError("没有可用的网络连接");
         return;
     }
     loading_ = true;
     std::weak_ptr<ui::View> weak = weak_from_this();
-    loader_(url, [weak, generation](Result<std::string> body) {
+    WebRequest request = session_ ? session_->request(url) : WebRequest{url, {}, {}, true};
+    fetcher_(request, [weak, generation](Result<WebReply> reply) {
         auto view = std::static_pointer_cast<WebPageView>(weak.lock());
         // A later load replaced this one, or the view went.
         if (!view || view->generation_ != generation)
             return;
         view->loading_ = false;
-        if (!body.isOk()) {
-            view->showError(body.status().message());
+        if (!reply.isOk()) {
+            view->showError(reply.status().message());
             return;
         }
-        view->show(readWebPage(*body, view->url_));
+        if (view->session_)
+            view->session_->take(*reply);
+        view->show(readWebPage(reply->body, view->url_));
     });
 }
 
@@ -354,7 +377,7 @@ void WebPageView::show(WebPage page) {
     }
     std::weak_ptr<ui::View> weak = weak_from_this();
     for (const WebPage::Block& block : page_.blocks) {
-        if (block.href.empty()) {
+        if (block.href.empty() || (session_ && !session_->allows(block.href))) {
             auto label = std::make_shared<ui::Label>(ui::Rect{});
             label->setFont(ui::Font::system(15));
             label->setNumberOfLines(0);

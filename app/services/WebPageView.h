@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/services/WebSession.h"
 #include "platform/foundation/Result.h"
 #include "platform/ui/ScrollView.h"
 
@@ -50,9 +51,16 @@ class WebPageView : public ui::ScrollView {
 
     explicit WebPageView(const ui::Rect& frame);
 
-    // The loader every new view starts with (the app sets its HTTP client's).
-    static void setDefaultLoader(Loader loader);
-    void setLoader(Loader loader) { loader_ = std::move(loader); }
+    // The fetcher every new view starts with (the app sets its HTTP client's).
+    static void setDefaultFetcher(WebFetcher fetcher);
+    void setFetcher(WebFetcher fetcher) { fetcher_ = std::move(fetcher); }
+    const WebFetcher& fetcher() const { return fetcher_; }
+    // A plain loader, for pages that need no session.
+    void setLoader(Loader loader);
+    // With a session every page goes with its cookies and keeps the ones it
+    // sets, and only the session's site is shown: links elsewhere stay text,
+    // and loading an address elsewhere is refused.
+    void setSession(std::shared_ptr<WebSession> session) { session_ = std::move(session); }
 
     void loadRequest(const std::string& url);
     const std::string& url() const { return url_; }
@@ -73,7 +81,8 @@ class WebPageView : public ui::ScrollView {
     void showError(const std::string& message);
     void clear();
 
-    Loader loader_;
+    WebFetcher fetcher_;
+    std::shared_ptr<WebSession> session_;
     std::string url_;
     bool loading_ = false;
     unsigned generation_ = 0;

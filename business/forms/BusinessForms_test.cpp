@@ -6,12 +6,14 @@
 #include "business/forms/TDAddBusinessViewController.h"
 #include "business/forms/TDNPBusinessViewController.h"
 
+#include "business/forms/TDBaseInfoCell.h"
 #include "business/testing/BusinessTest.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "processes/status/TDShortProStatusViewController.h"
@@ -203,6 +205,30 @@ TEST_F(FormTest, TheNewFormChecksItsRequiredFieldsInOrderAndBoundsTheDescription
               (Json{{"customer_name", "岭南科技"}, {"business_name", "园区专线"}, {"business_desc", "  "},
                     {"vip_card_number", ""}, {"expect_contract_validity", ""}, {"customer_address", ""},
                     {"customer_contact", ""}, {"customer_phone", ""}}));
+}
+
+TEST_F(FormTest, TheFieldBeingEditedStaysAboveTheKeyboard) {
+    auto form = newForm();
+    auto* table = form->listTableView();
+    const double top = table->frame().origin.y;
+    // The last row lies where the keyboard comes up.
+    const int last = static_cast<int>(form->addBusAry().size()) - 1;
+    table->scrollToRow({0, last}, ui::TableViewScrollPosition::Bottom, false);
+    ui.advance(0.1);
+    auto* cell = dynamic_cast<TDBaseInfoCell*>(table->cellForRow({0, last}));
+    ASSERT_NE(cell, nullptr);
+    cell->contentText()->becomeFirstResponder();
+    ui.advance(0.5);
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+    EXPECT_LT(table->frame().origin.y, top);
+    const ui::Rect row = table->rectForRow({0, last});
+    const double rowTop = table->frame().origin.y + row.origin.y - table->contentOffset().y;
+    const double keyboardTop =
+        form->view()->convertPointFrom({0, ui::Keyboard::shared().frame().origin.y}, nullptr).y;
+    EXPECT_LE(rowTop, keyboardTop - 60 + 0.5);
+    form->view()->endEditing(true);
+    ui.advance(0.5);
+    EXPECT_EQ(table->frame().origin.y, 0);
 }
 
 TEST_F(FormTest, ARaisedOpportunityClosesTheFormAndShowsTheFoundTab) {

@@ -6,10 +6,12 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/controls/NavigationBarStyle.h"
 
@@ -148,6 +150,49 @@ void TDNPBusinessViewController::viewWillAppear(bool animated) {
                                                               s->submit();
                                                       });
     navigationItem().setRightBarButtonItem(submit);
+    // The keyboard posts on the default centre.
+    auto& keyboard = foundation::NotificationCenter::defaultCenter();
+    keyboard.removeObserver(this, ui::kKeyboardWillShowNotification);
+    keyboard.removeObserver(this, ui::kKeyboardWillHideNotification);
+    keyboard.addObserver(this, ui::kKeyboardWillShowNotification,
+                         [self](const foundation::Notification& n) {
+                             if (auto s = self())
+                                 s->keyboardWillShow(ui::Keyboard::frameEnd(n).origin.y);
+                         });
+    keyboard.addObserver(this, ui::kKeyboardWillHideNotification,
+                         [self](const foundation::Notification&) {
+                             if (auto s = self())
+                                 s->keyboardWillHide();
+                         });
+}
+
+void TDNPBusinessViewController::viewWillDisappear(bool animated) {
+    auto& keyboard = foundation::NotificationCenter::defaultCenter();
+    keyboard.removeObserver(this, ui::kKeyboardWillShowNotification);
+    keyboard.removeObserver(this, ui::kKeyboardWillHideNotification);
+    BusinessFormScreen::viewWillDisappear(animated);
+}
+
+void TDNPBusinessViewController::keyboardWillShow(double keyboardTop) {
+    const int row = selectTextNum_ - kFieldTag;
+    if (showMode_ || row < 0 || row >= static_cast<int>(addBusAry_.size()) || !view()->window())
+        return;
+    const ui::Rect rowRect = table_->rectForRow({0, row});
+    const double rowTop = table_->frame().origin.y + rowRect.origin.y - table_->contentOffset().y;
+    const double line = view()->convertPointFrom({0, keyboardTop}, nullptr).y - 60;
+    if (rowTop > line) {
+        ui::Rect frame = table_->frame();
+        frame.origin.y -= rowTop - line;
+        table_->setFrame(frame);
+    }
+}
+
+void TDNPBusinessViewController::keyboardWillHide() {
+    if (showMode_)
+        return;
+    ui::Rect frame = table_->frame();
+    frame.origin.y = 0;
+    table_->setFrame(frame);
 }
 
 // ----- New mode -----

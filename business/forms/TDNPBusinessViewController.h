@@ -48,6 +48,11 @@ class TDNPBusinessViewController : public BusinessFormScreen,
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // New mode: the field being edited stays above the keyboard (`keyboardTop`
+    // in window coordinates); when it goes the table returns to the top.
+    void keyboardWillShow(double keyboardTop);
+    void keyboardWillHide();
 
     int numberOfRows(ui::TableView& table, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,

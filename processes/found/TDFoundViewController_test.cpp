@@ -80,6 +80,16 @@ TEST(FoundTables, CountBadgeSizes) {
     }
 }
 
+// A screen that notes each time it came into view.
+class AppearanceRecorder : public ui::ViewController {
+  public:
+    void viewWillAppear(bool animated) override {
+        ui::ViewController::viewWillAppear(animated);
+        ++appeared;
+    }
+    int appeared = 0;
+};
+
 class FoundPageTest : public testing::ProcessTest {
   protected:
     void open(bool business, bool leader = false, bool admin = true) {
@@ -106,6 +116,11 @@ class FoundPageTest : public testing::ProcessTest {
         routes.makeCommunity = named("community");
         routes.makeProcessList = named("processes");
         routes.makeInviteList = named("invitations");
+        routes.makeBusinessList = [this] {
+            opened.push_back("list");
+            list = std::make_shared<AppearanceRecorder>();
+            return list;
+        };
         routes.makeProjectRoom = [this](const Json& p) {
             opened.push_back("room " + foundation::jsonMemberTextOr(p, "GROUP_ID", ""));
             return std::make_shared<ui::ViewController>();
@@ -125,7 +140,23 @@ class FoundPageTest : public testing::ProcessTest {
     std::shared_ptr<ui::Window> window;
     std::vector<std::string> opened;
     std::vector<std::string> alerts;
+    std::shared_ptr<AppearanceRecorder> list;
 };
+
+// After a raised opportunity the found tab opens the business list once,
+// and the list comes into view (it loads as it appears).
+TEST_F(FoundPageTest, ARaisedOpportunityOpensTheBusinessListOnceItAppears) {
+    app().userDefaults().set(kIsCanPushToBusinessList, std::string("1"));
+    open(true);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(nav->topViewController(), list.get());
+    EXPECT_EQ(list->appeared, 1);
+    // The list clears the flag as it appears; here the test does.
+    app().userDefaults().set(kIsCanPushToBusinessList, std::string("0"));
+    nav->popViewController(false);
+    ui.advance(0.5);
+    EXPECT_EQ(opened, std::vector<std::string>{"list"});
+}
 
 TEST_F(FoundPageTest, OutsideBusinessModeTheProcessEntriesOpenTheCatalogueAndTheLists) {
     seedUnread("dorva_0_13800000003_0", 3);

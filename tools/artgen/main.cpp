@@ -1325,6 +1325,27 @@ void communityPictures(const fs::path& images) {
     }
 }
 
+// The circle bar of a business order: the circle, its owner, the owner's phone.
+void circleBusinessPictures(const fs::path& images) {
+    png(images, "circlename", 15, 15, [](cairo_t* cr) {
+        cairo_arc(cr, 7.5, 7.5, 7, 0, 2 * M_PI);
+        setColour(cr, hex(0x6C9BEB));
+        cairo_fill(cr);
+        centredText(cr, "圈", 9, true, hex(0xFFFFFF), 7.5, 7.5);
+    });
+    png(images, "circlecreator", 15, 15, [](cairo_t* cr) {
+        setColour(cr, hex(0x6C9BEB));
+        cairo_arc(cr, 7.5, 4.5, 3.5, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_arc(cr, 7.5, 15, 6.5, M_PI, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    png(images, "circlecreator_phone", 15, 15, [](cairo_t* cr) {
+        cairo_scale(cr, 15.0 / 17, 15.0 / 17);
+        phone(cr, hex(0x6C9BEB));
+    });
+}
+
 int main(int argc, char** argv) {
     // The account screens keep their pictures in their own folder.
     if (argc == 3 && std::string_view(argv[1]) == "--account") {
@@ -1674,6 +1695,7 @@ int main(int argc, char** argv) {
         cairo_stroke(cr);
     });
     projectRoomPictures(images);
+    circleBusinessPictures(images);
 
     const foundation::Json info = {{"exp", exp}, {"phrlogo", phrlogo}, {"phr", phr}};
     if (auto written = foundation::PropertyList::writeFile(images / "TDExpInfo.plist", info);

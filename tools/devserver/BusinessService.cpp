@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "platform/foundation/BoundedJson.h"
+#include "platform/foundation/Uuid.h"
 #include "tools/devserver/BusinessDocument.h"
 #include "tools/devserver/InviteService.h"
+#include "tools/devserver/ProjectService.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/TextField.h"
 #include "tools/devserver/WireText.h"
@@ -35,6 +37,7 @@ constexpr std::size_t kMaxDescChars = 1000;
 namespace opr {
 constexpr const char* kCircleMade = "2";
 constexpr const char* kCircleClose = "3";
+constexpr const char* kItemRated = "4";
 constexpr const char* kTransfer = "9";
 constexpr const char* kToCircle = "10";
 constexpr const char* kApplyFinish = "11";
@@ -247,8 +250,17 @@ std::variant<Json, std::string> raise(ServerContext& context, Raise request) {
                                           traceStep(opr::kAutoAssigned, "系统", admin->name)})}});
     const std::string body = noticeBody(record, request.state, request.raiser,
                                         "您的商机已提交成功，已转派至商机管理员" + admin->name);
+    // The package is a circle of the project service too, so that its detail,
+    // tasks and end-item rating have a server side; the seeded circles come
+    // first (they are made only while there are no circles at all).
+    if (auto refused = ensureProjectCircles(context))
+        return "项目包创建失败: " + *refused;
+    const Json packageCircle = businessPackageCircle(circle, circleName, textField(record, "BUSINESS_ID"),
+                                                     serial, request.raiser.mobile, admin->mobile,
+                                                     package);
     context.business.update([&](Json& data) {
         collection(data, kBusinesses).push_back(record);
+        collection(data, "circles").push_back(packageCircle);
         return Json();
     });
     (void)context.rooms.say(desk, std::string(kSystemNick), body);
@@ -352,6 +364,7 @@ std::optional<std::string> ensureSeeded(ServerContext& context) {
               {"QUANZHU_NAME", owner ? owner->name : ""},
               {"QUANZHU_PHONE", owner ? owner->mobile : ""},
               {"BUS_DESC", "园区三号楼机房需新增两台汇聚交换机，请项目圈评估割接方案并报价。"},
+              {"CREATE_TIME", now()},
               {"ATTACHMENT", attachments},
               {"READERS", Json::array({"13800000001", "13800000002", "13800000004"})}}});
         return Json();
@@ -390,6 +403,8 @@ StepOutcome runStep(ServerContext& context, BusinessStep step, const std::string
     std::string room;
     std::string body;
     std::string ownerUsername;
+    std::string packageRoom;
+    std::string packageBody;
     const Json result = context.business.update([&](Json& data) -> Json {
         Json* b = findById(collection(data, kBusinesses), "BUSINESS_ID", id);
         if (!b)
@@ -450,6 +465,13 @@ StepOutcome runStep(ServerContext& context, BusinessStep step, const std::string
             case BusinessStep::kCloseCircle:
                 trace.push_back(traceStep(opr::kCircleClose, actor->name, ""));
                 message = "项目经理" + actor->name + "申请结案，请评价";
+                // The package room offers its end-item rating from now on.
+                if (Json* circle = findById(collection(data, "circles"), "CIRCLE_ID",
+                                            textField(*b, "PROJECT_ID"))) {
+                    (*circle)["PROJECT_STATUS"] = "3";
+                    packageRoom = textField(*circle, "GROUP_ID");
+                    packageBody = projectCircleNotice(*circle, "1", message);
+                }
                 break;
             case BusinessStep::kTransfer: {
                 const std::string reason =
@@ -481,6 +503,8 @@ StepOutcome runStep(ServerContext& context, BusinessStep step, const std::string
                                        {context.rooms.userJid(newHandler->username)});
     }
     (void)context.rooms.say(room, std::string(kSystemNick), body);
+    if (!packageRoom.empty())
+        (void)context.rooms.say(packageRoom, std::string(kSystemNick), packageBody);
     return outcome;
 }
 
@@ -712,6 +736,69 @@ std::pair<int, Json> businessControlStep(ServerContext& context, std::string_vie
     return {200, Json{{"status", "0"}, {"business_status", outcome.state}}};
 }
 
+std::optional<std::pair<std::string, std::string>> endBusinessItem(ServerContext& context,
+                                                                   Json& data,
+                                                                   const std::string& circleId,
+                                                                   const std::string& actorMobile,
+                                                                   const std::string& level) {
+    const auto accounts = context.accounts.snapshot();
+    const auto actor = personOf(*accounts, actorMobile);
+    Json* b = findById(collection(data, kBusinesses), "PROJECT_ID", circleId);
+    if (!actor || !b || textField(*b, "BUSINESS_STATUS") != "3")
+        return std::nullopt;
+    (*b)["BUSINESS_STATUS"] = "4";
+    (*b)["ITEM_COM_LEVEL"] = level;
+    Json& trace = (*b)["TRACE"];
+    if (!trace.is_array())
+        trace = Json::array();
+    trace.push_back(traceStep(opr::kItemRated, actor->name, ""));
+    // The phone reads the item's end as "8".
+    return std::pair{textField(*b, "GROUP_ID"), noticeBody(*b, "8", *actor, "商机事项已结束")};
+}
+
+Json readableBusinessOrder(ServerContext& context, const std::string& orderId,
+                           const std::string& mobile) {
+    if (ensureSeeded(context))
+        return nullptr;
+    return context.business.update([&](Json& data) -> Json {
+        const Json* order = findById(collection(data, kOrders), "QUESTION_ID", orderId);
+        if (!order)
+            return nullptr;
+        const Json readers = order->value("READERS", Json::array());
+        if (mobile.empty() || std::find(readers.begin(), readers.end(), Json(mobile)) == readers.end())
+            return nullptr;
+        Json copy = *order;
+        copy.erase("READERS");
+        return copy;
+    });
+}
+
+Json businessOrderListRows(ServerContext& context, const std::string& mobile) {
+    if (ensureSeeded(context))
+        return Json::array();
+    return context.business.update([&](Json& data) -> Json {
+        Json rows = Json::array();
+        for (const Json& order : collection(data, kOrders)) {
+            const Json readers = order.value("READERS", Json::array());
+            if (!order.value("DISPATCHED", false) ||
+                std::find(readers.begin(), readers.end(), Json(mobile)) == readers.end())
+                continue;
+            rows.push_back({{"question_id", textField(order, "QUESTION_ID")},
+                            {"serial_no", textField(order, "NAME_BUSINESS_NO")},
+                            {"asker", textField(order, "QUANZHU_NAME")},
+                            {"group_id", ""},
+                            {"question_status", "1"},
+                            {"handler", textField(order, "QUANZHU_NAME")},
+                            {"handler_phone", textField(order, "QUANZHU_PHONE")},
+                            {"question_time", textField(order, "CREATE_TIME")},
+                            {"is_busi_order", "1"},
+                            {"question_hasRcpj", "0"},
+                            {"applyclose_expert", ""}});
+        }
+        return rows;
+    });
+}
+
 void addBusinessControlRoutes(httplib::Server& http, ServerContext& context) {
     http.Post("/_control/business/step", [&context](const httplib::Request& request,
                                                     httplib::Response& response) {
@@ -719,7 +806,54 @@ void addBusinessControlRoutes(httplib::Server& http, ServerContext& context) {
         response.status = code;
         response.set_content(reply.dump(), "application/json");
     });
+    http.Post("/_control/business/order", [&context](const httplib::Request& request,
+                                                     httplib::Response& response) {
+        const auto [code, reply] = businessOrderDispatch(context, request.body);
+        response.status = code;
+        response.set_content(reply.dump(), "application/json");
+    });
     addInviteControlRoutes(http, context);
+    addBusinessWebRoutes(http, context);
+}
+
+std::pair<int, Json> businessOrderDispatch(ServerContext& context, std::string_view requestBody) {
+    const auto body = foundation::parseBoundedJsonObject(requestBody, context.jsonLimits());
+    if (!body)
+        return {400, rpcReply("1", "the body is not a JSON object")};
+    if (auto refused = ensureSeeded(context))
+        return {200, rpcReply("1", *refused)};
+    const std::string id = textField(*body, "order_id");
+    const Json readers = context.business.update([&](Json& data) -> Json {
+        Json* order = findById(collection(data, kOrders), "QUESTION_ID", id);
+        if (!order)
+            return nullptr;
+        (*order)["DISPATCHED"] = true;
+        return order->value("READERS", Json::array());
+    });
+    if (readers.is_null())
+        return {200, rpcReply("1", "商机单不存在")};
+    if (!context.prosody.configured())
+        return {200, rpcReply("0", "成功")};
+    // The system account's order notice, which the phone turns into its
+    // alert that opens the order's web page.
+    const auto accounts = context.accounts.snapshot();
+    const std::string& domain = context.config.xmppDomain;
+    const std::string text =
+        std::string(kNoticeExtension) + "|||type=1005|||subtype=2|||questionid=" + bodyValue(id);
+    Json failed = Json::array();
+    for (const Json& reader : readers) {
+        const Account* account = reader.is_string() ? accounts->findByMobile(reader.get<std::string>()) : nullptr;
+        if (!account)
+            continue;
+        auto sent = context.prosody.send(OutgoingMessage{"900@" + domain, account->username + "@" + domain,
+                                                         "chat", foundation::newUuidString(), text, ""});
+        if (!sent)
+            failed.push_back(account->mobile + ": " + sent.message());
+    }
+    Json reply = rpcReply("0", "成功");
+    if (!failed.empty())
+        reply["notice"] = failed;
+    return {200, reply};
 }
 
 }  // namespace devserver

@@ -59,4 +59,33 @@ void addBusinessControlRoutes(httplib::Server& http, ServerContext& context);
 std::pair<int, foundation::Json> businessControlStep(ServerContext& context,
                                                      std::string_view body);
 
+// The business order `orderId` as `mobile` may read it (without its readers);
+// null when there is none or it is not theirs to read.
+foundation::Json readableBusinessOrder(ServerContext& context, const std::string& orderId,
+                                       const std::string& mobile);
+
+// The rating of the project package `circleId` ends its opportunity's item
+// (state "3" to "4") on the open document `data`: the service desk and the
+// notice to say there; nothing when no opportunity in state "3" has that
+// package.
+std::optional<std::pair<std::string, std::string>> endBusinessItem(ServerContext& context,
+                                                                   foundation::Json& data,
+                                                                   const std::string& circleId,
+                                                                   const std::string& actorMobile,
+                                                                   const std::string& level);
+
+// POST /_control/business/order {order_id}: the order reaches its readers:
+// their open question lists show it from now on and each gets the system
+// account's order notice (type 1005, subtype 2, `questionid`).
+std::pair<int, foundation::Json> businessOrderDispatch(ServerContext& context,
+                                                       std::string_view body);
+
+// The open question list's rows of the dispatched orders `mobile` may read
+// (`is_busi_order` "1", `question_status` "1": with the circle).
+foundation::Json businessOrderListRows(ServerContext& context, const std::string& mobile);
+
+// The business web site: its sign-in form (JSON status and a session cookie)
+// and the public page of an order, served only with that cookie.
+void addBusinessWebRoutes(httplib::Server& http, ServerContext& context);
+
 }  // namespace devserver

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/devserver/ProjectService.h"
+#include "tools/devserver/QuestionService.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
 
 namespace devserver {
@@ -23,6 +25,8 @@ class BusinessServiceTest : public testing::SeededAccountsTest {
         context->baseUrl = "http://127.0.0.1:1/";
         addBusinessRestMethods(rest, *context);
         addBusinessMethods(rest, *context);
+        addProjectMethods(rest, *context);
+        addQuestionMethods(rest, *context);
     }
 
     Json call(const std::string& service, const std::string& method, Json body,
@@ -267,6 +271,69 @@ TEST_F(BusinessServiceTest, TheControlStepRefusesWhatTheStateOrThePersonDoesNotA
     EXPECT_EQ(step("nope", "handle").second["status"], "1");
     EXPECT_EQ(step(id, "handle", {{"handler", kCarol}}).second["status"], "1");
     EXPECT_EQ(businessControlStep(*context, "not json").first, 400);
+}
+
+// The project package is a circle of the project service: its detail reads,
+// its close offers the end-item rating in its room, and that rating ends
+// the opportunity's item.
+TEST_F(BusinessServiceTest, ThePackagesCircleIsKnownAndItsRatingEndsTheItem) {
+    const Json reply = raise();
+    ASSERT_EQ(reply["STATUS"], "0") << reply.dump();
+    const std::string id = reply["BUSINESS_ID"];
+    const std::string desk = reply["GROUP_ID"];
+    const std::string package = reply["PROJECT_GROUP_ID"];
+    const std::string circle =
+        call("NbBusinessService", "qryNBBusinessDetail", {{"project_no", id}})["PROJECT_ID"];
+    ASSERT_FALSE(circle.empty());
+    const Json project = call("businessService", "getProjectDetails", {{"circle_id", circle}});
+    ASSERT_EQ(project["STATUS"], "0") << project.dump();
+    EXPECT_EQ(project["PROJECT_DETAILS"][0]["GROUP_ID"], package);
+    EXPECT_EQ(project["PROJECT_CREATE_PHONE"], kAlice);
+    EXPECT_EQ(call("businessService", "getProjectDetails", {{"circle_id", circle}}, kBob)["STATUS"], "0");
+    EXPECT_EQ(call("businessService", "getProjectDetails", {{"circle_id", circle}}, kCarol)["STATUS"], "2");
+    EXPECT_EQ(call("businessService", "getTaskList", {{"circle_id", circle}})["STATUS"], "0");
+
+    const Json endItem = {{"oper_type", "4"}, {"com_level", "5"}, {"pro_circle_id", circle},
+                          {"business_id", id}};
+    // Not before the circle applied to close.
+    EXPECT_EQ(call("businessService", "applyClosureAndClosure", endItem)["STATUS"], "3");
+    for (const char* name : {"handle", "to_circle", "close_circle"})
+        ASSERT_EQ(step(id, name).second["status"], "0") << name;
+    // The package room hears that the rating is due.
+    EXPECT_EQ(statesSaidIn(package), std::vector<std::string>{"1"});
+    EXPECT_EQ(call("businessService", "applyClosureAndClosure", endItem, kBob)["STATUS"], "2");
+    EXPECT_EQ(call("businessService", "applyClosureAndClosure", endItem)["STATUS"], "0");
+    EXPECT_EQ(statesSaidIn(package), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(statesSaidIn(desk).back(), "8");
+    const Json closed = list("1")["CIRCLE_LIST"];
+    const auto row = std::find_if(closed.begin(), closed.end(),
+                                  [&](const Json& r) { return r["BUSINESS_ID"] == id; });
+    ASSERT_NE(row, closed.end());
+    EXPECT_EQ((*row)["BUSINESS_STATUS"], "4");
+    EXPECT_EQ(call("businessService", "applyClosureAndClosure", endItem)["STATUS"], "3");
+}
+
+// An order reaches the question lists of its readers only once dispatched.
+TEST_F(BusinessServiceTest, ADispatchedOrderIsListedWithItsReadersQuestions) {
+    const auto orders = [this](const char* phone) {
+        const Json reply = call("questionservice", "qryquestionlistwithtag",
+                                {{"page_no", "1"}, {"sp_tag", "0"}}, phone);
+        Json rows = Json::array();
+        for (const Json& row : reply["sp_info_list"])
+            if (row["is_busi_order"] == "1")
+                rows.push_back(row);
+        return rows;
+    };
+    EXPECT_TRUE(orders(kAlice).empty());
+    EXPECT_EQ(businessOrderDispatch(*context, R"({"order_id":"nope"})").second["status"], "1");
+    EXPECT_EQ(businessOrderDispatch(*context, R"({"order_id":"BO1"})").second["status"], "0");
+    const Json rows = orders(kAlice);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["question_id"], "BO1");
+    EXPECT_EQ(rows[0]["question_status"], "1");
+    EXPECT_TRUE(orders(kCarol).empty());
+    EXPECT_TRUE(call("questionservice", "qryquestionlistwithtag",
+                     {{"page_no", "1"}, {"sp_tag", "1"}})["sp_info_list"].empty());
 }
 
 }  // namespace

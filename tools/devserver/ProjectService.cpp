@@ -9,6 +9,7 @@
 
 #include "platform/foundation/BoundedJson.h"
 #include "tools/devserver/BusinessDocument.h"
+#include "tools/devserver/BusinessService.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/WireText.h"
 #include "tools/devserver/WorkItemText.h"
@@ -252,6 +253,32 @@ std::optional<std::string> ensureProjectCircles(ServerContext& context) {
     return ensureCircles(context);
 }
 
+Json businessPackageCircle(const std::string& circleId, const std::string& name,
+                           const std::string& businessId, const std::string& serial,
+                           const std::string& raiser, const std::string& administrator,
+                           const std::string& room) {
+    return Json{{"CIRCLE_ID", circleId},
+                {"CIRCLE_NAME", name},
+                {"CIRCLE_DESC", name},
+                {"CIRCLE_LOGO", ""},
+                {"PROJECT_TYPE", "1"},
+                {"PRO_LIFECIRCLE", "1"},
+                {"PROJECT_STATUS", "1"},
+                {"BUSINESS_ID", businessId},
+                {"PROJECT_BUSINESS_ID", serial},
+                {"QUESTION_ID", ""},
+                {"PROJECT_CREATE_PHONE", raiser},
+                {"SJ_CREATEPHONE", raiser},
+                {"CUS_MANAGER", raiser},
+                {"MEMBERS", Json::array({administrator})},
+                {"GROUP_ID", room}};
+}
+
+std::string projectCircleNotice(const Json& circle, std::string_view state,
+                                const std::string& message) {
+    return projectNotice(circle, state, message);
+}
+
 std::optional<std::string> taskStatusAfter(std::string_view operCode, std::string_view status,
                                            bool creator, bool receiver) {
     struct Step {
@@ -450,7 +477,7 @@ void addProjectMethods(RestTable& table, ServerContext& context) {
                                    receiverNames(*accounts, *task), message)});
         return okUpper();
     });
-    method("applyClosureAndClosure", [phoneOf, circleOf](const RestCall& call, Json& data,
+    method("applyClosureAndClosure", [&context, phoneOf, circleOf](const RestCall& call, Json& data,
                                                          std::vector<Saying>& said) {
         if (auto name = lacking(call.body, {"oper_type", "com_level", "pro_circle_id"}))
             return missingUpper(*name);
@@ -470,6 +497,10 @@ void addProjectMethods(RestTable& table, ServerContext& context) {
         said.push_back({textField(*circle, "GROUP_ID"),
                         projectNotice(*circle, "2",
                                       textField(*circle, "CIRCLE_NAME") + "已完成评价，项目结束")});
+        // A business package's rating ends the opportunity's item too.
+        if (auto desk = endBusinessItem(context, data, textField(*circle, "CIRCLE_ID"),
+                                        phoneOf(call), level))
+            said.push_back({desk->first, desk->second});
         return okUpper();
     });
 }

@@ -55,6 +55,18 @@ std::optional<int> feedbackScore(std::string_view score);
 // Makes the seeded circles and their rooms once; the failure's text.
 std::optional<std::string> ensureProjectCircles(ServerContext& context);
 
+// A business opportunity's project package as a circle of its own (type
+// "1", the progress card): `room` its room, the raiser its creator and
+// customer manager, the administrator its member.
+foundation::Json businessPackageCircle(const std::string& circleId, const std::string& name,
+                                       const std::string& businessId, const std::string& serial,
+                                       const std::string& raiser, const std::string& administrator,
+                                       const std::string& room);
+// The system account's project notice of `circle` (subtype "1"): state "1"
+// the circle applied to close (its rating is due), "2" finished.
+std::string projectCircleNotice(const foundation::Json& circle, std::string_view state,
+                                const std::string& message);
+
 void addProjectMethods(RestTable& table, ServerContext& context);
 void addFeedbackMethods(RestTable& table, ServerContext& context);
 

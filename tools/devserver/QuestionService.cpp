@@ -10,6 +10,7 @@
 
 #include "platform/foundation/BoundedJson.h"
 #include "tools/devserver/BusinessDocument.h"
+#include "tools/devserver/BusinessService.h"
 #include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/WireText.h"
@@ -581,23 +582,29 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
         return ok();
     });
 
-    stateful("questionservice", "qryquestionlistwithtag", [phoneOf](const RestCall& call, Json& data) {
+    plain("questionservice", "qryquestionlistwithtag", [&context, phoneOf](const RestCall& call) {
         if (auto name = lacking(call.body, {"page_no", "sp_tag"}))
             return missing(*name);
         const bool closed = textField(call.body, "sp_tag") == "1";
         const std::string me = phoneOf(call);
-        Json rows = Json::array();
-        const Json& questions = collection(data, "questions");
-        for (auto it = questions.rbegin(); it != questions.rend(); ++it) {
-            // The handler's own work shows beside what the caller asked.
-            const bool mine = it->value("OWNER", "") == me || it->value("HANDLER", "") == me;
-            if (mine && isClosed(it->value("STATUS", "")) == closed)
-                rows.push_back(listRow(*it));
-        }
-        const int pageNo = number(call.body, "page_no", 1);
-        const int size = number(call.body, "page_size", 15);
-        return ok({{"sp_info_list", page(rows, pageNo, size)},
-                   {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
+        // The business orders of the caller's circles are listed with the questions.
+        const Json orders = closed ? Json::array() : businessOrderListRows(context, me);
+        return context.business.update([&](Json& data) {
+            Json rows = Json::array();
+            const Json& questions = collection(data, "questions");
+            for (auto it = questions.rbegin(); it != questions.rend(); ++it) {
+                // The handler's own work shows beside what the caller asked.
+                const bool mine = it->value("OWNER", "") == me || it->value("HANDLER", "") == me;
+                if (mine && isClosed(it->value("STATUS", "")) == closed)
+                    rows.push_back(listRow(*it));
+            }
+            for (const Json& order : orders)
+                rows.push_back(order);
+            const int pageNo = number(call.body, "page_no", 1);
+            const int size = number(call.body, "page_size", 15);
+            return ok({{"sp_info_list", page(rows, pageNo, size)},
+                       {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
+        });
     });
 
     stateful("questionservice", "queryFlowLocus", [](const RestCall& call, Json& data) {

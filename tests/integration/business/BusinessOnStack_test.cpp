@@ -24,6 +24,7 @@
 #include "business/invite/TDInviteViewController.h"
 #include "business/list/TDBusinessListViewController.h"
 #include "business/track/TDBusHistoryViewController.h"
+#include "home/TDSearchViewController.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/system/testing/ThemeRig.h"
@@ -371,6 +372,53 @@ TEST_F(BusinessOnStack, TheLeaderAcceptsOneInvitationOnceAndRefusesAnother) {
     EXPECT_EQ(foundation::jsonMemberTextOr(detail, "AUDIT_STATUS"), "2");
     for (const Json& member : foundation::jsonMemberArray(detail, "PRO_MEMBERS"))
         EXPECT_NE(foundation::jsonMemberTextOr(member, "PHONE_NO"), kInvitee);
+}
+
+// The order notice names the order; its page on the business web site opens
+// after the sign-in form was posted, and is refused without that session.
+TEST_F(BusinessOnStack, TheOrderNoticeOpensTheOrderPageOnlyAfterTheSignIn) {
+    Phone raiser(kRaiser);
+    ASSERT_TRUE(raiser.signIn());
+    ASSERT_EQ(control("order", {{"order_id", "BO1"}}).value("status", ""), "0");
+    std::string orderId;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& notice : raiser.rig.notices().presented()) {
+            if (foundation::jsonMemberTextOr(notice.userInfo, "alertViewTag") == "110023")
+                orderId = foundation::jsonMemberTextOr(notice.userInfo, "otherMessage");
+        }
+        return !orderId.empty();
+    }));
+    EXPECT_EQ(orderId, "BO1");
+
+    auto client = std::make_shared<http::HttpClient>();
+    const WebFetcher fetcher = [client](const WebRequest& request, auto done) {
+        sendWebRequest(*client, request, std::move(done));
+    };
+    const std::string orderPage = home::businessOrderPageAddress(stack().httpBase, orderId);
+
+    // Without the sign-in: refused.
+    auto bare = std::make_shared<home::TDSearchViewController>(orderPage, "0");
+    window = ui.showWindow(bare);
+    bare->webView()->setFetcher(fetcher);
+    bare->webView()->loadRequest(orderPage);
+    ASSERT_TRUE(pumpUntil([&] { return !bare->webView()->isLoading(); }));
+    EXPECT_EQ(bare->webView()->loadError(), "HTTP 403");
+    EXPECT_TRUE(bare->webView()->page().blocks.empty());
+
+    auto page = std::make_shared<home::TDSearchViewController>(
+        home::businessSignInAddress(stack().httpBase), "1");
+    page->setOfferQuestionId(orderId);
+    page->setOrderPageUrl(orderPage);
+    page->setSignInForm({{"phone", kRaiser}, {"password", "123456"}});
+    page->setFetcher(fetcher);
+    window = ui.showWindow(page);
+    ASSERT_TRUE(pumpUntil([&] {
+        return !page->isSigningIn() && !page->webView()->isLoading() &&
+               !page->webView()->url().empty();
+    }));
+    EXPECT_EQ(page->webView()->loadError(), "");
+    EXPECT_EQ(page->webView()->url(), orderPage);
+    EXPECT_EQ(page->title(), "商机单 SJD20261201001");
 }
 
 }  // namespace
