@@ -135,6 +135,12 @@ class StandardScreens final : public AppScreens {
         context.makeBusinessDetail = [app = lists_.app](const std::string& questionId) {
             return shell::makeCircleBusinessDetail(app ? *app : MySingleton::instance(), questionId);
         };
+        // A business order under way opens its project room.
+        context.makeProjectRoom = [app = lists_.app](const foundation::Json& row) {
+            MySingleton& services = app ? *app : MySingleton::instance();
+            return shell::makeProjectRoom(
+                services, ICTIMViewController::Opening::fromQuestionRow(row, services.getUserMobile()));
+        };
         return context;
     }
 

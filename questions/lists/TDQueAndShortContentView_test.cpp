@@ -246,6 +246,42 @@ TEST_F(ListPageTest, ADoubleTapOpensOneDetail) {
     EXPECT_EQ(nav->viewControllers().size(), 2u);
 }
 
+// A business order opens its circle's detail until it is under way, then
+// its project room.
+TEST_F(ListPageTest, ABusinessOrderOpensItsDetailThenItsProjectRoom) {
+    const struct {
+        const char* status;
+        const char* opened;
+    } cases[] = {{"0", "detail Q1"}, {"1", "detail Q1"}, {"2", "room dorva_1_13800000003_1"},
+                 {"3", "room dorva_1_13800000003_1"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> opened;
+        auto ctx = context();
+        ctx.makeBusinessDetail = [&opened](const std::string& id) {
+            opened.push_back("detail " + id);
+            return std::make_shared<ui::ViewController>();
+        };
+        ctx.makeProjectRoom = [&opened](const Json& row) {
+            opened.push_back("room " + foundation::jsonMemberTextOr(row, "group_id", ""));
+            return std::make_shared<ui::ViewController>();
+        };
+        showRoot(std::make_shared<ui::ViewController>());
+        screen = std::make_shared<TDQuestionListViewController>(ctx);
+        nav->pushViewController(screen, false);
+        settle();
+        Json page = questionPage(1, 1, true, c.status);
+        page["sp_info_list"][0]["is_busi_order"] = "1";
+        server->answer("qryquestionlistwithtag", page, "0");
+        open().didSelectRow(*open().tableView(), {0, 0});
+        settle();
+        EXPECT_EQ(opened, std::vector<std::string>{c.opened}) << c.status;
+        nav.reset();
+        window.reset();
+        screen.reset();
+        settle();
+    }
+}
+
 TEST_F(ListPageTest, WithoutADetailScreenAQuestionRowOpensItsChat) {
     auto c = context();
     c.makeQuestionDetail = nullptr;

@@ -79,6 +79,19 @@ ICTIMViewController::Opening ICTIMViewController::Opening::fromCircleNotice(cons
     return o;
 }
 
+ICTIMViewController::Opening ICTIMViewController::Opening::fromQuestionRow(const Json& row,
+                                                                          const std::string& ownMobile) {
+    Opening o;
+    o.imJID = text(row, "group_id");
+    o.imCircleId = text(row, "handler_phone");
+    o.imBusinessId = text(row, "serial_no");
+    o.imCreatPhone = ownMobile;
+    o.imCProjectState = text(row, "question_status");
+    o.imCQueId = text(row, "question_id");
+    o.otherName = text(row, "handler");
+    return o;
+}
+
 // --- Life ---
 
 ICTIMViewController::ICTIMViewController(Opening opening, Dependencies dependencies)

@@ -74,6 +74,9 @@ class ICTIMViewController : public ui::ViewController,
         static Opening fromFoundItem(const foundation::Json& item);
         // A circle notice (the local notification 110029).
         static Opening fromCircleNotice(const foundation::Json& notice);
+        // A business order's row of the question lists, opened by the
+        // signed-in user (`ownMobile`).
+        static Opening fromQuestionRow(const foundation::Json& row, const std::string& ownMobile);
     };
 
     struct Dependencies {

@@ -516,6 +516,19 @@ TEST(ProjectRoomOpenings, FromTheFoundPageAndTheCircleNotice) {
     EXPECT_EQ(notice.imJID, "dorva_5_p2_y");
     EXPECT_EQ(notice.imCreatPhone, "138");
     EXPECT_TRUE(notice.isPrentTo);
+    // A business order's question row; numbers read as text.
+    const auto order = ICTIMViewController::Opening::fromQuestionRow(
+        Json{{"group_id", "dorva_5_bc1_z"}, {"handler_phone", "BC1"}, {"serial_no", 1001},
+             {"question_status", "2"}, {"question_id", "Q3"}, {"handler", "变电站巡检平台项目包"}},
+        "13800000001");
+    EXPECT_EQ(order.imJID, "dorva_5_bc1_z");
+    EXPECT_EQ(order.imCircleId, "BC1");
+    EXPECT_EQ(order.imBusinessId, "1001");
+    EXPECT_EQ(order.imCreatPhone, "13800000001");
+    EXPECT_EQ(order.imCProjectState, "2");
+    EXPECT_EQ(order.imCQueId, "Q3");
+    EXPECT_EQ(order.otherName, "变电站巡检平台项目包");
+    EXPECT_FALSE(order.isPrentTo);
 }
 
 }  // namespace
