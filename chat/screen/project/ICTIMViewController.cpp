@@ -195,9 +195,23 @@ void ICTIMViewController::registerProjectKinds() {
               bubble("AssignTaskCell", ProjectRowKind::kAssignTask, [] { return std::make_shared<AssignTaskCell>(); }));
     cells.add("1006", "7",
               bubble("FlowBusinessCell", ProjectRowKind::kFlow, [] { return std::make_shared<FlowBusinessCell>(); }));
+    // A step said by a member's side ("1"/"2") is still a notice: drawn
+    // centred, as the office's own.
+    auto notice = [this, heightOf](ProjectRowKind kind) {
+        chatcore::ChatRowKind k;
+        k.name = "IMRoomCell";
+        k.height = heightOf(kind);
+        k.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+            MessageInfo shown = row;
+            const std::string from = row.mFrom.value_or("");
+            if (from != "3" && from != "4" && from != "5001" && from != "10035001")
+                shown.mFrom = std::string("5001");
+            return core_->layOut(std::make_shared<IMRoomCell>(), shown);
+        };
+        return k;
+    };
     for (const std::string& state : projectroom::projectNoticeStates())
-        cells.add("1006", state,
-                  bubble("IMRoomCell", ProjectRowKind::kRoomNotice, [] { return std::make_shared<IMRoomCell>(); }));
+        cells.add("1006", state, notice(ProjectRowKind::kRoomNotice));
     // The progress row shows the room's business state, not the row's own.
     chatcore::ChatRowKind progress;
     progress.name = "BusinessProgressCell";
@@ -208,8 +222,8 @@ void ICTIMViewController::registerProjectKinds() {
         return core_->layOut(std::make_shared<BusinessProgressCell>(), shown);
     };
     cells.add("1006", "progress", progress);
-    // Task stages open their task; without the project module's cell, and
-    // for the states no kind draws, the fallback cell.
+    // Task stages open their task; without the project module's cell the
+    // fallback cell draws them.
     chatcore::ChatRowKind stage;
     stage.name = "TDNPTaskCell";
     stage.height = heightOf(ProjectRowKind::kTaskStage);
@@ -230,11 +244,9 @@ void ICTIMViewController::registerProjectKinds() {
         return cell;
     };
     cells.add("1006", std::string(projectroom::kStageVariant), stage);
-    chatcore::ChatRowKind other;
-    other.name = "IMFallbackCell";
-    other.height = heightOf(ProjectRowKind::kFallback);
-    other.build = [](const MessageInfo&, int) { return std::shared_ptr<ui::TableViewCell>(); };
-    cells.add("1006", "", other);
+    // Any other step (the closing request among them) is said as a notice
+    // of its text, which its height is measured for.
+    cells.add("1006", "", notice(ProjectRowKind::kFallback));
 }
 
 void ICTIMViewController::observe() {
