@@ -337,7 +337,9 @@ void ICTIMViewController::refreshStateFromStore() {
         return;
     const Json row = db->TDGetShortProDicInfoByJID(opening_.imJID, std::string("1006"));
     const std::string state = text(row, "state");
-    if (const auto next = projectroom::projectStateAfter("", state))
+    // Read with its subtype: a stage row leaves its stage there ("7" is
+    // 奖励发放), which is no project state.
+    if (const auto next = projectroom::projectStateAfter(text(row, "subtype"), state))
         opening_.imCProjectState = *next;
     isShowStatusBtn_ = projectroom::projectRatingOffered(opening_.imCProjectState);
     updateFunctionScrollView();

@@ -422,6 +422,16 @@ TEST_F(ProjectRoom, TheStoredStepDecidesTheStateOnAppearance) {
     EXPECT_TRUE(room->core().inputOff());
 }
 
+// The room's stored item holds the last stage after a stage row; the last
+// stage ("7") is no closed project.
+TEST_F(ProjectRoom, TheLastStageIsNoClosedProject) {
+    storeFlow("f-stage", "6", "7", "项目进入奖励发放阶段", 1);
+    openRoom(opening("1"));
+    EXPECT_EQ(room->imCProjectState(), "1");
+    EXPECT_FALSE(room->isShowStatusBtn());
+    EXPECT_FALSE(room->core().inputOff());
+}
+
 // An expression row of the room opens its viewer, as in a chat; a tap in
 // another conversation does not; back, the room is on top again.
 TEST_F(ProjectRoom, AnExpressionRowOpensItsViewer) {
