@@ -481,6 +481,7 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     bool isMyOwnerRoom(const std::string& roomJid);
     // {"state", "handler"}; empty without a row.
     Json TDGetQuestionDicInfoByJID(const std::string& jid, const Text& questId);
+    // {"state", "handler", "subtype"} of the room's business item of a style.
     Json TDGetShortProDicInfoByJID(const std::string& jid, const Text& style);
 
     // ===== Loaded-history marks and red packets =====

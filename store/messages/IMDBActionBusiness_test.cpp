@@ -85,6 +85,7 @@ TEST_F(Business, BusinessItemIsRewrittenOnlyByANewerTime) {
     save("", "500", "ignored");
     EXPECT_EQ(count("select count(*) from Message_Business_Table"), 2);
     EXPECT_EQ(store->TDGetShortProDicInfoByJID("dorva_7_a", std::string("1003"))["handler"], "bg");
+    EXPECT_EQ(store->TDGetShortProDicInfoByJID("dorva_7_a", std::string("1003"))["subtype"], "s");
 }
 
 TEST_F(Business, DeletingAQuestionKeepsThePlainChat) {

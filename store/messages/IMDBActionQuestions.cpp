@@ -339,12 +339,14 @@ bool IMDBAction::isMyOwnerRoom(const std::string& roomJid) {
 namespace {
 
 foundation::Json stateDict(store::DatabaseQueue& queue, std::string_view sql, store::SqlArgs args,
-                           int stateColumn) {
+                           int stateColumn, int subtypeColumn = -1) {
     foundation::Json dict = foundation::Json::object();
     queue.inDatabase([&](store::Database& db) {
         db.forEachRow(sql, args, [&](const Row& row) {
             dict["state"] = row.string(stateColumn);
             dict["handler"] = row.string(stateColumn + 1);
+            if (subtypeColumn >= 0)
+                dict["subtype"] = row.string(subtypeColumn);
         });
     });
     return dict;
@@ -362,7 +364,7 @@ foundation::Json IMDBAction::TDGetQuestionDicInfoByJID(const std::string& jid,
 
 foundation::Json IMDBAction::TDGetShortProDicInfoByJID(const std::string& jid, const Text& style) {
     return stateDict(*dbQueue_,
-                     "select TDstate,TDmessageBG from Message_Business_Table where JID=? and "
+                     "select TDstate,TDmessageBG,TDsubtype from Message_Business_Table where JID=? and "
                      "Style=?;",
-                     {jid, style}, 0);
+                     {jid, style}, 0, 2);
 }

@@ -10,8 +10,6 @@
 #include "app/MySingleton.h"
 #include "chat/screen/cells/TDExpInfo.h"
 #include "chat/screen/core/ChatCore.h"
-
-#include <utility>
 #include "chat/screen/core/ChatSharing.h"
 #include "chat/screen/core/ChatExpressionInput.h"
 #include "chat/screen/core/ChatMentions.h"

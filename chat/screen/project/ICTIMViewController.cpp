@@ -209,18 +209,21 @@ void ICTIMViewController::registerProjectKinds() {
     cells.add("1006", "7",
               bubble("FlowBusinessCell", ProjectRowKind::kFlow, [] { return std::make_shared<FlowBusinessCell>(); }));
     // The project's notices come from the server, not from whoever the
-    // store names as their writer: always drawn centred.
-    chatcore::ChatRowKind notice;
-    notice.name = "IMRoomCell";
-    notice.height = heightOf(ProjectRowKind::kRoomNotice);
-    notice.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
-        MessageInfo shown = row;
-        const std::string side = row.mFrom.value_or("");
-        if (side != "3" && side != "5001" && side != "10035001")
-            shown.mFrom = "5001";
-        return core_->layOut(std::make_shared<IMRoomCell>(), shown);
+    // store names as their writer: drawn centred, whatever side they carry.
+    auto notice = [this, heightOf](ProjectRowKind kind) {
+        chatcore::ChatRowKind k;
+        k.name = "IMRoomCell";
+        k.height = heightOf(kind);
+        k.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
+            MessageInfo shown = row;
+            const std::string from = row.mFrom.value_or("");
+            if (from != "3" && from != "4" && from != "5001" && from != "10035001")
+                shown.mFrom = std::string("5001");
+            return core_->layOut(std::make_shared<IMRoomCell>(), shown);
+        };
+        return k;
     };
-    cells.add("1006", std::string(projectroom::kNoticeVariant), notice);
+    cells.add("1006", std::string(projectroom::kNoticeVariant), notice(ProjectRowKind::kRoomNotice));
     // The progress row shows the room's business state, not the row's own.
     chatcore::ChatRowKind progress;
     progress.name = "BusinessProgressCell";
@@ -231,8 +234,8 @@ void ICTIMViewController::registerProjectKinds() {
         return core_->layOut(std::make_shared<BusinessProgressCell>(), shown);
     };
     cells.add("1006", "progress", progress);
-    // Task stages open their task; without the project module's cell, and
-    // for the states no kind draws, the fallback cell.
+    // Task stages open their task; without the project module's cell the
+    // fallback cell draws them.
     chatcore::ChatRowKind stage;
     stage.name = "TDNPTaskCell";
     stage.height = heightOf(ProjectRowKind::kTaskStage);
@@ -253,11 +256,9 @@ void ICTIMViewController::registerProjectKinds() {
         return cell;
     };
     cells.add("1006", std::string(projectroom::kStageVariant), stage);
-    chatcore::ChatRowKind other;
-    other.name = "IMFallbackCell";
-    other.height = heightOf(ProjectRowKind::kFallback);
-    other.build = [](const MessageInfo&, int) { return std::shared_ptr<ui::TableViewCell>(); };
-    cells.add("1006", "", other);
+    // Any other step (the closing request among them) is said as a notice
+    // of its text, which its height is measured for.
+    cells.add("1006", "", notice(ProjectRowKind::kFallback));
 }
 
 void ICTIMViewController::observe() {
@@ -348,7 +349,9 @@ void ICTIMViewController::refreshStateFromStore() {
         return;
     const Json row = db->TDGetShortProDicInfoByJID(opening_.imJID, std::string("1006"));
     const std::string state = text(row, "state");
-    if (const auto next = projectroom::projectStateAfter("", state))
+    // Read with its subtype: a stage row leaves its stage there ("7" is
+    // 奖励发放), which is no project state.
+    if (const auto next = projectroom::projectStateAfter(text(row, "subtype"), state))
         opening_.imCProjectState = *next;
     isShowStatusBtn_ = projectroom::projectRatingOffered(opening_.imCProjectState);
     updateFunctionScrollView();

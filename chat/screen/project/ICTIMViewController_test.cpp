@@ -284,6 +284,22 @@ TEST_F(ProjectRoom, TheFirstRowStartsBelowTheStatusBarsToggle) {
     EXPECT_GE(firstTop, room->statusBtn()->frame().maxY());
 }
 
+// Project steps said from a member's side read as notices of their text:
+// the closing request (a state no card is made for) and the project's end
+// (a notice state), not an undisplayable message or an empty call row.
+TEST_F(ProjectRoom, ProjectStepsFromAMembersSideAreNoticesOfTheirText) {
+    storeFlow("f-close", "1", "1", "智慧园区已结项，请评价", 1, "2", "2");
+    storeFlow("f-end", "1", "2", "智慧园区项目结束", 2, "2", "2");
+    openRoom(opening());
+    ASSERT_EQ(room->core().rows().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto cell = std::dynamic_pointer_cast<IMRoomCell>(room->core().rows().cellAt(i));
+        ASSERT_NE(cell, nullptr) << i;
+        ASSERT_NE(cell->noticeLabel(), nullptr) << i;
+        EXPECT_EQ(cell->noticeLabel()->text(), i == 0 ? "智慧园区已结项，请评价" : "智慧园区项目结束");
+    }
+}
+
 TEST_F(ProjectRoom, AFinishedProjectHasNoInput) {
     storeEveryKind();
     openRoom(opening("4"));
@@ -428,6 +444,16 @@ TEST_F(ProjectRoom, TheStoredStepDecidesTheStateOnAppearance) {
     ui.advance(1);
     EXPECT_EQ(room->imCProjectState(), "4");
     EXPECT_TRUE(room->core().inputOff());
+}
+
+// The room's stored item holds the last stage after a stage row; the last
+// stage ("7") is no closed project.
+TEST_F(ProjectRoom, TheLastStageIsNoClosedProject) {
+    storeFlow("f-stage", "6", "7", "项目进入奖励发放阶段", 1);
+    openRoom(opening("1"));
+    EXPECT_EQ(room->imCProjectState(), "1");
+    EXPECT_FALSE(room->isShowStatusBtn());
+    EXPECT_FALSE(room->core().inputOff());
 }
 
 // An expression row of the room opens its viewer, as in a chat; a tap in
