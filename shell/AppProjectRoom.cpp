@@ -65,11 +65,7 @@ std::shared_ptr<ui::ViewController> makeProjectRoom(MySingleton& app,
     deps.links = projectRoomLinks(app);
     deps.taskStageCell = [](const MessageInfo& row, std::function<void()> openTask)
         -> std::shared_ptr<ui::TableViewCell> {
-        auto cell = std::make_shared<projects::TDNPTaskCell>();
-        cell->setMInfo(row);
-        cell->setProjectForCell(0);
-        cell->setGotoTaskDetail([openTask = std::move(openTask)](int) { openTask(); });
-        return cell;
+        return projects::TDNPTaskCell::roomRow(row, std::move(openTask));
     };
     return std::make_shared<ICTIMViewController>(std::move(opening), std::move(deps));
 }

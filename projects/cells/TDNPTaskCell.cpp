@@ -69,6 +69,15 @@ void TDNPTaskCell::setProjectForTaskCell(const foundation::Json& task) {
          memberText(task, "ALLAUDITOR_NAME"), memberText(task, "ALLATTACHES_NAME"));
 }
 
+std::shared_ptr<TDNPTaskCell> TDNPTaskCell::roomRow(const MessageInfo& row,
+                                                   std::function<void()> openTask) {
+    auto cell = std::make_shared<TDNPTaskCell>();
+    cell->setMInfo(row);
+    cell->setProjectForCell(0);
+    cell->setGotoTaskDetail([openTask = std::move(openTask)](int) { openTask(); });
+    return cell;
+}
+
 void TDNPTaskCell::setProjectForCell(int row) {
     inRoom_ = true;
     clickBtn_->setEnabled(true);

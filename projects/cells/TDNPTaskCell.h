@@ -29,6 +29,10 @@ class TDNPTaskCell : public ui::TableViewCell {
     // A task-list row from its task record (LIFECIRCLE, FINISH_TIME,
     // ALLAUDITOR_NAME, ALLATTACHES_NAME).
     void setProjectForTaskCell(const foundation::Json& task);
+    // The project room's row of a task-stage notice; its open button calls
+    // `openTask`.
+    static std::shared_ptr<TDNPTaskCell> roomRow(const MessageInfo& row,
+                                                 std::function<void()> openTask);
     // A room row: the stage notice, then the row's index.
     void setMInfo(MessageInfo info) { mInfo_ = std::move(info); }
     const MessageInfo& mInfo() const { return mInfo_; }
