@@ -324,15 +324,23 @@ void MySingletonSettings::setLastReadMsgDate(std::string_view date,
     if (date.empty() || conversationKey.empty())
         return;
     loadLastReadDatesOnce();
+    // Every open and close of a conversation says its date again: the file
+    // (rewritten whole and synced) is written only when a date moved.
+    bool moved = false;
     GlobalCache::updateObject(getUserMobile(), GlobalCache::kAccountLastReadMsg,
                               [&](std::any& object) {
                                   Json dates = GlobalCache::objectAs<Json>(object).value_or(Json());
                                   if (!dates.is_object())
                                       dates = Json::object();
-                                  dates[std::string(conversationKey)] = std::string(date);
+                                  Json& slot = dates[std::string(conversationKey)];
+                                  if (slot.is_string() && slot.get<std::string>() == date)
+                                      return;
+                                  slot = std::string(date);
                                   object = std::move(dates);
+                                  moved = true;
                               });
-    GlobalCache::writeToLocalForCategory(GlobalCache::kAccountLastReadMsg);
+    if (moved)
+        GlobalCache::writeToLocalForCategory(GlobalCache::kAccountLastReadMsg);
 }
 
 std::optional<std::string> MySingletonSettings::getLastReadMsgDateByAccount(

@@ -213,6 +213,19 @@ TEST_F(SettingsTest, LastReadDatesPerMobile) {
     ASSERT_TRUE(saved.isOk());
     EXPECT_EQ((*saved)["13800000000"]["room1@conference"], "2016-01-01 10:00:00");
     EXPECT_EQ((*saved)["13900000000"]["room1@conference"], "2016-02-01 00:00:00");
+
+    // The same date again leaves the file alone; a date that moved writes it.
+    const auto file = GlobalCache::localPathForCategory(GlobalCache::kAccountLastReadMsg);
+    std::filesystem::remove(file);
+    app.setLastReadMsgDate("2016-02-01 00:00:00", "room1@conference");
+    GlobalCache::syncQueue()->sync([] {});
+    EXPECT_FALSE(std::filesystem::exists(file));
+    app.setLastReadMsgDate("2016-02-02 00:00:00", "room1@conference");
+    GlobalCache::syncQueue()->sync([] {});
+    saved = foundation::PropertyList::readFile(file);
+    ASSERT_TRUE(saved.isOk());
+    EXPECT_EQ((*saved)["13800000000"]["room1@conference"], "2016-01-01 10:00:00");
+    EXPECT_EQ((*saved)["13900000000"]["room1@conference"], "2016-02-02 00:00:00");
 }
 
 TEST_F(SettingsTest, ConversationNames) {

@@ -1,29 +1,24 @@
 // The project room's open against a bare baseline, in one run: a room of
-// 5,000 messages (a tenth of them project-flow rows) opened to its first
-// drawn frame (screen made, the room's newest page read over its whole
-// count, rows laid out, the screen drawn) against reading the same page
-// from SQLite and drawing its texts with bare pango. `ratio` = baseline
-// time / app time.
+// 100,000 messages, a tenth of them project-flow rows (tasks, requests to
+// close, progress cards, task stages and task notices), opened to its first
+// drawn frame (screen made, the room's newest page read, rows laid out, the
+// screen drawn) against what a plain program does for the same frame: the
+// newest page read from the same store file with its own connection and
+// the indexed query it would write, and the page's texts drawn with bare
+// pango. `ratio` = baseline time / app time.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/GlobalCache.h"
 #include "bench/ChatBench.h"
-#include "app/testing/AppTestEnvironment.h"
 #include "chat/screen/project/ICTIMViewController.h"
-#include "chat/screen/testing/FakeChatEngine.h"
-#include "platform/media/ImageResources.h"
-#include "platform/render/PangoTextMeasurer.h"
-#include "platform/render/ViewRenderer.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/testing/UiTestEnvironment.h"
-#include "store/messages/AppIMDBServices.h"
+#include "projects/cells/TDNPTaskCell.h"
 #include "store/messages/Database.h"
 #include "store/messages/IMDBAction.h"
 
@@ -31,51 +26,116 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kRoom = "dorva_5_p1_bench";
-constexpr int kMessages = 5000;
+constexpr const char* kCircle = "P1";
+constexpr int kMessages = 100000;
+
+std::string dateOf(int i) {
+    // One message every five minutes, the newest late in 2026.
+    const std::time_t t = 1767225600 + static_cast<std::time_t>(i) * 300;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+// The project-flow row kinds the room draws, in turn: subtype, state, text.
+struct FlowKind {
+    const char* subtype;
+    const char* state;
+    const char* text;
+};
+constexpr FlowKind kFlowKinds[] = {
+    {"2", "9", "安装核心交换机"},          // a task assigned
+    {"1", "7", "项目验收完成，申请结案"},  // a request to close
+    {"3", "progress", "商机进度"},         // the progress card
+    {"6", "3", "阶段：方案"},              // a task stage
+    {"2", "10", "王芳已接收任务：完成园区门禁方案设计"},  // a task notice
+};
 
 struct World : ChatBenchWorld {
+    sqlite3* bare = nullptr;
+
     World() {
-        store->dbQueue().inDatabase([&](store::Database& db) { (void)db.exec("begin"); });
-        for (int i = 0; i < kMessages; ++i) {
-            char date[32];
-            std::snprintf(date, sizeof date, "2026-01-%02d %02d:%02d:%02d", 1 + i / 1440 % 28,
-                          i / 60 % 24, i % 60, i % 60);
-            const std::string id = "m" + std::to_string(i);
-            const std::string from = i % 3 ? "2" : "1";
-            if (i % 10 == 0) {
-                // A task assigned in the room, as the engine stores it.
-                store->TDReceivedIMToDBandMode("room", kRoom, "13800000002", id,
-                                               "安装核心交换机 #" + std::to_string(i), "model_0",
-                                               date, "1006", "2", "0", "0", "kovara", "kovara",
-                                               "kovara", "kovara",
-                                               {{"bizid", "P1"}, {"subtype", "2"}, {"state", "9"},
-                                                {"operator", "13800000001"},
-                                                {"TDmessageBG", "2026-02-01"},
-                                                {"TDscene", "13800000002"}});
-            } else {
-                store->receivedIMToDBandMode(
-                    std::string("room"), std::string(kRoom),
-                    std::string(from == "1" ? "13800000001" : "13800000002"), id,
-                    "明天上午十点开项目例会 #" + std::to_string(i), std::string("model_0"),
-                    std::string(date), std::string("1"), from, std::string("0"),
-                    std::string("kovara"), std::string("kovara"), std::string("kovara"),
-                    std::string("kovara"), std::string("kovara"));
-            }
-        }
-        store->dbQueue().inDatabase([&](store::Database& db) { (void)db.exec("commit"); });
+        store->dbQueue().inDatabase([&](store::Database& db) {
+            (void)db.exec("begin");
+            for (int i = 0; i < kMessages - 1; ++i)
+                storeMessage(i, &db);
+            (void)db.exec("commit");
+        });
+        // The newest through the receiving path, so the room has its
+        // conversation row as it does on a phone.
+        storeMessage(kMessages - 1, nullptr);
+        // A room opened before: its history was fetched.
+        store->TDInsertIntoLoadAllTableJID(std::string(kRoom), std::string("1"));
+        sqlite3_open_v2(store->dbQueue().file().c_str(), &bare, SQLITE_OPEN_READONLY, nullptr);
     }
 
+    void storeMessage(int i, store::Database* db) {
+        const std::string id = "m" + std::to_string(i);
+        const std::string date = dateOf(i);
+        const bool own = i % 3 == 0;
+        const std::string peer = own ? "13800000001" : "13800000002";
+        if (i % 10 == 0) {
+            const FlowKind& kind = kFlowKinds[i / 10 % 5];
+            const foundation::Json info = {{"bizid", kCircle},
+                                           {"subtype", kind.subtype},
+                                           {"state", kind.state},
+                                           {"qno", "T" + id},
+                                           {"sname", "13800000001"},
+                                           {"stype", "SJ20260105001"},
+                                           {"operator", "13800000001"},
+                                           {"optime", std::to_string(1000 + i)},
+                                           {"TDmessageBG", "2026-02-01"},
+                                           {"TDscene", "13800000002"}};
+            const std::string text = std::string(kind.text) + " #" + std::to_string(i);
+            if (db)
+                store->TDInsertMessageInfoAndMode("room", kRoom, peer, id, text, "model_0", date,
+                                                  "1006", "2", "0", "kovara", "kovara", "kovara",
+                                                  "kovara", info, *db);
+            else
+                store->TDReceivedIMToDBandMode("room", kRoom, peer, id, text, "model_0", date,
+                                               "1006", "2", "0", "0", "kovara", "kovara",
+                                               "kovara", "kovara", info);
+            return;
+        }
+        const std::string text = "明天上午十点开项目例会 #" + std::to_string(i);
+        const std::string status = own ? "2" : "model_0";
+        const std::string from = own ? "1" : "2";
+        if (db)
+            store->insertMessageInfoAndMode(std::string("room"), std::string(kRoom), peer, id,
+                                            text, status, date, std::string("1"), from,
+                                            std::string("0"), std::string("kovara"),
+                                            std::string("kovara"), std::string("kovara"),
+                                            std::string("kovara"), *db);
+        else
+            store->receivedIMToDBandMode(std::string("room"), std::string(kRoom), peer, id, text,
+                                         status, date, std::string("1"), from, std::string("0"),
+                                         std::string("kovara"), std::string("kovara"),
+                                         std::string("kovara"), std::string("kovara"),
+                                         std::string("kovara"));
+    }
+
+    // The room as the app opens it, with the project module's stage cell.
     std::shared_ptr<ICTIMViewController> room() {
         ICTIMViewController::Opening opening;
         opening.imJID = kRoom;
         opening.otherName = "智慧园区";
-        opening.imCircleId = "P1";
+        opening.imCircleId = kCircle;
         opening.imCProjectState = "1";
+        opening.imBusinessId = "SJ20260105001";
+        opening.imCreatPhone = "13800000001";
         ICTIMViewController::Dependencies deps;
         deps.store = [s = store] { return s; };
         deps.app = &env.app();
         deps.engine = engine;
-        deps.memberRecords = [](const std::vector<std::string>&) { return std::vector<foundation::Json>{}; };
+        deps.memberRecords = [](const std::vector<std::string>&) {
+            return std::vector<foundation::Json>{};
+        };
+        deps.taskStageCell = [](const MessageInfo& row, std::function<void()> openTask)
+            -> std::shared_ptr<ui::TableViewCell> {
+            return projects::TDNPTaskCell::roomRow(row, std::move(openTask));
+        };
         return std::make_shared<ICTIMViewController>(std::move(opening), std::move(deps));
     }
 };
@@ -85,19 +145,23 @@ World& world() {
     return *w;
 }
 
-// The same page read with bare SQL and its texts drawn with bare pango.
+// The newest page read as a plain program would (its own connection to the
+// store file, the room's date index) and its texts drawn with bare pango.
 void barePageAndDraw() {
     std::vector<std::string> texts;
-    world().store->dbQueue().inDatabase([&](store::Database& db) {
-        (void)db.forEachRow(
-            "select Message from Message_Info_Table where RoomJID=? order by Date desc, id desc "
-            "limit 13;",
-            {std::string(kRoom)}, [&](const store::Row& row) { texts.push_back(row.string(0)); });
-    });
+    sqlite3_stmt* page = nullptr;
+    sqlite3_prepare_v2(world().bare,
+                       "select Message from Message_Info_Table where RoomJID=? "
+                       "order by Date desc, id desc limit 13;",
+                       -1, &page, nullptr);
+    sqlite3_bind_text(page, 1, kRoom, -1, SQLITE_STATIC);
+    while (sqlite3_step(page) == SQLITE_ROW)
+        texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 0)));
+    sqlite3_finalize(page);
     drawPageWithPango(texts);
 }
 
-void BM_OpenProjectRoomOf5000(benchmark::State& state) {
+void BM_OpenProjectRoomOf100000(benchmark::State& state) {
     auto& w = world();
     const auto start = Clock::now();
     for (auto _ : state) {
@@ -109,8 +173,10 @@ void BM_OpenProjectRoomOf5000(benchmark::State& state) {
         barePageAndDraw();
     const double bare = std::chrono::duration<double>(Clock::now() - bareStart).count();
     state.counters["ratio"] = bare / app;
+    state.counters["app_ms"] = app * 1e3 / static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bare * 1e3 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_OpenProjectRoomOf5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProjectRoomOf100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

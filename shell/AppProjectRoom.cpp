@@ -67,7 +67,10 @@ std::shared_ptr<ui::ViewController> makeProjectRoom(MySingleton& app,
         JsonRpcMethods::instance().TDEndItem(request, std::move(reply));
     };
     deps.links = projectRoomLinks(app);
-    deps.taskStageCell = &projects::TDNPTaskCell::roomRowCell;
+    deps.taskStageCell = [](const MessageInfo& row, std::function<void()> openTask)
+        -> std::shared_ptr<ui::TableViewCell> {
+        return projects::TDNPTaskCell::roomRow(row, std::move(openTask));
+    };
     deps.stageStrip = [](const ui::Rect& frame) -> std::shared_ptr<ProjectStageStrip> {
         return std::make_shared<projects::TDStatusView>(frame);
     };

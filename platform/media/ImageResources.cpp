@@ -34,6 +34,10 @@ double suffixScale(std::string_view stem) {
     return 1;
 }
 
+foundation::Status absentError(std::string_view name) {
+    return foundation::Status::error("no picture named " + std::string(name));
+}
+
 }  // namespace
 
 double scaleFromFileName(const fs::path& file) {
@@ -71,11 +75,13 @@ void ImageResources::reset(fs::path folder, double screenScale) {
     folder_ = std::move(folder);
     screenScale_ = screenScale > 0 ? screenScale : 1;
     cache_.clear();
+    absent_.clear();
 }
 
 void ImageResources::clearCache() {
     std::lock_guard lock(mutex_);
     cache_.clear();
+    absent_.clear();
 }
 
 Image ImageResources::imageNamed(std::string_view name) {
@@ -90,22 +96,31 @@ foundation::Result<Image> ImageResources::load(std::string_view name) {
         if (auto it = cache_.find(std::string(name)); it != cache_.end()) {
             return it->second;
         }
+        if (absent_.count(std::string(name)) > 0) {
+            return absentError(name);
+        }
         folder = folder_;
         scale = screenScale_;
     }
     // Read outside the lock so one slow file does not hold up every lookup.
-    auto image = find(folder, scale, name);
-    if (image) {
+    bool absent = false;
+    auto image = find(folder, scale, name, absent);
+    if (image || absent) {
         std::lock_guard lock(mutex_);
         if (folder == folder_ && scale == screenScale_) {
-            cache_.emplace(std::string(name), *image);
+            if (image) {
+                cache_.emplace(std::string(name), *image);
+            } else {
+                absent_.emplace(name);
+            }
         }
     }
     return image;
 }
 
 foundation::Result<Image> ImageResources::find(const fs::path& folder, double screenScale,
-                                               std::string_view name) {
+                                               std::string_view name, bool& absent) {
+    absent = false;
     const fs::path relative(name);
     if (folder.empty()) {
         return foundation::Status::error("no resources folder");
@@ -133,7 +148,8 @@ foundation::Result<Image> ImageResources::find(const fs::path& folder, double sc
             return imageWithContentsOfFile(file);
         }
     }
-    return foundation::Status::error("no picture named " + std::string(name));
+    absent = true;
+    return absentError(name);
 }
 
 ImageResources& ImageResources::shared() {

@@ -3,7 +3,8 @@
 // "IM-bubble-R" or "IM-bubble-R.png" finds "IM-bubble-R@2x.png" on a 2x
 // screen and "IM-bubble-R.png" otherwise (either one when only one exists); a
 // "@2x" file is a picture of scale 2 whatever the screen. Pictures read once
-// are kept, so a cell asking at every layout costs a map look-up.
+// are kept, and so are the names with no file, so a cell asking at every
+// layout costs a map look-up either way.
 //
 // Names come from the app's own code and resource lists; any name that would
 // leave the folder ("..", absolute paths) is refused.
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/foundation/Result.h"
 #include "platform/media/Image.h"
@@ -39,13 +41,15 @@ class ImageResources {
     static ImageResources& shared();
 
   private:
+    // `absent`: no file answers the name (not a file that cannot be read).
     static foundation::Result<Image> find(const std::filesystem::path& folder, double screenScale,
-                                          std::string_view name);
+                                          std::string_view name, bool& absent);
 
     mutable std::mutex mutex_;
     std::filesystem::path folder_;
     double screenScale_;
     std::unordered_map<std::string, Image> cache_;
+    std::unordered_set<std::string> absent_;
 };
 
 // A picture file of any supported format; its scale is 2 or 3 when the name

@@ -54,6 +54,12 @@ TEST_F(ImageResourcesTest, KeepsWhatItReadAndForgetsOnReset) {
     EXPECT_TRUE(resources.imageNamed("icon").sharesPixelsWith(first));
     resources.reset(dir_.path(), 1);
     EXPECT_TRUE(resources.imageNamed("icon").isNull());
+
+    // A name with no file is not looked for again until the next reset.
+    put("icon.png", 4);
+    EXPECT_TRUE(resources.imageNamed("icon").isNull());
+    resources.clearCache();
+    EXPECT_FALSE(resources.imageNamed("icon").isNull());
 }
 
 TEST_F(ImageResourcesTest, MissingBrokenAndEscapingNamesFindNothing) {

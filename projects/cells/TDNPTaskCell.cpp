@@ -69,8 +69,8 @@ void TDNPTaskCell::setProjectForTaskCell(const foundation::Json& task) {
          memberText(task, "ALLAUDITOR_NAME"), memberText(task, "ALLATTACHES_NAME"));
 }
 
-std::shared_ptr<ui::TableViewCell> TDNPTaskCell::roomRowCell(const MessageInfo& row,
-                                                            std::function<void()> openTask) {
+std::shared_ptr<TDNPTaskCell> TDNPTaskCell::roomRow(const MessageInfo& row,
+                                                   std::function<void()> openTask) {
     auto cell = std::make_shared<TDNPTaskCell>();
     cell->setMInfo(row);
     cell->setProjectForCell(0);

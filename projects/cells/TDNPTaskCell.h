@@ -29,15 +29,16 @@ class TDNPTaskCell : public ui::TableViewCell {
     // A task-list row from its task record (LIFECIRCLE, FINISH_TIME,
     // ALLAUDITOR_NAME, ALLATTACHES_NAME).
     void setProjectForTaskCell(const foundation::Json& task);
+    // The project room's row of a task-stage notice; its open button calls
+    // `openTask`.
+    static std::shared_ptr<TDNPTaskCell> roomRow(const MessageInfo& row,
+                                                 std::function<void()> openTask);
     // A room row: the stage notice, then the row's index.
     void setMInfo(MessageInfo info) { mInfo_ = std::move(info); }
     const MessageInfo& mInfo() const { return mInfo_; }
     void setProjectForCell(int row);
     // Receives the row index when the open button is tapped.
     void setGotoTaskDetail(std::function<void(int row)> block) { gotoTaskDetail_ = std::move(block); }
-    // The project room's cell of a task-stage row: filled from the row, its
-    // open button calls `openTask`.
-    static std::shared_ptr<ui::TableViewCell> roomRowCell(const MessageInfo& row, std::function<void()> openTask);
     void getSelectNum(const ui::Button& button);
 
     ui::View* backView() const { return backView_.get(); }

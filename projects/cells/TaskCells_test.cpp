@@ -118,6 +118,13 @@ TEST_F(TaskCellsTest, BusinessRowInTheListAndInTheRoom) {
     unwired.setMInfo(notice);
     unwired.setProjectForCell(0);
     unwired.clickBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+
+    // The project room's row: the stage shown, the button opens the task.
+    int taskOpened = 0;
+    auto roomRow = TDNPTaskCell::roomRow(notice, [&taskOpened] { ++taskOpened; });
+    EXPECT_EQ(roomRow->statusLabel()->text(), "发货");
+    roomRow->clickBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    EXPECT_EQ(taskOpened, 1);
 }
 
 // The rows in a table as the list and the room draw them.

@@ -192,7 +192,10 @@ std::int64_t IMDBAction::lookInListTableByJID(const std::string& jid, Database& 
 }
 
 int IMDBAction::updateMEssageListForPhoneIdLook(const std::string& jid, const Text& look) {
-    return write("update Message_List_Table set Look=? where JID=?;", {look, jid});
+    // Opening and leaving a conversation say "seen" again: a row that
+    // already says it is not written (no journal frame for nothing).
+    return write("update Message_List_Table set Look=? where JID=? and Look is not ?;",
+                 {look, jid, look});
 }
 
 int IMDBAction::updateMEssageListForPhoneIdNum(const std::string& jid, const Text& num) {

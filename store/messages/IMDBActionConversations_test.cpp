@@ -53,6 +53,18 @@ TEST_F(Conversations, UnreadCountAddsUpOnlyFromANonZeroRow) {
     EXPECT_EQ(store->getTotalLookValues(), 3 + 1 + 2 + 1);
 }
 
+TEST_F(Conversations, SeenAgainWritesNothing) {
+    ASSERT_EQ(storeChat("13900000002", "m1", dateAt(1), "2"), 0);
+    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("13900000002", std::string("0")), 0);
+    // Any write of the row now fails: saying "seen" again must not write.
+    exec(
+        "create temp trigger refuse before update on Message_List_Table begin select "
+        "raise(abort, 'refused'); end;");
+    EXPECT_EQ(store->updateMEssageListForPhoneIdLook("13900000002", std::string("0")), 0);
+    EXPECT_EQ(store->updateMEssageListForPhoneIdLook("13900000002", std::string("1")), 1);
+    EXPECT_EQ(store->GetOneListInfoByJID("13900000002").mLook, "0");
+}
+
 TEST_F(Conversations, PeerIsStoredUnderItsKnownForm) {
     signIn->knownForms["13900000002"] = "008613900000002";
     ASSERT_EQ(storeChat("13900000002", "m1", dateAt(1)), 0);
