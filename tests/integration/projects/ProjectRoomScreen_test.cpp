@@ -84,7 +84,8 @@ class RoomMember : public WorkRoomMember {
             deps.links.makeTaskDetail = [context = *project](const std::string& task, const std::string& stage) {
                 return std::make_shared<projects::TDNPTaskDetailViewController>(context, task, stage);
             };
-            deps.taskStageCell = &projects::TDNPTaskCell::roomRowCell;
+            deps.taskStageCell = [](const MessageInfo& row, std::function<void()> openTask)
+                -> std::shared_ptr<ui::TableViewCell> { return projects::TDNPTaskCell::roomRow(row, std::move(openTask)); };
         }
         room = std::make_shared<ICTIMViewController>(ICTIMViewController::Opening::fromFoundItem(item),
                                                      std::move(deps));
