@@ -331,11 +331,13 @@ void BM_LoadNewestPage(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadNewestPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The message tab's read of its rows (the work rooms among them are left to
+// their own screens) against the same statement run bare.
 void BM_ConversationList(benchmark::State& state) {
     BigDatabase& data = big();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        auto list = data.store->getMessageList();
+        auto list = data.store->getMessageListByIsDorva(false);
         benchmark::DoNotOptimize(list);
     }
     const double appSeconds = secondsSince(start);
