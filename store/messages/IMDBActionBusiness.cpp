@@ -323,9 +323,8 @@ std::vector<ConversationRow> IMDBAction::getMessageListByIsDorva(bool isDorva) {
     // Only a chat's JID is a number with other forms; a room's or a group
     // send's is kept as stored, without asking the contacts store per row.
     std::string chatJid;
-    auto jidOf = [&](const Row& row) -> std::string_view {
-        const std::string_view jid = row.view(2);
-        if (row.view(1) != "chat")
+    auto jidOf = [&](std::string_view mode, std::string_view jid) -> std::string_view {
+        if (mode != "chat")
             return jid;
         chatJid = normalised(std::string(jid));
         return chatJid;
@@ -336,17 +335,19 @@ std::vector<ConversationRow> IMDBAction::getMessageListByIsDorva(bool isDorva) {
                 "select id, Mode, JID, Title, Subtitle, Date, Look, Style, Num, TDbizid, "
                 "TDsubtype, TDqno from Message_List_Table where Style = 1001 order by Date desc",
                 {}, [&](const Row& row) {
+                    const std::string_view mode = row.view(1);
                     rows.push_back(ConversationRow::fromColumns(
-                        row.view(1), jidOf(row), row.view(3), row.view(4), row.view(5), row.view(6),
-                        row.view(7), row.view(8),
+                        mode, jidOf(mode, row.view(2)), row.view(3), row.view(4), row.view(5),
+                        row.view(6), row.view(7), row.view(8),
                         {.queId = row.view(9), .queSubtype = row.view(10), .queNo = row.view(11)}));
                 });
             return;
         }
         db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {}, [&](const Row& row) {
-            if (row.isNull(1) || row.isNull(2) || row.view(2).starts_with(kWorkRoomFamilyPreStr))
+            const std::string_view mode = row.view(1), jid = row.view(2);
+            if (row.isNull(1) || row.isNull(2) || jid.starts_with(kWorkRoomFamilyPreStr))
                 return;
-            rows.push_back(ConversationRow::fromColumns(row.view(1), jidOf(row), row.view(3),
+            rows.push_back(ConversationRow::fromColumns(mode, jidOf(mode, jid), row.view(3),
                                                         row.view(4), row.view(5), row.view(6),
                                                         row.view(7), row.view(8)));
         });
