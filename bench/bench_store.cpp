@@ -331,28 +331,33 @@ void BM_LoadNewestPage(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadNewestPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The message tab's read of its rows (the work rooms among them are left to
+// their own screens; the rows are freed too, as the screen's are at its next
+// read) against the same statement run bare. The two alternate, so load from
+// elsewhere on the machine falls on both alike.
 void BM_ConversationList(benchmark::State& state) {
     BigDatabase& data = big();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        auto list = data.store->getMessageList();
-        benchmark::DoNotOptimize(list);
-    }
-    const double appSeconds = secondsSince(start);
-
     sqlite3_stmt* list;
     sqlite3_prepare_v2(data.bare,
                        "select id, Mode, JID, Title, Subtitle, Date, Look, Style, Num from "
                        "Message_List_Table order by Date desc",
                        -1, &list, nullptr);
-    const auto baselineStart = std::chrono::steady_clock::now();
-    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+    double appSeconds = 0, baselineSeconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(data.store->getMessageListByIsDorva(false).size());
+        const double app = secondsSince(start);
+        appSeconds += app;
+
+        start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(readAll(list));
-    const double baselineSeconds = secondsSince(baselineStart);
+        baselineSeconds += secondsSince(start);
+        state.SetIterationTime(app);
+    }
     sqlite3_finalize(list);
     report(state, appSeconds, baselineSeconds, static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_ConversationList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConversationList)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Every sum behind the badges, as the application recomputes them.
 void BM_UnreadSums(benchmark::State& state) {

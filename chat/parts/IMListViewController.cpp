@@ -1,5 +1,7 @@
 #include "chat/parts/IMListViewController.h"
 
+#include <algorithm>
+
 #include "app/MySingleton.h"
 #include "chat/parts/ConnectionTitleView.h"
 #include "chat/parts/IMListHost.h"
@@ -13,7 +15,6 @@
 #include "ui/controls/TDSegmentView.h"
 
 using chatparts::integerValue;
-using chatparts::textOf;
 using foundation::Json;
 
 namespace {
@@ -59,13 +60,13 @@ std::shared_ptr<IMDBAction> IMListViewController::store() const {
     return deps_.store();
 }
 
-std::string IMListViewController::conversationKey(const MessageInfo& record) const {
+std::string_view IMListViewController::conversationKey(const ConversationRow& record) const {
     // The engine's rule: the peer for chats and group sends, the room for rooms.
-    const std::string& mode = textOf(record.mMode);
+    const std::string_view mode = record.mode();
     if (mode == "room")
-        return textOf(record.mRoomJID);
+        return record.roomJID();
     if (mode == "chat" || mode == "gs")
-        return textOf(record.mPhoneJID);
+        return record.phoneJID();
     return {};
 }
 
@@ -194,33 +195,29 @@ void IMListViewController::createListArray() {
         for (const auto& list : lists)
             for (const auto& record : list)
                 unread += integerValue(record.mLook);
-        auto& rows = lists[shown == 1 ? 1 : 0];
+        const auto& rows = lists[shown == 1 ? 1 : 0];
         listArray_.reserve(rows.size());
-        for (auto& record : rows)
-            listArray_.emplace_back(std::move(record));
+        for (const auto& record : rows)
+            listArray_.emplace_back(ConversationRow::of(record));
     } else if (db) {
         topArray_ = db->getJidForAttTopIsYes();
-        // Pinned rows first, then the others, each group in the store's
-        // order. Rows are large: each is moved once, straight into the list.
-        std::vector<MessageInfo> pinned;
-        db->readMessageListByIsDorva(
-            false, [&](std::size_t most) { listArray_.reserve(listArray_.size() + most); },
-            [&](MessageInfo&& record) {
-                const std::string& mode = textOf(record.mMode);
-                // Short-process rooms belong to the short-process screens.
-                if (mode == "room" && textOf(record.mRoomJID).starts_with(kShortProRoomIDPreStr))
-                    return;
-                // A group send keeps its title in the room field, so it never sorts as pinned.
-                const std::string& pinKey =
-                    mode == "chat" ? textOf(record.mPhoneJID) : textOf(record.mRoomJID);
-                unread += integerValue(record.mLook);
-                if (std::find(topArray_.begin(), topArray_.end(), pinKey) != topArray_.end())
-                    pinned.push_back(std::move(record));
-                else
-                    listArray_.emplace_back(std::move(record));
+        auto rows = db->getMessageListByIsDorva(false);
+        // Short-process rooms belong to the short-process screens.
+        std::erase_if(rows, [](const ConversationRow& row) {
+            return row.mode() == "room" && row.roomJID().starts_with(kShortProRoomIDPreStr);
+        });
+        for (const auto& row : rows)
+            unread += integerValue(row.look());
+        // Pinned rows first, then the others, each group in the store's order.
+        // A group send keeps its title in the room field, so it never sorts as pinned.
+        if (!topArray_.empty())
+            std::stable_partition(rows.begin(), rows.end(), [&](const ConversationRow& row) {
+                const std::string_view key = row.mode() == "chat" ? row.phoneJID() : row.roomJID();
+                return std::find(topArray_.begin(), topArray_.end(), key) != topArray_.end();
             });
-        listArray_.insert(listArray_.begin(), std::make_move_iterator(pinned.begin()),
-                          std::make_move_iterator(pinned.end()));
+        listArray_.reserve(rows.size());
+        for (auto& row : rows)
+            listArray_.emplace_back(std::move(row));
     }
     setBadges(unread);
     megStatusArray_ = db ? db->getJidForAttSpare2Is4() : std::vector<std::string>{};

@@ -34,6 +34,7 @@
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "store/messages/ConversationRow.h"
 #include "store/messages/MessageInfo.h"
 
 class IMDBAction;
@@ -60,7 +61,7 @@ class IMListViewController : public ui::ViewController,
     static constexpr ui::Color kPinnedColor = ui::Color::rgb255(211, 228, 232);
 
     // A row of the main table: a conversation or the not-connected row.
-    using Row = std::variant<MessageInfo, std::string>;
+    using Row = std::variant<ConversationRow, std::string>;
 
     struct Dependencies {
         // The signed-in user's message store; default IMDBAction::instance.
@@ -94,18 +95,18 @@ class IMListViewController : public ui::ViewController,
     const foundation::Json& memberDic() const { return memberDic_; }
 
     // --- Cells ---
-    bool isShowTanHaoIcon(const MessageInfo& record) const;
+    bool isShowTanHaoIcon(const ConversationRow& record) const;
     static std::string getListCellDate(const std::string& date);
     // The subtitle of a row and its colour (none: left as it was).
     struct Subtitle {
         std::optional<std::string> text;
         std::optional<ui::Color> color;
     };
-    Subtitle subtitleFor(const MessageInfo& record) const;
+    Subtitle subtitleFor(const ConversationRow& record) const;
     void layoutCellRoomView(IMListCell& cell, const std::string& jid, bool isSearch);
 
     // --- Opening and deleting ---
-    void gotoIMInfoView(const MessageInfo& record);
+    void gotoIMInfoView(const ConversationRow& record);
     void gotoInfoFromMyGuoupsView(const foundation::Json& object);
     void deleteConversationAtRow(int row);
 
@@ -131,7 +132,7 @@ class IMListViewController : public ui::ViewController,
     // --- Search ---
     void searchDisplayControllerWillBeginSearch();
     bool shouldReloadTableForSearchString(const std::string& text);
-    const std::vector<MessageInfo>& searchArray() const { return searchArray_; }
+    const std::vector<ConversationRow>& searchArray() const { return searchArray_; }
     bool isSearchEnd() const { return isSearchEnd_; }
 
     // --- Views (tests and the shell look at them) ---
@@ -175,11 +176,11 @@ class IMListViewController : public ui::ViewController,
     std::shared_ptr<IMDBAction> store() const;
     MySingleton& app() const { return *deps_.app; }
     foundation::NotificationCenter& center() const { return *deps_.center; }
-    std::string conversationKey(const MessageInfo& record) const;
+    std::string_view conversationKey(const ConversationRow& record) const;
     bool isOnScreen() const;
 
     void setBadges(std::int64_t unreadTotal);
-    void fillConversationCell(IMListCell& cell, const MessageInfo& record, bool searchTable);
+    void fillConversationCell(IMListCell& cell, const ConversationRow& record, bool searchTable);
     std::shared_ptr<ui::TableViewCell> noConnectCell(ui::TableView& table);
     void insertNoConnectRow();
 
@@ -204,7 +205,7 @@ class IMListViewController : public ui::ViewController,
     // Search state.
     struct ConversationEntry {
         std::string filter;
-        MessageInfo record;
+        ConversationRow record;
     };
     struct RoomEntry {
         std::string filter;
@@ -213,7 +214,7 @@ class IMListViewController : public ui::ViewController,
     };
     std::vector<ConversationEntry> filterArray_;
     std::vector<RoomEntry> filterGroupArray_;
-    std::vector<MessageInfo> searchArray_;
+    std::vector<ConversationRow> searchArray_;
     foundation::Json searchmemberDic_ = foundation::Json::object();
     bool isSearchEnd_ = false;
 

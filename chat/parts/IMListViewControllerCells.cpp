@@ -14,7 +14,6 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
 
-using chatparts::textOf;
 using foundation::Json;
 
 namespace {
@@ -33,7 +32,7 @@ std::shared_ptr<ui::TableViewCell> IMListViewController::cellForRow(ui::TableVie
                                                                     const ui::IndexPath& path) {
     const bool searchTable = &table == searchResultsTableView();
     const auto row = static_cast<std::size_t>(path.row);
-    const MessageInfo* record = nullptr;
+    const ConversationRow* record = nullptr;
     if (searchTable) {
         if (row >= searchArray_.size())
             return nullptr;
@@ -43,7 +42,7 @@ std::shared_ptr<ui::TableViewCell> IMListViewController::cellForRow(ui::TableVie
             return nullptr;
         if (std::holds_alternative<std::string>(listArray_[row]))
             return noConnectCell(table);
-        record = &std::get<MessageInfo>(listArray_[row]);
+        record = &std::get<ConversationRow>(listArray_[row]);
     }
 
     std::shared_ptr<IMListCell> cell =
@@ -72,16 +71,17 @@ std::shared_ptr<ui::TableViewCell> IMListViewController::noConnectCell(ui::Table
     return cell;
 }
 
-void IMListViewController::fillConversationCell(IMListCell& cell, const MessageInfo& record,
+void IMListViewController::fillConversationCell(IMListCell& cell, const ConversationRow& record,
                                                 bool searchTable) {
-    const std::string& mode = textOf(record.mMode);
-    const std::string& phoneJID = textOf(record.mPhoneJID);
-    const std::string& roomJID = textOf(record.mRoomJID);
+    const std::string_view mode = record.mode();
+    const std::string phoneJID(record.phoneJID());
+    const std::string roomJID(record.roomJID());
     auto contains = [](const std::vector<std::string>& list, const std::string& value) {
         return std::find(list.begin(), list.end(), value) != list.end();
     };
     auto expertTitle = [&] {
-        return app().nameFromDBMobile(app().getUserMobile()) + "[" + textOf(record.mQueQno) + "]";
+        return app().nameFromDBMobile(app().getUserMobile()) + "[" + std::string(record.queNo()) +
+               "]";
     };
 
     if (mode == "chat") {
@@ -103,19 +103,19 @@ void IMListViewController::fillConversationCell(IMListCell& cell, const MessageI
     } else if (mode == "room") {
         cell.labelTitle()->setText(isShowQuestionMsg_ ? expertTitle() : phoneJID);
         layoutCellRoomView(cell, roomJID, searchTable);
-        cell.labelNum()->setText(textOf(record.mNum));
+        cell.labelNum()->setText(std::string(record.num()));
         if (contains(topArray_, roomJID))
             cell.contentView()->setBackgroundColor(kPinnedColor);
     } else if (mode == "gs") {
         layoutCellRoomView(cell, phoneJID, false);
         cell.labelTitle()->setText(roomJID);
-        cell.labelNum()->setText(textOf(record.mNum));
+        cell.labelNum()->setText(std::string(record.num()));
     }
     cell.videoConfIcon()->setHidden(true);
     cell.interPhoneIcon()->setHidden(true);
-    cell.showBadge(textOf(record.mLook));
+    cell.showBadge(record.look());
     cell.labelTime()->setHidden(false);
-    cell.labelTime()->setText(getListCellDate(textOf(record.mDate)));
+    cell.labelTime()->setText(getListCellDate(std::string(record.date())));
 
     const bool warn = isShowTanHaoIcon(record);
     cell.tanhaoIcon()->setHidden(!warn);
@@ -128,22 +128,23 @@ void IMListViewController::fillConversationCell(IMListCell& cell, const MessageI
     cell.labelSubtitle()->setTextColor(subtitle.color.value_or(ui::Color::darkGray()));
 }
 
-bool IMListViewController::isShowTanHaoIcon(const MessageInfo& record) const {
+bool IMListViewController::isShowTanHaoIcon(const ConversationRow& record) const {
     if (isShowQuestionMsg_ || megStatusArray_.empty())
         return false;
-    const std::string key = conversationKey(record);
+    const std::string_view key = conversationKey(record);
     return std::find(megStatusArray_.begin(), megStatusArray_.end(), key) != megStatusArray_.end();
 }
 
-IMListViewController::Subtitle IMListViewController::subtitleFor(const MessageInfo& record) const {
-    const std::string& style = textOf(record.mStyle);
-    const std::string& message = textOf(record.mMessage);
+IMListViewController::Subtitle IMListViewController::subtitleFor(
+    const ConversationRow& record) const {
+    const std::string_view style = record.style();
+    const std::string message(record.message());
     const auto darkGray = ui::Color::darkGray();
     const auto brown = ui::Color::brown();
     const auto blue = ui::Color::blue();
 
     if (isShowQuestionMsg_ && style == "1001") {
-        const std::string& subtype = textOf(record.mQueSubtype);
+        const std::string_view subtype = record.queSubtype();
         if (subtype == "1")
             return {message, darkGray};
         if (subtype == "2")

@@ -10,7 +10,6 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "store/messages/IMDBAction.h"
 
-using chatparts::textOf;
 using foundation::Json;
 using foundation::Notification;
 
@@ -144,19 +143,19 @@ void IMListViewController::reloadCellByJid(const std::string& jid) {
     if (jid.empty() || !isViewLoaded())
         return;
     for (std::size_t i = 0; i < listArray_.size(); ++i) {
-        const auto* record = std::get_if<MessageInfo>(&listArray_[i]);
+        const auto* record = std::get_if<ConversationRow>(&listArray_[i]);
         if (!record)
             continue;
-        const std::string& mode = textOf(record->mMode);
-        const bool matches = (mode == "room" && textOf(record->mRoomJID) == jid) ||
-                             (mode == "chat" && textOf(record->mPhoneJID) == jid);
+        const std::string_view mode = record->mode();
+        const bool matches = (mode == "room" && record->roomJID() == jid) ||
+                             (mode == "chat" && record->phoneJID() == jid);
         if (!matches)
             continue;
         const ui::IndexPath path(0, static_cast<int>(i));
         if (!listTableView_->cellForRow(path))
             continue;
         if (auto db = store())
-            listArray_[i] = db->GetOneListInfoByJID(jid);
+            listArray_[i] = ConversationRow::of(db->GetOneListInfoByJID(jid));
         listTableView_->beginUpdates();
         listTableView_->reloadRows({path}, ui::RowAnimation::None);
         listTableView_->endUpdates();
@@ -260,8 +259,8 @@ void IMListViewController::onDownloadOthersPicture(const Notification& n) {
     if (mobile.empty())
         return;
     for (const auto& row : listArray_) {
-        const auto* record = std::get_if<MessageInfo>(&row);
-        if (record && textOf(record->mPhoneJID) == mobile) {
+        const auto* record = std::get_if<ConversationRow>(&row);
+        if (record && record->phoneJID() == mobile) {
             listTableView_->reloadData();
             return;
         }

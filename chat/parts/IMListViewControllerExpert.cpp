@@ -47,7 +47,9 @@ void IMListViewController::selectExpertList(int index) {
             auto living = alive.lock();
             if (!living || !*living || !isViewLoaded())
                 return;
-            listArray_.assign(rows.begin(), rows.end());
+            listArray_.clear();
+            for (const auto& record : rows)
+                listArray_.emplace_back(ConversationRow::of(record));
             if (!listArray_.empty()) {
                 TDChangeListTableFrame();
                 listTableView_->setHidden(false);

@@ -10,10 +10,17 @@
 #include "store/messages/IMDBAction.h"
 
 using chatparts::integerValue;
-using chatparts::textOf;
 using foundation::Json;
+using Text = std::optional<std::string>;
 
 namespace {
+
+// The question a row belongs to; none for a plain conversation.
+Text questionOf(const ConversationRow& record) {
+    if (record.queId().empty())
+        return std::nullopt;
+    return std::string(record.queId());
+}
 
 // The account of verification messages, whose conversation is never opened.
 constexpr const char* kVerifyAccount = "901";
@@ -28,51 +35,54 @@ void IMListViewController::didSelectRow(ui::TableView& table, const ui::IndexPat
         isSearchEnd_ = true;
         searchBar_->resignFirstResponder();
         if (row < searchArray_.size())
-            gotoIMInfoView(MessageInfo(searchArray_[row]));
-    } else if (row < listArray_.size() && std::holds_alternative<MessageInfo>(listArray_[row])) {
-        gotoIMInfoView(MessageInfo(std::get<MessageInfo>(listArray_[row])));
+            gotoIMInfoView(ConversationRow(searchArray_[row]));
+    } else if (row < listArray_.size() &&
+               std::holds_alternative<ConversationRow>(listArray_[row])) {
+        gotoIMInfoView(ConversationRow(std::get<ConversationRow>(listArray_[row])));
     }
     table.deselectRow(path, true);
 }
 
-void IMListViewController::gotoIMInfoView(const MessageInfo& record) {
+void IMListViewController::gotoIMInfoView(const ConversationRow& record) {
     auto* nav = navigationController();
     if (nav && nav->viewControllers().size() >= 2)
         return;  // a chat is already open
-    const std::string& mode = textOf(record.mMode);
-    if (mode == "chat" && textOf(record.mPhoneJID) == kVerifyAccount)
+    const std::string mode(record.mode());
+    if (mode == "chat" && record.phoneJID() == kVerifyAccount)
         return;
 
-    const std::string jid = conversationKey(record);
+    const std::string jid(conversationKey(record));
+    const Text questId = questionOf(record);
     auto db = store();
     IMChatOpening opening;
     opening.imMode = mode;
     opening.imJID = jid;
-    opening.queId = textOf(record.mQueId);
+    opening.queId = questId.value_or("");
     opening.isShowQuestionMsg = isShowQuestionMsg_;
     opening.myAvatar = app().getYouAvatar();
     if (isShowQuestionMsg_ && db)
-        opening.queState = db->TDGetQuestionsHandleStatusByJID(jid, record.mQueId).value_or("");
+        opening.queState = db->TDGetQuestionsHandleStatusByJID(jid, questId).value_or("");
     const std::string expertName =
-        app().nameFromDBMobile(app().getUserMobile()) + "[" + textOf(record.mQueQno) + "]";
+        app().nameFromDBMobile(app().getUserMobile()) + "[" + std::string(record.queNo()) + "]";
     if (mode == "chat") {
-        opening.otherName =
-            isShowQuestionMsg_ ? expertName : app().nameFromDBMobile(textOf(record.mPhoneJID));
+        opening.otherName = isShowQuestionMsg_
+                                ? expertName
+                                : app().nameFromDBMobile(std::string(record.phoneJID()));
     } else if (mode == "room") {
         opening.otherName = isShowQuestionMsg_ ? expertName : (db ? db->getroomsubject(jid) : "");
     } else if (mode == "gs") {
-        opening.otherName = textOf(record.mRoomJID);
+        opening.otherName = record.roomJID();
     }
 
     IMListHost* host = imListHost();
-    const std::int64_t unread = integerValue(record.mLook);
+    const std::int64_t unread = integerValue(record.look());
     if (unread > 0) {
         if (host)
             host->changeBadgeMode("reduce", unread, jid);
         app().reportingOperationActionWithUnreadJid(jid, mode);
         if (db) {
-            if (isShowQuestionMsg_ && !textOf(record.mQueId).empty())
-                db->TDUpdateMEssageListForPhoneId(jid, record.mQueId, std::string("0"));
+            if (isShowQuestionMsg_ && questId)
+                db->TDUpdateMEssageListForPhoneId(jid, questId, std::string("0"));
             else
                 db->updateMEssageListForPhoneIdLook(jid, std::string("0"));
         }
@@ -112,14 +122,14 @@ void IMListViewController::gotoInfoFromMyGuoupsView(const Json& object) {
     } else {
         return;
     }
-    gotoIMInfoView(record);
+    gotoIMInfoView(ConversationRow::of(record));
 }
 
 bool IMListViewController::canEditRow(ui::TableView& table, const ui::IndexPath& path) {
     if (&table != listTableView_.get())
         return false;
     const auto row = static_cast<std::size_t>(path.row);
-    return row < listArray_.size() && std::holds_alternative<MessageInfo>(listArray_[row]);
+    return row < listArray_.size() && std::holds_alternative<ConversationRow>(listArray_[row]);
 }
 
 ui::EditingStyle IMListViewController::editingStyleForRow(ui::TableView& table,
@@ -139,13 +149,14 @@ void IMListViewController::commitEditingStyle(ui::TableView& table, ui::EditingS
 void IMListViewController::deleteConversationAtRow(int row) {
     const auto index = static_cast<std::size_t>(row);
     if (row < 0 || index >= listArray_.size() ||
-        !std::holds_alternative<MessageInfo>(listArray_[index]))
+        !std::holds_alternative<ConversationRow>(listArray_[index]))
         return;
-    const MessageInfo record = std::get<MessageInfo>(listArray_[index]);
+    const ConversationRow record = std::move(std::get<ConversationRow>(listArray_[index]));
     listArray_.erase(listArray_.begin() + row);
-    const std::string jid = conversationKey(record);
-    const std::string& mode = textOf(record.mMode);
-    const bool perQuestion = isShowQuestionMsg_ && !textOf(record.mQueId).empty();
+    const std::string jid(conversationKey(record));
+    const std::string mode(record.mode());
+    const Text questId = questionOf(record);
+    const bool perQuestion = isShowQuestionMsg_ && questId;
     auto db = store();
     auto deleteFiles = [&](const std::string& byMode) {
         for (const auto& message : db->getAllInfoByMode(byMode, jid))
@@ -154,7 +165,7 @@ void IMListViewController::deleteConversationAtRow(int row) {
     if (db && (mode == "chat" || mode == "gs")) {
         deleteFiles(mode);
         if (perQuestion)
-            db->TDDeleteContentByMode(mode, jid, record.mQueId);
+            db->TDDeleteContentByMode(mode, jid, questId);
         else
             db->deleteContentByMode(mode, jid);
         db->deleteAttByRoomJid(jid);
@@ -167,13 +178,13 @@ void IMListViewController::deleteConversationAtRow(int row) {
         deleteFiles("room");
         db->deleteContentByMode("room", jid);
         if (perQuestion)
-            db->TDDeleteOnlyListTableByJID(jid, record.mQueId);
+            db->TDDeleteOnlyListTableByJID(jid, questId);
         else
             db->deleteOnlyListTableByJID(jid);
     }
     if (!isShowQuestionMsg_) {
         if (IMListHost* host = imListHost())
-            host->changeBadgeMode("reduce", integerValue(record.mLook), jid);
+            host->changeBadgeMode("reduce", integerValue(record.look()), jid);
     }
     listTableView_->deleteRows({ui::IndexPath(0, row)}, ui::RowAnimation::Fade);
     if (listArray_.empty())

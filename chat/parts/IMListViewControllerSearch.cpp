@@ -10,7 +10,6 @@
 #include "platform/foundation/Text.h"
 #include "store/messages/IMDBAction.h"
 
-using chatparts::textOf;
 using foundation::Json;
 
 namespace {
@@ -40,20 +39,19 @@ void IMListViewController::searchDisplayControllerWillBeginSearch() {
     isSearchEnd_ = false;
     filterArray_.clear();
     for (const auto& row : listArray_) {
-        const auto* record = std::get_if<MessageInfo>(&row);
+        const auto* record = std::get_if<ConversationRow>(&row);
         if (!record)
             continue;
-        const std::string& mode = textOf(record->mMode);
+        const std::string_view mode = record->mode();
+        const std::string phone(record->phoneJID()), room(record->roomJID());
         std::string filter;
         if (mode == "chat") {
-            const std::string name = app().nameFromDBMobile(textOf(record->mPhoneJID));
-            filter = textOf(record->mPhoneJID) + name + runTogetherPinyin(name);
+            const std::string name = app().nameFromDBMobile(phone);
+            filter = phone + name + runTogetherPinyin(name);
         } else if (mode == "room") {
-            filter = textOf(record->mRoomJID) + textOf(record->mPhoneJID) +
-                     runTogetherPinyin(textOf(record->mPhoneJID));
+            filter = room + phone + runTogetherPinyin(phone);
         } else if (mode == "gs") {
-            filter = textOf(record->mPhoneJID) + textOf(record->mRoomJID) +
-                     runTogetherPinyin(textOf(record->mRoomJID));
+            filter = phone + room + runTogetherPinyin(room);
         }
         filterArray_.push_back({std::move(filter), *record});
     }
@@ -83,7 +81,7 @@ bool IMListViewController::shouldReloadTableForSearchString(const std::string& t
         if (!containsInsensitive(entry.filter, query))
             continue;
         searchArray_.push_back(entry.record);
-        if (textOf(entry.record.mMode) == "chat")
+        if (entry.record.mode() == "chat")
             chats.push_back(&entry);
     }
 
@@ -110,9 +108,8 @@ bool IMListViewController::shouldReloadTableForSearchString(const std::string& t
         });
         if (hasChat)
             continue;
-        MessageInfo record;
-        record.dataBase1Mode("chat", number, field(person, "name"), caption, "", "", "888", "");
-        searchArray_.push_back(std::move(record));
+        searchArray_.push_back(ConversationRow::fromColumns("chat", number, field(person, "name"),
+                                                            caption, "", "", "888", ""));
     }
 
     auto db = store();
@@ -121,11 +118,9 @@ bool IMListViewController::shouldReloadTableForSearchString(const std::string& t
             continue;
         const Json members = db ? db->getRoomMemberAndRole(room.groupID) : Json::array();
         searchmemberDic_[room.groupID] = members;
-        MessageInfo record;
-        record.dataBase1Mode("room", room.groupID, room.groupName,
-                             foundation::localizedString("我的圈子搜索结果"), "", "", "888",
-                             std::to_string(members.is_array() ? members.size() : 0));
-        searchArray_.push_back(std::move(record));
+        searchArray_.push_back(ConversationRow::fromColumns(
+            "room", room.groupID, room.groupName, foundation::localizedString("我的圈子搜索结果"),
+            "", "", "888", std::to_string(members.is_array() ? members.size() : 0)));
     }
     return true;
 }

@@ -79,9 +79,8 @@ class IMListSubtitle : public IMListTest, public ::testing::WithParamInterface<S
 TEST_P(IMListSubtitle, ByStyle) {
     const SubtitleCase c = GetParam();
     show();
-    MessageInfo record;
-    record.dataBase1Mode("chat", "p1", "", c.body, "", "0", c.style, "0");
-    const auto subtitle = list->subtitleFor(record);
+    const auto subtitle = list->subtitleFor(
+        ConversationRow::fromColumns("chat", "p1", "", c.body, "", "0", c.style, "0"));
     EXPECT_EQ(subtitle.text.value_or("<none>"), c.text);
     EXPECT_EQ(subtitle.color.value_or(ui::Color::clear()), c.color);
 }
@@ -103,14 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IMList, QuestionSubtitlesByTheirSubtype) {
     show(/*expert=*/true);
-    MessageInfo record;
-    record.TDDataBase1Mode("room", "dorva_1_a", "t", "已处理完毕，请确认并结案", "", "0", "1001",
-                           "0", Json{{"queSubtype", "51"}});
-    auto subtitle = list->subtitleFor(record);
+    auto row = [](std::string_view subtype) {
+        return ConversationRow::fromColumns("room", "dorva_1_a", "t", "已处理完毕，请确认并结案",
+                                            "", "0", "1001", "0", {.queSubtype = subtype});
+    };
+    auto subtitle = list->subtitleFor(row("51"));
     EXPECT_EQ(subtitle.text, "[已处理完毕，请确认并结案]");
     EXPECT_EQ(subtitle.color, ui::Color::red());
-    record.mQueSubtype = "3";
-    EXPECT_EQ(list->subtitleFor(record).text, "[图片]");
+    EXPECT_EQ(list->subtitleFor(row("3")).text, "[图片]");
 }
 
 struct DateCase {
@@ -207,7 +206,7 @@ TEST_F(IMList, OpeningARowWithUnreadMessagesClearsItsCountFirst) {
     EXPECT_EQ(nav->viewControllers().size(), 2u);
 
     // A chat is open: another tap opens nothing.
-    list->gotoIMInfoView(store->GetOneListInfoByJID("p1"));
+    list->gotoIMInfoView(ConversationRow::of(store->GetOneListInfoByJID("p1")));
     EXPECT_EQ(host.openings.size(), 1u);
 }
 
@@ -422,7 +421,7 @@ TEST_F(IMListSearch, PartOfANumberOrThePinyinOfTheNameFindsTheChat) {
     for (const char* text : {"345", "ZHANGW", "张"}) {
         EXPECT_TRUE(list->shouldReloadTableForSearchString(text)) << text;
         ASSERT_EQ(list->searchArray().size(), 1u) << text;
-        EXPECT_EQ(list->searchArray()[0].mPhoneJID, "13912345678");
+        EXPECT_EQ(list->searchArray()[0].phoneJID(), "13912345678");
     }
     EXPECT_FALSE(list->shouldReloadTableForSearchString(""));
 }
@@ -440,15 +439,15 @@ TEST_F(IMListSearch, DirectoryPeopleWithoutAChatAndRoomsWithoutARowAreAdded) {
     ASSERT_TRUE(list->shouldReloadTableForSearchString("张"));
     const auto& found = list->searchArray();
     ASSERT_EQ(found.size(), 4u);
-    EXPECT_EQ(found[0].mPhoneJID, "13912345678");
-    EXPECT_EQ(found[1].mPhoneJID, "13800000077");
-    EXPECT_EQ(found[1].mMessage, "企业通讯录搜索结果");
-    EXPECT_EQ(found[1].mStyle, "888");
-    EXPECT_EQ(found[2].mPhoneJID, "13700000001");
-    EXPECT_EQ(found[2].mMessage, "手机通讯录搜索结果");
-    EXPECT_EQ(found[3].mRoomJID, room);
-    EXPECT_EQ(found[3].mMessage, "我的圈子搜索结果");
-    EXPECT_EQ(found[3].mNum, "3");
+    EXPECT_EQ(found[0].phoneJID(), "13912345678");
+    EXPECT_EQ(found[1].phoneJID(), "13800000077");
+    EXPECT_EQ(found[1].message(), "企业通讯录搜索结果");
+    EXPECT_EQ(found[1].style(), "888");
+    EXPECT_EQ(found[2].phoneJID(), "13700000001");
+    EXPECT_EQ(found[2].message(), "手机通讯录搜索结果");
+    EXPECT_EQ(found[3].roomJID(), room);
+    EXPECT_EQ(found[3].message(), "我的圈子搜索结果");
+    EXPECT_EQ(found[3].num(), "3");
     EXPECT_THAT(directoryQueries, ElementsAre("张"));
 
     // Opening a result ends the search for further typing.

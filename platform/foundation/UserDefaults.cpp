@@ -268,8 +268,15 @@ Status UserDefaults::set(std::string_view key, Json value) {
     if (Status status = PropertyList::validate(entry); !status) {
         return status;
     }
+    Json& stored = entry.begin().value();
     std::lock_guard lock(mutex_);
-    values_[std::string(key)] = std::move(entry.begin().value());
+    const auto it = values_.find(key);
+    // Setting what is already there leaves nothing to write: the app sets
+    // some keys to the same value at every launch, and each write is an fsync.
+    // (The texts compared too: 1 and 1.0 are equal as JSON, not in the file.)
+    if (it != values_.end() && *it == stored && it->dump() == stored.dump())
+        return Status::ok();
+    values_[std::string(key)] = std::move(stored);
     ++generation_;
     return Status::ok();
 }

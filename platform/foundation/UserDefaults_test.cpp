@@ -169,6 +169,35 @@ TEST(UserDefaults, SynchronizeWithoutChangesDoesNotWrite) {
     EXPECT_FALSE(files::exists(temp / "prefs.plist"));
 }
 
+// A value set again as it stands is no change to write; a number of another
+// kind (1.0 for 1) or a changed member is.
+TEST(UserDefaults, SettingTheSameValueAgainLeavesNothingToWrite) {
+    TemporaryDirectory temp;
+    const fs::path file = temp / "prefs.plist";
+    UserDefaults defaults(file);
+    struct Step {
+        Json value;
+        bool written;
+    };
+    const Step steps[] = {
+        {Json{{"version", "3.3.4"}, {"count", 1}}, true},
+        {Json{{"version", "3.3.4"}, {"count", 1}}, false},
+        {Json{{"version", "3.3.4"}, {"count", 1.0}}, true},
+        {Json{{"version", "3.3.5"}, {"count", 1.0}}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.value.dump());
+        ASSERT_TRUE(defaults.set("App", step.value).isOk());
+        if (files::exists(file))
+            ASSERT_TRUE(files::remove(file).isOk());
+        ASSERT_TRUE(defaults.synchronize().isOk());
+        EXPECT_EQ(files::exists(file), step.written);
+    }
+    UserDefaults reloaded(file);
+    EXPECT_EQ(reloaded.dictionary("App").dump(),
+              (Json{{"version", "3.3.5"}, {"count", 1.0}}).dump());
+}
+
 TEST(UserDefaults, FailedSynchronizeKeepsTheOldFileAndRetriesLater) {
     TemporaryDirectory temp;
     UserDefaults defaults(temp / "prefs.plist");

@@ -68,6 +68,14 @@ std::string Row::string(int column) const {
     return text(column).value_or(std::string());
 }
 
+std::string_view Row::view(int column) const {
+    const auto* bytes = sqlite3_column_text(statement_, column);
+    if (!bytes)
+        return {};
+    return std::string_view(reinterpret_cast<const char*>(bytes),
+                            static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
 std::int64_t Row::int64(int column) const {
     return sqlite3_column_int64(statement_, column);
 }

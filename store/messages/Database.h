@@ -66,6 +66,8 @@ class Row {
     Text text(int column) const;
     // The column as text; NULL reads as "".
     std::string string(int column) const;
+    // The column's text without a copy, valid until the next row; NULL reads as "".
+    std::string_view view(int column) const;
     std::int64_t int64(int column) const;
 
   private:

@@ -34,6 +34,7 @@
 #include "app/RoomIdPrefixes.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
+#include "store/messages/ConversationRow.h"
 #include "store/messages/Database.h"
 #include "store/messages/DatabaseQueue.h"
 #include "store/messages/IMDBServices.h"
@@ -417,15 +418,10 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     int TDDeleteOnlyListTableByJID(const std::string& jid, const Text& questId);
     int TDChangeSmallPicName(const Text& name, const Text& messageId, const Text& questId);
     MessageInfo GetOneListInfoByJID(const std::string& jid, const Text& questId);
-    // true: the question conversations; false: every other conversation
-    // outside the "dorva_" families.
-    Records getMessageListByIsDorva(bool isDorva);
-    // The same rows handed over one by one, so a list can take them straight
-    // into its own array: `expect` first with the most rows that can come,
-    // then `take` per row. Both run on the database queue and must not call
-    // the store.
-    void readMessageListByIsDorva(bool isDorva, const std::function<void(std::size_t)>& expect,
-                                  const std::function<void(MessageInfo&&)>& take);
+    // The conversation list's rows, newest first. true: the question
+    // conversations; false: every other conversation outside the work-room
+    // family.
+    std::vector<ConversationRow> getMessageListByIsDorva(bool isDorva);
 
     // ===== Unread sums =====
 

@@ -318,48 +318,39 @@ MessageInfo IMDBAction::GetOneListInfoByJID(const std::string& jid, const Text& 
     return info;
 }
 
-IMDBAction::Records IMDBAction::getMessageListByIsDorva(bool isDorva) {
-    Records records;
-    // Records are large: growing the array row by row would move each of
-    // them several times over and touch twice the memory.
-    readMessageListByIsDorva(
-        isDorva, [&](std::size_t most) { records.reserve(most); },
-        [&](MessageInfo&& record) { records.push_back(std::move(record)); });
-    return records;
-}
-
-void IMDBAction::readMessageListByIsDorva(bool isDorva,
-                                          const std::function<void(std::size_t)>& expect,
-                                          const std::function<void(MessageInfo&&)>& take) {
+std::vector<ConversationRow> IMDBAction::getMessageListByIsDorva(bool isDorva) {
+    std::vector<ConversationRow> rows;
+    // Only a chat's JID is a number with other forms; a room's or a group
+    // send's is kept as stored, without asking the contacts store per row.
+    std::string chatJid;
+    auto jidOf = [&](std::string_view mode, std::string_view jid) -> std::string_view {
+        if (mode != "chat")
+            return jid;
+        chatJid = normalised(std::string(jid));
+        return chatJid;
+    };
     dbQueue_->inDatabase([&](Database& db) {
-        expect(static_cast<std::size_t>(
-            db.queryInt(isDorva ? "select count(*) from Message_List_Table where Style = 1001"
-                                : "select count(*) from Message_List_Table")
-                .value_or(0)));
         if (isDorva) {
             db.forEachRow(
                 "select id, Mode, JID, Title, Subtitle, Date, Look, Style, Num, TDbizid, "
                 "TDsubtype, TDqno from Message_List_Table where Style = 1001 order by Date desc",
                 {}, [&](const Row& row) {
-                    const Json dict = {{"queId", row.string(9)},
-                                       {"queSubtype", row.string(10)},
-                                       {"queNo", row.string(11)}};
-                    MessageInfo record;
-                    record.TDDataBase1Mode(row.string(1), normalised(row.string(2)), row.string(3),
-                                           row.string(4), row.string(5), row.string(6),
-                                           row.string(7), row.string(8), dict);
-                    take(std::move(record));
+                    const std::string_view mode = row.view(1);
+                    rows.push_back(ConversationRow::fromColumns(
+                        mode, jidOf(mode, row.view(2)), row.view(3), row.view(4), row.view(5),
+                        row.view(6), row.view(7), row.view(8),
+                        {.queId = row.view(9), .queSubtype = row.view(10), .queNo = row.view(11)}));
                 });
             return;
         }
         db.forEachRow(imdb::sql(imdb::kListSelect, "order by Date desc"), {}, [&](const Row& row) {
-            const auto jid = row.text(2);
-            if (row.isNull(1) || !jid || startsWith(*jid, kWorkRoomFamilyPreStr))
+            const std::string_view mode = row.view(1), jid = row.view(2);
+            if (row.isNull(1) || row.isNull(2) || jid.starts_with(kWorkRoomFamilyPreStr))
                 return;
-            MessageInfo record;
-            record.dataBase1Mode(row.string(1), normalised(*jid), row.string(3), row.string(4),
-                                 row.string(5), row.string(6), row.string(7), row.string(8));
-            take(std::move(record));
+            rows.push_back(ConversationRow::fromColumns(mode, jidOf(mode, jid), row.view(3),
+                                                        row.view(4), row.view(5), row.view(6),
+                                                        row.view(7), row.view(8)));
         });
     });
+    return rows;
 }

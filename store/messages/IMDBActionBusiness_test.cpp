@@ -107,11 +107,11 @@ TEST_F(Business, ListReadsSplitQuestionRowsFromTheRest) {
         0);
     const auto questions = store->getMessageListByIsDorva(true);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].mQueId, "Q1");
-    EXPECT_EQ(questions[0].mQueQno, "N-Q1");
+    EXPECT_EQ(questions[0].queId(), "Q1");
+    EXPECT_EQ(questions[0].queNo(), "N-Q1");
     const auto others = store->getMessageListByIsDorva(false);
     ASSERT_EQ(others.size(), 1u);
-    EXPECT_EQ(others[0].mPhoneJID, "p1");
+    EXPECT_EQ(others[0].phoneJID(), "p1");
 
     const MessageInfo missing = store->GetOneListInfoByJID("dorva_1_x", std::string("Q9"));
     EXPECT_EQ(missing.mMode, "chat");

@@ -187,6 +187,36 @@ TEST_F(Conversations, ListIsNewestFirstAndLeavesOutIncompleteRows) {
     EXPECT_EQ(list[1].mPhoneJID, "p1");
 }
 
+// The message tab's read: newest first, work rooms and rows without a mode
+// or a JID left out; a chat's peer in its known number form, a room's JID
+// as stored (it is not a number).
+TEST_F(Conversations, TheTabsListNamesChatsByTheirKnownFormAndLeavesWorkRoomsOut) {
+    signIn->knownForms["p1"] = "0086p1";
+    signIn->knownForms["r1@conference"] = "not-a-room";
+    struct Row {
+        MessageInfo::Text mode, jid;
+        int day;
+    };
+    const Row rows[] = {{"chat", "p1", 1}, {"room", "r1@conference", 2}, {"room", "dorva_1_x", 3},
+                        {"gs", "g1", 4},   {std::nullopt, "p2", 5},      {"chat", std::nullopt, 6}};
+    for (const Row& row : rows)
+        ASSERT_EQ(store->insertMessageListandMode(row.mode, row.jid, "T", "s", dateAt(row.day), "2",
+                                                  "1", "3"),
+                  0);
+    const auto list = store->getMessageListByIsDorva(false);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].mode(), "gs");
+    EXPECT_EQ(list[0].phoneJID(), "g1");
+    EXPECT_EQ(list[0].roomJID(), "T");
+    EXPECT_EQ(list[1].roomJID(), "r1@conference");
+    EXPECT_EQ(list[1].phoneJID(), "T");
+    EXPECT_EQ(list[2].phoneJID(), "0086p1");
+    EXPECT_EQ(list[2].message(), "s");
+    EXPECT_EQ(list[2].date(), dateAt(1));
+    EXPECT_EQ(list[2].look(), "2");
+    EXPECT_EQ(list[2].num(), "3");
+}
+
 TEST_F(Conversations, DeletingAChatKeepsItsQuestionMessagesDeletingARoomDoesNot) {
     ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
     ASSERT_EQ(store->TDReceivedIMToDBandMode("chat", std::string(kRoomJidOfChat), "p1", "q1", "?",

@@ -109,10 +109,9 @@ class IMListTest : public MessageStoreTest {
     std::vector<std::string> listedJids() const {
         std::vector<std::string> jids;
         for (const auto& row : list->listArray()) {
-            if (const auto* record = std::get_if<MessageInfo>(&row))
-                jids.push_back(record->mMode.value_or("") == "chat"
-                                   ? record->mPhoneJID.value_or("")
-                                   : record->mRoomJID.value_or(""));
+            if (const auto* record = std::get_if<ConversationRow>(&row))
+                jids.emplace_back(record->mode() == "chat" ? record->phoneJID()
+                                                           : record->roomJID());
             else
                 jids.push_back(std::get<std::string>(row));
         }

@@ -49,9 +49,10 @@ void settleFor(double seconds) {
         [] { return false; }, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
 }
 
-const MessageInfo* rowOf(IMListViewController& list, const std::string& room) {
+const ConversationRow* rowOf(IMListViewController& list, const std::string& room) {
     for (const auto& row : list.listArray())
-        if (const auto* record = std::get_if<MessageInfo>(&row); record && record->mRoomJID == room)
+        if (const auto* record = std::get_if<ConversationRow>(&row);
+            record && record->roomJID() == room)
             return record;
     return nullptr;
 }
@@ -95,7 +96,8 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
     // The room opens from its row; its title drops the member list down.
     int index = 0;
     for (const auto& row : list->listArray()) {
-        if (const auto* record = std::get_if<MessageInfo>(&row); record && record->mRoomJID == room)
+        if (const auto* record = std::get_if<ConversationRow>(&row);
+            record && record->roomJID() == room)
             break;
         ++index;
     }
@@ -149,10 +151,10 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
     ASSERT_TRUE(waitUntil([&] { return !list->searchArray().empty(); }));
     int found = -1;
     for (std::size_t i = 0; i < list->searchArray().size(); ++i)
-        if (list->searchArray()[i].mPhoneJID == kFound)
+        if (list->searchArray()[i].phoneJID() == kFound)
             found = static_cast<int>(i);
     ASSERT_GE(found, 0);
-    EXPECT_EQ(list->searchArray()[found].mMessage, "企业通讯录搜索结果");
+    EXPECT_EQ(list->searchArray()[found].message(), "企业通讯录搜索结果");
     settleFor(1);
     auto inWindow = [](ui::View& view) { return view.convertRect(view.bounds(), nullptr); };
     const ui::Rect barBefore = inWindow(*list->searchBar());

@@ -140,13 +140,13 @@ TEST(ShellLaunch, SignsInSetsTheLockAndOpensTheTabBarOnline) {
 }
 
 // The row of a conversation key in the list, or null.
-const MessageInfo* rowOf(IMListViewController& list, const std::string& key) {
+const ConversationRow* rowOf(IMListViewController& list, const std::string& key) {
     for (const auto& row : list.listArray()) {
-        const auto* record = std::get_if<MessageInfo>(&row);
+        const auto* record = std::get_if<ConversationRow>(&row);
         if (!record)
             continue;
-        const bool chat = record->mMode == "chat";
-        if ((chat ? record->mPhoneJID : record->mRoomJID) == key)
+        const bool chat = record->mode() == "chat";
+        if ((chat ? record->phoneJID() : record->roomJID()) == key)
             return record;
     }
     return nullptr;
@@ -182,7 +182,7 @@ TEST(ShellLaunch, MessagesFromAnotherClientFillTheListWithBadges) {
                     std::to_string(i) + "'><body>" + xmlEscape("第" + std::to_string(i) + "条") +
                     "</body><x xmlns='jabber:x:vesko_devicetype' value='1'/></message>");
     ASSERT_TRUE(waitUntil([&] { return rowOf(*list, peer) != nullptr; }));
-    EXPECT_EQ(rowOf(*list, peer)->mLook, "0");
+    EXPECT_EQ(rowOf(*list, peer)->look(), "0");
 
     // A room the user created ("<prefix>_<n>_<own mobile>_0"): the peer opens
     // it, the app joins, and the peer writes three messages.
@@ -215,7 +215,7 @@ TEST(ShellLaunch, MessagesFromAnotherClientFillTheListWithBadges) {
 
     ASSERT_TRUE(waitUntil([&] {
         const auto* row = rowOf(*list, room);
-        return row && row->mLook == "3";
+        return row && row->look() == "3";
     })) << "the room's conversation with 3 unread messages";
     ASSERT_TRUE(waitUntil(
         [&] { return delegate.getTabbarViewControllers()[1]->tabBarItem().badgeValue() == "3"; }));
@@ -228,7 +228,7 @@ TEST(ShellLaunch, MessagesFromAnotherClientFillTheListWithBadges) {
         return ui::Application::shared().iconBadgeNumber() == 3 + messages->getTDNoticeTotalLookValues();
     })) << ui::Application::shared().iconBadgeNumber();
 
-    IMListCell* cell = cellTitled(*list, rowOf(*list, room)->mPhoneJID.value_or(""));
+    IMListCell* cell = cellTitled(*list, std::string(rowOf(*list, room)->phoneJID()));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->badgeLabel()->text(), "3");
     EXPECT_FALSE(cell->badgeLabel()->isHidden());
@@ -258,9 +258,9 @@ TEST(ShellLaunch, AFirstMessageTheAdminApiWritesShowsInTheWritersList) {
                     .isOk());
     ASSERT_TRUE(waitUntil([&] { return rowOf(*list, peer) != nullptr; }))
         << "the writer's list has no row for the conversation";
-    const MessageInfo* row = rowOf(*list, peer);
-    EXPECT_EQ(row->mMessage, "你好");
-    EXPECT_EQ(row->mLook, "0");
+    const ConversationRow* row = rowOf(*list, peer);
+    EXPECT_EQ(row->message(), "你好");
+    EXPECT_EQ(row->look(), "0");
     const MessageInfo stored = IMDBAction::instance()->GetOneMessageInfoByID("admin-first");
     EXPECT_EQ(stored.mFrom, "1") << "filed as the user's own message";
     EXPECT_EQ(stored.mPhoneJID, peer);
