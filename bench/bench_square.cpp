@@ -34,6 +34,7 @@
 #include "community/square/TDSquareListViewController.h"
 #include "community/square/TDSquareMessListCell.h"
 #include "media/VoiceClipCache.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageResources.h"
 #include "platform/render/PangoFonts.h"
@@ -105,7 +106,7 @@ class InstantForum : public community::CommunityServer {
     void call(net::RestOp op, const Json& fields, Reply reply) override {
         if (op != net::RestOp::kSquareMessList)
             return reply({{"status", "0"}}, foundation::Status::ok());
-        const int page = std::max(1, std::atoi(fields.value("start", "1").c_str()));
+        const int page = std::max(1, std::atoi(foundation::jsonMemberTextOr(fields, "start", "1").c_str()));
         Json rows = Json::array();
         for (int i = 0; i < 10; ++i)
             rows.push_back(card((page - 1) * 10 + i));

@@ -300,19 +300,16 @@ void TDFoundViewController::viewWillAppear(bool animated) {
         },
         nullptr, foundation::DispatchQueue::main());
 
+    // A screen pushed while this one is still coming in appears with it.
+    foundation::UserDefaults& defaults = context_.app->userDefaults();
+    if (defaults.string(kIsCanPushToBusinessList) == "1")
+        pushToBusinessListView();
+
     auto messages = store();
     const std::int64_t unread =
         messages ? messages->getAllICTMessageLookValues() + messages->getAllBusinessItemLookValues() : 0;
     businessDot_->setHidden(unread < 1);
     businessDot_->setFrame({W - 20, 16, 8, 8});
-}
-
-void TDFoundViewController::viewDidAppear(bool animated) {
-    ui::ViewController::viewDidAppear(animated);
-    // Pushed while the tab itself is still coming in, the list never
-    // appeared (and so never loaded); once it is on screen the push is whole.
-    if (context_.app->userDefaults().string(kIsCanPushToBusinessList) == "1")
-        pushToBusinessListView();
 }
 
 void TDFoundViewController::viewWillDisappear(bool animated) {

@@ -132,9 +132,6 @@ class TDFoundViewController : public ui::ViewController {
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    // After a raised opportunity, the found tab's next appearance opens the
-    // business list once it is on screen.
-    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
