@@ -20,9 +20,14 @@
 #include "chat/screen/project/AssignTaskCell.h"
 #include "chat/screen/project/BusinessProgressCell.h"
 #include "chat/screen/project/FlowBusinessCell.h"
+#include "chat/screen/core/ChatVoice.h"
 #include "chat/screen/core/TDExpView.h"
 #include "chat/screen/testing/IMInfoTest.h"
+#include "messaging/body/MessageBody.h"
 #include "messaging/business/BusinessFlowMessages.h"
+#include "platform/av/AudioSystem.h"
+#include "platform/av/CafFile.h"
+#include "platform/av/testing/AudioFixtures.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
@@ -521,6 +526,35 @@ TEST_F(ProjectRoom, OnlyItsOwnHistorySyncMarksTheRoomLoaded) {
     center.post("IMSynMessageReloadData", Json(kRoom));
     ui.advance(0);
     EXPECT_NE(store->TDCountOfLoadedAllRoom(kRoom, std::string("1")), 0);
+}
+
+// A message arriving for the room stops the clip that plays; one for another
+// conversation leaves it playing.
+TEST_F(ProjectRoom, ANewMessageStopsThePlayingClip) {
+    av::ScopedNullAudioSystem audio;
+    av::testing::writeBytes(std::filesystem::path(env.app().getAvInfoPath()) / "clip-a.caf",
+                            av::encodeIma4Caf(av::testing::tone(4.2), 8000).value());
+    ASSERT_EQ(store->receivedIMToDBandMode(std::string("room"), std::string(kRoom), std::string(kMember),
+                                           std::string("voice-a"),
+                                           *messaging::body::voiceBody("group1/M00/00/01/clip-a.caf"),
+                                           std::string("model_0"), date(1), std::string("3"), std::string("2"),
+                                           std::string("0"), std::string("kovara"),
+                                           std::string("00/01/clip-a.caf"), std::string("YES"),
+                                           std::string("kovara"), std::string("04")),
+              0);
+    openRoom(opening());
+    room->core().voice().onClickIMRecMeg("voice-a");
+    ASSERT_EQ(room->core().voice().imPlayTag(), "voice-a");
+
+    center.post("IMInfoNewMessage", Json{{"RefreshMsgJID", "dorva_5_other"}, {"RefreshMsgCount", "1"}});
+    ui.advance(0.2);
+    EXPECT_EQ(room->core().voice().imPlayTag(), "voice-a");
+
+    storeText("t-new", "新消息", "2", 2);
+    center.post("IMInfoNewMessage", Json{{"RefreshMsgJID", kRoom}, {"RefreshMsgCount", "1"}});
+    ui.advance(0.2);
+    EXPECT_EQ(room->core().voice().imPlayTag(), chatcore::kNotPlayRecorder);
+    EXPECT_EQ(room->core().rows().size(), 2);
 }
 
 TEST(ProjectRoomOpenings, FromTheFoundPageAndTheCircleNotice) {
