@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "app/GlobalCache.h"
 #include "app/MySingleton.h"
 #include "app/testing/TempDirectory.h"
 #include "platform/foundation/FileManager.h"
@@ -19,8 +20,12 @@ class PrivateRoot : public ::testing::Environment {
         foundation::files::setRootDirectory(root_->path());
         MySingleton::instance().getIphoneLocationDocumentPath();
     }
-    // GoogleTest never deletes its environments: the folder goes here.
-    void TearDown() override { root_.reset(); }
+    // GoogleTest never deletes its environments: the folder goes here, once
+    // the settings files still queued for it have landed.
+    void TearDown() override {
+        GlobalCache::syncQueue()->sync([] {});
+        root_.reset();
+    }
 
   private:
     std::optional<TempDirectory> root_;
