@@ -326,8 +326,8 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         // Sent while handling a received stanza with more of them queued
         // behind it: the I/O thread is woken once they are handled (or
         // enough sends have gathered), not for each.
-        const bool mayDefer = handlingFor == this &&
-                              stanzasQueued.load(std::memory_order_acquire) > 1;
+        const bool mayDefer =
+            handlingFor == this && stanzasQueued.load(std::memory_order_acquire) > 1;
         bool wakeNow;
         {
             std::lock_guard lock(mutex);

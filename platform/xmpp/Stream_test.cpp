@@ -434,8 +434,8 @@ TEST_F(StreamTest, RepliesFromTheHandlersOfABurstAllLeaveInOrder) {
     server.send(burst);
     std::thread other([&] {
         for (int i = 0; i < 50; ++i)
-            EXPECT_TRUE(stream->send(Element("message").setAttr("id", "own-" + std::to_string(i)))
-                            .isOk());
+            EXPECT_TRUE(
+                stream->send(Element("message").setAttr("id", "own-" + std::to_string(i))).isOk());
     });
     other.join();
 

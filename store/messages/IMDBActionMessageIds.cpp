@@ -65,8 +65,10 @@ int IMDBAction::insertAllIDByarray(const Json& records, Database& db) {
 int IMDBAction::insertAllIDByarray(const std::vector<MessageRow>& rows, Database& db) {
     const Text placeholder = std::string(kPlaceholderText);
     for (const MessageRow& m : rows) {
-        if (write(db, kInsertId, {m.mode, m.roomJid, m.phoneJid, m.id, placeholder, placeholder,
-                                  placeholder}) != 0)
+        const int step =
+            write(db, kInsertId,
+                  {m.mode, m.roomJid, m.phoneJid, m.id, placeholder, placeholder, placeholder});
+        if (step != 0)
             return 1;
     }
     return 0;
