@@ -8,7 +8,11 @@
 //
 // In the same run the stream-to-stream baseline (the stream benchmark's
 // path: one stream sends, another only counts) moves the same messages, and
-// `ratio` = engine rate / baseline rate.
+// `ratio` = engine rate / baseline rate. Both are signed in side by side and
+// each iteration runs one round of each, so a machine whose load changes
+// during the run weighs on both alike. Between rounds, untimed, each writer
+// takes in the receipts of its round, so no round starts under the tail of
+// the one before.
 //
 // The second argument switches stream management (XEP-0198) on (1) or off
 // (0) for every stream of the run, the engine's and the baseline's alike.
@@ -71,11 +75,11 @@ class RawTerminal {
             changed_.notify_all();
         });
         stream_.setMessageHandler([this](const Element& e) {
-            if (e.attr("id").starts_with("r") && e.childText("body").starts_with("benchmark")) {
-                std::lock_guard lock(mutex_);
+            std::lock_guard lock(mutex_);
+            ++all_;
+            if (e.attr("id").starts_with("r") && e.childText("body").starts_with("benchmark"))
                 ++received_;
-                changed_.notify_all();
-            }
+            changed_.notify_all();
         });
         const auto& info = gStack->info();
         xmpp::StreamConfig c;
@@ -100,10 +104,17 @@ class RawTerminal {
     void reset() {
         std::lock_guard lock(mutex_);
         received_ = 0;
+        all_ = 0;
     }
+    // The benchmark's messages since reset().
     bool waitFor(long count) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, kDeadline, [&] { return received_ >= count; });
+    }
+    // Any messages since reset() (a writer's receipts).
+    bool waitForAll(long count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kDeadline, [&] { return all_ >= count; });
     }
 
   private:
@@ -112,6 +123,7 @@ class RawTerminal {
     std::condition_variable changed_;
     xmpp::StreamState state_ = xmpp::StreamState::Disconnected;
     long received_ = 0;
+    long all_ = 0;
     bool online_ = false;
     xmpp::Stream stream_;
 };
@@ -139,75 +151,80 @@ void BM_ReceptionThroughput(benchmark::State& state) {
     const bool sm = state.range(1) != 0;
     state.SetLabel(sm ? "stream management on" : "stream management off");
     static int run = 0;
-    const Account writerAccount = makeAccount("13991000" + std::to_string(100 + 3 * run));
-    const Account engineAccount = makeAccount("13991000" + std::to_string(101 + 3 * run));
-    const Account readerAccount = makeAccount("13991000" + std::to_string(102 + 3 * run));
+    const Account engineWriterAccount = makeAccount("13991000" + std::to_string(100 + 4 * run));
+    const Account engineAccount = makeAccount("13991000" + std::to_string(101 + 4 * run));
+    const Account rawWriterAccount = makeAccount("13991000" + std::to_string(102 + 4 * run));
+    const Account readerAccount = makeAccount("13991000" + std::to_string(103 + 4 * run));
     ++run;
 
-    double engineSeconds = 0;
-    {
-        RawTerminal writer(writerAccount, sm);
-        auto engine = signedInEngine(engineAccount, sm);
-        if (!writer.online() || engine->engine().isXmppStatus() != kXmppStatusConnected) {
-            state.SkipWithError("cannot sign in to the stack");
-            return;
-        }
-        const std::string to = gStack->info().jidOf(engineAccount.user);
-        // The engine posts this for each new text of a closed conversation,
-        // once the row is stored.
-        long announced = 0;
-        engine->center().addObserver(&announced, "TDmessageNoReadNotice",
-                                     [&](const foundation::Notification&) { ++announced; });
-        int round = 0;
-        for (auto _ : state) {
-            announced = 0;
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < n; ++i)
-                writer.stream().send(
-                    chat(to, "e" + std::to_string(round) + "-" + std::to_string(i)));
-            // The main queue delivers the engine's notifications meanwhile.
-            if (!foundation::RunLoop::main().runUntil(
-                    [&] { return announced >= n; },
-                    std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline))) {
-                state.SkipWithError("the engine did not store every message");
-                return;
-            }
-            engineSeconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            ++round;
-        }
-        engine->center().removeObserver(&announced);
-        if (engine->store().getMessageCountByPhoneId(writerAccount.user, "chat") <
-            n * static_cast<int>(state.iterations())) {
-            state.SkipWithError("the engine announced messages it did not store");
-            return;
-        }
-        engine->engine().disconnectXMPP();
-        foundation::RunLoop::main().runUntilIdle();
+    RawTerminal engineWriter(engineWriterAccount, sm);
+    auto engine = signedInEngine(engineAccount, sm);
+    RawTerminal rawWriter(rawWriterAccount, sm), reader(readerAccount, sm);
+    if (!engineWriter.online() || engine->engine().isXmppStatus() != kXmppStatusConnected ||
+        !rawWriter.online() || !reader.online()) {
+        state.SkipWithError("cannot sign in to the stack");
+        return;
     }
+    const std::string toEngine = gStack->info().jidOf(engineAccount.user);
+    const std::string toReader = gStack->info().jidOf(readerAccount.user);
+    // The engine posts this for each new text of a closed conversation,
+    // once the row is stored.
+    long announced = 0;
+    engine->center().addObserver(&announced, "TDmessageNoReadNotice",
+                                 [&](const foundation::Notification&) { ++announced; });
 
-    double rawSeconds = 0;
-    {
-        RawTerminal writer(writerAccount, sm), reader(readerAccount, sm);
-        if (!writer.online() || !reader.online()) {
-            state.SkipWithError("cannot sign in to the stack");
-            return;
+    double engineSeconds = 0, rawSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        announced = 0;
+        engineWriter.reset();
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+            engineWriter.stream().send(
+                chat(toEngine, "e" + std::to_string(round) + "-" + std::to_string(i)));
+        // The main queue delivers the engine's notifications meanwhile.
+        if (!foundation::RunLoop::main().runUntil(
+                [&] { return announced >= n; },
+                std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline))) {
+            state.SkipWithError("the engine did not store every message");
+            break;
         }
-        const std::string to = gStack->info().jidOf(readerAccount.user);
-        for (std::int64_t round = 0; round < state.iterations(); ++round) {
-            reader.reset();
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < n; ++i)
-                writer.stream().send(
-                    chat(to, "r" + std::to_string(round) + "-" + std::to_string(i)));
-            if (!reader.waitFor(n)) {
-                state.SkipWithError("the reader did not get every message");
-                return;
-            }
-            rawSeconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        engineSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The server's receipt and the engine's for each message.
+        if (!engineWriter.waitForAll(2L * n)) {
+            state.SkipWithError("the writer did not get every receipt");
+            break;
         }
+
+        reader.reset();
+        rawWriter.reset();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+            rawWriter.stream().send(
+                chat(toReader, "r" + std::to_string(round) + "-" + std::to_string(i)));
+        if (!reader.waitFor(n)) {
+            state.SkipWithError("the reader did not get every message");
+            break;
+        }
+        rawSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!rawWriter.waitForAll(n)) {
+            state.SkipWithError("the writer did not get every receipt");
+            break;
+        }
+        ++round;
     }
+    engine->center().removeObserver(&announced);
+    if (!state.error_occurred() &&
+        engine->store().getMessageCountByPhoneId(engineWriterAccount.user, "chat") <
+            n * static_cast<int>(state.iterations())) {
+        state.SkipWithError("the engine announced messages it did not store");
+    }
+    engine->engine().disconnectXMPP();
+    foundation::RunLoop::main().runUntilIdle();
+    if (state.error_occurred())
+        return;
 
     const double total = static_cast<double>(n) * static_cast<double>(state.iterations());
     state.counters["engine_msgs_per_s"] = total / engineSeconds;
@@ -215,11 +232,11 @@ void BM_ReceptionThroughput(benchmark::State& state) {
     state.counters["ratio"] = rawSeconds / engineSeconds;
 }
 BENCHMARK(BM_ReceptionThroughput)
-    ->Args({20000, 1})
-    ->Args({20000, 0})
+    ->Args({5000, 1})
+    ->Args({5000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(8);
 
 }  // namespace
 

@@ -249,21 +249,43 @@ void HistoryImport::noteConversation(const std::string& key, const std::string& 
                                      const std::string& subtitle, const std::string& date,
                                      const std::string& style) {
     // Times compare as text, which orders them like the times.
+    auto take = [&](ListRow& row) {
+        row.mode = mode;
+        row.subtitle = subtitle;
+        row.date = date;
+        row.style = style;
+    };
     if (auto row = rowDates_.find(key); row != rowDates_.end()) {
         auto pending = updates_.find(key);
-        const bool take = pending == updates_.end()
-                              ? date >= row->second
-                              : date >= (*pending)["k_date"].get_ref<const std::string&>();
-        if (take)
-            updates_[key] = {{"k_subtitle", subtitle}, {"k_date", date}, {"k_style", style}};
+        if (pending == updates_.end()) {
+            if (date >= row->second)
+                take(updates_[key]);
+        } else if (date >= pending->second.date) {
+            take(pending->second);
+        }
         return;
     }
-    auto pending = inserts_.find(key);
-    if (pending != inserts_.end() && !(date > (*pending)["l_date"].get_ref<const std::string&>()))
-        return;
-    inserts_[key] = {{"l_mode", mode},         {"l_jid", key},   {"l_title", "syn_title"},
-                     {"l_subtitle", subtitle}, {"l_date", date}, {"l_look", "0"},
-                     {"l_style", style},       {"l_num", "0"}};
+    auto [pending, fresh] = inserts_.try_emplace(key);
+    if (fresh || date > pending->second.date)
+        take(pending->second);
+}
+
+// The list rows of a file in the form the store writes them.
+Json HistoryImport::listRowUpdates() const {
+    Json rows = Json::object();
+    for (const auto& [key, row] : updates_)
+        rows[key] = {{"k_subtitle", row.subtitle}, {"k_date", row.date}, {"k_style", row.style}};
+    return rows;
+}
+
+Json HistoryImport::listRowInserts() const {
+    Json rows = Json::object();
+    for (const auto& [key, row] : inserts_) {
+        rows[key] = {{"l_mode", row.mode},         {"l_jid", key},       {"l_title", "syn_title"},
+                     {"l_subtitle", row.subtitle}, {"l_date", row.date}, {"l_look", "0"},
+                     {"l_style", row.style},       {"l_num", "0"}};
+    }
+    return rows;
 }
 
 HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::string_view>& lines,
@@ -288,15 +310,11 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
         else
             rowDates_[key] = "";
     }
-    updates_ = Json::object();
-    inserts_ = Json::object();
+    updates_.clear();
+    inserts_.clear();
 
     std::vector<IMDBAction::MessageRow> messages;
     messages.reserve(lines.size());
-    // Room rows are recorded as received, as live reception records them:
-    // the room's copy of an imported message (its history on entering, the
-    // server's delivery of what came while away) is then a repeat.
-    Json roomIds = Json::array();
     Row row;
     for (std::string_view line : lines) {
         auto fields = line.size() <= kMaxLineBytes ? splitArchiveLine(line) : std::nullopt;
@@ -359,8 +377,6 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
         }
         const std::string mode = chatFile ? "chat" : "room";
         noteConversation(key, mode, bodyText, date, row.style);
-        if (!chatFile)
-            roomIds.push_back({{"kMode", mode}, {"kRoomJid", room}, {"kPhoneJid", phone}, {"kMegID", id}});
         messages.push_back({mode, std::move(room), std::move(phone), id, std::move(bodyText),
                             own ? "2" : kPlaceholder, date, row.style, own ? "1" : "2", "0",
                             std::move(row.bigUrl), std::move(row.smallUrl), std::move(row.bigName),
@@ -370,12 +386,15 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
         ++outcome.messages;
     }
 
-    // The rows and the list rows of the file: all of them or none.
+    // The rows and the list rows of the file: all of them or none. Room
+    // rows are recorded as received, as live reception records them: the
+    // room's copy of an imported message (its history on entering, the
+    // server's delivery of what came while away) is then a repeat.
     outcome.stored = store_.dbQueue().inTransaction([&](store::Database& db) {
         if (store_.insertAllMessageToTable2(messages) != 0 ||
-            store_.insertAllIDByarray(roomIds, db) != 0 ||
-            store_.updateAllMessageToTable1(updates_) != 0 ||
-            store_.insertAllMessageToTable1(inserts_) != 0)
+            (!chatFile && store_.insertAllIDByarray(messages, db) != 0) ||
+            store_.updateAllMessageToTable1(listRowUpdates()) != 0 ||
+            store_.insertAllMessageToTable1(listRowInserts()) != 0)
             return store::TransactionEnd::kRollback;
         return store::TransactionEnd::kCommit;
     });

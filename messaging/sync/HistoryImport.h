@@ -73,17 +73,25 @@ class HistoryImport {
     void noteConversation(const std::string& key, const std::string& mode,
                           const std::string& subtitle, const std::string& date,
                           const std::string& style);
+    foundation::Json listRowUpdates() const;
+    foundation::Json listRowInserts() const;
 
     IMDBAction& store_;
     SyncServices& services_;
     std::string ownMobile_;
     Replay replay_;
 
-    // Per file.
+    // The newest line of a conversation so far, for its list row.
+    struct ListRow {
+        std::string mode, subtitle, date, style;
+    };
+
+    // Per file. The list rows stay plain until the file's end: a line costs
+    // a look-up and a few assignments, not a JSON object.
     std::unordered_set<std::string> knownIds_;
     std::unordered_map<std::string, std::string> rowDates_;
-    foundation::Json updates_;
-    foundation::Json inserts_;
+    std::unordered_map<std::string, ListRow> updates_;
+    std::unordered_map<std::string, ListRow> inserts_;
 };
 
 }  // namespace messaging::sync

@@ -39,6 +39,13 @@ constexpr int kTickConnectedMs = 1000;
 constexpr int kMaxStanzaDepth = 32;
 // At shutdown, how long the closing handshake may take.
 constexpr auto kShutdownGrace = std::chrono::milliseconds(250);
+// Stanzas queued back to back leave in one write (one TLS record, one read
+// for the server) up to this size, a TLS record's payload.
+constexpr std::size_t kMaxCoalescedWrite = 16 * 1024;
+// While the engine queue still holds received stanzas, what their handlers
+// send (receipts) waits for the I/O thread's next wake, at most this many
+// stanzas: a burst then leaves in a few writes rather than one per stanza.
+constexpr int kMaxDeferredSends = 32;
 
 // A write to a socket the server has closed raises SIGPIPE, whose default
 // action ends the process. The I/O thread keeps it blocked, so the write
@@ -208,9 +215,21 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     int wakeFd = -1;
     std::thread io;
 
+    // Work for the I/O thread: a task, or (without one) stanzas to write on
+    // connection `gen`, already serialised.
+    struct Command {
+        std::function<void()> work;
+        std::uint64_t gen = 0;
+        std::string xml;
+    };
+
     mutable std::mutex mutex;  // guards the fields down to the I/O-thread section
     std::shared_ptr<const Handlers> handlers;
-    std::deque<std::function<void()>> inbox;
+    std::deque<Command> inbox;
+    // Sends from received stanzas' handlers whose wake was put off, and
+    // whether the I/O thread is owed one for them.
+    int deferredSends = 0;
+    bool wakeOwed = false;
     StreamState state = StreamState::Disconnected;
     std::uint64_t generation = 0;  // one per connect(); stale work compares it
     std::string boundJid;
@@ -233,15 +252,15 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
 
     // Hands work to the I/O thread; dropped once the stream is shutting down.
     void post(std::function<void()> work) {
-        bool wasEmpty;
+        bool wakeNow;
         {
             std::lock_guard lock(mutex);
             if (stopping)
                 return;
-            wasEmpty = inbox.empty();
-            inbox.push_back(std::move(work));
+            wakeNow = inbox.empty() || std::exchange(wakeOwed, false);
+            inbox.push_back({std::move(work), 0, {}});
         }
-        if (wasEmpty)
+        if (wakeNow)
             wake();
     }
 
@@ -260,6 +279,37 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         });
     }
 
+    // Received stanzas handed to the engine queue whose handlers have not
+    // returned yet; the stream whose handler runs on this thread.
+    std::atomic<int> stanzasQueued{0};
+    static thread_local const Core* handlingFor;
+
+    // Delivers a received stanza; its handler's sends may be batched.
+    template <typename F>
+    void deliverStanza(F fn) {
+        stanzasQueued.fetch_add(1, std::memory_order_relaxed);
+        deliver([self = shared_from_this(), fn = std::move(fn)](const Handlers& h) mutable {
+            const Core* outer = std::exchange(handlingFor, self.get());
+            fn(h);
+            handlingFor = outer;
+            self->stanzaHandled();
+        });
+    }
+
+    // The last queued stanza handled: what its handlers sent goes now.
+    void stanzaHandled() {
+        if (stanzasQueued.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        bool owed;
+        {
+            std::lock_guard lock(mutex);
+            owed = std::exchange(wakeOwed, false);
+            deferredSends = 0;
+        }
+        if (owed)
+            wake();
+    }
+
     void deliverState(StreamState s, Status why) {
         deliver([s, why = std::move(why)](const Handlers& h) {
             if (h.state)
@@ -273,16 +323,34 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         // Serialised here, on the caller's thread, and written as it stands: this
         // keeps attribute order and our own escaping, and spares the I/O thread.
         std::string xml = stanza.toString();
-        bool wasEmpty;
+        // Sent while handling a received stanza with more of them queued
+        // behind it: the I/O thread is woken once they are handled (or
+        // enough sends have gathered), not for each.
+        const bool mayDefer =
+            handlingFor == this && stanzasQueued.load(std::memory_order_acquire) > 1;
+        bool wakeNow;
         {
             std::lock_guard lock(mutex);
             if (state != StreamState::Connected)
                 return Status(kStreamNotConnected, "the stream is not connected");
             const std::uint64_t gen = generation;
-            wasEmpty = inbox.empty();
-            inbox.push_back([this, gen, xml = std::move(xml)] { writeRaw(gen, xml); });
+            const bool wasEmpty = inbox.empty();
+            if (!wasEmpty && !inbox.back().work && inbox.back().gen == gen &&
+                inbox.back().xml.size() + xml.size() <= kMaxCoalescedWrite) {
+                inbox.back().xml += xml;
+            } else {
+                inbox.push_back({nullptr, gen, std::move(xml)});
+            }
+            if (mayDefer && ++deferredSends < kMaxDeferredSends) {
+                wakeOwed = wakeOwed || wasEmpty;
+                wakeNow = false;
+            } else {
+                wakeNow = wasEmpty || wakeOwed;
+                wakeOwed = false;
+                deferredSends = 0;
+            }
         }
-        if (wasEmpty)
+        if (wakeNow)
             wake();
         return Status::ok();
     }
@@ -370,13 +438,20 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     }
 
     void runInbox() {
-        std::deque<std::function<void()>> work;
+        std::deque<Command> work;
         {
             std::lock_guard lock(mutex);
             work.swap(inbox);
+            // Whatever was put off goes now.
+            wakeOwed = false;
+            deferredSends = 0;
         }
-        for (auto& w : work)
-            w();
+        for (auto& c : work) {
+            if (c.work)
+                c.work();
+            else
+                writeRaw(c.gen, c.xml);
+        }
     }
 
     bool inboxPending() const {
@@ -623,7 +698,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
                 return;
             }
             auto self = shared_from_this();
-            deliver([self, counter, stanza = std::move(stanza)](const Handlers& h) {
+            deliverStanza([self, counter, stanza = std::move(stanza)](const Handlers& h) {
                 const bool handled = h.iq && h.iq(stanza);
                 if (!handled)
                     self->answerUnhandledIq(stanza);
@@ -631,14 +706,14 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
                     counter->handled.fetch_add(1, std::memory_order_release);
             });
         } else if (name == "message") {
-            deliver([counter, stanza = std::move(stanza)](const Handlers& h) {
+            deliverStanza([counter, stanza = std::move(stanza)](const Handlers& h) {
                 if (h.message)
                     h.message(stanza);
                 if (counter)
                     counter->handled.fetch_add(1, std::memory_order_release);
             });
         } else if (name == "presence") {
-            deliver([counter, stanza = std::move(stanza)](const Handlers& h) {
+            deliverStanza([counter, stanza = std::move(stanza)](const Handlers& h) {
                 if (h.presence)
                     h.presence(stanza);
                 if (counter)
@@ -849,6 +924,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
 };
 
 thread_local Stream::Core* Stream::Core::ioCore = nullptr;
+thread_local const Stream::Core* Stream::Core::handlingFor = nullptr;
 
 // ---- Stream --------------------------------------------------------------------------
 

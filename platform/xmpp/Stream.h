@@ -16,7 +16,11 @@
 //   stanza at a time on that queue, and a handler may call send() or
 //   disconnect() from inside it.
 // - connect(), disconnect(), send() and the state accessors may be called
-//   from any thread.
+//   from any thread. Stanzas queued back to back leave in one write (one TLS
+//   record, one read for the server). What a handler sends while more
+//   received stanzas wait on the engine queue (a burst's receipts) wakes the
+//   I/O thread only once those are handled or a few dozen sends have
+//   gathered, so a burst is answered in a few writes, not one per stanza.
 // - Ping timers run on the current foundation::Clock (taken at connect()), so
 //   tests move them with a VirtualClock; libstrophe's own short protocol
 //   timers (connect and disconnect time-outs) run on the I/O thread.

@@ -420,6 +420,40 @@ TEST_F(StreamTest, WritesStanzasAsBuiltAndAcceptsSendsFromManyThreads) {
         ASSERT_TRUE(server.expect("<message ")) << n;
 }
 
+TEST_F(StreamTest, RepliesFromTheHandlersOfABurstAllLeaveInOrder) {
+    // Every message's handler answers it but the last one's, whose return
+    // must still let the earlier answers go; another thread sends meanwhile.
+    stream->setMessageHandler([&](const Element& e) {
+        if (e.attr("id") != "m99")
+            (void)stream->send(Element("message").setAttr("id", "re-" + std::string(e.attr("id"))));
+    });
+    bringOnline();
+    std::string burst;
+    for (int i = 0; i < 100; ++i)
+        burst += "<message type='chat' id='m" + std::to_string(i) + "'><body>x</body></message>";
+    server.send(burst);
+    std::thread other([&] {
+        for (int i = 0; i < 50; ++i)
+            EXPECT_TRUE(
+                stream->send(Element("message").setAttr("id", "own-" + std::to_string(i))).isOk());
+    });
+    other.join();
+
+    std::vector<std::string> replies, own;
+    while (replies.size() < 99 || own.size() < 50) {
+        auto sent = server.expect("/>");
+        ASSERT_TRUE(sent) << replies.size() << " replies, " << own.size() << " own";
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(*sent, m, std::regex("<message id=\"([^\"]+)\"/>$")))
+            << *sent;
+        (m[1].str().starts_with("re-") ? replies : own).push_back(m[1].str());
+    }
+    for (int i = 0; i < 99; ++i)
+        ASSERT_EQ(replies[i], "re-m" + std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(own[i], "own-" + std::to_string(i));
+}
+
 TEST_F(StreamTest, AnswersServerPingsAndIqsNoHandlerClaimed) {
     bringOnline();
     server.send(

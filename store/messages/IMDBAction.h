@@ -332,6 +332,8 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // Array of {"kMode", "kRoomJid", "kPhoneJid", "kMegID"}.
     int insertAllIDByarray(const Json& records);
     int insertAllIDByarray(const Json& records, Database& db);
+    // The ids of these room rows, as received.
+    int insertAllIDByarray(const std::vector<MessageRow>& rows, Database& db);
     int deleteAllIDByRoomJid(const std::string& roomJid);
     std::vector<std::string> getAllMessageIDByJidInTable5(const std::string& roomJid);
     // Records a mention row when the body holds "@" and the user's name.

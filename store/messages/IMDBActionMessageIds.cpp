@@ -62,6 +62,18 @@ int IMDBAction::insertAllIDByarray(const Json& records, Database& db) {
     return 0;
 }
 
+int IMDBAction::insertAllIDByarray(const std::vector<MessageRow>& rows, Database& db) {
+    const Text placeholder = std::string(kPlaceholderText);
+    for (const MessageRow& m : rows) {
+        const int step =
+            write(db, kInsertId,
+                  {m.mode, m.roomJid, m.phoneJid, m.id, placeholder, placeholder, placeholder});
+        if (step != 0)
+            return 1;
+    }
+    return 0;
+}
+
 int IMDBAction::deleteAllIDByRoomJid(const std::string& roomJid) {
     return write("delete from Message_ID_Table where RoomJID=?;", {roomJid});
 }

@@ -23,6 +23,23 @@ TEST_F(MessageIds, BulkIdsCopyTheRecentRoomIds) {
     EXPECT_EQ(text("select Spare_3 from Message_ID_Table limit 1"), "kovara");
 }
 
+TEST_F(MessageIds, BulkIdsOfMessageRowsAreRecordedAsTheRowsName) {
+    std::vector<IMDBAction::MessageRow> rows(2);
+    rows[0].mode = rows[1].mode = "room";
+    rows[0].roomJid = rows[1].roomJid = "r1";
+    rows[0].phoneJid = "139";
+    rows[1].phoneJid = kMobile;
+    rows[0].id = "m1";
+    rows[1].id = "m2";
+    int result = 1;
+    store->dbQueue().inDatabase(
+        [&](store::Database& db) { result = store->insertAllIDByarray(rows, db); });
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(store->getAllMessageIDByJidInTable5("r1"), (std::vector<std::string>{"m1", "m2"}));
+    EXPECT_EQ(text("select PhoneJID from Message_ID_Table where MegID='m1'"), "139");
+    EXPECT_EQ(text("select Spare_1 from Message_ID_Table where MegID='m2'"), "kovara");
+}
+
 TEST_F(MessageIds, MentionNeedsTheAtSignAndTheUsersName) {
     struct Case {
         const char* name;  // display name of the user; null: none known
