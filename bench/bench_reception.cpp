@@ -14,6 +14,12 @@
 // takes in the receipts of its round, so no round starts under the tail of
 // the one before.
 //
+// Every message the engine takes costs the server a second stanza: the
+// delivered receipt the sender's ticks rely on. A third round measures a bare
+// reader that answers each message with the same receipt, so
+// `ratio_same_work` = that reader's time / the engine's time shows what the
+// engine itself costs beyond the work every receiving client makes.
+//
 // The second argument switches stream management (XEP-0198) on (1) or off
 // (0) for every stream of the run, the engine's and the baseline's alike.
 
@@ -27,6 +33,7 @@
 #include <mutex>
 #include <string>
 
+#include "messaging/body/MessageBody.h"
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -65,19 +72,32 @@ Element chat(const std::string& to, const std::string& id) {
         .addChild(Element("x", "jabber:x:vesko_devicetype").setAttr("value", "99"));
 }
 
-// A signed-in stream that counts the benchmark's messages it receives.
+// A signed-in stream that counts the benchmark's messages it receives and,
+// when asked, answers each with the client's delivered receipt.
 class RawTerminal {
   public:
-    RawTerminal(const Account& account, bool streamManagement) : stream_(queue_) {
+    RawTerminal(const Account& account, bool streamManagement, bool answersReceipts = false)
+        : stream_(queue_) {
         stream_.setStateHandler([this](xmpp::StreamState s, const foundation::Status&) {
             std::lock_guard lock(mutex_);
             state_ = s;
             changed_.notify_all();
         });
-        stream_.setMessageHandler([this](const Element& e) {
+        stream_.setMessageHandler([this, answersReceipts](const Element& e) {
+            const bool ours =
+                e.attr("id").starts_with("r") && e.childText("body").starts_with("benchmark");
+            if (ours && answersReceipts) {
+                Element receipt("message");
+                receipt.setAttr("type", "chat");
+                receipt.setAttr("to", std::string(e.attr("from")));
+                receipt.setAttr("id", std::string(e.attr("id")));
+                receipt.addChild(
+                    Element("body").setText(std::string(messaging::body::kClientReceipt)));
+                (void)stream_.send(std::move(receipt));
+            }
             std::lock_guard lock(mutex_);
             ++all_;
-            if (e.attr("id").starts_with("r") && e.childText("body").starts_with("benchmark"))
+            if (ours)
                 ++received_;
             changed_.notify_all();
         });
@@ -151,29 +171,34 @@ void BM_ReceptionThroughput(benchmark::State& state) {
     const bool sm = state.range(1) != 0;
     state.SetLabel(sm ? "stream management on" : "stream management off");
     static int run = 0;
-    const Account engineWriterAccount = makeAccount("13991000" + std::to_string(100 + 4 * run));
-    const Account engineAccount = makeAccount("13991000" + std::to_string(101 + 4 * run));
-    const Account rawWriterAccount = makeAccount("13991000" + std::to_string(102 + 4 * run));
-    const Account readerAccount = makeAccount("13991000" + std::to_string(103 + 4 * run));
+    const Account engineWriterAccount = makeAccount("13991000" + std::to_string(100 + 6 * run));
+    const Account engineAccount = makeAccount("13991000" + std::to_string(101 + 6 * run));
+    const Account rawWriterAccount = makeAccount("13991000" + std::to_string(102 + 6 * run));
+    const Account readerAccount = makeAccount("13991000" + std::to_string(103 + 6 * run));
+    const Account answeringWriterAccount = makeAccount("13991000" + std::to_string(104 + 6 * run));
+    const Account answeringAccount = makeAccount("13991000" + std::to_string(105 + 6 * run));
     ++run;
 
     RawTerminal engineWriter(engineWriterAccount, sm);
     auto engine = signedInEngine(engineAccount, sm);
     RawTerminal rawWriter(rawWriterAccount, sm), reader(readerAccount, sm);
+    RawTerminal answeringWriter(answeringWriterAccount, sm), answering(answeringAccount, sm, true);
     if (!engineWriter.online() || engine->engine().isXmppStatus() != kXmppStatusConnected ||
-        !rawWriter.online() || !reader.online()) {
+        !rawWriter.online() || !reader.online() || !answeringWriter.online() ||
+        !answering.online()) {
         state.SkipWithError("cannot sign in to the stack");
         return;
     }
     const std::string toEngine = gStack->info().jidOf(engineAccount.user);
     const std::string toReader = gStack->info().jidOf(readerAccount.user);
+    const std::string toAnswering = gStack->info().jidOf(answeringAccount.user);
     // The engine posts this for each new text of a closed conversation,
     // once the row is stored.
     long announced = 0;
     engine->center().addObserver(&announced, "TDmessageNoReadNotice",
                                  [&](const foundation::Notification&) { ++announced; });
 
-    double engineSeconds = 0, rawSeconds = 0;
+    double engineSeconds = 0, rawSeconds = 0, answeringSeconds = 0;
     int round = 0;
     for (auto _ : state) {
         announced = 0;
@@ -213,6 +238,23 @@ void BM_ReceptionThroughput(benchmark::State& state) {
             state.SkipWithError("the writer did not get every receipt");
             break;
         }
+
+        answering.reset();
+        answeringWriter.reset();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+            answeringWriter.stream().send(
+                chat(toAnswering, "r" + std::to_string(round) + "-" + std::to_string(i)));
+        if (!answering.waitFor(n)) {
+            state.SkipWithError("the answering reader did not get every message");
+            break;
+        }
+        answeringSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!answeringWriter.waitForAll(2L * n)) {
+            state.SkipWithError("the writer did not get every receipt");
+            break;
+        }
         ++round;
     }
     engine->center().removeObserver(&announced);
@@ -230,6 +272,8 @@ void BM_ReceptionThroughput(benchmark::State& state) {
     state.counters["engine_msgs_per_s"] = total / engineSeconds;
     state.counters["raw_msgs_per_s"] = total / rawSeconds;
     state.counters["ratio"] = rawSeconds / engineSeconds;
+    state.counters["answering_msgs_per_s"] = total / answeringSeconds;
+    state.counters["ratio_same_work"] = answeringSeconds / engineSeconds;
 }
 BENCHMARK(BM_ReceptionThroughput)
     ->Args({5000, 1})
