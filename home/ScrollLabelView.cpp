@@ -4,11 +4,53 @@
 
 #include "home/StatisticsData.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/BitmapContext.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Screen.h"
 
 namespace home {
 
 using foundation::Json;
+
+namespace {
+
+// A title drawn from a picture of itself, made once for its text and size:
+// the ticker moves it a point every 20 ms, and laying its text out again for
+// every step was most of a step's cost. The picture is made at the screen's
+// scale and drawn on whole pixels (the ticker moves by whole points), so it
+// shows what drawing the text would. Without bitmap contexts (tests that
+// install none) the title draws its text as any label does.
+class TickerTitle final : public ui::Label {
+  public:
+    void draw(ui::GraphicsContext& context, const ui::Rect& rect) override {
+        const ui::Size size = bounds().size;
+        const double scale = ui::Screen::main().scale();
+        if (picture_.isNull() || pictureText_ != text() || pictureSize_ != size ||
+            pictureScale_ != scale) {
+            picture_ = {};
+            auto bitmap = ui::BitmapContext::make(size, false, scale);
+            if (!bitmap) {
+                ui::Label::draw(context, rect);
+                return;
+            }
+            bitmap->context().translate(-bounds().x(), -bounds().y());
+            ui::Label::draw(bitmap->context(), bounds());
+            picture_ = bitmap->image();
+            pictureText_ = text();
+            pictureSize_ = size;
+            pictureScale_ = scale;
+        }
+        context.drawImage(picture_, bounds());
+    }
+
+  private:
+    ui::Image picture_;
+    std::string pictureText_;
+    ui::Size pictureSize_;
+    double pictureScale_ = 0;
+};
+
+}  // namespace
 
 ScrollLabelView::ScrollLabelView(const ui::Rect& frame, const Json& notices)
     : ui::ScrollView(frame) {
@@ -31,7 +73,7 @@ void ScrollLabelView::changeTitleLabelWithNewTitles(const Json& notices) {
         return;
     for (std::size_t i = 0; i < notices.size() && i < kMaxTitles; ++i) {
         const Json& notice = notices[i];
-        auto label = std::make_shared<ui::Label>();
+        auto label = std::make_shared<TickerTitle>();
         label->setFont(ui::Font::system(14));
         label->setTextColor(ui::Color::white(0.2));
         label->setText("  " + (notice.is_object() ? textOf(foundation::jsonMember(notice, "TITLE")) : "") +
