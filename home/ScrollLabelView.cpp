@@ -1,6 +1,8 @@
 #include "home/ScrollLabelView.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "home/StatisticsData.h"
 #include "platform/foundation/JsonText.h"
@@ -14,8 +16,8 @@ using foundation::Json;
 
 namespace {
 
-// A title drawn from a picture of itself, made once for its text and size:
-// the ticker moves it a point every 20 ms, and laying its text out again for
+// A title drawn from a picture of itself, made once for what it shows: the
+// ticker moves it a point every 20 ms, and laying its text out again for
 // every step was most of a step's cost. The picture is made at the screen's
 // scale and drawn on whole pixels (the ticker moves by whole points), so it
 // shows what drawing the text would. Without bitmap contexts (tests that
@@ -23,12 +25,11 @@ namespace {
 class TickerTitle final : public ui::Label {
   public:
     void draw(ui::GraphicsContext& context, const ui::Rect& rect) override {
-        const ui::Size size = bounds().size;
-        const double scale = ui::Screen::main().scale();
-        if (picture_.isNull() || pictureText_ != text() || pictureSize_ != size ||
-            pictureScale_ != scale) {
+        const Look look{text(), font(), textColor(), bounds().size, ui::Screen::main().scale()};
+        if (look != pictured_) {
             picture_ = {};
-            auto bitmap = ui::BitmapContext::make(size, false, scale);
+            pictured_ = {};
+            auto bitmap = ui::BitmapContext::make(look.size, false, look.scale);
             if (!bitmap) {
                 ui::Label::draw(context, rect);
                 return;
@@ -36,18 +37,22 @@ class TickerTitle final : public ui::Label {
             bitmap->context().translate(-bounds().x(), -bounds().y());
             ui::Label::draw(bitmap->context(), bounds());
             picture_ = bitmap->image();
-            pictureText_ = text();
-            pictureSize_ = size;
-            pictureScale_ = scale;
+            pictured_ = look;
         }
         context.drawImage(picture_, bounds());
     }
 
   private:
+    struct Look {
+        std::string text;
+        ui::Font font;
+        ui::Color color;
+        ui::Size size;
+        double scale = 0;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
     ui::Image picture_;
-    std::string pictureText_;
-    ui::Size pictureSize_;
-    double pictureScale_ = 0;
+    std::optional<Look> pictured_;
 };
 
 }  // namespace
