@@ -86,6 +86,10 @@ void FirstViewController::loadView() {
         [this](ui::GestureRecognizer&) { clickDownNoticeView(); }));
     root->addSubview(noticeView_);
     msgView_ = area("未读消息", &msgTitle_);
+    // Clipped, as the notice badge is: their labels lie within the margin a
+    // view may draw past its box of the notice ticker's strip, and unclipped
+    // every step of the ticker would lay them out and draw them again, unseen.
+    msgView_->setClipsToBounds(true);
     msgCountLabel_ = plainLabel("", 14, Color::white(0.3));
     msgView_->addSubview(msgCountLabel_);
     badgeView_ = std::make_shared<ui::View>();
@@ -102,6 +106,7 @@ void FirstViewController::loadView() {
     noticeBadgeView_->addSubview(noticeBadgeImg_);
     noticeBadgeView_->addSubview(noticeBadgeLabel_);
     noticeBadgeView_->setHidden(true);
+    noticeBadgeView_->setClipsToBounds(true);
     root->addSubview(noticeBadgeView_);
 
     tableFootView_ = std::make_shared<ui::View>();

@@ -1,14 +1,61 @@
 #include "home/ScrollLabelView.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "home/StatisticsData.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/BitmapContext.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Screen.h"
 
 namespace home {
 
 using foundation::Json;
+
+namespace {
+
+// A title drawn from a picture of itself, made once for what it shows: the
+// ticker moves it a point every 20 ms, and laying its text out again for
+// every step was most of a step's cost. The picture is made at the screen's
+// scale and drawn on whole pixels (the ticker moves by whole points), so it
+// shows what drawing the text would. Without bitmap contexts (tests that
+// install none) the title draws its text as any label does.
+class TickerTitle final : public ui::Label {
+  public:
+    void draw(ui::GraphicsContext& context, const ui::Rect& rect) override {
+        const Look look{text(), font(), textColor(), bounds().size, ui::Screen::main().scale()};
+        if (look != pictured_) {
+            picture_ = {};
+            pictured_ = {};
+            auto bitmap = ui::BitmapContext::make(look.size, false, look.scale);
+            if (!bitmap) {
+                ui::Label::draw(context, rect);
+                return;
+            }
+            bitmap->context().translate(-bounds().x(), -bounds().y());
+            ui::Label::draw(bitmap->context(), bounds());
+            picture_ = bitmap->image();
+            pictured_ = look;
+        }
+        context.drawImage(picture_, bounds());
+    }
+
+  private:
+    struct Look {
+        std::string text;
+        ui::Font font;
+        ui::Color color;
+        ui::Size size;
+        double scale = 0;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    ui::Image picture_;
+    std::optional<Look> pictured_;
+};
+
+}  // namespace
 
 ScrollLabelView::ScrollLabelView(const ui::Rect& frame, const Json& notices)
     : ui::ScrollView(frame) {
@@ -31,7 +78,7 @@ void ScrollLabelView::changeTitleLabelWithNewTitles(const Json& notices) {
         return;
     for (std::size_t i = 0; i < notices.size() && i < kMaxTitles; ++i) {
         const Json& notice = notices[i];
-        auto label = std::make_shared<ui::Label>();
+        auto label = std::make_shared<TickerTitle>();
         label->setFont(ui::Font::system(14));
         label->setTextColor(ui::Color::white(0.2));
         label->setText("  " + (notice.is_object() ? textOf(foundation::jsonMember(notice, "TITLE")) : "") +

@@ -1,19 +1,29 @@
 // The notice ticker steps only while it can be seen: off its window (another
 // tab, a pushed screen) or hidden, no timer fires and no frame is asked for,
-// and back in sight it moves on from where it stood.
+// and back in sight it moves on from where it stood. A step costs only its
+// strip: it damages the ticker's box alone and lays no text out.
 
 #include "home/ScrollLabelView.h"
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/render/CairoBitmapContext.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/BitmapContext.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
@@ -33,6 +43,48 @@ Json titles(int count) {
         list.push_back({{"TITLE", "通知" + std::to_string(i)}});
     return list;
 }
+
+// Counts the texts laid out, passing each to the measurer it stands in for.
+class CountingMeasurer final : public ui::TextMeasurer {
+  public:
+    explicit CountingMeasurer(std::shared_ptr<ui::TextMeasurer> inner) : inner_(std::move(inner)) {}
+    ui::TextLayout layout(const ui::AttributedString& text, double maxWidth,
+                          int maxLines) const override {
+        ++layouts;
+        return inner_->layout(text, maxWidth, maxLines);
+    }
+    ui::FontMetrics metrics(const ui::Font& font) const override { return inner_->metrics(font); }
+
+    mutable int layouts = 0;
+
+  private:
+    std::shared_ptr<ui::TextMeasurer> inner_;
+};
+
+// Counts the texts and pictures drawn on it; draws nothing.
+class CountingContext final : public ui::GraphicsContext {
+  public:
+    void save() override {}
+    void restore() override {}
+    void translate(double, double) override {}
+    void concatTransform(const ui::AffineTransform&) override {}
+    void clipToRect(const ui::Rect&, double) override {}
+    void beginTransparencyLayer(double) override {}
+    void endTransparencyLayer() override {}
+    void setBlendMode(ui::BlendMode) override {}
+    void fillRect(const ui::Rect&, const ui::Color&, double) override {}
+    void strokeRect(const ui::Rect&, const ui::Color&, double, double) override {}
+    void fillEllipse(const ui::Rect&, const ui::Color&) override {}
+    void strokeEllipse(const ui::Rect&, const ui::Color&, double) override {}
+    void strokeLine(ui::Point, ui::Point, const ui::Color&, double, ui::LineCap) override {}
+    void fillPath(const ui::Path&, const ui::Color&, ui::FillRule) override {}
+    void strokePath(const ui::Path&, const ui::Color&, const ui::StrokeStyle&) override {}
+    void drawImage(const ui::Image&, const ui::Rect&, double) override { ++pictures; }
+    void drawText(const ui::AttributedString&, const ui::Rect&, int) override { ++texts; }
+
+    int pictures = 0;
+    int texts = 0;
+};
 
 class TickerTest : public ::testing::Test {
   protected:
@@ -128,6 +180,68 @@ TEST_F(TickerTest, ASingleTitleStandsStillWithoutATimer) {
     EXPECT_TRUE(ticker_->isStepping());
     ticker_->stopScroll();
     EXPECT_FALSE(ticker_->isStepping());
+}
+
+TEST_F(TickerTest, AStepDrawsOnlyItsStripAndLaysNoTextOut) {
+    render::installBitmapContexts();
+    struct Uninstall {
+        ~Uninstall() { ui::BitmapContext::setMaker(nullptr); }
+    } uninstall;
+    auto measurer = std::make_shared<CountingMeasurer>(ui::TextMeasurer::currentShared());
+    ui::ScopedTextMeasurer counting(measurer);
+    // The window's frame buffer, drawn as the desktop window draws it.
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> screen(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1136), cairo_surface_destroy);
+    auto drawFrame = [&](bool whole) {
+        cairo_t* cr = cairo_create(screen.get());
+        const auto drawn = render::drawScreen(cr, 2, whole);
+        cairo_destroy(cr);
+        return drawn;
+    };
+    drawFrame(true);
+    // The titles' pictures are made as they come into sight.
+    ui.advance(0.02);
+    drawFrame(false);
+
+    // The ticker's box on the screen in pixels: the strip, nothing around it.
+    const render::PixelRect strip{10, 200, 600, 80};
+    for (int step = 0; step < 20; ++step) {
+        measurer->layouts = 0;
+        ui.advance(0.02);
+        ASSERT_TRUE(window_->needsRedraw()) << step;
+        ASSERT_FALSE(window_->isWhollyDamaged()) << step;
+        const auto drawn = drawFrame(false);
+        ASSERT_EQ(drawn.size(), 1u) << step;
+        EXPECT_EQ(drawn[0], strip) << step;
+        EXPECT_EQ(measurer->layouts, 0) << step;
+
+        CountingContext counted;  // clips nothing: every title is drawn
+        ticker_->drawHierarchy(counted);
+        EXPECT_EQ(counted.texts, 0) << step;
+        EXPECT_EQ(counted.pictures, 3) << step;
+    }
+
+    // The pictures show what drawing the text shows.
+    const render::RenderOptions options{.scale = 2, .background = ui::Color::white()};
+    const auto withPictures = render::renderView(*area_, options);
+    ui::BitmapContext::setMaker(nullptr);
+    const auto drawnAnew = render::renderView(*area_, options);
+    ASSERT_TRUE(withPictures && drawnAnew);
+    int differing = 0;
+    int worst = 0;
+    for (int y = 0; y < withPictures->bitmap().height; ++y) {
+        for (int x = 0; x < withPictures->bitmap().width; ++x) {
+            const std::uint32_t a = withPictures->pixel(x, y);
+            const std::uint32_t b = drawnAnew->pixel(x, y);
+            differing += a != b ? 1 : 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int channelA = static_cast<int>((a >> shift) & 0xff);
+                const int channelB = static_cast<int>((b >> shift) & 0xff);
+                worst = std::max(worst, std::abs(channelA - channelB));
+            }
+        }
+    }
+    EXPECT_LE(worst, 1) << differing << " pixels differ";
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <cairo.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -18,6 +23,7 @@
 #include "platform/render/RedrawTracker.h"
 #include "platform/render/SdlEvents.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/render/X11Window.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -29,15 +35,29 @@
 namespace render {
 namespace {
 
-// The loop sleeps in SDL until input or work comes: a post to the main run
-// loop (a timer firing posts too) pushes one wake-up event, and no more until
-// the loop has taken it. Only a running animation wakes it on its own, once a
-// frame.
+// The loop sleeps until input or work comes: a post to the main run loop (a
+// timer firing posts too) wakes it once, and no more until the loop has taken
+// it. Only a running animation wakes it on its own, once a frame.
+//
+// On X the loop sleeps in poll() on the X connection and an eventfd, and a
+// post writes the eventfd. SDL's own wake-up (an event pushed from another
+// thread) goes as a message through the X server and back, which cost more
+// than a step of the notice ticker that a timer wakes it for 50 times a
+// second. Elsewhere the post pushes an SDL event and the loop waits in SDL.
 std::atomic<bool> wakePending{false};
 std::atomic<Uint32> wakeEventType{0};
+// Made once and kept for the process, like SDL's video: a thread may still
+// be posting while the window closes.
+std::atomic<int> wakeFd{-1};
 
 void wakeLoop() {
     if (wakePending.exchange(true)) {
+        return;
+    }
+    if (const int fd = wakeFd.load(); fd >= 0) {
+        const std::uint64_t one = 1;
+        // Fails only when the counter is full, and then the loop is woken.
+        (void)!write(fd, &one, sizeof one);
         return;
     }
     SDL_Event wake{};
@@ -71,6 +91,7 @@ class DesktopWindow final : public Display {
         if (surface_) {
             cairo_surface_destroy(surface_);
         }
+        upload_.reset();
         if (window_) {
             SDL_DestroyWindow(window_);
         }
@@ -119,6 +140,11 @@ class DesktopWindow final : public Display {
             const Uint32 type = SDL_RegisterEvents(1);
             wakeEventType.store(type == static_cast<Uint32>(-1) ? SDL_USEREVENT : type);
         }
+        displayFd_ = displayConnectionFd(window_);
+        upload_ = X11Upload::forWindow(window_);
+        if (displayFd_ >= 0 && wakeFd.load() < 0) {
+            wakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+        }
         return foundation::Status::ok();
     }
 
@@ -134,13 +160,23 @@ class DesktopWindow final : public Display {
                                    ? 0
                                    : RedrawTracker::waitMs(ui::Animator::runningCount());
             firstTurn = false;
-            SDL_Event event;
-            const bool got = waitMs < 0 ? SDL_WaitEvent(&event) != 0
-                                        : SDL_WaitEventTimeout(&event, waitMs) != 0;
-            if (got) {
-                do {
+            if (displayFd_ >= 0 && wakeFd.load() >= 0) {
+                if (waitForInput(waitMs)) {
+                    SDL_PumpEvents();
+                }
+                SDL_Event event;
+                while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
                     handle(event);
-                } while (SDL_PollEvent(&event));
+                }
+            } else {
+                SDL_Event event;
+                const bool got = waitMs < 0 ? SDL_WaitEvent(&event) != 0
+                                            : SDL_WaitEventTimeout(&event, waitMs) != 0;
+                if (got) {
+                    do {
+                        handle(event);
+                    } while (SDL_PollEvent(&event));
+                }
             }
             // Cleared before draining: whatever is posted from here on wakes
             // the next wait. Only what was posted before this pass runs, so
@@ -159,12 +195,35 @@ class DesktopWindow final : public Display {
 
     void stop() override {
         running_ = false;
+        if (const int fd = wakeFd.load(); fd >= 0) {
+            const std::uint64_t one = 1;
+            (void)!write(fd, &one, sizeof one);
+        }
         SDL_Event wake{};
         wake.type = SDL_USEREVENT;
         SDL_PushEvent(&wake);
     }
 
   private:
+    // Sleeps until the X connection has input, a post wakes the loop, or
+    // `timeoutMs` passed (-1: no limit); true when the connection has input.
+    // What Xlib already read (a reply's round trip reads the events before
+    // it) is taken into SDL's queue first: poll() would not see it.
+    bool waitForInput(int timeoutMs) {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+            timeoutMs = 0;
+        }
+        pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakeFd.load(), POLLIN, 0}};
+        while (poll(fds, 2, timeoutMs) < 0 && errno == EINTR) {
+        }
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!read(fds[1].fd, &count, sizeof count);
+        }
+        return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    }
+
     void handle(const SDL_Event& event) {
         if (event.type == SDL_QUIT) {
             running_ = false;
@@ -304,6 +363,17 @@ class DesktopWindow final : public Display {
                 SDL_BlitSurface(shadow_, &r, window, &to);
             }
         }
+        if (upload_ && !shadow_) {
+            // The pixels go in the requests: no round trip per frame.
+            std::vector<X11Upload::Rect> sent;
+            for (const SDL_Rect& r : rects) {
+                sent.push_back({r.x, r.y, r.w, r.h});
+            }
+            upload_->put(cairo_image_surface_get_data(windowTarget_), windowW_, windowH_,
+                         cairo_image_surface_get_stride(windowTarget_), sent.data(),
+                         static_cast<int>(sent.size()));
+            return;
+        }
         SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
 
@@ -318,6 +388,10 @@ class DesktopWindow final : public Display {
     SDL_Surface* shadow_ = nullptr;
     int windowW_ = 0;
     int windowH_ = 0;
+    // The X connection, or -1: then the loop waits in SDL.
+    int displayFd_ = -1;
+    // Null off X: SDL then sends the frames.
+    std::unique_ptr<X11Upload> upload_;
     std::atomic<bool> running_{false};
     bool forceDraw_ = true;
     bool textInputOn_ = false;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,10 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
+
+// Last: X's headers define names (Status, None, Bool) that ours use.
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -98,6 +103,29 @@ SDL_Event click(Uint32 type, int x, int y) {
     return e;
 }
 
+// A pixel of the open window as the X server holds it (0xRRGGBB); null
+// without an X window.
+std::optional<unsigned long> windowPixel(int x, int y) {
+    for (Uint32 id = 1; id < 100; ++id) {
+        SDL_Window* window = SDL_GetWindowFromID(id);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+            info.subsystem != SDL_SYSWM_X11) {
+            continue;
+        }
+        XImage* image =
+            XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) {
+            return std::nullopt;
+        }
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return pixel;
+    }
+    return std::nullopt;
+}
+
 foundation::Result<std::unique_ptr<Display>> openTestWindow(double zoom) {
     WindowOptions options;
     options.zoom = zoom;
@@ -144,6 +172,10 @@ TEST(DesktopWindowTest, ShowsTheScreenAndTurnsClicksIntoTaps) {
     EXPECT_EQ(shot->pixelWidth(), 640);
     EXPECT_EQ(shot->pixel(10, 10), media::argb(255, 255, 0, 0));
     EXPECT_EQ(shot->pixel(400, 10), media::argb(255, 0, 0, 0));  // the screen under the window
+    // And the frame reached the window on the X server: the target, at the
+    // zoom, and the black beside it.
+    EXPECT_EQ(windowPixel(10, 10), std::optional<unsigned long>(0xff0000));
+    EXPECT_EQ(windowPixel(120, 10), std::optional<unsigned long>(0x000000));
 }
 
 TEST(DesktopWindowTest, ThePasteboardIsTheDesktopsClipboardWhileTheWindowIsOpen) {
@@ -178,8 +210,9 @@ TEST(DesktopWindowTest, SleepsUntilWorkIsPostedFromAnotherThread) {
     auto display = openTestWindow(1);
     ASSERT_TRUE(display.isOk()) << display.status().message();
 
-    // The loop waits in SDL with no timeout: only the post's wake-up can end
-    // it in time. Closing the window is the way out should the wake-up fail.
+    // The loop sleeps with no timeout (on X in poll(), woken through an
+    // eventfd; elsewhere in SDL): only the post's wake-up can end it in
+    // time. Closing the window is the way out should the wake-up fail.
     bool ran = false;
     const auto start = std::chrono::steady_clock::now();
     std::thread poster([&] {
@@ -200,6 +233,7 @@ TEST(DesktopWindowTest, SleepsUntilWorkIsPostedFromAnotherThread) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
+        (*display)->stop();
     });
     (*display)->run();
     const auto took = std::chrono::steady_clock::now() - start;

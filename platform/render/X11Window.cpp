@@ -1,0 +1,120 @@
+#include "platform/render/X11Window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xutil.h>
+#endif
+
+namespace render {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+bool x11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return window && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+           info.subsystem == SDL_SYSWM_X11 && info.info.x11.display;
+}
+
+}  // namespace
+
+int displayConnectionFd(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    return x11Info(window, info) ? ConnectionNumber(info.info.x11.display) : -1;
+}
+
+struct X11Upload::Impl {
+    Display* display = nullptr;
+    Window window = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+};
+
+std::unique_ptr<X11Upload> X11Upload::forWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!x11Info(window, info)) {
+        return nullptr;
+    }
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) {
+        return nullptr;
+    }
+    Visual* visual = attributes.visual;
+    // DirectColor too (Xvfb's default): the pixels are what SDL would send.
+    if (!visual || (visual->c_class != TrueColor && visual->c_class != DirectColor) ||
+        visual->red_mask != 0xff0000 ||
+        visual->green_mask != 0xff00 || visual->blue_mask != 0xff ||
+        (attributes.depth != 24 && attributes.depth != 32) ||
+        ImageByteOrder(display) != LSBFirst) {
+        return nullptr;
+    }
+    // Pixels of one 32-bit word each, as the window's pixels are.
+    XImage* probe = XCreateImage(display, visual, attributes.depth, ZPixmap, 0, nullptr, 1, 1,
+                                 32, 0);
+    if (!probe) {
+        return nullptr;
+    }
+    const bool wordPixels = probe->bits_per_pixel == 32;
+    XDestroyImage(probe);
+    if (!wordPixels) {
+        return nullptr;
+    }
+    std::unique_ptr<X11Upload> upload(new X11Upload());
+    upload->impl_ = std::make_unique<Impl>();
+    upload->impl_->display = display;
+    upload->impl_->window = info.info.x11.window;
+    upload->impl_->visual = visual;
+    upload->impl_->depth = attributes.depth;
+    upload->impl_->gc = XCreateGC(display, info.info.x11.window, 0, nullptr);
+    if (!upload->impl_->gc) {
+        return nullptr;
+    }
+    return upload;
+}
+
+X11Upload::~X11Upload() {
+    if (impl_ && impl_->gc) {
+        XFreeGC(impl_->display, impl_->gc);
+    }
+}
+
+void X11Upload::put(const void* pixels, int width, int height, int stride, const Rect* rects,
+                    int count) {
+    // The image only describes the pixels; they stay the caller's.
+    XImage* image = XCreateImage(impl_->display, impl_->visual, impl_->depth, ZPixmap, 0,
+                                 static_cast<char*>(const_cast<void*>(pixels)), width, height,
+                                 32, stride);
+    if (!image) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const Rect& r = rects[i];
+        XPutImage(impl_->display, impl_->window, impl_->gc, image, r.x, r.y, r.x, r.y,
+                  static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+    }
+    image->data = nullptr;
+    XDestroyImage(image);
+    XFlush(impl_->display);
+}
+
+#else
+
+int displayConnectionFd(SDL_Window*) {
+    return -1;
+}
+
+std::unique_ptr<X11Upload> X11Upload::forWindow(SDL_Window*) {
+    return nullptr;
+}
+
+X11Upload::~X11Upload() = default;
+
+void X11Upload::put(const void*, int, int, int, const Rect*, int) {}
+
+#endif
+
+}  // namespace render
