@@ -244,9 +244,13 @@ void paintPlaced(cairo_t* cr, const Placed& placed, double alpha) {
 class PlacedImages {
   public:
     std::optional<Placed> get(cairo_t* cr, const media::Image& source, const ui::Rect& r) {
+        // Only at the screen's own whole scale, and only pictures of a
+        // screen's size: a view zooming through other scales, or a photo
+        // drawn smaller, would fill the pictures kept with ones drawn once.
         cairo_matrix_t ctm;
         cairo_get_matrix(cr, &ctm);
-        if (ctm.xy != 0 || ctm.yx != 0 || !(ctm.xx > 0) || !(ctm.yy > 0)) {
+        if (ctm.xy != 0 || ctm.yx != 0 || !(ctm.xx >= 1) || ctm.yy != ctm.xx ||
+            ctm.xx != std::floor(ctm.xx) || bytesOf(source) > kMaxSourceBytes) {
             return std::nullopt;
         }
         const double x0 = ctm.xx * r.x() + ctm.x0;
@@ -272,8 +276,7 @@ class PlacedImages {
             return std::nullopt;
         }
         const Key key{.source = source.identity(),
-                      .scaleX = ctm.xx,
-                      .scaleY = ctm.yy,
+                      .scale = ctm.xx,
                       .phaseX = x0 - left,
                       .phaseY = y0 - top,
                       .width = w,
@@ -300,10 +303,11 @@ class PlacedImages {
     static constexpr double kMaxOffset = 1 << 20;
     static constexpr std::size_t kCapacity = 256;
     static constexpr std::size_t kMaxBytes = 32u << 20;
+    static constexpr std::size_t kMaxSourceBytes = 4u << 20;
 
     struct Key {
         const void* source;
-        double scaleX, scaleY;  // device pixels per point
+        double scale;           // device pixels per point
         double phaseX, phaseY;  // the corner's fraction of a device pixel
         double width, height;   // in device pixels
         double pointWidth, pointHeight;
