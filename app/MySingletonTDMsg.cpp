@@ -1,6 +1,10 @@
 #include "app/MySingletonTDMsg.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
@@ -12,6 +16,70 @@ namespace {
 
 constexpr std::size_t kFullTimeLength = 19;  // "yyyy-MM-dd HH:mm:ss"
 constexpr double kDateLineGapSeconds = 5 * 60;
+constexpr std::int64_t kDay = 24 * 60 * 60;
+
+// A "yyyy-MM-dd HH:mm:ss" text in exactly that form naming a real date: its
+// seconds counted as if the wall time were UTC. Anything else is left to the
+// date formatter, which reads more forms.
+std::optional<std::int64_t> wallSeconds(std::string_view t) {
+    if (t.size() != kFullTimeLength || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' ||
+        t[16] != ':')
+        return std::nullopt;
+    auto field = [&t](std::size_t at, std::size_t digits) {
+        int v = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    const int y = field(0, 4), mo = field(5, 2), d = field(8, 2);
+    const int h = field(11, 2), mi = field(14, 2), s = field(17, 2);
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+        s > 59)
+        return std::nullopt;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d > kDays[mo - 1] + (mo == 2 && leap ? 1 : 0))
+        return std::nullopt;
+    // Days since 1970-01-01 of the proleptic Gregorian date (civil calendar).
+    const int ye = y - (mo <= 2 ? 1 : 0);
+    const int era = ye / 400;
+    const int yoe = ye - era * 400;
+    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = std::int64_t{era} * 146097 + doe - 719468;
+    return days * kDay + h * 3600 + mi * 60 + s;
+}
+
+// Whether two of the local zone's wall times lie more than the date line's
+// gap apart. Most message dates are read by hand: parsing with the date
+// formatter, twice for each row of a page, was a good part of opening a chat.
+bool moreThanTheGapApart(const std::string& later, const std::string& earlier) {
+    const foundation::TimeZone zone = foundation::TimeZone::local();
+    const auto a = wallSeconds(later);
+    const auto b = wallSeconds(earlier);
+    if (a && b) {
+        const std::int64_t apart = *a > *b ? *a - *b : *b - *a;
+        // No zone moves its clocks by a day.
+        if (apart > kDay)
+            return true;
+        // Without a change of the zone's offset around both, wall times are
+        // as far apart as their clocks say.
+        const auto offsetAt = [&zone](std::int64_t seconds) {
+            return zone.secondsFromGMT(
+                foundation::Date::fromSecondsSince1970(static_cast<double>(seconds)));
+        };
+        if (offsetAt(std::min(*a, *b) - kDay) == offsetAt(std::max(*a, *b) + kDay))
+            return static_cast<double>(apart) > kDateLineGapSeconds;
+    }
+    auto now = foundation::parseDate(later, "yyyy-MM-dd HH:mm:ss", zone);
+    auto before = foundation::parseDate(earlier, "yyyy-MM-dd HH:mm:ss", zone);
+    if (!now || !before)
+        return false;
+    return std::fabs(now->secondsSince(*before)) > kDateLineGapSeconds;
+}
 
 }  // namespace
 
@@ -31,11 +99,8 @@ bool MySingletonTDMsg::isShowMsgDateByNewDate(const Text& newDate, const Text& n
         return true;
     // The whole times: minute fields alone put 10:03 of one day right after
     // 10:01 of the day before.
-    auto now = foundation::parseDate(newDate->substr(0, kFullTimeLength), "yyyy-MM-dd HH:mm:ss");
-    auto before = foundation::parseDate(preDate->substr(0, kFullTimeLength), "yyyy-MM-dd HH:mm:ss");
-    if (!now || !before)
-        return false;
-    return std::fabs(now->secondsSince(*before)) > kDateLineGapSeconds;
+    return moreThanTheGapApart(newDate->substr(0, kFullTimeLength),
+                               preDate->substr(0, kFullTimeLength));
 }
 
 std::string MySingletonTDMsg::getMsgInfoCellDate(const Text& date) const {

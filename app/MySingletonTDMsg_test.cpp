@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/foundation/DateFormatter.h"
+
 #include "app/testing/CoreServicesTest.h"
 
 namespace {
@@ -53,6 +57,63 @@ TEST_F(TDMsgTest, DateLinesBetweenMessages) {
     for (const Case& c : cases) {
         EXPECT_EQ(app.isShowMsgDateByNewDate(c.newDate, c.newJID, c.preDate, c.preJID), c.shown)
             << c.newDate.value_or("-") << " after " << c.preDate.value_or("-");
+    }
+}
+
+// Dates are read by hand where they can be; the answer is the date
+// formatter's in every zone, across summer-time changes too, and for dates
+// it reads and the hand reading does not.
+TEST_F(TDMsgTest, DateLinesAgreeWithTheDateFormatterInEveryZone) {
+    const char* const zones[] = {"Asia/Shanghai", "Europe/Berlin", "America/New_York",
+                                 "Australia/Lord_Howe"};
+    // An hour before the summer-time changes of 2016 (UTC), and a plain day.
+    const char* const moments[] = {
+        "2016-03-27 00:00:00", "2016-10-30 00:00:00", "2016-03-13 06:00:00", "2016-11-06 05:00:00",
+        "2016-04-02 14:00:00", "2016-10-01 14:30:00", "2016-05-03 10:00:00"};
+    const int gaps[] = {0, 240, 299, 301, 3840, 3899, 3901, 86401};
+    const auto utc = foundation::TimeZone::utc();
+    for (const char* zoneName : zones) {
+        foundation::ScopedLocalTimeZone zone(zoneName);
+        const auto local = foundation::TimeZone::local();
+        for (const char* moment : moments) {
+            const auto start = foundation::parseDate(moment, "yyyy-MM-dd HH:mm:ss", utc).value();
+            for (int step = 0; step < 60; ++step) {
+                const auto earlier =
+                    foundation::Date::fromSecondsSince1970(start.secondsSince1970() + step * 120);
+                for (int gap : gaps) {
+                    const auto later =
+                        foundation::Date::fromSecondsSince1970(earlier.secondsSince1970() + gap);
+                    const std::string a = foundation::formatDate(later, "yyyy-MM-dd HH:mm:ss");
+                    const std::string b = foundation::formatDate(earlier, "yyyy-MM-dd HH:mm:ss");
+                    const auto pa = foundation::parseDate(a, "yyyy-MM-dd HH:mm:ss", local);
+                    const auto pb = foundation::parseDate(b, "yyyy-MM-dd HH:mm:ss", local);
+                    const bool expected = std::fabs(pa->secondsSince(*pb)) > 300;
+                    EXPECT_EQ(app.isShowMsgDateByNewDate(a, "x", b, "x"), expected)
+                        << zoneName << ": " << a << " after " << b;
+                }
+            }
+        }
+    }
+    struct Case {
+        const char* newDate;
+        const char* preDate;
+        bool shown;
+    };
+    const Case unusual[] = {
+        {"2016-02-30 10:09:00", "2016-02-29 10:00:00", false},  // no such day
+        {"2016-02-29 10:09:00", "2016-02-29 10:00:00", true},   // a leap day
+        {"2015-02-29 10:09:00", "2015-02-28 10:00:00", false},
+        {"2016-05-03 24:00:00", "2016-05-03 23:50:00", false},
+        {"2016-05-03 10:0a:00", "2016-05-03 09:50:00", false},
+        {"2016-5-3 10:09:00 xx", "2016-05-03 09:50:00", false},
+        {"1900-03-01 00:03:00", "1900-02-28 23:59:00", false},  // 1900 was no leap year
+        {"2000-03-01 00:03:00", "2000-02-28 23:59:00", true},   // 2000 was one
+    };
+    for (const Case& c : unusual) {
+        EXPECT_EQ(app.isShowMsgDateByNewDate(std::string(c.newDate), std::string("x"),
+                                             std::string(c.preDate), std::string("x")),
+                  c.shown)
+            << c.newDate << " after " << c.preDate;
     }
 }
 

@@ -90,5 +90,5 @@ inline void openToFirstFrame(ChatBenchWorld& w, std::shared_ptr<ui::ViewControll
     window.reset();
     nav.reset();
     screen.reset();
-    w.ui.advance(0);
+    w.ui.advance(1);
 }

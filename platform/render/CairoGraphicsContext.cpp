@@ -4,11 +4,13 @@
 #include <cmath>
 #include <list>
 #include <mutex>
+#include <optional>
 
 #include <cairo.h>
 
 #include "platform/media/ImageTransform.h"
 #include "platform/render/PangoText.h"
+#include "platform/render/PangoTextMeasurer.h"
 
 namespace render {
 namespace {
@@ -174,6 +176,188 @@ class ResizedImages {
 
 ResizedImages& resizedImages() {
     static ResizedImages cache;
+    return cache;
+}
+
+// The picture's pixels filling `r` (user space), filtered as cairo filters a
+// scaled picture, clipped to `r`.
+void paintPicture(cairo_t* cr, const media::Bitmap& bitmap, const ui::Rect& r, double alpha) {
+    // cairo only reads a surface used as a source.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels.data())),
+        CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, bitmap.width * 4);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_matrix_t m;
+    // Pattern space is the picture's pixels; map the rectangle onto them.
+    cairo_matrix_init_scale(&m, bitmap.width / r.width(), bitmap.height / r.height());
+    cairo_matrix_translate(&m, -r.x(), -r.y());
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(cr);
+    cairo_set_source(cr, pattern);
+    cairo_paint_with_alpha(cr, std::min(alpha, 1.0));
+    cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+// A picture filtered onto the target's pixel grid: its pixels and the
+// device pixel of its top left corner.
+struct Placed {
+    media::Image pixels;
+    int x = 0;
+    int y = 0;
+};
+
+// Copies a placed picture 1:1, which cairo does without a filter.
+void paintPlaced(cairo_t* cr, const Placed& placed, double alpha) {
+    const media::Bitmap& bitmap = placed.pixels.bitmap();
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels.data())),
+        CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, bitmap.width * 4);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, placed.x, placed.y, bitmap.width, bitmap.height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, surface, placed.x, placed.y);
+    cairo_paint_with_alpha(cr, std::min(alpha, 1.0));
+    cairo_restore(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+// Filtering a picture that is scaled, or lands on a fraction of a pixel, is
+// most of what drawing it costs; a table draws the same bubbles and avatars
+// at the same places frame after frame. Such a picture is filtered once into
+// a picture on the pixel grid, as it would be painted (same filter, same
+// sub-pixel offset, same edge coverage), which is then copied 1:1: later
+// frames copy it again. Every such picture goes this way, the first time
+// too, so a screen drawn twice is the same to the pixel (the copy may round
+// a channel by one or two where the picture is painted straight).
+class PlacedImages {
+  public:
+    std::optional<Placed> get(cairo_t* cr, const media::Image& source, const ui::Rect& r) {
+        // Only at the screen's own whole scale, and only pictures of a
+        // screen's size: a view zooming through other scales, or a photo
+        // drawn smaller, would fill the pictures kept with ones drawn once.
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr, &ctm);
+        if (ctm.xy != 0 || ctm.yx != 0 || !(ctm.xx >= 1) || ctm.yy != ctm.xx ||
+            ctm.xx != std::floor(ctm.xx) || bytesOf(source) > kMaxSourceBytes) {
+            return std::nullopt;
+        }
+        const double x0 = ctm.xx * r.x() + ctm.x0;
+        const double y0 = ctm.yy * r.y() + ctm.y0;
+        const double w = ctm.xx * r.width();
+        const double h = ctm.yy * r.height();
+        const double left = std::floor(x0), top = std::floor(y0);
+        const double boxW = std::ceil(x0 + w) - left, boxH = std::ceil(y0 + h) - top;
+        const media::Bitmap& bitmap = source.bitmap();
+        // Already on the grid at its own size: cairo copies it unfiltered.
+        if (left == x0 && top == y0 && w == bitmap.width && h == bitmap.height) {
+            return std::nullopt;
+        }
+        if (!(boxW * boxH <= kMaxPixels) || std::abs(left) > kMaxOffset ||
+            std::abs(top) > kMaxOffset) {
+            return std::nullopt;
+        }
+        // Where the clip cuts the picture, cairo meets both edges in one
+        // coverage; only a picture wholly inside it is placed.
+        double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+        cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+        if (r.x() < cx1 || r.y() < cy1 || r.maxX() > cx2 || r.maxY() > cy2) {
+            return std::nullopt;
+        }
+        const Key key{.source = source.identity(),
+                      .scale = ctm.xx,
+                      .phaseX = x0 - left,
+                      .phaseY = y0 - top,
+                      .width = w,
+                      .height = h,
+                      .pointWidth = r.width(),
+                      .pointHeight = r.height()};
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& e) { return e.key == key; });
+        if (it != entries_.end()) {
+            entries_.splice(entries_.begin(), entries_, it);
+        } else {
+            entries_.push_front(
+                {key, source,
+                 place(bitmap, ctm, left, top, r, static_cast<int>(boxW), static_cast<int>(boxH))});
+            bytes_ += bytesOf(source) + bytesOf(entries_.front().placed);
+            trim();
+        }
+        return Placed{entries_.front().placed, static_cast<int>(left), static_cast<int>(top)};
+    }
+
+  private:
+    static constexpr double kMaxPixels = 1024.0 * 1024;
+    static constexpr double kMaxOffset = 1 << 20;
+    static constexpr std::size_t kCapacity = 256;
+    static constexpr std::size_t kMaxBytes = 32u << 20;
+    static constexpr std::size_t kMaxSourceBytes = 4u << 20;
+
+    struct Key {
+        const void* source;
+        double scale;           // device pixels per point
+        double phaseX, phaseY;  // the corner's fraction of a device pixel
+        double width, height;   // in device pixels
+        double pointWidth, pointHeight;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        media::Image source;  // holds the key's pixels, so their address is not reused
+        media::Image placed;
+    };
+
+    // The picture painted as paintPicture paints it, onto a transparent
+    // target whose pixel (0, 0) is the device pixel (left, top).
+    static media::Image place(const media::Bitmap& bitmap, const cairo_matrix_t& ctm, double left,
+                              double top, const ui::Rect& r, int w, int h) {
+        media::Bitmap out(w, h);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(out.pixels.data()), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+        cairo_t* cr = cairo_create(surface);
+        cairo_matrix_t shifted = ctm;
+        shifted.x0 -= left;
+        shifted.y0 -= top;
+        cairo_set_matrix(cr, &shifted);
+        paintPicture(cr, bitmap, r, 1);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        return media::Image(std::move(out));
+    }
+
+    static std::size_t bytesOf(const media::Image& image) {
+        return static_cast<std::size_t>(image.pixelWidth()) * image.pixelHeight() * 4;
+    }
+
+    // The sources count too: an entry keeps its source alive. The newest
+    // entry stays, whatever its size.
+    void trim() {
+        while (entries_.size() > 1 && (entries_.size() > kCapacity || bytes_ > kMaxBytes)) {
+            bytes_ -= bytesOf(entries_.back().source) + bytesOf(entries_.back().placed);
+            entries_.pop_back();
+        }
+    }
+
+    std::mutex mutex_;
+    std::list<Entry> entries_;  // most recently drawn first
+    std::size_t bytes_ = 0;
+};
+
+PlacedImages& placedImages() {
+    static PlacedImages cache;
     return cache;
 }
 
@@ -364,30 +548,13 @@ void CairoGraphicsContext::drawImage(const ui::Image& image, const ui::Rect& rec
             return;  // too large to make: nothing rather than a broken context
         }
     }
-    const media::Bitmap& bitmap = source.bitmap();
-    // cairo only reads a surface used as a source.
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels.data())),
-        CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, bitmap.width * 4);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_matrix_t m;
-    // Pattern space is the picture's pixels; map the rectangle onto them.
-    cairo_matrix_init_scale(&m, bitmap.width / r.width(), bitmap.height / r.height());
-    cairo_matrix_translate(&m, -r.x(), -r.y());
-    cairo_pattern_set_matrix(pattern, &m);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-
-    cairo_save(cr_);
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
-    cairo_clip(cr_);
-    cairo_set_source(cr_, pattern);
-    cairo_paint_with_alpha(cr_, std::min(alpha, 1.0));
-    cairo_restore(cr_);
-    cairo_pattern_destroy(pattern);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
+    if (cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER) {
+        if (auto placed = placedImages().get(cr_, source, r)) {
+            paintPlaced(cr_, *placed, alpha);
+            return;
+        }
+    }
+    paintPicture(cr_, source.bitmap(), r, alpha);
 }
 
 void CairoGraphicsContext::drawText(const ui::AttributedString& text, const ui::Rect& rect,
@@ -395,12 +562,23 @@ void CairoGraphicsContext::drawText(const ui::AttributedString& text, const ui::
     if (text.empty() || !fonts_) {
         return;
     }
-    auto lock = fonts_->lock();
     const double width = rect.width() > 0 ? rect.width() : ui::kUnboundedWidth;
-    PangoText laidOut(fonts_->context(), text, width, maxLines);
+    // The text as it was measured, already shaped, when the measurer is
+    // pango's on these fonts.
+    std::shared_ptr<const PangoText> shaped;
+    auto* measurer = dynamic_cast<PangoTextMeasurer*>(&ui::TextMeasurer::current());
+    if (measurer && measurer->fonts() == fonts_) {
+        shaped = measurer->shaped(text, width, maxLines);
+    }
+    auto lock = fonts_->lock();
     cairo_save(cr_);
-    laidOut.draw(cr_, rect.x(), rect.y(), width);
+    if (shaped) {
+        shaped->draw(cr_, rect.x(), rect.y(), width);
+    } else {
+        PangoText(fonts_->context(), text, width, maxLines).draw(cr_, rect.x(), rect.y(), width);
+    }
     cairo_restore(cr_);
+    lock.unlock();  // before `shaped` may be let go
 }
 
 }  // namespace render

@@ -5,6 +5,8 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/media/Image.h"
 
@@ -28,6 +30,19 @@ class Canvas {
         cairo_surface_destroy(surface_);
     }
     ui::GraphicsContext& context() { return *context_; }
+    int width() const { return cairo_image_surface_get_width(surface_); }
+    int height() const { return cairo_image_surface_get_height(surface_); }
+    std::vector<std::uint32_t> pixels() {
+        std::vector<std::uint32_t> out;
+        cairo_surface_flush(surface_);
+        const auto* data = cairo_image_surface_get_data(surface_);
+        const int stride = cairo_image_surface_get_stride(surface_);
+        for (int y = 0; y < height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            out.insert(out.end(), row, row + width());
+        }
+        return out;
+    }
     std::uint32_t pixel(int x, int y) {
         cairo_surface_flush(surface_);
         const auto* data = cairo_image_surface_get_data(surface_);
@@ -130,6 +145,93 @@ TEST(CairoGraphicsContextTest, StretchablePictureKeepsItsCapsAtDeviceResolution)
     EXPECT_EQ(canvas.pixel(17, 1), kBlue);
     EXPECT_EQ(canvas.pixel(18, 0), kRed);
     EXPECT_EQ(canvas.pixel(19, 1), kRed);
+}
+
+// The largest difference in one channel between two pictures.
+int largestDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int most = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xff) -
+                                           static_cast<int>((b[i] >> shift) & 0xff)));
+        }
+    }
+    return most;
+}
+
+// Pictures that land off the pixel grid or scaled are filtered once and
+// copied: every draw gives the same pixels, and they are cairo's own
+// filtering within a rounding step.
+TEST(CairoGraphicsContextTest, APictureLooksTheSameAtEveryDrawAndAsCairoFiltersIt) {
+    // A soft-edged disc with a gradient: filtering shows on every pixel.
+    media::Bitmap b(30, 30);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const double d = std::hypot(x - 14.5, y - 14.5);
+            const auto a = static_cast<std::uint8_t>(std::clamp((15 - d) * 60, 0.0, 255.0));
+            b.at(x, y) = media::premultiply(a, static_cast<std::uint8_t>(x * 8),
+                                            static_cast<std::uint8_t>(255 - y * 8), 128);
+        }
+    }
+    const media::Image picture(b, 2);
+    const ui::Color paper = ui::Color::rgb255(250, 240, 200);
+    struct Case {
+        const char* what;
+        ui::Rect rect;
+        double alpha;
+        ui::Rect clip;
+    };
+    const Case cases[] = {
+        {"on a fraction of a pixel", {3.3, 4.875, 15, 15}, 1, {0, 0, 40, 40}},
+        {"scaled down", {2, 2, 11.5, 9.25}, 1, {0, 0, 40, 40}},
+        {"scaled up, half transparent", {1.75, 0.5, 22, 31}, 0.5, {0, 0, 40, 40}},
+        {"cut by a clip", {3.3, 4.875, 15, 15}, 1, {5.1, 6.3, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto draw = [&] {
+            Canvas canvas(40, 40, 2);
+            canvas.context().fillRect({0, 0, 40, 40}, paper);
+            canvas.context().save();
+            canvas.context().clipToRect(c.clip);
+            canvas.context().drawImage(picture, c.rect, c.alpha);
+            canvas.context().restore();
+            return canvas.pixels();
+        };
+        // Cairo painting the picture itself, filtered where it lands.
+        cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 80, 80);
+        cairo_t* cr = cairo_create(target);
+        cairo_scale(cr, 2, 2);
+        cairo_set_source_rgb(cr, paper.r, paper.g, paper.b);
+        cairo_paint(cr);
+        cairo_rectangle(cr, c.clip.x(), c.clip.y(), c.clip.width(), c.clip.height());
+        cairo_clip(cr);
+        cairo_surface_t* source = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(b.pixels.data()), CAIRO_FORMAT_ARGB32, 30, 30, 120);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 30 / c.rect.width(), 30 / c.rect.height());
+        cairo_matrix_translate(&m, -c.rect.x(), -c.rect.y());
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_rectangle(cr, c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height());
+        cairo_clip(cr);
+        cairo_set_source(cr, pattern);
+        cairo_paint_with_alpha(cr, c.alpha);
+        cairo_surface_flush(target);
+        const auto* data =
+            reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(target));
+        const std::vector<std::uint32_t> painted(data, data + 80 * 80);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(source);
+        cairo_destroy(cr);
+        cairo_surface_destroy(target);
+
+        const auto first = draw();
+        EXPECT_EQ(draw(), first);
+        EXPECT_LE(largestDifference(first, painted), 2);
+    }
 }
 
 TEST(CairoGraphicsContextTest, UnreasonablePictureRectanglesDrawNothingAndBreakNothing) {

@@ -35,6 +35,11 @@ std::size_t hashOf(const ui::AttributedString& text, double maxWidth, int maxLin
 
 ui::TextLayout PangoTextMeasurer::layout(const ui::AttributedString& text, double maxWidth,
                                          int maxLines) const {
+    return shaped(text, maxWidth, maxLines)->layout();
+}
+
+std::shared_ptr<const PangoText> PangoTextMeasurer::shaped(const ui::AttributedString& text,
+                                                           double maxWidth, int maxLines) const {
     const std::size_t hash = hashOf(text, maxWidth, maxLines);
     {
         std::lock_guard lock(cacheMutex_);
@@ -43,17 +48,24 @@ ui::TextLayout PangoTextMeasurer::layout(const ui::AttributedString& text, doubl
             const Entry& e = *it->second;
             if (e.maxWidth == maxWidth && e.maxLines == maxLines && e.text == text) {
                 recent_.splice(recent_.begin(), recent_, it->second);
-                return e.layout;
+                return e.shaped;
             }
         }
     }
-    ui::TextLayout laidOut;
+    std::shared_ptr<const PangoText> made;
     {
         auto lock = fonts_->lock();
-        laidOut = PangoText(fonts_->context(), text, maxWidth, maxLines).layout();
+        // Pango's objects go with the fonts locked, whoever lets go last.
+        made = std::shared_ptr<const PangoText>(
+            new PangoText(fonts_->context(), text, maxWidth, maxLines),
+            [fonts = fonts_](const PangoText* gone) {
+                auto lock = fonts->lock();
+                delete gone;
+            });
     }
+    std::list<Entry> evicted;
     std::lock_guard lock(cacheMutex_);
-    recent_.push_front({text, maxWidth, maxLines, hash, laidOut});
+    recent_.push_front({text, maxWidth, maxLines, hash, made});
     byHash_.emplace(hash, recent_.begin());
     if (recent_.size() > kCacheCapacity) {
         const auto last = std::prev(recent_.end());
@@ -64,15 +76,17 @@ ui::TextLayout PangoTextMeasurer::layout(const ui::AttributedString& text, doubl
                 break;
             }
         }
-        recent_.pop_back();
+        // Destroyed after the cache's lock is let go (it takes the fonts').
+        evicted.splice(evicted.begin(), recent_, last);
     }
-    return laidOut;
+    return made;
 }
 
 void PangoTextMeasurer::clearCache() {
+    std::list<Entry> gone;
     std::lock_guard lock(cacheMutex_);
     byHash_.clear();
-    recent_.clear();
+    gone.swap(recent_);
 }
 
 ui::FontMetrics PangoTextMeasurer::metrics(const ui::Font& font) const {

@@ -3,8 +3,10 @@
 // PangoFonts), so measured row heights are the same on every machine with
 // the same font file. Safe to call from any thread.
 //
-// Recent layouts are kept: a label is measured for its size, again for its
-// lines when drawn, and a list measures the same rows at every reload.
+// Recent layouts are kept, shaped: a label is measured for its size, again
+// for its lines when drawn, and a list measures the same rows at every
+// reload; the drawing context draws the kept shapes instead of shaping the
+// text again.
 
 #include <cstddef>
 #include <filesystem>
@@ -19,6 +21,8 @@
 
 namespace render {
 
+class PangoText;
+
 class PangoTextMeasurer final : public ui::TextMeasurer {
   public:
     explicit PangoTextMeasurer(std::shared_ptr<PangoFonts> fonts);
@@ -28,6 +32,11 @@ class PangoTextMeasurer final : public ui::TextMeasurer {
     ui::TextLayout layout(const ui::AttributedString& text, double maxWidth,
                           int maxLines = 0) const override;
     ui::FontMetrics metrics(const ui::Font& font) const override;
+
+    // The text shaped as layout() measures it, to draw with the fonts locked.
+    // Call with the fonts unlocked, and let go of it with them unlocked.
+    std::shared_ptr<const PangoText> shaped(const ui::AttributedString& text, double maxWidth,
+                                            int maxLines = 0) const;
 
     const std::shared_ptr<PangoFonts>& fonts() const { return fonts_; }
     // Forgets the kept layouts (benchmarks of cold measuring).
@@ -41,7 +50,7 @@ class PangoTextMeasurer final : public ui::TextMeasurer {
         double maxWidth;
         int maxLines;
         std::size_t hash;
-        ui::TextLayout layout;
+        std::shared_ptr<const PangoText> shaped;
     };
 
     std::shared_ptr<PangoFonts> fonts_;

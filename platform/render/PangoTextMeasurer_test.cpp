@@ -1,4 +1,5 @@
 #include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/PangoText.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,24 @@ TEST_F(PangoTextMeasurerTest, KeptLayoutsAnswerAsFreshOnes) {
     EXPECT_EQ(sizeOf(0, 60), first);
     // Same text, other attributes: not the kept layout.
     EXPECT_NE(measurer_->size(text("row 0 企业即时通讯", Font::system(20)), 60), first);
+}
+
+// What the drawing context draws is the shape that was measured, and a
+// drawer holding it keeps it after the cache let it go.
+TEST_F(PangoTextMeasurerTest, TheShapeDrawnIsTheOneMeasured) {
+    const auto sample = text("企业即时通讯 messages wrap", Font::system(15));
+    const auto shaped = measurer_->shaped(sample, 80);
+    EXPECT_EQ(measurer_->shaped(sample, 80), shaped);
+    EXPECT_NE(measurer_->shaped(sample, 200), shaped);
+    const ui::TextLayout measured = measurer_->layout(sample, 80);
+    EXPECT_EQ(shaped->layout().size, measured.size);
+    EXPECT_GT(shaped->layout().lineCount(), 1u);
+    for (int i = 0; i <= static_cast<int>(PangoTextMeasurer::kCacheCapacity); ++i) {
+        measurer_->layout(text("row " + std::to_string(i)), 80);
+    }
+    measurer_->clearCache();
+    EXPECT_NE(measurer_->shaped(sample, 80), shaped);
+    EXPECT_EQ(shaped->layout().size, measured.size);
 }
 
 TEST_F(PangoTextMeasurerTest, SameNumbersFromEveryThread) {

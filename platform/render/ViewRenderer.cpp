@@ -31,7 +31,8 @@ struct Canvas {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
 
-    Canvas(int w, int h) : bitmap(w, h) {
+    // `fill` is the pixel every pixel starts as (transparent by default).
+    Canvas(int w, int h, std::uint32_t fill = 0) : bitmap(w, h, fill) {
         surface = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(bitmap.pixels.data()), CAIRO_FORMAT_ARGB32, w, h,
             w * 4);
@@ -175,8 +176,13 @@ foundation::Result<media::Image> renderScreen(const RenderOptions& options) {
     if (!size) {
         return size.status();
     }
-    Canvas canvas(size->first, size->second);
-    paint(canvas.cr, options.background.value_or(ui::Color::black()));
+    // The screen's black is set as the pixels are made, not painted over
+    // them in a second pass.
+    const bool black = !options.background;
+    Canvas canvas(size->first, size->second, black ? media::argb(255, 0, 0, 0) : 0);
+    if (!black) {
+        paint(canvas.cr, *options.background);
+    }
     cairo_scale(canvas.cr, scale, scale);
     const auto windows = ui::Application::shared().visibleWindows();
     layOut(windows);
