@@ -200,6 +200,26 @@ void BM_ReceptionThroughput(benchmark::State& state) {
 
     double engineSeconds = 0, rawSeconds = 0, answeringSeconds = 0;
     int round = 0;
+    // One round between two bare streams, timed until the reader has every
+    // message; then, untimed, the writer takes in `receiptsPerMessage` each.
+    auto bareRound = [&](RawTerminal& writer, RawTerminal& to, const std::string& jid,
+                         long receiptsPerMessage, double& seconds) {
+        to.reset();
+        writer.reset();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+            writer.stream().send(chat(jid, "r" + std::to_string(round) + "-" + std::to_string(i)));
+        if (!to.waitFor(n)) {
+            state.SkipWithError("a bare reader did not get every message");
+            return false;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!writer.waitForAll(receiptsPerMessage * n)) {
+            state.SkipWithError("a bare writer did not get every receipt");
+            return false;
+        }
+        return true;
+    };
     for (auto _ : state) {
         announced = 0;
         engineWriter.reset();
@@ -222,39 +242,9 @@ void BM_ReceptionThroughput(benchmark::State& state) {
             break;
         }
 
-        reader.reset();
-        rawWriter.reset();
-        start = std::chrono::steady_clock::now();
-        for (int i = 0; i < n; ++i)
-            rawWriter.stream().send(
-                chat(toReader, "r" + std::to_string(round) + "-" + std::to_string(i)));
-        if (!reader.waitFor(n)) {
-            state.SkipWithError("the reader did not get every message");
+        if (!bareRound(rawWriter, reader, toReader, 1, rawSeconds) ||
+            !bareRound(answeringWriter, answering, toAnswering, 2, answeringSeconds))
             break;
-        }
-        rawSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!rawWriter.waitForAll(n)) {
-            state.SkipWithError("the writer did not get every receipt");
-            break;
-        }
-
-        answering.reset();
-        answeringWriter.reset();
-        start = std::chrono::steady_clock::now();
-        for (int i = 0; i < n; ++i)
-            answeringWriter.stream().send(
-                chat(toAnswering, "r" + std::to_string(round) + "-" + std::to_string(i)));
-        if (!answering.waitFor(n)) {
-            state.SkipWithError("the answering reader did not get every message");
-            break;
-        }
-        answeringSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!answeringWriter.waitForAll(2L * n)) {
-            state.SkipWithError("the writer did not get every receipt");
-            break;
-        }
         ++round;
     }
     engine->center().removeObserver(&announced);
