@@ -15,30 +15,42 @@ namespace {
 // select has them, "td_id" is the question id asked for.
 MessageInfo questionRecord(const Row& row, const store::Text& questId, bool hasQuestionColumns) {
     auto column = [&](int i) { return hasQuestionColumns ? row.string(i) : std::string(); };
-    const foundation::Json dict = {{"td_subtype", column(15)}, {"td_state", column(16)},
-                                   {"td_qno", column(17)},     {"td_sid", column(18)},
-                                   {"td_qcname", column(19)},  {"td_sname", column(20)},
-                                   {"td_stype", column(21)},   {"td_id", questId.value_or("")}};
     MessageInfo info;
     info.dataBase2Mode(row.string(1), row.string(2), row.string(3), row.string(4), row.string(5),
                        row.string(6), row.string(7), row.string(8), row.string(9), row.string(10),
-                       row.string(11), row.string(12), row.string(13), row.string(14), dict);
+                       row.string(11), row.string(12), row.string(13), row.string(14));
+    info.mQueSubtype = column(15);
+    info.mQueState = column(16);
+    info.mQueQno = column(17);
+    info.mQueSid = column(18);
+    info.mQueQcname = column(19);
+    info.mQueSname = column(20);
+    info.mQueStype = column(21);
+    info.mQueId = questId.value_or("");
     return info;
 }
 
-// A project-room record from the project select (columns 15 to 26).
+// A project-room record from the project select (columns 15 to 26). Every
+// project field is set, NULL reading as "", as the message-mode setters do
+// with the record's dictionary; set straight from the row, which a room's
+// first page does for every row it shows.
 void fillProjectRecord(MessageInfo& info, const Row& row) {
-    const foundation::Json dict = {
-        {"td_subtype", row.string(15)},  {"td_state", row.string(16)},
-        {"td_qno", row.string(17)},      {"td_sid", row.string(18)},
-        {"td_qcname", row.string(19)},   {"td_sname", row.string(20)},
-        {"td_stype", row.string(21)},    {"td_id", row.string(22)},
-        {"td_operator", row.string(23)}, {"td_optime", row.string(24)},
-        {"td_deadline", row.string(25)}, {"td_processor", row.string(26)}};
-    info.dataBaseTCIMeeeageMode(row.string(1), row.string(2), row.string(3), row.string(4),
-                                row.string(5), row.string(6), row.string(7), row.string(8),
-                                row.string(9), row.string(10), row.string(11), row.string(12),
-                                row.string(13), row.string(14), dict);
+    info.dataBase2Mode(row.string(1), row.string(2), row.string(3), row.string(4), row.string(5),
+                       row.string(6), row.string(7), row.string(8), row.string(9),
+                       row.string(10), row.string(11), row.string(12), row.string(13),
+                       row.string(14));
+    info.mQueSubtype = row.string(15);
+    info.mQueState = row.string(16);
+    info.mQueQno = row.string(17);
+    info.mQueSid = row.string(18);
+    info.mQueQcname = row.string(19);
+    info.mQueSname = row.string(20);
+    info.mQueStype = row.string(21);
+    info.mQueId = row.string(22);
+    info.mICTOperator = row.string(23);
+    info.mICTOptime = row.string(24);
+    info.mICTDeadline = row.string(25);
+    info.mICTProcessor = row.string(26);
 }
 
 }  // namespace

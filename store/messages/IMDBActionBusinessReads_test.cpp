@@ -117,6 +117,18 @@ TEST_F(BusinessReads, ProjectRoomReadsCarryTheProjectFields) {
     EXPECT_EQ(one.mICTDeadline, "deadline");
     EXPECT_EQ(one.mICTProcessor, "processor");
     EXPECT_EQ(one.mQueId, "B1");
+    EXPECT_EQ(one.mQueSubtype, "1");
+    EXPECT_EQ(one.mQueState, "1");
+    EXPECT_EQ(one.mQueQno, "N");
+    EXPECT_EQ(one.mMessage, "?");
+    EXPECT_EQ(one.mStyle, "1001");
+    // A plain row's project columns are empty, read as "" rather than left unset.
+    const MessageInfo plain = store->GetOneICTMessageInfoByID("p2");
+    for (const auto* field : {&plain.mQueSubtype, &plain.mQueState, &plain.mQueQno, &plain.mQueSid,
+                              &plain.mQueQcname, &plain.mQueSname, &plain.mQueStype, &plain.mQueId,
+                              &plain.mICTOperator, &plain.mICTOptime, &plain.mICTDeadline,
+                              &plain.mICTProcessor})
+        EXPECT_EQ(*field, std::optional<std::string>(""));
     EXPECT_EQ(store->getTopICTMessageOrderByIdPhoneId("dorva_5_p", "room")->mMessageID, "p2");
 
     const auto page = store->getICTTopMessageInfo(10, 0, "dorva_5_p", "room");
