@@ -25,6 +25,7 @@
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBAction.h"
+#include "ui/controls/NavigationBarStyle.h"
 
 // `texts` newest first, as the page was read.
 inline void drawPageWithPango(const std::vector<std::string>& texts) {
@@ -80,9 +81,11 @@ struct ChatBenchWorld {
 };
 
 // Opens `screen` in a navigation controller of a window to its first drawn
-// frame, then closes it again.
+// frame, then closes it again. The bar looks as the app's message tab styles
+// it, so the frame is the one a user sees.
 inline void openToFirstFrame(ChatBenchWorld& w, std::shared_ptr<ui::ViewController> screen) {
     auto nav = std::make_shared<ui::NavigationController>(screen);
+    navstyle::setNavigationBGImage(*nav->navigationBar());
     auto window = w.ui.showWindow(nav);
     window->layoutIfNeeded();
     auto frame = render::renderScreen();
