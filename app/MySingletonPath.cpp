@@ -1,8 +1,11 @@
 #include "app/MySingletonPath.h"
 
 #include <filesystem>
+#include <mutex>
+#include <unordered_set>
 
 #include "app/DebugTrace.h"
+#include "app/MadeFolders.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SafeName.h"
@@ -52,6 +55,43 @@ std::string MySingletonPath::folderOnDemand(const std::string& path) {
     return path;
 }
 
+namespace madefolders {
+
+namespace {
+
+std::mutex& madeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unordered_set<std::string>& made() {
+    static std::unordered_set<std::string> folders;
+    return folders;
+}
+
+}  // namespace
+
+std::string ensure(std::string path) {
+    {
+        std::lock_guard lock(madeMutex());
+        if (made().count(path))
+            return path;
+    }
+    MySingletonPath::folderOnDemand(path);
+    if (files::isDirectory(path)) {
+        std::lock_guard lock(madeMutex());
+        made().insert(path);
+    }
+    return path;
+}
+
+void forgetAll() {
+    std::lock_guard lock(madeMutex());
+    made().clear();
+}
+
+}  // namespace madefolders
+
 std::string MySingletonPath::getIphoneLocationDocumentPath() {
     std::call_once(documentsOnce_,
                    [this] { documentsPath_ = files::documentsDirectory().string(); });
@@ -64,11 +104,11 @@ std::string MySingletonPath::perUserFolder(const std::string& parentName) {
     // is stood in for by its digest so it can neither escape nor collide.
     if (!foundation::safeFileName(mobile).isOk())
         mobile = self().MD5Str(mobile);
-    return folderOnDemand(join(join(getIphoneLocationDocumentPath(), parentName), mobile));
+    return madefolders::ensure(join(join(getIphoneLocationDocumentPath(), parentName), mobile));
 }
 
 std::string MySingletonPath::getSynInfoPath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-SynInfoPlist"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-SynInfoPlist"));
 }
 std::string MySingletonPath::getSynPubAccountInfoPath() {
     return perUserFolder("Vesko-PubicAccount");
@@ -77,40 +117,40 @@ std::string MySingletonPath::getAttentionInfoPath() {
     return perUserFolder("Vesko-Attention");
 }
 std::string MySingletonPath::getUserInfoPath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-UserInfo"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-UserInfo"));
 }
 std::string MySingletonPath::getLogRootPath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-Log"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-Log"));
 }
 std::string MySingletonPath::getEnterSynInfoPath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-EnterAddressSynInfoD"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-EnterAddressSynInfoD"));
 }
 std::string MySingletonPath::getImageInfoPath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-ImageInfoPath"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-ImageInfoPath"));
 }
 std::string MySingletonPath::getAvInfoPath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-AvInfoPath"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-AvInfoPath"));
 }
 std::string MySingletonPath::getFileInfoPath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-FileInfoPath"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-FileInfoPath"));
 }
 std::string MySingletonPath::getExprfilePath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-ExprFile"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-ExprFile"));
 }
 std::string MySingletonPath::getUserAvatarImagePath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-Avatar"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-Avatar"));
 }
 std::string MySingletonPath::getSpecialImagePath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-Special"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-Special"));
 }
 std::string MySingletonPath::getSynMessageZipPath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Temp-SynMessagePath"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Temp-SynMessagePath"));
 }
 std::string MySingletonPath::getCustomInfoZipPath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Temp-CustomInfoPath"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Temp-CustomInfoPath"));
 }
 std::string MySingletonPath::getCustomInfoFilePath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "CustomInfoPath"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "CustomInfoPath"));
 }
 std::string MySingletonPath::getVeskoCachePath() {
     std::string path = join(files::cachesDirectory().string(), "Vesko-Cache");
@@ -121,37 +161,37 @@ std::string MySingletonPath::getVeskoCachePath() {
 }
 
 std::string MySingletonPath::getTDDefaultDocument() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-TD"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-TD"));
 }
 std::string MySingletonPath::getTDQuestionDetailDocument() {
-    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-QuestionDetail"));
+    return madefolders::ensure(join(getTDDefaultDocument(), "Vesko-QuestionDetail"));
 }
 std::string MySingletonPath::getTDTmpFileDocument() {
-    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-TmpFileDocument"));
+    return madefolders::ensure(join(getTDDefaultDocument(), "Vesko-TmpFileDocument"));
 }
 std::string MySingletonPath::TDGetVideoFileDocument() {
-    return folderOnDemand(join(getTDDefaultDocument(), "TD-TmpVideo-Document"));
+    return madefolders::ensure(join(getTDDefaultDocument(), "TD-TmpVideo-Document"));
 }
 std::string MySingletonPath::getTDQueAudioLocalFileDocument() {
-    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-QueAudioDocument"));
+    return madefolders::ensure(join(getTDDefaultDocument(), "Vesko-QueAudioDocument"));
 }
 std::string MySingletonPath::getTDNoticeLocalFileDocument() {
-    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-TDNoticeDocument"));
+    return madefolders::ensure(join(getTDDefaultDocument(), "Vesko-TDNoticeDocument"));
 }
 std::string MySingletonPath::getTDShortProDataListFileDocument() {
-    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-ShortProDataList"));
+    return madefolders::ensure(join(getTDDefaultDocument(), "Vesko-ShortProDataList"));
 }
 std::string MySingletonPath::getTDQuestionDataListFileDocument() {
-    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-QuestionDataList"));
+    return madefolders::ensure(join(getTDDefaultDocument(), "Vesko-QuestionDataList"));
 }
 std::string MySingletonPath::getTDShortProDetailFileDocument() {
-    return folderOnDemand(join(getTDDefaultDocument(), "Vesko-ShortProDetail"));
+    return madefolders::ensure(join(getTDDefaultDocument(), "Vesko-ShortProDetail"));
 }
 std::string MySingletonPath::getKRAlbumPath() {
-    return folderOnDemand(join(getIphoneLocationDocumentPath(), "Vesko-KRAlbum"));
+    return madefolders::ensure(join(getIphoneLocationDocumentPath(), "Vesko-KRAlbum"));
 }
 std::string MySingletonPath::getKRTmpAlbumPath() {
-    return folderOnDemand(join(getKRAlbumPath(), "TmpAlbum"));
+    return madefolders::ensure(join(getKRAlbumPath(), "TmpAlbum"));
 }
 
 std::string MySingletonPath::filePathName(std::string_view name) {

@@ -66,6 +66,23 @@ TEST_F(PathTest, FoldersAreMadeOnDemand) {
     EXPECT_EQ(app.getIphoneLocationDocumentPath(), docs.string());
 }
 
+// A folder is made once per run; when the app removes it (clearing the
+// cache, the question's temporary files), its next use makes it again, so
+// a download or avatar written there is not lost.
+TEST_F(PathTest, AFolderTheAppRemovedIsMadeAgain) {
+    const fs::path avatars = app.getUserAvatarImagePath();
+    const fs::path temporary = app.getTDTmpFileDocument();
+    touch(avatars / "image1_2_.jpg");
+    app.cleanLocalCacheResource();
+    ASSERT_FALSE(fs::exists(avatars));
+    EXPECT_EQ(app.getUserAvatarImagePath(), avatars.string());
+    EXPECT_TRUE(fs::is_directory(avatars));
+
+    ASSERT_TRUE(app.removeAllFolderFileAtPath(temporary.string()));
+    EXPECT_EQ(app.getTDTmpFileDocument(), temporary.string());
+    EXPECT_TRUE(fs::is_directory(temporary));
+}
+
 TEST_F(PathTest, PerUserFoldersFollowTheSignedInMobile) {
     app.setUserMobile("13800000000");
     EXPECT_EQ(app.getSynPubAccountInfoPath(), (docs / "Vesko-PubicAccount/13800000000").string());

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/GlobalCache.h"
+#include "app/MadeFolders.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SafeName.h"
@@ -104,6 +105,8 @@ bool MySingletonStorage::removeAllFolderFileAtPath(const std::string& path) cons
         return false;
     }
     auto status = files::remove(path);
+    // One of the app's folders may have gone with it: made again when next used.
+    madefolders::forgetAll();
     if (!status.isOk()) {
         debugTrace("%s remove file error: %s", __func__, status.message().c_str());
         return false;

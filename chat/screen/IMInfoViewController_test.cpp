@@ -51,6 +51,16 @@ TEST_F(IMInfo, OpensOnTheNewestPageWithTheKeyActive) {
     EXPECT_EQ(shownIds().back(), "m30");
     EXPECT_NE(chat->core().tableView()->tableHeaderView(), nullptr);
     EXPECT_TRUE(engine_->isActiveJIDByKey(kPeer));
+    // Laid out at the newest row from the first: the page's top rows, out
+    // of sight, were never built (the rows just above the visible ones were
+    // in view before the navigation bar took its height).
+    auto* table = chat->core().tableView();
+    const auto visible = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(visible.empty());
+    EXPECT_EQ(visible.back().row, 12);
+    ASSERT_GT(visible.front().row, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(chat->core().rows().builtCellAt(i), nullptr) << i;
 }
 
 // The key goes whenever the screen leaves the stack, not only by its back button.
@@ -247,6 +257,55 @@ TEST_F(IMInfo, KeyboardAndPanelsMoveTheBar) {
     ui.advance(1);
     EXPECT_EQ(core.layout().status(), LayoutStatus::Text);
     EXPECT_DOUBLE_EQ(core.inputBar()->frame().maxY(), h);
+}
+
+// The panels are made when first shown: the open adds only the list and
+// the bar; the "+" brings up the panel with the screen's items (including
+// items set before it existed) right above the bar, under everything else,
+// and the expression toggle its panel above that one.
+TEST_F(IMInfo, ThePanelsAreMadeWhenFirstShown) {
+    open("chat", kPeer);
+    auto& core = chat->core();
+    auto* root = chat->view();
+    auto indexIn = [root](const ui::View* view) {
+        const auto subviews = root->subviews();
+        for (std::size_t i = 0; i < subviews.size(); ++i)
+            if (subviews[i].get() == view)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const std::size_t opened = root->subviews().size();
+    auto items = core.panelItems();
+    ASSERT_GE(items.size(), 2u);
+    std::swap(items[0], items[1]);
+    core.setPanelItems(items);
+    EXPECT_EQ(root->subviews().size(), opened) << "no panel at the open";
+
+    core.plusButton();
+    ui.advance(1);
+    auto* panel = core.functionPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(root->subviews().size(), opened + 1);
+    EXPECT_EQ(indexIn(panel), indexIn(core.inputBar()) + 1);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_DOUBLE_EQ(panel->frame().minY(), core.inputBar()->frame().maxY());
+    EXPECT_DOUBLE_EQ(panel->frame().maxY(), root->bounds().height());
+    std::vector<std::string> titles;
+    for (const auto& view : panel->subviews())
+        if (auto* label = dynamic_cast<ui::Label*>(view.get()))
+            titles.push_back(label->text());
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < items.size() && i < 8; ++i)
+        expected.push_back(items[i].title);
+    EXPECT_EQ(titles, expected);
+
+    core.expressionToggle();
+    ui.advance(1);
+    ASSERT_NE(core.expressionPanel(), nullptr);
+    auto* holder = core.expressionPanel()->superview();
+    EXPECT_EQ(indexIn(holder), indexIn(panel) + 1);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_DOUBLE_EQ(holder->frame().minY(), core.inputBar()->frame().maxY());
 }
 
 TEST_F(IMInfo, ArrivalsAppendByIdEvenWhenAnnouncedLate) {

@@ -5,6 +5,7 @@
 #include "chat/screen/core/ChatCore.h"
 
 #include <charconv>
+#include <limits>
 
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
@@ -555,7 +556,15 @@ void ChatCore::onClickCellHead(const MessageInfo& row) {
 
 void ChatCore::start() {
     window_->loadFirstPage();
-    reloadTable();
+    updateLoadingHeader();
+    if (table_) {
+        // The chat opens at its newest row: the table's first load is made
+        // there (an offset past the end is brought back to the last row),
+        // so the rows above are not built only to be scrolled away when the
+        // screen appears.
+        table_->setContentOffset({0, std::numeric_limits<double>::max() / 4});
+        table_->reloadData();
+    }
     observeRows();
     sharing_->observe(center_);
 }
@@ -727,14 +736,17 @@ IMMentionView* ChatCore::mentionBar() {
 }
 
 void ChatCore::checkMentionSelf() {
-    auto* bar = mentionBar();
-    if (bar)
-        bar->setHidden(true);
+    // The bar is made for the first mention, not for every room opened.
+    if (mentionBar_)
+        mentionBar_->setHidden(true);
     auto db = config_.store ? config_.store() : nullptr;
     if (!db)
         return;
     mentionArr_ = db->getAllMentionSelfByRoomJID(conversation_.jid);
-    if (!mentionArr_.is_array() || mentionArr_.empty() || !bar)
+    if (!mentionArr_.is_array() || mentionArr_.empty())
+        return;
+    auto* bar = mentionBar();
+    if (!bar)
         return;
     bar->mentionLb()->setText(mentionBarText(mentionArr_, host_.chatRoomMembers()));
     bar->setHidden(false);

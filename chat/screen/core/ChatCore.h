@@ -154,7 +154,8 @@ class ChatCore : public ui::TableViewDataSource,
     ui::TableView* tableView() const { return table_.get(); }
     ui::GrowingTextView* textView() const { return textView_.get(); }
     ui::View* inputBar() const { return bar_.get(); }
-    ui::View* functionPanel() const { return functionPanel_.get(); }
+    // The panels are made when first shown (or covered), not at the open.
+    ui::View* functionPanel();
     TDExpView* expressionPanel();
     IMMentionView* mentionBar();
     ui::View* loadingHeader() const { return loadingHeader_.get(); }
@@ -280,7 +281,8 @@ class ChatCore : public ui::TableViewDataSource,
     void updateLoadingHeader();
     void insertRows(const std::vector<int>& indexes, bool scroll);
     void removeRow(std::optional<int> index);
-    void buildFunctionPanel(ui::View& root);
+    // The expression panel's holder, made on first use.
+    ui::View* expressionHolder();
     void fillFunctionPanel();
     void setDraft(const std::string& text);
     double screenHeight() const;
@@ -319,6 +321,12 @@ class ChatCore : public ui::TableViewDataSource,
     std::shared_ptr<ui::Button> plusButton_;
     std::shared_ptr<ui::ImageView> fieldBackground_;
     std::shared_ptr<ui::View> functionPanel_;
+    // Where the layout last put the panels, made or not: a panel made late
+    // starts there and slides in as it always did.
+    ui::Rect functionFrame_;
+    bool functionHidden_ = false;
+    ui::Rect expressionFrame_;
+    bool expressionHidden_ = false;
     std::shared_ptr<ui::View> functionCover_;
     bool functionCoverLeaves_ = false;  // the panel went down since the cover came
     std::shared_ptr<ui::View> expressionHolder_;

@@ -148,22 +148,37 @@ void ChatCore::buildViews(ui::View& root) {
     bar_->addSubview(plusButton_);
     root.addSubview(bar_);
 
-    buildFunctionPanel(root);
-    expressionHolder_ = std::make_shared<ui::View>(ui::Rect{0, f.expressionTop, w, kPanelHeight});
-    expressionHolder_->setBackgroundColor(ui::Color::rgb255(244, 244, 244));
-    root.addSubview(expressionHolder_);
+    // The panels wait below the bar, out of sight, until first shown.
+    functionFrame_ = {0, f.functionTop, w, kPanelHeight};
+    expressionFrame_ = {0, f.expressionTop, w, kPanelHeight};
+    functionHidden_ = f.functionHidden;
+    expressionHidden_ = f.expressionHidden;
     applyLayout({});
     // Over everything: the share panel dims the whole screen when open.
     sharing_->buildPanel(root);
 }
 
-void ChatCore::buildFunctionPanel(ui::View& root) {
-    const double w = root.bounds().width();
-    functionPanel_ = std::make_shared<ui::View>(
-        ui::Rect{0, layout_->frame().functionTop, w, kPanelHeight});
-    functionPanel_->setBackgroundColor(ui::Color::rgb255(244, 244, 244));
-    fillFunctionPanel();
-    root.addSubview(functionPanel_);
+ui::View* ChatCore::functionPanel() {
+    if (!functionPanel_ && root_) {
+        functionPanel_ = std::make_shared<ui::View>(functionFrame_);
+        functionPanel_->setBackgroundColor(ui::Color::rgb255(244, 244, 244));
+        functionPanel_->setHidden(functionHidden_);
+        fillFunctionPanel();
+        // Above the bar, under the expression panel and all the screen's own views.
+        root_->insertSubviewAbove(functionPanel_, bar_.get());
+    }
+    return functionPanel_.get();
+}
+
+ui::View* ChatCore::expressionHolder() {
+    if (!expressionHolder_ && root_) {
+        expressionHolder_ = std::make_shared<ui::View>(expressionFrame_);
+        expressionHolder_->setBackgroundColor(ui::Color::rgb255(244, 244, 244));
+        expressionHolder_->setHidden(expressionHidden_);
+        root_->insertSubviewAbove(expressionHolder_,
+                                  functionPanel_ ? functionPanel_.get() : bar_.get());
+    }
+    return expressionHolder_.get();
 }
 
 void ChatCore::setPanelItems(std::vector<ChatPanelItem> items) {
@@ -214,7 +229,7 @@ void ChatCore::setInputOff(bool off) {
 }
 
 TDExpView* ChatCore::expressionPanel() {
-    if (!expressionPanel_ && expressionHolder_) {
+    if (!expressionPanel_ && expressionHolder()) {
         const std::string path =
             config_.expInfoPath.empty() ? tdExpInfoPath().string() : config_.expInfoPath;
         expressionPanel_ = std::make_shared<TDExpView>();
@@ -313,14 +328,27 @@ void ChatCore::applyLayout(const InputLayoutEffects& fx) {
     const auto f = layout_->frame();
     bar_->setHidden(f.inputHidden);
     const double w = root_->bounds().width();
+    // A panel coming into sight is made first, where it waited.
+    if (f.functionTop < screenHeight() && !f.functionHidden)
+        functionPanel();
+    if (f.expressionTop < screenHeight() && !f.expressionHidden)
+        expressionPanel();
+    functionFrame_ = {0, f.functionTop, w, kPanelHeight};
+    expressionFrame_ = {0, f.expressionTop, w, kPanelHeight};
+    functionHidden_ = f.functionHidden;
+    expressionHidden_ = f.expressionHidden;
     auto place = [this, f, w] {
         bar_->setFrame({0, f.barY, w, f.barHeight});
         table_->setFrame({0, 0, w, f.tableHeight});
-        functionPanel_->setFrame({0, f.functionTop, w, kPanelHeight});
-        expressionHolder_->setFrame({0, f.expressionTop, w, kPanelHeight});
+        if (functionPanel_)
+            functionPanel_->setFrame({0, f.functionTop, w, kPanelHeight});
+        if (expressionHolder_)
+            expressionHolder_->setFrame({0, f.expressionTop, w, kPanelHeight});
     };
-    functionPanel_->setHidden(f.functionHidden);
-    expressionHolder_->setHidden(f.expressionHidden);
+    if (functionPanel_)
+        functionPanel_->setHidden(f.functionHidden);
+    if (expressionHolder_)
+        expressionHolder_->setHidden(f.expressionHidden);
     if (functionCover_) {
         // The cover stays while the panel slides down and goes before the
         // panel comes up again, so the items show then.
@@ -331,8 +359,6 @@ void ChatCore::applyLayout(const InputLayoutEffects& fx) {
             functionCover_.reset();
         }
     }
-    if (f.expressionTop < screenHeight() && !f.expressionHidden)
-        expressionPanel();
     setButtonPicture(*expressionButton_, f.expressionToggleImage,
                      f.expressionToggleImage == "td_Emotion.png" ? "☺" : "⌨");
     textView_->setHidden(f.voiceMode);
@@ -374,7 +400,7 @@ void ChatCore::coverFunctionPanel(std::shared_ptr<ui::View> cover) {
         functionCover_->removeFromSuperview();
     functionCover_ = std::move(cover);
     functionCoverLeaves_ = false;
-    if (!functionCover_ || !functionPanel_)
+    if (!functionCover_ || !functionPanel())
         return;
     functionCover_->setFrame(functionPanel_->bounds());
     functionCover_->setHidden(false);

@@ -94,14 +94,19 @@ ChatSharing::~ChatSharing() {
     }
 }
 
-void ChatSharing::buildPanel(ui::View& root) {
-    funMenu_ = std::make_shared<FunctionMenu>();
-    funMenu_->setDelegate(this);
-    root.addSubview(funMenu_);
+void ChatSharing::buildPanel(ui::View& root) { root_ = &root; }
+
+FunctionMenu* ChatSharing::funMenu() {
+    if (!funMenu_ && root_) {
+        funMenu_ = std::make_shared<FunctionMenu>();
+        funMenu_->setDelegate(this);
+        root_->addSubview(funMenu_);
+    }
+    return funMenu_.get();
 }
 
 void ChatSharing::imMore() {
-    if (!funMenu_ || !parts_.menu)
+    if (!funMenu() || !parts_.menu)
         return;
     funMenu_->functionItemsArray().clear();
     const auto& pressed = parts_.menu->pressed();

@@ -79,9 +79,9 @@ class ChatSharing : public FunctionMenuDelegate, public ui::AlertViewDelegate {
     explicit ChatSharing(Parts parts);
     ~ChatSharing() override;
 
-    // Puts the share panel over `root` (the screen's view).
+    // The share panel goes over `root` (the screen's view) when first opened.
     void buildPanel(ui::View& root);
-    FunctionMenu* funMenu() const { return funMenu_.get(); }
+    FunctionMenu* funMenu();
 
     // "更多": fills the panel for the pressed message and opens it; other
     // styles leave it closed.
@@ -112,6 +112,7 @@ class ChatSharing : public FunctionMenuDelegate, public ui::AlertViewDelegate {
 
   private:
     Parts parts_;
+    ui::View* root_ = nullptr;
     std::shared_ptr<FunctionMenu> funMenu_;
     std::shared_ptr<ui::AlertView> confirm_;
     std::string shareJID_;

@@ -178,9 +178,12 @@ void ICTIMViewController::viewDidLoad() {
         deps_.queryRoomMembers({{"roomJID", opening_.imJID}, {"toJid", app_.getUserMobile()}});
     // A room whose history this phone never fetched asks the server first;
     // otherwise the progress card drops down once.
-    const auto db = deps_.store();
-    const bool loaded = db && db->TDCountOfLoadedAllRoom(opening_.imJID, std::string("1")) != 0;
-    if (!loaded && core_->rows().size() == 0 && deps_.syncRoomHistory)
+    // (A room with rows is not asked about.)
+    auto neverFetched = [this] {
+        const auto db = deps_.store();
+        return !db || db->TDCountOfLoadedAllRoom(opening_.imJID, std::string("1")) == 0;
+    };
+    if (core_->rows().size() == 0 && deps_.syncRoomHistory && neverFetched())
         deps_.syncRoomHistory(opening_.imJID);
     else
         addPressLineView();
