@@ -1,7 +1,9 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it afterwards.
-// A folder whose owner is never destroyed (a benchmark's world lives to the
-// end of the process) is removed when the process exits.
+// Every folder made is removed again when the process exits: one whose owner
+// is never destroyed (a benchmark's world lives to the end of the process),
+// and one made again after its test by a write still queued for it (the
+// process-wide services object keeps the first documents folder it saw).
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,21 +17,16 @@ class TempDirectory {
     TempDirectory() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "kovara-app-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data())) {
-            path_ = made;
-            Live& live = Live::shared();
-            std::lock_guard lock(live.mutex);
-            live.paths.insert(path_);
+        if (char* folder = mkdtemp(pattern.data())) {
+            path_ = folder;
+            Made& made = Made::shared();
+            std::lock_guard lock(made.mutex);
+            made.paths.insert(path_);
         }
     }
     ~TempDirectory() {
         if (path_.empty())
             return;
-        {
-            Live& live = Live::shared();
-            std::lock_guard lock(live.mutex);
-            live.paths.erase(path_);
-        }
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -40,27 +37,27 @@ class TempDirectory {
     std::string str() const { return path_.string(); }
 
   private:
-    // The folders made and not yet removed; never destroyed itself, so it is
+    // The folders made by this process; never destroyed itself, so it is
     // there for the exit handler whatever order statics go in.
-    struct Live {
+    struct Made {
         std::mutex mutex;
         std::set<std::filesystem::path> paths;
 
-        static Live& shared() {
-            static Live* live = [] {
-                auto* made = new Live;
-                std::atexit([] {
-                    Live& l = shared();
-                    std::lock_guard lock(l.mutex);
-                    for (const auto& path : l.paths) {
-                        std::error_code ec;
-                        std::filesystem::remove_all(path, ec);
-                    }
-                    l.paths.clear();
-                });
-                return made;
+        static Made& shared() {
+            static Made* const instance = [] {
+                std::atexit(removeAll);
+                return new Made;
             }();
-            return *live;
+            return *instance;
+        }
+        static void removeAll() {
+            Made& made = shared();
+            std::lock_guard lock(made.mutex);
+            for (const auto& path : made.paths) {
+                std::error_code ec;
+                std::filesystem::remove_all(path, ec);
+            }
+            made.paths.clear();
         }
     };
 
