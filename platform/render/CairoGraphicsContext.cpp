@@ -413,6 +413,18 @@ bool CairoGraphicsContext::isClippedOut(const ui::Rect& rect) const {
     return rect.maxX() <= x1 || rect.x() >= x2 || rect.maxY() <= y1 || rect.y() >= y2;
 }
 
+std::optional<ui::GraphicsContext::DeviceSpace> CairoGraphicsContext::deviceSpace() const {
+    if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) {
+        return std::nullopt;
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    const ui::AffineTransform toDevice{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    return DeviceSpace{toDevice, toDevice.apply(ui::Rect{x1, y1, x2 - x1, y2 - y1})};
+}
+
 void CairoGraphicsContext::beginTransparencyLayer(double alpha) {
     cairo_push_group(cr_);
     layerAlphas_.push_back(std::clamp(alpha, 0.0, 1.0));

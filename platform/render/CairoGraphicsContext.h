@@ -23,6 +23,7 @@ class CairoGraphicsContext final : public ui::GraphicsContext {
     void concatTransform(const ui::AffineTransform& transform) override;
     void clipToRect(const ui::Rect& rect, double cornerRadius = 0) override;
     bool isClippedOut(const ui::Rect& rect) const override;
+    std::optional<DeviceSpace> deviceSpace() const override;
     void beginTransparencyLayer(double alpha) override;
     void endTransparencyLayer() override;
     void setBlendMode(ui::BlendMode mode) override;

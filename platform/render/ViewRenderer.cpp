@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include <cairo.h>
@@ -10,6 +11,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/render/CairoGraphicsContext.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DrawPlanning.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -31,8 +33,8 @@ struct Canvas {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
 
-    // `fill` is the pixel every pixel starts as (transparent by default).
-    Canvas(int w, int h, std::uint32_t fill = 0) : bitmap(w, h, fill) {
+    // Every pixel starts transparent.
+    Canvas(int w, int h) : bitmap(w, h, 0) {
         surface = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(bitmap.pixels.data()), CAIRO_FORMAT_ARGB32, w, h,
             w * 4);
@@ -79,12 +81,45 @@ void layOut(const std::vector<ui::Window*>& windows) {
     }
 }
 
+// Paints the screen's black within the clip, except under `covered` (whole
+// pixels of the target that opaque paint will cover).
+void paintBlackExcept(cairo_t* cr, const ui::Rect& covered) {
+    if (covered.isEmpty()) {
+        paint(cr, ui::Color::black());
+        return;
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+    cairo_rectangle(cr, covered.x(), covered.y(), covered.width(), covered.height());
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// The windows back to front, with the screen's black first where `black`
+// (none of it under what a window surely covers with opaque paint).
 void drawWindows(cairo_t* cr, const std::shared_ptr<PangoFonts>& fonts,
-                 const std::vector<ui::Window*>& windows) {
+                 const std::vector<ui::Window*>& windows, bool black) {
     CairoGraphicsContext context(cr, fonts);
+    std::vector<std::unique_ptr<ui::PlannedDrawing>> plans;
+    ui::Rect covered;
     for (ui::Window* window : windows) {
-        window->drawHierarchy(context);
-        window->clearNeedsRedraw();
+        plans.push_back(std::make_unique<ui::PlannedDrawing>(*window, context));
+        const ui::Rect r = plans.back()->opaqueCover();
+        if (r.width() * r.height() > covered.width() * covered.height())
+            covered = r;
+    }
+    if (black) {
+        paintBlackExcept(cr, covered);
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        plans[i]->draw();
+        windows[i]->clearNeedsRedraw();
     }
     if (ui::Keyboard::shared().isVisible()) {
         context.fillRect(ui::Keyboard::shared().frame(), kKeyboardColor);
@@ -176,17 +211,17 @@ foundation::Result<media::Image> renderScreen(const RenderOptions& options) {
     if (!size) {
         return size.status();
     }
-    // The screen's black is set as the pixels are made, not painted over
-    // them in a second pass.
+    // The pixels are made transparent (a fill the C library does fastest)
+    // and the screen's black is painted only where no window covers it.
     const bool black = !options.background;
-    Canvas canvas(size->first, size->second, black ? media::argb(255, 0, 0, 0) : 0);
+    Canvas canvas(size->first, size->second);
     if (!black) {
         paint(canvas.cr, *options.background);
     }
     cairo_scale(canvas.cr, scale, scale);
     const auto windows = ui::Application::shared().visibleWindows();
     layOut(windows);
-    drawWindows(canvas.cr, fonts, windows);
+    drawWindows(canvas.cr, fonts, windows, black);
     if (auto status = canvas.status(); !status) {
         return status;
     }
@@ -220,9 +255,8 @@ std::vector<PixelRect> drawScreen(cairo_t* cr, double scale, bool whole) {
         cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     }
     cairo_clip(cr);
-    paint(cr, ui::Color::black());
     cairo_scale(cr, scale, scale);
-    drawWindows(cr, PangoFonts::shared(), windows);
+    drawWindows(cr, PangoFonts::shared(), windows, true);
     cairo_restore(cr);
     return rects;
 }

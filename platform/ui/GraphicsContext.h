@@ -5,6 +5,8 @@
 // translate() and concatTransform() move it, save()/restore() bracket such
 // changes together with the clip.
 
+#include <optional>
+
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
@@ -51,6 +53,16 @@ class GraphicsContext {
         (void)rect;
         return false;
     }
+    // The current user space on the target's pixels and the clip's bounding
+    // box in those pixels, so drawing can leave out what cannot show (what
+    // lies outside the clip or under opaque paint drawn later); none when
+    // the target cannot say or paint does not simply cover (a blend mode
+    // other than Normal), and then everything is drawn.
+    struct DeviceSpace {
+        AffineTransform toDevice;
+        Rect clip;
+    };
+    virtual std::optional<DeviceSpace> deviceSpace() const { return std::nullopt; }
     // Everything drawn until the matching endTransparencyLayer() is composited
     // as one picture with `alpha` (how a view's alpha covers its subviews).
     virtual void beginTransparencyLayer(double alpha) = 0;

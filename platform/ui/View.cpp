@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DrawPlanning.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ViewController.h"
@@ -482,9 +485,275 @@ void View::setNeedsDisplay() {
 
 void View::draw(GraphicsContext&, const Rect&) {}
 
+// --- Drawing plan ---
+//
+// Before drawing, the tree is walked front to back in the context's pixels,
+// collecting the rectangles of whole pixels that opaque backgrounds surely
+// cover. What is drawn before such a background and lies inside its
+// rectangle cannot show: a background, a draw() or a whole subtree there is
+// left out, as is a subtree that lies wholly outside the clip. A view's
+// paint reaches its box (the overhang margin more for draw() unless it
+// clips); an opaque background counts only where nothing can show through
+// it: colour and view alpha 1, no animation, no rotation or skew on the way
+// to the pixels, within its clipping ancestors, inside its rounded corners.
+
+namespace {
+
+constexpr std::uint8_t kSkipTree = 1;
+constexpr std::uint8_t kSkipBackground = 2;
+constexpr std::uint8_t kSkipContent = 4;
+// View::kOverhang, which drawHierarchy() checks it against.
+constexpr double kMargin = 8;
+// Beyond this many rectangles, further opaque backgrounds are not collected.
+constexpr std::size_t kMaxCovers = 32;
+// A rectangle in pixels by its edges: the plan's arithmetic, kept cheap.
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool isEmpty() const { return !(x1 > x0 && y1 > y0); }
+    double area() const { return isEmpty() ? 0 : (x1 - x0) * (y1 - y0); }
+    bool contains(const Box& b) const {
+        return b.x0 >= x0 && b.x1 <= x1 && b.y0 >= y0 && b.y1 <= y1;
+    }
+    Box intersection(const Box& b) const {
+        return {std::max(x0, b.x0), std::max(y0, b.y0), std::min(x1, b.x1), std::min(y1, b.y1)};
+    }
+    Box unionWith(const Box& b) const {
+        if (isEmpty())
+            return b;
+        if (b.isEmpty())
+            return *this;
+        return {std::min(x0, b.x0), std::min(y0, b.y0), std::max(x1, b.x1), std::max(y1, b.y1)};
+    }
+};
+constexpr Box kEverywhere{-1e12, -1e12, 1e12, 1e12};
+
+// The bounding box of `r` through `t`.
+Box boxOf(const AffineTransform& t, const Rect& r) {
+    if (t.b == 0 && t.c == 0) {
+        const double xa = t.a * r.minX() + t.tx, xb = t.a * r.maxX() + t.tx;
+        const double ya = t.d * r.minY() + t.ty, yb = t.d * r.maxY() + t.ty;
+        return {std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb)};
+    }
+    const Rect b = t.apply(r);
+    return {b.minX(), b.minY(), b.maxX(), b.maxY()};
+}
+
+bool axisAligned(const AffineTransform& t) {
+    return t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0;
+}
+
+// What a rounded rectangle surely covers: the larger of its two cross bars.
+Rect insideCorners(const Rect& r, double radius) {
+    if (radius <= 0)
+        return r;
+    radius = std::min(radius, std::min(r.width(), r.height()) / 2);
+    const Rect wide = r.insetBy(0, radius);
+    const Rect tall = r.insetBy(radius, 0);
+    return wide.width() * wide.height() >= tall.width() * tall.height() ? wide : tall;
+}
+
+// The whole pixels inside `b`.
+Box wholePixelsIn(const Box& b) {
+    const Box whole{std::ceil(b.x0), std::ceil(b.y0), std::floor(b.x1), std::floor(b.y1)};
+    return whole.isEmpty() ? Box{} : whole;
+}
+
+class DrawPlan {
+  public:
+    DrawPlan() { covers_.reserve(kMaxCovers); }
+
+    // What drawing `view` leaves out.
+    std::uint8_t culled(const View* view) const {
+        auto it = culled_.find(view);
+        return it == culled_.end() ? 0 : it->second;
+    }
+
+    Rect largestCover() const {
+        Box largest;
+        for (const Box& b : covers_) {
+            if (b.area() > largest.area())
+                largest = b;
+        }
+        return largest.isEmpty() ? Rect{}
+                                 : Rect{largest.x0, largest.y0, largest.x1 - largest.x0,
+                                        largest.y1 - largest.y0};
+    }
+
+    // Plans `view`'s subtree, drawn through `toDevice` (the superview's
+    // bounds to pixels) within `clip` (pixels); an opaque background counts
+    // only within `coverClip`, what its clipping ancestors surely let
+    // through. Returns the pixels the subtree may paint.
+    Box plan(const View& view, const AffineTransform& toDevice, const Box& clip,
+             const Box& coverClip) {
+        if (view.isHidden())
+            return {};
+        const View::Presentation p = view.presentation();
+        if (p.alpha <= 0.001)
+            return {};
+        const double w = p.bounds.width();
+        const double h = p.bounds.height();
+        AffineTransform boxToDevice = AffineTransform::translation(-w / 2, -h / 2);
+        if (!p.transform.isIdentity())
+            boxToDevice = boxToDevice.concat(p.transform);
+        boxToDevice = boxToDevice.concat(AffineTransform::translation(p.center.x, p.center.y))
+                          .concat(toDevice);
+        const Rect box{0, 0, w, h};
+        const bool clips = view.clipsToBounds();
+        const Box boxPixels = boxOf(boxToDevice, box);
+        // Its border stays in the box, but for a box smaller than the line.
+        const double border = view.borderWidth();
+        const Box own = boxOf(boxToDevice, clips ? box.insetBy(-border, -border)
+                                                 : box.insetBy(-kMargin, -kMargin));
+        const std::size_t after = covers_.size();
+
+        Box inner = clip;
+        Box innerCover = coverClip;
+        if (clips) {
+            inner = clip.intersection(boxPixels);
+            innerCover =
+                axisAligned(boxToDevice)
+                    ? coverClip.intersection(
+                          boxOf(boxToDevice, insideCorners(box, view.cornerRadius())))
+                    : Box{};
+        }
+        Box drawn;
+        if (!inner.isEmpty()) {
+            const AffineTransform contentToDevice =
+                AffineTransform::translation(-p.bounds.x(), -p.bounds.y()).concat(boxToDevice);
+            const auto& subviews = view.subviews();
+            for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+                drawn = drawn.unionWith(plan(**it, contentToDevice, inner, innerCover));
+        }
+        std::uint8_t culled = 0;
+        // The background and draw() go under the subviews: their opaque
+        // backgrounds hide them too.
+        if (!p.backgroundColor.isClear() &&
+            hides(boxPixels.intersection(clip), covers_.size()))
+            culled |= kSkipBackground;
+        if (hides(own.intersection(clip), covers_.size()))
+            culled |= kSkipContent;
+        // In a half-transparent view's layer a background hides only what
+        // the layer holds.
+        if (p.alpha < 1)
+            covers_.resize(after);
+        const Box reach = (clips ? own : own.unionWith(drawn)).intersection(clip);
+        if (hides(reach, after)) {
+            covers_.resize(after);
+            culled_[&view] = kSkipTree;
+            return {};
+        }
+        if (culled)
+            culled_[&view] = culled;
+        if (p.backgroundColor.a >= 1 && p.alpha >= 1 && axisAligned(boxToDevice) &&
+            !Animator::isAnimating(view)) {
+            add(wholePixelsIn(
+                boxOf(boxToDevice, insideCorners(box, view.cornerRadius())).intersection(coverClip)));
+        }
+        return reach;
+    }
+
+  private:
+    // Nothing of `b` can show past covers_[0, count).
+    bool hides(const Box& b, std::size_t count) const {
+        if (b.isEmpty())
+            return true;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (covers_[i].contains(b))
+                return true;
+        }
+        return false;
+    }
+
+    void add(const Box& b) {
+        if (b.isEmpty() || hides(b, covers_.size()) || covers_.size() >= kMaxCovers)
+            return;
+        // Two that continue each other along a whole side (a table above its
+        // input bar) also cover their union, kept as a third so that the two
+        // keep their places in the order.
+        for (const Box& o : covers_) {
+            const bool column = o.x0 == b.x0 && o.x1 == b.x1 && o.y1 >= b.y0 && b.y1 >= o.y0;
+            const bool row = o.y0 == b.y0 && o.y1 == b.y1 && o.x1 >= b.x0 && b.x1 >= o.x0;
+            if (column || row) {
+                const Box both = o.unionWith(b);
+                covers_.push_back(b);
+                if (covers_.size() < kMaxCovers)
+                    covers_.push_back(both);
+                return;
+            }
+        }
+        covers_.push_back(b);
+    }
+
+    // Pixels covered by opaque backgrounds drawn after what is being
+    // planned; a subtree's own come after those drawn after the subtree.
+    std::vector<Box> covers_;
+    std::unordered_map<const View*, std::uint8_t> culled_;
+};
+
+std::optional<DrawPlan> makePlan(View& root, GraphicsContext& context) {
+    const auto space = context.deviceSpace();
+    if (!space)
+        return std::nullopt;
+    DrawPlan plan;
+    const Rect& c = space->clip;
+    plan.plan(root, space->toDevice, {c.minX(), c.minY(), c.maxX(), c.maxY()}, kEverywhere);
+    return plan;
+}
+
+// The drawing under way: drawHierarchy() recurses through the subviews on
+// its context, with the plan (none when the context cannot say its pixels).
+struct Drawing {
+    const GraphicsContext* context = nullptr;
+    const DrawPlan* plan = nullptr;
+};
+const Drawing* currentDrawing = nullptr;
+
+// Draws `root` on `context` as the drawing `drawing`.
+void drawAs(const Drawing& drawing, View& root, GraphicsContext& context) {
+    struct Restore {
+        const Drawing* outer = currentDrawing;
+        ~Restore() { currentDrawing = outer; }
+    } restore;
+    currentDrawing = &drawing;
+    root.drawHierarchy(context);
+}
+
+}  // namespace
+
+struct PlannedDrawing::Impl {
+    View& root;
+    GraphicsContext& context;
+    std::optional<DrawPlan> plan;
+};
+
+PlannedDrawing::PlannedDrawing(View& root, GraphicsContext& context)
+    : impl_(new Impl{root, context, makePlan(root, context)}) {}
+
+PlannedDrawing::~PlannedDrawing() = default;
+
+Rect PlannedDrawing::opaqueCover() const {
+    return impl_->plan ? impl_->plan->largestCover() : Rect{};
+}
+
+void PlannedDrawing::draw() {
+    drawAs({&impl_->context, impl_->plan ? &*impl_->plan : nullptr}, impl_->root,
+           impl_->context);
+}
+
 void View::drawHierarchy(GraphicsContext& ctx) {
+    static_assert(kMargin == kOverhang);
+    // A tree drawn on its own context (a picture made while drawing) is
+    // planned on its own.
+    if (!currentDrawing || currentDrawing->context != &ctx) {
+        const std::optional<DrawPlan> plan = makePlan(*this, ctx);
+        drawAs({&ctx, plan ? &*plan : nullptr}, *this, ctx);
+        return;
+    }
     needsDisplay_ = false;
     if (hidden_)
+        return;
+    const std::uint8_t culled = currentDrawing->plan ? currentDrawing->plan->culled(this) : 0;
+    if (culled & kSkipTree)
         return;
     Presentation p = presentation();
     if (p.alpha <= 0.001)
@@ -509,13 +778,14 @@ void View::drawHierarchy(GraphicsContext& ctx) {
     bool layer = p.alpha < 1;
     if (layer)
         ctx.beginTransparencyLayer(p.alpha);
-    if (!p.backgroundColor.isClear())
+    if (!p.backgroundColor.isClear() && !(culled & kSkipBackground))
         ctx.fillRect(box, p.backgroundColor, cornerRadius_);
     ctx.save();
     if (clipsToBounds_)
         ctx.clipToRect(box, cornerRadius_);
     ctx.translate(-p.bounds.x(), -p.bounds.y());
-    draw(ctx, p.bounds);
+    if (!(culled & kSkipContent))
+        draw(ctx, p.bounds);
     for (auto& s : std::vector<std::shared_ptr<View>>(subviews_))
         s->drawHierarchy(ctx);
     ctx.restore();
