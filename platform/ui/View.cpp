@@ -706,7 +706,8 @@ struct Drawing {
     const GraphicsContext* context = nullptr;
     const DrawPlan* plan = nullptr;
 };
-const Drawing* currentDrawing = nullptr;
+// Per thread: a picture may be drawn from views off the main thread.
+thread_local const Drawing* currentDrawing = nullptr;
 
 // Draws `root` on `context` as the drawing `drawing`.
 void drawAs(const Drawing& drawing, View& root, GraphicsContext& context) {
