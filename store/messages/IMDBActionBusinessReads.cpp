@@ -30,23 +30,12 @@ MessageInfo questionRecord(const Row& row, const store::Text& questId, bool hasQ
     return info;
 }
 
-// A project-room record from the project select (columns 15 to 26). Every
-// project field is set, NULL reading as "", as the message-mode setters do
-// with the record's dictionary; set straight from the row, which a room's
-// first page does for every row it shows.
+// A project-room record from the project select (columns 15 to 26): the
+// question columns, then the project's. Every field is set, NULL reading as
+// "", as the message-mode setters do with the record's dictionary; set
+// straight from the row, which a room's first page does for every row.
 void fillProjectRecord(MessageInfo& info, const Row& row) {
-    info.dataBase2Mode(row.string(1), row.string(2), row.string(3), row.string(4), row.string(5),
-                       row.string(6), row.string(7), row.string(8), row.string(9),
-                       row.string(10), row.string(11), row.string(12), row.string(13),
-                       row.string(14));
-    info.mQueSubtype = row.string(15);
-    info.mQueState = row.string(16);
-    info.mQueQno = row.string(17);
-    info.mQueSid = row.string(18);
-    info.mQueQcname = row.string(19);
-    info.mQueSname = row.string(20);
-    info.mQueStype = row.string(21);
-    info.mQueId = row.string(22);
+    info = questionRecord(row, row.string(22), true);
     info.mICTOperator = row.string(23);
     info.mICTOptime = row.string(24);
     info.mICTDeadline = row.string(25);
