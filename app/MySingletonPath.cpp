@@ -1,8 +1,6 @@
 #include "app/MySingletonPath.h"
 
 #include <filesystem>
-#include <mutex>
-#include <unordered_set>
 
 #include "app/DebugTrace.h"
 #include "app/MadeFolders.h"
@@ -54,43 +52,6 @@ std::string MySingletonPath::folderOnDemand(const std::string& path) {
     }
     return path;
 }
-
-namespace madefolders {
-
-namespace {
-
-std::mutex& madeMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unordered_set<std::string>& made() {
-    static std::unordered_set<std::string> folders;
-    return folders;
-}
-
-}  // namespace
-
-std::string ensure(std::string path) {
-    {
-        std::lock_guard lock(madeMutex());
-        if (made().count(path))
-            return path;
-    }
-    MySingletonPath::folderOnDemand(path);
-    if (files::isDirectory(path)) {
-        std::lock_guard lock(madeMutex());
-        made().insert(path);
-    }
-    return path;
-}
-
-void forgetAll() {
-    std::lock_guard lock(madeMutex());
-    made().clear();
-}
-
-}  // namespace madefolders
 
 std::string MySingletonPath::getIphoneLocationDocumentPath() {
     std::call_once(documentsOnce_,
