@@ -9,7 +9,11 @@
 //   with bare pango layouts;
 // - draw: the screen drawn (table, cells, labels, pictures) against the
 //   visible rows drawn by hand with cairo and pango;
-// - PNG: the same drawing encoded as PNG, against cairo's own PNG writer.
+// - PNG: the same drawing encoded as PNG, against cairo's own PNG writer;
+// - rounded shapes: what a project room's first frame draws with round
+//   corners (a round status button with its border and icon, a card with
+//   its border, four avatars in round clips, an input field) through the
+//   drawing context, against cairo drawing the same paths itself.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -22,7 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/Image.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/render/CairoGraphicsContext.h"
+#include "platform/render/ShapeMasks.h"
 #include "platform/render/PangoFonts.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/ViewRenderer.h"
@@ -284,6 +291,110 @@ void BM_TableScreenToPng(benchmark::State& state) {
     state.counters["png_kb"] = static_cast<double>(bytes) / 1024;
 }
 BENCHMARK(BM_TableScreenToPng)->Unit(benchmark::kMillisecond);
+
+// The rounded shapes of one frame, in points at 2x: fills with their
+// borders, and pictures in round clips.
+struct RoundedFrame {
+    struct Shape {
+        ui::Rect rect;
+        double radius;
+        ui::Color fill;
+        double border;  // 0: none
+    };
+    struct Clipped {
+        ui::Rect clip;
+        double radius;
+        ui::Rect picture;
+    };
+    const ui::Color green = ui::Color::rgb255(34, 172, 56);
+    const std::vector<Shape> shapes = {
+        {{20, 84, 40, 40}, 20, ui::Color::rgb255(255, 255, 255, 0.92), 1},
+        {{20, 84, 40, 40}, 20, green, 0},
+        {{10, 79, 300, 100}, 5, ui::Color::white(), 1},
+        {{22, 156, 270, 3}, 1.5, green, 0},
+        {{44, 528, 192, 36}, 5, ui::Color::white(), 0},
+    };
+    const std::vector<Clipped> clipped = {
+        {{20, 84, 40, 40}, 20, {25, 84, 30, 40}},  {{265, 436.1, 45, 45}, 4, {265, 436.1, 45, 45}},
+        {{10, 299.9, 45, 45}, 4, {10, 299.9, 45, 45}}, {{10, 183.8, 45, 45}, 4, {10, 183.8, 45, 45}},
+        {{265, 65.9, 45, 45}, 4, {265, 65.9, 45, 45}},
+    };
+    media::Image picture{media::Bitmap(90, 90, media::argb(255, 90, 140, 200)), kScale};
+    cairo_surface_t* target = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth * kScale), static_cast<int>(kHeight * kScale));
+
+    ~RoundedFrame() { cairo_surface_destroy(target); }
+
+    cairo_t* canvas() {
+        cairo_t* cr = cairo_create(target);
+        cairo_scale(cr, kScale, kScale);
+        return cr;
+    }
+
+    void drawWithContext() {
+        cairo_t* cr = canvas();
+        {
+            render::CairoGraphicsContext g(cr, render::PangoFonts::shared());
+            for (const Shape& s : shapes) {
+                g.fillRect(s.rect, s.fill, s.radius);
+                if (s.border > 0) {
+                    const double half = s.border / 2;
+                    g.strokeRect(s.rect.insetBy(half, half), green, s.border, s.radius - half);
+                }
+            }
+            for (const Clipped& c : clipped) {
+                g.save();
+                g.clipToRect(c.clip, c.radius);
+                g.drawImage(picture, c.picture);
+                g.restore();
+            }
+        }
+        cairo_destroy(cr);
+    }
+
+    void drawWithCairo() {
+        cairo_t* cr = canvas();
+        for (const Shape& s : shapes) {
+            render::roundedRectPath(cr, s.rect, s.radius);
+            cairo_set_source_rgba(cr, s.fill.r, s.fill.g, s.fill.b, s.fill.a);
+            cairo_fill(cr);
+            if (s.border > 0) {
+                const double half = s.border / 2;
+                render::roundedRectPath(cr, s.rect.insetBy(half, half), s.radius - half);
+                cairo_set_source_rgba(cr, green.r, green.g, green.b, green.a);
+                cairo_set_line_width(cr, s.border);
+                cairo_stroke(cr);
+            }
+        }
+        const media::Bitmap& bitmap = picture.bitmap();
+        cairo_surface_t* source = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels.data())),
+            CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, bitmap.width * 4);
+        for (const Clipped& c : clipped) {
+            cairo_save(cr);
+            render::roundedRectPath(cr, c.clip, c.radius);
+            cairo_clip(cr);
+            cairo_rectangle(cr, c.picture.x(), c.picture.y(), c.picture.width(),
+                            c.picture.height());
+            cairo_clip(cr);
+            cairo_translate(cr, c.picture.x(), c.picture.y());
+            cairo_scale(cr, c.picture.width() / bitmap.width, c.picture.height() / bitmap.height);
+            cairo_set_source_surface(cr, source, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        cairo_surface_destroy(source);
+        cairo_destroy(cr);
+    }
+};
+
+void BM_RoundedShapesFrame(benchmark::State& state) {
+    RoundedFrame frame;
+    const double app = timedLoop(state, [&] { frame.drawWithContext(); });
+    const double baseline = secondsFor(state.iterations(), [&] { frame.drawWithCairo(); });
+    report(state, app, baseline);
+}
+BENCHMARK(BM_RoundedShapesFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

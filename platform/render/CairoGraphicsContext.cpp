@@ -11,28 +11,13 @@
 #include "platform/media/ImageTransform.h"
 #include "platform/render/PangoText.h"
 #include "platform/render/PangoTextMeasurer.h"
+#include "platform/render/ShapeMasks.h"
 
 namespace render {
 namespace {
 
 void setColor(cairo_t* cr, const ui::Color& c) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-}
-
-void rectPath(cairo_t* cr, const ui::Rect& r, double radius) {
-    const ui::Rect s = r.standardized();
-    radius = std::clamp(radius, 0.0, std::min(s.width(), s.height()) / 2);
-    if (radius <= 0) {
-        cairo_rectangle(cr, s.x(), s.y(), s.width(), s.height());
-        return;
-    }
-    const double x0 = s.minX(), y0 = s.minY(), x1 = s.maxX(), y1 = s.maxY();
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x1 - radius, y0 + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x1 - radius, y1 - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
 }
 
 void ellipsePath(cairo_t* cr, const ui::Rect& r) {
@@ -213,10 +198,13 @@ struct Placed {
     media::Image pixels;
     int x = 0;
     int y = 0;
+    // Within the pixels, a block wholly opaque (a bubble's middle), if found.
+    PixelBox opaque;
 };
 
-// Copies a placed picture 1:1, which cairo does without a filter.
-void paintPlaced(cairo_t* cr, const Placed& placed, double alpha) {
+// Copies a placed picture 1:1, which cairo does without a filter; through
+// `mask` when there is one.
+void paintPlaced(cairo_t* cr, const Placed& placed, double alpha, const ShapeMask* mask) {
     const media::Bitmap& bitmap = placed.pixels.bitmap();
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels.data())),
@@ -227,7 +215,25 @@ void paintPlaced(cairo_t* cr, const Placed& placed, double alpha) {
     cairo_rectangle(cr, placed.x, placed.y, bitmap.width, bitmap.height);
     cairo_clip(cr);
     cairo_set_source_surface(cr, surface, placed.x, placed.y);
-    cairo_paint_with_alpha(cr, std::min(alpha, 1.0));
+    if (mask) {
+        paintThrough(cr, *mask);
+    } else if (placed.opaque.area() > 0 && alpha >= 1) {
+        // Opaque pixels over anything are themselves: the middle is copied,
+        // and only the bands around it are blended.
+        const PixelBox& o = placed.opaque;
+        const int x = placed.x, y = placed.y, w = bitmap.width, h = bitmap.height;
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_rectangle(cr, x + o.x, y + o.y, o.width, o.height);
+        cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_rectangle(cr, x, y, w, o.y);
+        cairo_rectangle(cr, x, y + o.y + o.height, w, h - o.y - o.height);
+        cairo_rectangle(cr, x, y + o.y, o.x, o.height);
+        cairo_rectangle(cr, x + o.x + o.width, y + o.y, w - o.x - o.width, o.height);
+        cairo_fill(cr);
+    } else {
+        cairo_paint_with_alpha(cr, std::min(alpha, 1.0));
+    }
     cairo_restore(cr);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
@@ -260,19 +266,16 @@ class PlacedImages {
         const double left = std::floor(x0), top = std::floor(y0);
         const double boxW = std::ceil(x0 + w) - left, boxH = std::ceil(y0 + h) - top;
         const media::Bitmap& bitmap = source.bitmap();
-        // Already on the grid at its own size: cairo copies it unfiltered.
+        // Already on the grid at its own size: cairo copies it unfiltered,
+        // so it is its own placed picture.
         if (left == x0 && top == y0 && w == bitmap.width && h == bitmap.height) {
-            return std::nullopt;
+            return Placed{source, static_cast<int>(left), static_cast<int>(top), {}};
         }
         if (!(boxW * boxH <= kMaxPixels) || std::abs(left) > kMaxOffset ||
             std::abs(top) > kMaxOffset) {
             return std::nullopt;
         }
-        // Where the clip cuts the picture, cairo meets both edges in one
-        // coverage; only a picture wholly inside it is placed.
-        double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
-        cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
-        if (r.x() < cx1 || r.y() < cy1 || r.maxX() > cx2 || r.maxY() > cy2) {
+        if (!clipCutsCleanly(cr, ctm, x0, y0, x0 + w, y0 + h)) {
             return std::nullopt;
         }
         const Key key{.source = source.identity(),
@@ -288,14 +291,24 @@ class PlacedImages {
                                [&](const Entry& e) { return e.key == key; });
         if (it != entries_.end()) {
             entries_.splice(entries_.begin(), entries_, it);
+            // Drawn again: worth finding its opaque middle (a picture placed
+            // once, as in a fling, is not searched).
+            Entry& e = entries_.front();
+            if (!e.searched) {
+                e.searched = true;
+                e.opaque = opaqueMiddle(e.placed.bitmap());
+            }
         } else {
             entries_.push_front(
                 {key, source,
-                 place(bitmap, ctm, left, top, r, static_cast<int>(boxW), static_cast<int>(boxH))});
+                 place(bitmap, ctm, left, top, r, static_cast<int>(boxW), static_cast<int>(boxH)),
+                 false,
+                 {}});
             bytes_ += bytesOf(source) + bytesOf(entries_.front().placed);
             trim();
         }
-        return Placed{entries_.front().placed, static_cast<int>(left), static_cast<int>(top)};
+        return Placed{entries_.front().placed, static_cast<int>(left), static_cast<int>(top),
+                      entries_.front().opaque};
     }
 
   private:
@@ -317,7 +330,19 @@ class PlacedImages {
         Key key;
         media::Image source;  // holds the key's pixels, so their address is not reused
         media::Image placed;
+        bool searched = false;
+        PixelBox opaque;
     };
+
+    // A middle smaller than this is not worth the extra composites.
+    static constexpr long kMinOpaquePixels = 4096;
+
+    static PixelBox opaqueMiddle(const media::Bitmap& b) {
+        const PixelBox box = boxThroughMiddle(b.width, b.height, [&](int x, int y) {
+            return (b.pixels[static_cast<std::size_t>(y) * b.width + x] >> 24) == 0xff;
+        });
+        return box.area() >= kMinOpaquePixels ? box : PixelBox{};
+    }
 
     // The picture painted as paintPicture paints it, onto a transparent
     // target whose pixel (0, 0) is the device pixel (left, top).
@@ -367,19 +392,94 @@ CairoGraphicsContext::CairoGraphicsContext(cairo_t* cr, std::shared_ptr<PangoFon
     : cr_(cairo_reference(cr)), fonts_(std::move(fonts)) {}
 
 CairoGraphicsContext::~CairoGraphicsContext() {
-    // Unbalanced layers are closed so nothing drawn is lost.
+    // Unbalanced layers are closed so nothing drawn is lost, and a clip
+    // left in force holds for whoever draws on the target next.
     while (!layerAlphas_.empty()) {
         endTransparencyLayer();
     }
+    settleClips();
     cairo_destroy(cr_);
 }
 
 void CairoGraphicsContext::save() {
     cairo_save(cr_);
+    ++level_;
 }
 
 void CairoGraphicsContext::restore() {
     cairo_restore(cr_);
+    leaveLevel();
+}
+
+void CairoGraphicsContext::leaveLevel() {
+    level_ = std::max(0, level_ - 1);
+    std::erase_if(roundedClips_, [&](const RoundedClip& c) { return c.level > level_; });
+    for (RoundedClip& c : roundedClips_) {
+        if (c.appliedAt > level_) {
+            c.appliedAt = -1;  // cairo's restore took it away
+        }
+    }
+}
+
+void CairoGraphicsContext::settleClips() {
+    bool changed = false;
+    cairo_matrix_t ctm;
+    for (RoundedClip& c : roundedClips_) {
+        if (c.appliedAt >= 0) {
+            continue;
+        }
+        if (!changed) {
+            cairo_get_matrix(cr_, &ctm);
+            changed = true;
+        }
+        cairo_set_matrix(cr_, &c.ctm);
+        cairo_new_path(cr_);
+        roundedRectPath(cr_, c.rect, c.radius);
+        cairo_clip(cr_);
+        c.appliedAt = level_;
+    }
+    if (changed) {
+        cairo_set_matrix(cr_, &ctm);
+    }
+}
+
+const CairoGraphicsContext::RoundedClip* CairoGraphicsContext::soleUnsettledClip() const {
+    const RoundedClip* sole = nullptr;
+    for (const RoundedClip& c : roundedClips_) {
+        if (c.appliedAt < 0) {
+            if (sole) {
+                return nullptr;
+            }
+            sole = &c;
+        }
+    }
+    return sole;
+}
+
+void CairoGraphicsContext::clipExtents(double& x1, double& y1, double& x2, double& y2) const {
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    cairo_matrix_t now;
+    cairo_get_matrix(cr_, &now);
+    // Kept only under a scale and a shift, so each is a box on the device;
+    // brought into user space where that is a box too (else the extents
+    // stay larger, which is safe).
+    if (now.xy != 0 || now.yx != 0 || !(now.xx > 0) || !(now.yy > 0)) {
+        return;
+    }
+    for (const RoundedClip& c : roundedClips_) {
+        if (c.appliedAt >= 0) {
+            continue;
+        }
+        const ui::Rect r = c.rect.standardized();
+        const double dx1 = c.ctm.xx * r.minX() + c.ctm.x0, dx2 = c.ctm.xx * r.maxX() + c.ctm.x0;
+        const double dy1 = c.ctm.yy * r.minY() + c.ctm.y0, dy2 = c.ctm.yy * r.maxY() + c.ctm.y0;
+        x1 = std::max(x1, (dx1 - now.x0) / now.xx);
+        x2 = std::min(x2, (dx2 - now.x0) / now.xx);
+        y1 = std::max(y1, (dy1 - now.y0) / now.yy);
+        y2 = std::min(y2, (dy2 - now.y0) / now.yy);
+    }
+    x2 = std::max(x1, x2);
+    y2 = std::max(y1, y2);
 }
 
 void CairoGraphicsContext::translate(double dx, double dy) {
@@ -401,15 +501,23 @@ void CairoGraphicsContext::concatTransform(const ui::AffineTransform& t) {
 }
 
 void CairoGraphicsContext::clipToRect(const ui::Rect& rect, double cornerRadius) {
+    // Kept aside where its mask can stand for it (clips intersect in any
+    // order, so a later plain clip may go to cairo first).
+    if (cornerRadius > 0 && roundedRectMaskable(cr_, rect, cornerRadius)) {
+        RoundedClip clip{rect, cornerRadius, {}, level_, -1};
+        cairo_get_matrix(cr_, &clip.ctm);
+        roundedClips_.push_back(clip);
+        return;
+    }
     cairo_new_path(cr_);
-    rectPath(cr_, rect, cornerRadius);
+    roundedRectPath(cr_, rect, cornerRadius);
     cairo_clip(cr_);
 }
 
 bool CairoGraphicsContext::isClippedOut(const ui::Rect& rect) const {
     // The clip's bounding box in user space: conservative under rotation.
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    clipExtents(x1, y1, x2, y2);
     return rect.maxX() <= x1 || rect.x() >= x2 || rect.maxY() <= y1 || rect.y() >= y2;
 }
 
@@ -421,12 +529,15 @@ std::optional<ui::GraphicsContext::DeviceSpace> CairoGraphicsContext::deviceSpac
     cairo_get_matrix(cr_, &m);
     const ui::AffineTransform toDevice{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    clipExtents(x1, y1, x2, y2);
     return DeviceSpace{toDevice, toDevice.apply(ui::Rect{x1, y1, x2 - x1, y2 - y1})};
 }
 
 void CairoGraphicsContext::beginTransparencyLayer(double alpha) {
+    // The layer is painted back through the clip in force now.
+    settleClips();
     cairo_push_group(cr_);
+    ++level_;
     layerAlphas_.push_back(std::clamp(alpha, 0.0, 1.0));
 }
 
@@ -437,6 +548,8 @@ void CairoGraphicsContext::endTransparencyLayer() {
     const double alpha = layerAlphas_.back();
     layerAlphas_.pop_back();
     cairo_pop_group_to_source(cr_);
+    leaveLevel();
+    settleClips();
     cairo_paint_with_alpha(cr_, alpha);
 }
 
@@ -449,9 +562,14 @@ void CairoGraphicsContext::fillRect(const ui::Rect& rect, const ui::Color& color
     if (color.isClear()) {
         return;
     }
-    cairo_new_path(cr_);
-    rectPath(cr_, rect, cornerRadius);
+    settleClips();
     setColor(cr_, color);
+    if (auto mask = roundedRectMask(cr_, rect, cornerRadius)) {
+        paintThrough(cr_, *mask);
+        return;
+    }
+    cairo_new_path(cr_);
+    roundedRectPath(cr_, rect, cornerRadius);
     cairo_fill(cr_);
 }
 
@@ -460,9 +578,14 @@ void CairoGraphicsContext::strokeRect(const ui::Rect& rect, const ui::Color& col
     if (color.isClear() || lineWidth <= 0) {
         return;
     }
-    cairo_new_path(cr_);
-    rectPath(cr_, rect, cornerRadius);
+    settleClips();
     setColor(cr_, color);
+    if (auto mask = roundedRectMask(cr_, rect, cornerRadius, lineWidth)) {
+        paintThrough(cr_, *mask);
+        return;
+    }
+    cairo_new_path(cr_);
+    roundedRectPath(cr_, rect, cornerRadius);
     cairo_set_line_width(cr_, lineWidth);
     cairo_stroke(cr_);
 }
@@ -471,6 +594,7 @@ void CairoGraphicsContext::fillEllipse(const ui::Rect& rect, const ui::Color& co
     if (color.isClear()) {
         return;
     }
+    settleClips();
     cairo_new_path(cr_);
     ellipsePath(cr_, rect);
     setColor(cr_, color);
@@ -482,6 +606,7 @@ void CairoGraphicsContext::strokeEllipse(const ui::Rect& rect, const ui::Color& 
     if (color.isClear() || lineWidth <= 0) {
         return;
     }
+    settleClips();
     cairo_new_path(cr_);
     ellipsePath(cr_, rect);
     setColor(cr_, color);
@@ -494,6 +619,7 @@ void CairoGraphicsContext::strokeLine(ui::Point from, ui::Point to, const ui::Co
     if (color.isClear() || lineWidth <= 0) {
         return;
     }
+    settleClips();
     cairo_new_path(cr_);
     cairo_move_to(cr_, from.x, from.y);
     cairo_line_to(cr_, to.x, to.y);
@@ -510,6 +636,7 @@ void CairoGraphicsContext::fillPath(const ui::Path& path, const ui::Color& color
     if (path.isEmpty() || (color.isClear() && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER)) {
         return;
     }
+    settleClips();
     replayPath(cr_, path);
     setColor(cr_, color);
     cairo_set_fill_rule(cr_, rule == ui::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
@@ -524,6 +651,7 @@ void CairoGraphicsContext::strokePath(const ui::Path& path, const ui::Color& col
         (color.isClear() && cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER)) {
         return;
     }
+    settleClips();
     replayPath(cr_, path);
     setColor(cr_, color);
     cairo_set_line_width(cr_, style.lineWidth);
@@ -560,12 +688,26 @@ void CairoGraphicsContext::drawImage(const ui::Image& image, const ui::Rect& rec
             return;  // too large to make: nothing rather than a broken context
         }
     }
+    // Inside a kept rounded clip, a placed picture is copied through the
+    // clip's mask; anything else needs cairo's clip.
+    std::optional<ShapeMask> clipMask;
+    if (const RoundedClip* clip = soleUnsettledClip(); clip && alpha >= 1) {
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr_, &ctm);
+        cairo_set_matrix(cr_, &clip->ctm);
+        clipMask = roundedRectMask(cr_, clip->rect, clip->radius);
+        cairo_set_matrix(cr_, &ctm);
+    }
     if (cairo_get_operator(cr_) == CAIRO_OPERATOR_OVER) {
         if (auto placed = placedImages().get(cr_, source, r)) {
-            paintPlaced(cr_, *placed, alpha);
+            if (!clipMask) {
+                settleClips();
+            }
+            paintPlaced(cr_, *placed, alpha, clipMask ? &*clipMask : nullptr);
             return;
         }
     }
+    settleClips();
     paintPicture(cr_, source.bitmap(), r, alpha);
 }
 
@@ -582,6 +724,7 @@ void CairoGraphicsContext::drawText(const ui::AttributedString& text, const ui::
     if (measurer && measurer->fonts() == fonts_) {
         shaped = measurer->shaped(text, width, maxLines);
     }
+    settleClips();
     auto lock = fonts_->lock();
     cairo_save(cr_);
     if (shaped) {

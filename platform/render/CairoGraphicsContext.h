@@ -8,7 +8,7 @@
 #include "platform/render/PangoFonts.h"
 #include "platform/ui/GraphicsContext.h"
 
-typedef struct _cairo cairo_t;
+#include <cairo.h>
 
 namespace render {
 
@@ -45,9 +45,30 @@ class CairoGraphicsContext final : public ui::GraphicsContext {
                   int maxLines = 0) override;
 
   private:
+    // A rounded clip is kept aside until something is drawn that needs
+    // cairo to clip to it: a picture painted inside it (an avatar, a round
+    // button's icon) goes through the clip's kept mask instead, which spares
+    // cairo rasterizing the clip's arcs under every picture.
+    struct RoundedClip {
+        ui::Rect rect;
+        double radius;
+        cairo_matrix_t ctm;  // the transform it was asked under
+        int level;           // the save level it belongs to
+        int appliedAt;       // the save level where cairo clips to it, or -1
+    };
+    // Cairo clips to every rounded clip in force that it does not clip to yet.
+    void settleClips();
+    // The one rounded clip cairo does not clip to yet, if there is exactly one.
+    const RoundedClip* soleUnsettledClip() const;
+    // The clip's bounding box in user space, rounded clips included.
+    void clipExtents(double& x1, double& y1, double& x2, double& y2) const;
+    void leaveLevel();
+
     cairo_t* cr_;
     std::shared_ptr<PangoFonts> fonts_;
     std::vector<double> layerAlphas_;
+    std::vector<RoundedClip> roundedClips_;
+    int level_ = 0;
 };
 
 }  // namespace render

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -186,6 +187,7 @@ TEST(CairoGraphicsContextTest, APictureLooksTheSameAtEveryDrawAndAsCairoFiltersI
         {"scaled down", {2, 2, 11.5, 9.25}, 1, {0, 0, 40, 40}},
         {"scaled up, half transparent", {1.75, 0.5, 22, 31}, 0.5, {0, 0, 40, 40}},
         {"cut by a clip", {3.3, 4.875, 15, 15}, 1, {5.1, 6.3, 8, 8}},
+        {"cut by a clip on whole pixels", {3.3, 4.875, 15, 15}, 1, {5, 6.5, 8, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,6 +233,38 @@ TEST(CairoGraphicsContextTest, APictureLooksTheSameAtEveryDrawAndAsCairoFiltersI
         const auto first = draw();
         EXPECT_EQ(draw(), first);
         EXPECT_LE(largestDifference(first, painted), 2);
+    }
+}
+
+// A picture drawn again has its opaque middle copied rather than blended:
+// the same pixels as the first draw, which blended all of it.
+TEST(CairoGraphicsContextTest, AnOpaqueMiddleIsCopiedToTheSamePixels) {
+    // An opaque gradient with a soft, translucent edge three pixels wide.
+    media::Bitmap b(76, 76);
+    for (int y = 0; y < 76; ++y) {
+        for (int x = 0; x < 76; ++x) {
+            const int edge = std::min({x, y, 75 - x, 75 - y});
+            const auto a = static_cast<std::uint8_t>(edge >= 3 ? 255 : 60 + edge * 60);
+            b.at(x, y) = media::premultiply(a, static_cast<std::uint8_t>(x * 3),
+                                            static_cast<std::uint8_t>(200 - y * 2), 90);
+        }
+    }
+    const media::Image picture(b, 2);
+    const ui::Color paper = ui::Color::rgb255(250, 240, 200);
+    for (const ui::Rect clip : {ui::Rect{0, 0, 40, 40}, ui::Rect{10, 8.5, 30, 20}}) {
+        SCOPED_TRACE(clip.y());
+        Canvas canvas(40, 40, 2);
+        auto draw = [&] {
+            canvas.context().fillRect({0, 0, 40, 40}, paper);
+            canvas.context().save();
+            canvas.context().clipToRect(clip);
+            canvas.context().drawImage(picture, {1.3, 1.1, 38, 38});
+            canvas.context().restore();
+            return canvas.pixels();
+        };
+        const auto first = draw();
+        EXPECT_EQ(draw(), first);
+        EXPECT_EQ(draw(), first);
     }
 }
 
