@@ -150,13 +150,15 @@ World& world() {
     return *w;
 }
 
-// The same page read with bare SQL and its texts drawn with bare pango.
+// The same page read with bare SQL and its texts drawn with bare pango. The
+// query is the one a plain program would write for a one-to-one chat's
+// rows, which the conversation's date index serves.
 void barePageAndDraw(const std::string& peer) {
     std::vector<std::string> texts;
     world().store->dbQueue().inDatabase([&](store::Database& db) {
         (void)db.forEachRow(
-            "select Message from Message_Info_Table where PhoneJID=? and Mode='chat' "
-            "order by Date desc, id desc limit 13;",
+            "select Message from Message_Info_Table where PhoneJID=? and "
+            "RoomJID='XMPP_MODE_IS_CHAT' order by Date desc, id desc limit 13;",
             {peer}, [&](const store::Row& row) { texts.push_back(row.string(0)); });
     });
     drawPageWithPango(texts);
