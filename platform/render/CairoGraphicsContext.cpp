@@ -335,7 +335,7 @@ class PlacedImages {
     };
 
     // A middle smaller than this is not worth the extra composites.
-    static constexpr long kMinOpaquePixels = 4096;
+    static constexpr long kMinOpaquePixels = 16384;
 
     static PixelBox opaqueMiddle(const media::Bitmap& b) {
         const PixelBox box = boxThroughMiddle(b.width, b.height, [&](int x, int y) {

@@ -240,25 +240,25 @@ TEST(CairoGraphicsContextTest, APictureLooksTheSameAtEveryDrawAndAsCairoFiltersI
 // the same pixels as the first draw, which blended all of it.
 TEST(CairoGraphicsContextTest, AnOpaqueMiddleIsCopiedToTheSamePixels) {
     // An opaque gradient with a soft, translucent edge three pixels wide.
-    media::Bitmap b(76, 76);
-    for (int y = 0; y < 76; ++y) {
-        for (int x = 0; x < 76; ++x) {
-            const int edge = std::min({x, y, 75 - x, 75 - y});
+    media::Bitmap b(150, 150);
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            const int edge = std::min({x, y, 149 - x, 149 - y});
             const auto a = static_cast<std::uint8_t>(edge >= 3 ? 255 : 60 + edge * 60);
-            b.at(x, y) = media::premultiply(a, static_cast<std::uint8_t>(x * 3),
-                                            static_cast<std::uint8_t>(200 - y * 2), 90);
+            b.at(x, y) = media::premultiply(a, static_cast<std::uint8_t>(x),
+                                            static_cast<std::uint8_t>(200 - y), 90);
         }
     }
     const media::Image picture(b, 2);
     const ui::Color paper = ui::Color::rgb255(250, 240, 200);
-    for (const ui::Rect clip : {ui::Rect{0, 0, 40, 40}, ui::Rect{10, 8.5, 30, 20}}) {
+    for (const ui::Rect clip : {ui::Rect{0, 0, 80, 80}, ui::Rect{10, 8.5, 60, 20}}) {
         SCOPED_TRACE(clip.y());
-        Canvas canvas(40, 40, 2);
+        Canvas canvas(80, 80, 2);
         auto draw = [&] {
-            canvas.context().fillRect({0, 0, 40, 40}, paper);
+            canvas.context().fillRect({0, 0, 80, 80}, paper);
             canvas.context().save();
             canvas.context().clipToRect(clip);
-            canvas.context().drawImage(picture, {1.3, 1.1, 38, 38});
+            canvas.context().drawImage(picture, {1.3, 1.1, 75, 75});
             canvas.context().restore();
             return canvas.pixels();
         };

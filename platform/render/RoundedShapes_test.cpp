@@ -20,7 +20,7 @@ namespace render {
 namespace {
 
 using Pixels = std::vector<std::uint32_t>;
-constexpr int kPoints = 40;
+constexpr int kPoints = 80;
 constexpr double kScale = 2;
 constexpr int kPixels = static_cast<int>(kPoints * kScale);
 const ui::Color kPaper = ui::Color::rgb255(250, 240, 200);
@@ -110,9 +110,9 @@ TEST(RoundedShapesTest, FillsAndBordersLookAsCairoDrawsThemAndTheSameAtEveryDraw
         {"a border cut by a clip on whole pixels", {3.3, 4.7, 30, 30}, 8, 1, green,
          {0, 0, 20.5, 21}},
         // Large enough that the middle is filled plainly or skipped.
-        {"a large translucent card", {1.3, 1.2, 37.5, 37.4}, 3, 0,
+        {"a large translucent card", {1.3, 1.2, 77.5, 77.4}, 3, 0,
          ui::Color::rgb255(255, 255, 255, 0.92), whole},
-        {"a large card's border", {1.5, 1.5, 37, 37}, 3, 1, green, whole},
+        {"a large card's border", {1.5, 1.5, 77, 77}, 3, 1, green, whole},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -116,7 +116,7 @@ class Masks {
     static constexpr std::size_t kCapacity = 256;
     static constexpr std::size_t kMaxBytes = 8u << 20;
     // A middle smaller than this is not worth the extra composites.
-    static constexpr long kSplitPixels = 4096;
+    static constexpr long kSplitPixels = 16384;
 
     struct Entry {
         Key key;
