@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/testing/CoreServicesTest.h"
 #include "app/testing/TempDirectory.h"
@@ -63,6 +64,43 @@ TEST_F(AvatarFilesTest, TheOwnAvatarFallsBackToTheDefault) {
                                        testPng(7, 7))
                     .isOk());
     EXPECT_EQ(app.getYouAvatar().pixelWidth(), 7);
+    media::ImageResources::shared().reset({}, 2);
+}
+
+// The own avatar is kept between screens, yet a file replaced (atomically
+// or in place) or removed meanwhile, or another user signed in, shows.
+TEST_F(AvatarFilesTest, TheOwnAvatarFollowsItsFile) {
+    TempDirectory resources;
+    std::ofstream(resources.path() / kDefaultAvatarImageName, std::ios::binary) << testPng(5, 5);
+    media::ImageResources::shared().reset(resources.path(), 1);
+    env.defaults().set(kUserNameKey, "alice");
+    const fs::path own = fs::path(app.getSpecialImagePath()) / "alice_Avatar.jpg";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int width;
+    };
+    const Step steps[] = {
+        {"none yet", [] {}, 5},
+        {"written", [&] { ASSERT_TRUE(files::writeAtomically(own, testPng(7, 7)).isOk()); }, 7},
+        {"asked again", [] {}, 7},
+        {"replaced", [&] { ASSERT_TRUE(files::writeAtomically(own, testPng(8, 8)).isOk()); }, 8},
+        {"rewritten in place",
+         [&] { std::ofstream(own, std::ios::binary | std::ios::trunc) << testPng(9, 9); }, 9},
+        {"removed", [&] { ASSERT_TRUE(files::remove(own).isOk()); }, 5},
+        {"another user's",
+         [&] {
+             ASSERT_TRUE(files::writeAtomically(fs::path(app.getSpecialImagePath()) / "bob_Avatar.jpg",
+                                                testPng(6, 6))
+                             .isOk());
+             env.defaults().set(kUserNameKey, "bob");
+         },
+         6},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(app.getYouAvatar().pixelWidth(), step.width) << step.what;
+    }
     media::ImageResources::shared().reset({}, 2);
 }
 

@@ -77,6 +77,9 @@ struct NotificationCenter::Impl {
     Token nextToken = 1;
     std::unordered_map<std::string, std::shared_ptr<const List>> byName;
     std::map<Token, std::shared_ptr<Observer>> all;
+    // Tokens by owner: a screen that goes removes its own observers without
+    // a walk over everybody's.
+    std::unordered_map<const void*, std::vector<Token>> byOwner;
 
     void post(const Notification& n) {
         std::shared_ptr<const List> list;
@@ -101,18 +104,27 @@ struct NotificationCenter::Impl {
         }
     }
 
-    // Takes the matching observers out of the lists; mutex held.
+    // Takes the matching observers among `owner`'s out of the lists; mutex
+    // held.
     std::vector<std::shared_ptr<Observer>> take(
-        const std::function<bool(const Observer&)>& matches) {
+        const void* owner, const std::function<bool(const Observer&)>& matches) {
         std::vector<std::shared_ptr<Observer>> taken;
-        for (auto it = all.begin(); it != all.end();) {
-            if (matches(*it->second)) {
+        auto owned = byOwner.find(owner);
+        if (owned == byOwner.end())
+            return taken;
+        std::vector<Token>& tokens = owned->second;
+        for (auto t = tokens.begin(); t != tokens.end();) {
+            auto it = all.find(*t);
+            if (it != all.end() && matches(*it->second)) {
                 taken.push_back(std::move(it->second));
-                it = all.erase(it);
+                all.erase(it);
+                t = tokens.erase(t);
             } else {
-                ++it;
+                ++t;
             }
         }
+        if (tokens.empty())
+            byOwner.erase(owned);
         for (const auto& o : taken) {
             auto entry = byName.find(o->name);
             if (entry == byName.end())
@@ -131,11 +143,11 @@ struct NotificationCenter::Impl {
         return taken;
     }
 
-    void remove(const std::function<bool(const Observer&)>& matches) {
+    void remove(const void* owner, const std::function<bool(const Observer&)>& matches) {
         std::vector<std::shared_ptr<Observer>> taken;
         {
             std::lock_guard lock(mutex);
-            taken = take(matches);
+            taken = take(owner, matches);
         }
         // Waiting happens unlocked: the calls waited for may use the center.
         for (const auto& o : taken)
@@ -170,19 +182,28 @@ NotificationCenter::Token NotificationCenter::addObserver(const void* owner, std
     list->push_back(o);
     slot = std::move(list);
     impl_->all.emplace(o->token, o);
+    impl_->byOwner[owner].push_back(o->token);
     return o->token;
 }
 
 void NotificationCenter::removeObserver(Token token) {
-    impl_->remove([token](const Observer& o) { return o.token == token; });
+    const void* owner = nullptr;
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto it = impl_->all.find(token);
+        if (it == impl_->all.end())
+            return;
+        owner = it->second->owner;
+    }
+    impl_->remove(owner, [token](const Observer& o) { return o.token == token; });
 }
 
 void NotificationCenter::removeObserver(const void* owner) {
-    impl_->remove([owner](const Observer& o) { return o.owner == owner; });
+    impl_->remove(owner, [](const Observer&) { return true; });
 }
 
 void NotificationCenter::removeObserver(const void* owner, const std::string& name) {
-    impl_->remove([&](const Observer& o) { return o.owner == owner && o.name == name; });
+    impl_->remove(owner, [&](const Observer& o) { return o.name == name; });
 }
 
 void NotificationCenter::post(const Notification& n) {

@@ -142,6 +142,44 @@ TEST(NotificationCenterTest, RemovalByOwnerAndByOwnerAndName) {
     EXPECT_EQ(center.observerCount("b"), 0u);
 }
 
+TEST(NotificationCenterTest, RemovalTakesOnlyWhatItNames) {
+    // Screens come and go while others keep observing: each removal takes
+    // its own observers and nobody else's, and an owner may observe again.
+    NotificationCenter center;
+    int screen = 0;
+    int other = 0;
+    std::vector<std::string> calls;
+    auto add = [&](const void* owner, const char* label) {
+        return center.addObserver(owner, "a", [&calls, label](const Notification&) {
+            calls.push_back(label);
+        });
+    };
+    const auto first = add(&screen, "screen 1");
+    add(&screen, "screen 2");
+    add(nullptr, "nobody");
+    add(&other, "other");
+
+    center.removeObserver(first);
+    center.removeObserver(first);
+    center.post("a");
+    EXPECT_EQ(calls, (std::vector<std::string>{"screen 2", "nobody", "other"}));
+
+    calls.clear();
+    center.removeObserver(&screen);
+    center.removeObserver(&screen);
+    add(&screen, "screen again");
+    center.post("a");
+    EXPECT_EQ(calls, (std::vector<std::string>{"nobody", "other", "screen again"}));
+
+    calls.clear();
+    center.removeObserver(&screen);
+    center.removeObserver(&other, "b");
+    center.removeObserver(static_cast<const void*>(nullptr));
+    center.post("a");
+    EXPECT_EQ(calls, (std::vector<std::string>{"other"}));
+    EXPECT_EQ(center.observerCount("a"), 1u);
+}
+
 TEST(NotificationCenterTest, ObserverWithAQueueIsCalledThereLater) {
     NotificationCenter center;
     auto queue = DispatchQueue::serial("observer");

@@ -76,7 +76,7 @@ constexpr std::array<const char*, 3> kTablesWithBusinessColumns = {
 // and Style; the two history indexes carry those columns and the row id in
 // the reads' order, so counting a long conversation and skipping to its
 // newest page walk index entries only, never the table.
-constexpr std::array<const char*, 11> kCreateIndexes = {
+constexpr std::array<const char*, 12> kCreateIndexes = {
     "create index if not exists IMDB_Info_MessageID on Message_Info_Table(MessageID)",
     "create index if not exists IMDB_Info_PhoneJID_RoomJID_Date on Message_Info_Table(PhoneJID, "
     "RoomJID, Date)",
@@ -91,6 +91,9 @@ constexpr std::array<const char*, 11> kCreateIndexes = {
     "create index if not exists IMDB_MessageID_MegID on Message_ID_Table(MegID)",
     "create index if not exists IMDB_Business_JID on Message_Business_Table(JID)",
     "create index if not exists IMDB_Type900_MsgID on Message_Type900Msg_Table(MsgID)",
+    // Every room opened and left asks for its mentions.
+    "create index if not exists IMDB_MentionSelf_RoomJID on "
+    "Message_MentionSelf_Info_Table(RoomJID)",
 };
 
 }  // namespace

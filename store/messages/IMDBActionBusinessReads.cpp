@@ -355,6 +355,8 @@ IMDBAction::Records IMDBAction::getTopICTMessagePhoneId(const std::string& roomJ
     if (number <= 0)
         return {};
     Records records;
+    // A room's first page asks for a page's worth: read into place.
+    records.reserve(static_cast<std::size_t>(std::min(number, 64)));
     dbQueue_->inDatabase([&](Database& db) {
         db.forEachRow(imdb::sql(imdb::kProjectRecordSelect,
                                 "where RoomJID=? order by Date DESC,id DESC limit ?, ?;"),

@@ -193,9 +193,15 @@ std::int64_t IMDBAction::lookInListTableByJID(const std::string& jid, Database& 
 
 int IMDBAction::updateMEssageListForPhoneIdLook(const std::string& jid, const Text& look) {
     // Opening and leaving a conversation say "seen" again: a row that
-    // already says it is not written (no journal frame for nothing).
-    return write("update Message_List_Table set Look=? where JID=? and Look is not ?;",
-                 {look, jid, look});
+    // already says it is not written.
+    int result = 1;
+    dbQueue_->inDatabase([&](Database& db) {
+        result = imdb::writeIfFound(
+            db, "select exists(select 1 from Message_List_Table where JID=? and Look is not ?);",
+            {jid, look}, "update Message_List_Table set Look=? where JID=? and Look is not ?;",
+            {look, jid, look});
+    });
+    return result;
 }
 
 int IMDBAction::updateMEssageListForPhoneIdNum(const std::string& jid, const Text& num) {

@@ -41,6 +41,20 @@ inline constexpr std::string_view kProjectRecordSelect =
 inline constexpr std::string_view kListSelect =
     "select id, Mode, JID, Title, Subtitle, Date, Look, Style, Num from Message_List_Table ";
 
+// Runs `sql` only when `probe` (a "select exists(...)") finds a row: a
+// write that would change nothing begins no write (its locks on the log
+// cost more than the read). 0 when it ran or there was nothing to change,
+// else 1, as IMDBAction's writes answer.
+inline int writeIfFound(store::Database& db, std::string_view probe, store::SqlArgs probeArgs,
+                        std::string_view sql, store::SqlArgs args) {
+    const auto found = db.queryInt(probe, probeArgs);
+    if (!found)
+        return 1;
+    if (*found == 0)
+        return 0;
+    return db.execute(sql, args) ? 0 : 1;
+}
+
 inline std::string sql(std::string_view head, std::string_view tail) {
     std::string text;
     text.reserve(head.size() + tail.size());

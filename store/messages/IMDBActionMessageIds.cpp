@@ -110,11 +110,12 @@ int IMDBAction::insertMessageMentionSelfandMode(const Text& mode, const Text& ro
 }
 
 int IMDBAction::deleteMentionMessageByRoomJID(const std::string& roomJid) {
+    // Every room left asks this, and a room seldom has a mention.
     int result = 1;
-    dbQueue_->inTransaction([&](Database& db) {
-        result =
-            write(db, "delete from Message_MentionSelf_Info_Table where RoomJID = ?;", {roomJid});
-        return store::TransactionEnd::kCommit;
+    dbQueue_->inDatabase([&](Database& db) {
+        result = imdb::writeIfFound(
+            db, "select exists(select 1 from Message_MentionSelf_Info_Table where RoomJID = ?);",
+            {roomJid}, "delete from Message_MentionSelf_Info_Table where RoomJID = ?;", {roomJid});
     });
     return result;
 }

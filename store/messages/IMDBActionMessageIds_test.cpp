@@ -74,4 +74,20 @@ TEST_F(MessageIds, OwnMessageCanMentionTheUserAndMentionsGoByRoom) {
     EXPECT_TRUE(store->getAllMentionSelfByRoomJID("r1").empty());
 }
 
+TEST_F(MessageIds, LeavingARoomDeletesItsMentionsOnly) {
+    services->names[kMobile] = "Wang";
+    ASSERT_EQ(storeRoom("r1", "139", "m1", dateAt(1), "1", "@Wang one"), 0);
+    ASSERT_EQ(storeRoom("r1", "139", "m2", dateAt(2), "1", "@Wang two"), 0);
+    ASSERT_EQ(storeRoom("r2", "139", "m3", dateAt(3), "1", "@Wang three"), 0);
+    EXPECT_EQ(store->deleteMentionMessageByRoomJID("r1"), 0);
+    EXPECT_TRUE(store->getAllMentionSelfByRoomJID("r1").empty());
+    EXPECT_EQ(store->getAllMentionSelfByRoomJID("r2").size(), 1u);
+    // A delete that fails is said; a room without mentions has none to fail.
+    exec("create temp trigger refuse before delete on Message_MentionSelf_Info_Table begin "
+         "select raise(abort, 'refused'); end;");
+    EXPECT_EQ(store->deleteMentionMessageByRoomJID("r1"), 0);
+    EXPECT_EQ(store->deleteMentionMessageByRoomJID("r2"), 1);
+    EXPECT_EQ(store->getAllMentionSelfByRoomJID("r2").size(), 1u);
+}
+
 }  // namespace

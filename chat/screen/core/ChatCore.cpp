@@ -333,10 +333,15 @@ std::shared_ptr<ChatCell> ChatCore::layOut(std::shared_ptr<ChatCell> cell, const
     cell->beganToLayout();
     if (auto* avatar = cell->avatarButton()) {
         std::weak_ptr<bool> alive = alive_;
-        avatar->addAction(ui::ControlEvent::TouchUpInside, [this, alive, row](ui::Control&) {
-            if (!alive.expired())
-                onClickCellHead(row);
-        });
+        // Whose head it is is all the tap needs, not a second copy of the row.
+        MessageInfo head;
+        head.mFrom = row.mFrom;
+        head.mPhoneJID = row.mPhoneJID;
+        avatar->addAction(ui::ControlEvent::TouchUpInside,
+                          [this, alive, head = std::move(head)](ui::Control&) {
+                              if (!alive.expired())
+                                  onClickCellHead(head);
+                          });
     }
     // In a room a long press on a member's avatar starts a mention of them
     // (and no tap follows it: the press takes the touch).
