@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/Result.h"
 #include "platform/render/PangoFonts.h"
@@ -43,6 +45,7 @@ class PangoTextMeasurer final : public ui::TextMeasurer {
     void clearCache();
 
     static constexpr std::size_t kCacheCapacity = 512;
+    static constexpr std::size_t kMetricsCapacity = 64;
 
   private:
     struct Entry {
@@ -55,6 +58,10 @@ class PangoTextMeasurer final : public ui::TextMeasurer {
 
     std::shared_ptr<PangoFonts> fonts_;
     mutable std::mutex cacheMutex_;
+    // A font's metrics: a text view asks for them at every change of its
+    // font, and loading the font for them is most of the cost. Few fonts are
+    // in use, so a short list does.
+    mutable std::vector<std::pair<ui::Font, ui::FontMetrics>> metrics_;
     // Most recently used first; the map finds entries by hash.
     mutable std::list<Entry> recent_;
     mutable std::unordered_multimap<std::size_t, std::list<Entry>::iterator> byHash_;
