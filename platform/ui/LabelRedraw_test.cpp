@@ -6,11 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "platform/ui/AttributedLabel.h"
 #include "platform/ui/FixedMetricsTextMeasurer.h"
-#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/testing/NullGraphicsContext.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
 namespace ui {
@@ -18,7 +19,7 @@ namespace {
 
 // What a label drew: its texts with their rects and line limits, and where
 // its pictures went.
-class RecordingContext final : public GraphicsContext {
+class RecordingContext final : public testing::NullGraphicsContext {
   public:
     struct Text {
         AttributedString text;
@@ -27,21 +28,6 @@ class RecordingContext final : public GraphicsContext {
         friend bool operator==(const Text&, const Text&) = default;
     };
 
-    void save() override {}
-    void restore() override {}
-    void translate(double, double) override {}
-    void concatTransform(const AffineTransform&) override {}
-    void clipToRect(const Rect&, double) override {}
-    void beginTransparencyLayer(double) override {}
-    void endTransparencyLayer() override {}
-    void setBlendMode(BlendMode) override {}
-    void fillRect(const Rect&, const Color&, double) override {}
-    void strokeRect(const Rect&, const Color&, double, double) override {}
-    void fillEllipse(const Rect&, const Color&) override {}
-    void strokeEllipse(const Rect&, const Color&, double) override {}
-    void strokeLine(Point, Point, const Color&, double, LineCap) override {}
-    void fillPath(const Path&, const Color&, FillRule) override {}
-    void strokePath(const Path&, const Color&, const StrokeStyle&) override {}
     void drawImage(const Image&, const Rect& rect, double) override { pictures.push_back(rect); }
     void drawText(const AttributedString& text, const Rect& rect, int lines) override {
         texts.push_back({text, rect, lines});
@@ -109,24 +95,39 @@ void configure(Label& label) {
     label.setText("a text of some words to wrap");
 }
 
-TEST(LabelRedraw, EveryChangeAfterADrawShowsInTheNext) {
-    testing::UiTestEnvironment env;
-    for (const Change& change : kLabelChanges) {
-        Label label;
+void configure(AttributedLabel& label);
+
+// Each change made to a drawn label (after a hit test or measuring too)
+// draws as a new label given the same settings and change, and changes
+// what is drawn.
+template <typename L, std::size_t N>
+void expectEveryChangeShown(const Change (&changes)[N]) {
+    for (const Change& change : changes) {
+        L label;
         configure(label);
         const RecordingContext before = drawn(label);
         (void)label.textRect(label.bounds(), 0);
         (void)label.sizeThatFits({90, 0});
+        if constexpr (std::is_same_v<L, AttributedLabel>)
+            (void)label.linkAtPoint({5, 5});
         change.apply(label);
 
-        Label fresh;
+        L fresh;
         configure(fresh);
         change.apply(fresh);
         const RecordingContext expected = drawn(fresh);
-        EXPECT_EQ(drawn(label).texts, expected.texts) << change.what;
-        EXPECT_NE(expected.texts, before.texts) << change.what;  // the case changes something
+        const RecordingContext after = drawn(label);
+        EXPECT_EQ(after.texts, expected.texts) << change.what;
+        EXPECT_EQ(after.pictures, expected.pictures) << change.what;
+        EXPECT_TRUE(expected.texts != before.texts || expected.pictures != before.pictures)
+            << change.what;
         EXPECT_EQ(label.displayText(), fresh.displayText()) << change.what;
     }
+}
+
+TEST(LabelRedraw, EveryChangeAfterADrawShowsInTheNext) {
+    testing::UiTestEnvironment env;
+    expectEveryChangeShown<Label>(kLabelChanges);
 }
 
 TEST(LabelRedraw, AnotherMeasurerPlacesTheTextAgain) {
@@ -176,24 +177,7 @@ void configure(AttributedLabel& label) {
 
 TEST(LabelRedraw, AnAttributedLabelShowsEveryChangeWithItsLinksAndPictures) {
     testing::UiTestEnvironment env;
-    for (const Change& change : kAttributedChanges) {
-        AttributedLabel label;
-        configure(label);
-        const RecordingContext before = drawn(label);
-        (void)label.linkAtPoint({5, 5});
-        change.apply(label);
-
-        AttributedLabel fresh;
-        configure(fresh);
-        change.apply(fresh);
-        const RecordingContext expected = drawn(fresh);
-        const RecordingContext after = drawn(label);
-        EXPECT_EQ(after.texts, expected.texts) << change.what;
-        EXPECT_EQ(after.pictures, expected.pictures) << change.what;
-        EXPECT_TRUE(expected.texts != before.texts || expected.pictures != before.pictures)
-            << change.what;
-        EXPECT_EQ(label.inlineImages().size(), fresh.inlineImages().size()) << change.what;
-    }
+    expectEveryChangeShown<AttributedLabel>(kAttributedChanges);
 }
 
 TEST(LabelRedraw, LinksAreFoundInTheTextShownNow) {
