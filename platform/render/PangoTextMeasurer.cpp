@@ -91,12 +91,11 @@ void PangoTextMeasurer::clearCache() {
 }
 
 ui::FontMetrics PangoTextMeasurer::metrics(const ui::Font& font) const {
+    FontKey key{font.name, font.pointSize, font.bold, font.italic};
     {
         std::lock_guard lock(cacheMutex_);
-        for (const auto& [known, metrics] : metrics_) {
-            if (known == font)
-                return metrics;
-        }
+        if (auto found = metrics_.find(key); found != metrics_.end())
+            return found->second;
     }
     ui::FontMetrics made;
     {
@@ -104,8 +103,9 @@ ui::FontMetrics PangoTextMeasurer::metrics(const ui::Font& font) const {
         made = PangoText::metrics(fonts_->context(), font);
     }
     std::lock_guard lock(cacheMutex_);
-    if (metrics_.size() < kMetricsCapacity)
-        metrics_.emplace_back(font, made);
+    if (metrics_.size() >= kMetricsCapacity)
+        metrics_.clear();
+    metrics_.emplace(std::move(key), made);
     return made;
 }
 
