@@ -85,13 +85,28 @@ std::shared_ptr<const PangoText> PangoTextMeasurer::shaped(const ui::AttributedS
 void PangoTextMeasurer::clearCache() {
     std::list<Entry> gone;
     std::lock_guard lock(cacheMutex_);
+    metrics_.clear();
     byHash_.clear();
     gone.swap(recent_);
 }
 
 ui::FontMetrics PangoTextMeasurer::metrics(const ui::Font& font) const {
-    auto lock = fonts_->lock();
-    return PangoText::metrics(fonts_->context(), font);
+    FontKey key{font.name, font.pointSize, font.bold, font.italic};
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (auto found = metrics_.find(key); found != metrics_.end())
+            return found->second;
+    }
+    ui::FontMetrics made;
+    {
+        auto lock = fonts_->lock();
+        made = PangoText::metrics(fonts_->context(), font);
+    }
+    std::lock_guard lock(cacheMutex_);
+    if (metrics_.size() >= kMetricsCapacity)
+        metrics_.clear();
+    metrics_.emplace(std::move(key), made);
+    return made;
 }
 
 foundation::Status installPangoTextMeasurer() {

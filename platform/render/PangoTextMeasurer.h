@@ -13,6 +13,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <map>
+#include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/foundation/Result.h"
@@ -43,6 +46,7 @@ class PangoTextMeasurer final : public ui::TextMeasurer {
     void clearCache();
 
     static constexpr std::size_t kCacheCapacity = 512;
+    static constexpr std::size_t kMetricsCapacity = 1024;
 
   private:
     struct Entry {
@@ -55,6 +59,12 @@ class PangoTextMeasurer final : public ui::TextMeasurer {
 
     std::shared_ptr<PangoFonts> fonts_;
     mutable std::mutex cacheMutex_;
+    // A font's metrics: a text view asks for them at every change of its
+    // font, and loading the font for them is most of the cost. The screens
+    // use a few dozen fonts; sizes that come with texts could make more, so
+    // the map starts again when full.
+    using FontKey = std::tuple<std::string, double, bool, bool>;
+    mutable std::map<FontKey, ui::FontMetrics> metrics_;
     // Most recently used first; the map finds entries by hash.
     mutable std::list<Entry> recent_;
     mutable std::unordered_multimap<std::size_t, std::list<Entry>::iterator> byHash_;

@@ -221,6 +221,23 @@ TEST_F(PangoTextMeasurerTest, KeptLayoutsAnswerAsFreshOnes) {
     EXPECT_NE(measurer_->size(text("row 0 企业即时通讯", Font::system(20)), 60), first);
 }
 
+// Kept metrics belong to their own font: asked in any order, after other
+// fonts, they are what a measurer that kept nothing says.
+TEST_F(PangoTextMeasurerTest, KeptMetricsAnswerAsFreshOnes) {
+    const Font fonts[] = {Font::system(16), Font::system(30), Font::boldSystem(16),
+                          Font::italicSystem(16), Font::named("Helvetica-Bold", 17)};
+    for (int round = 0; round < 2; ++round) {
+        for (const Font& font : fonts) {
+            const ui::FontMetrics kept = measurer_->metrics(font);
+            const ui::FontMetrics fresh = PangoTextMeasurer(measurer_->fonts()).metrics(font);
+            EXPECT_EQ(kept.ascender, fresh.ascender) << font;
+            EXPECT_EQ(kept.descender, fresh.descender) << font;
+            EXPECT_EQ(kept.leading, fresh.leading) << font;
+        }
+    }
+    EXPECT_NE(measurer_->metrics(fonts[0]).lineHeight(), measurer_->metrics(fonts[1]).lineHeight());
+}
+
 // What the drawing context draws is the shape that was measured, and a
 // drawer holding it keeps it after the cache let it go.
 TEST_F(PangoTextMeasurerTest, TheShapeDrawnIsTheOneMeasured) {

@@ -58,11 +58,38 @@ const std::vector<std::pair<unsigned, foundation::RegularExpression>>& detectors
     return *list;
 }
 
+// The kinds of link `text` could hold at all: each pattern needs something a
+// quick look finds (an address "http" or "www", an e-mail address "@", a
+// telephone number seven ASCII digits), and most messages have none of it.
+unsigned possibleLinks(const std::u16string& text) {
+    unsigned possible = LinkDetection::None;
+    int digits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= u'0' && c <= u'9') {
+            if (++digits >= 7)
+                possible |= LinkDetection::PhoneNumber;
+        } else if (c == u'@') {
+            possible |= LinkDetection::Email;
+        } else if (i + 3 <= text.size()) {
+            auto lower = [&](std::size_t at) { return static_cast<char16_t>(text[at] | 0x20); };
+            if ((lower(i) == u'w' && lower(i + 1) == u'w' && lower(i + 2) == u'w') ||
+                (i + 4 <= text.size() && lower(i) == u'h' && lower(i + 1) == u't' &&
+                 lower(i + 2) == u't' && lower(i + 3) == u'p'))
+                possible |= LinkDetection::Address;
+        }
+    }
+    return possible;
+}
+
 }  // namespace
 
 std::vector<DetectedLink> detectLinks(const std::u16string& text, unsigned types) {
     std::vector<DetectedLink> found;
     if (types == LinkDetection::None || text.empty())
+        return found;
+    types &= possibleLinks(text);
+    if (types == LinkDetection::None)
         return found;
     const std::string utf8 = foundation::toUtf8(text);
     for (const auto& [type, regex] : detectors()) {
@@ -109,10 +136,14 @@ std::vector<DetectedLink> detectLinks(const std::u16string& text, unsigned types
 }
 
 struct AttributedLabel::Placed {
+    std::uint64_t version = 0;
+    std::uint64_t measurer = 0;
+    Rect bounds;
     AttributedString text;
     Rect rect;
     TextLayout layout;
     int lines = 0;
+    std::vector<InlineImage> images;
     // x of unit `index` from the left of the text rect.
     double xOf(std::size_t index, const TextLine& line) const {
         const TextMeasurer& measurer = TextMeasurer::current();
@@ -135,6 +166,40 @@ struct AttributedLabel::Placed {
         }
         return nullptr;
     }
+    // The runs carrying kInlineImageAttribute, one picture per unit.
+    std::vector<InlineImage> picturesOf() const {
+        std::vector<InlineImage> images;
+        text.enumerateRuns(text.fullRange(), [&](Range run, const TextAttributes& a) {
+            auto found = a.custom.find(kInlineImageAttribute);
+            if (found == a.custom.end())
+                return;
+            // "name|width|height"
+            const std::string& value = found->second;
+            const auto bar = value.find('|');
+            const std::string name = value.substr(0, bar);
+            double width = a.slot ? a.slot->width : 0;
+            double height = a.slot ? a.slot->ascent + a.slot->descent : 0;
+            if (bar != std::string::npos) {
+                const auto second = value.find('|', bar + 1);
+                const std::string w = value.substr(bar + 1, second - bar - 1);
+                std::from_chars(w.data(), w.data() + w.size(), width);
+                if (second != std::string::npos) {
+                    const std::string h = value.substr(second + 1);
+                    std::from_chars(h.data(), h.data() + h.size(), height);
+                }
+            }
+            for (std::size_t i = run.location; i < run.location + run.length; ++i) {
+                const TextLine* line = lineOf(i);
+                if (!line)
+                    continue;
+                const double ascent = a.slot ? a.slot->ascent : height;
+                const double x = rect.x() + xOf(i, *line);
+                const double y = rect.y() + line->y + line->baseline - ascent;
+                images.push_back({{i, 1}, name, {x, y, width, height}});
+            }
+        });
+        return images;
+    }
 };
 
 AttributedLabel::AttributedLabel() : AttributedLabel(Rect{}) {}
@@ -145,11 +210,11 @@ AttributedLabel::AttributedLabel(const Rect& frame) : Label(frame) {
 
 void AttributedLabel::setLinkDetection(unsigned types) {
     linkDetection_ = types;
-    setNeedsDisplay();
+    textDidChange();
 }
 
-AttributedString AttributedLabel::displayText() const {
-    AttributedString shown = Label::displayText();
+AttributedString AttributedLabel::makeDisplayText() const {
+    AttributedString shown = Label::makeDisplayText();
     if (linkDetection_ != LinkDetection::None) {
         for (const DetectedLink& link : detectLinks(shown.utf16(), linkDetection_)) {
             // A link the text carries already (a tag, a mention) wins.
@@ -174,73 +239,53 @@ AttributedString AttributedLabel::displayText() const {
     return shown;
 }
 
-AttributedLabel::Placed AttributedLabel::place() const {
-    Placed placed;
-    placed.text = displayText();
-    placed.rect = textRect(bounds(), numberOfLines());
-    placed.lines = numberOfLines();
-    placed.layout = TextMeasurer::current().layout(placed.text, placed.rect.width(), placed.lines);
-    return placed;
+std::shared_ptr<const AttributedLabel::Placed> AttributedLabel::place() const {
+    const std::uint64_t measurer = TextMeasurer::generation();
+    const Rect b = bounds();
+    if (placed_ && placed_->version == textVersion() && placed_->measurer == measurer &&
+        placed_->bounds == b)
+        return placed_;
+    auto placed = std::make_shared<Placed>();
+    placed->version = textVersion();
+    placed->measurer = measurer;
+    placed->bounds = b;
+    placed->text = displayText();
+    placed->rect = textRect(b, numberOfLines());
+    placed->lines = numberOfLines();
+    placed->layout =
+        TextMeasurer::current().layout(placed->text, placed->rect.width(), placed->lines);
+    placed->images = placed->picturesOf();
+    placed_ = std::move(placed);
+    return placed_;
 }
 
 std::vector<AttributedLabel::InlineImage> AttributedLabel::inlineImages() const {
-    std::vector<InlineImage> images;
     if (text().empty() && !attributedText())
-        return images;
-    const Placed placed = place();
-    placed.text.enumerateRuns(placed.text.fullRange(), [&](Range run, const TextAttributes& a) {
-        auto found = a.custom.find(kInlineImageAttribute);
-        if (found == a.custom.end())
-            return;
-        // "name|width|height"
-        const std::string& value = found->second;
-        const auto bar = value.find('|');
-        const std::string name = value.substr(0, bar);
-        double width = a.slot ? a.slot->width : 0;
-        double height = a.slot ? a.slot->ascent + a.slot->descent : 0;
-        if (bar != std::string::npos) {
-            const auto second = value.find('|', bar + 1);
-            const std::string w = value.substr(bar + 1, second - bar - 1);
-            std::from_chars(w.data(), w.data() + w.size(), width);
-            if (second != std::string::npos) {
-                const std::string h = value.substr(second + 1);
-                std::from_chars(h.data(), h.data() + h.size(), height);
-            }
-        }
-        for (std::size_t i = run.location; i < run.location + run.length; ++i) {
-            const TextLine* line = placed.lineOf(i);
-            if (!line)
-                continue;
-            const double ascent = a.slot ? a.slot->ascent : height;
-            const double x = placed.rect.x() + placed.xOf(i, *line);
-            const double y = placed.rect.y() + line->y + line->baseline - ascent;
-            images.push_back({{i, 1}, name, {x, y, width, height}});
-        }
-    });
-    return images;
+        return {};
+    return place()->images;
 }
 
 std::optional<std::size_t> AttributedLabel::characterIndexAtPoint(Point point) const {
-    const Placed placed = place();
-    const double y = point.y - placed.rect.y();
-    const double x = point.x - placed.rect.x();
+    const auto placed = place();
+    const double y = point.y - placed->rect.y();
+    const double x = point.x - placed->rect.x();
     const TextLine* hit = nullptr;
-    for (const TextLine& line : placed.layout.lines) {
+    for (const TextLine& line : placed->layout.lines) {
         if (y >= line.y && y < line.y + line.height) {
             hit = &line;
             break;
         }
     }
-    if (!hit || x < placed.xOf(hit->range.location, *hit))
+    if (!hit || x < placed->xOf(hit->range.location, *hit))
         return std::nullopt;
-    const std::u16string& units = placed.text.utf16();
-    double left = placed.xOf(hit->range.location, *hit);
+    const std::u16string& units = placed->text.utf16();
+    double left = placed->xOf(hit->range.location, *hit);
     const std::size_t end = hit->range.location + hit->range.length;
     for (std::size_t i = hit->range.location; i < end; ++i) {
         std::size_t next = i + 1;
         if (next < end && units[i] >= 0xD800 && units[i] <= 0xDBFF)
             ++next;  // keep a surrogate pair whole
-        const double right = placed.xOf(next, *hit);
+        const double right = placed->xOf(next, *hit);
         if (x >= left && x < right)
             return i;
         left = right;
@@ -253,7 +298,7 @@ std::optional<std::string> AttributedLabel::linkAtPoint(Point point) const {
     const auto index = characterIndexAtPoint(point);
     if (!index)
         return std::nullopt;
-    const AttributedString shown = displayText();
+    const AttributedString& shown = displayText();
     if (*index >= shown.length())
         return std::nullopt;
     return shown.attributesAt(*index).link;
@@ -301,9 +346,9 @@ bool AttributedLabel::followLink(const std::string& url) {
 void AttributedLabel::draw(GraphicsContext& context, const Rect&) {
     if (text().empty() && !attributedText())
         return;
-    const Placed placed = place();
-    context.drawText(placed.text, placed.rect, placed.lines);
-    for (const InlineImage& image : inlineImages()) {
+    const auto placed = place();
+    context.drawText(placed->text, placed->rect, placed->lines);
+    for (const InlineImage& image : placed->images) {
         Image picture = images_ ? images_(image.name)
                                 : media::ImageResources::shared().imageNamed(image.name);
         if (!picture.isNull())

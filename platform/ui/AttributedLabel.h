@@ -10,6 +10,7 @@
 // provider is set.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,8 +68,6 @@ class AttributedLabel : public Label {
     using ImageProvider = std::function<Image(const std::string& name)>;
     void setImageProvider(ImageProvider fn) { images_ = std::move(fn); }
 
-    // The text as drawn, detected links included.
-    AttributedString displayText() const;
     // Pictures of the text and where they are drawn.
     std::vector<InlineImage> inlineImages() const;
     // The link under a point of the label; nothing between links.
@@ -85,15 +84,22 @@ class AttributedLabel : public Label {
     // Follows a link as a tap does (asks, then opens); false when refused.
     bool followLink(const std::string& url);
 
+  protected:
+    // Label's text with the detected links, all links blue and underlined.
+    AttributedString makeDisplayText() const override;
+
   private:
     struct Placed;
-    Placed place() const;
+    // The text's lines and pictures in the bounds, kept until the text or
+    // the bounds change.
+    std::shared_ptr<const Placed> place() const;
 
     unsigned linkDetection_ = LinkDetection::None;
     ShouldFollowLink shouldFollow_;
     LinkOpener opener_;
     ImageProvider images_;
     std::optional<std::string> pressed_;
+    mutable std::shared_ptr<const Placed> placed_;
 };
 
 }  // namespace ui

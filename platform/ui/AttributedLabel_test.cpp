@@ -16,7 +16,12 @@ TEST(DetectLinks, FindsAddressesMailAndPhoneNumbers) {
         {"去www.kovara.cn看看", {{{1, 13}, "http://www.kovara.cn"}}},
         {"mail a.b@c.cn now", {{{5, 8}, "mailto:a.b@c.cn"}}},
         {"call 138-0013-8000", {{{5, 13}, "tel:13800138000"}}},
+        {"看HTTP://A.CN", {{{1, 11}, "HTTP://A.CN"}}},
+        {"WWW.Kovara.cn", {{{0, 13}, "http://WWW.Kovara.cn"}}},
+        {"+86 138 0013 8000", {{{0, 17}, "tel:+8613800138000"}}},
         {"code 12345", {}},
+        {"code 123456 and 7", {}},
+        {"１３８００１３８０００", {}},
         {"no links here", {}},
         {"", {}},
     };

@@ -16,6 +16,7 @@
 #include "platform/ui/DrawPlanning.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/View.h"
+#include "platform/ui/testing/NullGraphicsContext.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
 namespace ui {
@@ -23,7 +24,7 @@ namespace {
 
 // Draws nothing; follows the transform (translations and scales) so it can
 // say where its pixels are, and records the background fills by colour.
-class RecordingContext final : public GraphicsContext {
+class RecordingContext final : public testing::NullGraphicsContext {
   public:
     explicit RecordingContext(bool knowsPixels = true, double scale = 1)
         : knowsPixels_(knowsPixels), scale_(scale) {
@@ -37,24 +38,12 @@ class RecordingContext final : public GraphicsContext {
     void concatTransform(const AffineTransform& t) override {
         stack_.back() = t.concat(stack_.back());
     }
-    void clipToRect(const Rect&, double) override {}
     std::optional<DeviceSpace> deviceSpace() const override {
         if (!knowsPixels_)
             return std::nullopt;
         return DeviceSpace{stack_.back(), {0, 0, 320 * scale_, 568 * scale_}};
     }
-    void beginTransparencyLayer(double) override {}
-    void endTransparencyLayer() override {}
-    void setBlendMode(BlendMode) override {}
     void fillRect(const Rect&, const Color& color, double) override { fills.push_back(color); }
-    void strokeRect(const Rect&, const Color&, double, double) override {}
-    void fillEllipse(const Rect&, const Color&) override {}
-    void strokeEllipse(const Rect&, const Color&, double) override {}
-    void strokeLine(Point, Point, const Color&, double, LineCap) override {}
-    void fillPath(const Path&, const Color&, FillRule) override {}
-    void strokePath(const Path&, const Color&, const StrokeStyle&) override {}
-    void drawImage(const Image&, const Rect&, double) override {}
-    void drawText(const AttributedString&, const Rect&, int) override {}
 
     bool filled(const Color& color) const {
         for (const Color& c : fills) {

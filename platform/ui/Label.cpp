@@ -21,48 +21,48 @@ void Label::setText(std::string text) {
         return;
     text_ = std::move(text);
     attributed_.reset();
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void Label::setAttributedText(AttributedString text) {
     text_ = text.string();
     attributed_ = std::move(text);
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void Label::setFont(const Font& font) {
     font_ = font;
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void Label::setTextColor(const Color& color) {
     textColor_ = color;
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void Label::setHighlightedTextColor(const Color& color) {
     highlightedTextColor_ = color;
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
     alignment_ = alignment;
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode) {
     lineBreakMode_ = mode;
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void Label::setNumberOfLines(int lines) {
     numberOfLines_ = std::max(0, lines);
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void Label::setHighlighted(bool highlighted) {
     highlighted_ = highlighted;
-    setNeedsDisplay();
+    textDidChange();
 }
 
 void Label::setEnabled(bool enabled) {
@@ -70,7 +70,20 @@ void Label::setEnabled(bool enabled) {
     setNeedsDisplay();
 }
 
-AttributedString Label::displayText() const {
+void Label::textDidChange() {
+    ++textVersion_;
+    shown_.reset();
+    placement_.reset();
+    setNeedsDisplay();
+}
+
+const AttributedString& Label::displayText() const {
+    if (!shown_)
+        shown_ = makeDisplayText();
+    return *shown_;
+}
+
+AttributedString Label::makeDisplayText() const {
     Color color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
     ParagraphStyle style;
     style.alignment = alignment_;
@@ -105,7 +118,15 @@ AttributedString Label::displayText() const {
 }
 
 Rect Label::textRect(const Rect& b, int lines) const {
-    AttributedString text = displayText();
+    return placement(b, lines).rect;
+}
+
+const Label::Placement& Label::placement(const Rect& b, int lines) const {
+    const std::uint64_t measurer = TextMeasurer::generation();
+    if (placement_ && placement_->version == textVersion_ && placement_->measurer == measurer &&
+        placement_->bounds == b && placement_->lines == lines)
+        return *placement_;
+    const AttributedString& text = displayText();
     const TextMeasurer& m = TextMeasurer::current();
     TextLayout layout = m.layout(text, b.width(), lines);
     if (layout.size.height > b.height() && layout.lines.size() > 1) {
@@ -120,7 +141,9 @@ Rect Label::textRect(const Rect& b, int lines) const {
     }
     double h = std::min(layout.size.height,
                         std::max(b.height(), layout.lines.empty() ? 0.0 : layout.lines[0].height));
-    return {b.x(), b.y() + (b.height() - h) / 2, b.width(), h};
+    placement_ = Placement{textVersion_, measurer, b, lines,
+                           Rect{b.x(), b.y() + (b.height() - h) / 2, b.width(), h}, std::nullopt};
+    return *placement_;
 }
 
 Size Label::sizeThatFits(Size size) const {
@@ -135,20 +158,24 @@ void Label::draw(GraphicsContext& context, const Rect& rect) {
     (void)rect;
     if (text_.empty())
         return;
-    Rect r = textRect(bounds(), numberOfLines_);
-    // The lines that fit, as textRect() found them.
-    int lines = numberOfLines_;
-    TextLayout layout = TextMeasurer::current().layout(displayText(), r.width(), lines);
-    if (layout.size.height > r.height() + 1e-9) {
-        int fit = 0;
-        for (const TextLine& l : layout.lines) {
-            if (l.y + l.height > r.height() + 1e-9)
-                break;
-            ++fit;
+    const Placement& placed = placement(bounds(), numberOfLines_);
+    if (!placed.drawnLines) {
+        // The lines that fit, as textRect() found them.
+        int lines = numberOfLines_;
+        const TextLayout layout =
+            TextMeasurer::current().layout(displayText(), placed.rect.width(), lines);
+        if (layout.size.height > placed.rect.height() + 1e-9) {
+            int fit = 0;
+            for (const TextLine& l : layout.lines) {
+                if (l.y + l.height > placed.rect.height() + 1e-9)
+                    break;
+                ++fit;
+            }
+            lines = std::max(1, fit);
         }
-        lines = std::max(1, fit);
+        placement_->drawnLines = lines;
     }
-    context.drawText(displayText(), r, lines);
+    context.drawText(displayText(), placed.rect, *placed.drawnLines);
 }
 
 }  // namespace ui

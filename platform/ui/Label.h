@@ -2,7 +2,12 @@
 // A read-only text: plain text with one font, colour and alignment, or
 // attributed text; one line by default, truncated at the tail. The text is
 // centred vertically in the label. Takes no touches unless enabled.
+//
+// What a label works out from its text (the text as drawn, where it goes and
+// in how many lines) is kept until the text, an attribute or the bounds
+// change, since a cell's labels are laid out and drawn many times over.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -43,14 +48,38 @@ class Label : public View {
 
     // What is drawn: the attributed text, or the plain text, with the label's
     // font, colour, alignment and line breaks wherever the text sets none.
-    AttributedString displayText() const;
+    // Valid until the label changes.
+    const AttributedString& displayText() const;
     // Where the text goes within `bounds` for at most `lines` lines.
     Rect textRect(const Rect& bounds, int lines) const;
 
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& context, const Rect& rect) override;
 
+  protected:
+    // The text as drawn, made once after each change; a kind of label adds
+    // its own (detected links) to Label's.
+    virtual AttributedString makeDisplayText() const;
+    // Every change to what is drawn goes through here: it lets go of what
+    // was worked out from the text and asks for a redraw.
+    void textDidChange();
+    // Another number after every textDidChange(), so a kind of label can
+    // tell whether what it keeps still belongs to the text.
+    std::uint64_t textVersion() const { return textVersion_; }
+
   private:
+    // Where the text goes within one bounds for at most `lines` lines, and
+    // how many of them are drawn.
+    struct Placement {
+        std::uint64_t version = 0;
+        std::uint64_t measurer = 0;
+        Rect bounds;
+        int lines = 0;
+        Rect rect;
+        std::optional<int> drawnLines;
+    };
+    const Placement& placement(const Rect& bounds, int lines) const;
+
     std::string text_;
     std::optional<AttributedString> attributed_;
     Font font_ = Font::system(17);
@@ -61,6 +90,10 @@ class Label : public View {
     int numberOfLines_ = 1;
     bool highlighted_ = false;
     bool enabled_ = true;
+
+    std::uint64_t textVersion_ = 1;
+    mutable std::optional<AttributedString> shown_;
+    mutable std::optional<Placement> placement_;
 };
 
 using LabelPtr = std::shared_ptr<Label>;

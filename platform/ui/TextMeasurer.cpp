@@ -10,6 +10,7 @@ namespace ui {
 namespace {
 
 std::mutex gMutex;
+std::atomic<std::uint64_t> gGeneration{1};
 
 std::shared_ptr<TextMeasurer>& slot() {
     static std::shared_ptr<TextMeasurer> current = std::make_shared<FixedMetricsTextMeasurer>();
@@ -32,6 +33,10 @@ TextMeasurer& TextMeasurer::current() {
     return *slot();
 }
 
+std::uint64_t TextMeasurer::generation() {
+    return gGeneration.load(std::memory_order_acquire);
+}
+
 std::shared_ptr<TextMeasurer> TextMeasurer::currentShared() {
     std::lock_guard lock(gMutex);
     return slot();
@@ -42,6 +47,7 @@ void TextMeasurer::setCurrent(std::shared_ptr<TextMeasurer> measurer) {
         measurer = std::make_shared<FixedMetricsTextMeasurer>();
     std::lock_guard lock(gMutex);
     slot() = std::move(measurer);
+    gGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 ScopedTextMeasurer::ScopedTextMeasurer(std::shared_ptr<TextMeasurer> measurer)

@@ -8,6 +8,7 @@
 // pango one at start-up; tests install the fixed-metrics one (which is also
 // what is current when nobody installed anything) or their own.
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -68,6 +69,9 @@ class TextMeasurer {
     static TextMeasurer& current();
     static std::shared_ptr<TextMeasurer> currentShared();
     static void setCurrent(std::shared_ptr<TextMeasurer> measurer);
+    // Changes whenever another measurer becomes current, so what was measured
+    // by the one before is not taken for this one's.
+    static std::uint64_t generation();
 };
 
 // Installs a measurer for the life of a scope (a test) and restores the one
