@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/media/Image.h"
+#include "platform/render/testing/CairoReference.h"
 
 namespace render {
 namespace {
@@ -208,25 +209,11 @@ TEST(CairoGraphicsContextTest, APictureLooksTheSameAtEveryDrawAndAsCairoFiltersI
         cairo_paint(cr);
         cairo_rectangle(cr, c.clip.x(), c.clip.y(), c.clip.width(), c.clip.height());
         cairo_clip(cr);
-        cairo_surface_t* source = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(b.pixels.data()), CAIRO_FORMAT_ARGB32, 30, 30, 120);
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, 30 / c.rect.width(), 30 / c.rect.height());
-        cairo_matrix_translate(&m, -c.rect.x(), -c.rect.y());
-        cairo_pattern_set_matrix(pattern, &m);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-        cairo_rectangle(cr, c.rect.x(), c.rect.y(), c.rect.width(), c.rect.height());
-        cairo_clip(cr);
-        cairo_set_source(cr, pattern);
-        cairo_paint_with_alpha(cr, c.alpha);
+        testing::paintAsCairoFilters(cr, b, c.rect, c.alpha);
         cairo_surface_flush(target);
         const auto* data =
             reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(target));
         const std::vector<std::uint32_t> painted(data, data + 80 * 80);
-        cairo_pattern_destroy(pattern);
-        cairo_surface_destroy(source);
         cairo_destroy(cr);
         cairo_surface_destroy(target);
 

@@ -15,6 +15,7 @@
 #include "platform/media/Image.h"
 #include "platform/render/CairoGraphicsContext.h"
 #include "platform/render/ShapeMasks.h"
+#include "platform/render/testing/CairoReference.h"
 
 namespace render {
 namespace {
@@ -181,25 +182,7 @@ TEST(RoundedShapesTest, APictureInARoundedClipIsClippedAsCairoClipsIt) {
         const Pixels byCairo = drawnWithCairo([&](cairo_t* cr) {
             roundedRectPath(cr, c.clip, c.radius);
             cairo_clip(cr);
-            media::Bitmap bitmap = picture.bitmap();
-            cairo_surface_t* source = cairo_image_surface_create_for_data(
-                reinterpret_cast<unsigned char*>(bitmap.pixels.data()), CAIRO_FORMAT_ARGB32,
-                bitmap.width, bitmap.height, bitmap.width * 4);
-            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
-            cairo_matrix_t m;
-            cairo_matrix_init_scale(&m, bitmap.width / c.picture.width(),
-                                    bitmap.height / c.picture.height());
-            cairo_matrix_translate(&m, -c.picture.x(), -c.picture.y());
-            cairo_pattern_set_matrix(pattern, &m);
-            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-            cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-            cairo_rectangle(cr, c.picture.x(), c.picture.y(), c.picture.width(),
-                            c.picture.height());
-            cairo_clip(cr);
-            cairo_set_source(cr, pattern);
-            cairo_paint(cr);
-            cairo_pattern_destroy(pattern);
-            cairo_surface_destroy(source);
+            testing::paintAsCairoFilters(cr, picture.bitmap(), c.picture);
         });
         auto draw = [&] {
             return drawnWithContext([&](ui::GraphicsContext& g) {
