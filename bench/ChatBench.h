@@ -1,7 +1,9 @@
 #pragma once
 // What the chat benchmarks share: the world they open screens in and the
 // bare baseline of opening a chat, a page of texts drawn with bare pango
-// onto a phone-sized surface, one under the other as bubbles would stand.
+// into a phone-sized frame buffer, one under the other as bubbles would
+// stand. Both sides draw into a buffer kept from frame to frame, as a
+// window keeps its own.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -27,12 +29,29 @@
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/NavigationBarStyle.h"
 
-// `texts` newest first, as the page was read.
-inline void drawPageWithPango(const std::vector<std::string>& texts) {
+// A window's frame buffer, kept from frame to frame as a window keeps it.
+class FrameBuffer {
+  public:
+    FrameBuffer(int width, int height)
+        : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
+    ~FrameBuffer() { cairo_surface_destroy(surface_); }
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+    cairo_surface_t* surface() const { return surface_; }
+
+  private:
+    cairo_surface_t* surface_;
+};
+
+// `texts` newest first, as the page was read, drawn into `frame` (a
+// phone's screen at twice its points) over a white page.
+inline void drawPageWithPango(const std::vector<std::string>& texts, FrameBuffer& frame) {
     auto fonts = render::PangoFonts::shared();
     auto lock = fonts->lock();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1136);
-    cairo_t* cr = cairo_create(surface);
+    cairo_t* cr = cairo_create(frame.surface());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_scale(cr, 2, 2);
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, render::kFontFamily);
@@ -53,7 +72,7 @@ inline void drawPageWithPango(const std::vector<std::string>& texts) {
     }
     pango_font_description_free(font);
     cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    cairo_surface_flush(frame.surface());
 }
 
 // What a chat benchmark opens its screens in: the UI environment with the
@@ -66,6 +85,10 @@ struct ChatBenchWorld {
     std::shared_ptr<IMDBAction> store;
     std::shared_ptr<chatcore::testing::FakeChatEngine> engine =
         std::make_shared<chatcore::testing::FakeChatEngine>();
+    // The app's window and the bare program's, each drawn into as a window
+    // is: the same buffer frame after frame.
+    FrameBuffer appFrame{640, 1136};
+    FrameBuffer bareFrame{640, 1136};
 
     ChatBenchWorld() {
         env.app().setUserMobile("13800000001");
@@ -81,6 +104,7 @@ struct ChatBenchWorld {
 };
 
 // Opens `screen` in a navigation controller of a window to its first drawn
+// frame, drawn into the window's frame buffer as the desktop window draws a
 // frame, then closes it again. The bar looks as the app's message tab styles
 // it, so the frame is the one a user sees.
 inline void openToFirstFrame(ChatBenchWorld& w, std::shared_ptr<ui::ViewController> screen) {
@@ -88,8 +112,11 @@ inline void openToFirstFrame(ChatBenchWorld& w, std::shared_ptr<ui::ViewControll
     navstyle::setNavigationBGImage(*nav->navigationBar());
     auto window = w.ui.showWindow(nav);
     window->layoutIfNeeded();
-    auto frame = render::renderScreen();
-    benchmark::DoNotOptimize(frame);
+    cairo_t* cr = cairo_create(w.appFrame.surface());
+    const auto drawn = render::drawScreen(cr, 2, true);
+    cairo_destroy(cr);
+    cairo_surface_flush(w.appFrame.surface());
+    benchmark::DoNotOptimize(drawn);
     window.reset();
     nav.reset();
     screen.reset();

@@ -161,7 +161,7 @@ void barePageAndDraw(const std::string& peer) {
             "RoomJID='XMPP_MODE_IS_CHAT' order by Date desc, id desc limit 13;",
             {peer}, [&](const store::Row& row) { texts.push_back(row.string(0)); });
     });
-    drawPageWithPango(texts);
+    drawPageWithPango(texts, world().bareFrame);
 }
 
 void BM_OpenChatOf100000(benchmark::State& state) {

@@ -158,7 +158,7 @@ void barePageAndDraw() {
     while (sqlite3_step(page) == SQLITE_ROW)
         texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 0)));
     sqlite3_finalize(page);
-    drawPageWithPango(texts);
+    drawPageWithPango(texts, world().bareFrame);
 }
 
 void BM_OpenProjectRoomOf100000(benchmark::State& state) {
