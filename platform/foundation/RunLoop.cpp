@@ -1,11 +1,20 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/foundation/DispatchQueue.h"
 
@@ -18,6 +27,32 @@ struct RunLoop::Impl {
     bool stopRequested = false;
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
     std::atomic<Waker> waker{nullptr};
+
+    // Read sources live in an epoll set, so that any loop waits on them
+    // through one descriptor. run() sleeps in poll() on that set and an
+    // eventfd while sources exist (a post writes the eventfd only then),
+    // and on the condition variable otherwise.
+    const int epollFd = epoll_create1(EPOLL_CLOEXEC);
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    bool pollSleeping = false;  // guarded by mutex
+    std::uint64_t sourcesChanged = 0;  // guarded by mutex
+    std::mutex sourcesMutex;
+    struct Source {
+        int fd;
+        std::shared_ptr<std::function<void()>> onReadable;
+    };
+    std::map<SourceId, Source> sources;  // guarded by sourcesMutex
+    SourceId nextSource = 1;  // guarded by sourcesMutex
+
+    bool hasSources() {
+        std::lock_guard lock(sourcesMutex);
+        return !sources.empty();
+    }
+
+    void wakePoll() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+    }
 
     bool popOne(std::function<void()>& out) {
         std::lock_guard lock(mutex);
@@ -52,11 +87,15 @@ bool RunLoop::isMainThread() const {
 }
 
 void RunLoop::post(std::function<void()> block) {
+    bool sleepsInPoll;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->blocks.push_back(std::move(block));
+        sleepsInPoll = std::exchange(impl_->pollSleeping, false);
     }
     impl_->cv.notify_one();
+    if (sleepsInPoll)
+        impl_->wakePoll();
     if (Waker wake = impl_->waker.load(std::memory_order_acquire))
         wake();
     // A virtual clock settling on the main thread waits for background work
@@ -71,26 +110,131 @@ void RunLoop::setWaker(Waker waker) {
 void RunLoop::run() {
     std::unique_lock lock(impl_->mutex);
     for (;;) {
-        impl_->cv.wait(lock, [&] { return impl_->stopRequested || !impl_->blocks.empty(); });
         if (impl_->stopRequested) {
             impl_->stopRequested = false;
             return;
         }
-        std::function<void()> block = std::move(impl_->blocks.front());
-        impl_->blocks.pop_front();
+        if (!impl_->blocks.empty()) {
+            std::function<void()> block = std::move(impl_->blocks.front());
+            impl_->blocks.pop_front();
+            lock.unlock();
+            block();
+            block = nullptr;
+            lock.lock();
+            continue;
+        }
         lock.unlock();
-        block();
-        block = nullptr;
+        const bool withSources = impl_->hasSources();
         lock.lock();
+        if (!withSources) {
+            const std::uint64_t seen = impl_->sourcesChanged;
+            impl_->cv.wait(lock, [&] {
+                return impl_->stopRequested || !impl_->blocks.empty() ||
+                       impl_->sourcesChanged != seen;
+            });
+            continue;
+        }
+        if (impl_->stopRequested || !impl_->blocks.empty())
+            continue;
+        // Asleep until a post, a stop or a source wakes it.
+        impl_->pollSleeping = true;
+        lock.unlock();
+        pollfd fds[2] = {{impl_->wakeFd, POLLIN, 0}, {impl_->epollFd, POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count;
+            [[maybe_unused]] auto n = ::read(impl_->wakeFd, &count, sizeof count);
+        }
+        if (fds[1].revents & POLLIN)
+            runReadySources();
+        lock.lock();
+        impl_->pollSleeping = false;
     }
 }
 
 void RunLoop::stop() {
+    bool sleepsInPoll;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->stopRequested = true;
+        sleepsInPoll = std::exchange(impl_->pollSleeping, false);
     }
     impl_->cv.notify_all();
+    if (sleepsInPoll)
+        impl_->wakePoll();
+}
+
+RunLoop::SourceId RunLoop::addReadSource(int fd, std::function<void()> onReadable) {
+    if (fd < 0 || impl_->epollFd < 0 || !onReadable)
+        return 0;
+    SourceId id;
+    {
+        std::lock_guard lock(impl_->sourcesMutex);
+        id = impl_->nextSource++;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = id;
+        if (epoll_ctl(impl_->epollFd, EPOLL_CTL_ADD, fd, &event) != 0)
+            return 0;
+        impl_->sources.emplace(
+            id, Impl::Source{fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
+    }
+    // A loop asleep without sources must start watching this one.
+    bool sleepsInPoll;
+    {
+        std::lock_guard lock(impl_->mutex);
+        ++impl_->sourcesChanged;
+        sleepsInPoll = impl_->pollSleeping;
+    }
+    impl_->cv.notify_all();
+    if (sleepsInPoll)
+        impl_->wakePoll();
+    if (Waker wake = impl_->waker.load(std::memory_order_acquire))
+        wake();
+    return id;
+}
+
+void RunLoop::removeReadSource(SourceId id) {
+    std::shared_ptr<std::function<void()>> handler;
+    {
+        std::lock_guard lock(impl_->sourcesMutex);
+        auto it = impl_->sources.find(id);
+        if (it == impl_->sources.end())
+            return;
+        epoll_ctl(impl_->epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
+        handler = std::move(it->second.onReadable);
+        impl_->sources.erase(it);
+    }
+    // `handler` (and what it holds) goes outside the lock.
+}
+
+int RunLoop::readSourcesFd() const {
+    return impl_->epollFd;
+}
+
+std::size_t RunLoop::runReadySources() {
+    if (impl_->epollFd < 0)
+        return 0;
+    epoll_event events[16];
+    const int n = epoll_wait(impl_->epollFd, events, 16, 0);
+    std::size_t ran = 0;
+    for (int i = 0; i < n; ++i) {
+        // epoll_event is packed: its data is copied, never referred to.
+        const SourceId id = events[i].data.u64;
+        std::shared_ptr<std::function<void()>> handler;
+        {
+            std::lock_guard lock(impl_->sourcesMutex);
+            auto it = impl_->sources.find(id);
+            if (it != impl_->sources.end())
+                handler = it->second.onReadable;
+        }
+        if (handler) {
+            (*handler)();
+            ++ran;
+        }
+    }
+    return ran;
 }
 
 std::size_t RunLoop::runUntilIdle() {
@@ -125,6 +269,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
     for (;;) {
         if (done())
             return true;
+        runReadySources();
         runUntilIdle();
         if (done())
             return true;
