@@ -177,6 +177,9 @@ class DesktopWindow final : public Display {
                         handle(event);
                     } while (SDL_PollEvent(&event));
                 }
+                // SDL cannot wait on the run loop's read sources here: what
+                // they bring is taken at the next wake.
+                loop.runReadySources();
             }
             // Cleared before draining: whatever is posted from here on wakes
             // the next wait. Only what was posted before this pass runs, so
@@ -214,12 +217,19 @@ class DesktopWindow final : public Display {
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
             timeoutMs = 0;
         }
-        pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakeFd.load(), POLLIN, 0}};
-        while (poll(fds, 2, timeoutMs) < 0 && errno == EINTR) {
+        // The run loop's read sources (the network's change events) wake it too.
+        auto& loop = foundation::RunLoop::main();
+        pollfd fds[3] = {{displayFd_, POLLIN, 0},
+                         {wakeFd.load(), POLLIN, 0},
+                         {loop.readSourcesFd(), POLLIN, 0}};
+        while (poll(fds, 3, timeoutMs) < 0 && errno == EINTR) {
         }
         if (fds[1].revents & POLLIN) {
             std::uint64_t count = 0;
             (void)!read(fds[1].fd, &count, sizeof count);
+        }
+        if (fds[2].revents & POLLIN) {
+            loop.runReadySources();
         }
         return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     }
