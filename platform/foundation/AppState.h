@@ -4,9 +4,9 @@
 // it when the app leaves the screen and when it comes back.
 //
 // What serves only the screen rests in the background: the window draws no
-// frame and does not tick for animations, moving views (the notice ticker,
-// the home ring) hold their step timers, and screen timers made with
-// Timer::pauseInBackground() wait. What serves the messaging side goes on:
+// frame and does not tick for animations, and screen timers (made so with
+// pauseInBackground(): the steps of moving views such as the notice ticker
+// and the home ring) wait. What serves the messaging side goes on:
 // the connection, its keep-alive and pings, and the app's own timers (the
 // unsent-message check, the reconnect check, the network refresh).
 //
@@ -17,8 +17,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace foundation {
+
+class Timer;
 
 class AppState {
   public:
@@ -31,6 +34,12 @@ class AppState {
     // `observer` hears the new state (true: background). Any thread.
     static ObserverId addObserver(std::function<void(bool background)> observer);
     static void removeObserver(ObserverId id);
+
+    // Makes `timer` a screen timer: in the background it is held off the
+    // clock (nothing wakes for it); back in the foreground it fires at once
+    // if it fell due meanwhile (once, however many firings it missed) and a
+    // repeating one goes on every interval from then. Returns `timer`.
+    static std::shared_ptr<Timer> pauseInBackground(std::shared_ptr<Timer> timer);
 };
 
 }  // namespace foundation

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/ReadSources.h"
 
 namespace foundation {
 
@@ -28,26 +29,11 @@ struct RunLoop::Impl {
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
     std::atomic<Waker> waker{nullptr};
 
-    // Read sources live in an epoll set, so that any loop waits on them
-    // through one descriptor. run() sleeps in poll() on that set and an
-    // eventfd while sources exist (a post writes the eventfd only then),
-    // and on the condition variable otherwise.
-    const int epollFd = epoll_create1(EPOLL_CLOEXEC);
+    // While read sources exist run() sleeps in poll() on them and an
+    // eventfd (a post writes the eventfd only then), and on the condition
+    // variable otherwise.
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     bool pollSleeping = false;  // guarded by mutex
-    std::uint64_t sourcesChanged = 0;  // guarded by mutex
-    std::mutex sourcesMutex;
-    struct Source {
-        int fd;
-        std::shared_ptr<std::function<void()>> onReadable;
-    };
-    std::map<SourceId, Source> sources;  // guarded by sourcesMutex
-    SourceId nextSource = 1;  // guarded by sourcesMutex
-
-    bool hasSources() {
-        std::lock_guard lock(sourcesMutex);
-        return !sources.empty();
-    }
 
     void wakePoll() {
         const std::uint64_t one = 1;
@@ -124,14 +110,11 @@ void RunLoop::run() {
             continue;
         }
         lock.unlock();
-        const bool withSources = impl_->hasSources();
+        const bool withSources = !ReadSources::empty();
         lock.lock();
         if (!withSources) {
-            const std::uint64_t seen = impl_->sourcesChanged;
-            impl_->cv.wait(lock, [&] {
-                return impl_->stopRequested || !impl_->blocks.empty() ||
-                       impl_->sourcesChanged != seen;
-            });
+            // A new source posts an empty block to wake this.
+            impl_->cv.wait(lock, [&] { return impl_->stopRequested || !impl_->blocks.empty(); });
             continue;
         }
         if (impl_->stopRequested || !impl_->blocks.empty())
@@ -139,7 +122,7 @@ void RunLoop::run() {
         // Asleep until a post, a stop or a source wakes it.
         impl_->pollSleeping = true;
         lock.unlock();
-        pollfd fds[2] = {{impl_->wakeFd, POLLIN, 0}, {impl_->epollFd, POLLIN, 0}};
+        pollfd fds[2] = {{impl_->wakeFd, POLLIN, 0}, {ReadSources::fd(), POLLIN, 0}};
         while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
         }
         if (fds[0].revents & POLLIN) {
@@ -147,7 +130,7 @@ void RunLoop::run() {
             [[maybe_unused]] auto n = ::read(impl_->wakeFd, &count, sizeof count);
         }
         if (fds[1].revents & POLLIN)
-            runReadySources();
+            ReadSources::runReady();
         lock.lock();
         impl_->pollSleeping = false;
     }
@@ -163,78 +146,6 @@ void RunLoop::stop() {
     impl_->cv.notify_all();
     if (sleepsInPoll)
         impl_->wakePoll();
-}
-
-RunLoop::SourceId RunLoop::addReadSource(int fd, std::function<void()> onReadable) {
-    if (fd < 0 || impl_->epollFd < 0 || !onReadable)
-        return 0;
-    SourceId id;
-    {
-        std::lock_guard lock(impl_->sourcesMutex);
-        id = impl_->nextSource++;
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.u64 = id;
-        if (epoll_ctl(impl_->epollFd, EPOLL_CTL_ADD, fd, &event) != 0)
-            return 0;
-        impl_->sources.emplace(
-            id, Impl::Source{fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
-    }
-    // A loop asleep without sources must start watching this one.
-    bool sleepsInPoll;
-    {
-        std::lock_guard lock(impl_->mutex);
-        ++impl_->sourcesChanged;
-        sleepsInPoll = impl_->pollSleeping;
-    }
-    impl_->cv.notify_all();
-    if (sleepsInPoll)
-        impl_->wakePoll();
-    if (Waker wake = impl_->waker.load(std::memory_order_acquire))
-        wake();
-    return id;
-}
-
-void RunLoop::removeReadSource(SourceId id) {
-    std::shared_ptr<std::function<void()>> handler;
-    {
-        std::lock_guard lock(impl_->sourcesMutex);
-        auto it = impl_->sources.find(id);
-        if (it == impl_->sources.end())
-            return;
-        epoll_ctl(impl_->epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
-        handler = std::move(it->second.onReadable);
-        impl_->sources.erase(it);
-    }
-    // `handler` (and what it holds) goes outside the lock.
-}
-
-int RunLoop::readSourcesFd() const {
-    return impl_->epollFd;
-}
-
-std::size_t RunLoop::runReadySources() {
-    if (impl_->epollFd < 0)
-        return 0;
-    epoll_event events[16];
-    const int n = epoll_wait(impl_->epollFd, events, 16, 0);
-    std::size_t ran = 0;
-    for (int i = 0; i < n; ++i) {
-        // epoll_event is packed: its data is copied, never referred to.
-        const SourceId id = events[i].data.u64;
-        std::shared_ptr<std::function<void()>> handler;
-        {
-            std::lock_guard lock(impl_->sourcesMutex);
-            auto it = impl_->sources.find(id);
-            if (it != impl_->sources.end())
-                handler = it->second.onReadable;
-        }
-        if (handler) {
-            (*handler)();
-            ++ran;
-        }
-    }
-    return ran;
 }
 
 std::size_t RunLoop::runUntilIdle() {
@@ -269,7 +180,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
     for (;;) {
         if (done())
             return true;
-        runReadySources();
+        ReadSources::runReady();
         runUntilIdle();
         if (done())
             return true;
@@ -286,6 +197,98 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
 std::size_t RunLoop::pendingCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->blocks.size();
+}
+
+// ---------------------------------------------------------------------------
+// ReadSources
+
+namespace {
+
+struct SourceSet {
+    const int epollFd = epoll_create1(EPOLL_CLOEXEC);
+    std::mutex mutex;
+    struct Source {
+        int fd;
+        std::shared_ptr<std::function<void()>> onReadable;
+    };
+    std::map<ReadSources::SourceId, Source> sources;  // guarded by mutex
+    ReadSources::SourceId next = 1;                   // guarded by mutex
+};
+
+// Never destroyed: a source may still be removed while the program exits.
+SourceSet& sourceSet() {
+    static auto* set = new SourceSet;
+    return *set;
+}
+
+}  // namespace
+
+ReadSources::SourceId ReadSources::add(int fd, std::function<void()> onReadable) {
+    SourceSet& set = sourceSet();
+    if (fd < 0 || set.epollFd < 0 || !onReadable)
+        return 0;
+    SourceId id;
+    {
+        std::lock_guard lock(set.mutex);
+        id = set.next++;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = id;
+        if (epoll_ctl(set.epollFd, EPOLL_CTL_ADD, fd, &event) != 0)
+            return 0;
+        set.sources.emplace(
+            id, SourceSet::Source{fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
+    }
+    // A loop asleep without sources wakes and starts watching this one.
+    RunLoop::main().post([] {});
+    return id;
+}
+
+void ReadSources::remove(SourceId id) {
+    SourceSet& set = sourceSet();
+    std::shared_ptr<std::function<void()>> handler;
+    std::lock_guard lock(set.mutex);
+    auto it = set.sources.find(id);
+    if (it == set.sources.end())
+        return;
+    epoll_ctl(set.epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    handler = std::move(it->second.onReadable);  // ends after the lock
+    set.sources.erase(it);
+}
+
+bool ReadSources::empty() {
+    SourceSet& set = sourceSet();
+    std::lock_guard lock(set.mutex);
+    return set.sources.empty();
+}
+
+int ReadSources::fd() {
+    return sourceSet().epollFd;
+}
+
+std::size_t ReadSources::runReady() {
+    SourceSet& set = sourceSet();
+    if (set.epollFd < 0)
+        return 0;
+    epoll_event events[16];
+    const int n = epoll_wait(set.epollFd, events, 16, 0);
+    std::size_t ran = 0;
+    for (int i = 0; i < n; ++i) {
+        // epoll_event is packed: its data is copied, never referred to.
+        const SourceId id = events[i].data.u64;
+        std::shared_ptr<std::function<void()>> handler;
+        {
+            std::lock_guard lock(set.mutex);
+            auto it = set.sources.find(id);
+            if (it != set.sources.end())
+                handler = it->second.onReadable;
+        }
+        if (handler) {
+            (*handler)();
+            ++ran;
+        }
+    }
+    return ran;
 }
 
 }  // namespace foundation

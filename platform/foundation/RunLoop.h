@@ -4,7 +4,6 @@
 // run(); tests call the run*() helpers from the test thread.
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 
 #include "platform/foundation/Clock.h"
@@ -45,21 +44,6 @@ public:
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     std::size_t pendingCount() const;
-
-    // --- Read sources: descriptors the main thread reads when they are ready ---
-    // `onReadable` runs on the main thread, inside run(), runUntil() or a
-    // window's loop, each time `fd` has something to read; it must read it
-    // (the source is level-triggered). The caller keeps `fd` open until
-    // removeReadSource(). Any thread; 0 when the descriptor cannot be watched.
-    using SourceId = std::uint64_t;
-    SourceId addReadSource(int fd, std::function<void()> onReadable);
-    void removeReadSource(SourceId id);
-    // For a loop that sleeps somewhere else (the window waiting for input):
-    // one descriptor, readable while any source is, to add to its wait...
-    int readSourcesFd() const;
-    // ...and running the handlers of the sources that are ready, without
-    // waiting; returns how many ran.
-    std::size_t runReadySources();
 
 private:
     RunLoop();

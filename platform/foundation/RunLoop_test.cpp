@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/ReadSources.h"
+
 namespace foundation {
 namespace {
 
@@ -94,16 +96,15 @@ TEST(RunLoopTest, RunServesPostsUntilStopped) {
     loop.run();
 }
 
-// A descriptor read on the main thread: run() sleeps until it is readable
-// (no post comes), runs its handler there, and a removed source is not
-// watched any more.
+// A descriptor read on the main thread: run() sleeps until it is readable,
+// runs its handler there, and a removed source is not watched any more.
 TEST(RunLoopTest, ReadSourcesWakeTheLoopAndRunOnTheMainThread) {
     RunLoop& loop = RunLoop::main();
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     std::vector<char> read;
     bool onMain = false;
-    const auto id = loop.addReadSource(fds[0], [&] {
+    const auto id = ReadSources::add(fds[0], [&] {
         char byte = 0;
         if (::read(fds[0], &byte, 1) == 1)
             read.push_back(byte);
@@ -126,9 +127,9 @@ TEST(RunLoopTest, ReadSourcesWakeTheLoopAndRunOnTheMainThread) {
     // runUntil() serves them as well; after removal nothing is read.
     [[maybe_unused]] auto c = ::write(fds[1], "c", 1);
     EXPECT_TRUE(loop.runUntil([&] { return read.size() == 3; }));
-    loop.removeReadSource(id);
+    ReadSources::remove(id);
     [[maybe_unused]] auto d = ::write(fds[1], "d", 1);
-    EXPECT_EQ(loop.runReadySources(), 0u);
+    EXPECT_EQ(ReadSources::runReady(), 0u);
     EXPECT_EQ(read.size(), 3u);
 
     // Without sources run() still sleeps on posts alone.

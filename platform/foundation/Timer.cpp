@@ -1,9 +1,5 @@
 #include "platform/foundation/Timer.h"
 
-#include <utility>
-
-#include "platform/foundation/AppState.h"
-
 namespace foundation {
 
 namespace {
@@ -46,7 +42,6 @@ std::shared_ptr<Timer> Timer::scheduled(Clock::Duration interval, bool repeats, 
 Timer::~Timer() {
     // Only reached once the clock let go, so nothing is scheduled; kept for
     // a timer whose clock was replaced while it waited.
-    leaveAppState();
     std::lock_guard lock(mutex_);
     disarm();
 }
@@ -54,9 +49,6 @@ Timer::~Timer() {
 void Timer::arm() {
     std::shared_ptr<Clock> clock = clock_.lock();
     if (!clock)
-        return;
-    // A screen timer waits off the clock until the app comes back.
-    if (pausesInBackground_ && AppState::isInBackground())
         return;
     token_ = clock->schedule(fireDate_,
                              [self = shared_from_this(), due = fireDate_] { self->onDue(due); });
@@ -107,7 +99,6 @@ void Timer::deliver() {
 void Timer::invalidate() {
     // Cancelling drops the clock's hold on this timer, perhaps the last one.
     std::shared_ptr<Timer> keep = shared_from_this();
-    leaveAppState();
     Block dropped;
     {
         std::lock_guard lock(mutex_);
@@ -160,89 +151,6 @@ void Timer::setFireDate(Clock::TimePoint date) {
 Clock::Duration Timer::interval() const {
     std::lock_guard lock(mutex_);
     return interval_;
-}
-
-std::shared_ptr<Timer> Timer::pauseInBackground() {
-    std::shared_ptr<Timer> self = shared_from_this();
-    {
-        std::lock_guard lock(mutex_);
-        if (!valid_ || pausesInBackground_)
-            return self;
-        pausesInBackground_ = true;
-    }
-    // The state's observer holds the timer weakly: the clock (or the owner)
-    // keeps it, and invalidate() or the end leaves the state.
-    std::weak_ptr<Timer> weak = self;
-    const auto id = AppState::addObserver([weak](bool background) {
-        if (auto timer = weak.lock())
-            timer->appStateChanged(background);
-    });
-    bool leave = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (valid_) {
-            appStateObserver_ = id;
-            if (AppState::isInBackground())
-                disarm();
-        } else {
-            leave = true;  // invalidated meanwhile
-        }
-    }
-    if (leave)
-        AppState::removeObserver(id);
-    return self;
-}
-
-bool Timer::pausesInBackground() const {
-    std::lock_guard lock(mutex_);
-    return pausesInBackground_;
-}
-
-void Timer::appStateChanged(bool background) {
-    bool fireNow = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (!valid_)
-            return;
-        if (background) {
-            disarm();
-            return;
-        }
-        if (token_ != 0)
-            return;
-        std::shared_ptr<Clock> clock = clock_.lock();
-        if (!clock)
-            return;
-        const Clock::TimePoint now = clock->now();
-        if (fireDate_ <= now) {
-            // What fell due in the background: one firing now.
-            fireNow = true;
-            if (repeats_) {
-                fireDate_ = nextOnGrid(fireDate_, interval_, now);
-                arm();
-            }
-        } else {
-            arm();
-        }
-    }
-    if (fireNow) {
-        QueuePtr queue;
-        {
-            std::lock_guard lock(mutex_);
-            queue = queue_;
-        }
-        queue->async([self = shared_from_this()] { self->deliver(); });
-    }
-}
-
-void Timer::leaveAppState() {
-    std::uint64_t id;
-    {
-        std::lock_guard lock(mutex_);
-        id = std::exchange(appStateObserver_, 0);
-    }
-    if (id != 0)
-        AppState::removeObserver(id);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 // invalidated (a one-shot timer: until it fired), so a caller may drop the
 // pointer; a DispatchTimer is the caller's to keep and ends with its last owner.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,21 +33,12 @@ class Timer : public std::enable_shared_from_this<Timer> {
     void setFireDate(Clock::TimePoint date);
     Clock::Duration interval() const;
 
-    // Makes this a screen timer: it does not fire while the app is in the
-    // background (AppState). Back in the foreground it fires at once if it
-    // fell due meanwhile (once, however many firings it missed) and a
-    // repeating one goes on on its grid. Returns the timer.
-    std::shared_ptr<Timer> pauseInBackground();
-    bool pausesInBackground() const;
-
   private:
     Timer() = default;
     void arm();     // mutex_ held
     void disarm();  // mutex_ held
     void onDue(Clock::TimePoint due);
     void deliver();
-    void appStateChanged(bool background);
-    void leaveAppState();
 
     mutable std::mutex mutex_;
     Clock::Duration interval_{};
@@ -60,8 +50,6 @@ class Timer : public std::enable_shared_from_this<Timer> {
     Clock::Token token_ = 0;
     // Weak: the clock holds the timer while it is scheduled.
     std::weak_ptr<Clock> clock_;
-    bool pausesInBackground_ = false;
-    std::uint64_t appStateObserver_ = 0;
 };
 
 // A dispatch timer source: created suspended; schedule() then resume(). Its

@@ -17,6 +17,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include "platform/foundation/ReadSources.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Display.h"
 #include "platform/render/InputTranslator.h"
@@ -177,9 +178,9 @@ class DesktopWindow final : public Display {
                         handle(event);
                     } while (SDL_PollEvent(&event));
                 }
-                // SDL cannot wait on the run loop's read sources here: what
-                // they bring is taken at the next wake.
-                loop.runReadySources();
+                // SDL cannot wait on the read sources here: what they bring
+                // is taken at the next wake.
+                foundation::ReadSources::runReady();
             }
             // Cleared before draining: whatever is posted from here on wakes
             // the next wait. Only what was posted before this pass runs, so
@@ -217,11 +218,10 @@ class DesktopWindow final : public Display {
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
             timeoutMs = 0;
         }
-        // The run loop's read sources (the network's change events) wake it too.
-        auto& loop = foundation::RunLoop::main();
+        // The main thread's read sources (the network's change events) wake it too.
         pollfd fds[3] = {{displayFd_, POLLIN, 0},
                          {wakeFd.load(), POLLIN, 0},
-                         {loop.readSourcesFd(), POLLIN, 0}};
+                         {foundation::ReadSources::fd(), POLLIN, 0}};
         while (poll(fds, 3, timeoutMs) < 0 && errno == EINTR) {
         }
         if (fds[1].revents & POLLIN) {
@@ -229,7 +229,7 @@ class DesktopWindow final : public Display {
             (void)!read(fds[1].fd, &count, sizeof count);
         }
         if (fds[2].revents & POLLIN) {
-            loop.runReadySources();
+            foundation::ReadSources::runReady();
         }
         return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     }
