@@ -95,8 +95,8 @@ void AppState::setInBackground(bool background) {
 AppState::ObserverId AppState::addObserver(std::function<void(bool background)> observer) {
     std::lock_guard lock(registry().mutex);
     const ObserverId id = registry().next++;
-    registry().observers.emplace(
-        id, std::make_shared<std::function<void(bool)>>(std::move(observer)));
+    registry().observers.emplace(id,
+                                 std::make_shared<std::function<void(bool)>>(std::move(observer)));
     return id;
 }
 

@@ -237,7 +237,8 @@ ReadSources::SourceId ReadSources::add(int fd, std::function<void()> onReadable)
         if (epoll_ctl(set.epollFd, EPOLL_CTL_ADD, fd, &event) != 0)
             return 0;
         set.sources.emplace(
-            id, SourceSet::Source{fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
+            id,
+            SourceSet::Source{fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
     }
     // A loop asleep without sources wakes and starts watching this one.
     RunLoop::main().post([] {});

@@ -182,7 +182,8 @@ TEST_F(TimerTest, ScreenTimersRestInTheBackgroundAndOthersGoOn) {
     // Made in the background, it waits for the foreground too.
     AppState::setInBackground(true);
     bool fired = false;
-    auto late = AppState::pauseInBackground(Timer::scheduled(1s, false, [&](Timer&) { fired = true; }));
+    auto late =
+        AppState::pauseInBackground(Timer::scheduled(1s, false, [&](Timer&) { fired = true; }));
     clock_->advance(5s);
     EXPECT_FALSE(fired);
     AppState::setInBackground(false);

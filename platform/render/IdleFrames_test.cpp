@@ -225,13 +225,12 @@ TEST_F(IdleFramesTest, TheBackgroundDrawsNothingAndMovingViewsRestUntilTheForegr
         strip = std::make_shared<ui::ScrollView>(ui::Rect{120, 20, 180, 30});
         strip->setContentSize({540, 30});
         window_->addSubview(strip);
-        stepper = foundation::Timer::scheduled(std::chrono::milliseconds(20), true,
-                                               [&](foundation::Timer&) {
-                                                   ++steps;
-                                                   const double x = strip->contentOffset().x + 1;
-                                                   strip->setContentOffset({x >= 360 ? 0 : x, 0});
-                                               })
-                      ->pauseInBackground();
+        stepper = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
+            std::chrono::milliseconds(20), true, [&](foundation::Timer&) {
+                ++steps;
+                const double x = strip->contentOffset().x + 1;
+                strip->setContentOffset({x >= 360 ? 0 : x, 0});
+            }));
     });
     play(1);
     input([&] {
