@@ -262,34 +262,39 @@ class PrivateNetwork {
 };
 
 // The machine's own probe in a namespace where the test owns the only link:
-// taking the loopback (where the local stack listens) away and back is
-// seen through the kernel's events as it happens, with the clock standing
-// still, and each change is told once.
+// taking the loopback (where the local stack listens) away and back is seen
+// through the kernel's events as it happens, each change told once.
 TEST_F(NetworkTest, TheLoopbackGoingAndComingBackIsSeenAtOnce) {
     PrivateNetwork network;
     if (!network.isOpen())
         GTEST_SKIP() << "cannot make a network namespace: " << network.why();
-    // The machine's probe with its events; the refresh timer is not run.
-    NwStatusRefresher monitor("127.0.0.1", std::make_shared<NetlinkReachabilityProbe>());
+    // The messaging host's notifier on the machine's probe (the monitor's
+    // reaction to its notices is the fake probe's test above).
+    auto host = Reachability::reachabilityWithHostName(
+        "127.0.0.1", std::make_shared<NetlinkReachabilityProbe>());
+    host->startNotifier();
     auto& loop = foundation::RunLoop::main();
-    int posts = 0;
+    std::vector<NetworkStatus> told;
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, kReachabilityChangedNotification, [&](const foundation::Notification&) { ++posts; },
-        monitor.hostReachability().get());
-    EXPECT_EQ(monitor.hostReachability()->currentReachabilityStatus(), NetworkStatus::NotReachable);
+        this, kReachabilityChangedNotification,
+        [&](const foundation::Notification&) { told.push_back(host->currentReachabilityStatus()); },
+        host.get());
+    EXPECT_EQ(host->currentReachabilityStatus(), NetworkStatus::NotReachable);
+    // From the events alone: the clock stands still.
+    auto toldSoFar = [&](std::size_t n) { return loop.runUntil([&] { return told.size() >= n; }); };
 
     ASSERT_TRUE(network.setLoopbackUp(true));
-    EXPECT_TRUE(loop.runUntil([&] { return monitor.lastNetworkType() == kNetworkTypeWiFi; }));
-    EXPECT_EQ(posts, 1);
-
+    EXPECT_TRUE(toldSoFar(1));
     ASSERT_TRUE(network.setLoopbackUp(false));
-    EXPECT_TRUE(loop.runUntil([&] { return monitor.lastNetworkType() == kNetworkTypeNone; }));
-    EXPECT_EQ(posts, 2);
-
+    EXPECT_TRUE(toldSoFar(2));
     ASSERT_TRUE(network.setLoopbackUp(true));
-    EXPECT_TRUE(loop.runUntil([&] { return monitor.lastNetworkType() == kNetworkTypeWiFi; }));
-    EXPECT_EQ(posts, 3);
+    EXPECT_TRUE(toldSoFar(3));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(50));  // nothing more
+    EXPECT_EQ(told, (std::vector<NetworkStatus>{NetworkStatus::ReachableViaWiFi,
+                                                NetworkStatus::NotReachable,
+                                                NetworkStatus::ReachableViaWiFi}));
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    host->stopNotifier();
 }
 
 TEST_F(NetworkTest, SingletonReadersTakeTheMonitorsValue) {

@@ -103,7 +103,9 @@ NetworkStatus InterfaceReachabilityProbe::status(Target, const std::string&) {
         return NetworkStatus::NotReachable;
     bool up = false;
     for (ifaddrs* it = list; it != nullptr && !up; it = it->ifa_next) {
-        up = (it->ifa_flags & IFF_UP) && (it->ifa_flags & IFF_RUNNING);
+        // The kernel marks the loopback running a moment after it comes up,
+        // with no event of its own: up is enough for it.
+        up = (it->ifa_flags & IFF_UP) && (it->ifa_flags & (IFF_RUNNING | IFF_LOOPBACK));
     }
     freeifaddrs(list);
     return up ? NetworkStatus::ReachableViaWiFi : NetworkStatus::NotReachable;
