@@ -7,7 +7,9 @@
 #include <string>
 
 #include "app/MySingleton.h"
+#include "app/MySingletonProfile.h"
 #include "community/TDMessageTabbarViewController.h"
+#include "community/detail/CommentBar.h"
 #include "community/detail/CommentListScreen.h"
 #include "community/detail/TDSQuareDetailViewController.h"
 #include "community/forum/TDAddQuestionViewController.h"
@@ -21,6 +23,7 @@
 #include "community/square/TDSquareModel.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "processes/found/TDFoundViewController.h"
 #include "tests/integration/replies/ReplyWalk.h"

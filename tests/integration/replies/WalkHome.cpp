@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/MySingleton.h"
+#include "app/MySingletonProfile.h"
 #include "app/MySingletonFindExpertAB.h"
 #include "experts/ExpertViewController.h"
 #include "experts/PersonalInfoViewController.h"
@@ -85,7 +86,7 @@ void addHomeScenes(std::vector<Scene>& scenes) {
     scenes.push_back({"home tab", 1,
                       {"TDJsonNoticeLists", "TDHttpGetObserverTotal"},
                       homeTab,
-                      [](Walk& walk) { return walk.app().getExpertUserRoleIsAdmin(); }});
+                      [](Walk& walk) { return walk.app().getExpertUserRoleIsAdmin().value_or("-"); }});
     scenes.push_back({"statistics charts", 1,
                       {"TDHttpGetObserverQueSta", "TDHttpGetObserverQueResponse",
                        "TDHttpGetObserverQueSolved", "TDHttpGetObserverExpertSolved"},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/MySingleton.h"
+#include "app/MySingletonTDQuestion.h"
 #include "home/FirstViewController.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/JsonText.h"
