@@ -203,7 +203,7 @@ void questionScreens(Answer a, unsigned variant) {
         context.center = &world().center;
         auto host = std::make_shared<ui::ViewController>();
         show(host);
-        for (int kind : {questions::kOpenQuestions, questions::kClosedQuestions, 3, 5}) {
+        for (int kind : {1, 2, 3, 5}) {  // open and closed questions, expert groups, processes
             auto page = questions::TDQueAndShortContentView::loadFromLayout(context);
             page->initWithMsgListType(kind, *host);
             page->loadListDataByType(questions::TDQueAndShortContentView::Load::kLoadMore);

@@ -41,6 +41,7 @@ constexpr std::array kRpcOperations{
     RpcSpec{"m1_contact_imregstatus", kContactsPlugin},
     RpcSpec{"m1_contact_server_query", kContactsPlugin},
     RpcSpec{"JsonCheckUpdate", kConferenceService},
+    RpcSpec{"m2d_report_device", kConferenceService},  // its own XML exchange
     RpcSpec{kDirectoryQueryLabel, kDirectory},
     // History and read states
     RpcSpec{"download_p2p_msg", kImHttp},

@@ -38,9 +38,13 @@ void homeTab(Walk& walk) {
 // Each panel of the ring opens its chart, which asks for its units.
 void charts(Walk& walk) {
     home::FirstViewController* home = homeScreen(walk);
-    walk.settle();
-    home::MainRingView* ring = home ? home->mainRingView() : nullptr;
-    if (!walk.expect([&] { return ring && ring->viewsArray().size() >= 2; }, "the ring"))
+    home::MainRingView* ring = nullptr;
+    if (!home || !walk.expect(
+                     [&] {
+                         ring = home->mainRingView();
+                         return ring && ring->viewsArray().size() >= 2;
+                     },
+                     "the ring"))
         return;
     auto* item = ring->itemOf(*ring->viewsArray()[1]);
     if (!item || !item->handleItemTapEvent)

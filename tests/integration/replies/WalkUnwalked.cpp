@@ -59,6 +59,8 @@ const std::map<std::string_view, const char*>& unwalked() {
         {"get_terminal_cstm", kSignIn},
         {"report_op_action", kSignIn},
         {"JsonCheckUpdate", kSignIn},
+        {"m2d_report_device",
+         "an XML exchange of its own at start-up, which the devserver's mangling (JSON) leaves as it is"},
         {"get_expression_url", kSignIn},
         {"m1_contact_label_batchquery", kSignIn},
         {"m1_contact_photo_isUpload", kSignIn},
