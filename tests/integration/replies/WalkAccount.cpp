@@ -1,5 +1,5 @@
 // The personal tab: the update check, the red packets and the user's own
-// card with its record; the administrator's shard.
+// card; the administrator's shard.
 
 #include "account/MineViewController.h"
 #include "tests/integration/replies/ReplyWalk.h"
@@ -42,9 +42,7 @@ void addAccountScenes(std::vector<Scene>& scenes) {
     scenes.push_back({"the update check", 6, {"TDJsonCheckUserisAllowUpdateByMobile"}, updateCheck,
                       nullptr});
     scenes.push_back({"the red packets", 6, {"TDHttpGetMyRedPacketsList"}, redPackets, nullptr});
-    scenes.push_back({"the user's own card and record", 6,
-                      {"TDJsonPersonDetailByPhoneNo", "TDHttpGetExpertOtherInfo"}, ownCard,
-                      nullptr});
+    scenes.push_back({"the user's own card", 6, {"TDJsonPersonDetailByPhoneNo"}, ownCard, nullptr});
 }
 
 }  // namespace integration::walk

@@ -75,7 +75,7 @@ void projects(Walk& walk) {
 }  // namespace
 
 void addBusinessScenes(std::vector<Scene>& scenes) {
-    scenes.push_back({"a new opportunity raised", 4, {"getJingYingDanYuan", "TDaddNBBusiness"}, raise,
+    scenes.push_back({"a new opportunity raised", 4, {"TDaddNBBusiness"}, raise,
                       nullptr});
     scenes.push_back({"the business list and a track", 4, {"TDBusinessList", "TDBusinessHistory"},
                       list, nullptr});

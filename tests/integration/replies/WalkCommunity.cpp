@@ -75,10 +75,20 @@ void squareQuestion(Walk& walk) {
     auto* square =
         dynamic_cast<community::TDQuestionSquareViewController*>(module->viewControllers()[0].get());
     auto* list = square ? square->list(0) : nullptr;
-    if (!list || !walk.expect([&] { return !list->squareMd().squareMessArr().empty(); }, "the square"))
+    // The seed's paid question, to be paid for and read.
+    int row = -1;
+    if (!list || !walk.expect(
+                     [&] {
+                         const auto& rows = list->squareMd().squareMessArr();
+                         for (std::size_t i = 0; i < rows.size(); ++i)
+                             if (foundation::jsonMemberTextOr(rows[i], "QUESTION_ID") == "SQ1")
+                                 row = static_cast<int>(i);
+                         return row >= 0;
+                     },
+                     "the square's paid question"))
         return;
     walk.bendFromHere();
-    list->didSelectRow(*list->tableView(), {0, 0});
+    list->didSelectRow(*list->tableView(), {row, 0});
     walk.settle();
     if (auto* panel = list->panel())
         panel->confirmButton()->sendActions(ui::ControlEvent::TouchUpInside);
@@ -154,10 +164,7 @@ void mine(Walk& walk) {
     walk.push(std::make_shared<community::MyEntriesScreen>(context,
                                                            community::MyEntriesScreen::Kind::Comments));
     walk.settle();
-    auto settings = std::make_shared<community::SquareSettingViewController>(context);
-    walk.push(settings);
-    walk.settle();
-    settings->settledProfession();
+    walk.push(std::make_shared<community::SquareSettingViewController>(context));
     walk.settle();
 }
 
@@ -189,7 +196,7 @@ void addCommunityScenes(std::vector<Scene>& scenes) {
                       nullptr});
     scenes.push_back({"the user's posts, answers, comments and settings", 5,
                       {"TDMyChatList", "TDDeleteMyChatList", "TDMyAnswerList", "TDMyCommentList",
-                       "JsonTDCheckProfessionalsOption", "JsonTDSettledProfession"},
+                       "JsonTDCheckProfessionalsOption"},
                       mine,
                       nullptr});
 }

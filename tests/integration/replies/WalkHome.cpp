@@ -98,7 +98,7 @@ void addHomeScenes(std::vector<Scene>& scenes) {
                       nullptr});
     scenes.push_back({"find expert and a card", 1,
                       {"TDJsonQueryOnlineExpertListAndCallBack", "TDJsonGetABIDsInfoByUserId",
-                       "TDJsonPersonDetailByPhoneNo", "TDJsonAddTopContact",
+                       "TDJsonPersonDetailByPhoneNo", "TDHttpGetExpertOtherInfo", "TDJsonAddTopContact",
                        "TDJsonDelTopContact"},
                       findExpertAndCard,
                       [](Walk& walk) {

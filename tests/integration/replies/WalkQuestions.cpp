@@ -8,6 +8,7 @@
 #include "app/MySingletonTDQuestion.h"
 #include "home/FirstViewController.h"
 #include "net/JsonRpcMethods.h"
+#include "net/RpcOperations.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/TextView.h"
@@ -140,7 +141,12 @@ void askScreen(Walk& walk) {
     walk.takeAlerts();
     if (auto* text = ask->textView())
         text->setText("投影仪没有信号");
-    ask->commitQueAction();
+    const int invited = net::OperationLog::sent()["m1_chatroom_member_add"];
+    ask->publishQuestion();
+    walk.settle();
+    // The dispatcher is invited once the question's room stands.
+    walk.expect([&] { return net::OperationLog::sent()["m1_chatroom_member_add"] > invited; },
+                "the dispatcher invited");
     walk.settle();
 }
 

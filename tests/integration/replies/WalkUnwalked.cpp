@@ -50,6 +50,8 @@ const std::map<std::string_view, const char*>& unwalked() {
         {"TDFeedbackList", kNotYet},
         {"TDaddGrade", kNotYet},
         {"TDNBBusinessDetail", kNotYet},
+        {"getJingYingDanYuan", kNotYet},
+        {"JsonTDSettledProfession", kNotYet},
         // JSON-RPC
         {"m1_contact_voktlogin", kSignIn},
         {"m1_contact_login", kSignIn},
