@@ -34,6 +34,7 @@
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "processes/ProcessServer.h"
 #include "processes/actions/TDShortProFlowViewController.h"
+#include "processes/actions/TDShortProIMProcess.h"
 #include "processes/catalogue/TDCreateShortProViewController.h"
 #include "processes/status/TDShortProStatusViewController.h"
 #include "projects/ProjectContext.h"
