@@ -86,9 +86,11 @@ void CommunityContext::waitingEnd() const {
 
 void CommunityContext::alertFailure(const foundation::Json& reply,
                                     const foundation::Status& error) const {
-    alert(net::checkReply(reply, error)
-              .message(foundation::localizedString(net::kNetworkFailureText),
-                       foundation::localizedString(net::kServerBusyText)));
+    const net::ReplyVerdict verdict = net::checkReply(reply, error);
+    const std::string busy = foundation::localizedString(net::kServerBusyText);
+    // Called for a reply the screen could not use: never an empty alert.
+    alert(verdict.ok() ? busy
+                       : verdict.message(foundation::localizedString(net::kNetworkFailureText), busy));
 }
 
 }  // namespace community
