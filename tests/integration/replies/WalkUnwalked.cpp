@@ -29,6 +29,7 @@ const std::map<std::string_view, const char*>& unwalked() {
         {"TDJsonGetProjectsInfoByUserId", kSignIn},
         {"getCanChooseQuestionType", kSignIn},
         {"TDJsonGetTokenByUserId", kSignIn},
+        {"TDJsonQuestionFlowList", kNotYet},
         {"TDJsonRateExpert", kNotYet},
         {"TDJsonQueryExpertRateEnd", kNotYet},
         {"TDJsonExpertFlowList", kNotYet},
