@@ -184,14 +184,6 @@ class AppPersonCard : private HostHolder, public experts::PersonalInfoViewContro
         : HostHolder{std::move(host)}, experts::PersonalInfoViewController(*HostHolder::host, mobile) {}
 };
 
-class AppDeptDescription : private HostHolder, public experts::TDDeptDescViewController {
-  public:
-    AppDeptDescription(std::shared_ptr<AppExpertHost> host, const std::string& id,
-                       const std::string& title)
-        : HostHolder{std::move(host)},
-          experts::TDDeptDescViewController(*HostHolder::host, id, title) {}
-};
-
 // The pushed screens keep the host too: the navigation that closes with them
 // may let go of the find-expert screen first.
 void AppExpertHost::showPersonCard(const std::string& mobile, const std::optional<std::string>&) {
@@ -201,7 +193,7 @@ void AppExpertHost::showPersonCard(const std::string& mobile, const std::optiona
 
 void AppExpertHost::showDescription(const std::string& id, const std::string& title) {
     if (routes_.push)
-        routes_.push(std::make_shared<AppDeptDescription>(shared_from_this(), id, title));
+        routes_.push(std::make_shared<experts::TDDeptDescViewController>(shared_from_this(), id, title));
 }
 
 }  // namespace
