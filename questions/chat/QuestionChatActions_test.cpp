@@ -307,6 +307,23 @@ TEST_F(QuestionChat, TheCommentOutlivesThePanelThatTookIt) {
     }
 }
 
+// The chat is left before the server answers: nothing the request holds
+// keeps the chat, and the closing the server took is still stored.
+TEST_F(QuestionChat, AClosingAnsweredAfterTheChatWentIsStillStored) {
+    storeQuestion("q1", "已处理，请确认", 1);
+    openQuestion("1", kExpert);
+    actions->TDQuestionsHandle(*chat, "td_endCase", kRoom, {{"rate", "5"}, {"score", "100"}});
+    std::weak_ptr<IMInfoViewController> left = chat;
+    nav->popViewController(false);
+    settle();
+    chat.reset();
+    EXPECT_TRUE(left.expired()) << "the request holds the chat";
+    server->answer("handlequestion", {{"status", "0"}, {"question_status", "3"}});
+    EXPECT_FALSE(prompts().waiting());
+    EXPECT_EQ(prompts().hints().back(), "结案成功");
+    EXPECT_EQ(storedState(), "3");
+}
+
 TEST_F(QuestionChat, CausesThatAreNoListAreNone) {
     openQuestion("1", kExpert);
     actions->getRestartGradeCauseOptions(*chat, {{"rate", "3"}});
