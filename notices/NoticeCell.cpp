@@ -19,7 +19,8 @@ using ui::Color;
 
 namespace {
 
-constexpr const char* kPlaceholder = "TDAskAddImageDefautl.png";
+// A picture still on its way (not the "+" of a slot to add to).
+constexpr const char* kPlaceholder = "ic_default_picture.png";
 constexpr double kGap = 5;
 
 ui::Font markupFont() {
@@ -206,7 +207,11 @@ void NoticeCell::layoutSubviews() {
     // Several: the text over a strip of them.
     if (!duoPictureTextView_->isHidden()) {
         const double strip = kThumbnail + 10;
-        duoTextLabel_->setFrame({10, 5, std::max(0.0, n.width() - 20), std::max(0.0, n.height() - strip - 10)});
+        const double width = std::max(0.0, n.width() - 20);
+        const double text = duoTextLabel_->attributedText()
+                                ? std::ceil(ui::TextMeasurer::current().size(*duoTextLabel_->attributedText(), width).height)
+                                : 0;
+        duoTextLabel_->setFrame({10, 5, width, std::min(text, std::max(0.0, n.height() - strip - 10))});
         imageScrollView_->setFrame({0, n.height() - strip, n.width(), strip});
         double x = 5;
         for (const auto& t : thumbnails_) {

@@ -24,7 +24,8 @@ using ui::Rect;
 
 namespace {
 
-constexpr const char* kPlaceholder = "TDAskAddImageDefautl.png";
+// A picture still on its way (not the "+" of a slot to add to).
+constexpr const char* kPlaceholder = "ic_default_picture.png";
 constexpr const char* kBusy = "当前服务器繁忙或网络异常,请稍后再试!";
 // The heights the page's parts keep.
 constexpr double kTimeHeight = 50;

@@ -56,7 +56,7 @@ void TDNoticeTableViewCell::layoutSubviews() {
     const double time = std::max(
         100.0, std::ceil(ui::TextMeasurer::current().size(noticeTimerLb_->text(), noticeTimerLb_->font()).width));
     noticeTimerLb_->setFrame({b.width() - 10 - time, 5, time, 25});
-    noticeTitleLb_->setFrame({55, 5, std::max(0.0, noticeTimerLb_->frame().x() - 55), 25});
+    noticeTitleLb_->setFrame({55, 5, std::max(0.0, noticeTimerLb_->frame().x() - 55 - 6), 25});
     noticeDetailLb_->setFrame({55, b.height() - 5 - 20, b.width() - 10 - 55, 20});
 }
 
