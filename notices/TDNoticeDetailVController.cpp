@@ -271,16 +271,7 @@ void TDNoticeDetailVController::changeReadStatus() {
 }
 
 void TDNoticeDetailVController::backFirstPageAction() {
-    if (type_ == "1") {
-        if (auto* nav = navigationController())
-            nav->popViewController(true);
-        return;
-    }
-    context_.center->post(kNewNoticeMessage);
-    if (auto* nav = navigationController())
-        nav->dismissViewController(true);
-    else
-        dismissViewController(true);
+    leaveNoticeDetail(*this, type_, *context_.center);
 }
 
 }  // namespace notices

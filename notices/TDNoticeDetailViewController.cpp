@@ -320,16 +320,7 @@ void TDNoticeDetailViewController::showPhotoGraph(int index) {
 }
 
 void TDNoticeDetailViewController::backFirstPageAction() {
-    if (type_ == "1") {
-        if (auto* nav = navigationController())
-            nav->popViewController(true);
-        return;
-    }
-    context_.center->post(kNewNoticeMessage);
-    if (auto* nav = navigationController())
-        nav->dismissViewController(true);
-    else
-        dismissViewController(true);
+    leaveNoticeDetail(*this, type_, *context_.center);
 }
 
 }  // namespace notices
