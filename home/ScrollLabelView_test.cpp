@@ -162,6 +162,7 @@ TEST_F(TickerTest, StepsOnlyWhileItCanBeSeen) {
         if (c.moves) {
             EXPECT_TRUE(ticker_->isStepping()) << c.where;
             EXPECT_NEAR(s.moved, 100, 2) << c.where;  // two points every 20 ms
+            EXPECT_LE(s.posts, 50) << c.where << ": one wake-up a step at most";
             EXPECT_TRUE(s.redraw) << c.where;
         } else {
             EXPECT_FALSE(ticker_->isStepping()) << c.where;
