@@ -5,7 +5,9 @@
 #include "community/detail/TDSQuareDetailViewController.h"
 #include "community/forum/TDAddQuestionViewController.h"
 #include "community/forum/TalkListScreen.h"
+#include "media/VoiceClipCache.h"
 #include "net/AFNetworkManager.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ReplyCheck.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -51,6 +53,18 @@ CommunityContext CommunityContext::resolved() const {
         };
     if (!c.fileDownloadBase)
         c.fileDownloadBase = [] { return JsonRpcMethods::instance().addresses().fileDownload(); };
+    if (!c.videoStill)
+        c.videoStill = [app = c.app, base = c.fileDownloadBase](const std::string& url,
+                                                                std::function<void(const ui::Image&)> done) {
+            // Only the file server's own downloads are opened to be decoded.
+            if (!media::isDownloadAddress(base(), url))
+                return;
+            app->getVideoThumbImageByUrl(url, [done](const media::Image& still) {
+                if (still.isNull())
+                    return;
+                foundation::DispatchQueue::main()->async([done, still] { done(still); });
+            });
+        };
     if (!c.makeMyPosts)
         c.makeMyPosts = [](const CommunityContext& context) -> std::shared_ptr<ui::ViewController> {
             return std::make_shared<TDMyChatViewController>(context);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "community/CommunityServer.h"
+#include "platform/ui/Image.h"
 
 class MySingleton;
 class UserPrompts;
@@ -69,6 +70,11 @@ struct CommunityContext {
         upload;
     std::function<std::string()> fileDownloadBase;
     std::function<std::string()> uploadFolder;
+    // The first frame of a video on the file server, made in the background
+    // and handed to `done` on the main queue (not at all when it cannot be
+    // made); default the services singleton's, for download addresses only.
+    using VideoStill = std::function<void(const std::string& url, std::function<void(const ui::Image&)> done)>;
+    VideoStill videoStill;
 
     CommunityContext resolved() const;
     std::string mobile() const;

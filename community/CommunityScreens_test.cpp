@@ -89,7 +89,7 @@ TEST_F(CommunityScreens, TheModuleOpensOnTheSquareAndFollowsItsTabs) {
     EXPECT_TRUE(matches("community_me"));
 
     // The back button forgets what was paid during the visit.
-    addPaidQuestion(env.defaults(), "SQ1");
+    addPaidQuestion(env.defaults(), featuredQuestion());
     tabs->backFirstPageAction();
     EXPECT_TRUE(paidQuestionIds(env.defaults()).empty());
 }
@@ -109,6 +109,25 @@ TEST_F(CommunityScreens, TheHottestSegmentShowsItsOwnList) {
     EXPECT_TRUE(matches("square_hottest"));
     page.changeSelectPage(*page.btns()[1]);  // already selected: nothing
     EXPECT_EQ(server->calls.size(), 0u);
+}
+
+// A "more" that fails leaves the footer to ask again, for the page after it.
+TEST_F(CommunityScreens, AFailedLoadMoreAsksAgainForTheNextPage) {
+    auto tabs = openModule();
+    Json ten = Json::array();
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(ordinaryQuestion(("Q" + std::to_string(i)).c_str()));
+    ASSERT_TRUE(server->answerOp(RestOp::kSquareMessList, {{"status", "0"}, {"que_list", ten}}));
+    ui.advance(1);
+    auto* list = squarePage(*tabs).list(0);
+    ASSERT_NE(list, nullptr);
+    list->loadMore();
+    EXPECT_EQ(server->last().fields["start"], "2");
+    ASSERT_TRUE(server->answerOp(RestOp::kSquareMessList, Json(), foundation::Status::error("offline")));
+    ui.advance(1);
+    EXPECT_TRUE(list->footer().isShown());
+    list->loadMore();
+    EXPECT_EQ(server->last().fields["start"], "3");
 }
 
 TEST_F(CommunityScreens, APaidQuestionAsksOnceThenOpens) {
@@ -141,6 +160,48 @@ TEST_F(CommunityScreens, APaidQuestionAsksOnceThenOpens) {
     EXPECT_EQ(list->panel(), nullptr);
     EXPECT_EQ(server->count(RestOp::kECoinCheck), 0u);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+// The me page shows the balance as it is: after paying to read on the
+// square, back on the page, and after a pull.
+TEST_F(CommunityScreens, TheMePageFollowsTheBalance) {
+    auto tabs = openModule();
+    answerList({featuredQuestion()});
+    tabs->tapTab(2);
+    ui.advance(1);
+    ASSERT_TRUE(server->answerOp(RestOp::kStatesForSignIn,
+                                 {{"status", "0"}, {"is_signed", "1"}, {"dorvi_count", "100"}}));
+    auto& me = static_cast<TDMyInfoViewController&>(*tabs->viewControllers()[2]);
+    EXPECT_EQ(me.infoDic()["dorvi_count"], "100");
+
+    tabs->tapTab(0);
+    ui.advance(1);
+    auto* list = squarePage(*tabs).list(0);
+    list->didSelectRow(*list->tableView(), {0, 0});
+    ui.advance(1);
+    list->panel()->confirmButton()->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(server->answerOp(RestOp::kECoinCheck, {{"status", "0"}, {"dorvi_count", "100"}}));
+    ASSERT_TRUE(server->answerOp(RestOp::kECoinUpdate, {{"status", "0"}}));
+    ui.advance(1);
+    nav->popViewController(false);
+    ui.advance(1);
+    server->calls.clear();
+
+    tabs->tapTab(2);
+    ui.advance(1);
+    ASSERT_EQ(server->count(RestOp::kStatesForSignIn), 1u);
+    ASSERT_TRUE(server->answerOp(RestOp::kStatesForSignIn,
+                                 {{"status", "0"}, {"is_signed", "1"}, {"dorvi_count", "95"}}));
+    EXPECT_EQ(me.infoDic()["dorvi_count"], "95");
+
+    // A pull asks again.
+    me.infoTableView()->setContentOffset({0, -120});
+    me.scrollViewWillEndDragging(*me.infoTableView(), {0, 0}, nullptr);
+    ui.advance(1);
+    ASSERT_EQ(server->count(RestOp::kStatesForSignIn), 1u);
+    ASSERT_TRUE(server->answerOp(RestOp::kStatesForSignIn,
+                                 {{"status", "0"}, {"is_signed", "1"}, {"dorvi_count", "90"}}));
+    EXPECT_EQ(me.infoDic()["dorvi_count"], "90");
 }
 
 TEST_F(CommunityScreens, SearchAsksForTextAndSaysWhenNothingIsFound) {
@@ -210,6 +271,8 @@ TEST_F(DetailScreens, PraiseAndDeleteActOnTheAnswerByItsId) {
     EXPECT_TRUE(matches("square_detail_ordinary"));
 
     detail->suportToAnswerList("C6");
+    detail->suportToAnswerList("C6");  // a double tap praises once
+    EXPECT_EQ(server->count(RestOp::kSupportChatList), 1u);
     EXPECT_EQ(server->last().fields["status"], "0");  // it was praised: take back
     // The list reloads meanwhile and C6 moves to the top.
     detail->getCommentList(true);
@@ -227,6 +290,35 @@ TEST_F(DetailScreens, PraiseAndDeleteActOnTheAnswerByItsId) {
     ASSERT_TRUE(server->answerOp(RestOp::kDeleteComment, {{"status", "0"}}));
     EXPECT_EQ(server->last().op, RestOp::kCommentList);
     EXPECT_EQ(server->last().fields["start"], "1");
+}
+
+// A drag to the end asks for one page: none while it is on its way, none
+// after the last.
+TEST_F(DetailScreens, ADragAsksForOnePageAtATimeAndNonePastTheEnd) {
+    std::vector<Json> page;
+    for (int i = 0; i < 10; ++i)
+        page.push_back(answer(("C" + std::to_string(i)).c_str(), "13800000004", "刘洋", "先核对注册服务器地址。"));
+    auto detail = openDetail(ordinaryQuestion(), {});
+    detail->getCommentList(true);
+    ASSERT_TRUE(server->answerOp(RestOp::kCommentList, {{"status", "0"}, {"comment_list", Json(page)}}));
+    ui.advance(1);
+    ui::TableView& table = *detail->tableView();
+    auto drag = [&] {
+        // A drag is many scroll events at the end of the list.
+        for (int i = 0; i < 24; ++i) {
+            table.setContentOffset({0, table.contentSize().height - table.bounds().height() + i});
+            detail->scrollViewDidScroll(table);
+        }
+    };
+    drag();
+    ASSERT_EQ(server->count(RestOp::kCommentList), 1u);
+    EXPECT_EQ(server->last().fields["start"], "2");
+    ASSERT_TRUE(server->answerOp(RestOp::kCommentList,
+                                 {{"status", "0"}, {"comment_list", Json::array({answer("C10", "13800000004", "刘洋", "再看日志。")})}}));
+    ui.advance(1);
+    drag();  // the last page is in
+    EXPECT_EQ(server->count(RestOp::kCommentList), 0u);
+    EXPECT_EQ(detail->answerAry().size(), 11u);
 }
 
 TEST_F(DetailScreens, AnAnswerThatFailsStaysInTheBar) {
@@ -247,14 +339,18 @@ TEST_F(DetailScreens, AnAnswerThatFailsStaysInTheBar) {
     EXPECT_EQ(server->count(RestOp::kCommentList), 0u);
 }
 
-TEST_F(DetailScreens, AnAnswersCommentsWaitForTheCountsBeforeALike) {
+TEST_F(DetailScreens, AnAnswersCommentsLikeOnceAlsoBeforeTheCounts) {
     auto comments = std::make_shared<TDChatDetailViewController>(context());
     comments->setThemId("C1");
     nav = std::make_shared<ui::NavigationController>(comments);
     window = ui.showWindow(nav);
     ui.advance(1);
-    comments->addSupportForChat();  // counts not here yet: nothing sent
-    EXPECT_EQ(server->count(RestOp::kSupportChatList), 0u);
+    // Before the counts are here a tap likes, once however often it is tapped.
+    comments->addSupportForChat();
+    comments->addSupportForChat();
+    ASSERT_EQ(server->count(RestOp::kSupportChatList), 1u);
+    EXPECT_EQ(server->last().fields, (Json{{"theme_id", "C1"}, {"status", "1"}, {"type", "6"}}));
+    ASSERT_TRUE(server->answerOp(RestOp::kSupportChatList, {{"status", "0"}}));
     ASSERT_TRUE(server->answerOp(RestOp::kSupportCount,
                                  {{"status", "0"},
                                   {"comcountPraisecount", {{"COMCOUNT", "2"}, {"PRAISECOUNT", "4"}, {"ISPRAISE", "0"}}}}));
@@ -347,9 +443,13 @@ TEST_F(CommunityScreens, SignInOnceAndSettleIn) {
     me->getStatesForSignIn();
     ASSERT_TRUE(server->answerOp(RestOp::kStatesForSignIn, {{"status", "0"}, {"is_signed", 0}, {"dorvi_count", "5"}}));
     me->signIn();
+    me->signIn();  // a double tap signs in once
+    EXPECT_EQ(server->count(RestOp::kDailySignIn), 1u);
     EXPECT_EQ(server->last().fields, (Json{{"opr_type", "1"}}));
     ASSERT_TRUE(server->answerOp(RestOp::kDailySignIn, {{"status", "0"}}));
     EXPECT_EQ(server->count(RestOp::kStatesForSignIn), 1u);
+    me->signIn();  // signed in now, before the header comes back
+    EXPECT_EQ(server->count(RestOp::kDailySignIn), 0u);
 
     me->didSelectRow(*me->infoTableView(), {1, 3});
     ui.advance(1);
@@ -479,6 +579,28 @@ TEST(SquareCells, HeightsFollowTextAndAttachments) {
     EXPECT_EQ(TDDiscuessTableViewCell::roleTitle("3"), "极客");
     EXPECT_EQ(TDDiscuessTableViewCell::roleTitle("2"), "专客");
     EXPECT_EQ(TDDiscuessTableViewCell::roleTitle(""), "问客");
+}
+
+// A video tile shows the video's first frame with the play mark over it; a
+// video without one keeps the placeholder and no mark.
+TEST_F(CommunityScreens, AVideoTileShowsItsFirstFrame) {
+    auto cell = std::make_shared<TDSquareMessListCell>(voices);
+    TDSquareMessListCell::Taps taps;
+    taps.videoStill = context().videoStill;
+    cell->setTaps(taps);
+    cell->cellDrawRectByMessageInfo(featuredQuestion());
+    ASSERT_EQ(videoStills, std::vector<std::string>{"http://127.0.0.1:1/download/b.mp4"});
+    auto* tile = dynamic_cast<ui::ImageView*>(cell->cameraListView()->viewWithTag(10001));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->image().pixelWidth(), 64);
+    EXPECT_EQ(tile->subviews().size(), 1u);  // the play mark
+
+    taps.videoStill = [](const std::string&, std::function<void(const ui::Image&)>) {};
+    cell->setTaps(taps);
+    cell->cellDrawRectByMessageInfo(featuredQuestion());
+    tile = dynamic_cast<ui::ImageView*>(cell->cameraListView()->viewWithTag(10001));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->subviews().empty());
 }
 
 TEST_F(CommunityScreens, ARedrawnCardKeepsOnlyItsOwnTiles) {

@@ -15,6 +15,7 @@
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -143,6 +144,17 @@ void FirstViewController::initView() {
             s->getNoticeCount();
         }
     });
+    // The ticker moves only while the app is in front.
+    context_.center->addObserver(this, ui::kApplicationDidEnterBackgroundNotification,
+                                 [self](const foundation::Notification&) {
+                                     if (auto s = self())
+                                         s->noticeScrollLabelView()->setInBackground(true);
+                                 });
+    context_.center->addObserver(this, ui::kApplicationDidBecomeActiveNotification,
+                                 [self](const foundation::Notification&) {
+                                     if (auto s = self())
+                                         s->noticeScrollLabelView()->setInBackground(false);
+                                 });
     initWithAnimationView();
 }
 

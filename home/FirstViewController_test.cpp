@@ -106,7 +106,7 @@ TEST_F(HomeScreen, TheTickerShowsUpToThreeUnreadTitlesAndReloadsOnANotice) {
     EXPECT_EQ(request.offsetDay, "0");  // read_status "0": unread only
     server->answer(0, notices(5));
     EXPECT_EQ(screen->noticeScrollLabelView()->titles(),
-              (std::vector<std::string>{"  通知0  ", "  通知1  ", "  通知2  "}));
+              (std::vector<std::string>{"  通知0 ", "  通知1 ", "  通知2 ", "  通知0 "}));
     EXPECT_TRUE(screen->noticeScrollLabelView()->isScrolling());
 
     // A notice arriving while a request runs starts no second one.

@@ -1,6 +1,8 @@
 #include "home/ScrollLabelView.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -8,8 +10,10 @@
 #include "platform/foundation/AppState.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/BitmapContext.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace home {
 
@@ -60,6 +64,7 @@ class TickerTitle final : public ui::Label {
 
 ScrollLabelView::ScrollLabelView(const ui::Rect& frame, const Json& notices)
     : ui::ScrollView(frame) {
+    setPagingEnabled(false);
     setShowsHorizontalScrollIndicator(false);
     setShowsVerticalScrollIndicator(false);
     changeTitleLabelWithNewTitles(notices);
@@ -70,32 +75,90 @@ ScrollLabelView::~ScrollLabelView() {
         timer_->invalidate();
 }
 
+ui::Label* ScrollLabelView::showLabel() {
+    if (!showLabel_) {
+        showLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 0, bounds().width(), bounds().height()});
+        showLabel_->setTextAlignment(ui::TextAlignment::Left);
+        showLabel_->setFont(ui::Font::system(kFontSize));
+        showLabel_->setBackgroundColor(ui::Color::clear());
+        showLabel_->setText(kEmptyText);
+        showLabel_->setTextColor(textColour());
+    }
+    return showLabel_.get();
+}
+
 void ScrollLabelView::changeTitleLabelWithNewTitles(const Json& notices) {
     stopScroll();
     for (const auto& label : labels_)
         label->removeFromSuperview();
     labels_.clear();
-    if (!notices.is_array())
+    if (showLabel_)
+        showLabel_->removeFromSuperview();
+    showLabelArr_.clear();
+    if (notices.is_array()) {
+        const std::size_t kept = notices.size() < kMaxTitles + 1 ? notices.size() : kMaxTitles;
+        for (std::size_t i = 0; i < kept; ++i)
+            showLabelArr_.push_back(notices[i]);
+    }
+    buildLabels();
+}
+
+void ScrollLabelView::buildLabels() {
+    setContentOffset({0, 0});
+    placedWidth_ = -1;
+    const std::size_t n = showLabelArr_.size();
+    if (n == 0) {
+        showLabel();
+        addSubview(showLabel_);
+        placeLabels();
         return;
-    for (std::size_t i = 0; i < notices.size() && i < kMaxTitles; ++i) {
-        const Json& notice = notices[i];
+    }
+    for (std::size_t i = 0; i <= n; ++i) {
+        const Json& notice = showLabelArr_[i == n ? 0 : i];
         auto label = std::make_shared<TickerTitle>();
-        label->setFont(ui::Font::system(14));
-        label->setTextColor(ui::Color::white(0.2));
+        label->setTextAlignment(ui::TextAlignment::Left);
+        label->setFont(ui::Font::system(kFontSize));
+        label->setNumberOfLines(1);
+        // A title is as wide as its text: nothing is cut.
+        label->setLineBreakMode(ui::LineBreakMode::Clip);
+        label->setBackgroundColor(ui::Color::clear());
+        label->setTextColor(textColour());
         label->setText("  " + (notice.is_object() ? textOf(foundation::jsonMember(notice, "TITLE")) : "") +
-                       "  ");
+                       " ");
+        label->setTag(kTitleTagBase + static_cast<int>(i));
         label->setUserInteractionEnabled(true);
-        std::weak_ptr<ScrollLabelViewDelegate>* delegate = &delegate_;
+        std::weak_ptr<ui::View> weak = weak_from_this();
+        const int tag = label->tag();
         label->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-            [delegate, i](ui::GestureRecognizer&) {
-                if (auto d = delegate->lock())
-                    d->gotoNoticeDetail(static_cast<long long>(i));
+            [weak, tag](ui::GestureRecognizer&) {
+                if (auto self = std::static_pointer_cast<ScrollLabelView>(weak.lock()))
+                    self->gotoNoticeDetail(tag);
             }));
         addSubview(label);
-        labels_.push_back(label);
+        labels_.push_back(std::move(label));
     }
-    setContentOffset({0, 0});
-    setNeedsLayout();
+    placeLabels();
+}
+
+void ScrollLabelView::placeLabels() {
+    const double w = bounds().width();
+    const double h = bounds().height();
+    placedWidth_ = w;
+    if (labels_.empty()) {
+        if (showLabel_)
+            showLabel_->setFrame({0, 0, w, h});
+        setContentSize({w, h});
+        return;
+    }
+    double x = 0;
+    for (const auto& label : labels_) {
+        const double text = std::ceil(
+            ui::TextMeasurer::current().size(label->text(), label->font()).width);
+        const double width = std::max(text, w);
+        label->setFrame({x, 0, width, h});
+        x += width;
+    }
+    setContentSize({x, h});
 }
 
 std::vector<std::string> ScrollLabelView::titles() const {
@@ -105,19 +168,28 @@ std::vector<std::string> ScrollLabelView::titles() const {
     return out;
 }
 
+ui::Label* ScrollLabelView::titleLabel(std::size_t i) const {
+    return i < labels_.size() ? labels_[i].get() : nullptr;
+}
+
+void ScrollLabelView::gotoNoticeDetail(int tag) {
+    auto delegate = delegate_.lock();
+    if (!delegate)
+        return;
+    const int n = static_cast<int>(showLabelArr_.size());
+    delegate->gotoNoticeDetail(tag == kTitleTagBase + n ? 0 : tag - kTitleTagBase);
+}
+
 void ScrollLabelView::layoutSubviews() {
     ui::ScrollView::layoutSubviews();
-    const double w = bounds().width();
-    const double h = bounds().height();
-    for (std::size_t i = 0; i < labels_.size(); ++i)
-        labels_[i]->setFrame({w * static_cast<double>(i), 0, w, h});
-    // One page more than titles, so the first comes round again.
-    setContentSize({w * static_cast<double>(labels_.size() + (labels_.size() > 1 ? 1 : 0)), h});
+    // The home lays the ticker out after making it: the titles follow its width.
+    if (bounds().width() != placedWidth_)
+        placeLabels();
 }
 
 void ScrollLabelView::beginScroll() {
     stopScroll();
-    scrolling_ = !labels_.empty();
+    scrolling_ = !showLabelArr_.empty();
     updateTimer();
 }
 
@@ -126,8 +198,13 @@ void ScrollLabelView::stopScroll() {
     updateTimer();
 }
 
+void ScrollLabelView::setInBackground(bool background) {
+    background_ = background;
+    updateTimer();
+}
+
 bool ScrollLabelView::isShowing() const {
-    if (!window())
+    if (!window() || background_)
         return false;
     for (const ui::View* v = this; v; v = v->superview()) {
         if (v->isHidden())
@@ -137,7 +214,7 @@ bool ScrollLabelView::isShowing() const {
 }
 
 void ScrollLabelView::updateTimer() {
-    const bool wanted = scrolling_ && labels_.size() > 1 && isShowing();
+    const bool wanted = scrolling_ && isShowing();
     if (wanted == static_cast<bool>(timer_))
         return;
     if (!wanted) {
@@ -148,13 +225,19 @@ void ScrollLabelView::updateTimer() {
     std::weak_ptr<ui::View> weak = weak_from_this();
     // A screen timer: it rests while the app is in the background.
     timer_ = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
-        std::chrono::milliseconds(20), true, [weak](foundation::Timer& timer) {
+        std::chrono::milliseconds(static_cast<int>(kStepSeconds * 1000)), true,
+        [weak](foundation::Timer& timer) {
             auto self = std::static_pointer_cast<ScrollLabelView>(weak.lock());
             if (!self) {
                 timer.invalidate();
                 return;
             }
-            self->step();
+            // An ancestor hidden (or the window) tells no one: pause here.
+            if (!self->isShowing()) {
+                self->updateTimer();
+                return;
+            }
+            self->refreshScrollLabel();
         }));
 }
 
@@ -175,17 +258,13 @@ void ScrollLabelView::draw(ui::GraphicsContext& context, const ui::Rect& rect) {
         updateTimer();
 }
 
-void ScrollLabelView::step() {
-    // An ancestor hidden (or the window) tells no one either: pause here.
-    if (!isShowing()) {
-        updateTimer();
+void ScrollLabelView::refreshScrollLabel() {
+    const ui::Label* repeat = titleLabel(showLabelArr_.size());
+    if (!repeat)
         return;
-    }
-    const double w = bounds().width();
-    double x = contentOffset().x + 1;
-    if (x >= w * static_cast<double>(labels_.size()))
-        x = 0;
-    setContentOffset({x, 0});
+    const double x = contentOffset().x;
+    const double d = repeat->frame().x();
+    setContentOffset({x > d ? x - d + kStepPoints : x + kStepPoints, contentOffset().y});
 }
 
 }  // namespace home

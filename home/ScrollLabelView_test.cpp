@@ -93,7 +93,6 @@ class TickerTest : public ::testing::Test {
         window_ = ui.showWindow();
         area_ = std::make_shared<ui::View>(ui::Rect{5, 100, 310, 40});
         window_->addSubview(area_);
-        // Wide enough that the cases' 500 points never wrap round.
         ticker_ = std::make_shared<ScrollLabelView>(ui::Rect{0, 0, 300, 40}, titles(3));
         area_->addSubview(ticker_);
         ticker_->beginScroll();
@@ -108,19 +107,26 @@ class TickerTest : public ::testing::Test {
     // A second on the clock, drawing as the window would after each wake-up.
     Second play() {
         Second out;
-        const double from = ticker_->contentOffset().x;
         const int before = posts.load();
         window_->layoutIfNeeded();
         window_->clearNeedsRedraw();
         for (int i = 0; i < 50; ++i) {
+            const double from = ticker_->contentOffset().x;
             ui.advance(0.02);
+            const double to = ticker_->contentOffset().x;
+            // Across the jump back the strip moved on all the same.
+            out.moved += to >= from ? to - from : to + repeatX() - from;
             out.redraw = out.redraw || window_->needsRedraw();
             if (window_->needsRedraw())
                 (void)render::renderScreen();
         }
-        out.moved = ticker_->contentOffset().x - from;
         out.posts = posts.load() - before;
         return out;
+    }
+
+    double repeatX() const {
+        const ui::Label* repeat = ticker_->titleLabel(ticker_->showLabelArr().size());
+        return repeat ? repeat->frame().x() : 0;
     }
 
     ui::testing::UiTestEnvironment ui;
@@ -145,6 +151,8 @@ TEST_F(TickerTest, StepsOnlyWhileItCanBeSeen) {
         {"its area shown", [&] { area_->setHidden(false); }, true},
         {"its window hidden", [&] { window_->setHidden(true); }, false},
         {"its window shown", [&] { window_->setHidden(false); }, true},
+        {"the app in the background", [&] { ticker_->setInBackground(true); }, false},
+        {"the app in front again", [&] { ticker_->setInBackground(false); }, true},
     };
     for (const Case& c : cases) {
         c.put();
@@ -153,7 +161,8 @@ TEST_F(TickerTest, StepsOnlyWhileItCanBeSeen) {
         const Second s = play();
         if (c.moves) {
             EXPECT_TRUE(ticker_->isStepping()) << c.where;
-            EXPECT_NEAR(s.moved, 50, 1) << c.where;  // a point every 20 ms
+            EXPECT_NEAR(s.moved, 100, 2) << c.where;  // two points every 20 ms
+            EXPECT_LE(s.posts, 50) << c.where << ": one wake-up a step at most";
             EXPECT_TRUE(s.redraw) << c.where;
         } else {
             EXPECT_FALSE(ticker_->isStepping()) << c.where;
@@ -165,21 +174,90 @@ TEST_F(TickerTest, StepsOnlyWhileItCanBeSeen) {
     }
 }
 
-TEST_F(TickerTest, ASingleTitleStandsStillWithoutATimer) {
-    ticker_->changeTitleLabelWithNewTitles(titles(1));
-    ticker_->beginScroll();
-    EXPECT_TRUE(ticker_->isScrolling());
+TEST_F(TickerTest, ShowsUpToThreeTitlesThenTheFirstAgain) {
+    struct Case {
+        int notices;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {0, {}},
+        {1, {"  通知0 ", "  通知0 "}},
+        {3, {"  通知0 ", "  通知1 ", "  通知2 ", "  通知0 "}},
+        {5, {"  通知0 ", "  通知1 ", "  通知2 ", "  通知0 "}},
+    };
+    for (const Case& c : cases) {
+        ticker_->changeTitleLabelWithNewTitles(c.notices ? titles(c.notices) : Json());
+        EXPECT_FALSE(ticker_->isScrolling()) << c.notices;  // new titles stop it
+        EXPECT_EQ(ticker_->titles(), c.texts) << c.notices;
+        ticker_->layoutIfNeeded();
+        if (c.notices == 0) {
+            ASSERT_EQ(ticker_->showLabel()->superview(), ticker_.get());
+            EXPECT_EQ(ticker_->showLabel()->text(), "暂无新的公告");
+            EXPECT_EQ(ticker_->showLabel()->font().pointSize, 20);
+            EXPECT_EQ(ticker_->showLabel()->textColor(), ui::Color::rgb255(88, 197, 199));
+            EXPECT_EQ(ticker_->contentSize(), (ui::Size{300, 40}));
+            ticker_->beginScroll();
+            EXPECT_FALSE(ticker_->isStepping());
+            continue;
+        }
+        EXPECT_EQ(ticker_->showLabel()->superview(), nullptr) << c.notices;
+        double x = 0;
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            const ui::Label* label = ticker_->titleLabel(i);
+            EXPECT_EQ(label->tag(), 10000 + int(i));
+            EXPECT_EQ(label->frame(), (ui::Rect{x, 0, 300, 40})) << c.notices << " " << i;
+            EXPECT_EQ(label->font().pointSize, 20);
+            EXPECT_EQ(label->textColor(), ui::Color::rgb255(88, 197, 199));
+            x += 300;
+        }
+        EXPECT_EQ(ticker_->contentSize(), (ui::Size{x, 40}));
+        ticker_->beginScroll();
+        EXPECT_TRUE(ticker_->isStepping()) << c.notices;  // a single title moves too
+    }
+    ticker_->changeTitleLabelWithNewTitles(Json::array());
     EXPECT_FALSE(ticker_->isStepping());
-    const Second s = play();
-    EXPECT_EQ(s.posts, 0);
-    EXPECT_EQ(s.moved, 0);
+    EXPECT_EQ(ticker_->showLabel()->superview(), ticker_.get());
+}
 
-    ticker_->changeTitleLabelWithNewTitles(titles(2));
-    EXPECT_FALSE(ticker_->isScrolling());  // new titles stop it until asked again
-    ticker_->beginScroll();
-    EXPECT_TRUE(ticker_->isStepping());
-    ticker_->stopScroll();
-    EXPECT_FALSE(ticker_->isStepping());
+TEST_F(TickerTest, ALongTitleIsAsWideAsItsTextAndUncut) {
+    const std::string title = "关于二〇二七年春节假期安排及节前安全检查工作的通知";
+    ticker_->changeTitleLabelWithNewTitles(Json::array({{{"TITLE", title}}, {{"TITLE", "短"}}}));
+    ticker_->layoutIfNeeded();
+    const ui::Label* first = ticker_->titleLabel(0);
+    const double text = ui::TextMeasurer::current().size(first->text(), first->font()).width;
+    EXPECT_GT(first->frame().width(), 300);
+    EXPECT_GE(first->frame().width(), text);
+    EXPECT_EQ(first->numberOfLines(), 1);
+    EXPECT_NE(first->lineBreakMode(), ui::LineBreakMode::TruncateTail);
+    EXPECT_EQ(ticker_->titleLabel(1)->frame(), (ui::Rect{first->frame().width(), 0, 300, 40}));
+    EXPECT_EQ(ticker_->titleLabel(2)->frame().x(), first->frame().width() + 300);
+}
+
+TEST_F(TickerTest, StepsTwoPointsAndJumpsBackPastTheRepeat) {
+    ticker_->changeTitleLabelWithNewTitles(titles(1));
+    ticker_->layoutIfNeeded();
+    struct Case {
+        double from, to;
+    };
+    for (const Case& c : std::vector<Case>{{0, 2}, {298, 300}, {300, 302}, {301, 3}, {302, 4}}) {
+        ticker_->setContentOffset({c.from, 0});
+        ticker_->refreshScrollLabel();
+        EXPECT_EQ(ticker_->contentOffset().x, c.to) << c.from;
+    }
+}
+
+TEST_F(TickerTest, ATapReportsTheIndexAndTheRepeatReportsTheFirst) {
+    struct Delegate : ScrollLabelViewDelegate {
+        std::vector<long long> told;
+        void gotoNoticeDetail(long long index) override { told.push_back(index); }
+    };
+    ticker_->changeTitleLabelWithNewTitles(titles(5));
+    ticker_->gotoNoticeDetail(10001);  // no delegate: nothing
+    auto delegate = std::make_shared<Delegate>();
+    ticker_->setScrollLabelDelegate(delegate);
+    for (int tag : {10000, 10001, 10002, 10003})
+        ticker_->gotoNoticeDetail(tag);
+    EXPECT_EQ(delegate->told, (std::vector<long long>{0, 1, 2, 0}));
 }
 
 TEST_F(TickerTest, AStepDrawsOnlyItsStripAndLaysNoTextOut) {
@@ -218,7 +296,7 @@ TEST_F(TickerTest, AStepDrawsOnlyItsStripAndLaysNoTextOut) {
         CountingContext counted;  // clips nothing: every title is drawn
         ticker_->drawHierarchy(counted);
         EXPECT_EQ(counted.texts, 0) << step;
-        EXPECT_EQ(counted.pictures, 3) << step;
+        EXPECT_EQ(counted.pictures, 4) << step;  // three titles and the repeat
     }
 
     // The pictures show what drawing the text shows.

@@ -389,7 +389,8 @@ std::vector<RestSpec> makeTable() {
          kBusiness,
          kEndpoint,
          kPlain,
-         {token(), arg("phone_no"), arg("read_status")}},
+         // The older announcement list asks by index range instead.
+         {token(), arg("phone_no"), arg("read_status"), arg("start_index"), arg("end_index")}},
         {kNoticeChangeStatus,
          "TDJsonNOticeChangeStatus",
          "questionservice",

@@ -4,6 +4,7 @@
 #include "net/AFNetworkManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
 
 namespace notices {
 
@@ -37,6 +38,20 @@ NoticeContext NoticeContext::resolved() const {
     if (out.noticeFolder.empty())
         out.noticeFolder = out.app->getTDNoticeLocalFileDocument();
     return out;
+}
+
+void leaveNoticeDetail(ui::ViewController& detail, const std::string& type,
+                       foundation::NotificationCenter& center) {
+    if (type == "1") {
+        if (auto* nav = detail.navigationController())
+            nav->popViewController(true);
+        return;
+    }
+    center.post(kNewNoticeMessage);
+    if (auto* nav = detail.navigationController())
+        nav->dismissViewController(true);
+    else
+        detail.dismissViewController(true);
 }
 
 }  // namespace notices

@@ -49,4 +49,10 @@ struct NoticeContext {
     NoticeContext resolved() const;
 };
 
+// Leaves a notice detail by its entry type: "1" (pushed from a list) pops
+// it; any other (presented) tells the app that read states may have changed
+// and closes it.
+void leaveNoticeDetail(ui::ViewController& detail, const std::string& type,
+                       foundation::NotificationCenter& center);
+
 }  // namespace notices

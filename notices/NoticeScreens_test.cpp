@@ -13,6 +13,7 @@
 #include "notices/TDNoticeListViewController.h"
 #include "notices/testing/NoticeTest.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace notices {
 namespace {
@@ -65,6 +66,12 @@ TEST_F(NoticeScreens, TheListShowsBothKindsAndHandsTheDetailTheReadState) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->noticeTitleLb()->text(), "系统升级通知");
     EXPECT_EQ(first->noticeTimerLb()->text(), "2026-01-02 09:00:00");
+    // The whole date and time shows, the title beside it.
+    first->layoutIfNeeded();
+    EXPECT_GE(first->noticeTimerLb()->frame().width(),
+              ui::TextMeasurer::current().size("2026-01-02 09:00:00", first->noticeTimerLb()->font()).width);
+    EXPECT_LE(first->noticeTimerLb()->frame().maxX(), first->contentView()->bounds().width());
+    EXPECT_LE(first->noticeTitleLb()->frame().maxX(), first->noticeTimerLb()->frame().x());
     EXPECT_EQ(first->noticeDetailLb()->text(), "本周六凌晨系统升级。");
     EXPECT_EQ(first->noticeTitleLb()->textColor(), ui::Color::black());
 
@@ -175,6 +182,15 @@ TEST_F(NoticeScreens, TheDetailShowsTheNoticeAndOffersAllItsPictures) {
     ui.advance(1);
     detail->backFirstPageAction();
     EXPECT_EQ(posted(kNewNoticeMessage), 1);
+}
+
+TEST_F(NoticeScreens, ANoticeWithoutPicturesShowsNoEmptyTile) {
+    auto detail = show(std::make_shared<TDNoticeDetailViewController>(
+        Json{{"ID", "N8"}, {"readStatus", "1"}}, "0", context()));
+    server->answer("shownoticemessage", {{"status", "0"}, {"TITLE", "放假通知"}, {"CONTENT", "元旦放假一天。"}});
+    EXPECT_EQ(detail->titleLb()->text(), "放假通知");
+    EXPECT_TRUE(detail->attachmentView()->isHidden());
+    EXPECT_TRUE(detail->attachmentView()->subviews().empty());
 }
 
 TEST_F(NoticeScreens, AFailedDetailLeavesThePageBlank) {

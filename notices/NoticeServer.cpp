@@ -16,6 +16,11 @@ class JsonRpcNoticeServer final : public NoticeServer {
         client().TDJsonNoticeLists({{"phone_no", phone}, {"read_status", readStatus}},
                                    std::move(callback));
     }
+    void announcementList(const std::string& startIndex, const std::string& endIndex,
+                          Callback callback) override {
+        client().TDJsonNoticeLists({{"start_index", startIndex}, {"end_index", endIndex}},
+                                   std::move(callback));
+    }
     void noticeDetail(const std::string& id, Callback callback) override {
         client().TDJsonNoticeDetails({{"id", id}}, std::move(callback));
     }

@@ -25,6 +25,10 @@ class NoticeServer {
     // questionservice/shownoticeandrole {phone_no, read_status}.
     virtual void noticeList(const std::string& phone, const std::string& readStatus,
                             Callback callback) = 0;
+    // questionservice/shownoticeandrole {start_index, end_index}: the older
+    // announcement list (`announceList`).
+    virtual void announcementList(const std::string& startIndex, const std::string& endIndex,
+                                  Callback callback) = 0;
     // questionservice/shownoticemessage {id} (the client adds phone_no).
     virtual void noticeDetail(const std::string& id, Callback callback) = 0;
     // questionservice/insertreadrecode {phone_no, read_id}.

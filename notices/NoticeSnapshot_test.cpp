@@ -94,6 +94,7 @@ TEST_F(NoticeSnapshots, TheBulletinsWithANewOneAndItsAttachments) {
                         {"attachments", Json::array({{{"url", "http://127.0.0.1:1/M00/00/AB/模板.docx"}},
                                                      {{"url", "http://127.0.0.1:1/M00/00/AB/数据.xlsx"}},
                                                      {{"url", "http://127.0.0.1:1/M00/00/AB/全部.zip"}},
+                                                     {{"url", "http://127.0.0.1:1/M00/00/AB/制度.pdf"}},
                                                      {{"url", ""}}})}},
                        {{"AFFICHE_TITLE", "积分规则"},
                         {"AFFICHE_CONTENT", "社区积分规则更新。"},

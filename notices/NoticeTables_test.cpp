@@ -61,8 +61,9 @@ TEST(Attachments, IconsByEnding) {
         {"http://h/p.JPeG", "file_img.png"},    {"http://h/p.png?x=1", "file_img.png"},
         {"http://h/t.txt", "file_txt.png"},     {"http://h/d.docx", "file_doc.png"},
         {"http://h/s.xls", "file_xls.png"},     {"http://h/p.pptx", "file_ppt.png"},
-        {"http://h/x.pdf", "TDAskAddImageDefautl.png"},
-        {"", "TDAskAddImageDefautl.png"},
+        {"http://h/x.pdf", "ic_default_picture.png"},
+        {"http://h/x.PDF?v=2", "ic_default_picture.png"},
+        {"", "ic_default_picture.png"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(attachmentIconName(c.url), c.icon) << c.url;

@@ -52,7 +52,9 @@ std::string attachmentIconName(const std::string& url) {
         for (const std::string& ending : kind.endings)
             if (endsWith(path, ending))
                 return kind.icon;
-    return "TDAskAddImageDefautl.png";
+    // Any other file (a PDF, say) shows the file picture the chat's file rows
+    // show, not the "+" of a slot to add to.
+    return "ic_default_picture.png";
 }
 
 std::optional<std::string> attachmentLocalName(const std::string& url) {

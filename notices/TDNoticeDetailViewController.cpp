@@ -262,12 +262,12 @@ void TDNoticeDetailViewController::reloadDetailNotice() {
     }
     ui::View* strip = attachmentView();
     strip->setFrame({10, noticeDetailView()->frame().maxY(), W - 20, 85});
-    strip->setHidden(false);
+    // A notice without pictures shows no strip: an empty "+" tile that does
+    // nothing when tapped would only invite a tap.
+    strip->setHidden(smallImageArray_.empty());
     const double gap = (W - 20 - 5 * kPicture) / 6;
     const ui::Image placeholder = media::ImageResources::shared().imageNamed(kPlaceholder);
-    if (smallImageArray_.empty()) {
-        attachmentImageView1()->setImage(placeholder);
-    } else {
+    if (!smallImageArray_.empty()) {
         for (std::size_t i = 0; i < smallImageArray_.size(); ++i) {
             auto picture = std::make_shared<ui::ImageView>(
                 Rect{kPicture * double(i) + double(i + 1) * gap, 20, kPicture, kPicture});
@@ -320,16 +320,7 @@ void TDNoticeDetailViewController::showPhotoGraph(int index) {
 }
 
 void TDNoticeDetailViewController::backFirstPageAction() {
-    if (type_ == "1") {
-        if (auto* nav = navigationController())
-            nav->popViewController(true);
-        return;
-    }
-    context_.center->post(kNewNoticeMessage);
-    if (auto* nav = navigationController())
-        nav->dismissViewController(true);
-    else
-        dismissViewController(true);
+    leaveNoticeDetail(*this, type_, *context_.center);
 }
 
 }  // namespace notices

@@ -1,5 +1,8 @@
 #include "notices/TDNoticeListViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/MySingleton.h"
 #include "notices/TDNoticeDetailViewController.h"
 #include "net/ReplyCheck.h"
@@ -11,6 +14,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace notices {
 
@@ -49,8 +53,12 @@ void TDNoticeTableViewCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     const ui::Rect b = contentView()->bounds();
     noticeImageView_->setFrame({5, (b.height() - 45) / 2, 45, 45});
-    noticeTimerLb_->setFrame({b.width() - 110, 5, 100, 25});
-    noticeTitleLb_->setFrame({55, 5, b.width() - 110 - 55, 25});
+    // The time is as wide as it reads (a whole date and time is wider than
+    // 100 points); the title takes what is left.
+    const double time = std::max(
+        100.0, std::ceil(ui::TextMeasurer::current().size(noticeTimerLb_->text(), noticeTimerLb_->font()).width));
+    noticeTimerLb_->setFrame({b.width() - 10 - time, 5, time, 25});
+    noticeTitleLb_->setFrame({55, 5, std::max(0.0, noticeTimerLb_->frame().x() - 55 - 6), 25});
     noticeDetailLb_->setFrame({55, b.height() - 5 - 20, b.width() - 10 - 55, 20});
 }
 
@@ -58,6 +66,7 @@ void TDNoticeTableViewCell::fill(const Json& record) {
     noticeTitleLb_->setText(jsonMemberTextOr(record, "TITLE"));
     noticeTimerLb_->setText(jsonMemberTextOr(record, "PUBLISH_TIME"));
     noticeDetailLb_->setText(jsonMemberTextOr(record, "NOTICE_CONTENT"));
+    setNeedsLayout();
     const bool unread = isUnread(record);
     const char* name = unread ? "noticeunread.png" : "noticehasread.png";
     const ui::Image mark = media::ImageResources::shared().imageNamed(name);
@@ -104,13 +113,21 @@ void TDNoticeListViewController::viewDidLoad() {
             if (auto s = self())
                 s->backFirstPageAction();
         });
-    if (makeBulletinList) {
-        navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+    std::vector<std::shared_ptr<ui::BarButtonItem>> right;
+    if (makeBulletinList)
+        right.push_back(std::make_shared<ui::BarButtonItem>(
             "公告", ui::BarButtonItem::Style::Plain, [self](ui::BarButtonItem&) {
                 if (auto s = self())
                     s->openBulletins();
             }));
-    }
+    if (makeOlderNoticeList)
+        right.push_back(std::make_shared<ui::BarButtonItem>(
+            "往期", ui::BarButtonItem::Style::Plain, [self](ui::BarButtonItem&) {
+                if (auto s = self())
+                    s->openOlderNotices();
+            }));
+    if (!right.empty())
+        navigationItem().setRightBarButtonItems(right);
     refreshView_ = std::make_shared<PullRefreshView>();
     refreshView_->bodyColor = Color::lightGray();
     refreshView_->skinColor = Color::white();
@@ -167,7 +184,14 @@ void TDNoticeListViewController::backFirstPageAction() {
 }
 
 void TDNoticeListViewController::openBulletins() {
-    auto screen = makeBulletinList ? makeBulletinList() : nullptr;
+    presentInItsNavigation(makeBulletinList ? makeBulletinList() : nullptr);
+}
+
+void TDNoticeListViewController::openOlderNotices() {
+    presentInItsNavigation(makeOlderNoticeList ? makeOlderNoticeList() : nullptr);
+}
+
+void TDNoticeListViewController::presentInItsNavigation(std::shared_ptr<ui::ViewController> screen) {
     if (!screen)
         return;
     auto nav = std::make_shared<ui::NavigationController>(std::move(screen));

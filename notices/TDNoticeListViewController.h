@@ -48,8 +48,10 @@ class TDNoticeListViewController : public ui::ViewController,
 
     void loadNoticeData();
     void backFirstPageAction();
-    // The bulletin list, presented from the bar's "公告"; null: no button.
+    // The bulletin list, presented from the bar's "公告", and the older
+    // notice list, from its "往期"; null: no button.
     std::function<std::shared_ptr<ui::ViewController>()> makeBulletinList;
+    std::function<std::shared_ptr<ui::ViewController>()> makeOlderNoticeList;
 
     ui::TableView* noticeTableView() const { return noticeTableView_.get(); }
     PullRefreshView* refreshView() const { return refreshView_.get(); }
@@ -67,6 +69,8 @@ class TDNoticeListViewController : public ui::ViewController,
 
   private:
     void openBulletins();
+    void openOlderNotices();
+    void presentInItsNavigation(std::shared_ptr<ui::ViewController> screen);
 
     NoticeContext context_;
     std::shared_ptr<ui::TableView> noticeTableView_;

@@ -1,5 +1,6 @@
 #include "shell/AppNoticeScreens.h"
 
+#include "notices/NoticeViewController.h"
 #include "notices/TDBulletinListViewController.h"
 #include "notices/TDNoticeDetailViewController.h"
 #include "notices/TDNoticeListViewController.h"
@@ -30,6 +31,9 @@ std::shared_ptr<ui::ViewController> makeNoticeList(MySingleton& app) {
     auto list = std::make_shared<notices::TDNoticeListViewController>(context);
     list->makeBulletinList = [context] {
         return std::make_shared<notices::TDBulletinListViewController>(context);
+    };
+    list->makeOlderNoticeList = [context] {
+        return std::make_shared<notices::NoticeViewController>(context);
     };
     return list;
 }

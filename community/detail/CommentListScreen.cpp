@@ -8,7 +8,7 @@
 namespace community {
 
 CommentListScreen::CommentListScreen(CommunityContext context)
-    : context_(context.resolved()), footer_([this] { loadMore(); }) {}
+    : context_(context.resolved()), footer_([this] { requestMore(); }) {}
 
 CommentListScreen::~CommentListScreen() = default;
 
@@ -50,6 +50,19 @@ void CommentListScreen::viewWillAppear(bool animated) {
                                            s->goBack();
                                    },
                                    20, 20);
+}
+
+void CommentListScreen::requestMore() {
+    if (pageLoading_ || lastPageIn_)
+        return;
+    pageLoading_ = true;
+    loadMore();
+}
+
+void CommentListScreen::pageEnded(bool haveMore) {
+    pageLoading_ = false;
+    lastPageIn_ = !haveMore;
+    footer_.endLoading(haveMore);
 }
 
 void CommentListScreen::scrollViewDidScroll(ui::ScrollView& list) {

@@ -25,6 +25,7 @@ class CommentListScreen : public ui::ViewController,
 
     const CommunityContext& communityContext() const { return context_; }
     CommentBar* writeBar() const { return bar_.get(); }
+    ui::TableView* tableView() const { return table_.get(); }
     AutoLoadMoreFooter& footer() { return footer_; }
 
     void loadView() override;
@@ -41,7 +42,14 @@ class CommentListScreen : public ui::ViewController,
     // with `placeholder` at the very bottom.
     void buildList(double foot, const std::string& placeholder);
     virtual void pulledDown() = 0;
+    // Asks for the next page; runs only through requestMore().
     virtual void loadMore() = 0;
+    // The end of the list came into sight: one page is asked for, none while
+    // one is on its way and none after the last.
+    void requestMore();
+    // A page's reply (the first page's too) came: `haveMore` when it was full.
+    void pageEnded(bool haveMore);
+    bool isPageLoading() const { return pageLoading_; }
     virtual void send(const std::string& text, const std::string& anonymity) = 0;
     virtual void goBack() = 0;
 
@@ -50,6 +58,10 @@ class CommentListScreen : public ui::ViewController,
     std::shared_ptr<PullRefreshView> refreshView_;
     std::shared_ptr<CommentBar> bar_;
     AutoLoadMoreFooter footer_;
+
+  private:
+    bool pageLoading_ = false;
+    bool lastPageIn_ = false;
 };
 
 }  // namespace community

@@ -173,7 +173,7 @@ void TDChatDetailViewController::getCommentList(bool firstLoad) {
             if (s->refreshView_)
                 s->refreshView_->endRefreshing();
             if (!isForumSuccess(reply, error)) {
-                s->footer_.endLoading(true);
+                s->pageEnded(true);
                 if (!firstLoad && s->startNum_ >= 2)
                     --s->startNum_;
                 return s->context_.alertFailure(reply, error);
@@ -183,7 +183,7 @@ void TDChatDetailViewController::getCommentList(bool firstLoad) {
                 if (r.is_object())
                     page.push_back(r);
             }
-            s->footer_.endLoading(page.size() == 10);
+            s->pageEnded(page.size() == 10);
             // A first page replaces what is held, only now that it is here.
             if (firstLoad)
                 s->commentAry_.clear();
@@ -195,15 +195,25 @@ void TDChatDetailViewController::getCommentList(bool firstLoad) {
 }
 
 void TDChatDetailViewController::addSupportForChat() {
-    // Until the counts arrive the state is unknown: a tap then sends nothing.
-    if (isSupport_.empty())
+    // A second tap before the reply would move the count twice.
+    if (liking_)
         return;
-    const std::string status = isSupport_ == "0" ? "1" : "0";
+    liking_ = true;
+    // Until the counts arrive the state is unknown: a tap likes, as a post
+    // of unknown state is liked in the list.
+    const std::string status = isSupport_ == "1" ? "0" : "1";
+    std::weak_ptr<TDChatDetailViewController> weak = self();
     context_.server->call(net::RestOp::kSupportChatList,
                           {{"theme_id", themId_}, {"status", status}, {"type", supportType_}},
-                          whenSucceeded(self(), [](TDChatDetailViewController& s, const Json&) {
-                              s.refreshCounts();
-                          }));
+                          [weak](const Json& reply, const Status& error) {
+                              auto s = weak.lock();
+                              if (!s)
+                                  return;
+                              s->liking_ = false;
+                              if (!isForumSuccess(reply, error))
+                                  return s->context_.alertFailure(reply, error);
+                              s->refreshCounts();
+                          });
 }
 
 void TDChatDetailViewController::addCommentForChat(const std::string& text, const std::string& anonymity) {

@@ -88,6 +88,7 @@ class TDChatDetailViewController : public CommentListScreen {
     std::vector<foundation::Json> chatAry_, commentAry_;
     int startNum_ = 1;
     std::string isSupport_;
+    bool liking_ = false;  // a like on its way
     std::string likeImage_ = "support.png";
     bool observing_ = false;
     std::shared_ptr<ui::View> countsView_;

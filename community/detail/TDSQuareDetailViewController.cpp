@@ -95,7 +95,7 @@ void TDSQuareDetailViewController::applyPage(bool reload, const Json& reply, con
     if (refreshView_)
         refreshView_->endRefreshing();
     if (!isForumSuccess(reply, error)) {
-        footer_.endLoading(true);
+        pageEnded(true);
         if (!reload && startNum_ >= 2)
             --startNum_;
         context_.alertFailure(reply, error);
@@ -106,7 +106,7 @@ void TDSQuareDetailViewController::applyPage(bool reload, const Json& reply, con
         if (r.is_object())
             page.push_back(r);
     }
-    footer_.endLoading(page.size() == 10);
+    pageEnded(page.size() == 10);
     if (page.empty()) {
         if (reload)
             answerAry_.clear();
@@ -154,14 +154,23 @@ Json* TDSQuareDetailViewController::answerById(const std::string& id) {
 
 void TDSQuareDetailViewController::suportToAnswerList(const std::string& answerId) {
     const Json* record = answerById(answerId);
-    if (!record)
+    // A second tap before the reply would praise twice.
+    if (!record || praising_.contains(answerId))
         return;
+    praising_.insert(answerId);
     const std::string status =
         foundation::jsonMemberText(*record, "IS_PRAISED") == "1" ? "0" : "1";
+    std::weak_ptr<TDSQuareDetailViewController> weak = self();
     context_.server->call(net::RestOp::kSupportChatList,
                           {{"theme_id", answerId}, {"status", status}, {"type", "6"}},
-                          whenSucceeded(self(), [answerId, status](TDSQuareDetailViewController& screen, const Json&) {
-                              auto* s = &screen;
+                          [weak, answerId, status](const Json& reply, const Status& error) {
+                              auto screen = weak.lock();
+                              if (!screen)
+                                  return;
+                              screen->praising_.erase(answerId);
+                              if (!isForumSuccess(reply, error))
+                                  return screen->context_.alertFailure(reply, error);
+                              auto* s = screen.get();
                               Json* answer = s->answerById(answerId);
                               if (!answer)
                                   return;  // gone meanwhile (a reload or a delete)
@@ -171,7 +180,7 @@ void TDSQuareDetailViewController::suportToAnswerList(const std::string& answerI
                               (*answer)["PRAISE_COUNT"] =
                                   std::to_string(std::max<std::int64_t>(count + (status == "1" ? 1 : -1), 0));
                               s->table_->reloadData();
-                          }));
+                          });
 }
 
 void TDSQuareDetailViewController::deleteAnswerList(const std::string& answerId) {
@@ -230,6 +239,7 @@ std::shared_ptr<ui::TableViewCell> TDSQuareDetailViewController::cellForRow(ui::
             cell = std::make_shared<TDSquareDetailTableViewCell>(context_.voices, context_.clipViews);
         cell->setAvatarLoader(context_.app ? &context_.app->avatarLoader() : nullptr);
         cell->setFrame({0, 0, table.bounds().width(), heightForRow(table, path)});
+        cell->videoStill = context_.videoStill;
         cell->setProjectForCell(questionAry_[0]);
         const std::string featuredId = idOf(foundation::jsonMember(questionAry_[0], "answerList"));
         cell->clickDownToPhotoView = [weak](const std::vector<std::string>& pictures, int index) {

@@ -10,6 +10,7 @@
 // way.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ class TDSQuareDetailViewController : public CommentListScreen {
     std::string questionId_;
     std::vector<foundation::Json> questionAry_;
     std::vector<foundation::Json> answerAry_;
+    // Answers whose praise is on its way.
+    std::set<std::string> praising_;
     int startNum_ = 1;
 };
 

@@ -301,10 +301,21 @@ void TDSquareDetailTableViewCell::fillGrid(ui::View& grid, const Json& records, 
                         self->tapPicture(i);
                 }));
         } else {
-            auto mark = std::make_shared<ui::ImageView>(ui::Rect{20, 15, 25, 25});
-            mark->setImage(communityPicture("TDPlayVideoIcon"));
-            tile->addSubview(mark);
             const std::string address = field(record, "VALUE");
+            // The video's first frame, then the play mark over it; without
+            // one the placeholder stays and a tap still plays.
+            if (videoStill) {
+                std::weak_ptr<ui::ImageView> weakTile = tile;
+                videoStill(address, [weakTile](const ui::Image& still) {
+                    auto t = weakTile.lock();
+                    if (!t)
+                        return;
+                    t->setImage(still);
+                    auto mark = std::make_shared<ui::ImageView>(ui::Rect{20, 15, 25, 25});
+                    mark->setImage(communityPicture("TDPlayVideoIcon"));
+                    t->addSubview(mark);
+                });
+            }
             tile->setUserInteractionEnabled(true);
             tile->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
                 [weak, address](ui::GestureRecognizer&) {

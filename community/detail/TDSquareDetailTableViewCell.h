@@ -49,6 +49,8 @@ class TDSquareDetailTableViewCell : public ui::TableViewCell {
     // (picture addresses of the question, index of the tapped one)
     std::function<void(const std::vector<std::string>&, int)> clickDownToPhotoView;
     std::function<void(const std::string& address)> playVideo;
+    // The first frame a video tile shows.
+    CommunityContext::VideoStill videoStill;
     std::function<void(const std::string& code)> showScanCode;
     // A tap on the featured answer.
     std::function<void()> clickFeaturedAnswer;

@@ -6,6 +6,7 @@
 #include "community/TDMessageTabbarViewController.h"
 #include "community/detail/CommentBar.h"
 #include "community/detail/TDChatDetailViewController.h"
+#include "community/forum/NewPostSubmission.h"
 #include "community/forum/TDChatTableViewCell.h"
 #include "community/forum/TalkListScreen.h"
 #include "community/testing/CommunityTest.h"
@@ -154,6 +155,8 @@ TEST_F(ForumScreens, TheForumTabPagesLikesAndOpensAPost) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->suportBtn()->tag(), 10000);
     first->suportBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    first->suportBtn()->sendActions(ui::ControlEvent::TouchUpInside);  // a double tap likes once
+    EXPECT_EQ(server->count(RestOp::kSupportChatList), 1u);
     EXPECT_EQ(server->last().fields, (Json{{"theme_id", "T3"}, {"status", "1"}, {"type", "3"}}));
     list->refresh();
     answerPage(RestOp::kChatList, "showTalkList",
@@ -182,6 +185,30 @@ TEST_F(ForumScreens, TheForumTabPagesLikesAndOpensAPost) {
     EXPECT_TRUE(detail->isTalkPost());
     EXPECT_EQ(server->last().op, RestOp::kChatInfoList);
     EXPECT_EQ(server->last().fields, (Json{{"theme_id", "T3"}}));
+}
+
+// One's own new post is in the list as soon as it was accepted.
+TEST_F(ForumScreens, ANewPostShowsInTheListAtOnce) {
+    auto tabs = std::make_shared<TDMessageTabbarViewController>(context());
+    show(tabs);
+    tabs->tapTab(1);
+    ui.advance(1);
+    answerPage(RestOp::kChatList, "showTalkList", {talk("T3", "13800000002", "王芳", "周末机房割接")});
+    auto* list = dynamic_cast<TDChatViewController*>(tabs->selectedViewController());
+    ASSERT_NE(list, nullptr);
+
+    auto submission = std::make_shared<NewPostSubmission>(context());
+    std::vector<std::string> told;
+    submission->start("新来的同事请多关照", false, {}, nullptr,
+                      [&](const NewPostSubmission::Outcome& o) { told.push_back(o.message); });
+    ASSERT_TRUE(server->answerOp(RestOp::kAddContent, {{"status", "0"}}));
+    EXPECT_EQ(told, std::vector<std::string>{"吐槽成功"});
+    ASSERT_EQ(server->count(RestOp::kChatList), 1u);
+    EXPECT_EQ(server->last().fields["page"], "1");
+    answerPage(RestOp::kChatList, "showTalkList",
+               {talk("T4", testing::kMe, "张伟", "新来的同事请多关照"), talk("T3", "13800000002", "王芳", "周末机房割接")});
+    ASSERT_EQ(list->dataSource().size(), 2u);
+    EXPECT_EQ(list->dataSource()[0]["THEME_ID"], "T4");
 }
 
 TEST_F(ForumScreens, APostShowsItselfAboveItsComments) {

@@ -10,6 +10,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/Screen.h"
 
@@ -171,10 +172,14 @@ void NewPostSubmission::send(const std::string& text, bool anonymous, const Json
     context_.server->call(net::RestOp::kAddContent,
                           {{"content", text}, {"pic_url", pictures}, {"Is_anonymity", anonymous ? "1" : "0"}},
                           [weak, done](const Json& reply, const Status& error) {
-                              if (auto self = weak.lock())
+                              auto self = weak.lock();
+                              if (self)
                                   self->running_ = false;
-                              if (isForumSuccess(reply, error))
+                              if (isForumSuccess(reply, error)) {
+                                  if (self && self->context_.center)
+                                      self->context_.center->post(kTalkPostSentNotice);
                                   return done({Outcome::Kind::kSent, foundation::localizedString("吐槽成功"), 0});
+                              }
                               const std::string message = net::checkReply(reply, error).message(
                                   foundation::localizedString(net::kNetworkFailureText),
                                   foundation::localizedString(net::kServerBusyText));

@@ -18,6 +18,10 @@
 
 namespace community {
 
+// Posted (no object) when a new talk post was accepted: the talk lists show
+// it at once.
+inline constexpr const char* kTalkPostSentNotice = "TalkPostSentNotice";
+
 // One chosen picture: what the form's grid shows and what goes up in full.
 struct PostPicture {
     ui::Image thumbnail;

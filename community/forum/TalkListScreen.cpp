@@ -3,7 +3,9 @@
 #include "app/MySingleton.h"
 #include "community/CommunityViews.h"
 #include "community/detail/TDChatDetailViewController.h"
+#include "community/forum/NewPostSubmission.h"
 #include "community/forum/TDChatTableViewCell.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
@@ -20,7 +22,10 @@ TalkListScreen::TalkListScreen(CommunityContext context, TalkPosts::Source sourc
     : context_(context.resolved()), posts_(context_.server, source), mine_(mine),
       footer_([this] { loadMore(); }) {}
 
-TalkListScreen::~TalkListScreen() = default;
+TalkListScreen::~TalkListScreen() {
+    if (context_.center)
+        context_.center->removeObserver(this);
+}
 
 std::shared_ptr<TalkListScreen> TalkListScreen::self() {
     return std::static_pointer_cast<TalkListScreen>(shared_from_this());
@@ -41,6 +46,12 @@ void TalkListScreen::viewDidLoad() {
         if (auto s = weak.lock())
             s->refresh();
     };
+    // One's own new post shows at once, as a pull would show it.
+    if (context_.center)
+        context_.center->addObserver(this, kTalkPostSentNotice, [weak](const foundation::Notification&) {
+            if (auto s = weak.lock())
+                s->refresh();
+        });
     getChatList();
 }
 

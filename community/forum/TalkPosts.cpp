@@ -74,14 +74,17 @@ Json TalkPosts::liked(const Json& post, const std::string& status) {
 
 void TalkPosts::like(const std::string& themeId, RowDone done) {
     const auto row = rowOf(themeId);
-    if (!row)
+    // A second tap before the reply would move the count twice.
+    if (!row || liking_.contains(themeId))
         return;
+    liking_.insert(themeId);
     const std::string status = foundation::jsonMemberTextOr(posts_[*row], "TYPE") == "1" ? "0" : "1";
     std::weak_ptr<int> alive = generation_;
     server_->call(net::RestOp::kSupportChatList, {{"theme_id", themeId}, {"status", status}, {"type", "3"}},
                   [this, alive, themeId, status, done = std::move(done)](const Json& reply, const Status& error) {
                       if (!alive.lock())
                           return;
+                      liking_.erase(themeId);
                       std::optional<std::size_t> at = rowOf(themeId);
                       if (isForumSuccess(reply, error) && at)
                           posts_[*at] = liked(posts_[*at], status);

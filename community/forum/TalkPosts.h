@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ class TalkPosts {
     bool loading_ = false;
     // Bumped by a pull-down: pages asked for before it are dropped.
     std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+    // Posts whose like is on its way.
+    std::set<std::string> liking_;
 };
 
 }  // namespace community

@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasurer.h"
+#include "ui/controls/PullRefreshView.h"
 
 namespace community {
 
@@ -151,14 +152,47 @@ void TDMyInfoViewController::viewDidLoad() {
     setExtendsUnderTopBar(false);
     table_->setDataSource(this);
     table_->setDelegate(this);
+    refreshView_ = std::make_shared<PullRefreshView>();
+    refreshView_->attachTo(*table_);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    refreshView_->onPull = [weak] {
+        if (auto page = std::static_pointer_cast<TDMyInfoViewController>(weak.lock()))
+            page->getStatesForSignIn();
+    };
     getStatesForSignIn();
 }
 
+void TDMyInfoViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    // Coming back to the page (from the square, where reading costs e-coins,
+    // or from a pushed screen) shows the balance as it is now.
+    if (appeared_)
+        getStatesForSignIn();
+    appeared_ = true;
+}
+
+void TDMyInfoViewController::scrollViewDidScroll(ui::ScrollView& list) {
+    if (refreshView_)
+        refreshView_->scrollViewDidScroll(list);
+}
+
+void TDMyInfoViewController::scrollViewWillEndDragging(ui::ScrollView& list, ui::Point,
+                                                       ui::Point* target) {
+    if (refreshView_)
+        refreshView_->scrollViewWillEndDragging(list, target);
+}
+
 void TDMyInfoViewController::getStatesForSignIn() {
-    auto self = std::static_pointer_cast<TDMyInfoViewController>(shared_from_this());
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     context_.server->call(net::RestOp::kStatesForSignIn, Json::object(),
-                          whenSucceeded(std::weak_ptr(self), [](TDMyInfoViewController& screen, const Json& reply) {
-                              auto* page = &screen;
+                          [weak](const Json& reply, const foundation::Status& error) {
+                              auto page = std::static_pointer_cast<TDMyInfoViewController>(weak.lock());
+                              if (!page)
+                                  return;
+                              if (page->refreshView_)
+                                  page->refreshView_->endRefreshing();
+                              if (!isForumSuccess(reply, error))
+                                  return page->context_.alertFailure(reply, error);
                               Json info = Json::object();
                               for (const char* key : {"is_signed", "login_name", "role_type", "dorvi_count"}) {
                                   if (auto value = foundation::jsonMemberText(reply, key))
@@ -166,17 +200,26 @@ void TDMyInfoViewController::getStatesForSignIn() {
                               }
                               page->infoDic_ = std::move(info);
                               page->table_->reloadData();
-                          }));
+                          });
 }
 
 void TDMyInfoViewController::signIn() {
-    if (foundation::jsonMemberText(infoDic_, "is_signed") != "0")
+    // A second tap before the reply would be told "今天已经签到过了".
+    if (signing_ || foundation::jsonMemberText(infoDic_, "is_signed") != "0")
         return;
-    auto self = std::static_pointer_cast<TDMyInfoViewController>(shared_from_this());
+    signing_ = true;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     context_.server->call(net::RestOp::kDailySignIn, {{"opr_type", "1"}},
-                          whenSucceeded(std::weak_ptr(self), [](TDMyInfoViewController& page, const Json&) {
-                              page.getStatesForSignIn();
-                          }));
+                          [weak](const Json& reply, const foundation::Status& error) {
+                              auto page = std::static_pointer_cast<TDMyInfoViewController>(weak.lock());
+                              if (!page)
+                                  return;
+                              page->signing_ = false;
+                              if (!isForumSuccess(reply, error))
+                                  return page->context_.alertFailure(reply, error);
+                              page->infoDic_["is_signed"] = "1";
+                              page->getStatesForSignIn();
+                          });
 }
 
 int TDMyInfoViewController::numberOfSections(ui::TableView&) { return 2; }

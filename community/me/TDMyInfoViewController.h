@@ -18,6 +18,8 @@
 
 class AvatarLoader;
 
+class PullRefreshView;
+
 namespace community {
 
 // The header row.
@@ -81,6 +83,10 @@ class TDMyInfoViewController : public ui::ViewController,
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void scrollViewDidScroll(ui::ScrollView& list) override;
+    void scrollViewWillEndDragging(ui::ScrollView& list, ui::Point velocity,
+                                   ui::Point* target) override;
 
     int numberOfSections(ui::TableView& table) override;
     int numberOfRows(ui::TableView& table, int section) override;
@@ -93,6 +99,9 @@ class TDMyInfoViewController : public ui::ViewController,
     CommunityContext context_;
     foundation::Json infoDic_;  // null until the first query succeeds
     std::shared_ptr<ui::TableView> table_;
+    std::shared_ptr<PullRefreshView> refreshView_;
+    bool appeared_ = false;
+    bool signing_ = false;  // a sign-in on its way
 };
 
 }  // namespace community

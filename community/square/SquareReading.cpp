@@ -24,12 +24,13 @@ std::vector<std::string> paidQuestionIds(const foundation::UserDefaults& default
     return ids;
 }
 
-void addPaidQuestion(foundation::UserDefaults& defaults, const std::string& questionId) {
-    std::vector<std::string> ids = paidQuestionIds(defaults);
-    if (std::find(ids.begin(), ids.end(), questionId) != ids.end())
-        return;
-    ids.push_back(questionId);
-    (void)defaults.set(kPaidReadingsKey, Json(ids));
+void addPaidQuestion(foundation::UserDefaults& defaults, const Json& row) {
+    Json rows = Json::array();
+    for (const Json& entry : defaults.array(kPaidReadingsKey))
+        rows.push_back(entry);
+    if (std::find(rows.begin(), rows.end(), row) == rows.end())
+        rows.push_back(row);
+    (void)defaults.set(kPaidReadingsKey, rows);
     (void)defaults.synchronize();
 }
 
@@ -69,6 +70,7 @@ void SquareReading::selectRow(std::size_t index) {
     }
     pendingQuestion_ = id;
     pendingCost_ = cost;
+    pendingRow_ = index;
     host->showPaidPanel(cost);
 }
 
@@ -132,7 +134,16 @@ void SquareReading::confirmFromServer() {
 void SquareReading::paid() {
     charging_ = false;
     const std::string id = std::exchange(pendingQuestion_, {});
-    addPaidQuestion(defaults_, id);
+    // The row at the kept place, as the model holds it now (a reload may
+    // have moved it: then by its id).
+    const auto& rows = model_->squareMessArr();
+    const Json* row = nullptr;
+    if (pendingRow_ < rows.size() && foundation::jsonMemberTextOr(rows[pendingRow_], "QUESTION_ID") == id)
+        row = &rows[pendingRow_];
+    for (std::size_t i = 0; !row && i < rows.size(); ++i)
+        if (foundation::jsonMemberTextOr(rows[i], "QUESTION_ID") == id)
+            row = &rows[i];
+    addPaidQuestion(defaults_, row ? *row : Json{{"QUESTION_ID", id}});
     model_->markReadByQuestionId(id);
     if (auto host = host_.lock()) {
         host->waitingEnd();
@@ -153,8 +164,18 @@ void SquareReading::failed(bool toast, const std::string& message) {
 }
 
 void SquareReading::markPaidRows() {
-    for (const std::string& id : paidQuestionIds(defaults_))
-        model_->markReadByQuestionId(id);
+    for (const Json& paid : defaults_.array(kPaidReadingsKey)) {
+        // An id alone, as earlier versions kept.
+        if (!paid.is_object()) {
+            if (auto id = foundation::jsonText(paid))
+                model_->markReadByQuestionId(*id);
+            continue;
+        }
+        const auto& rows = model_->squareMessArr();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == paid)
+                model_->updateSquareAessArrByInteger(static_cast<std::int64_t>(i));
+    }
 }
 
 }  // namespace community

@@ -2,10 +2,12 @@
 // Paid reading of the square's featured questions, as a square list drives
 // it: a tap on a featured question not read yet shows the notice panel with
 // its cost; "确定" checks the e-coin balance and charges the reading once;
-// then the question's detail opens. Questions paid for during this visit to
-// the community module are remembered by id under `PrecectCostIndex`, so any
-// square list opens them again without asking (the module removes the key
-// when it is left; by then the server's own list says they were read).
+// then the question's detail opens. The rows paid for during this visit to
+// the community module are kept whole under `PrecectCostIndex`, as the list
+// held them; every square list marks read the rows equal to one of them when
+// it comes on screen, and opens a question paid for without asking again
+// (the module removes the key when it is left; by then the server's own list
+// says they were read).
 //
 // A charge whose outcome is unknown (the request failed on its way, or the
 // reply made no sense) is not taken for a failure: the question is read
@@ -31,7 +33,8 @@ inline constexpr const char* kPaidReadingsKey = "PrecectCostIndex";
 
 // The ids of the questions paid for during this visit.
 std::vector<std::string> paidQuestionIds(const foundation::UserDefaults& defaults);
-void addPaidQuestion(foundation::UserDefaults& defaults, const std::string& questionId);
+// Keeps the row of a question paid for, as the list holds it.
+void addPaidQuestion(foundation::UserDefaults& defaults, const foundation::Json& row);
 void forgetPaidQuestions(foundation::UserDefaults& defaults);
 
 // What the list shows and opens for the sequence.
@@ -80,6 +83,7 @@ class SquareReading : public std::enable_shared_from_this<SquareReading> {
     std::weak_ptr<SquareReadingHost> host_;
     std::string pendingQuestion_;
     std::string pendingCost_;
+    std::size_t pendingRow_ = 0;
     bool charging_ = false;
 };
 

@@ -102,14 +102,25 @@ TEST_F(SquareReadingTest, BalanceDecidesWhetherToCharge) {
     }
 }
 
-TEST_F(SquareReadingTest, APaidQuestionOpensAndIsRememberedById) {
+TEST_F(SquareReadingTest, APaidQuestionOpensAndItsRowIsKept) {
+    const Json paidRow = model->squareMessArr()[1];
     payWithBalance("100");
     EXPECT_EQ(server->last().fields["num"], "-5");
     server->answerOk();
     EXPECT_EQ(host->log.back(), "open SQ1");
     EXPECT_EQ(host->waiting, 0);
+    // The row as the list held it when it was paid for.
+    EXPECT_EQ(defaults.array(kPaidReadingsKey), Json::array({paidRow}));
     EXPECT_EQ(paidQuestionIds(defaults), std::vector<std::string>{"SQ1"});
     EXPECT_EQ(model->squareMessArr()[1]["READ_RECODE"], "1");
+
+    // A list showing the same row marks it read when it comes on screen.
+    auto same = std::make_shared<TDSquareModel>(server, "13800000001");
+    same->refreshSquareLatestTrendsDataAndJsonCallback(nullptr);
+    server->answerOk({{"que_list", Json::array({model->squareMessArr()[0], paidRow})}});
+    std::make_shared<SquareReading>(same, server, defaults, host)->markPaidRows();
+    EXPECT_EQ(same->squareMessArr()[0]["READ_RECODE"], "0");
+    EXPECT_EQ(same->squareMessArr()[1]["READ_RECODE"], "1");
 
     // Another list of the same visit, whose rows still say unread.
     auto other = std::make_shared<TDSquareModel>(server, "13800000001");

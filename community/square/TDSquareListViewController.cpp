@@ -134,10 +134,11 @@ void TDSquareListViewController::loaded(bool more, const foundation::Status& err
     loading_ = false;
     if (refreshView_)
         refreshView_->endRefreshing();
-    // Ten rows make a full page: there may be more.
+    // Ten rows make a full page: there may be more. A "more" that failed
+    // stays to be asked again (for the page after it, as the model counts).
     const std::size_t rows = model_->squareMessArr().size();
-    footer_.endLoading(error.isOk() && rows > 0 &&
-                       rows % TDSquareModel::kPageSize == 0);
+    footer_.endLoading((more && !error.isOk()) ||
+                       (error.isOk() && rows > 0 && rows % TDSquareModel::kPageSize == 0));
     if (!isTypeList_ && !more) {
         table_->setHidden(false);
         table_->reloadData();
@@ -195,6 +196,7 @@ std::shared_ptr<ui::TableViewCell> TDSquareListViewController::cellForRow(ui::Ta
         if (auto screen = weak.lock())
             showScanCode(*screen, code);
     };
+    taps.videoStill = context_.videoStill;
     cell->setTaps(std::move(taps));
     const auto& rows = squareMd().squareMessArr();
     const auto section = static_cast<std::size_t>(path.section);

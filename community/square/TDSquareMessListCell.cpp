@@ -205,10 +205,19 @@ void TDSquareMessListCell::addCamerasByCameraArr(const Json& camera) {
                 if (t && !image.isNull())
                     t->setImage(std::move(image));
             });
-        } else {
-            auto mark = std::make_shared<ui::ImageView>(ui::Rect{10, 10, 20, 20});
-            mark->setImage(communityPicture("TDPlayVideoIcon"));
-            tile->addSubview(mark);
+        } else if (taps_.videoStill) {
+            // The video's first frame, then the play mark over it; without
+            // one the placeholder stays and a tap still plays.
+            std::weak_ptr<ui::ImageView> weakTile = tile;
+            taps_.videoStill(address, [weakTile](const ui::Image& still) {
+                auto t = weakTile.lock();
+                if (!t)
+                    return;
+                t->setImage(still);
+                auto mark = std::make_shared<ui::ImageView>(ui::Rect{10, 10, 20, 20});
+                mark->setImage(communityPicture("TDPlayVideoIcon"));
+                t->addSubview(mark);
+            });
         }
         cameraListView_->addSubview(tile);
     }

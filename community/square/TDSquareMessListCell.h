@@ -41,6 +41,8 @@ class TDSquareMessListCell : public ui::TableViewCell {
         std::function<void(const std::vector<std::string>& pictures, int index)> showPhotos;
         std::function<void(const std::string& address)> playVideo;
         std::function<void(const std::string& code)> showScanCode;
+        // Not a tap: the first frame a video tile shows.
+        CommunityContext::VideoStill videoStill;
     };
 
     explicit TDSquareMessListCell(std::shared_ptr<media::VoiceClipCache> voices = nullptr,

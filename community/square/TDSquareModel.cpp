@@ -59,11 +59,10 @@ void TDSquareModel::load(List list, bool more, const std::string& text, Done don
 }
 
 void TDSquareModel::apply(bool more, const Json& reply, const Status& error) {
-    if (!isForumSuccess(reply, error)) {
-        if (more && page_ > 1)
-            --page_;
+    // A failed "more" keeps the number it asked for: the next asks for the
+    // page after it.
+    if (!isForumSuccess(reply, error))
         return;
-    }
     const Json& list = foundation::jsonMemberArray(reply, "que_list");
     if (!more) {
         rows_.clear();

@@ -56,7 +56,9 @@ TEST_F(SquareModelTest, RequestsNameTheirListAndPage) {
     }
 }
 
-TEST_F(SquareModelTest, PagesAppendAndStepBackWhenAMoreFailsOrFindsNothing) {
+// An empty "more" asks for the same page again; a failed one keeps the number
+// it asked for, so the next asks for the page after it.
+TEST_F(SquareModelTest, PagesAppendAndStepBackOnlyWhenAMoreFindsNothing) {
     struct Step {
         bool more;
         Json reply;
@@ -68,9 +70,9 @@ TEST_F(SquareModelTest, PagesAppendAndStepBackWhenAMoreFailsOrFindsNothing) {
         {false, {{"status", "0"}, {"que_list", rows({"a", "b"})}}, {}, "1", 1, {"a", "b"}},
         {true, {{"status", "0"}, {"que_list", rows({"c"})}}, {}, "2", 2, {"a", "b", "c"}},
         {true, {{"status", "0"}, {"que_list", Json::array()}}, {}, "3", 2, {"a", "b", "c"}},
-        {true, Json(), Status::error("offline"), "3", 2, {"a", "b", "c"}},  // not page 4 next
-        {true, {{"status", "1"}, {"desc", "忙"}}, {}, "3", 2, {"a", "b", "c"}},
-        {true, {{"status", "0"}, {"que_list", rows({"d"})}}, {}, "3", 3, {"a", "b", "c", "d"}},
+        {true, Json(), Status::error("offline"), "3", 3, {"a", "b", "c"}},
+        {true, {{"status", "1"}, {"desc", "忙"}}, {}, "4", 4, {"a", "b", "c"}},
+        {true, {{"status", "0"}, {"que_list", rows({"d"})}}, {}, "5", 5, {"a", "b", "c", "d"}},
         {false, {{"status", "0"}}, {}, "1", 1, {}},  // a refresh without rows empties
     };
     for (const Step& s : steps) {

@@ -46,6 +46,15 @@ class CommunityTest : public ::testing::Test {
         c.voices = voices;
         // A plain view stands for the questions' clip view, which lives above this module.
         c.clipViews.make = [](const std::string&) { return std::make_shared<ui::View>(); };
+        // A video's first frame: a dusk-blue picture, at once.
+        c.videoStill = [this](const std::string& url, std::function<void(const ui::Image&)> done) {
+            videoStills.push_back(url);
+            media::Bitmap frame(64, 48, 0xFF3A6EA5);
+            for (int y = 30; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    frame.row(y)[x] = 0xFF5C8A3A;
+            done(ui::Image(std::move(frame)));
+        };
         return c;
     }
 
@@ -55,6 +64,8 @@ class CommunityTest : public ::testing::Test {
     ui::testing::UiTestEnvironment ui;
     std::shared_ptr<RecordingUserPrompts> prompts = std::make_shared<RecordingUserPrompts>();
     std::shared_ptr<FakeCommunityServer> server = std::make_shared<FakeCommunityServer>();
+    // The videos whose first frame was asked for.
+    std::vector<std::string> videoStills;
     // Clip downloads wait here until the test finishes them.
     std::vector<std::pair<std::string, std::function<void(bool)>>> downloads;
     std::shared_ptr<media::VoiceClipCache> voices = std::make_shared<media::VoiceClipCache>(

@@ -35,6 +35,10 @@ class ScriptedNoticeServer : public NoticeServer {
                     Callback callback) override {
         add("shownoticeandrole", {{"phone_no", phone}, {"read_status", readStatus}}, callback);
     }
+    void announcementList(const std::string& startIndex, const std::string& endIndex,
+                          Callback callback) override {
+        add("shownoticeandrole", {{"start_index", startIndex}, {"end_index", endIndex}}, callback);
+    }
     void noticeDetail(const std::string& id, Callback callback) override {
         add("shownoticemessage", {{"id", id}}, callback);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "platform/foundation/Codecs.h"
@@ -378,6 +379,35 @@ Json StatisticsModel::summary(int days, std::int64_t now) const {
 
 // ----- The methods -----
 
+// The older announcement list: the notices from `start_index` to
+// `end_index` (both counted from 0, newest first) under `announceList`, each
+// with its date, its text and its pictures, and its id for the detail.
+static Json announcements(ServerContext& context, const Json& body) {
+    const auto index = [&](const char* key) -> std::optional<std::size_t> {
+        const std::string text = textField(body, key);
+        if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return static_cast<std::size_t>(std::stoul(text));
+    };
+    const auto start = index("start_index");
+    const auto end = index("end_index");
+    if (!start || !end || *end < *start)
+        return rpcReply("1", "缺少参数或参数格式不正确: start_index, end_index");
+    return context.business.update([&](Json& data) {
+        const Json all = allNotices(data);
+        Json list = Json::array();
+        for (std::size_t i = *start; i <= *end && i < all.size(); ++i) {
+            const Json& notice = all[i];
+            Json images = notice.value("PIC_URL", Json::array());
+            list.push_back({{"ID", notice.value("ID", "")},
+                            {"announce_date", notice.value("PUBLISH_DATE", "")},
+                            {"announce_desc", notice.value("CONTENT", "")},
+                            {"announce_images", images.is_array() ? images : Json::array()}});
+        }
+        return ok({{"announceList", list}});
+    });
+}
+
 void addStatisticsRestMethods(RestTable& table, ServerContext& context) {
     // The model follows the directory: departments added through the control
     // API show up at the next call.
@@ -411,6 +441,8 @@ void addStatisticsRestMethods(RestTable& table, ServerContext& context) {
     table.add("questionservice", "shownoticeandrole", RestTable::Token::kRequired,
               [&context](const RestCall& call) {
                   const std::string status = textField(call.body, "read_status");
+                  if (status.empty() && call.body.contains("start_index"))
+                      return announcements(context, call.body);
                   if (status.empty())
                       return rpcReply("1", "缺少参数或参数格式不正确: read_status");
                   const std::string phone = textField(call.body, "phone_no");

@@ -173,6 +173,24 @@ TEST_F(StatisticsTest, NoticesCarryTheirReadStatus) {
               3u);
 }
 
+// The older announcement list asks by index range and reads its rows under
+// `announceList`.
+TEST_F(StatisticsTest, TheOlderListGetsAnnouncementsByRange) {
+    const Json reply =
+        call("questionservice", "shownoticeandrole", {{"start_index", "0"}, {"end_index", "1"}});
+    ASSERT_EQ(reply["status"], "0") << reply.dump();
+    const Json& list = reply["announceList"];
+    ASSERT_EQ(list.size(), 2u);
+    const Json all = call("questionservice", "shownoticeandrole", {{"read_status", "1"}})["list"];
+    EXPECT_EQ(list[0]["ID"], all[0]["ID"]);
+    EXPECT_EQ(list[0]["announce_date"], all[0]["PUBLISH_TIME"]);
+    EXPECT_EQ(list[0]["announce_desc"], all[0]["CONTENT"]);
+    EXPECT_TRUE(list[0]["announce_images"].is_array());
+    for (const Json& bad : {Json{{"start_index", "2"}, {"end_index", "1"}},
+                            Json{{"start_index", "x"}, {"end_index", "1"}}})
+        EXPECT_EQ(call("questionservice", "shownoticeandrole", bad)["status"], "1") << bad.dump();
+}
+
 // The detail answers what the detail screen shows and is the reader's read
 // record; a second showing or a read record on top counts no second reader.
 TEST_F(StatisticsTest, ShowingANoticeRecordsOneReadAndAnswersItsDetail) {

@@ -38,6 +38,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "tests/integration/SignInOnStack.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 #include "tests/integration/community/CommunityOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -215,6 +216,22 @@ TEST_F(CommunityOnStack, PaidReadingAnswersPraiseCommentsSignInAndSettleIn) {
                                              {"notify_phones", ""}, {"type", "9"}})["status"],
               "0");
     ASSERT_TRUE(waitUntil([&] { return notices > 0; }));
+    // The in-app notice "您的回答有一条新的评论！": a tap opens the answer's comments.
+    ui::View* banner = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (banner = delegate->window()->viewWithTag(AppDelegate::kBannerTag)); }));
+    ui::testing::tap(*banner);
+    ui::NavigationController* presented = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        presented = dynamic_cast<ui::NavigationController*>(module->presentedViewController());
+        return presented != nullptr;
+    }));
+    auto* opened = dynamic_cast<community::TDChatDetailViewController*>(presented->topViewController());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->themId(), myAnswer);
+    ASSERT_TRUE(waitUntil([&] { return opened->commentAry().size() == 1; }));
+    opened->backFirstPageAction();
+    ASSERT_TRUE(waitUntil([&] { return module->presentedViewController() == nullptr; }));
+
     detail->pushToAnswerDetailView(myAnswer);
     community::TDChatDetailViewController* comments = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -243,8 +260,11 @@ TEST_F(CommunityOnStack, PaidReadingAnswersPraiseCommentsSignInAndSettleIn) {
     ASSERT_TRUE(waitUntil([&] { return foundation::jsonMemberText(me->infoDic(), "is_signed") == "0"; }));
     EXPECT_EQ(foundation::jsonMemberText(me->infoDic(), "role_type"), "3");
     me->signIn();
-    ASSERT_TRUE(waitUntil([&] { return foundation::jsonMemberText(me->infoDic(), "is_signed") == "1"; }));
-    EXPECT_EQ(foundation::jsonMemberText(me->infoDic(), "dorvi_count"), "93");
+    me->signIn();  // a double tap signs in once
+    ASSERT_TRUE(waitUntil([&] { return foundation::jsonMemberText(me->infoDic(), "dorvi_count") == "93"; }))
+        << me->infoDic().dump() << " " << lastAlert();
+    EXPECT_EQ(foundation::jsonMemberText(me->infoDic(), "is_signed"), "1");
+    EXPECT_NE(lastAlert(), "今天已经签到过了");
     me->signIn();
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(balance(kReader), "93");

@@ -16,7 +16,9 @@
 #include "app/services/DocumentOpener.h"
 #include "home/FirstViewController.h"
 #include "net/JsonRpcMethods.h"
+#include "notices/NoticeViewController.h"
 #include "notices/TDBulletinListViewController.h"
+#include "notices/TDNoticeDetailVController.h"
 #include "notices/TDNoticeDetailViewController.h"
 #include "notices/TDNoticeListViewController.h"
 #include "platform/foundation/Codecs.h"
@@ -76,7 +78,7 @@ TEST(Notices, APublishedNoticeIsShownOpenedReadOnceAndABulletinOpensItsAttachmen
     const std::string id = published.value("id", "");
     ASSERT_TRUE(waitUntil([&] {
         const auto titles = home->noticeScrollLabelView()->titles();
-        return !titles.empty() && titles[0] == "  机房割接通知  ";
+        return !titles.empty() && titles[0] == "  机房割接通知 ";
     }));
     ASSERT_TRUE(waitUntil([&] { return badge() == "4"; })) << badge();
 
@@ -102,7 +104,7 @@ TEST(Notices, APublishedNoticeIsShownOpenedReadOnceAndABulletinOpensItsAttachmen
     detail->backFirstPageAction();
     ASSERT_TRUE(waitUntil([&] { return badge() == "3"; })) << badge();
     ASSERT_TRUE(waitUntil([&] { return presented() == nullptr; }));
-    EXPECT_NE(home->noticeScrollLabelView()->titles().at(0), "  机房割接通知  ");
+    EXPECT_NE(home->noticeScrollLabelView()->titles().at(0), "  机房割接通知 ");
 
     // Read once: the detail's own showing and its read record count one reader.
     std::optional<Json> shown;
@@ -123,12 +125,47 @@ TEST(Notices, APublishedNoticeIsShownOpenedReadOnceAndABulletinOpensItsAttachmen
     EXPECT_EQ(list->noticeArray()[0].value("ID", ""), id);
     EXPECT_EQ(list->noticeArray()[0].value("READ_STATUS", ""), "1");
 
+    // Modal screens are presented by the outermost container: the last one shown.
+    auto topNav = [&]() -> ui::NavigationController* {
+        ui::ViewController* top = delegate->MainTabBarController();
+        while (top && top->presentedViewController())
+            top = top->presentedViewController();
+        return dynamic_cast<ui::NavigationController*>(top);
+    };
+    // The older list behind "往期" shows it first and hands it over to the
+    // second detail.
+    const auto items = list->navigationItem().rightBarButtonItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1]->title(), "往期");
+    items[1]->trigger();
+    notices::NoticeViewController* older = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* nav = topNav();
+        older = nav ? dynamic_cast<notices::NoticeViewController*>(nav->topViewController()) : nullptr;
+        return older && !older->noticeArray().empty();
+    }));
+    ASSERT_EQ(older->noticeArray().size(), 2u);
+    EXPECT_EQ(older->noticeArray()[0].value("ID", ""), id);
+    EXPECT_EQ(older->noticeArray()[0].value("announce_desc", ""), "今晚机房割接。");
+    older->didSelectRow(*older->noticeListtable(), {0, 0});
+    notices::TDNoticeDetailVController* second = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* nav = topNav();
+        second = nav ? dynamic_cast<notices::TDNoticeDetailVController*>(nav->topViewController()) : nullptr;
+        return second && second->titleLabel()->text() == "机房割接通知";
+    }));
+    EXPECT_EQ(second->departLabel()->text(), "信息技术部");
+    EXPECT_EQ(second->bigAry().size(), 1u);
+    second->backFirstPageAction();
+    ASSERT_TRUE(waitUntil([&] { return topNav() && topNav()->topViewController() == older; }));
+    older->backFirstPageAction();
+    ASSERT_TRUE(waitUntil([&] { return topNav() && topNav()->topViewController() == list; }));
+
     // The bulletins behind "公告": a first look saves the newest date as read;
     // a bulletin the operator publishes then, with an attachment, is new.
     auto opener = std::make_shared<RecordingDocumentOpener>();
     services.setDocumentOpener(opener);
-    ASSERT_TRUE(list->navigationItem().rightBarButtonItem());
-    list->navigationItem().rightBarButtonItem()->trigger();
+    items[0]->trigger();
     notices::TDBulletinListViewController* bulletins = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         // Modal screens are presented by the outermost container: the last one shown.
