@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/ReachabilityEvents.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
@@ -77,7 +78,7 @@ NwStatusRefresher::NwStatusRefresher(const std::string& imServerHost,
                                      std::shared_ptr<RadioTechnologySource> radio)
     : state_(std::make_shared<State>()) {
     if (!probe)
-        probe = std::make_shared<InterfaceReachabilityProbe>();
+        probe = std::make_shared<NetlinkReachabilityProbe>();
     state_->radio = radio ? std::move(radio) : std::make_shared<NoRadioTechnologySource>();
     state_->host = Reachability::reachabilityWithHostName(imServerHost, probe);
     state_->host->startNotifier();

@@ -2,12 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/MySingleton.h"
+#include "app/ReachabilityEvents.h"
 #include "app/testing/AppTestEnvironment.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -17,7 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FakeProbe : public ReachabilityProbe {
+class FakeProbe : public ReachabilityProbe, public ReachabilityEvents {
   public:
     std::atomic<NetworkStatus> host{NetworkStatus::NotReachable};
     std::atomic<NetworkStatus> other{NetworkStatus::ReachableViaWiFi};
@@ -43,7 +54,27 @@ class FakeProbe : public ReachabilityProbe {
         return host.load();
     }
 
+    // The platform's change events, as the tests send them.
+    Watch watchChanges(std::function<void()> changed) override {
+        auto watch = std::make_shared<std::function<void()>>(std::move(changed));
+        std::lock_guard lock(mutex_);
+        watches_.push_back(watch);
+        return watch;
+    }
+    void changed() {
+        std::vector<std::shared_ptr<std::function<void()>>> live;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& weak : watches_)
+                if (auto watch = weak.lock())
+                    live.push_back(watch);
+        }
+        for (auto& watch : live)
+            (*watch)();
+    }
+
   private:
+    std::vector<std::weak_ptr<std::function<void()>>> watches_;
     std::mutex mutex_;
     std::condition_variable opened_;
     std::atomic<bool> open_{true};
@@ -156,12 +187,114 @@ TEST_F(NetworkTest, OnlyTheHostsChangesRefreshAtOnce) {
     EXPECT_EQ(monitor.lastNetworkType(), kNetworkTypeWiFi);
 }
 
-TEST_F(NetworkTest, HostNotifierRefreshesBeforeTheTimer) {
+// The platform's change event refreshes at once, with no clock moving;
+// nothing else asks the probe between events and the 10 s refresh.
+TEST_F(NetworkTest, HostNotifierRefreshesOnTheNetworksEventNotOnAClock) {
     NwStatusRefresher monitor("im.example", probe, radio);
     clock->runDue();
+    EXPECT_EQ(clock->pendingCount(), 1u);  // the 10 s refresh alone
+    int posts = 0;
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, kReachabilityChangedNotification, [&](const foundation::Notification&) { ++posts; },
+        monitor.hostReachability().get());
     probe->host = NetworkStatus::ReachableViaWiFi;
+    probe->changed();
+    EXPECT_EQ(monitor.lastNetworkType(), kNetworkTypeWiFi);
+    EXPECT_EQ(posts, 1);
+    probe->changed();  // nothing new: no notice
+    EXPECT_EQ(posts, 1);
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// A probe that cannot tell when things change is asked again every 2 s.
+TEST_F(NetworkTest, AProbeWithoutEventsIsAskedAgainNowAndThen) {
+    struct Plain : ReachabilityProbe {
+        std::atomic<NetworkStatus> answer{NetworkStatus::NotReachable};
+        NetworkStatus status(Target, const std::string&) override { return answer; }
+    };
+    auto plain = std::make_shared<Plain>();
+    NwStatusRefresher monitor("im.example", plain, radio);
+    clock->runDue();
+    plain->answer = NetworkStatus::ReachableViaWiFi;
     clock->advance(Reachability::kNotifierInterval);
     EXPECT_EQ(monitor.lastNetworkType(), kNetworkTypeWiFi);
+}
+
+// This thread in a network namespace of its own, whose one link, the
+// loopback, starts down; the others keep the machine's. Needs the right to
+// make namespaces (root, as CI runs).
+class PrivateNetwork {
+  public:
+    PrivateNetwork() {
+        home_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        if (home_ >= 0 && ::unshare(CLONE_NEWNET) != 0) {
+            why_ = std::strerror(errno);
+            ::close(home_);
+            home_ = -1;
+        }
+    }
+    ~PrivateNetwork() {
+        if (home_ < 0)
+            return;
+        ::setns(home_, CLONE_NEWNET);
+        ::close(home_);
+    }
+    bool isOpen() const { return home_ >= 0; }
+    const std::string& why() const { return why_; }
+
+    bool setLoopbackUp(bool up) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request{};
+        std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+        bool ok = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+        if (up)
+            request.ifr_flags |= IFF_UP;
+        else
+            request.ifr_flags &= ~IFF_UP;
+        ok = ok && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+  private:
+    int home_ = -1;
+    std::string why_ = "no network namespace";
+};
+
+// The machine's own probe in a namespace where the test owns the only link:
+// taking the loopback (where the local stack listens) away and back is seen
+// through the kernel's events as it happens, each change told once.
+TEST_F(NetworkTest, TheLoopbackGoingAndComingBackIsSeenAtOnce) {
+    PrivateNetwork network;
+    if (!network.isOpen())
+        GTEST_SKIP() << "cannot make a network namespace: " << network.why();
+    // The messaging host's notifier on the machine's probe (the monitor's
+    // reaction to its notices is the fake probe's test above).
+    auto host = Reachability::reachabilityWithHostName(
+        "127.0.0.1", std::make_shared<NetlinkReachabilityProbe>());
+    host->startNotifier();
+    auto& loop = foundation::RunLoop::main();
+    std::vector<NetworkStatus> told;
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, kReachabilityChangedNotification,
+        [&](const foundation::Notification&) { told.push_back(host->currentReachabilityStatus()); },
+        host.get());
+    EXPECT_EQ(host->currentReachabilityStatus(), NetworkStatus::NotReachable);
+    // From the events alone: the clock stands still.
+    auto toldSoFar = [&](std::size_t n) { return loop.runUntil([&] { return told.size() >= n; }); };
+
+    ASSERT_TRUE(network.setLoopbackUp(true));
+    EXPECT_TRUE(toldSoFar(1));
+    ASSERT_TRUE(network.setLoopbackUp(false));
+    EXPECT_TRUE(toldSoFar(2));
+    ASSERT_TRUE(network.setLoopbackUp(true));
+    EXPECT_TRUE(toldSoFar(3));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(50));  // nothing more
+    EXPECT_EQ(told, (std::vector<NetworkStatus>{NetworkStatus::ReachableViaWiFi,
+                                                NetworkStatus::NotReachable,
+                                                NetworkStatus::ReachableViaWiFi}));
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    host->stopNotifier();
 }
 
 TEST_F(NetworkTest, SingletonReadersTakeTheMonitorsValue) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "home/StatisticsData.h"
+#include "platform/foundation/AppState.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Screen.h"
@@ -91,16 +92,15 @@ void RingItem::setupLabelWithTop(const std::string& top, const std::string&, dou
         timer_->invalidate();
     timer_.reset();
     std::weak_ptr<ui::View> weak = weak_from_this();
-    timer_ = foundation::Timer::scheduled(std::chrono::milliseconds(100), true,
-                                          [weak](foundation::Timer& timer) {
-                                              auto self =
-                                                  std::static_pointer_cast<RingItem>(weak.lock());
-                                              if (!self) {
-                                                  timer.invalidate();
-                                                  return;
-                                              }
-                                              self->numberAnimation();
-                                          });
+    timer_ = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
+        std::chrono::milliseconds(100), true, [weak](foundation::Timer& timer) {
+            auto self = std::static_pointer_cast<RingItem>(weak.lock());
+            if (!self) {
+                timer.invalidate();
+                return;
+            }
+            self->numberAnimation();
+        }));
     labelBottom_->setText("0%");
     progress_->setProgress(fraction, true, 2.0);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "home/StatisticsData.h"
+#include "platform/foundation/AppState.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/BitmapContext.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -145,16 +146,16 @@ void ScrollLabelView::updateTimer() {
         return;
     }
     std::weak_ptr<ui::View> weak = weak_from_this();
-    timer_ = foundation::Timer::scheduled(std::chrono::milliseconds(20), true,
-                                          [weak](foundation::Timer& timer) {
-                                              auto self = std::static_pointer_cast<ScrollLabelView>(
-                                                  weak.lock());
-                                              if (!self) {
-                                                  timer.invalidate();
-                                                  return;
-                                              }
-                                              self->step();
-                                          });
+    // A screen timer: it rests while the app is in the background.
+    timer_ = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
+        std::chrono::milliseconds(20), true, [weak](foundation::Timer& timer) {
+            auto self = std::static_pointer_cast<ScrollLabelView>(weak.lock());
+            if (!self) {
+                timer.invalidate();
+                return;
+            }
+            self->step();
+        }));
 }
 
 void ScrollLabelView::didMoveToWindow() {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/foundation/AppState.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "shell/AppDelegate.h"
 
@@ -19,6 +20,9 @@ void AppLifecycle::enterBackground() {
         return;
     background_ = true;
     delegate->applicationWillResignActive();
+    // What serves only the screen rests from here (frames, moving views,
+    // screen timers); the connection and the app's timers go on.
+    foundation::AppState::setInBackground(true);
     delegate->applicationDidEnterBackground();
 }
 
@@ -27,6 +31,7 @@ void AppLifecycle::enterForeground() {
     if (!delegate || !background_)
         return;
     background_ = false;
+    foundation::AppState::setInBackground(false);
     delegate->applicationWillEnterForeground();
     delegate->applicationDidBecomeActive();
 }

@@ -9,7 +9,9 @@
 
 #include "account/MySingletonGestureLock.h"
 #include "app/testing/FakeMessageStore.h"
+#include "platform/foundation/AppState.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "shell/testing/ShellTest.h"
 
 namespace {
@@ -36,6 +38,7 @@ class TimedLockSignIn : public shell::testing::LockSignIn {
 class Lifecycle : public ShellTest {
   protected:
     Lifecycle() { env.app().setSignIn(timed); }
+    ~Lifecycle() override { foundation::AppState::setInBackground(false); }
 
     void launch() {
         timed->pattern = "0,1,2";
@@ -97,6 +100,34 @@ TEST_F(Lifecycle, MinimiseAndRestoreRunTheBackgroundAndForegroundSteps) {
     settle();
     EXPECT_TRUE(lockShown());
     EXPECT_TRUE(app->isLocked());
+}
+
+// In the background what serves the screen rests and the app's own timers
+// keep their times: the 15 s reconnect check and the 30 s unsent-message
+// sweep fire on the dot while a screen timer waits for the foreground.
+TEST_F(Lifecycle, TheAppsTimersKeepTheirTimesInTheBackground) {
+    launch();
+    int screenSteps = 0;
+    auto screenTimer = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
+        std::chrono::milliseconds(20), true, [&](foundation::Timer&) { ++screenSteps; }));
+    lifecycle->enterBackground();
+    EXPECT_TRUE(foundation::AppState::isInBackground());
+    engine->setIsXmppStatus(kXmppStatusDisconnected);
+    engine->connectCount = 0;
+    ui.advance(AppDelegate::kReconnectCheckSeconds);
+    EXPECT_EQ(engine->connectCount, 1);  // on time
+    ASSERT_EQ(store->receivedIMToDBandMode("chat", std::string(kRoomJidOfChat), "p1", "lost", "hi",
+                                           "0", "2024-01-01 10:00:00", "1", "1", "0", "0", "kovara",
+                                           "kovara", "kovara", "kovara"),
+              0);
+    ui.advance(AppDelegate::kUnsentCheckSeconds - AppDelegate::kReconnectCheckSeconds);
+    EXPECT_EQ(engine->statusChanges.size(), 1u);
+    EXPECT_EQ(screenSteps, 0);
+    lifecycle->enterForeground();
+    EXPECT_FALSE(foundation::AppState::isInBackground());
+    ui.advance(0.1);
+    EXPECT_GE(screenSteps, 5);
+    screenTimer->invalidate();
 }
 
 TEST_F(Lifecycle, SignalsReachTheMainQueue) {

@@ -14,6 +14,7 @@ using foundation::Json;
 namespace {
 
 constexpr auto kQuietSecond = std::chrono::seconds(1);
+constexpr foundation::Clock::Duration kToneTick = std::chrono::seconds(1);
 constexpr const char* kLocalMessageType = "LOCALMESSAGE";
 
 std::vector<std::string> split(std::string_view text, std::string_view separator) {
@@ -161,26 +162,41 @@ void XMPPDelegateTone::shakeDeviceForShakeMsg() {
     self().soundPlayer().vibrate();
 }
 
+// The tick counts the first five seconds after the first sound (for chat
+// sounds) and five seconds after a room sync (for room sounds). Once both
+// are back on a tick changes nothing, so the timer is taken off the clock
+// until a room sync gives it work again; the ticks keep their one-second
+// grid from the first sound, so they fall where they always would have.
 void XMPPDelegateTone::startToneTimer() {
+    std::lock_guard lock(mutex_);
+    stopToneTimer();
+    state_.ticking = true;
+    tickOrigin_ = foundation::Clock::current().now();
+    armToneTimer(*tickOrigin_ + kToneTick);
+}
+
+void XMPPDelegateTone::armToneTimer(foundation::Clock::TimePoint firstTick) {
     std::weak_ptr<XMPPDelegate> weak = self().weak_from_this();
-    auto timer = foundation::Timer::scheduled(
-        std::chrono::seconds(1), true,
+    toneTimer_ = foundation::Timer::scheduled(
+        kToneTick, true,
         [weak](foundation::Timer&) {
             if (auto engine = weak.lock())
                 engine->handleXmppTone();
         },
         self().xmppQueue());
-    std::lock_guard lock(mutex_);
-    stopToneTimer();
-    toneTimer_ = std::move(timer);
-    state_.ticking = true;
+    toneTimer_->setFireDate(firstTick);
 }
 
-void XMPPDelegateTone::stopToneTimer() {
+void XMPPDelegateTone::disarmToneTimer() {
     if (toneTimer_) {
         toneTimer_->invalidate();
         toneTimer_.reset();
     }
+}
+
+void XMPPDelegateTone::stopToneTimer() {
+    disarmToneTimer();
+    tickOrigin_.reset();
     state_.ticking = false;
 }
 
@@ -191,12 +207,26 @@ void XMPPDelegateTone::handleXmppTone() {
     if (!state_.groupChatTone && ++state_.groupChatToneCount == kToneTicks) {
         state_.groupChatTone = true;
         stopToneTimer();
+        return;
     }
+    if (state_.chatTone && state_.groupChatTone)
+        disarmToneTimer();  // still ticking, with nothing to count until a room sync
 }
 
 void XMPPDelegateTone::setXmppGroupChatToneBoolIsNo() {
     std::lock_guard lock(mutex_);
     state_.groupChatTone = false;
+    if (!state_.ticking || toneTimer_ || !tickOrigin_)
+        return;
+    // Back on the clock at the next tick of the grid.
+    const auto now = foundation::Clock::current().now();
+    const auto since = now - *tickOrigin_;
+    armToneTimer(*tickOrigin_ + (since / kToneTick + 1) * kToneTick);
+}
+
+bool XMPPDelegateTone::isToneTimerArmed() const {
+    std::lock_guard lock(mutex_);
+    return toneTimer_ != nullptr;
 }
 
 void XMPPDelegateTone::alertNew900MessageNotice(const std::string& action, const Json& body,

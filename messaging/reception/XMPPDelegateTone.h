@@ -56,6 +56,9 @@ class XMPPDelegateTone : public XMPPDelegateCategory<XMPPDelegateTone> {
     // Back to the state after sign-in (the timer of an earlier sign-in stops).
     void resetToneState();
     ToneState toneState() const;
+    // Whether the tick timer is on the clock: only while a tick has something
+    // to count (`ticking` stays true while it waits for a room sync).
+    bool isToneTimerArmed() const;
 
     // A notice of the system account, presented whatever the state. `body` is
     // a text, or a dictionary for tag 110029.
@@ -65,11 +68,15 @@ class XMPPDelegateTone : public XMPPDelegateCategory<XMPPDelegateTone> {
 
   private:
     void startToneTimer();
-    void stopToneTimer();  // mutex_ held
+    void stopToneTimer();                                       // mutex_ held
+    void armToneTimer(foundation::Clock::TimePoint firstTick);  // mutex_ held
+    void disarmToneTimer();                                     // mutex_ held
 
     mutable std::mutex mutex_;
     ToneState state_;                                            // guarded by mutex_
     std::shared_ptr<foundation::Timer> toneTimer_;               // guarded by mutex_
+    // When the ticks started: their grid, kept while the timer is off the clock.
+    std::optional<foundation::Clock::TimePoint> tickOrigin_;     // guarded by mutex_
     std::optional<foundation::Clock::TimePoint> lastPlayDate_;   // guarded by mutex_
     std::optional<foundation::Clock::TimePoint> lastShakeDate_;  // guarded by mutex_
 };

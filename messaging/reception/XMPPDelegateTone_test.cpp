@@ -78,6 +78,34 @@ TEST_F(ToneTest, RoomSyncMutesRoomsForFiveTicks) {
     EXPECT_EQ(sounds(), 2u);
 }
 
+// A tick that can change nothing costs no wake-up: once chat and room sounds
+// are both on, the timer leaves the clock until a room sync gives it work,
+// and it comes back on the grid of the first sound.
+TEST_F(ToneTest, TheTickTimerRunsOnlyWhileATickHasSomethingToCount) {
+    message("p1", "chat");  // the first sound starts the ticks
+    EXPECT_TRUE(rig.engine().isToneTimerArmed());
+    clock->advance(5s);
+    auto state = rig.engine().toneState();
+    EXPECT_TRUE(state.chatTone);
+    EXPECT_TRUE(state.ticking);
+    EXPECT_FALSE(rig.engine().isToneTimerArmed());
+    clock->advance(60s);
+    EXPECT_FALSE(rig.engine().isToneTimerArmed());
+
+    // A room sync 65.5 s after the first sound: room sounds come back at the
+    // fifth tick of the old grid, 70 s after it.
+    clock->advance(500ms);
+    rig.engine().setXmppGroupChatToneBoolIsNo();
+    EXPECT_TRUE(rig.engine().isToneTimerArmed());
+    clock->advance(4s);  // 70 s less half a second: four ticks
+    EXPECT_FALSE(rig.engine().toneState().groupChatTone);
+    clock->advance(500ms);
+    state = rig.engine().toneState();
+    EXPECT_TRUE(state.groupChatTone);
+    EXPECT_FALSE(state.ticking);
+    EXPECT_FALSE(rig.engine().isToneTimerArmed());
+}
+
 TEST_F(ToneTest, BackgroundNotificationsFollowTheConversationsRules) {
     rig.services().active = false;
     // Owned rooms are recorded by the store as the owner's member row.

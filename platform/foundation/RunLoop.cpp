@@ -1,13 +1,23 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/ReadSources.h"
 
 namespace foundation {
 
@@ -18,6 +28,17 @@ struct RunLoop::Impl {
     bool stopRequested = false;
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
     std::atomic<Waker> waker{nullptr};
+
+    // While read sources exist run() sleeps in poll() on them and an
+    // eventfd (a post writes the eventfd only then), and on the condition
+    // variable otherwise.
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    bool pollSleeping = false;  // guarded by mutex
+
+    void wakePoll() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+    }
 
     bool popOne(std::function<void()>& out) {
         std::lock_guard lock(mutex);
@@ -52,11 +73,15 @@ bool RunLoop::isMainThread() const {
 }
 
 void RunLoop::post(std::function<void()> block) {
+    bool sleepsInPoll;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->blocks.push_back(std::move(block));
+        sleepsInPoll = std::exchange(impl_->pollSleeping, false);
     }
     impl_->cv.notify_one();
+    if (sleepsInPoll)
+        impl_->wakePoll();
     if (Waker wake = impl_->waker.load(std::memory_order_acquire))
         wake();
     // A virtual clock settling on the main thread waits for background work
@@ -71,26 +96,56 @@ void RunLoop::setWaker(Waker waker) {
 void RunLoop::run() {
     std::unique_lock lock(impl_->mutex);
     for (;;) {
-        impl_->cv.wait(lock, [&] { return impl_->stopRequested || !impl_->blocks.empty(); });
         if (impl_->stopRequested) {
             impl_->stopRequested = false;
             return;
         }
-        std::function<void()> block = std::move(impl_->blocks.front());
-        impl_->blocks.pop_front();
+        if (!impl_->blocks.empty()) {
+            std::function<void()> block = std::move(impl_->blocks.front());
+            impl_->blocks.pop_front();
+            lock.unlock();
+            block();
+            block = nullptr;
+            lock.lock();
+            continue;
+        }
         lock.unlock();
-        block();
-        block = nullptr;
+        const bool withSources = !ReadSources::empty();
         lock.lock();
+        if (!withSources) {
+            // A new source posts an empty block to wake this.
+            impl_->cv.wait(lock, [&] { return impl_->stopRequested || !impl_->blocks.empty(); });
+            continue;
+        }
+        if (impl_->stopRequested || !impl_->blocks.empty())
+            continue;
+        // Asleep until a post, a stop or a source wakes it.
+        impl_->pollSleeping = true;
+        lock.unlock();
+        pollfd fds[2] = {{impl_->wakeFd, POLLIN, 0}, {ReadSources::fd(), POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count;
+            [[maybe_unused]] auto n = ::read(impl_->wakeFd, &count, sizeof count);
+        }
+        if (fds[1].revents & POLLIN)
+            ReadSources::runReady();
+        lock.lock();
+        impl_->pollSleeping = false;
     }
 }
 
 void RunLoop::stop() {
+    bool sleepsInPoll;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->stopRequested = true;
+        sleepsInPoll = std::exchange(impl_->pollSleeping, false);
     }
     impl_->cv.notify_all();
+    if (sleepsInPoll)
+        impl_->wakePoll();
 }
 
 std::size_t RunLoop::runUntilIdle() {
@@ -125,6 +180,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
     for (;;) {
         if (done())
             return true;
+        ReadSources::runReady();
         runUntilIdle();
         if (done())
             return true;
@@ -141,6 +197,99 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
 std::size_t RunLoop::pendingCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->blocks.size();
+}
+
+// ---------------------------------------------------------------------------
+// ReadSources
+
+namespace {
+
+struct SourceSet {
+    const int epollFd = epoll_create1(EPOLL_CLOEXEC);
+    std::mutex mutex;
+    struct Source {
+        int fd;
+        std::shared_ptr<std::function<void()>> onReadable;
+    };
+    std::map<ReadSources::SourceId, Source> sources;  // guarded by mutex
+    ReadSources::SourceId next = 1;                   // guarded by mutex
+};
+
+// Never destroyed: a source may still be removed while the program exits.
+SourceSet& sourceSet() {
+    static auto* set = new SourceSet;
+    return *set;
+}
+
+}  // namespace
+
+ReadSources::SourceId ReadSources::add(int fd, std::function<void()> onReadable) {
+    SourceSet& set = sourceSet();
+    if (fd < 0 || set.epollFd < 0 || !onReadable)
+        return 0;
+    SourceId id;
+    {
+        std::lock_guard lock(set.mutex);
+        id = set.next++;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = id;
+        if (epoll_ctl(set.epollFd, EPOLL_CTL_ADD, fd, &event) != 0)
+            return 0;
+        set.sources.emplace(
+            id,
+            SourceSet::Source{fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
+    }
+    // A loop asleep without sources wakes and starts watching this one.
+    RunLoop::main().post([] {});
+    return id;
+}
+
+void ReadSources::remove(SourceId id) {
+    SourceSet& set = sourceSet();
+    std::shared_ptr<std::function<void()>> handler;
+    std::lock_guard lock(set.mutex);
+    auto it = set.sources.find(id);
+    if (it == set.sources.end())
+        return;
+    epoll_ctl(set.epollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    handler = std::move(it->second.onReadable);  // ends after the lock
+    set.sources.erase(it);
+}
+
+bool ReadSources::empty() {
+    SourceSet& set = sourceSet();
+    std::lock_guard lock(set.mutex);
+    return set.sources.empty();
+}
+
+int ReadSources::fd() {
+    return sourceSet().epollFd;
+}
+
+std::size_t ReadSources::runReady() {
+    SourceSet& set = sourceSet();
+    if (set.epollFd < 0)
+        return 0;
+    epoll_event events[16];
+    const int n = epoll_wait(set.epollFd, events, 16, 0);
+    std::size_t ran = 0;
+    for (int i = 0; i < n; ++i) {
+        // epoll_event is packed: its data is copied, never referred to.
+        const SourceId id = events[i].data.u64;
+        std::shared_ptr<std::function<void()>> handler;
+        {
+            std::lock_guard lock(set.mutex);
+            auto it = set.sources.find(id);
+            if (it != set.sources.end())
+                handler = it->second.onReadable;
+        }
+        if (handler) {
+            (*handler)();
+            ++ran;
+        }
+    }
+    return ran;
 }
 
 }  // namespace foundation

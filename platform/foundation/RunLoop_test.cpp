@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "platform/foundation/ReadSources.h"
 
 namespace foundation {
 namespace {
@@ -90,6 +94,50 @@ TEST(RunLoopTest, RunServesPostsUntilStopped) {
     // A stop asked for before run() ends that run at once.
     loop.stop();
     loop.run();
+}
+
+// A descriptor read on the main thread: run() sleeps until it is readable,
+// runs its handler there, and a removed source is not watched any more.
+TEST(RunLoopTest, ReadSourcesWakeTheLoopAndRunOnTheMainThread) {
+    RunLoop& loop = RunLoop::main();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::vector<char> read;
+    bool onMain = false;
+    const auto id = ReadSources::add(fds[0], [&] {
+        char byte = 0;
+        if (::read(fds[0], &byte, 1) == 1)
+            read.push_back(byte);
+        onMain = loop.isMainThread();
+        if (read.size() == 2)
+            loop.stop();
+    });
+    ASSERT_NE(id, 0u);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(20ms);
+        [[maybe_unused]] auto a = ::write(fds[1], "a", 1);
+        std::this_thread::sleep_for(20ms);
+        [[maybe_unused]] auto b = ::write(fds[1], "b", 1);
+    });
+    loop.run();
+    writer.join();
+    EXPECT_EQ(read, (std::vector<char>{'a', 'b'}));
+    EXPECT_TRUE(onMain);
+
+    // runUntil() serves them as well; after removal nothing is read.
+    [[maybe_unused]] auto c = ::write(fds[1], "c", 1);
+    EXPECT_TRUE(loop.runUntil([&] { return read.size() == 3; }));
+    ReadSources::remove(id);
+    [[maybe_unused]] auto d = ::write(fds[1], "d", 1);
+    EXPECT_EQ(ReadSources::runReady(), 0u);
+    EXPECT_EQ(read.size(), 3u);
+
+    // Without sources run() still sleeps on posts alone.
+    std::thread poster([&] { loop.post([&] { loop.stop(); }); });
+    loop.run();
+    poster.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 }  // namespace

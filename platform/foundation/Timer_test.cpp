@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/AppState.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace foundation {
@@ -154,6 +155,44 @@ class DispatchTimerTest : public TimerTest {
         return t;
     }
 };
+
+// A screen timer rests while the app is in the background: nothing fires
+// for it; back in the foreground it fires once at once for what it missed
+// and goes on every interval from then. Other timers go on in the background.
+TEST_F(TimerTest, ScreenTimersRestInTheBackgroundAndOthersGoOn) {
+    std::vector<Clock::Duration> screen, app;
+    auto step = AppState::pauseInBackground(
+        Timer::scheduled(1s, true, [&](Timer&) { screen.push_back(elapsed()); }));
+    auto check = Timer::scheduled(3s, true, [&](Timer&) { app.push_back(elapsed()); });
+    auto once = AppState::pauseInBackground(
+        Timer::scheduled(5s, false, [&](Timer&) { screen.push_back(-elapsed()); }));
+    auto ahead = AppState::pauseInBackground(
+        Timer::scheduled(60s, false, [&](Timer&) { screen.push_back(-elapsed()); }));
+    clock_->advance(2500ms);
+    AppState::setInBackground(true);
+    clock_->advance(10s);  // to 12.5 s
+    AppState::setInBackground(false);
+    clock_->advance(1s);  // to 13.5 s
+    const std::vector<Clock::Duration> screenExpected{1s, 2s, 12500ms, -12500ms, 13500ms};
+    EXPECT_EQ(screen, screenExpected);
+    const std::vector<Clock::Duration> appExpected{3s, 6s, 9s, 12s};
+    EXPECT_EQ(app, appExpected);
+    EXPECT_EQ(ahead->fireDate(), start_ + 60s);  // not yet due: kept its date
+
+    // Made in the background, it waits for the foreground too.
+    AppState::setInBackground(true);
+    bool fired = false;
+    auto late =
+        AppState::pauseInBackground(Timer::scheduled(1s, false, [&](Timer&) { fired = true; }));
+    clock_->advance(5s);
+    EXPECT_FALSE(fired);
+    AppState::setInBackground(false);
+    clock_->runDue();
+    EXPECT_TRUE(fired);
+    step->invalidate();
+    check->invalidate();
+    ahead->invalidate();
+}
 
 TEST_F(DispatchTimerTest, StartsSuspendedAndFiresOnItsQueueOnceResumed) {
     auto t = make(10s, 10s);

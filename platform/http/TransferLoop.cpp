@@ -2,13 +2,18 @@
 
 #include <pthread.h>
 
+#include <limits>
+
 #include "platform/http/HttpError.h"
 
 namespace http {
 
 namespace {
-// Poll wait while nothing happens; any new transfer or cancel wakes it early.
-constexpr int kIdlePollMs = 1000;
+// With transfers under way curl's own timers (time-outs, speed checks) cut
+// this wait short. With none the thread sleeps until a new transfer, a
+// cancel or the shutdown wakes it: an idle client costs no wake-up.
+constexpr int kBusyPollMs = 1000;
+constexpr int kIdlePollMs = std::numeric_limits<int>::max();
 }  // namespace
 
 std::shared_ptr<TransferLoop> TransferLoop::create(std::string name) {
@@ -122,7 +127,7 @@ void TransferLoop::run() {
             active_.erase(it);
             complete(std::move(e), code);
         }
-        curl_multi_poll(multi_, nullptr, 0, kIdlePollMs, nullptr);
+        curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdlePollMs : kBusyPollMs, nullptr);
     }
 }
 

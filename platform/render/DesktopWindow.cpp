@@ -17,6 +17,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include "platform/foundation/ReadSources.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Display.h"
 #include "platform/render/InputTranslator.h"
@@ -177,6 +178,9 @@ class DesktopWindow final : public Display {
                         handle(event);
                     } while (SDL_PollEvent(&event));
                 }
+                // SDL cannot wait on the read sources here: what they bring
+                // is taken at the next wake.
+                foundation::ReadSources::runReady();
             }
             // Cleared before draining: whatever is posted from here on wakes
             // the next wait. Only what was posted before this pass runs, so
@@ -214,12 +218,18 @@ class DesktopWindow final : public Display {
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
             timeoutMs = 0;
         }
-        pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakeFd.load(), POLLIN, 0}};
-        while (poll(fds, 2, timeoutMs) < 0 && errno == EINTR) {
+        // The main thread's read sources (the network's change events) wake it too.
+        pollfd fds[3] = {{displayFd_, POLLIN, 0},
+                         {wakeFd.load(), POLLIN, 0},
+                         {foundation::ReadSources::fd(), POLLIN, 0}};
+        while (poll(fds, 3, timeoutMs) < 0 && errno == EINTR) {
         }
         if (fds[1].revents & POLLIN) {
             std::uint64_t count = 0;
             (void)!read(fds[1].fd, &count, sizeof count);
+        }
+        if (fds[2].revents & POLLIN) {
+            foundation::ReadSources::runReady();
         }
         return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/AppState.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/render/RedrawTracker.h"
@@ -43,6 +44,7 @@ class IdleFramesTest : public ::testing::Test {
         window_ = ui.showWindow();
     }
     ~IdleFramesTest() override {
+        foundation::AppState::setInBackground(false);
         foundation::RunLoop::main().setWaker(nullptr);
         cairo_surface_destroy(surface_);
         ui::Animator::reset();
@@ -206,6 +208,48 @@ TEST_F(IdleFramesTest, AnAnimationDrawsAFrameEachTurnAndThenTheLoopSleeps) {
     const Counts after = play(10);
     EXPECT_EQ(after.frames, 0);
     EXPECT_EQ(after.turns, 0);
+}
+
+// In the background a moving strip (a screen timer, as the ticker's), a
+// spinner in sight and an animation wake nothing and draw nothing; the
+// first turn back draws the whole screen, the spinner ticks again, and the
+// strip steps again by itself.
+TEST_F(IdleFramesTest, TheBackgroundDrawsNothingAndMovingViewsRestUntilTheForeground) {
+    std::shared_ptr<ui::ScrollView> strip;
+    std::shared_ptr<foundation::Timer> stepper;
+    int steps = 0;
+    input([&] {
+        showTextRows();
+        list_->setContentOffset({0, 0});
+        spinner_->startAnimating();
+        strip = std::make_shared<ui::ScrollView>(ui::Rect{120, 20, 180, 30});
+        strip->setContentSize({540, 30});
+        window_->addSubview(strip);
+        stepper = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
+            std::chrono::milliseconds(20), true, [&](foundation::Timer&) {
+                ++steps;
+                const double x = strip->contentOffset().x + 1;
+                strip->setContentOffset({x >= 360 ? 0 : x, 0});
+            }));
+    });
+    play(1);
+    input([&] {
+        foundation::AppState::setInBackground(true);
+        ui::Animator::animate(2, [&] { list_->setAlpha(0.5); });
+    });
+    const int stepsBefore = steps;
+    const Counts away = play(10);
+    EXPECT_EQ(steps, stepsBefore);
+    EXPECT_EQ(away.frames, 0);
+    EXPECT_LE(away.turns, 2);  // the animation's completion, and the spinner's last spoke
+
+    foundation::AppState::setInBackground(false);  // the strip's timer wakes the loop
+    const Counts back = play(1);
+    EXPECT_GE(back.wholeFrames, 1);
+    EXPECT_GE(steps - stepsBefore, 45);  // the strip steps again
+    EXPECT_GE(back.frames, 45);
+    stepper->invalidate();
+    spinner_->stopAnimating();
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 // (its final values are on screen only after one more frame) and a window
 // shown or hidden (an alert window that hides after its fade-out). Without
 // that frame the window keeps showing the alert half faded.
+//
+// In the background (foundation::AppState) no frame is drawn and animations
+// do not wake the loop; the first turn back in the foreground draws the
+// whole screen, which also starts the views that move by drawing again.
 
 #include <cstddef>
 #include <vector>
@@ -30,14 +34,13 @@ class RedrawTracker {
     }
 
     // How long the loop may sleep waiting for input or posted work before
-    // its next turn: -1 (until something comes) unless an animation runs,
-    // which needs a frame at the display's rate.
-    static int waitMs(std::size_t runningAnimations) {
-        return runningAnimations > 0 ? kFrameMs : -1;
-    }
+    // its next turn: -1 (until something comes) unless an animation runs in
+    // the foreground, which needs a frame at the display's rate.
+    static int waitMs(std::size_t runningAnimations);
     static constexpr int kFrameMs = 16;
 
   private:
+    bool resting_ = false;  // in the background at the last turn
     bool wasAnimating_ = false;
     std::vector<ui::Window*> lastVisible_;
 };

@@ -32,9 +32,12 @@ constexpr const char* kSmNs = "urn:xmpp:sm:3";
 // 16 KiB: after the socket was last readable, this many quiet passes make
 // sure nothing is left behind in the TLS buffer.
 constexpr int kDrainPasses = 5;
-// How often libstrophe's own protocol timers get a chance to run.
+// How often libstrophe's own protocol timers (connect, handshake and
+// disconnect time-outs) get a chance to run while they can be armed. Once
+// connected it has none (its stream management is off, pings and keep-alive
+// are ours): the thread then sleeps until the socket, the inbox or, as a
+// safety net, the keep-alive period wakes it.
 constexpr int kTickNegotiatingMs = 50;
-constexpr int kTickConnectedMs = 1000;
 // Received stanzas deeper than this are dropped rather than copied.
 constexpr int kMaxStanzaDepth = 32;
 // At shutdown, how long the closing handshake may take.
@@ -490,7 +493,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
                 std::lock_guard lock(mutex);
                 s = state;
             }
-            timeout = s == StreamState::Connected ? kTickConnectedMs : kTickNegotiatingMs;
+            timeout = s == StreamState::Connected ? connectedTickMs() : kTickNegotiatingMs;
             if (sock >= 0) {
                 short events = POLLIN;
                 if (tcpPending || xmpp_conn_send_queue_len(conn) > 0)
@@ -509,6 +512,12 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         }
         if (n == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)))
             tcpPending = false;
+    }
+
+    int connectedTickMs() const {
+        const auto keepAlive =
+            std::chrono::duration_cast<std::chrono::milliseconds>(config.tcpKeepAlive);
+        return keepAlive.count() > 0 ? static_cast<int>(keepAlive.count()) : -1;
     }
 
     void releaseConnection() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/foundation/AppState.h"
 #include "platform/media/ImageResources.h"
 #include "ui/controls/WebImageLoader.h"
 
@@ -112,11 +113,12 @@ void ScrollDisplayController::setAutoCycle(bool autoCycle) {
     }
     // The timer holds the carousel weakly, so that a carousel let go of stops paging.
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    timer_ = foundation::Timer::scheduled(seconds(duration_), true, [weak](foundation::Timer&) {
-        if (auto self = std::static_pointer_cast<ScrollDisplayController>(weak.lock())) {
-            self->circulateScroll();
-        }
-    });
+    timer_ = foundation::AppState::pauseInBackground(
+        foundation::Timer::scheduled(seconds(duration_), true, [weak](foundation::Timer&) {
+            if (auto self = std::static_pointer_cast<ScrollDisplayController>(weak.lock())) {
+                self->circulateScroll();
+            }
+        }));
 }
 
 void ScrollDisplayController::setDuration(double seconds) {
