@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 
+#include "media/DownloadAddress.h"
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/AudioSink.h"
 #include "platform/av/AudioSystem.h"
@@ -111,6 +112,11 @@ void MoviePlayerViewController::play() {
     position_ = 0;
     if (download_) {
         playDownload();
+        return;
+    }
+    // Replies name the videos: only the file server's and the app's own play.
+    if (!media::isMediaAddress(url_)) {
+        showError("无法播放此视频");
         return;
     }
     const ui::Rect b = view()->bounds();

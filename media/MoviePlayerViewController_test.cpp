@@ -11,7 +11,10 @@
 #include <fstream>
 #include <thread>
 
+#include "media/DownloadAddress.h"
+#include "media/PictureServices.h"
 #include "platform/av/AudioSink.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/av/AudioSystem.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/render/PangoTextMeasurer.h"
@@ -46,6 +49,59 @@ class MoviePlayer : public ::testing::Test {
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
     std::shared_ptr<ui::Window> window = ui.showWindow(root);
 };
+
+// What a reply may name as a video or a picture: with the app's file server
+// and folders set, as at launch, only those are fetched, shown or played.
+TEST_F(MoviePlayer, HostileAddressesPlayAndShowNothing) {
+    const std::string own = clip({64, 48, 0.3, 10, 0, false});
+    media::setDownloadBase([] { return std::string("http://127.0.0.1:1/dfs/download/M00/"); });
+    foundation::files::setOwnFolders({dir.path()});
+    struct Case {
+        std::string address;
+        bool media;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:1/dfs/download/M00/00/01/v.mp4", true},
+        {own, true},
+        {"file://" + own, true},
+        {"file:///etc/passwd", false},
+        {"/etc/passwd", false},
+        {"concat:" + own + "|" + own, false},
+        {"subfile,,start,0,end,100,,:" + own, false},
+        {"pipe:0", false},
+        {"http://evil.test/dfs/download/M00/v.mp4", false},  // another host
+        {"https://127.0.0.1:1/dfs/download/M00/v.mp4", false},
+        {"http://127.0.0.1:1/dfs/download/M00/../../etc/passwd", false},
+        {"http://127.0.0.1:1/dfs/download/M00/v.mp4?x=/etc/passwd", false},
+        {"http://127.0.0.1:1/other/v.mp4", false},
+        {"", false},
+    };
+    media::ImageDownloadCache::Options options;
+    auto cache = std::make_shared<media::ImageDownloadCache>(options, media::httpImageFetcher());
+    CachedWebImageLoader pictures(cache);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(media::isMediaAddress(c.address), c.media);
+        if (c.media)
+            continue;
+        auto player = present(c.address);
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_EQ(player->messageLabel()->text(), "无法播放此视频");
+        player->dismissViewController(false);
+        ui.advance(0);
+        bool answered = false;
+        pictures.loadImage(c.address, [&](media::Image image) {
+            answered = true;
+            EXPECT_TRUE(image.isNull());
+        });
+        EXPECT_TRUE(answered);  // at once: nothing was fetched
+        EXPECT_EQ(cache->activeDownloads(), 0u);
+    }
+    // The app's own clip still plays.
+    EXPECT_TRUE(present(own)->isPlaying());
+    media::setDownloadBase(nullptr);
+    foundation::files::setOwnFolders({});
+}
 
 TEST_F(MoviePlayer, PicturesFollowTheClockAndTheSoundGoesToTheSink) {
     auto player = present(clip({320, 240, 1.0, 10, 0, true}));

@@ -1,11 +1,17 @@
 #include "media/PictureServices.h"
 
+#include "media/DownloadAddress.h"
 #include "media/PhotoPicking.h"
 #include "platform/foundation/FileManager.h"
 
 namespace photos {
 
 void CachedWebImageLoader::loadImage(const std::string& url, Completion done) {
+    // The controls show pictures that replies name: only from the file server.
+    if (!media::isMediaAddress(url)) {
+        done(media::Image{});
+        return;
+    }
     auto owner = std::make_shared<int>(0);
     cache_->load(owner.get(), url, [owner, done = std::move(done)](foundation::Result<media::Image> image) {
         done(image.isOk() ? *image : media::Image{});

@@ -1,5 +1,7 @@
 #include "media/TDBigImageViewController.h"
 
+#include "media/DownloadAddress.h"
+
 #include "media/PhotoPicking.h"
 #include "platform/media/ImageDownloadCache.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -28,7 +30,7 @@ void TDBigImageViewController::initView() {
     view()->addGestureRecognizer(
         std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { backToView(); }));
     iconView_->setImage(pickerImage("TDAskAddImageDefautl.png"));
-    if (imageUrl_.empty()) {
+    if (!media::isMediaAddress(imageUrl_)) {
         return;
     }
     std::weak_ptr<ui::ImageView> weak = iconView_;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "media/AlbumLoadImageQueue.h"
+#include "media/DownloadAddress.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/media/ImageDownloadCache.h"
 #include "platform/ui/Animator.h"
@@ -21,7 +22,7 @@ std::chrono::milliseconds ms(double seconds) {
 
 void prefetchPicture(const std::string& url) {
     auto cache = media::ImageDownloadCache::shared();
-    if (url.empty() || !cache || !cache->cachedImage(url).isNull()) {
+    if (!media::isMediaAddress(url) || !cache || !cache->cachedImage(url).isNull()) {
         return;
     }
     // One owner per address, so prefetches do not withdraw each other.
@@ -107,7 +108,8 @@ void VHPhotoView::showImage() {
 
 void VHPhotoView::loadFromCache(bool withProgress) {
     auto cache = media::ImageDownloadCache::shared();
-    if (!cache) {
+    // Pages show what replies name: only from the file server or the app's own files.
+    if (!cache || !media::isMediaAddress(photo_->url)) {
         if (withProgress) photoDidFinishLoadWithImage({});
         return;
     }

@@ -37,20 +37,6 @@ bool VoiceClipCache::isAllowedAddress(const std::string& address) const {
     return isDownloadAddress(downloadBase_, address);
 }
 
-bool isDownloadAddress(const std::string& downloadBase, const std::string& address) {
-    if (downloadBase.empty() || address.size() <= downloadBase.size() || address.size() > 2048 ||
-        address.compare(0, downloadBase.size(), downloadBase) != 0)
-        return false;
-    const std::string_view rest = std::string_view(address).substr(downloadBase.size());
-    if (rest.find("..") != std::string_view::npos)
-        return false;
-    for (char c : rest) {
-        if (c == '?' || c == '#' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return false;
-    }
-    return true;
-}
-
 std::optional<fs::path> VoiceClipCache::localFile(const std::string& address) const {
     const auto name = foundation::jsonMemberString(readMap(mapFile()), address);
     // Only names this cache gives: a map edited by hand cannot point elsewhere.

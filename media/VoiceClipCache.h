@@ -19,12 +19,9 @@
 #include <string>
 #include <vector>
 
-namespace media {
+#include "media/DownloadAddress.h"
 
-// Whether `address` lies under `downloadBase` (the file server's download
-// path) with no way out of it: "..", a query, a fragment, a backslash or a
-// control character. The attachment screens fetch nothing else.
-bool isDownloadAddress(const std::string& downloadBase, const std::string& address);
+namespace media {
 
 class VoiceClipCache : public std::enable_shared_from_this<VoiceClipCache> {
   public:

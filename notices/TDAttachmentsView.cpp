@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "media/DownloadAddress.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
@@ -118,7 +119,8 @@ void TDAttachmentsView::attachmentDidClick(int tag) {
         return;
     const std::string url = urls_[std::size_t(tag - 1)];
     const auto name = attachmentLocalName(url);
-    if (!name)
+    // Attachments come only from the file server.
+    if (!name || !media::isMediaAddress(url))
         return;
     const auto path = foundation::safeJoin(context_.noticeFolder, *name);
     if (!path)

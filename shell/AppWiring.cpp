@@ -20,6 +20,7 @@
 #include "messaging/sync/GroupChat.h"
 #include "messaging/sync/SynMessage.h"
 #include "messaging/system/AppSystemServices.h"
+#include "media/DownloadAddress.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/BoundedJson.h"
@@ -309,6 +310,8 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     };
     auto client = JsonRpcMethods::create(app, std::move(server));
     JsonRpcMethods::setSharedInstance(client);
+    // Media addresses from replies are fetched from the file server only.
+    media::setDownloadBase([] { return JsonRpcMethods::instance().addresses().fileDownload(); });
     app.setServerClient(client);
     app.setContactsStore(std::make_shared<contacts::SharedContactsStore>());
     app.setMessageStore(std::make_shared<SharedMessageStore>());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "account/AvatarPicker.h"
 #include "app/MySingleton.h"
 #include "media/PictureServices.h"
 #include "messaging/session/XMPPDelegate.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageResources.h"
@@ -83,6 +85,10 @@ foundation::Status preparePlatform(const AppConfiguration& config,
     // Screens compose pictures off screen (the annotation editor's result).
     render::installBitmapContexts();
 
+    // Local files an address may name: the app's data (caches, documents),
+    // its photo library and its own resources, nothing else on the machine.
+    foundation::files::setOwnFolders({foundation::files::rootDirectory(),
+                                      account::AvatarPicker::defaultPhotoLibraryFolder(), resources});
     media::ImageResources::shared().reset(resources / "images", device.screenScale);
     prepareAudio(config, resources);
     photos::installPictureServices();

@@ -240,6 +240,29 @@ TEST_F(IMInfo, ReturnDuringCompositionCommitsAndSendsNothing) {
     EXPECT_EQ(engine_->sent[0].body, "你好shi");
 }
 
+// An alert over the chat takes the keyboard: what is typed and Return go to
+// it, never to the draft behind, and nothing is sent.
+TEST_F(IMInfo, AnAlertOverTheChatTakesTheKeyboard) {
+    open("chat", kPeer);
+    auto* field = chat->core().textView()->internalTextView();
+    field->becomeFirstResponder();
+    settle();
+    auto& keyboard = ui::Keyboard::shared();
+    keyboard.insertText("草稿");
+    auto alert = std::make_shared<ui::AlertView>("提示", "网络不给力", std::weak_ptr<ui::AlertViewDelegate>(),
+                                                 "确定");
+    alert->show();
+    keyboard.insertText("再来一次");
+    keyboard.pressReturn();
+    ui.advance(1);
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_TRUE(engine_->sent.empty());
+    EXPECT_EQ(chat->core().textView()->text(), "草稿");
+    keyboard.pressReturn();
+    ASSERT_EQ(engine_->sent.size(), 1u);
+    EXPECT_EQ(engine_->sent[0].body, "草稿");
+}
+
 TEST_F(IMInfo, KeyboardAndPanelsMoveTheBar) {
     open("chat", kPeer);
     auto& core = chat->core();

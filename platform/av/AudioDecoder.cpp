@@ -1,5 +1,8 @@
 #include "platform/av/AudioDecoder.h"
 
+#include "platform/av/MediaSource.h"
+#include "platform/foundation/OwnFiles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -134,7 +137,13 @@ Result<DecodedAudio> decodeAudio(std::string_view bytes, AudioFormat out) {
     raw->pb = io.get();
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The container is told by its content; no file name is given to guess from.
-    int rc = avformat_open_input(&raw, nullptr, nullptr, nullptr);
+    // Through our own I/O libav opens nothing itself (a playlist or concat
+    // list among the bytes names files in vain).
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kNoProtocols, 0);
+    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    int rc = avformat_open_input(&raw, nullptr, nullptr, &options);
+    av_dict_free(&options);
     if (rc < 0)
         return Status::error("not a sound file (" + avError(rc) + ")");
     std::unique_ptr<AVFormatContext, Closer> fmt(raw);
@@ -308,6 +317,8 @@ Result<DecodedAudio> decodeAudio(std::string_view bytes, AudioFormat out) {
 }
 
 Result<DecodedAudio> decodeAudioFile(const std::filesystem::path& file, AudioFormat out) {
+    if (!foundation::files::isOwnFile(std::filesystem::absolute(file)))
+        return Status::error("not a sound file of the app's: " + file.filename().string());
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec)

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/foundation/Timer.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Responder.h"
@@ -105,6 +106,11 @@ void InputTranslator::handle(const InputEvent& event) {
                 keyboard.pressReturn();
             }
             break;
+        case InputEvent::Kind::kEscape:
+            if (!composing_) {
+                keyboard.pressEscape();
+            }
+            break;
         case InputEvent::Kind::kFocusLost:
             if (wheeling_) {
                 liftWheel();
@@ -119,8 +125,10 @@ void InputTranslator::handle(const InputEvent& event) {
             // A composition in progress is the input method's to finish.
             if (composing_)
                 break;
+            // While an alert is up the screen behind it takes nothing.
             if (ui::Responder* responder = app.firstResponder();
-                responder && responder->canPerformAction(event.text)) {
+                responder && ui::AlertWindow::shared().acceptsTyping(responder) &&
+                responder->canPerformAction(event.text)) {
                 responder->performAction(event.text);
             }
             break;

@@ -9,7 +9,8 @@
 //   above), lifted once the wheel has rested for a moment.
 // - Typed text, the composition of an input method (marked text), backspace
 //   and return go to the first responder through the keyboard; while an
-//   input method composes, backspace and return are its own.
+//   input method composes, backspace and return are its own. While an alert
+//   or sheet is up, return and escape answer it.
 // - Losing focus cancels every touch.
 // - Ctrl+Z shakes the phone (undo and redo where the screen offers them).
 // - Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+A are the edit menu's copy, cut, paste
@@ -36,6 +37,7 @@ struct InputEvent {
         kComposition,  // text: the composition so far; cursor: its caret in UTF-8 characters
         kBackspace,
         kReturn,
+        kEscape,
         kFocusLost,
         kShake,       // the phone shaken (Ctrl+Z on the desktop)
         kEditAction,  // text: the edit-menu action ("copy:", "cut:", "paste:", "selectAll:")

@@ -232,5 +232,33 @@ TEST_F(InputTranslatorTest, EditKeysCopyCutAndPasteInTheFirstResponder) {
     EXPECT_EQ(field->text(), "room 42room 42");
 }
 
+// The desktop's keys while an alert is up: Escape and Return answer it, and
+// neither typing nor the edit keys reach the field behind it.
+TEST_F(InputTranslatorTest, AnAlertTakesTheDesktopsKeys) {
+    auto field = std::make_shared<ui::TextField>(ui::Rect{0, 0, 200, 30});
+    window_->addSubview(field);
+    field->setText("draft");
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ui::Pasteboard::general().setString("pasted");
+    for (Kind key : {Kind::kEscape, Kind::kReturn}) {
+        auto alert = std::make_shared<ui::AlertView>("提示", "发送失败", std::weak_ptr<ui::AlertViewDelegate>(),
+                                                     "取消", std::vector<std::string>{"重试"});
+        alert->show();
+        input_.handle(typed(Kind::kText, "x"));
+        input_.handle(typed(Kind::kBackspace));
+        input_.handle(typed(Kind::kEditAction, "paste:"));
+        input_.handle(typed(Kind::kEditAction, "selectAll:"));
+        input_.handle(typed(Kind::kEditAction, "cut:"));
+        input_.handle(typed(key));
+        env_.advance(ui::AlertView::kAnimationDuration);
+        EXPECT_FALSE(alert->isVisible());
+        EXPECT_EQ(field->text(), "draft");
+    }
+    // Escape with nothing up does nothing.
+    input_.handle(typed(Kind::kEscape));
+    input_.handle(typed(Kind::kText, "!"));
+    EXPECT_EQ(field->text(), "draft!");
+}
+
 }  // namespace
 }  // namespace render

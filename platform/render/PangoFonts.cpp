@@ -4,15 +4,6 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
-#if defined(APP_ASAN)
-// fontconfig, as pango starts it, keeps allocations it no longer points to
-// (about 20 KB, once per process); the leak checker of sanitizer builds is
-// told so, so that it keeps watching our own code.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-#endif
-
 namespace render {
 namespace {
 

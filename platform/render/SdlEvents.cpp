@@ -47,6 +47,9 @@ std::optional<InputEvent> toInputEvent(const SDL_Event& event, double zoom) {
                 case SDLK_KP_ENTER:
                     out.kind = InputEvent::Kind::kReturn;
                     return out;
+                case SDLK_ESCAPE:
+                    out.kind = InputEvent::Kind::kEscape;
+                    return out;
                 default:
                     break;
             }

@@ -76,6 +76,7 @@ TEST(SdlEventsTest, TextCompositionKeysAndFocus) {
     } keys[] = {{SDLK_BACKSPACE, Kind::kBackspace},
                 {SDLK_RETURN, Kind::kReturn},
                 {SDLK_KP_ENTER, Kind::kReturn},
+                {SDLK_ESCAPE, Kind::kEscape},
                 {SDLK_RETURN, Kind::kReturn, KMOD_LCTRL},
                 {SDLK_a, std::nullopt},
                 {SDLK_c, std::nullopt},

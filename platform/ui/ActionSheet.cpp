@@ -32,6 +32,9 @@ ActionSheet::ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> d
         buttons_.push_back(std::move(cancelButtonTitle));
         cancelIndex_ = static_cast<int>(buttons_.size()) - 1;
     }
+    choices_ = std::make_shared<ScrollView>();
+    choices_->setBounces(false);
+    choices_->setScrollsToTop(false);
     rebuild();
 }
 
@@ -81,6 +84,9 @@ Button* ActionSheet::buttonAt(int index) const {
 void ActionSheet::rebuild() {
     for (auto& v : std::vector<std::shared_ptr<View>>(subviews()))
         v->removeFromSuperview();
+    for (auto& v : std::vector<std::shared_ptr<View>>(choices_->subviews()))
+        v->removeFromSuperview();
+    addSubview(choices_);
     buttonViews_.clear();
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setFont(Font::system(13));
@@ -89,7 +95,7 @@ void ActionSheet::rebuild() {
     titleLabel_->setNumberOfLines(0);
     titleLabel_->setText(title_);
     titleLabel_->setBackgroundColor(Color::white(0.97, 1));
-    addSubview(titleLabel_);
+    choices_->addSubview(titleLabel_);
     for (int i = 0; i < numberOfButtons(); ++i) {
         auto b = std::make_shared<Button>();
         b->setTitle(buttons_[static_cast<std::size_t>(i)]);
@@ -102,21 +108,45 @@ void ActionSheet::rebuild() {
         b->setBorderWidth(0.5);
         // The buttons are this view's own: they cannot outlive it.
         b->addAction(ControlEvent::TouchUpInside, [this, i](Control&) { clickButton(i); });
-        addSubview(b);
+        if (i == cancelIndex_)
+            addSubview(b);
+        else
+            choices_->addSubview(b);
         buttonViews_.push_back(b);
     }
     setNeedsLayout();
 }
 
-double ActionSheet::heightForWidth(double w) const {
-    double y = title_.empty() ? 0 : titleLabel_->sizeThatFits({w - 32, 0}).height + 28;
-    for (int i = 0; i < numberOfButtons(); ++i) {
-        if (i != cancelIndex_)
-            y += kButtonHeight;
+namespace {
+
+// The sheet's parts at a width: the title and choices as they would stand,
+// and the cancel button's room below them (with its gap).
+struct SheetHeights {
+    double choices = 0;
+    double cancel = 0;
+};
+
+SheetHeights heightsOf(const ActionSheet& sheet, const Label& title, double w) {
+    SheetHeights h;
+    h.choices = sheet.title().empty() ? 0 : title.sizeThatFits({w - 32, 0}).height + 28;
+    for (int i = 0; i < sheet.numberOfButtons(); ++i) {
+        if (i != sheet.cancelButtonIndex())
+            h.choices += ActionSheet::kButtonHeight;
     }
-    if (cancelIndex_ >= 0 && cancelIndex_ < numberOfButtons())
-        y += kCancelGap + kButtonHeight;
-    return y;
+    if (sheet.cancelButtonIndex() >= 0 && sheet.cancelButtonIndex() < sheet.numberOfButtons())
+        h.cancel = kCancelGap + ActionSheet::kButtonHeight;
+    return h;
+}
+
+}  // namespace
+
+double ActionSheet::heightForWidth(double w) const {
+    const SheetHeights h = heightsOf(*this, *titleLabel_, w);
+    // On a short screen the choices give up room, down to one row.
+    const Rect screen = cover_ ? cover_->bounds() : Screen::main().bounds();
+    const double most = std::max(screen.height() - kTopMargin - kMargin - h.cancel,
+                                 std::min(h.choices, kButtonHeight));
+    return std::min(h.choices, most) + h.cancel;
 }
 
 Rect ActionSheet::restingFrame() const {
@@ -128,11 +158,12 @@ Rect ActionSheet::restingFrame() const {
 
 void ActionSheet::layoutSubviews() {
     double w = bounds().width();
+    const SheetHeights h = heightsOf(*this, *titleLabel_, w);
     double y = 0;
     if (!title_.empty()) {
-        double h = titleLabel_->sizeThatFits({w - 32, 0}).height + 28;
-        titleLabel_->setFrame({0, 0, w, h});
-        y = h;
+        double th = titleLabel_->sizeThatFits({w - 32, 0}).height + 28;
+        titleLabel_->setFrame({0, 0, w, th});
+        y = th;
     }
     titleLabel_->setHidden(title_.empty());
     for (int i = 0; i < numberOfButtons(); ++i) {
@@ -141,9 +172,13 @@ void ActionSheet::layoutSubviews() {
         buttonViews_[static_cast<std::size_t>(i)]->setFrame({0, y, w, kButtonHeight});
         y += kButtonHeight;
     }
+    const double shown = std::max(0.0, bounds().height() - h.cancel);
+    choices_->setFrame({0, 0, w, shown});
+    choices_->setContentSize({w, h.choices});
+    choices_->setScrollEnabled(h.choices > shown + 0.5);
     if (cancelIndex_ >= 0 && cancelIndex_ < numberOfButtons()) {
-        y += kCancelGap;
-        buttonViews_[static_cast<std::size_t>(cancelIndex_)]->setFrame({0, y, w, kButtonHeight});
+        buttonViews_[static_cast<std::size_t>(cancelIndex_)]->setFrame(
+            {0, shown + kCancelGap, w, kButtonHeight});
     }
 }
 
@@ -159,7 +194,11 @@ void ActionSheet::showInView(View*) {
     dismissing_ = false;
     cover_ = std::make_shared<View>(Screen::main().bounds());
     cover_->addSubview(self);
-    AlertWindow::shared().present(cover_);
+    auto cancel = [weak = std::weak_ptr<View>(self)] {
+        if (auto sheet = std::dynamic_pointer_cast<ActionSheet>(weak.lock()))
+            sheet->answerCancel();
+    };
+    AlertWindow::shared().present(cover_, {cancel, cancel});
     Rect to = restingFrame();
     setFrame(to.offsetBy(0, cover_->bounds().height() - to.y()));
     layoutIfNeeded();
@@ -186,6 +225,13 @@ void ActionSheet::clickButton(int index) {
     if (auto d = delegate_.lock())
         d->clickedButtonAtIndex(*this, index);
     dismissWithClickedButtonIndex(index, true);
+}
+
+void ActionSheet::answerCancel() {
+    if (cancelIndex_ >= 0 && cancelIndex_ < numberOfButtons())
+        clickButton(cancelIndex_);
+    else
+        dismissWithClickedButtonIndex(-1, true);
 }
 
 void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {

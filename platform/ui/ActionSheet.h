@@ -6,6 +6,10 @@
 // tap on a button tells the delegate clickedButtonAtIndex, then willDismiss at once and didDismiss
 // when the sheet has slid away (0.3 s on the clock). The delegate is held weakly; while shown, the
 // sheet keeps itself alive.
+//
+// A sheet of more choices than the screen holds stays on screen: its title
+// and choices scroll above the cancel button, which stays put. While it is up
+// it takes the keyboard (see AlertWindow): Return and Escape cancel it.
 
 #include <memory>
 #include <string>
@@ -13,6 +17,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -44,6 +49,9 @@ class ActionSheet : public View {
   public:
     static constexpr double kButtonHeight = 44;
     static constexpr double kAnimationDuration = 0.3;
+    // The sheet keeps this far from the top of the screen (the status bar's
+    // room and a margin).
+    static constexpr double kTopMargin = 28;
 
     ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> delegate = {},
                 std::string cancelButtonTitle = {}, std::string destructiveButtonTitle = {},
@@ -76,12 +84,17 @@ class ActionSheet : public View {
     bool isVisible() const { return visible_; }
     void clickButton(int index);
     void dismissWithClickedButtonIndex(int index, bool animated);
+    // What Return and Escape do while the sheet is in front: the cancel
+    // button, or a dismissal with no button when there is none.
+    void answerCancel();
 
     Button* buttonAt(int index) const;
     // Where the sheet sits on the screen (its frame while shown).
     Rect panelFrame() const { return frame(); }
     // The height its buttons and title need at `width`.
     double heightForWidth(double width) const;
+    // The title and the choices above the cancel button.
+    ScrollView* choicesScrollView() const { return choices_.get(); }
 
     void layoutSubviews() override;
 
@@ -98,6 +111,7 @@ class ActionSheet : public View {
     bool visible_ = false;
     bool dismissing_ = false;
     std::shared_ptr<View> cover_;
+    std::shared_ptr<ScrollView> choices_;
     std::shared_ptr<Label> titleLabel_;
     std::vector<std::shared_ptr<Button>> buttonViews_;
 };

@@ -15,6 +15,24 @@ constexpr double kFieldHeight = 30;
 const Color kButtonText = Color::systemBlue();
 const Color kLine = Color::white(0.8, 1);
 
+// At most `limit` bytes of `text`, cut at a character's start, with an
+// ellipsis when anything was cut.
+std::string shownText(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit)
+        return text;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "…";
+}
+
+std::shared_ptr<ScrollView> plainScrollView() {
+    auto s = std::make_shared<ScrollView>();
+    s->setBounces(false);
+    s->setScrollsToTop(false);
+    return s;
+}
+
 }  // namespace
 
 AlertView::AlertView(std::string title, std::string message,
@@ -33,6 +51,8 @@ AlertView::AlertView(std::string title, std::string message,
     panel_->setCornerRadius(7);
     panel_->setClipsToBounds(true);
     addSubview(panel_);
+    textScroll_ = plainScrollView();
+    buttonScroll_ = plainScrollView();
     rebuild();
 }
 
@@ -104,6 +124,11 @@ std::vector<int> AlertView::displayOrder() const {
 void AlertView::rebuild() {
     for (auto& v : std::vector<std::shared_ptr<View>>(panel_->subviews()))
         v->removeFromSuperview();
+    for (auto* s : {textScroll_.get(), buttonScroll_.get()})
+        for (auto& v : std::vector<std::shared_ptr<View>>(s->subviews()))
+            v->removeFromSuperview();
+    panel_->addSubview(textScroll_);
+    panel_->addSubview(buttonScroll_);
     buttonViews_.clear();
     std::vector<std::shared_ptr<TextField>> oldFields = std::move(fields_);
     fields_.clear();
@@ -111,14 +136,14 @@ void AlertView::rebuild() {
     titleLabel_->setFont(Font::boldSystem(17));
     titleLabel_->setTextAlignment(TextAlignment::Center);
     titleLabel_->setNumberOfLines(0);
-    titleLabel_->setText(title_);
-    panel_->addSubview(titleLabel_);
+    titleLabel_->setText(shownText(title_, kMaxShownBytes));
+    textScroll_->addSubview(titleLabel_);
     messageLabel_ = std::make_shared<Label>();
     messageLabel_->setFont(Font::system(13));
     messageLabel_->setTextAlignment(TextAlignment::Center);
     messageLabel_->setNumberOfLines(0);
-    messageLabel_->setText(message_);
-    panel_->addSubview(messageLabel_);
+    messageLabel_->setText(shownText(message_, kMaxShownBytes));
+    textScroll_->addSubview(messageLabel_);
 
     int fieldCount = style_ == AlertViewStyle::Default                 ? 0
                      : style_ == AlertViewStyle::LoginAndPasswordInput ? 2
@@ -144,7 +169,7 @@ void AlertView::rebuild() {
         b->setBorderWidth(0.5);
         // The panel that holds the button is this view's own.
         b->addAction(ControlEvent::TouchUpInside, [this, i](Control&) { clickButton(i); });
-        panel_->addSubview(b);
+        buttonScroll_->addSubview(b);
         buttonViews_[static_cast<std::size_t>(i)] = b;
     }
     setNeedsLayout();
@@ -156,6 +181,7 @@ Rect AlertView::panelFrame() const {
 
 void AlertView::layoutSubviews() {
     double inner = kWidth - 2 * kPadding;
+    // The text block as it would stand with room enough.
     double y = kPadding + 4;
     if (!title_.empty()) {
         double h = titleLabel_->sizeThatFits({inner, 0}).height;
@@ -167,25 +193,47 @@ void AlertView::layoutSubviews() {
         messageLabel_->setFrame({kPadding, y, inner, h});
         y += h;
     }
-    y += kPadding;
+    const double textHeight = y + kPadding;
+    const double fieldsHeight = static_cast<double>(fields_.size()) * (kFieldHeight + 4);
+    std::vector<int> order = displayOrder();
+    const double buttonsHeight =
+        order.size() == 2 ? kButtonHeight : static_cast<double>(order.size()) * kButtonHeight;
+
+    // A panel taller than the window gives up text first: the buttons keep
+    // their room (half the panel at least, when there are many of them) and
+    // the text scrolls in the rest.
+    Rect b = bounds();
+    const double most = std::max(b.height() - 2 * kScreenMargin, kButtonHeight + fieldsHeight);
+    double textShown = textHeight;
+    double buttonsShown = buttonsHeight;
+    if (textHeight + fieldsHeight + buttonsHeight > most) {
+        buttonsShown = std::min(buttonsHeight, std::max(most / 2, most - fieldsHeight - textHeight));
+        buttonsShown = std::min(buttonsShown, most - fieldsHeight);
+        textShown = std::max(0.0, most - fieldsHeight - buttonsShown);
+    }
+    textScroll_->setFrame({0, 0, kWidth, textShown});
+    textScroll_->setContentSize({kWidth, textHeight});
+    textScroll_->setScrollEnabled(textHeight > textShown);
+    y = textShown;
     for (auto& f : fields_) {
         f->setFrame({kPadding, y - 4, inner, kFieldHeight});
         y += kFieldHeight + 4;
     }
-    std::vector<int> order = displayOrder();
+    buttonScroll_->setFrame({0, y, kWidth, buttonsShown});
+    buttonScroll_->setContentSize({kWidth, buttonsHeight});
+    buttonScroll_->setScrollEnabled(buttonsHeight > buttonsShown);
     if (order.size() == 2) {
-        buttonViews_[static_cast<std::size_t>(order[0])]->setFrame(
-            {0, y, kWidth / 2, kButtonHeight});
+        buttonViews_[static_cast<std::size_t>(order[0])]->setFrame({0, 0, kWidth / 2, kButtonHeight});
         buttonViews_[static_cast<std::size_t>(order[1])]->setFrame(
-            {kWidth / 2, y, kWidth / 2, kButtonHeight});
-        y += kButtonHeight;
+            {kWidth / 2, 0, kWidth / 2, kButtonHeight});
     } else {
+        double by = 0;
         for (int i : order) {
-            buttonViews_[static_cast<std::size_t>(i)]->setFrame({0, y, kWidth, kButtonHeight});
-            y += kButtonHeight;
+            buttonViews_[static_cast<std::size_t>(i)]->setFrame({0, by, kWidth, kButtonHeight});
+            by += kButtonHeight;
         }
     }
-    Rect b = bounds();
+    y += buttonsShown;
     panel_->setFrame({(b.width() - kWidth) / 2, (b.height() - y) / 2, kWidth, y});
 }
 
@@ -200,7 +248,14 @@ void AlertView::show() {
         d->willPresentAlertView(*this);
     visible_ = true;
     dismissing_ = false;
-    AlertWindow::shared().present(self);
+    std::weak_ptr<View> weakSelf = self;
+    auto answer = [weakSelf](void (AlertView::*key)()) {
+        return [weakSelf, key] {
+            if (auto alert = std::dynamic_pointer_cast<AlertView>(weakSelf.lock()))
+                ((*alert).*key)();
+        };
+    };
+    AlertWindow::shared().present(self, {answer(&AlertView::answerReturn), answer(&AlertView::answerEscape)});
     layoutIfNeeded();
     setAlpha(0);
     Animator::animate(
@@ -222,6 +277,24 @@ void AlertView::clickButton(int index) {
     if (auto d = delegate_.lock())
         d->clickedButtonAtIndex(*this, index);
     dismissWithClickedButtonIndex(index, true);
+}
+
+void AlertView::answerReturn() {
+    const int other = firstOtherButtonIndex();
+    if (other >= 0) {
+        auto d = delegate_.lock();
+        if (!d || d->shouldEnableFirstOtherButton(*this))
+            clickButton(other);
+        return;
+    }
+    clickButton(cancelIndex_);
+}
+
+void AlertView::answerEscape() {
+    if (cancelIndex_ >= 0 && cancelIndex_ < numberOfButtons())
+        clickButton(cancelIndex_);
+    else if (numberOfButtons() == 1)
+        clickButton(0);
 }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {

@@ -7,6 +7,13 @@
 //
 // The delegate is held weakly: an alert can outlive the screen that showed
 // it, and then tells nobody. While shown, the alert keeps itself alive.
+//
+// However long its text, the alert stays inside the window with its buttons
+// on screen: the title and message scroll in what room is left (and a
+// message is cut at kMaxShownBytes), and a stack of many buttons scrolls too.
+// While it is up it takes the keyboard (see AlertWindow): Return presses
+// the first other button (the cancel button when there is none), Escape
+// the cancel button.
 
 #include <memory>
 #include <string>
@@ -14,6 +21,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
@@ -51,6 +59,10 @@ class AlertView : public View {
     static constexpr double kWidth = 270;
     static constexpr double kButtonHeight = 44;
     static constexpr double kAnimationDuration = 0.2;
+    // The panel keeps this far from the window's top and bottom edges.
+    static constexpr double kScreenMargin = 20;
+    // The most of the title or message shown; the rest is cut with an ellipsis.
+    static constexpr std::size_t kMaxShownBytes = 4096;
 
     AlertView(std::string title, std::string message,
               std::weak_ptr<AlertViewDelegate> delegate = {}, std::string cancelButtonTitle = {},
@@ -83,6 +95,9 @@ class AlertView : public View {
     bool isVisible() const { return visible_; }
     // What a tap on button `index` does.
     void clickButton(int index);
+    // What Return and Escape do while the alert is in front.
+    void answerReturn();
+    void answerEscape();
     // Dismisses without a click (no clickedButtonAtIndex).
     void dismissWithClickedButtonIndex(int index, bool animated);
 
@@ -90,6 +105,9 @@ class AlertView : public View {
     Button* buttonAt(int index) const;
     // The panel's frame in the alert.
     Rect panelFrame() const;
+    // The title and message, which scroll when the panel cannot hold them.
+    ScrollView* textScrollView() const { return textScroll_.get(); }
+    Label* messageLabel() const { return messageLabel_.get(); }
 
     void layoutSubviews() override;
 
@@ -108,6 +126,8 @@ class AlertView : public View {
     bool visible_ = false;
     bool dismissing_ = false;
     std::shared_ptr<View> panel_;
+    std::shared_ptr<ScrollView> textScroll_;
+    std::shared_ptr<ScrollView> buttonScroll_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Label> messageLabel_;
     std::vector<std::shared_ptr<Button>> buttonViews_;

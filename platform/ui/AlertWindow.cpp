@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -12,7 +13,7 @@ AlertWindow& AlertWindow::shared() {
     return *w;
 }
 
-void AlertWindow::present(std::shared_ptr<View> overlay) {
+void AlertWindow::present(std::shared_ptr<View> overlay, KeyAnswers keys) {
     if (!overlay)
         return;
     if (!window_) {
@@ -23,6 +24,7 @@ void AlertWindow::present(std::shared_ptr<View> overlay) {
     overlay->setFrame(window_->bounds());
     overlay->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     overlays_.push_back(overlay);
+    keys_.push_back(std::move(keys));
     window_->addSubview(overlay);
     // Only the newest overlay shows; the ones below wait for it.
     for (auto& o : overlays_)
@@ -36,6 +38,7 @@ void AlertWindow::remove(const View* overlay) {
     if (it == overlays_.end())
         return;
     std::shared_ptr<View> keep = *it;
+    keys_.erase(keys_.begin() + (it - overlays_.begin()));
     overlays_.erase(it);
     keep->removeFromSuperview();
     if (overlays_.empty()) {
@@ -50,7 +53,32 @@ void AlertWindow::reset() {
     for (auto& o : overlays_)
         o->removeFromSuperview();
     overlays_.clear();
+    keys_.clear();
     window_.reset();
+}
+
+bool AlertWindow::acceptsTyping(const Responder* responder) const {
+    if (overlays_.empty())
+        return true;
+    const auto* view = dynamic_cast<const View*>(responder);
+    return view && view->isDescendantOf(overlays_.back().get());
+}
+
+bool AlertWindow::pressReturn() {
+    if (overlays_.empty())
+        return false;
+    // A copy: answering removes the overlay and its answers.
+    if (auto answer = keys_.back().returnKey)
+        answer();
+    return true;
+}
+
+bool AlertWindow::pressEscape() {
+    if (overlays_.empty())
+        return false;
+    if (auto answer = keys_.back().escapeKey)
+        answer();
+    return true;
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
@@ -112,23 +113,42 @@ void Keyboard::post(const char* name, const Rect& begin, const Rect& end) {
     foundation::NotificationCenter::defaultCenter().post(name, nullptr, std::move(info), this);
 }
 
+TextInput* Keyboard::typingTarget() const {
+    return AlertWindow::shared().acceptsTyping(client_) ? textInput() : nullptr;
+}
+
 void Keyboard::insertText(std::string_view text) {
-    if (TextInput* t = textInput())
+    if (text == "\n") {
+        pressReturn();
+        return;
+    }
+    if (TextInput* t = typingTarget())
         t->insertText(text);
 }
 
-void Keyboard::deleteBackward() {
+void Keyboard::pressReturn() {
+    if (AlertWindow::shared().pressReturn())
+        return;
     if (TextInput* t = textInput())
+        t->insertText("\n");
+}
+
+void Keyboard::pressEscape() {
+    AlertWindow::shared().pressEscape();
+}
+
+void Keyboard::deleteBackward() {
+    if (TextInput* t = typingTarget())
         t->deleteBackward();
 }
 
 void Keyboard::setMarkedText(std::string_view text, foundation::Range selected) {
-    if (TextInput* t = textInput())
+    if (TextInput* t = typingTarget())
         t->setMarkedText(text, selected);
 }
 
 void Keyboard::unmarkText() {
-    if (TextInput* t = textInput())
+    if (TextInput* t = typingTarget())
         t->unmarkText();
 }
 

@@ -10,7 +10,8 @@
 //   UIKeyboardDidHideNotification   when it is down
 //
 // Typed text (from the desktop window or a test) goes to the first responder
-// through insertText() and its siblings.
+// through insertText() and its siblings, except while an alert or sheet is up:
+// then Return and Escape answer it and text reaches only a field inside it.
 
 #include <string>
 #include <string_view>
@@ -60,8 +61,10 @@ class Keyboard {
     TextInput* textInput() const;
 
     // --- Typing, delivered to the first responder ---
+    // A lone "\n" is the return key.
     void insertText(std::string_view text);
-    void pressReturn() { insertText("\n"); }
+    void pressReturn();
+    void pressEscape();
     void deleteBackward();
     void setMarkedText(std::string_view text, foundation::Range selected = {0, 0});
     void unmarkText();
@@ -86,6 +89,8 @@ class Keyboard {
     friend class Responder;
     Keyboard() = default;
     void setFirstResponder(Responder* responder);
+    // The text input typed text goes to now (null while none may take it).
+    TextInput* typingTarget() const;
     void post(const char* name, const Rect& begin, const Rect& end);
     Rect shownFrame() const;
     Rect hiddenFrame() const;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/av/MediaSource.h"
 #include "platform/video/GrowingFile.h"
 #include "platform/video/LibAv.h"
 #include "platform/video/VideoFrameReader.h"
@@ -69,7 +70,22 @@ Result<av::Input> openInput(const std::string& url, AVIOContext* io = nullptr) {
         raw->pb = io;
         raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
-    int rc = avformat_open_input(&raw, io ? "" : url.c_str(), nullptr, nullptr);
+    // libav reads only what the address checks allow, through the protocols
+    // that serve it; through our own I/O it opens nothing itself.
+    std::string target;
+    const char* protocols = ::av::kNoProtocols;
+    if (!io) {
+        auto source = ::av::checkMediaSource(url);
+        if (!source)
+            return Status::error("cannot open the video: " + source.status().message());
+        target = source->url;
+        protocols = source->protocols;
+    }
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", protocols, 0);
+    av_dict_set(&options, "format_whitelist", ::av::kFormatWhitelist, 0);
+    int rc = avformat_open_input(&raw, target.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (rc < 0)
         return avError("cannot open the video", rc);
     av::Input input(raw);

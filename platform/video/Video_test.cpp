@@ -8,6 +8,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/video/VideoFrameReader.h"
@@ -110,6 +111,47 @@ TEST_F(VideoTest, WhatIsNoVideoFailsAndLeavesNoFile) {
     std::filesystem::copy_file(clip("tone.mp4", {64, 64, 0.2, 10, 0, true}), sound);
     const auto wrong = dir.path() / "into" / "missing-folder" / "out.mp4";
     EXPECT_FALSE(exportMp4(sound.string(), wrong.string()));
+}
+
+// Addresses a reply could name: libav opens none of them, whether the app's
+// own folders are set (the app) or not (a tool).
+TEST_F(VideoTest, HostileAddressesOpenNothing) {
+    const auto own = clip("own.mp4", {64, 48, 0.2, 10, 0, false});
+    // A concat list among the app's own files names a clip outside them.
+    const auto outside = clip("outside.mp4", {64, 48, 0.2, 10, 0, false});
+    const auto list = dir.path() / "list.mp4";
+    std::ofstream(list) << "ffconcat version 1.0\nfile 'outside.mp4'\n";
+    const std::string hostile[] = {
+        "file:///etc/passwd",
+        "/etc/passwd",
+        "/dev/zero",
+        "concat:" + own.string() + "|" + own.string(),
+        "subfile,,start,0,end,100,,:" + own.string(),
+        "pipe:0",
+        "data:video/mp4;base64,AAAA",
+        "own.mp4",  // relative: wherever the program happens to run
+        "ftp://example.com/a.mp4",
+        "http://" ,
+        "http://host/a b.mp4",
+        list.string(),
+    };
+    for (bool ownFoldersSet : {false, true}) {
+        foundation::files::setOwnFolders(ownFoldersSet ? std::vector{dir.path()}
+                                                       : std::vector<std::filesystem::path>{});
+        for (const std::string& address : hostile) {
+            SCOPED_TRACE(address + (ownFoldersSet ? " (own folders set)" : ""));
+            EXPECT_FALSE(probe(address));
+            EXPECT_FALSE(firstFrame(address));
+            EXPECT_FALSE(VideoFrameReader::open(address, 64, 64));
+        }
+        // The app's own file plays, by path and by address.
+        EXPECT_TRUE(probe(own.string()));
+        EXPECT_TRUE(probe("file://" + own.string()));
+    }
+    // Outside the own folders nothing local opens, not even a real clip.
+    foundation::files::setOwnFolders({dir.path() / "cache"});
+    EXPECT_FALSE(probe(own.string()));
+    foundation::files::setOwnFolders({});
 }
 
 TEST_F(VideoTest, TheExporterWorksOffTheAskingThreadAndAnswersOnTheReplyQueue) {

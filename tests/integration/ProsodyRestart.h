@@ -49,7 +49,9 @@ inline ::testing::AssertionResult restartProsody() {
     const std::string pid = readPidFile(state / "run" / "prosody.pid");
     if (pid.empty() || ::kill(std::stoi(pid), SIGTERM) != 0)
         return ::testing::AssertionFailure() << "no Prosody to stop";
-    for (int i = 0; i < 200 && ::kill(std::stoi(pid), 0) == 0; ++i)
+    // Generous bounds: a loaded machine starts and stops Prosody slowly.
+    const auto stopBy = std::chrono::steady_clock::now() + 60s;
+    while (::kill(std::stoi(pid), 0) == 0 && std::chrono::steady_clock::now() < stopBy)
         std::this_thread::sleep_for(50ms);
     const std::string start =
         "cd / && prosody --config '" + (state / "prosody" / "prosody.cfg.lua").string() +
@@ -67,7 +69,8 @@ inline ::testing::AssertionResult restartProsody() {
                               " --max-lifetime 1800 " + newPid + " </dev/null >/dev/null 2>&1 &";
     if (std::system(watch.c_str()) != 0)
         return ::testing::AssertionFailure() << "cannot watch Prosody";
-    for (int i = 0; i < 600; ++i) {
+    const auto listenBy = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < listenBy) {
         if (portListens(stack().xmppPort))
             return ::testing::AssertionSuccess();
         std::this_thread::sleep_for(50ms);

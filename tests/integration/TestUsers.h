@@ -23,9 +23,11 @@ inline std::string passwordOf(const std::string& user) {
     return "pw-" + user;
 }
 
-// Runs the main run loop until `done` answers true or the time is up.
+// Runs the main run loop until `done` answers true or the time is up. The
+// bound is generous: on a loaded machine everything takes longer, and a
+// condition that holds ends the wait at once.
 inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     return foundation::RunLoop::main().runUntil(done, timeout);
 }
 

@@ -159,7 +159,7 @@ Status XmppTestClient::connect(const std::string& username, const std::string& p
     }
 
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(15),
+    changed_.wait_for(lock, std::chrono::seconds(60),
                       [this] { return state_ != State::Connecting; });
     if (state_ == State::Connected)
         return Status::ok();

@@ -56,7 +56,7 @@ class XmppTestClient {
 
     // Takes the first stanza, received or still to come, that matches.
     std::optional<Element> waitFor(const Match& match,
-                                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Pings the server and waits for the answer; whatever the server sent this
     // session before it is received by then.
     foundation::Status sync();

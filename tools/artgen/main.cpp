@@ -27,13 +27,6 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/PropertyList.h"
 
-#if defined(APP_ASAN)
-// fontconfig keeps allocations it no longer points to, once per process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;

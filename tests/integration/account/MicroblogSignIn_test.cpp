@@ -99,7 +99,7 @@ account::V334SignInViewController* signedOut() {
     for (int i = 0; i < 10 && shownAlert(); ++i) {
         auto* alert = shownAlert();
         alert->clickButton(alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : 0);
-        waitUntil([&] { return shownAlert() != alert; }, std::chrono::seconds(2));
+        waitUntil([&] { return shownAlert() != alert; });
     }
     return waitForScreen<account::V334SignInViewController>();
 }

@@ -95,7 +95,7 @@ TEST(RedPackets, GrantedBadgedListedAndClaimedOnce) {
     // Claimed once: totals raised by 1.50 and confirmed by the server.
     screen->didSelectRow(*screen->packetsTableView(), ui::IndexPath{0, 0});
     EXPECT_EQ(screen->detailQueTitleLabel()->text(), "Kerul日红包");
-    waitUntil([] { return false; }, std::chrono::milliseconds(800));
+    // Closed before or after the claim's answer, the list ends with it taken.
     screen->clickedClosedBtnAction();
     ASSERT_TRUE(waitUntil([&] {
         return !screen->model().isLoading() && screen->model().totalFen() == 150 &&

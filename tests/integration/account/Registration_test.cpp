@@ -300,7 +300,7 @@ TEST(Registration, ADemoAccountRecoversItsPasswordBySms) {
     for (int i = 0; i < 10 && shownAlert(); ++i) {
         auto* alert = shownAlert();
         alert->clickButton(alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : 0);
-        waitUntil([&] { return shownAlert() != alert; }, std::chrono::seconds(2));
+        waitUntil([&] { return shownAlert() != alert; });
     }
     auto* signIn = waitForScreen<account::V334SignInViewController>(delegate);
     ASSERT_NE(signIn, nullptr);

@@ -44,6 +44,7 @@
 #include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
+#include "tests/integration/Waits.h"
 
 namespace integration {
 namespace {
@@ -201,7 +202,8 @@ TEST_F(BusinessOnStack, AnOpportunityIsRaisedDiscussedRatedAndTraced) {
     ASSERT_TRUE(administrator.signIn());
     raiser.extensions->roomOperations().joinRoom(desk);
     administrator.extensions->roomOperations().joinRoom(desk);
-    waitUntil([] { return false; }, std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntilInRoom(desk, kRaiser));
+    ASSERT_TRUE(waitUntilInRoom(desk, kAdministrator));
     administrator.say(desk, "biz-answer-1", "您好，我是商机管理员，马上跟进");
     ASSERT_TRUE(waitUntil([&] {
         return raiser.rig.store().GetOneMessageInfoByID("biz-answer-1").mMessage.value_or("") ==
@@ -356,7 +358,8 @@ TEST_F(BusinessOnStack, TheLeaderAcceptsOneInvitationOnceAndRefusesAnother) {
     const std::string room = accepted["room"];
     invitee.extensions->roomOperations().joinRoom(room);
     leader.extensions->roomOperations().joinRoom(room);
-    waitUntil([] { return false; }, std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntilInRoom(room, kInvitee));
+    ASSERT_TRUE(waitUntilInRoom(room, kRaiser));
     leader.say(room, "invite-hello-1", "欢迎加入项目");
     ASSERT_TRUE(waitUntil([&] {
         return invitee.rig.store().GetOneMessageInfoByID("invite-hello-1").mMessage.value_or("") ==

@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     // Signs off: the server takes the terminal out of its rooms and hears the
     // last acknowledgement before the stream closes.
     engine->disconnectXMPP();
-    for (int i = 0; i < 100 && !engine->isXmppDisconnect(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!engine->isXmppDisconnect() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // Gone like a closed app, without the leak report on the TLS library's
     // globals that a normal exit would print.

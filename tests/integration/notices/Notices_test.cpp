@@ -192,8 +192,11 @@ TEST(Notices, APublishedNoticeIsShownOpenedReadOnceAndABulletinOpensItsAttachmen
         waitUntil([&] { return reply.has_value(); });
         return reply.value_or(Json::object());
     };
+    // Asked again every tenth of a second until it holds, for as long as a
+    // loaded machine may need.
     auto eventually = [&](const std::function<bool(const Json&)>& holds) {
-        for (int i = 0; i < 100; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (holds(loadBulletins()))
                 return true;
             waitUntil([] { return false; }, std::chrono::milliseconds(100));

@@ -57,11 +57,6 @@ Json step(const std::string& sid, const std::string& name, const std::string& te
     return Json::parse(reply->body, nullptr, false);
 }
 
-void settleFor(double seconds) {
-    foundation::RunLoop::main().runUntil(
-        [] { return false; }, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-}
-
 Json myProcesses(const std::string& tag) {
     Json rows;
     JsonRpcMethods::instance().TDJsonQueryMyShortProListByPageNo(
@@ -207,7 +202,7 @@ TEST_F(ShortProcessOnStack, AProcessFromTheCatalogueToItsClosing) {
     EXPECT_EQ(trail->flowList().front().step.statusLabel, "李娜创建");
     EXPECT_EQ(trail->flowList().back().step.statusLabel, "李娜结案");
     trail->backAction();
-    settleFor(0.5);
+    ASSERT_TRUE(waitUntil([&] { return top<processes::TDShortProFlowViewController>(foundNav) == nullptr; }));
     foundNav->popToViewController(status.get(), false);
     ASSERT_TRUE(waitUntil([&] { return status->statusLabel()->text() == "已结案"; }));
     EXPECT_FALSE(status->changeStatusBtn()->isEnabled());
@@ -243,7 +238,9 @@ TEST_F(ShortProcessOnStack, AProcessFromTheCatalogueToItsClosing) {
     auto refused = std::make_shared<questions::TDAskQuestionViewController>(context);
     delegate->MainTabBarController()->presentViewController(std::make_shared<ui::NavigationController>(refused),
                                                             false);
-    settleFor(0.3);
+    ASSERT_TRUE(waitUntil([&] {
+        return refused->appearance() == ui::ViewController::Appearance::Appeared && refused->textView();
+    }));
     refused->textView()->setText("还能提交吗");
     refused->publishQuestion();
     ASSERT_TRUE(waitUntil([&] { return lastAlert() == "流程不存在"; })) << lastAlert();

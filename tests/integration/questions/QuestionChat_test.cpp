@@ -39,6 +39,7 @@
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
+#include "tests/integration/Waits.h"
 #include "tests/integration/questions/QuestionSteps.h"
 
 namespace integration {
@@ -50,7 +51,6 @@ using questionsteps::Asked;
 using questionsteps::ask;
 using questionsteps::kAsker;
 using questionsteps::kExpert;
-using questionsteps::settleFor;
 using questionsteps::step;
 
 // The expert's phone: an engine with the app's extensions.
@@ -87,7 +87,7 @@ void joinOnThePhone(const std::string& room) {
     auto engine = messaging::XMPPDelegate::instance();
     auto& extensions = dynamic_cast<messaging::AppEngineExtensions&>(engine->extensions());
     extensions.roomOperations().joinRoom(room);
-    settleFor(1);
+    EXPECT_TRUE(waitUntilInRoom(room, kAsker));
 }
 
 class QuestionChatOnStack : public ::testing::Test {
@@ -111,7 +111,7 @@ class QuestionChatOnStack : public ::testing::Test {
         opening.listQueInfo = {{"asker", "李娜"}, {"serial_no", q.id}};
         chat->applyOpening(opening);
         nav->pushViewController(chat, false);
-        settleFor(0.5);
+        EXPECT_EQ(waitForTop<IMInfoViewController>(*nav), chat.get());
         return chat;
     }
     bool shows(IMInfoViewController& chat, const std::string& text) {
@@ -179,7 +179,7 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
         return flow && !flow->flowList().empty();
     }));
     flow->backAction();
-    settleFor(0.5);
+    ASSERT_EQ(waitForTop<IMInfoViewController>(*nav), chat.get());
 
     // The expert applies for closing; the asker reopens.
     ASSERT_EQ(step(q.id, "apply_close").value("question_status", ""), "6");
@@ -228,7 +228,7 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
         award = dynamic_cast<questions::TDAwardViewController*>(nav->topViewController());
         return award != nullptr;
     }));
-    settleFor(0.5);
+    ASSERT_EQ(waitForTop<questions::TDAwardViewController>(*nav), award);
     auto* view = award->awardView();
     ASSERT_FALSE(view->amountLabels().empty());
     view->tapEvent(*view->amountLabels()[0]);
@@ -242,13 +242,17 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
     again->receiverPhone = kExpert;
     again->haveMoney = award->haveMoney;
     again->chooseMoneyArray = award->chooseMoneyArray;
+    const std::size_t hintsBefore = prompts->hints().size();
+    const std::size_t alertsBefore = prompts->alerts().size();
     again->awardExpertWithMoney(again->chooseMoneyArray.front());
-    settleFor(2);
+    ASSERT_TRUE(waitUntil([&] {
+        return prompts->hints().size() > hintsBefore || prompts->alerts().size() > alertsBefore;
+    })) << "no answer to the second reward";
+    EXPECT_EQ(prompts->hints().size(), hintsBefore) << prompts->hints().back();
     EXPECT_EQ(expert.redPackets(), 1);
 
     // A second question, cancelled from its chat.
     nav->popToRootViewController(false);
-    settleFor(0.5);
     const Asked second = ask("打印机卡纸");
     ASSERT_FALSE(second.id.empty());
     joinOnThePhone(second.room);

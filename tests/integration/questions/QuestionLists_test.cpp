@@ -44,6 +44,7 @@
 #include "shell/VeskoMain.h"
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/Waits.h"
 #include "tests/integration/questions/QuestionSteps.h"
 
 namespace integration {
@@ -55,7 +56,6 @@ using questionsteps::Asked;
 using questionsteps::ask;
 using questionsteps::kAsker;
 using questionsteps::kExpert;
-using questionsteps::settleFor;
 using questionsteps::step;
 
 const Json* rowOf(const questions::TDQueAndShortContentView& page, const std::string& key,
@@ -102,14 +102,13 @@ TEST_F(QuestionListsOnStack, AQuestionMovesBetweenThePagesAsItsHandlerActs) {
     ASSERT_FALSE(q.id.empty());
     auto engine = messaging::XMPPDelegate::instance();
     dynamic_cast<messaging::AppEngineExtensions&>(engine->extensions()).roomOperations().joinRoom(q.room);
-    settleFor(1);
+    // The handler's notices in the room reach the app only once it is in.
+    ASSERT_TRUE(waitUntilInRoom(q.room, kAsker));
 
     auto* tab = questionsTab(*delegate);
     ASSERT_NE(tab, nullptr);
     tab->showQuestionList();
-    settleFor(0.5);
-    auto* list = dynamic_cast<questions::TDQuestionListViewController*>(
-        tab->navigationController()->topViewController());
+    auto* list = waitForTop<questions::TDQuestionListViewController>(*tab->navigationController());
     ASSERT_NE(list, nullptr);
     auto& open = list->contentUnCloseView();
     auto& closed = list->contentCloseView();
@@ -172,9 +171,8 @@ TEST_F(QuestionListsOnStack, TheDetailShowsTheAttachmentsAndARatingClosesTheQues
     auto* tab = questionsTab(*delegate);
     ASSERT_NE(tab, nullptr);
     tab->showQuestionList();
-    settleFor(0.5);
     auto* nav = tab->navigationController();
-    auto* list = dynamic_cast<questions::TDQuestionListViewController*>(nav->topViewController());
+    auto* list = waitForTop<questions::TDQuestionListViewController>(*nav);
     ASSERT_NE(list, nullptr);
     auto& open = list->contentUnCloseView();
     ASSERT_TRUE(waitUntil([&] { return rowOf(open, "question_id", q.id) != nullptr; }));
@@ -182,8 +180,7 @@ TEST_F(QuestionListsOnStack, TheDetailShowsTheAttachmentsAndARatingClosesTheQues
     while (foundation::jsonMemberTextOr(open.dataList()[std::size_t(index)], "question_id") != q.id)
         ++index;
     open.didSelectRow(*open.tableView(), {0, index});
-    settleFor(0.5);
-    auto* detail = dynamic_cast<questions::TDQuestionDetailViewController*>(nav->topViewController());
+    auto* detail = waitForTop<questions::TDQuestionDetailViewController>(*nav);
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(waitUntil([&] { return detail->questionLabel()->text() == "投影仪没有信号"; }));
     EXPECT_EQ(detail->statusNameLabel()->text().rfind("办理人：", 0), 0u);
@@ -204,8 +201,7 @@ TEST_F(QuestionListsOnStack, TheDetailShowsTheAttachmentsAndARatingClosesTheQues
     // The chat's question drop-down shows the same attachments in the
     // detail's rows, the clip already here.
     detail->pushToIMInfoVC();
-    settleFor(0.5);
-    auto* chat = dynamic_cast<IMInfoViewController*>(nav->topViewController());
+    auto* chat = waitForTop<IMInfoViewController>(*nav);
     ASSERT_NE(chat, nullptr);
     chat->showQueDetailAction();
     auto* dropDown = chat->queDetailView();
@@ -222,8 +218,7 @@ TEST_F(QuestionListsOnStack, TheDetailShowsTheAttachmentsAndARatingClosesTheQues
     dropDown->showScanView();
     EXPECT_EQ(pictures->textAt(0)->text(), "SN-4711");
     nav->popViewController(false);
-    settleFor(0.5);
-    ASSERT_EQ(nav->topViewController(), detail);
+    ASSERT_EQ(waitForTop<questions::TDQuestionDetailViewController>(*nav), detail);
 
     // Closing with a rating: the levels, the causes, the panel, the closing.
     detail->changeStatusBtnAction();
@@ -238,7 +233,6 @@ TEST_F(QuestionListsOnStack, TheDetailShowsTheAttachmentsAndARatingClosesTheQues
     }));
 
     nav->popViewController(false);
-    settleFor(0.5);
     ASSERT_TRUE(waitUntil([&] {
         return !rowOf(open, "question_id", q.id) && rowOf(list->contentCloseView(), "question_id", q.id);
     }));
@@ -264,9 +258,7 @@ TEST_F(QuestionListsOnStack, AnExpertRoomShowsOnTheOpenExpertGroupPage) {
     auto* tab = questionsTab(*delegate);
     ASSERT_NE(tab, nullptr);
     tab->showExpertGroups();
-    settleFor(0.5);
-    auto* groups = dynamic_cast<questions::TDExpertListViewController*>(
-        tab->navigationController()->topViewController());
+    auto* groups = waitForTop<questions::TDExpertListViewController>(*tab->navigationController());
     ASSERT_NE(groups, nullptr);
     ASSERT_TRUE(waitUntil([&] { return rowOf(groups->contentUnCloseView(), "GROUP_ID", room) != nullptr; }));
     EXPECT_EQ(foundation::jsonMemberTextOr(*rowOf(groups->contentUnCloseView(), "GROUP_ID", room), "TITLE"),

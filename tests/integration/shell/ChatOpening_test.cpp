@@ -31,6 +31,7 @@
 #include "tests/integration/RoomControl.h"
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/Waits.h"
 
 namespace integration {
 namespace {
@@ -42,12 +43,6 @@ const std::string kOwner = "13800000002";  // 王芳
 const std::string kPeer = "13800000001";   // 张伟
 const std::string kFound = "13800000004";  // 刘洋
 
-// Lets the app run for a while: screens slide in and out in real time, and
-// a touch during a slide is the slide's.
-void settleFor(double seconds) {
-    foundation::RunLoop::main().runUntil(
-        [] { return false; }, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-}
 
 const ConversationRow* rowOf(IMListViewController& list, const std::string& room) {
     for (const auto& row : list.listArray())
@@ -107,7 +102,9 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
         roomChat = dynamic_cast<IMInfoViewController*>(nav->topViewController());
         return roomChat && roomChat->roomMemberInfo().size() == 3;
     })) << "the room's members from the room service";
-    settleFor(1);
+    // Screens slide in real time, and a touch during a slide is the slide's.
+    ASSERT_EQ(waitForTop<IMInfoViewController>(*nav), roomChat);
+    ASSERT_TRUE(waitUntilStill(*roomChat->view()));
     roomChat->barbtnAction();
     TDShowInfoMemListCell* peerRow = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -119,7 +116,7 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
         return peerRow != nullptr;
     }));
     ASSERT_FALSE(peerRow->chatButton()->isHidden());
-    settleFor(1);
+    ASSERT_TRUE(waitUntilStill(*peerRow));
     ui::testing::tap(*peerRow->chatButton());
     // 张伟's chat, on the message tab with its title and back button.
     IMInfoViewController* peerChat = nullptr;
@@ -155,7 +152,8 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
             found = static_cast<int>(i);
     ASSERT_GE(found, 0);
     EXPECT_EQ(list->searchArray()[found].message(), "企业通讯录搜索结果");
-    settleFor(1);
+    ASSERT_TRUE(waitUntilStill(*list->searchBar()));
+    ASSERT_TRUE(waitUntilStill(*list->searchResultsTableView()));
     auto inWindow = [](ui::View& view) { return view.convertRect(view.bounds(), nullptr); };
     const ui::Rect barBefore = inWindow(*list->searchBar());
     const ui::Rect resultsBefore = inWindow(*list->searchResultsTableView());
@@ -173,7 +171,8 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
     EXPECT_TRUE(nav->isNavigationBarHidden());
     EXPECT_TRUE(list->searchDC()->isShowingResults());
     // The search bar and the results under it are where they were.
-    settleFor(1);
+    ASSERT_TRUE(waitUntilStill(*list->searchBar()));
+    ASSERT_TRUE(waitUntilStill(*list->searchResultsTableView()));
     EXPECT_EQ(inWindow(*list->searchBar()), barBefore);
     EXPECT_EQ(inWindow(*list->searchResultsTableView()), resultsBefore);
 }

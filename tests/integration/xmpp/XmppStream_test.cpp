@@ -34,7 +34,7 @@ const std::string kReadSuffix = "|||subtype=1";
 const std::string kMucNs = "http://jabber.org/protocol/muc";
 const std::string kMucUserNs = "http://jabber.org/protocol/muc#user";
 const std::string kMucOwnerNs = "http://jabber.org/protocol/muc#owner";
-constexpr auto kWait = 15s;
+constexpr auto kWait = 60s;
 
 using Match = std::function<bool(const Element&)>;
 
