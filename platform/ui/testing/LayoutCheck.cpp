@@ -88,6 +88,8 @@ class PaintRecorder : public GraphicsContext {
         Rect drawn;
         Rect whole;
         bool text = false;
+        // An opaque fill: nothing under it shows.
+        bool opaque = false;
     };
 
     PaintRecorder(const AffineTransform& ctm, const Rect& clip) : state_{ctm, clip} {}
@@ -233,13 +235,15 @@ class Walk {
   private:
     // `parent` maps the superview's bounds to the scene.
     void visit(View& v, const AffineTransform& parent, const Rect& clip, const Rect& innerClip,
-               View* innerClipper, const Rect& area, View* scroll, bool touchable, bool isRoot) {
+               View* innerClipper, const Rect& area, View* scroll, bool touchable, bool isRoot,
+               double alpha = 1) {
         if (v.isHidden())
             return;
         const View::Presentation p = v.presentation();
         if (p.alpha <= 0.01)
             return;
         const double w = p.bounds.width(), h = p.bounds.height();
+        const double seenAlpha = alpha * p.alpha;
         const AffineTransform box =
             isRoot ? AffineTransform::translation(p.bounds.x(), p.bounds.y()).concat(parent)
                    : AffineTransform::translation(-w / 2, -h / 2)
@@ -261,8 +265,10 @@ class Walk {
             n.area = area;
             n.scroll = scroll;
             n.touchable = touchable && v.isUserInteractionEnabled();
-            if (visibleColor(p.backgroundColor))
-                n.paints.push_back({intersect(n.frame, clip), n.frame, false});
+            if (visibleColor(p.backgroundColor)) {
+                const bool opaque = p.backgroundColor.a * seenAlpha > 0.99 && v.cornerRadius() == 0;
+                n.paints.push_back({intersect(n.frame, clip), n.frame, false, opaque});
+            }
         }
         const Rect ownClip = v.clipsToBounds() ? intersect(clip, box.apply(boxRect)) : clip;
         const AffineTransform contentToScene =
@@ -293,7 +299,7 @@ class Walk {
         }
         for (auto& s : std::vector<std::shared_ptr<View>>(v.subviews()))
             visit(*s, contentToScene, ownClip, childInner, childClipper, childArea, childScroll,
-                  nodes[index].touchable, false);
+                  nodes[index].touchable, false, seenAlpha);
         if (v.borderWidth() > 0 && visibleColor(v.borderColor()))
             nodes[index].paints.push_back(
                 {intersect(nodes[index].frame, clip), nodes[index].frame, false});
@@ -463,11 +469,28 @@ std::vector<LayoutFinding> checkLayout(View& root) {
             add(LayoutFinding::Kind::Outside, describe(v) + " reaches out of " + where);
         }
 
+        // Wholly under an opaque view drawn later: not seen at all (a panel
+        // behind the one shown), so neither covered nor within reach.
+        bool hidden = false;
+        for (std::size_t i = v.lastInTree + 1; i < nodes.size() && !hidden && meaningful(drawn);
+             ++i)
+            for (const auto& p : nodes[i].paints)
+                if (p.opaque && !v.view->isDescendantOf(nodes[i].view) &&
+                    p.drawn.contains(drawn.insetBy(kSlack, kSlack)))
+                    hidden = true;
+        if (hidden)
+            continue;
+
         // Drawn over by what comes after it and is none of its own.
         if (meaningful(drawn)) {
             std::vector<std::string> coverers;
             for (std::size_t i = v.lastInTree + 1; i < nodes.size(); ++i) {
                 const Node& c = nodes[i];
+                // What lies wholly on a control and takes no touches of its
+                // own is the control's content (a bubble's play icon).
+                if (control && !dynamic_cast<Control*>(c.view) &&
+                    v.frame.insetBy(-kSlack, -kSlack).contains(c.frame))
+                    continue;
                 if (v.view->isDescendantOf(c.view))
                     continue;
                 // Content scrolls on under the bars at the screen's edges.

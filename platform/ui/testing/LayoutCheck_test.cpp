@@ -131,6 +131,23 @@ const Case kCases[] = {
          setOverlaysAnything(*cover);
      },
      {}},
+    {"a panel wholly behind the opaque panel shown",
+     [](auto root) {
+         label(root, {10, 10, 100, 20}, "拍照");
+         auto button = std::make_shared<Button>(Rect{10, 40, 40, 40});
+         root->addSubview(button);
+         box(root, {0, 0, 200, 100});
+     },
+     {}},
+    {"an icon on a bubble button is the button's content",
+     [](auto root) {
+         auto bubble = std::make_shared<Button>(Rect{10, 10, 80, 40});
+         bubble->setBackgroundColor(Color::rgb255(0, 0, 200));
+         root->addSubview(bubble);
+         auto icon = box(root, {20, 20, 20, 20});
+         icon->setUserInteractionEnabled(false);
+     },
+     {}},
     {"an overlay cut at the bottom of the scene",
      [](auto root) {
          label(root, {10, 90, 100, 20}, "按住说话");
