@@ -8,6 +8,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Overlay.h"
 #include "platform/media/ImageResources.h"
 
 namespace questions {
@@ -121,8 +122,9 @@ TDShortProCell::TDShortProCell(AvatarLoader& avatars, std::string reuseIdentifie
     orderView_->setCornerRadius(3);
     orderView_->setClipsToBounds(true);
     orderView_->setHidden(true);
-    badgeView_ = std::make_shared<ui::View>(ui::Rect{51, 5, 18, 18});
+    badgeView_ = std::make_shared<ui::View>(ui::Rect{44, 4, 18, 18});
     badgeView_->setHidden(true);
+    ui::setOverlays(*badgeView_, statusImageView_, ui::OverlayPlace::TopRight);
     badgeImageView_ = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 18, 18});
     badgeImageView_->setContentMode(ui::ContentMode::ScaleToFill);
     badgeLabel_ = makeLabel(12, ui::Color::white());
@@ -184,13 +186,15 @@ void TDShortProCell::fillCommon(const std::string& titleKey, const std::string& 
     if (!badgeView_->isHidden()) {
         auto& pictures = media::ImageResources::shared();
         badgeLabel_->setText(unread < 100 ? look : "99+");
-        ui::Rect frame{51, 5, 18, 18};
+        // On the picture's top right corner, clear of the title that starts
+        // at 63 whatever the count's width.
+        ui::Rect frame{44, 4, 18, 18};
         const char* picture = "IM-Badge.png";
         if (unread >= 100) {
-            frame = {39, 4, 26, 15};
+            frame = {37, 4, 26, 15};
             picture = "IM-Badge3.png";
         } else if (unread >= 10) {
-            frame = {43, 5, 23, 18};
+            frame = {40, 4, 23, 18};
             picture = "IM-Badge2.png";
         }
         badgeView_->setFrame(frame);
