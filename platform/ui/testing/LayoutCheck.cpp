@@ -516,7 +516,8 @@ std::vector<LayoutFinding> checkLayout(View& root) {
 
         // A control a finger can use.
         if (control && control->isEnabled() && v.touchable) {
-            const Rect visible = intersect(v.frame, v.clip);
+            // Parked out of the scene (a bar slid away) is out of reach on purpose.
+            const Rect visible = intersect(intersect(v.frame, v.clip), v.area);
             if (!meaningful(visible))
                 continue;
             if (v.frame.width() < kMinimumTapSide || v.frame.height() < kMinimumTapSide) {
