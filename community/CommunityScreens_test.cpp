@@ -80,6 +80,8 @@ TEST_F(CommunityScreens, TheModuleOpensOnTheSquareAndFollowsItsTabs) {
     tabs->tapTab(2);
     ui.advance(1);
     EXPECT_EQ(tabs->title(), "我");
+    // A button that would open nothing is not shown.
+    EXPECT_TRUE(tabs->navigationItem().rightBarButtonItems().empty());
     ASSERT_TRUE(server->answerOp(RestOp::kStatesForSignIn, {{"status", "0"},
                                                              {"is_signed", 0},
                                                              {"login_name", "张伟"},

@@ -82,7 +82,7 @@ void TDMessageTabbarViewController::installRightButton() {
             break;
         }
         case 2:
-            navstyle::setRightBarButtonItem(navigationItem(), "myInfo", "myInfo", action, 20, 20);
+            // The page's own button would open nothing: the page shows none.
             break;
         default:
             break;

@@ -4,6 +4,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/TableView.h"
 
 namespace experts {
@@ -138,6 +139,10 @@ void drawPersonCell(ui::TableViewCell& cell, double width, const PersonCellLook&
         cell.contentView()->addSubview(picture);
     }
     picture->setFrame(avatar->frame());
+    // The person's picture, once it comes, lies over the initial shown
+    // until then.
+    if (auto initial = avatar->sharedView())
+        ui::setOverlays(*picture, initial);
     picture->setImage(ui::Image());
     if (look.showAvatar)
         look.showAvatar(picture);

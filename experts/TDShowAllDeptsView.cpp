@@ -7,6 +7,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Overlay.h"
 
 namespace experts {
 
@@ -125,6 +126,9 @@ void TDShowAllDeptsView::initWithDataSource(std::vector<Json> entries, ui::View&
     setFrame({0, -host.height(), host.width(), host.height()});
     setHidden(true);
     autoLayoutSubViews();
+    // A drop-down menu: open, it lies over the top of the screen it drops
+    // down on, the search bar included.
+    ui::setOverlaysAnything(*this);
     supView.addSubview(shared_from_this());
     table_->reloadData();
 }

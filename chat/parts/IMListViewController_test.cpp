@@ -416,12 +416,19 @@ class IMListSearch : public IMListTest {
 };
 
 TEST_F(IMListSearch, PartOfANumberOrThePinyinOfTheNameFindsTheChat) {
+    ASSERT_EQ(storeChat("13800000004", "m2", dateAt(2)), 0);
+    contacts->names["13800000004"] = "刘洋";
     show();
     list->searchDisplayControllerWillBeginSearch();
-    for (const char* text : {"345", "ZHANGW", "张"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"345", "13912345678"},  {"ZHANGW", "13912345678"}, {"张", "13912345678"},
+        {"liu", "13800000004"},  {"liuyang", "13800000004"}, {"LiuYang", "13800000004"},
+        {"洋", "13800000004"},   {"0004", "13800000004"},
+    };
+    for (const auto& [text, found] : cases) {
         EXPECT_TRUE(list->shouldReloadTableForSearchString(text)) << text;
         ASSERT_EQ(list->searchArray().size(), 1u) << text;
-        EXPECT_EQ(list->searchArray()[0].phoneJID(), "13912345678");
+        EXPECT_EQ(list->searchArray()[0].phoneJID(), found) << text;
     }
     EXPECT_FALSE(list->shouldReloadTableForSearchString(""));
 }

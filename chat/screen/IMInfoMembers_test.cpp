@@ -204,10 +204,15 @@ TEST_F(IMInfoMembers, AMembersChatControlOpensAOneToOneChatFromTheList) {
     auto* members = openRoomList();
     auto* own = row(*members, 0);
     ASSERT_NE(own, nullptr);
+    // Nobody calls, texts or chats with themselves.
     EXPECT_TRUE(own->chatButton()->isHidden());
+    EXPECT_TRUE(own->callButton()->isHidden());
+    EXPECT_TRUE(own->messageButton()->isHidden());
     auto* second = row(*members, 2);
     ASSERT_NE(second, nullptr);
     ASSERT_FALSE(second->chatButton()->isHidden());
+    EXPECT_FALSE(second->callButton()->isHidden());
+    EXPECT_FALSE(second->messageButton()->isHidden());
     ui::testing::tap(*second->chatButton());
     ui.advance(1);
 

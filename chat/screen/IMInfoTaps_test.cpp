@@ -197,6 +197,33 @@ TEST_F(IMInfoTaps, ComingBackKeepsTheReadingPosition) {
     EXPECT_DOUBLE_EQ(offset(), 80);
 }
 
+// Messages arriving faster than the list can scroll to each: the chat
+// follows them while the user is at the newest row, and one scrolled up
+// keeps its place.
+TEST_F(IMInfoTaps, ArrivalsAreFollowedOnlyFromTheNewestRow) {
+    for (int i = 1; i <= 30; ++i)
+        storeMessage("chat", kPeer, "m" + std::to_string(i), "第" + std::to_string(i) + "条", "2", i);
+    open("chat", kPeer);
+    ui.advance(1);
+    ASSERT_DOUBLE_EQ(offset(), bottomOffset());
+    int next = 31;
+    auto arrive = [&](int count, double apart) {
+        for (int i = 0; i < count; ++i, ++next) {
+            storeMessage("chat", kPeer, "m" + std::to_string(next), "第" + std::to_string(next) + "条",
+                         "2", next);
+            center.post("IMInfoNewMessage", {{"RefreshMsgJID", kPeer}, {"RefreshMsgCount", "1"}});
+            ui.advance(apart);
+        }
+        ui.advance(1);
+    };
+    arrive(40, 0.05);
+    EXPECT_DOUBLE_EQ(offset(), bottomOffset());
+
+    chat->core().tableView()->setContentOffset({0, 80}, false);
+    arrive(10, 0.05);
+    EXPECT_DOUBLE_EQ(offset(), 80);
+}
+
 // A tap on the message list puts the keyboard away; the rows' own parts
 // keep their taps.
 TEST_F(IMInfoTaps, ATapOnTheListPutsTheKeyboardAway) {

@@ -72,8 +72,11 @@ void TDShowInfoMemListCell::setUserInfo(foundation::Json member) {
     chatCellServices().loadAvatar(avatar_, mobile());
     name_->setText(chatcore::recordText(userInfo_, "name"));
     dept_->setText(chatcore::recordText(userInfo_, "deptname"));
-    // Nobody chats with themselves.
-    chat_->setHidden(mobile().empty() || mobile() == app_.getUserMobile());
+    // Nobody calls, texts or chats with themselves.
+    const bool own = mobile().empty() || mobile() == app_.getUserMobile();
+    call_->setHidden(own);
+    message_->setHidden(own);
+    chat_->setHidden(own);
     setNeedsLayout();
 }
 

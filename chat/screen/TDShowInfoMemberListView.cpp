@@ -4,6 +4,7 @@
 
 #include "chat/screen/TDShowInfoMemListCell.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Overlay.h"
 
 TDShowInfoMemberListView::TDShowInfoMemberListView(MySingleton& app)
     : ui::View(ui::Rect{}),
@@ -60,6 +61,9 @@ void TDShowInfoMemberListView::autoLayoutSubViews() {
 void TDShowInfoMemberListView::initWithInfoMemberViewByList(std::vector<foundation::Json> members,
                                                             ui::View& host) {
     host_ = &host;
+    // A panel over the chat, the rest of it dimmed: it lies over whatever
+    // is there until it is closed.
+    ui::setOverlaysAnything(*this);
     autoLayoutSubViews();
     rows_.setMembers(std::move(members));
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Overlay.h"
 
 namespace {
 
@@ -121,6 +122,9 @@ void TDShowQueDetailView2::initWithQueDetailViewByQueId(const std::string& quest
     hintLabel_->setFrame({0, content / 2 - 12, w, 24});
     gesView_->setFrame({0, content, w, h - content});
     getQuesiontInfoById(questionId);
+    // A panel over the chat, the rest of it dimmed: it lies over whatever
+    // is there until it is closed.
+    ui::setOverlaysAnything(*this);
     host.addSubview(shared_from_this());
 }
 

@@ -3,6 +3,7 @@
 #include "chat/screen/core/ChatMentions.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/TableViewCell.h"
 
 namespace {
@@ -64,6 +65,9 @@ void TDShowRoomMemeberView::initWithDataSource(std::vector<foundation::Json> mem
     content_->setFrame({w - drawer, 0, drawer, std::max(h - diffHeight, 0.0)});
     rows_.tableView()->setFrame({0, 0, drawer, content_->frame().height()});
     gesView_->setFrame({0, 0, w - drawer, h});
+    // A panel over the chat, the rest of it dimmed: it lies over whatever
+    // is there until it is closed.
+    ui::setOverlaysAnything(*this);
     host.addSubview(shared_from_this());
     rows_.setMembers(std::move(members));
 }

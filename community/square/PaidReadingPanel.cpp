@@ -2,6 +2,7 @@
 
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Overlay.h"
 
 namespace community {
 
@@ -10,6 +11,8 @@ std::shared_ptr<PaidReadingPanel> PaidReadingPanel::make(const ui::Rect& bounds,
                                                          std::function<void()> onCancel,
                                                          std::function<void()> onConfirm) {
     auto panel = std::make_shared<PaidReadingPanel>(bounds);
+    // A prompt over the whole screen until it is answered.
+    ui::setOverlaysAnything(*panel);
     panel->setTag(kTag);
     panel->setBackgroundColor(ui::Color{0, 0, 0, 0.5});
     const double w = 270;

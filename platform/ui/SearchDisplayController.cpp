@@ -2,6 +2,7 @@
 
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -28,6 +29,8 @@ TableView* SearchDisplayController::searchResultsTableView() {
         results_->setDataSource(resultsSource_);
         results_->setDelegate(resultsDelegate_);
         results_->setHidden(true);
+        // While searching, the results lie over the screen being searched.
+        setOverlaysAnything(*results_);
     }
     return results_.get();
 }
@@ -71,6 +74,7 @@ void SearchDisplayController::setActive(bool active, bool animated) {
         }
         bar_->setShowsCancelButton(true, animated);
         cover_ = std::make_shared<View>(coverFrame());
+        setOverlaysAnything(*cover_);
         cover_->setBackgroundColor(Color::black().withAlpha(0.4));
         // A tap on the cover ends the search, as on the phone.
         cover_->addGestureRecognizer(std::make_shared<TapGestureRecognizer>(

@@ -5,6 +5,7 @@
 #include "media/VHPhotoBrowser.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Overlay.h"
 #include "questions/ask/AskPanelHost.h"
 
 namespace questions {
@@ -55,6 +56,7 @@ std::vector<AskSlot> buildSlotRow(ui::View& content, int count, std::function<vo
         slot.remove = std::make_shared<ui::Button>(ui::Rect{kSlotSide - 20, 0, 20, 20});
         slot.remove->setTag(kSlotDeleteTagBase + i);
         slot.remove->setImage(askPicture("TDAskDeleteSlot.png"));
+        ui::setOverlays(*slot.remove, slot.view, ui::OverlayPlace::TopRight);
         slot.remove->addAction(ui::ControlEvent::TouchUpInside, [remove, i](ui::Control&) {
             if (remove)
                 remove(i);

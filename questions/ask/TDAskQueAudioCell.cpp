@@ -20,7 +20,10 @@ void TDAskQueAudioCell::initWithQueAudioCellBySupView(ui::View& supView, ui::Vie
     const double H = supView.bounds().height();
     setFrame({0, 0, W, H});
     contentView_ = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
-    buttonsView_ = std::make_shared<ui::View>(ui::Rect{0, 0, W, H});
+    // Only the row of buttons: laid over the slots it would take their
+    // clips' taps.
+    constexpr double kButtonsTop = 56;
+    buttonsView_ = std::make_shared<ui::View>(ui::Rect{0, kButtonsTop, W, H - kButtonsTop});
     addSubview(contentView_);
     addSubview(buttonsView_);
     const double width = 86;
@@ -34,7 +37,7 @@ void TDAskQueAudioCell::initWithQueAudioCellBySupView(ui::View& supView, ui::Vie
         slot->setBackgroundColor(ui::Color::rgb255(245, 245, 245));
         slot->setCornerRadius(6);
         contentView_->addSubview(slot);
-        auto button = std::make_shared<ui::Button>(ui::Rect{x, 60, width, 34});
+        auto button = std::make_shared<ui::Button>(ui::Rect{x, 60 - kButtonsTop, width, 34});
         button->setTag(k - 1);
         button->setTitle(foundation::localizedString("按住 说话"));
         button->titleLabel()->setFont(ui::Font::system(14));

@@ -23,7 +23,9 @@ void TDAskQueScanCell::initWithQueScanCellBySupView(ui::View& supView, ui::ViewC
                 s->delCellContentAction(i);
         });
     for (const AskSlot& slot : slots_) {
-        auto label = std::make_shared<ui::Label>(ui::Rect{2, 2, kSlotSide - 4, kSlotSide - 4});
+        // Below the delete button on the slot's top right corner, which
+        // would otherwise sit on the code's first line.
+        auto label = std::make_shared<ui::Label>(ui::Rect{2, 20, kSlotSide - 4, kSlotSide - 22});
         label->setTag(kTextLabelTag);
         label->setFont(ui::Font::system(10));
         label->setNumberOfLines(0);

@@ -117,6 +117,11 @@ TEST_F(QuestionSnapshots, EvaluationPanel) {
     ASSERT_NE(panel, nullptr);
     panel->causeButtons()[1]->sendActions(ui::ControlEvent::TouchUpInside);
     EXPECT_TRUE(matches("question_evaluation_panel"));
+
+    // Typing: the comment box rises above the keyboard, clear of the choices.
+    panel->textView()->becomeFirstResponder();
+    ui.advance(1);
+    EXPECT_TRUE(matches("question_evaluation_panel_typing"));
 }
 
 TEST_F(QuestionSnapshots, AwardScreen) {

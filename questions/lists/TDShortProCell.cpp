@@ -8,6 +8,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Overlay.h"
 #include "platform/media/ImageResources.h"
 
 namespace questions {
@@ -19,6 +20,8 @@ constexpr const char* kDeptIdPrefix = "dept_";
 constexpr double kStatusWidth = 80;
 constexpr double kOrderWidth = 18;
 constexpr double kHandlerRightMargin = 70;
+// Where the title and the handler line start, clear of the unread badge.
+constexpr double kTextX = 70;
 
 std::string L(const char* key) { return foundation::LocalizedStrings::shared().localizedString(key); }
 
@@ -123,6 +126,7 @@ TDShortProCell::TDShortProCell(AvatarLoader& avatars, std::string reuseIdentifie
     orderView_->setHidden(true);
     badgeView_ = std::make_shared<ui::View>(ui::Rect{51, 5, 18, 18});
     badgeView_->setHidden(true);
+    ui::setOverlays(*badgeView_, statusImageView_, ui::OverlayPlace::TopRight);
     badgeImageView_ = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 18, 18});
     badgeImageView_->setContentMode(ui::ContentMode::ScaleToFill);
     badgeLabel_ = makeLabel(12, ui::Color::white());
@@ -142,14 +146,16 @@ void TDShortProCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     contentView()->setFrame(bounds());
     const double width = bounds().width();
-    nameLabel_->setFrame({63, 10, width - 63 - 118, 20});
+    // The texts start past the badge, which reaches x 69 from the picture's
+    // corner.
+    nameLabel_->setFrame({kTextX, 10, width - kTextX - 118, 20});
     timesLabel_->setFrame({width - 112, 12, 104, 16});
     orderView_->setFrame({width - 10 - kOrderWidth, 39, kOrderWidth, 16});
     // The status and the handler line keep their places from setCellInfo.
     const ui::Rect status = statusNameLabel_->frame();
     statusNameLabel_->setFrame({status.x(), 38, kStatusWidth, 18});
     const double handler = serialLabel_->frame().width();
-    serialLabel_->setFrame({63, 38, handler, 18});
+    serialLabel_->setFrame({kTextX, 38, handler, 18});
 }
 
 void TDShortProCell::placeStatus(bool businessOrder) {
@@ -157,7 +163,7 @@ void TDShortProCell::placeStatus(bool businessOrder) {
     const double right = businessOrder ? orderView_->frame().x() - 5 : width - 5;
     const double x = right - kStatusWidth;
     statusNameLabel_->setFrame({x, 38, kStatusWidth, 18});
-    serialLabel_->setFrame({63, 38, std::max(0.0, x - kHandlerRightMargin), 18});
+    serialLabel_->setFrame({kTextX, 38, std::max(0.0, x - kHandlerRightMargin), 18});
 }
 
 void TDShortProCell::showStatus(const RowStatus& status) {

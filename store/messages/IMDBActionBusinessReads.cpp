@@ -259,6 +259,10 @@ std::optional<foundation::Json> IMDBAction::TDGetUnreadMessageInfoListSelectType
                               {*look, row.string(0), row.string(3), row.string(1), row.string(5)});
                       });
         for (const Entry& entry : entries) {
+            // The newest n, read newest first, go back into the order they
+            // were stored in, which the sort by date below then keeps
+            // within one second.
+            const std::size_t first = messages.size();
             const std::string jid = normalised(entry.jid);
             const std::int64_t n = intValue(entry.look);
             const bool question = !entry.bizid.empty() && entry.style == "1001";
@@ -285,25 +289,26 @@ std::optional<foundation::Json> IMDBAction::TDGetUnreadMessageInfoListSelectType
                 db.forEachRow(
                     imdb::sql(questionColumns,
                               "where PhoneJID=? and TDbizid=? and "
-                              "RoomJID='XMPP_MODE_IS_CHAT' order by Date DESC limit ?,?;"),
+                              "RoomJID='XMPP_MODE_IS_CHAT' order by Date DESC, ID DESC limit ?,?;"),
                     {jid, entry.bizid, 0, n}, collect);
             } else if (entry.mode == "room" && question) {
                 db.forEachRow(imdb::sql(questionColumns,
-                                        "where RoomJID=? and TDbizid=? order by Date DESC limit "
-                                        "?,?;"),
+                                        "where RoomJID=? and TDbizid=? order by Date DESC, ID DESC "
+                                        "limit ?,?;"),
                               {jid, entry.bizid, 0, n}, collect);
             } else if (entry.mode == "chat") {
                 db.forEachRow(
                     imdb::sql(imdb::kRecordSelect,
                               "where PhoneJID=? and Style != 1001 and "
-                              "RoomJID='XMPP_MODE_IS_CHAT' order by Date DESC limit ?,?;"),
+                              "RoomJID='XMPP_MODE_IS_CHAT' order by Date DESC, ID DESC limit ?,?;"),
                     {jid, 0, n}, collect);
             } else if (entry.mode == "room") {
                 db.forEachRow(imdb::sql(imdb::kRecordSelect,
-                                        "where RoomJID=? and Style != 1001 order by Date DESC "
-                                        "limit ?,?;"),
+                                        "where RoomJID=? and Style != 1001 order by Date DESC, "
+                                        "ID DESC limit ?,?;"),
                               {jid, 0, n}, collect);
             }
+            std::reverse(messages.begin() + static_cast<std::ptrdiff_t>(first), messages.end());
         }
     });
     std::stable_sort(messages.begin(), messages.end(), [](const Json& a, const Json& b) {

@@ -105,6 +105,26 @@ TEST_F(BusinessReads, UnreadMessagesOfEveryConversationByDate) {
     EXPECT_EQ((*list)[3]["JID"], "p1");
 }
 
+// Messages of one second (a burst) keep the order they were stored in.
+TEST_F(BusinessReads, UnreadMessagesOfOneSecondKeepTheStoresOrder) {
+    for (const char* id : {"s1", "s2", "s3"})
+        ASSERT_EQ(storeChat("p1", id, dateAt(10), "0"), 0);
+    ASSERT_EQ(storeRoom("r1", "139", "r-1", dateAt(10), "0"), 0);
+    ASSERT_EQ(storeRoom("r1", "139", "r-2", dateAt(10), "0"), 0);
+    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("p1", "3"), 0);
+    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("r1", "2"), 0);
+    const auto list = store->TDGetUnreadMessageInfoListSelectType("new_msg");
+    ASSERT_TRUE(list);
+    std::vector<std::string> ids;
+    for (const auto& message : *list)
+        ids.push_back(message["MessageID"]);
+    std::vector<std::string> chat, room;
+    for (const auto& id : ids)
+        (id[0] == 's' ? chat : room).push_back(id);
+    EXPECT_EQ(chat, (std::vector<std::string>{"s1", "s2", "s3"}));
+    EXPECT_EQ(room, (std::vector<std::string>{"r-1", "r-2"}));
+}
+
 TEST_F(BusinessReads, ProjectRoomReadsCarryTheProjectFields) {
     EXPECT_FALSE(store->getTopICTMessageOrderByIdPhoneId("dorva_5_p", "chat"));
     EXPECT_EQ(store->getTopICTMessageOrderByIdPhoneId("dorva_5_p", "room")->mStyle, "0");

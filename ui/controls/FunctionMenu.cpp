@@ -7,6 +7,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/Screen.h"
 #include "ui/controls/ViewLayout.h"
 
@@ -49,6 +50,8 @@ FunctionMenu::FunctionMenu() {
     setBackgroundColor(ui::Color::clear());
     setFrame({0, h, w, h});
     setHidden(true);
+    // A sheet over the whole screen, its dimmed top closing it.
+    ui::setOverlaysAnything(*this);
 
     bgView_ = std::make_shared<ui::View>(ui::Rect{0, 0, w, h});
     bgView_->setBackgroundColor(ui::Color::clear());

@@ -249,6 +249,10 @@ double ChatCore::heightForRow(ui::TableView& table, const ui::IndexPath& path) {
 void ChatCore::scrollViewDidScroll(ui::ScrollView& scrollView) {
     if (&scrollView != table_.get() || scrollView.tag() == 2222)
         return;
+    const double y = scrollView.contentOffset().y;
+    if (y < lastOffsetY_ - 1)
+        followsNewest_ = false;
+    lastOffsetY_ = y;
     // At the top, whatever room the screen keeps above the first row.
     if (scrollView.contentOffset().y <= -scrollView.contentInset().top && !window_->isLoading() &&
         window_->hasOlder()) {
@@ -328,7 +332,7 @@ void ChatCore::insertRows(const std::vector<int>& indexes, bool scroll) {
             paths.push_back({0, i});
         table_->insertRows(paths, ui::RowAnimation::None);
         if (scroll)
-            table_->scrollToRow({0, window_->size() - 1}, ui::TableViewScrollPosition::Bottom, true);
+            chatTableScrollToBottom(true);
     }
     host_.chatRowsChanged();
 }
@@ -342,7 +346,7 @@ void ChatCore::addANewMessage() {
 void ChatCore::addNewMessageByNumber(int count) {
     // The user was reading the newest row: the new ones scroll into view;
     // otherwise the view stays where the user left it.
-    bool atBottom = window_->size() == 0;
+    bool atBottom = window_->size() == 0 || followsNewest_;
     if (table_ && !atBottom) {
         for (const auto& path : table_->indexPathsForVisibleRows())
             atBottom = atBottom || path.row == window_->size() - 1;
@@ -358,6 +362,7 @@ void ChatCore::reloadCellByMsgId(const std::string& messageId) {
 }
 
 void ChatCore::chatTableScrollToBottom(bool animated) {
+    followsNewest_ = true;
     if (table_ && window_->size() > 0)
         table_->scrollToRow({0, window_->size() - 1}, ui::TableViewScrollPosition::Bottom,
                             animated);

@@ -336,6 +336,11 @@ class ChatCore : public ui::TableViewDataSource,
     std::string markStr_;
     std::string textStr_;
     double tableContentHeight_ = 0;
+    // The list was last taken to its newest row and has not moved up since
+    // (only the user moves it up): arrivals follow even while that scroll
+    // is still under way.
+    bool followsNewest_ = true;
+    double lastOffsetY_ = 0;
     // The newest row was brought into view on an appearance.
     bool reloadTableViewFlag_ = false;
     // A row to draw again at the next appearance (the viewer played it).

@@ -6,6 +6,7 @@
 #include "platform/av/AudioSession.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Overlay.h"
 
 namespace chatcore {
 
@@ -34,6 +35,8 @@ VoiceRecorderOverlay::VoiceRecorderOverlay() {
     overlay_ = std::make_shared<ui::View>(ui::Rect{0, 0, 150, 170});
     overlay_->setBackgroundColor(ui::Color::black());
     overlay_->setHidden(true);
+    // The meter lies over the screen it records on, whatever is beneath.
+    ui::setOverlaysAnything(*overlay_);
     overlay_->setAutoresizingMask(
         ui::Autoresizing::FlexibleLeftMargin | ui::Autoresizing::FlexibleRightMargin |
         ui::Autoresizing::FlexibleTopMargin | ui::Autoresizing::FlexibleBottomMargin);
@@ -59,7 +62,9 @@ VoiceRecorderOverlay::VoiceRecorderOverlay() {
         return l;
     };
     overlay_->addSubview(label({118, 130, 30, 20}, "60\""));
-    standIn_ = label({0, -22, 150, 18}, "无麦克风，录入示例声音");
+    // Inside the panel, over the top of the microphone picture: the panel
+    // is all the overlay covers.
+    standIn_ = label({0, 4, 150, 18}, "无麦克风，录入示例声音");
     standIn_->setFont(ui::Font::system(11));
     standIn_->setTextAlignment(ui::TextAlignment::Center);
     standIn_->setBackgroundColor(ui::Color::rgb255(0, 0, 0, 0.6));

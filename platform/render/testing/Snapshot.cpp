@@ -1,5 +1,6 @@
 #include "platform/render/testing/Snapshot.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -7,9 +8,47 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/testing/LayoutCheck.h"
 
 namespace render::testing {
 namespace {
+
+// Whether a layout finding fails its scene; while false the findings are
+// only reported (LAYOUT_CHECK=fail or =report in the environment overrides).
+constexpr bool kLayoutFindingsFail = false;
+
+bool layoutFindingsFail() {
+    const char* value = std::getenv("LAYOUT_CHECK");
+    if (value && std::strcmp(value, "fail") == 0)
+        return true;
+    if (value && std::strcmp(value, "report") == 0)
+        return false;
+    return kLayoutFindingsFail;
+}
+
+// The scene's layout findings: written to the test's output and, with
+// LAYOUT_CHECK_REPORT naming a file, added to it; an error when they fail.
+foundation::Status checkSceneLayout(ui::View& view, const std::filesystem::path& reference,
+                                    double scale) {
+    const auto findings = ui::testing::checkLayout(view);
+    if (findings.empty())
+        return foundation::Status::ok();
+    std::ostringstream scene;
+    scene << reference.parent_path().parent_path().filename().string() << "/"
+          << reference.stem().string() << " @" << (scale > 0 ? scale : ui::Screen::main().scale())
+          << "x";
+    const std::string text = ui::testing::describeFindings(scene.str(), findings);
+    std::fputs(("layout check: " + text).c_str(), stderr);
+    if (const char* file = std::getenv("LAYOUT_CHECK_REPORT")) {
+        if (FILE* f = std::fopen(file, "a")) {
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+        }
+    }
+    return layoutFindingsFail() ? foundation::Status::error("layout check:\n" + text)
+                                : foundation::Status::ok();
+}
 
 bool updating() {
     const char* value = std::getenv("UPDATE_SNAPSHOTS");
@@ -102,7 +141,11 @@ foundation::Status matchesSnapshot(ui::View& view, const std::filesystem::path& 
     if (!image) {
         return image.status();
     }
-    return compareWithReference(*image, reference, tolerance);
+    auto layout = checkSceneLayout(view, reference, scale);
+    auto compared = compareWithReference(*image, reference, tolerance);
+    if (!compared)
+        return compared;
+    return layout;
 }
 
 }  // namespace render::testing
