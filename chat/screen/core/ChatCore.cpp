@@ -315,7 +315,6 @@ void ChatCore::loadOlderPage() {
         table_->setContentOffset({0, table_->contentSize().height - tableContentHeight_}, false);
     }
     tableContentHeight_ = 0;
-    host_.chatRowsChanged();
 }
 
 void ChatCore::insertRows(const std::vector<int>& indexes, bool scroll) {
@@ -330,7 +329,6 @@ void ChatCore::insertRows(const std::vector<int>& indexes, bool scroll) {
         if (scroll)
             table_->scrollToRow({0, window_->size() - 1}, ui::TableViewScrollPosition::Bottom, true);
     }
-    host_.chatRowsChanged();
 }
 
 void ChatCore::addANewMessage() {
