@@ -277,11 +277,11 @@ void TDFoundViewController::viewWillAppear(bool animated) {
                 }
             });
         };
-        if (isShortProRoom(jid) || jid.rfind(kInvitePrefix, 0) == 0) {
+        if (isShortProRoom(jid) || jid.starts_with(kInviteMessagePreStr)) {
             if (s->newShortProCount_++ == 0)
                 later(&TDFoundViewController::newShortProCount_, &TDFoundViewController::updateEntryBadges);
         }
-        if (jid.rfind(kProjectRoomPrefix, 0) == 0) {
+        if (isICTRoomID(jid)) {
             if (s->newCircleCount_++ == 0)
                 later(&TDFoundViewController::newCircleCount_, &TDFoundViewController::updateItemBadges);
         }
@@ -396,7 +396,7 @@ void TDFoundViewController::updateEntryBadges() {
         return;
     const bool business = isBusinessMode(*context_.app);
     if (business && isLeader())
-        setEntryBadge(1, 1, messages->get900ChatTotalLookValues(std::string(kInvitePrefix), std::string("3")));
+        setEntryBadge(1, 1, messages->get900ChatTotalLookValues(std::string(kInviteMessagePreStr), std::string("3")));
     else if (!business)
         setEntryBadge(1, 0, messages->getShortProMsgTotalLookValues());
 }
@@ -430,10 +430,10 @@ void TDFoundViewController::didClickedViewAtRow(std::int64_t row, std::int64_t c
             return;
         case FoundTap::kInvitations: {
             if (auto messages = store()) {
-                const int n = messages->get900ChatTotalLookValues(std::string(kInvitePrefix), std::string("3"));
+                const int n = messages->get900ChatTotalLookValues(std::string(kInviteMessagePreStr), std::string("3"));
                 if (n > 0) {
                     if (context_.reduceBadge)
-                        context_.reduceBadge(n, std::string(kInvitePrefix));
+                        context_.reduceBadge(n, std::string(kInviteMessagePreStr));
                     messages->updateRedPacketsInfo(std::string("3"), std::string("1"));
                 }
             }
@@ -553,7 +553,13 @@ void TDFoundViewController::pushToItemChatView(int tag) {
     if (index < 0 || index >= static_cast<int>(itemAry_.size()))
         return;
     const Json& project = itemAry_[static_cast<std::size_t>(index)];
-    const std::string room = foundation::jsonMemberTextOr(project, "GROUP_ID", "");
+    const auto opening = ProjectRoomOpening::fromFoundItem(project);
+    if (!opening.opensRoom())
+        return;
+    auto screen = routes_.makeProjectRoom(opening);
+    if (!screen)
+        return;
+    const std::string& room = opening.imJID;
     const std::int64_t look = std::atoll(foundation::jsonMemberTextOr(project, "LOOK", "0").c_str());
     if (look > 0) {
         if (context_.reduceBadge)
@@ -563,7 +569,7 @@ void TDFoundViewController::pushToItemChatView(int tag) {
         if (auto messages = store())
             messages->updateMEssageListForPhoneIdLook(room, std::string("0"));
     }
-    push(routes_.makeProjectRoom(project));
+    push(std::move(screen));
 }
 
 }  // namespace processes

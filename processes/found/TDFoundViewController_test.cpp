@@ -121,8 +121,8 @@ class FoundPageTest : public testing::ProcessTest {
             list = std::make_shared<AppearanceRecorder>();
             return list;
         };
-        routes.makeProjectRoom = [this](const Json& p) {
-            opened.push_back("room " + foundation::jsonMemberTextOr(p, "GROUP_ID", ""));
+        routes.makeProjectRoom = [this](const ProjectRoomOpening& p) {
+            opened.push_back("room " + p.imJID);
             return std::make_shared<ui::ViewController>();
         };
         page = std::make_shared<TDFoundViewController>(context, routes);
