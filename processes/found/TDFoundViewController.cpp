@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "processes/ShortProRecord.h"
 #include "store/messages/IMDBAction.h"
+#include "ui/controls/WebImageLoader.h"
 
 namespace processes {
 
@@ -513,7 +514,18 @@ void TDFoundViewController::buildStrip() {
         const Json& project = itemAry_[i];
         auto item = std::make_shared<TDItemListView>(Rect{kItemWidth * i, 20, kItemWidth, kItemHeight});
         item->rightLineView()->setHidden(i + 1 == itemAry_.size());
+        // The circle's icon by its address; the stand-in until it arrives
+        // and where it cannot be loaded.
         item->iconView()->setImage(picture("circleiconsec"));
+        if (const std::string logo = foundation::jsonMemberTextOr(project, "CIRCLE_LOGO", ""); !logo.empty()) {
+            std::weak_ptr<ui::ImageView> icon =
+                std::static_pointer_cast<ui::ImageView>(item->iconView()->shared_from_this());
+            WebImageLoader::shared().loadImage(logo, [icon](ui::Image image) {
+                auto shown = icon.lock();
+                if (shown && !image.isNull())
+                    shown->setImage(std::move(image));
+            });
+        }
         item->nameLabel()->setText(foundation::jsonMemberTextOr(project, "CIRCLE_NAME", ""));
         const int tag = kProjectButtonTag + static_cast<int>(i);
         item->clickBtn()->setTag(tag);
