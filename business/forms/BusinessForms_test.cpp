@@ -247,6 +247,41 @@ TEST_F(FormTest, ARaisedOpportunityClosesTheFormAndShowsTheFoundTab) {
     EXPECT_EQ(foundShown, 1);
 }
 
+// A submission whose answer never came may have arrived: submitted again,
+// the form asks the user's open list first and sends only when the
+// opportunity is not there, so that one submission never becomes two.
+TEST_F(FormTest, ASubmissionWithoutAnAnswerIsLookedForBeforeItIsSentAgain) {
+    const struct {
+        const char* label;
+        Json listed;
+        std::size_t sent;
+    } cases[] = {
+        {"it arrived", Json::array({{{"SJ_TYPE", "0"}, {"CREATE_PHONE", kMobile}, {"BUSINESS_NAME", "园区专线"}}}), 1},
+        {"it did not", Json::array({{{"SJ_TYPE", "0"}, {"CREATE_PHONE", kMobile}, {"BUSINESS_NAME", "别的商机"}}}), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake->calls.clear();
+        const int shownBefore = foundShown;
+        auto form = newForm();
+        form->setRowText(0, "岭南科技");
+        form->setRowText(1, "园区专线");
+        form->setRowText(2, "两条专线");
+        form->submit();
+        fake->answer("newBusiness", Json(), foundation::Status::error("timed out"));
+        EXPECT_EQ(prompts->alerts().back().message, "连接失败，请检查你的网络设置。");
+        form->submit();
+        EXPECT_EQ(fake->fieldsOf("newBusiness").size(), 1u);
+        ASSERT_EQ(fake->fieldsOf("hdbusinesslist"), (std::vector<Json>{{{"status", "2"}, {"page_no", "1"}}}));
+        fake->answer("hdbusinesslist", {{"STATUS", "0"}, {"CIRCLE_LIST", c.listed}});
+        EXPECT_EQ(fake->fieldsOf("newBusiness").size(), c.sent);
+        fake->answer("newBusiness", {{"STATUS", "0"}, {"BUSINESS_ID", "NB9"}});
+        ui.advance(1);
+        EXPECT_EQ(prompts->hints().back(), "提交成功");
+        EXPECT_EQ(foundShown, shownBefore + 1);
+    }
+}
+
 TEST_F(FormTest, TheChosenDateIsWrittenInTheCalendarYear) {
     auto form = newForm();
     form->didSelectRow(*form->listTableView(), {0, 4});
