@@ -9,6 +9,7 @@
 #include "experts/SingletonSharedData.h"
 #include "experts/TDShotProcessTable.h"
 #include "net/JsonRpcMethods.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -34,18 +35,14 @@ std::string text(const Json& object, const char* key) {
 }
 
 std::string failureText(const Json& reply, const foundation::Status& error) {
-    if (!error.isOk())
-        return L("连接失败，请检查你的网络设置。");
-    if (!reply.is_object() || reply.empty())
-        return L("当前服务器繁忙或网络异常,请稍后再试!");
-    const std::string desc = text(reply, "desc");
-    return desc.empty() ? L("当前服务器繁忙或网络异常,请稍后再试!") : desc;
+    return net::checkReply(reply, error)
+        .message(L("连接失败，请检查你的网络设置。"), L("当前服务器繁忙或网络异常,请稍后再试!"));
 }
 
 // The person detail tells no reason: the reply's own text is not shown.
 std::string detailFailureText(const foundation::Status& error) {
-    return L(error.isOk() ? "当前服务器繁忙或网络异常,请稍后再试!"
-                          : "连接失败，请检查你的网络设置。");
+    return L(net::isNetworkFailure(error) ? "连接失败，请检查你的网络设置。"
+                                          : "当前服务器繁忙或网络异常,请稍后再试!");
 }
 
 const Json& shortFlows(const Json& detail) {
@@ -205,7 +202,7 @@ void PersonalInfoViewController::viewDidLoad() {
         if (!weak.lock())
             return;
         host_.endWaiting();
-        if (!error.isOk() || text(reply, "status") != "0") {
+        if (!net::checkReply(reply, error).ok()) {
             detailFailed();
             host_.alert(L("温馨提示"), detailFailureText(error), L("确认"));
             return;
@@ -215,17 +212,9 @@ void PersonalInfoViewController::viewDidLoad() {
 }
 
 void PersonalInfoViewController::applyMedals(const Json& reply, const foundation::Status& error) {
-    if (!error.isOk()) {
-        host_.hint("网络异常," + error.message());
-        return;
-    }
-    if (!reply.is_object() || reply.empty()) {
-        host_.hint("网络异常或服务器异常");
-        return;
-    }
-    if (text(reply, "status") != "0") {
-        const std::string desc = text(reply, "desc");
-        host_.hint(desc.empty() ? "服务器异常" : desc);
+    const net::ReplyVerdict verdict = net::checkReply(reply, error);
+    if (!verdict.ok()) {
+        host_.hint(verdict.message("网络异常", "网络异常或服务器异常", "服务器异常"));
         return;
     }
     medalArr_ =

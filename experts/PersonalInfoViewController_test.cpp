@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/NetError.h"
 #include "account/testing/FixedAvatarPicker.h"
 #include "app/MySingletonAvatar.h"
 #include "app/MySingletonPath.h"
@@ -267,6 +268,9 @@ TEST_F(PersonCard, AFailedDetailSaysSoAndLeavesNothingLoading) {
          "连接失败，请检查你的网络设置。"},
         {"no reply", Json::object(), foundation::Status::ok(),
          "当前服务器繁忙或网络异常,请稍后再试!"},
+        // A reply no one can read is the server's fault, not the network's.
+        {"unreadable", Json(), net::clientError("JSON nesting deeper than 64"),
+         "当前服务器繁忙或网络异常,请稍后再试!"},
         {"refused",
          {{"status", "1"}, {"desc", "x"}},
          foundation::Status::ok(),
@@ -300,7 +304,9 @@ TEST_F(PersonCard, MedalFailuresGoToTheHintAndLeaveTheStrip) {
         std::vector<std::string> hints;
         std::size_t medals;
     } cases[] = {
-        {Json(), foundation::Status::error("timed out"), {"网络异常,timed out"}, 0},
+        {Json(), foundation::Status::error("timed out"), {"网络异常"}, 0},
+        // The parser's complaint is no hint.
+        {Json(), net::clientError("JSON nesting deeper than 64"), {"网络异常或服务器异常"}, 0},
         {Json::object(), foundation::Status::ok(), {"网络异常或服务器异常"}, 0},
         {{{"status", "1"}, {"desc", "无权查看"}}, foundation::Status::ok(), {"无权查看"}, 0},
         {{{"status", "1"}}, foundation::Status::ok(), {"服务器异常"}, 0},

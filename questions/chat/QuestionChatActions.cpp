@@ -5,6 +5,7 @@
 #include "app/MySingleton.h"
 #include "chat/screen/core/ChatCore.h"
 #include "messaging/questions/QuestionMessages.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Animator.h"
@@ -153,8 +154,9 @@ void QuestionChatActions::request(Host& host, const Json& params, const Texts& t
             else
                 prompts->showAlert({"温馨提示", message, std::nullopt, {"确定"}, 0}, nullptr);
         };
+        // A reply no one can read is the server's failure, not the network's.
         if (!error.isOk()) {
-            fail(texts.network);
+            fail(net::isNetworkFailure(error) ? texts.network : texts.server);
             return;
         }
         const auto status = jsonMemberText(reply, "status");

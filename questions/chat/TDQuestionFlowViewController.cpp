@@ -1,6 +1,7 @@
 #include "questions/chat/TDQuestionFlowViewController.h"
 
 #include "app/MySingleton.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ImageView.h"
@@ -126,20 +127,10 @@ void showTrailAlert(MySingleton& app, const std::string& message) {
 
 bool acceptTrailReply(MySingleton& app, const foundation::Json& reply,
                       const foundation::Status& error, const TrailFailureTexts& texts) {
-    if (!error.isOk()) {
-        showTrailAlert(app, texts.network);
-        return false;
-    }
-    if (!reply.is_object()) {
-        showTrailAlert(app, texts.server);
-        return false;
-    }
-    if (foundation::jsonMemberText(reply, "status") != "0") {
-        const auto desc = foundation::jsonMemberString(reply, "desc");
-        showTrailAlert(app, desc ? *desc : std::string(texts.refused));
-        return false;
-    }
-    return true;
+    const net::ReplyVerdict verdict = net::checkReply(reply, error);
+    if (!verdict.ok())
+        showTrailAlert(app, verdict.message(texts.network, texts.server, texts.refused));
+    return verdict.ok();
 }
 
 // --- TDQuestionFlowCell ---

@@ -6,6 +6,7 @@
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
 #include "messaging/questions/QuestionMessages.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Animator.h"
@@ -41,8 +42,9 @@ bool judge(MySingleton& app, const Json& reply, const foundation::Status& error,
         if (prompts)
             prompts->showAlert({"温馨提示", message, std::nullopt, {"确定"}, 0}, nullptr);
     };
+    // A reply no one can read is the server's failure, not the network's.
     if (!error.isOk()) {
-        show(texts.network);
+        show(net::isNetworkFailure(error) ? texts.network : texts.server);
         return false;
     }
     const auto status = jsonMemberText(reply, "status");
