@@ -153,7 +153,11 @@ std::shared_ptr<ui::Label> MySingletonTDMsg::IMCellTDDeptAndUserNameByMobile(
     const ui::Font font = ui::Font::boldSystem(screenWidth > 320 ? 14 : 13);
     label->setFont(font);
     std::string text;
-    if (auto store = self().contactsStore())
+    // The system accounts are in no directory: they go by their fixed names
+    // ("系统消息" for the one that sends project steps and tasks).
+    if (mobile == kSystemNoticeAccount || mobile == kSystemMessageAccount || mobile == kVerifyMessageAccount)
+        text = self().getNameByMobile(mobile);
+    else if (auto store = self().contactsStore())
         text = store->getTDMsgCellNameByMobile(mobile);
     label->setText(text);
     ui::ParagraphStyle paragraph;

@@ -175,6 +175,9 @@ TEST_F(TDMsgTest, TheNameLineAndItsRule) {
     EXPECT_EQ(label->font().pointSize, 13);  // a screen of 320 points
     EXPECT_DOUBLE_EQ(label->frame().size.height, 13 * 1.2);
     EXPECT_EQ(app.getTDDeptAndUserNameDiffCellHeight(), 30);
+    // The system account that sends project steps and tasks goes by its name.
+    contacts->names["900"] = "900";
+    EXPECT_EQ(app.IMCellTDDeptAndUserNameByMobile("900")->text(), "系统消息");
     EXPECT_TRUE(app.TDDisplayOrHiddenUserOrgByMessage(record({}, {}, "2", "room")));
     EXPECT_FALSE(app.TDDisplayOrHiddenUserOrgByMessage(record({}, {}, "1", "chat")));
     EXPECT_FALSE(app.TDDisplayOrHiddenUserOrgByMessage(record({}, {}, "2", "gs")));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/RoomIdPrefixes.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
@@ -22,8 +23,6 @@ namespace business {
 
 class BusinessServer;
 
-inline constexpr const char* kProjectRoomPrefix = "dorva_5_";
-inline constexpr const char* kBusinessItemRoomPrefix = "dorva_7_";
 inline constexpr const char* kIsCanPushToBusinessList = "isCanPushToBusinessList";
 
 // The unread count of a room's conversation row; 0 without a store or row.

@@ -7,13 +7,12 @@
 #include <string_view>
 
 #include "app/MySingletonTDShortPro.h"
+#include "app/RoomIdPrefixes.h"
 #include "platform/foundation/Json.h"
 
 namespace processes {
 
 inline constexpr const char* kListNewMessage = "ListNewMessage";
-inline constexpr std::string_view kInvitePrefix = "900_invite_";
-inline constexpr std::string_view kProjectRoomPrefix = "dorva_5_";
 // The short-process notice style: the process itself changed.
 inline constexpr std::string_view kShortProNoticeStyle = "1002";
 

@@ -29,11 +29,11 @@ business::BusinessFormContext formContext(MySingleton& app, const IMListViewCont
         AppDelegate* delegate = AppDelegate::getAppDelegate();
         return delegate ? delegate->makeChatScreen(opening) : nullptr;
     };
-    // The project room is the shell's route; it reports no change back yet.
-    context.makeProjectRoom = [](const foundation::Json& room,
-                                 std::function<void(bool)>) -> std::shared_ptr<ui::ViewController> {
+    // The project room is the shell's one route; the record carries the
+    // form's reload hook.
+    context.makeProjectRoom = [](const ProjectRoomOpening& opening) -> std::shared_ptr<ui::ViewController> {
         AppDelegate* delegate = AppDelegate::getAppDelegate();
-        return delegate ? delegate->screens().makeProjectRoom(room) : nullptr;
+        return delegate ? delegate->screens().makeProjectRoom(opening) : nullptr;
     };
     context.reduceBadge = [](std::int64_t count, const std::string& jid) {
         if (AppDelegate* delegate = AppDelegate::getAppDelegate())

@@ -212,8 +212,11 @@ void AppDelegate::pushToIctView(const Json& info) {
         pendingTarget_ = info;
         return;
     }
-    const std::string jid = text(info, "groupid");
-    auto screen = screens().makeProjectRoom(info);
+    const auto opening = ProjectRoomOpening::fromCircleNotice(info);
+    auto screen = screens().makeProjectRoom(opening);
+    if (!screen)
+        return;  // a notice without its room opens nothing
+    const std::string& jid = opening.imJID;
     if (auto db = store()) {
         const MessageInfo row = db->GetOneQueListInfoByJID(jid);
         const std::int64_t unread = integerOf(row.mLook.value_or(""));

@@ -138,8 +138,8 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
     };
     routes.makeInviteList = [&app] { return makeInviteList(app, false); };
     routes.makeBusinessList = [&app, lists] { return makeBusinessList(app, lists); };
-    routes.makeProjectRoom = [&app](const foundation::Json& project) {
-        return makeProjectRoom(app, ICTIMViewController::Opening::fromFoundItem(project));
+    routes.makeProjectRoom = [&app](const ProjectRoomOpening& opening) {
+        return makeProjectRoom(app, opening);
     };
     auto page = std::make_shared<processes::TDFoundViewController>(std::move(context), std::move(routes));
     return page;

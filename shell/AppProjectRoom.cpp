@@ -58,6 +58,8 @@ ProjectRoomLinks projectRoomLinks(MySingleton& app) {
 
 std::shared_ptr<ui::ViewController> makeProjectRoom(MySingleton& app,
                                                     ICTIMViewController::Opening opening) {
+    if (!opening.opensRoom())
+        return nullptr;
     ICTIMViewController::Dependencies deps;
     deps.app = &app;
     deps.queryRoomMembers = IMInfoViewController::roomMemberQuery();

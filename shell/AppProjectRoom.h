@@ -11,6 +11,7 @@ class MySingleton;
 
 namespace shell {
 
+// The room of an opening; null for one that names no project room.
 std::shared_ptr<ui::ViewController> makeProjectRoom(MySingleton& app,
                                                     ICTIMViewController::Opening opening);
 

@@ -136,10 +136,8 @@ class StandardScreens final : public AppScreens {
             return shell::makeCircleBusinessDetail(app ? *app : MySingleton::instance(), questionId);
         };
         // A business order under way opens its project room.
-        context.makeProjectRoom = [app = lists_.app](const foundation::Json& row) {
-            MySingleton& services = app ? *app : MySingleton::instance();
-            return shell::makeProjectRoom(
-                services, ICTIMViewController::Opening::fromQuestionRow(row, services.getUserMobile()));
+        context.makeProjectRoom = [app = lists_.app](const ProjectRoomOpening& opening) {
+            return shell::makeProjectRoom(app ? *app : MySingleton::instance(), opening);
         };
         return context;
     }
@@ -340,9 +338,8 @@ class StandardScreens final : public AppScreens {
         return detail;
     }
 
-    std::shared_ptr<ui::ViewController> makeProjectRoom(const foundation::Json& room) override {
-        return shell::makeProjectRoom(lists_.app ? *lists_.app : MySingleton::instance(),
-                                      ICTIMViewController::Opening::fromCircleNotice(room));
+    std::shared_ptr<ui::ViewController> makeProjectRoom(const ProjectRoomOpening& opening) override {
+        return shell::makeProjectRoom(lists_.app ? *lists_.app : MySingleton::instance(), opening);
     }
 
     std::shared_ptr<ui::ViewController> makeInviteList() override {

@@ -11,6 +11,7 @@
 
 #include "chat/parts/IMListHost.h"
 #include "chat/parts/IMListViewController.h"
+#include "chat/parts/ProjectRoomOpening.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -52,7 +53,8 @@ class AppScreens {
                                                                const std::string& listType,
                                                                const std::string& deleteType,
                                                                const std::string& supportType) = 0;
-    virtual std::shared_ptr<ui::ViewController> makeProjectRoom(const foundation::Json& room) = 0;
+    // The project room of any opener; null for a record that names no room.
+    virtual std::shared_ptr<ui::ViewController> makeProjectRoom(const ProjectRoomOpening& opening) = 0;
     virtual std::shared_ptr<ui::ViewController> makeInviteList() = 0;
     // The one-time guide overlay for `key`; null when it is not to show.
     virtual std::shared_ptr<ui::View> makeGuideView(const std::string& key) = 0;

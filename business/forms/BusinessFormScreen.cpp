@@ -142,11 +142,14 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
         nav->navigationBar()->addSubview(titleView_);
     }
     resetMessBtnAndBottomBtn();
+    seenNotice_ = storedNotice();
     context_.center->removeObserver(this);
+    // The project package's messages renew the badges; the service desk's
+    // business notices move the item on (to a circle, to its rating).
     context_.center->addObserver(this, "ListNewMessage", [weak](const foundation::Notification& n) {
         auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
         const std::string jid = foundation::jsonText(foundation::jsonElement(n.object, 1)).value_or("");
-        if (!self || jid.empty() || jid != self->itemGroupId)
+        if (!self || jid.empty() || (jid != self->itemGroupId && jid != self->queGroupId))
             return;
         if (self->refreshCount_++ > 0)
             return;
@@ -223,13 +226,22 @@ void BusinessFormScreen::chooseIsShowBottomView(const std::string& state) {
     table_->setFrame({0, 0, W, H - kBottomHeight});
 }
 
-void BusinessFormScreen::refreshWhenBusinessStatusChanged() {
+std::string BusinessFormScreen::storedNotice() const {
     auto store = context_.store ? context_.store() : nullptr;
-    std::string notice;
-    if (store)
-        notice = text(store->TDGetShortProDicInfoByJID(queGroupId, std::string("1006")), "state");
-    if (!infoDic_)
+    return store ? text(store->TDGetShortProDicInfoByJID(queGroupId, std::string("1006")), "state")
+                 : std::string();
+}
+
+void BusinessFormScreen::refreshWhenBusinessStatusChanged() {
+    const std::string notice = storedNotice();
+    if (!infoDic_) {
         businessState = stateOfNotice(notice);
+    } else if (notice != seenNotice_) {
+        // The item moved on while the form was open: the detail says where
+        // it stands now (the project package once it is in a circle).
+        getBusinessDetail();
+    }
+    seenNotice_ = notice;
     resetMessBtnAndBottomBtn();
 }
 
@@ -255,7 +267,7 @@ void BusinessFormScreen::roomReported(bool changed) {
 }
 
 void BusinessFormScreen::pushToIMInfoVC() {
-    if (!queGroupId.starts_with(kBusinessItemRoomPrefix) || !context_.makeChat)
+    if (!isBusinessItemRoomID(queGroupId) || !context_.makeChat)
         return;
     IMChatOpening opening;
     opening.imMode = "room";
@@ -281,27 +293,28 @@ void BusinessFormScreen::pushToIMInfoVC() {
 }
 
 void BusinessFormScreen::pushToICTIMInfoVC() {
-    if (!itemGroupId.starts_with(kProjectRoomPrefix) || !context_.makeProjectRoom)
+    if (!isICTRoomID(itemGroupId) || !context_.makeProjectRoom)
         return;
-    Json room = {{"imMode", "room"},
-                 {"imJID", itemGroupId},
-                 {"imComeFrom", "IM"},
-                 {"imBusinessId", businessId},
-                 {"businessType", projectType},
-                 {"imCProjectState", businessState},
-                 {"imCQueId", ""}};
+    ProjectRoomOpening room;
+    room.imJID = itemGroupId;
+    room.imBusinessId = businessId;
+    room.businessType = projectType;
+    room.imCProjectState = businessState;
+    // Values of the detail stay unset while no detail is loaded.
     if (infoDic_) {
-        room["imCircleId"] = text(*infoDic_, "PROJECT_ID");
-        room["businessNo"] = text(*infoDic_, itemQuestionKey().c_str());
-        room["imCreatPhone"] = text(*infoDic_, creatorPhoneKey().c_str());
-        room["otherName"] = text(*infoDic_, "PROJECT_CIRCLE_NAME");
-        room["circle_name"] = text(*infoDic_, "PROJECT_CIRCLE_NAME");
+        room.imCircleId = text(*infoDic_, "PROJECT_ID");
+        room.businessNo = text(*infoDic_, itemQuestionKey().c_str());
+        room.imCreatPhone = text(*infoDic_, creatorPhoneKey().c_str());
+        room.otherName = text(*infoDic_, "PROJECT_CIRCLE_NAME");
     }
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto screen = context_.makeProjectRoom(room, [weak](bool changed) {
+    room.isReloadTableView = [weak](bool changed) {
         if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
             self->roomReported(changed);
-    });
+    };
+    if (!room.opensRoom())
+        return;
+    auto screen = context_.makeProjectRoom(room);
     if (!screen)
         return;
     resetSelfMsgUnLook(itemGroupId);

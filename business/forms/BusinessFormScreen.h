@@ -14,6 +14,7 @@
 
 #include "business/BusinessServer.h"
 #include "chat/parts/IMChatOpening.h"
+#include "chat/parts/ProjectRoomOpening.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -42,10 +43,9 @@ struct BusinessFormContext {
     foundation::NotificationCenter* center = nullptr;      // default the default center
     // The service desk in the chat screen.
     std::function<std::shared_ptr<ui::ViewController>(const IMChatOpening&)> makeChat;
-    // The project package in the project room, with the room's reload hook.
-    std::function<std::shared_ptr<ui::ViewController>(const foundation::Json& room,
-                                                      std::function<void(bool)> isReloadTableView)>
-        makeProjectRoom;
+    // The project package in the project room (the record carries the
+    // room's reload hook).
+    std::function<std::shared_ptr<ui::ViewController>(const ProjectRoomOpening&)> makeProjectRoom;
     std::function<void(std::int64_t count, const std::string& jid)> reduceBadge;
     std::function<void(const std::string& jid, const std::string& mode)> reportRead;
     // A row's whole text under its label (the experts' text screen).
@@ -142,10 +142,14 @@ class BusinessFormScreen : public ui::ViewController,
     void ended(const foundation::Json& reply, const foundation::Status& error);
     void roomReported(bool changed);
     std::int64_t unreadOf(const std::string& jid) const;
+    // The state of the service desk's latest business notice ("" without one).
+    std::string storedNotice() const;
 
     bool isReload_ = false;
     std::optional<foundation::Json> infoDic_;
     std::int64_t refreshCount_ = 0;
+    // The notice state the form last showed, to tell when the item moved on.
+    std::string seenNotice_;
     std::shared_ptr<ui::View> bottomView_;
     std::shared_ptr<ui::Button> endBtn_;
     std::shared_ptr<ui::View> titleView_;

@@ -129,7 +129,7 @@ class FormTest : public testing::BusinessTest {
             chats.push_back(opening);
             return std::make_shared<ui::ViewController>();
         };
-        c.makeProjectRoom = [this](const Json& room, std::function<void(bool)>) {
+        c.makeProjectRoom = [this](const ProjectRoomOpening& room) {
             rooms.push_back(room);
             return std::make_shared<ui::ViewController>();
         };
@@ -175,7 +175,7 @@ class FormTest : public testing::BusinessTest {
     std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<ui::Window> window;
     std::vector<IMChatOpening> chats;
-    std::vector<Json> rooms;
+    std::vector<ProjectRoomOpening> rooms;
     std::vector<bool> reported;
     int foundShown = 0;
 };
@@ -245,6 +245,41 @@ TEST_F(FormTest, ARaisedOpportunityClosesTheFormAndShowsTheFoundTab) {
     EXPECT_EQ(prompts->hints().back(), "提交成功");
     EXPECT_EQ(app().userDefaults().string("isCanPushToBusinessList"), "1");
     EXPECT_EQ(foundShown, 1);
+}
+
+// A submission whose answer never came may have arrived: submitted again,
+// the form asks the user's open list first and sends only when the
+// opportunity is not there, so that one submission never becomes two.
+TEST_F(FormTest, ASubmissionWithoutAnAnswerIsLookedForBeforeItIsSentAgain) {
+    const struct {
+        const char* label;
+        Json listed;
+        std::size_t sent;
+    } cases[] = {
+        {"it arrived", Json::array({{{"SJ_TYPE", "0"}, {"CREATE_PHONE", kMobile}, {"BUSINESS_NAME", "园区专线"}}}), 1},
+        {"it did not", Json::array({{{"SJ_TYPE", "0"}, {"CREATE_PHONE", kMobile}, {"BUSINESS_NAME", "别的商机"}}}), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake->calls.clear();
+        const int shownBefore = foundShown;
+        auto form = newForm();
+        form->setRowText(0, "岭南科技");
+        form->setRowText(1, "园区专线");
+        form->setRowText(2, "两条专线");
+        form->submit();
+        fake->answer("newBusiness", Json(), foundation::Status::error("timed out"));
+        EXPECT_EQ(prompts->alerts().back().message, "连接失败，请检查你的网络设置。");
+        form->submit();
+        EXPECT_EQ(fake->fieldsOf("newBusiness").size(), 1u);
+        ASSERT_EQ(fake->fieldsOf("hdbusinesslist"), (std::vector<Json>{{{"status", "2"}, {"page_no", "1"}}}));
+        fake->answer("hdbusinesslist", {{"STATUS", "0"}, {"CIRCLE_LIST", c.listed}});
+        EXPECT_EQ(fake->fieldsOf("newBusiness").size(), c.sent);
+        fake->answer("newBusiness", {{"STATUS", "0"}, {"BUSINESS_ID", "NB9"}});
+        ui.advance(1);
+        EXPECT_EQ(prompts->hints().back(), "提交成功");
+        EXPECT_EQ(foundShown, shownBefore + 1);
+    }
 }
 
 TEST_F(FormTest, TheChosenDateIsWrittenInTheCalendarYear) {
@@ -337,9 +372,24 @@ TEST_F(FormTest, TheItemsRatingIsOfferedOnlyWithALoadedDetailAndCarriesItsIds) {
     // The project package opens the project room with the detail's ids.
     form->pushToICTIMInfoVC();
     ASSERT_EQ(rooms.size(), 1u);
-    EXPECT_EQ(rooms[0]["imJID"], "dorva_5_bc1_1a");
-    EXPECT_EQ(rooms[0]["imCircleId"], "BC1");
-    EXPECT_EQ(rooms[0]["businessNo"], "SJ20261213090001");
+    EXPECT_EQ(rooms[0].imJID, "dorva_5_bc1_1a");
+    EXPECT_EQ(rooms[0].imCircleId, "BC1");
+    EXPECT_EQ(rooms[0].businessNo, "SJ20261213090001");
+    EXPECT_EQ(rooms[0].imBusinessId, "NB1");
+    EXPECT_EQ(rooms[0].businessType, "0");
+    EXPECT_EQ(rooms[0].imCProjectState, "3");
+    EXPECT_EQ(rooms[0].imCQueId, "");
+    EXPECT_EQ(rooms[0].imCreatPhone, "13800000001");
+    EXPECT_EQ(rooms[0].otherName, "园区专线项目包");
+    EXPECT_FALSE(rooms[0].isPrentTo);
+    // The room rated the item: the form hears it and loads the rated state.
+    ASSERT_TRUE(rooms[0].isReloadTableView);
+    const auto loads = fake->fieldsOf("qryNBBusinessDetail").size();
+    rooms[0].isReloadTableView(true);
+    EXPECT_TRUE(form->isReload());
+    EXPECT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), loads + 1);
+    fake->answer("qryNBBusinessDetail", npDetail("2", "4"));
+    EXPECT_TRUE(form->bottomView()->isHidden());
 }
 
 TEST_F(FormTest, AnUnreadServiceDeskShowsBesideTheProjectPackage) {
@@ -400,6 +450,34 @@ TEST_F(FormTest, ABurstOfProjectRoomMessagesRefreshesOnceASecondAfterTheFirst) {
     EXPECT_EQ(form->businessState, "2");
     ui.advance(0.6);
     EXPECT_EQ(form->businessState, "17");
+    EXPECT_FALSE(form->bottomView()->isHidden());
+}
+
+// The open form follows the item: when the service desk's business notice
+// moves on (the administrator moved it to a circle), the detail is loaded
+// again and the project package appears; other desk messages change nothing.
+TEST_F(FormTest, AnOpenFormShowsTheProjectPackageOnceTheItemIsInACircle) {
+    auto form = std::make_shared<TDNPBusinessViewController>(context(), kSecondServiceShow);
+    show(form, "1");
+    fake->answer("qryNBBusinessDetail", npDetail("2", "1"));
+    ASSERT_EQ(rightTitles(), (std::vector<std::string>{"space", "服务台"}));
+    const auto loads = fake->fieldsOf("qryNBBusinessDetail").size();
+    // A plain message in the service desk: nothing moved.
+    center.post("ListNewMessage", Json::array({"room", "dorva_7_13800000001_1"}));
+    ui.advance(1.1);
+    EXPECT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), loads);
+    store->saveTDExpand100xMessageAndMode(std::string("room"), std::string("dorva_7_13800000001_1"),
+                                          std::string(""), std::string("商机已转入项目圈"),
+                                          std::string("2026-12-13 09:00:00"), std::string("1006"),
+                                          std::string("NB1"), std::string("1"), std::string(""), std::string(""),
+                                          std::string("3"), std::string(""), std::string(""), std::string(""),
+                                          std::string(""), std::string(""), std::string(""), std::string(""),
+                                          std::string(""), std::string(""), std::string(""));
+    center.post("ListNewMessage", Json::array({"room", "dorva_7_13800000001_1"}));
+    ui.advance(1.1);
+    ASSERT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), loads + 1);
+    fake->answer("qryNBBusinessDetail", npDetail("2", "3"));
+    EXPECT_EQ(rightTitles(), (std::vector<std::string>{"space", "项目包"}));
     EXPECT_FALSE(form->bottomView()->isHidden());
 }
 

@@ -278,19 +278,64 @@ void TDNPBusinessViewController::submit() {
     Json fields = Json::object();
     for (std::size_t i = 0; i < addBusAry_.size(); ++i)
         fields[kFieldNames[i]] = addBusAry_[i].infoContent;
-    request(BusinessServer::Call::kNewNbBusiness, std::move(fields), "加载中",
-            [](BusinessFormScreen& screen, const Json&) {
+    if (!unanswered_ || *unanswered_ != fields) {
+        send(std::move(fields));
+        return;
+    }
+    // The same opportunity again after an answer that never came: it is sent
+    // only when the user's open list does not hold it yet, so that a
+    // submission that did arrive does not become two.
+    request(BusinessServer::Call::kHdBusinessList, Json{{"status", "2"}, {"page_no", "1"}}, "加载中",
+            [fields](BusinessFormScreen& screen, const Json& reply) {
                 auto& self = static_cast<TDNPBusinessViewController&>(screen);
-                MySingleton* app = self.context_.app;
-                if (auto prompts = app->userPrompts())
-                    prompts->showHint(localizedString("提交成功"));
-                app->userDefaults().set(kIsCanPushToBusinessList, std::string("1"));
-                auto found = self.context_.selectFoundTab;
-                self.dismissViewController(true, [found] {
-                    if (found)
-                        found();
-                });
+                const std::string me = self.context_.app->getUserMobile();
+                const std::string name = foundation::jsonMemberTextOr(fields, "business_name", "");
+                for (const Json& row : foundation::jsonMemberArray(reply, "CIRCLE_LIST")) {
+                    if (foundation::jsonMemberTextOr(row, "SJ_TYPE", "") == "0" &&
+                        foundation::jsonMemberTextOr(row, "CREATE_PHONE", "") == me &&
+                        foundation::jsonMemberTextOr(row, "BUSINESS_NAME", "") == name) {
+                        self.submitted();
+                        return;
+                    }
+                }
+                self.send(fields);
             });
+}
+
+void TDNPBusinessViewController::send(Json fields) {
+    waiting("加载中");
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    MySingleton* app = context_.app;
+    context_.server->call(BusinessServer::Call::kNewNbBusiness, fields,
+                          [weak, app, fields](const Json& reply, const foundation::Status& error) {
+                              if (auto prompts = app->userPrompts())
+                                  prompts->appWaitingEnd();
+                              auto self = std::static_pointer_cast<TDNPBusinessViewController>(weak.lock());
+                              if (!self)
+                                  return;
+                              // No answer: the opportunity may stand on the server.
+                              self->unanswered_.reset();
+                              if (!error.isOk())
+                                  self->unanswered_ = fields;
+                              if (auto failure = businessFailure(reply, error)) {
+                                  self->alert(*failure);
+                                  return;
+                              }
+                              self->submitted();
+                          });
+}
+
+void TDNPBusinessViewController::submitted() {
+    unanswered_.reset();
+    MySingleton* app = context_.app;
+    if (auto prompts = app->userPrompts())
+        prompts->showHint(localizedString("提交成功"));
+    app->userDefaults().set(kIsCanPushToBusinessList, std::string("1"));
+    auto found = context_.selectFoundTab;
+    dismissViewController(true, [found] {
+        if (found)
+            found();
+    });
 }
 
 void TDNPBusinessViewController::popNewForm() { dismissViewController(true); }

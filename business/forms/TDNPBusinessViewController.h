@@ -6,6 +6,7 @@
 // rows with its rooms, the operating unit and the end bar.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "business/TDBusiness.h"
@@ -76,6 +77,10 @@ class TDNPBusinessViewController : public BusinessFormScreen,
 
   private:
     void getManageUnit();
+    // Sends the new opportunity; a connection failure leaves its result
+    // unknown (it may stand on the server).
+    void send(foundation::Json fields);
+    void submitted();
 
     int businesType_;
     int selectTextNum_ = 0;
@@ -83,6 +88,9 @@ class TDNPBusinessViewController : public BusinessFormScreen,
     LabelRows busDetailAry_;
     std::shared_ptr<TDDateView> dateView_;
     std::shared_ptr<ui::View> backDateView_;
+    // The fields of a submission whose answer never came: before the same
+    // fields go out again, the user's open list says whether it arrived.
+    std::optional<foundation::Json> unanswered_;
 };
 
 }  // namespace business

@@ -100,12 +100,31 @@ void TDBusinessListCell::layoutSubviews() {
     const double width = bounds().width();
     backView_->setFrame({0, 0, width, bounds().height()});
     // The time as wide as it needs, 5 points from the right; the number ends
-    // 5 points before it.
-    const double timeWidth =
-        ui::TextMeasurer::current().size(time_->text(), ui::Font::system(14)).width + 2;
-    time_->setFrame({width - 5 - timeWidth, 9, timeWidth, 20});
+    // 5 points before it. The number tells rows apart, so it is never cut:
+    // where both do not fit, the number and then the time take a smaller
+    // font, and only the time is cut at last.
+    auto& measure = ui::TextMeasurer::current();
     const double numberX = number_->frame().x();
-    number_->setFrame({numberX, 8, std::max(0.0, time_->frame().x() - 5 - numberX), 22});
+    auto widthOf = [&measure](const std::string& text, double size) {
+        return measure.size(text, ui::Font::system(size)).width + 2;
+    };
+    double numberSize = 15;
+    double timeSize = 14;
+    auto fits = [&] {
+        return numberX + widthOf(number_->text(), numberSize) + 5 + widthOf(time_->text(), timeSize) + 5 <=
+               width;
+    };
+    while (!fits() && numberSize > 12)
+        numberSize -= 0.5;
+    while (!fits() && timeSize > 10)
+        timeSize -= 0.5;
+    number_->setFont(ui::Font::system(numberSize));
+    time_->setFont(ui::Font::system(timeSize));
+    const double numberWidth = widthOf(number_->text(), numberSize);
+    const double timeWidth = std::min(widthOf(time_->text(), timeSize),
+                                      std::max(0.0, width - 5 - (numberX + numberWidth + 5)));
+    time_->setFrame({width - 5 - timeWidth, 9, timeWidth, 20});
+    number_->setFrame({numberX, 8, std::max(numberWidth, time_->frame().x() - 5 - numberX), 22});
     name_->setFrame({60, 32, width - 70, 20});
 }
 

@@ -359,7 +359,7 @@ void TDBusinessListViewController::open(const Json& record, int page) {
 
 void TDBusinessListViewController::listNewMessage(const Json& object) {
     const std::string jid = foundation::jsonText(foundation::jsonElement(object, 1)).value_or("");
-    if (!jid.starts_with(kProjectRoomPrefix) && !jid.starts_with(kBusinessItemRoomPrefix))
+    if (!isICTRoomID(jid) && !isBusinessItemRoomID(jid))
         return;
     for (auto& page : pages_) {
         if (page)

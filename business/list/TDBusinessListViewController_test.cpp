@@ -7,6 +7,7 @@
 #include <set>
 
 #include "business/list/TDBusinessListCell.h"
+#include "platform/ui/TextMeasurer.h"
 #include "business/testing/BusinessTest.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/UserDefaults.h"
@@ -189,6 +190,23 @@ TEST_F(ListTest, ARowsBadgeAddsUpBothRoomsAndATapOpensItsForm) {
     reloads[0](true);
     EXPECT_EQ(sent().size(), asked + 1);
     EXPECT_EQ(sent().back()["status"], "2");
+}
+
+// Rows of the same day differ only at the end of their number: the number
+// is shown whole, whatever the width of the time beside it.
+TEST_F(ListTest, TheNumberIsShownWhole) {
+    TDBusinessListCell cell(nullptr);
+    for (double width : {320.0, 375.0}) {
+        cell.setFrame({0, 0, width, TDBusinessListCell::kHeight});
+        cell.setProjectForCell(Json{{"NAME_CODE", "SJ20261213090001"},
+                                    {"BUSINESS_NAME", "园区专线"},
+                                    {"BUSINESS_CREATE_TIME", "2026-12-13 09:00:01"}});
+        const auto* number = cell.businessNum();
+        const double needed = ui::TextMeasurer::current().size(number->text(), number->font()).width;
+        EXPECT_GE(number->frame().width(), needed) << width;
+        EXPECT_LE(number->frame().maxX(), cell.businessTime()->frame().x()) << width;
+        EXPECT_LE(cell.businessTime()->frame().maxX(), width) << width;
+    }
 }
 
 TEST_F(ListTest, BothPagesAsTheyShow) {

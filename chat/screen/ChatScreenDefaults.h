@@ -21,9 +21,15 @@ class ChatEngine;
 
 namespace chatscreen {
 
+using chatcore::PersonCardMaker;
+
 std::function<std::shared_ptr<IMDBAction>()> defaultStore();
 std::shared_ptr<chatcore::ChatEngine> defaultEngine();
 std::function<std::vector<foundation::Json>(const std::vector<std::string>&)> defaultMemberRecords();
+// The app's person card, installed once for every chat screen and project
+// room made without their own; the default asks for it when a card opens.
+void setPersonCardMaker(PersonCardMaker maker);
+PersonCardMaker defaultPersonCard();
 
 // Fills what `deps` leaves empty.
 template <class Dependencies>
@@ -36,6 +42,8 @@ void fillDefaults(Dependencies& deps, MySingleton& app) {
         deps.fileService = AppChatFileService::forApp(app);
     if (!deps.memberRecords)
         deps.memberRecords = defaultMemberRecords();
+    if (!deps.personCard)
+        deps.personCard = defaultPersonCard();
 }
 
 // The core's configuration from a screen's dependencies; the screen adds
@@ -51,6 +59,7 @@ chatcore::ChatCoreConfig coreConfig(const Dependencies& deps, MySingleton& app,
     config.expInfoPath = deps.expInfoPath;
     config.files = deps.files;
     config.fileService = deps.fileService;
+    config.personCard = deps.personCard;
     return config;
 }
 

@@ -49,11 +49,6 @@ std::function<void(const std::string&)>& installedRoomHistorySync() {
     return sync;
 }
 
-IMInfoViewController::PersonCardMaker& installedPersonCardMaker() {
-    static IMInfoViewController::PersonCardMaker maker;
-    return maker;
-}
-
 chatscreen::QueDetailRowMaker& installedQuestionRowMaker() {
     static chatscreen::QueDetailRowMaker maker;
     return maker;
@@ -66,7 +61,7 @@ void IMInfoViewController::setQuestionRowMaker(chatscreen::QueDetailRowMaker mak
 }
 
 void IMInfoViewController::setPersonCardMaker(PersonCardMaker maker) {
-    installedPersonCardMaker() = std::move(maker);
+    chatscreen::setPersonCardMaker(std::move(maker));
 }
 
 void IMInfoViewController::setRoomHistorySync(std::function<void(const std::string&)> sync) {
@@ -381,15 +376,6 @@ void IMInfoViewController::clearIMinfoView(const foundation::Json& object) {
 }
 
 // --- Chat core host ---
-
-void IMInfoViewController::chatOpenPersonCard(const std::string& mobile) {
-    const auto& maker = deps_.personCard ? deps_.personCard : installedPersonCardMaker();
-    auto* nav = navigationController();
-    if (mobile.empty() || !maker || !nav)
-        return;
-    if (auto card = maker(mobile))
-        nav->pushViewController(card, true);
-}
 
 ui::NavigationController* IMInfoViewController::chatNavigation() { return navigationController(); }
 

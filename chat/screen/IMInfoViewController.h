@@ -65,7 +65,7 @@ class IMInfoViewController : public ui::ViewController,
                              public IMInfoViewSendExpDelegate,
                              public photos::TDImageEditorDelegate {
   public:
-    using PersonCardMaker = std::function<std::shared_ptr<ui::ViewController>(const std::string& mobile)>;
+    using PersonCardMaker = chatcore::PersonCardMaker;
 
     struct Dependencies {
         // The signed-in user's store; default IMDBAction::instance.
@@ -188,10 +188,9 @@ class IMInfoViewController : public ui::ViewController,
     bool chatCanLoadHistory() override;
     // Back was pressed, or the screen left the stack some other way.
     bool chatIsBack() override { return isBack_ || left_; }
-    ui::Responder* chatMenuResponder() override { return this; }
+    ui::Responder& chatMenuResponder() override { return *this; }
     void chatPanelItemSelected(const std::string& key) override;
     void chatOpenPicture(const std::string& messageId) override;
-    void chatOpenPersonCard(const std::string& mobile) override;
     // New messages came: a work item's state and handler follow its rows.
     void chatMessagesArrived() override;
 

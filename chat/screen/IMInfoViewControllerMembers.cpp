@@ -57,7 +57,7 @@ TDShowInfoMemberListView* IMInfoViewController::showInfoMemberListView() {
         // open underneath.
         memberList_->handleSelectMember = [this, alive](const foundation::Json& member) {
             if (!alive.expired())
-                chatOpenPersonCard(foundation::jsonMemberString(member, "mobile").value_or(""));
+                core_->openPersonCard(foundation::jsonMemberString(member, "mobile").value_or(""));
         };
         // A member's chat control: the peer of this chat only closes the list.
         // The chat leaves the stack, so it goes from the main queue, not from

@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "processes/ShortProRecord.h"
 #include "store/messages/IMDBAction.h"
+#include "ui/controls/WebImageLoader.h"
 
 namespace processes {
 
@@ -278,11 +279,11 @@ void TDFoundViewController::viewWillAppear(bool animated) {
                 }
             });
         };
-        if (isShortProRoom(jid) || jid.rfind(kInvitePrefix, 0) == 0) {
+        if (isShortProRoom(jid) || jid.starts_with(kInviteMessagePreStr)) {
             if (s->newShortProCount_++ == 0)
                 later(&TDFoundViewController::newShortProCount_, &TDFoundViewController::updateEntryBadges);
         }
-        if (jid.rfind(kProjectRoomPrefix, 0) == 0) {
+        if (isICTRoomID(jid)) {
             if (s->newCircleCount_++ == 0)
                 later(&TDFoundViewController::newCircleCount_, &TDFoundViewController::updateItemBadges);
         }
@@ -397,7 +398,7 @@ void TDFoundViewController::updateEntryBadges() {
         return;
     const bool business = isBusinessMode(*context_.app);
     if (business && isLeader())
-        setEntryBadge(1, 1, messages->get900ChatTotalLookValues(std::string(kInvitePrefix), std::string("3")));
+        setEntryBadge(1, 1, messages->get900ChatTotalLookValues(std::string(kInviteMessagePreStr), std::string("3")));
     else if (!business)
         setEntryBadge(1, 0, messages->getShortProMsgTotalLookValues());
 }
@@ -431,10 +432,10 @@ void TDFoundViewController::didClickedViewAtRow(std::int64_t row, std::int64_t c
             return;
         case FoundTap::kInvitations: {
             if (auto messages = store()) {
-                const int n = messages->get900ChatTotalLookValues(std::string(kInvitePrefix), std::string("3"));
+                const int n = messages->get900ChatTotalLookValues(std::string(kInviteMessagePreStr), std::string("3"));
                 if (n > 0) {
                     if (context_.reduceBadge)
-                        context_.reduceBadge(n, std::string(kInvitePrefix));
+                        context_.reduceBadge(n, std::string(kInviteMessagePreStr));
                     messages->updateRedPacketsInfo(std::string("3"), std::string("1"));
                 }
             }
@@ -511,7 +512,18 @@ void TDFoundViewController::buildStrip() {
         const Json& project = itemAry_[i];
         auto item = std::make_shared<TDItemListView>(Rect{kItemWidth * i, 20, kItemWidth, kItemHeight});
         item->rightLineView()->setHidden(i + 1 == itemAry_.size());
+        // The circle's icon by its address; the stand-in until it arrives
+        // and where it cannot be loaded.
         item->iconView()->setImage(picture("circleiconsec"));
+        if (const std::string logo = foundation::jsonMemberTextOr(project, "CIRCLE_LOGO", ""); !logo.empty()) {
+            std::weak_ptr<ui::ImageView> icon =
+                std::static_pointer_cast<ui::ImageView>(item->iconView()->shared_from_this());
+            WebImageLoader::shared().loadImage(logo, [icon](ui::Image image) {
+                auto shown = icon.lock();
+                if (shown && !image.isNull())
+                    shown->setImage(std::move(image));
+            });
+        }
         item->nameLabel()->setText(foundation::jsonMemberTextOr(project, "CIRCLE_NAME", ""));
         const int tag = kProjectButtonTag + static_cast<int>(i);
         item->clickBtn()->setTag(tag);
@@ -551,7 +563,13 @@ void TDFoundViewController::pushToItemChatView(int tag) {
     if (index < 0 || index >= static_cast<int>(itemAry_.size()))
         return;
     const Json& project = itemAry_[static_cast<std::size_t>(index)];
-    const std::string room = foundation::jsonMemberTextOr(project, "GROUP_ID", "");
+    const auto opening = ProjectRoomOpening::fromFoundItem(project);
+    if (!opening.opensRoom())
+        return;
+    auto screen = routes_.makeProjectRoom(opening);
+    if (!screen)
+        return;
+    const std::string& room = opening.imJID;
     const std::int64_t look = std::atoll(foundation::jsonMemberTextOr(project, "LOOK", "0").c_str());
     if (look > 0) {
         if (context_.reduceBadge)
@@ -561,7 +579,7 @@ void TDFoundViewController::pushToItemChatView(int tag) {
         if (auto messages = store())
             messages->updateMEssageListForPhoneIdLook(room, std::string("0"));
     }
-    push(routes_.makeProjectRoom(project));
+    push(std::move(screen));
 }
 
 }  // namespace processes

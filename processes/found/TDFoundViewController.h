@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chat/parts/ProjectRoomOpening.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Result.h"
@@ -117,7 +118,7 @@ struct FoundRoutes {
     Maker makeProcessList;
     Maker makeInviteList;
     Maker makeBusinessList;
-    std::function<std::shared_ptr<ui::ViewController>(const foundation::Json& project)> makeProjectRoom;
+    std::function<std::shared_ptr<ui::ViewController>(const ProjectRoomOpening&)> makeProjectRoom;
 };
 
 inline constexpr const char* kIsCanPushToBusinessList = "isCanPushToBusinessList";

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/JsonText.h"
+#include "platform/media/ImageResources.h"
+#include "platform/media/SampleMedia.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
-#include "platform/foundation/JsonText.h"
 #include "processes/ShortProRecord.h"
 #include "processes/testing/ProcessTest.h"
+#include "ui/controls/WebImageLoader.h"
 
 namespace processes {
 namespace {
@@ -121,8 +124,8 @@ class FoundPageTest : public testing::ProcessTest {
             list = std::make_shared<AppearanceRecorder>();
             return list;
         };
-        routes.makeProjectRoom = [this](const Json& p) {
-            opened.push_back("room " + foundation::jsonMemberTextOr(p, "GROUP_ID", ""));
+        routes.makeProjectRoom = [this](const ProjectRoomOpening& p) {
+            opened.push_back("room " + p.imJID);
             return std::make_shared<ui::ViewController>();
         };
         page = std::make_shared<TDFoundViewController>(context, routes);
@@ -183,6 +186,34 @@ TEST_F(FoundPageTest, BusinessModeShowsTheBusinessRowAndTheLeadersInvitations) {
 TEST_F(FoundPageTest, TheMainRowIsForExpertAdministratorsOnly) {
     open(false, false, false);
     EXPECT_TRUE(page->topView()->isHidden());
+}
+
+// A circle's icon comes from its address; the stand-in stays where there is
+// none or it cannot be loaded.
+TEST_F(FoundPageTest, CircleIconsComeFromTheirAddresses) {
+    class Icons : public WebImageLoader {
+      public:
+        void loadImage(const std::string& url, Completion done) override {
+            asked.push_back(url);
+            done(url.ends_with("/a.png") ? media::samplePicture(40, 40, 3) : ui::Image());
+        }
+        std::vector<std::string> asked;
+    };
+    auto icons = std::make_shared<Icons>();
+    WebImageLoader::setShared(icons);
+    foundServer->reply = {{"STATUS", "0"},
+                          {"PROJECTLIST", Json::array({{{"GROUP_ID", "dorva_5_a_1"}, {"CIRCLE_LOGO", "http://files.test/a.png"}},
+                                                       {{"GROUP_ID", "dorva_5_b_2"}, {"CIRCLE_LOGO", "http://files.test/b.png"}},
+                                                       {{"GROUP_ID", "dorva_5_c_3"}}})}};
+    open(false);
+    WebImageLoader::setShared(nullptr);
+    ASSERT_EQ(page->itemViews().size(), 3u);
+    EXPECT_EQ(icons->asked, (std::vector<std::string>{"http://files.test/a.png", "http://files.test/b.png"}));
+    const ui::Image standIn = media::ImageResources::shared().imageNamed("circleiconsec");
+    EXPECT_EQ(page->itemViews()[0]->iconView()->image().pixelWidth(), 40);
+    EXPECT_FALSE(page->itemViews()[0]->iconView()->image().sharesPixelsWith(standIn));
+    EXPECT_TRUE(page->itemViews()[1]->iconView()->image().sharesPixelsWith(standIn));
+    EXPECT_TRUE(page->itemViews()[2]->iconView()->image().sharesPixelsWith(standIn));
 }
 
 TEST_F(FoundPageTest, TheStripListsProjectsAndOpensOneRoomAtATime) {

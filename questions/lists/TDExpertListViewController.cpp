@@ -1,5 +1,6 @@
 #include "questions/lists/TDExpertListViewController.h"
 
+#include "app/RoomIdPrefixes.h"
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -76,7 +77,7 @@ void TDExpertListViewController::ListNewMessage(const Json& object) {
         contentCloseView().reloadTableView();
         return;
     }
-    if (room->starts_with("dorva_"))
+    if (room->starts_with(kWorkRoomFamilyPreStr))
         return;  // question, short-process and project rooms have their own lists
     auto db = context().store();
     const std::string style = db ? chatparts::textOf(db->GetOneQueListInfoByJID(*room).mStyle) : "";

@@ -595,8 +595,14 @@ void TDQueAndShortContentView::openQuestionChat(const Json& row) {
 void TDQueAndShortContentView::gotoICTIMInfoViewWithInfo(const Json& row) {
     if (hasPushedScreen() || !context_.makeProjectRoom)
         return;
-    markRead(text(row, "group_id"), "room");
-    pushScreen(context_.makeProjectRoom(row), false);
+    const auto opening = ProjectRoomOpening::fromQuestionRow(row, app().getUserMobile());
+    if (!opening.opensRoom())
+        return;
+    auto room = context_.makeProjectRoom(opening);
+    if (!room)
+        return;
+    markRead(opening.imJID, "room");
+    pushScreen(std::move(room), false);
 }
 
 void TDQueAndShortContentView::scrollViewDidScroll(ui::ScrollView& list) {

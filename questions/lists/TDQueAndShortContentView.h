@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "chat/parts/ProjectRoomOpening.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
 #include "platform/ui/TableView.h"
@@ -49,7 +50,7 @@ struct ListPageContext {
     std::function<std::shared_ptr<ui::ViewController>(const foundation::Json& row)> makeQuestionDetail;
     std::function<std::shared_ptr<ui::ViewController>(const foundation::Json& row)> makeShortProStatus;
     std::function<std::shared_ptr<ui::ViewController>(const std::string& questionId)> makeBusinessDetail;
-    std::function<std::shared_ptr<ui::ViewController>(const foundation::Json& row)> makeProjectRoom;
+    std::function<std::shared_ptr<ui::ViewController>(const ProjectRoomOpening&)> makeProjectRoom;
 };
 
 // The context with every default filled in.

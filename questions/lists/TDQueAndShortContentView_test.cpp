@@ -272,13 +272,17 @@ TEST_F(ListPageTest, ADoubleTapOpensOneDetail) {
 }
 
 // A business order opens its circle's detail until it is under way, then
-// its project room.
+// its project room; an order without a project room opens nothing.
 TEST_F(ListPageTest, ABusinessOrderOpensItsDetailThenItsProjectRoom) {
     const struct {
         const char* status;
+        const char* group;
         const char* opened;
-    } cases[] = {{"0", "detail Q1"}, {"1", "detail Q1"}, {"2", "room dorva_1_13800000003_1"},
-                 {"3", "room dorva_1_13800000003_1"}};
+    } cases[] = {{"0", "dorva_5_bc1_1a", "detail Q1"},
+                 {"1", "dorva_5_bc1_1a", "detail Q1"},
+                 {"2", "dorva_5_bc1_1a", "room dorva_5_bc1_1a"},
+                 {"3", "dorva_5_bc1_1a", "room dorva_5_bc1_1a"},
+                 {"2", "", nullptr}};
     for (const auto& c : cases) {
         std::vector<std::string> opened;
         auto ctx = context();
@@ -286,8 +290,8 @@ TEST_F(ListPageTest, ABusinessOrderOpensItsDetailThenItsProjectRoom) {
             opened.push_back("detail " + id);
             return std::make_shared<ui::ViewController>();
         };
-        ctx.makeProjectRoom = [&opened](const Json& row) {
-            opened.push_back("room " + foundation::jsonMemberTextOr(row, "group_id", ""));
+        ctx.makeProjectRoom = [&opened](const ProjectRoomOpening& room) {
+            opened.push_back("room " + room.imJID);
             return std::make_shared<ui::ViewController>();
         };
         showRoot(std::make_shared<ui::ViewController>());
@@ -296,10 +300,13 @@ TEST_F(ListPageTest, ABusinessOrderOpensItsDetailThenItsProjectRoom) {
         settle();
         Json page = questionPage(1, 1, true, c.status);
         page["sp_info_list"][0]["is_busi_order"] = "1";
+        page["sp_info_list"][0]["group_id"] = c.group;
         server->answer("qryquestionlistwithtag", page, "0");
         open().didSelectRow(*open().tableView(), {0, 0});
         settle();
-        EXPECT_EQ(opened, std::vector<std::string>{c.opened}) << c.status;
+        EXPECT_EQ(opened, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{})
+            << c.status << " " << c.group;
+        EXPECT_EQ(nav->viewControllers().size(), c.opened ? 3u : 2u) << c.status << " " << c.group;
         nav.reset();
         window.reset();
         screen.reset();

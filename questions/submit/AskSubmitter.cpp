@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/RoomIdPrefixes.h"
 #include "net/UploadObject.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
@@ -115,7 +116,7 @@ void AskSubmitter::sendShortProcess(const std::shared_ptr<Submission>& submissio
             // The process stands on the server; a room id that is no plain
             // process room node is not kept (the list shows the process).
             const auto room = stringMember(reply, "im_group_id");
-            if (room && room->starts_with("dorva_0") && foundation::safeFileName(*room))
+            if (room && room->starts_with(kShortProRoomIDPreStr) && foundation::safeFileName(*room))
                 submission->room.roomId = *room;
             self->keepLocalCopies(submission->files);
             submission->room.serialNo = foundation::jsonMemberTextOr(reply, "serial_no");

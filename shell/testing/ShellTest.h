@@ -98,8 +98,10 @@ class RecordingScreens : public AppScreens {
                                                        const std::string& support) override {
         return target("talk " + id + " " + list + "/" + del + "/" + support);
     }
-    std::shared_ptr<ui::ViewController> makeProjectRoom(const foundation::Json& room) override {
-        return target("project " + room.value("groupid", std::string()));
+    std::shared_ptr<ui::ViewController> makeProjectRoom(const ProjectRoomOpening& opening) override {
+        if (!opening.opensRoom())
+            return nullptr;
+        return target("project " + opening.imJID);
     }
     std::shared_ptr<ui::ViewController> makeInviteList() override { return target("invites"); }
     std::shared_ptr<ui::View> makeGuideView(const std::string& key) override {

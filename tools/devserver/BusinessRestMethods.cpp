@@ -365,13 +365,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     // service's (BusinessService.h).
     // The leader's invitations are the invitation service's (InviteService.h).
     // The monthly feedback is the project service's (ProjectService.h).
-    plain("NbBusinessService", "getManageUtil", [](const RestCall&) {
-        return okUpper(
-            {{"STAFFMANAGES", Json::array({{{"UNIT_ID", "U1"}, {"UNIT_NAME", "政企客户部"}}})},
-             {"RETURNVALUE", "1"},
-             {"PARENTDEPMENTNAME", "Kerul演示企业"},
-             {"DEPMENTNAME", "市场部"}});
-    });
+    // The operating unit (getManageUtil) is the business service's too.
 
     // ===== Statistics, expert record, red packets, permission =====
     // The statistics methods are their own family (Statistics.h).

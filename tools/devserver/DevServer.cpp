@@ -111,6 +111,10 @@ DevServer::~DevServer() {
         listener_.join();
 }
 
+const std::vector<std::string>& DevServer::duplicateRestMethods() const {
+    return rest_->duplicates();
+}
+
 std::string DevServer::baseUrl() const {
     return context_->baseUrl;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Result.h"
 #include "tools/devserver/Config.h"
@@ -43,6 +44,9 @@ class DevServer {
 
     // Back to the seed: accounts, no tokens, no files, no test hooks.
     foundation::Status reset();
+
+    // The REST methods that were registered more than once (none).
+    const std::vector<std::string>& duplicateRestMethods() const;
 
     // One line per request on standard error (the program turns it on).
     void setLogRequests(bool on) { logRequests_ = on; }

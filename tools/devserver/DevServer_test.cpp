@@ -247,6 +247,11 @@ class DevServerTest : public ::testing::Test {
 
 // --- JSON-RPC frame ---------------------------------------------------------
 
+// What answers a method never depends on which family registered it last.
+TEST_F(DevServerTest, EachRestMethodIsRegisteredOnce) {
+    EXPECT_EQ(server_->duplicateRestMethods(), std::vector<std::string>{});
+}
+
 TEST_F(DevServerTest, SignInAnswersTheAccount) {
     Reply reply = post("/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
                        envelope("m1_contact_voktlogin", {{"username", "0086" + std::string(kAlice)},

@@ -7,7 +7,9 @@ namespace devserver {
 using foundation::Json;
 
 void RestTable::add(std::string service, std::string method, Token token, RestHandler handler) {
-    entries_[{std::move(service), std::move(method)}] = Entry{token, std::move(handler)};
+    const std::string name = service + "/" + method;
+    if (!entries_.try_emplace({std::move(service), std::move(method)}, Entry{token, std::move(handler)}).second)
+        duplicates_.push_back(name);
 }
 
 RestOutcome RestTable::dispatch(std::string_view service, std::string_view method,

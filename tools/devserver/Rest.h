@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Json.h"
@@ -36,7 +37,11 @@ class RestTable {
   public:
     enum class Token { kRequired, kNone };
 
+    // A method is registered once: a second registration of the same name
+    // is refused and kept in `duplicates()`, so that what answers never
+    // depends on the order of registration.
     void add(std::string service, std::string method, Token token, RestHandler handler);
+    const std::vector<std::string>& duplicates() const { return duplicates_; }
 
     RestOutcome dispatch(std::string_view service, std::string_view method, std::string_view body,
                          const TokenService& tokens, const foundation::JsonLimits& limits) const;
@@ -47,6 +52,7 @@ class RestTable {
         RestHandler handler;
     };
     std::map<std::pair<std::string, std::string>, Entry, std::less<>> entries_;
+    std::vector<std::string> duplicates_;
 };
 
 }  // namespace devserver

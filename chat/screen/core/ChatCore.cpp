@@ -319,7 +319,6 @@ void ChatCore::loadOlderPage() {
         table_->setContentOffset({0, table_->contentSize().height - tableContentHeight_}, false);
     }
     tableContentHeight_ = 0;
-    host_.chatRowsChanged();
 }
 
 void ChatCore::insertRows(const std::vector<int>& indexes, bool scroll) {
@@ -334,7 +333,6 @@ void ChatCore::insertRows(const std::vector<int>& indexes, bool scroll) {
         if (scroll)
             chatTableScrollToBottom(true);
     }
-    host_.chatRowsChanged();
 }
 
 void ChatCore::addANewMessage() {

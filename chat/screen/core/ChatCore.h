@@ -47,6 +47,7 @@ class ImageView;
 class NavigationController;
 class ScrollView;
 class View;
+class ViewController;
 }  // namespace ui
 
 namespace chatcore {
@@ -61,11 +62,14 @@ class ChatResend;
 class ChatSharing;
 class ChatUploads;
 
-// What a core asks of the screen that owns it.
+// What a core asks of the screen that owns it. Every question is the
+// screen's to answer: what both screens do alike (the message menu's
+// actions, the person card behind an avatar, the taps and long presses of
+// the rows) is the core's own and never asked here.
 class ChatCoreHost {
   public:
     virtual ~ChatCoreHost() = default;
-    // Where the mention picker is pushed.
+    // Where the mention picker and the person card are pushed.
     virtual ui::NavigationController* chatNavigation() = 0;
     // A hint alert with one button.
     virtual void chatShowAlert(const std::string& message) = 0;
@@ -74,22 +78,22 @@ class ChatCoreHost {
     // The screen is on screen and not being left: older pages may load.
     virtual bool chatCanLoadHistory() = 0;
     // An item of the function panel was tapped.
-    virtual void chatPanelItemSelected(const std::string& key) { (void)key; }
-    // A row was added, removed or reloaded (the screen may adjust around it).
-    virtual void chatRowsChanged() {}
-    // The responder that performs the message menu's actions; it becomes
+    virtual void chatPanelItemSelected(const std::string& key) = 0;
+    // The responder that owns the message menu (the screen): it becomes
     // first responder when the menu opens, as the menu asks the first
-    // responder what it can show.
-    virtual ui::Responder* chatMenuResponder() { return nullptr; }
+    // responder what it can show, and hands the menu's actions to the core
+    // (canPerformMenuAction, performMenuAction).
+    virtual ui::Responder& chatMenuResponder() = 0;
     // The screen is being left: late downloads leave its rows alone.
-    virtual bool chatIsBack() { return false; }
+    virtual bool chatIsBack() = 0;
     // A picture row's thumbnail was tapped: the full-screen viewer opens on it.
-    virtual void chatOpenPicture(const std::string& messageId) { (void)messageId; }
-    // A row's avatar was tapped: the person card of that mobile.
-    virtual void chatOpenPersonCard(const std::string& mobile) { (void)mobile; }
+    virtual void chatOpenPicture(const std::string& messageId) = 0;
     // New messages of the conversation were added (after the rows).
-    virtual void chatMessagesArrived() {}
+    virtual void chatMessagesArrived() = 0;
 };
+
+// The person card behind an avatar, made for a mobile.
+using PersonCardMaker = std::function<std::shared_ptr<ui::ViewController>(const std::string& mobile)>;
 
 // An item of the function panel ("+").
 struct ChatPanelItem {
@@ -114,6 +118,10 @@ struct ChatCoreConfig {
     std::shared_ptr<ChatFileTransfer> files;
     // Documents, uploads and the open-in port; without it file rows only show.
     std::shared_ptr<ChatFileService> fileService;
+    PersonCardMaker personCard;
+    // The message menu's actions that this chat answers, in the menu's
+    // order (copy, delete, delete all, more); empty: all of them.
+    std::vector<std::string> menuActions;
 };
 
 class ChatCore : public ui::TableViewDataSource,
@@ -197,6 +205,8 @@ class ChatCore : public ui::TableViewDataSource,
     // A row's avatar was tapped: the sender's person card (the user's own
     // for an own row); nothing while a voice clip is being recorded.
     void onClickCellHead(const MessageInfo& row);
+    // Pushes the person card of a mobile (a member of the room's lists too).
+    void openPersonCard(const std::string& mobile);
 
     // --- Notifications (public so tests and hosts may deliver them) ---
     void IMInfoNewMessage(const foundation::Json& object);
@@ -242,6 +252,8 @@ class ChatCore : public ui::TableViewDataSource,
     // --- Message menu ---
     // A long press on a row began: remembers it and shows the menu.
     void longPressRow(const std::string& messageId, ui::Point inTable);
+    // What the menu's responder answers: nothing while the keyboard of the
+    // input is up, else the actions this chat answers.
     bool canPerformMenuAction(std::string_view action) const;
     bool performMenuAction(std::string_view action);
 
@@ -264,6 +276,7 @@ class ChatCore : public ui::TableViewDataSource,
   private:
     friend class ChatPictureRows;  // lays its cells out as every kind's
     void observeRows();
+    bool answersMenuAction(std::string_view action) const;
     void applyLayout(const InputLayoutEffects& effects);
     void keyboardWillShow(const foundation::Notification& n);
     void keyboardWillHide(const foundation::Notification& n);

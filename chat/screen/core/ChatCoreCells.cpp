@@ -21,6 +21,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "ui/controls/WebImageLoader.h"
 
@@ -206,7 +207,15 @@ void ChatCore::onClickCellHead(const MessageInfo& row) {
     if (mobile.empty())
         return;
     putAway();
-    host_.chatOpenPersonCard(mobile);
+    openPersonCard(mobile);
+}
+
+void ChatCore::openPersonCard(const std::string& mobile) {
+    ui::NavigationController* nav = host_.chatNavigation();
+    if (mobile.empty() || !config_.personCard || !nav)
+        return;
+    if (auto card = config_.personCard(mobile))
+        nav->pushViewController(std::move(card), true);
 }
 
 }  // namespace chatcore

@@ -3,6 +3,8 @@
 
 #include "chat/screen/core/ChatCore.h"
 
+#include <algorithm>
+
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
 #include "chat/screen/core/ChatSharing.h"
@@ -21,12 +23,18 @@ void ChatCore::longPressRow(const std::string& messageId, ui::Point inTable) {
         return;
     window_->cellAt(*index);
     menu_->press(window_->row(*index));
-    if (ui::Responder* responder = host_.chatMenuResponder())
-        responder->becomeFirstResponder();
+    // The menu asks its first responder what it can show: without one there is no menu.
+    if (!host_.chatMenuResponder().becomeFirstResponder())
+        return;
     auto& menu = ui::MenuController::shared();
     if (menu.isMenuVisible())
         menu.setMenuVisible(false);
-    menu.setMenuItems(ChatMessageMenu::itemsFor(window_->row(*index)));
+    std::vector<ui::MenuItem> items;
+    for (auto& item : ChatMessageMenu::itemsFor(window_->row(*index))) {
+        if (answersMenuAction(item.action))
+            items.push_back(std::move(item));
+    }
+    menu.setMenuItems(std::move(items));
     menu.setTargetRect({inTable, {0, 0}}, table_.get());
     menu.setMenuVisible(true, true);
 }
@@ -34,6 +42,13 @@ void ChatCore::longPressRow(const std::string& messageId, ui::Point inTable) {
 bool ChatCore::canPerformMenuAction(std::string_view action) const {
     if (textView_ && textView_->internalTextView()->isFirstResponder())
         return false;
+    return answersMenuAction(action);
+}
+
+bool ChatCore::answersMenuAction(std::string_view action) const {
+    if (!config_.menuActions.empty())
+        return std::find(config_.menuActions.begin(), config_.menuActions.end(), action) !=
+               config_.menuActions.end();
     return action == ChatMessageMenu::kCopyAction || action == ChatMessageMenu::kDeleteAction ||
            action == ChatMessageMenu::kDeleteAllAction || action == ChatMessageMenu::kMoreAction ||
            action == ChatMessageMenu::kCollectAction ||
@@ -46,7 +61,6 @@ void ChatCore::removeRow(std::optional<int> index) {
         return;
     if (table_)
         table_->deleteRows({{0, *index}}, ui::RowAnimation::None);
-    host_.chatRowsChanged();
 }
 
 void ChatCore::removeMessage(const std::string& messageId) {
@@ -54,6 +68,8 @@ void ChatCore::removeMessage(const std::string& messageId) {
 }
 
 bool ChatCore::performMenuAction(std::string_view action) {
+    if (!answersMenuAction(action))
+        return false;
     if (action == ChatMessageMenu::kCopyAction) {
         if (auto text = menu_->copyText())
             ui::Pasteboard::general().setString(*text);
@@ -66,7 +82,6 @@ bool ChatCore::performMenuAction(std::string_view action) {
     if (action == ChatMessageMenu::kDeleteAllAction) {
         menu_->deleteAll();
         reloadTable();
-        host_.chatRowsChanged();
         return true;
     }
     if (action == ChatMessageMenu::kCollectAction) {

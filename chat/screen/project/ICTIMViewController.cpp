@@ -118,6 +118,11 @@ void ICTIMViewController::viewDidLoad() {
     config.conversation = conversation;
     config.source = source_;
     config.panelItems = panelItemsFor(opening_.imCProjectState, isShowStatusBtn_, isUser_);
+    // No forwarding in a project room: its menu copies and deletes, and it
+    // answers a favourite sent by another responder.
+    config.menuActions = {chatcore::ChatMessageMenu::kCopyAction, chatcore::ChatMessageMenu::kDeleteAction,
+                          chatcore::ChatMessageMenu::kDeleteAllAction,
+                          chatcore::ChatMessageMenu::kCollectAction};
     config.myAvatar = app_.getYouAvatar();
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
     registerProjectKinds();
@@ -293,15 +298,22 @@ void ICTIMViewController::leaveRoom() {
     app_.reportingOperationActionWithUnreadJid(opening_.imJID, "room");
 }
 
+// The room leaves the way it came: a room at the root of a presented
+// navigation (the circle notice's) is dismissed with it, a pushed room is
+// popped and tells a business form whether it was rated here.
 void ICTIMViewController::backAction() {
     isBack_ = true;
     leaveRoom();
-    if (opening_.isPrentTo) {
+    auto* nav = navigationController();
+    const bool rootOfNavigation = nav && !nav->viewControllers().empty() &&
+                                  nav->viewControllers().front().get() == this;
+    if (!nav || (rootOfNavigation && nav->presentingViewController())) {
         dismissViewController(true);
         return;
     }
-    if (auto* nav = navigationController())
-        nav->popViewController(true);
+    if (!opening_.businessNo.empty() && isReload_ && opening_.isReloadTableView)
+        opening_.isReloadTableView(true);
+    nav->popViewController(true);
 }
 
 // The project state as the room's last project-flow row left it: a stored
@@ -377,6 +389,14 @@ void ICTIMViewController::chatPanelItemSelected(const std::string& key) {
         core_->location().openToSend();
     else if (key == kEvaluationItem)
         onClickEvaluation();
+}
+
+bool ICTIMViewController::canPerformAction(std::string_view action) const {
+    return core_ && core_->canPerformMenuAction(action);
+}
+
+bool ICTIMViewController::performAction(std::string_view action) {
+    return core_ && core_->performMenuAction(action);
 }
 
 void ICTIMViewController::chatOpenPicture(const std::string& messageId) {

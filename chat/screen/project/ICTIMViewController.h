@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "chat/parts/ProjectRoomOpening.h"
 #include "chat/screen/core/ChatCore.h"
 #include "chat/screen/project/ProjectStageStrip.h"
 #include "platform/foundation/Json.h"
@@ -56,28 +57,8 @@ class ICTIMViewController : public ui::ViewController,
                             public chatcore::ChatCoreHost,
                             public BarTitleViewDelegate {
   public:
-    // What an opener says about the room.
-    struct Opening {
-        std::string imJID;            // the room
-        std::string otherName;        // the title
-        std::string imCircleId;
-        std::string imCProjectState;  // "3" closed (rating due), "4" finished
-        std::string imBusinessId;
-        std::string imCreatPhone;
-        std::string imCQueId;
-        std::string businessNo;       // set by the business forms
-        std::string itemStatus;       // the stage
-        std::string businessType;     // "0": the stage strip; else the progress card
-        bool isPrentTo = false;       // presented in a navigation of its own
-
-        // A project item of the found page.
-        static Opening fromFoundItem(const foundation::Json& item);
-        // A circle notice (the local notification 110029).
-        static Opening fromCircleNotice(const foundation::Json& notice);
-        // A business order's row of the question lists, opened by the
-        // signed-in user (`ownMobile`).
-        static Opening fromQuestionRow(const foundation::Json& row, const std::string& ownMobile);
-    };
+    // What an opener says about the room (one record for every opener).
+    using Opening = ProjectRoomOpening;
 
     struct Dependencies {
         std::function<std::shared_ptr<IMDBAction>()> store;  // default IMDBAction::instance
@@ -93,6 +74,8 @@ class ICTIMViewController : public ui::ViewController,
         std::shared_ptr<chatcore::ChatFileService> fileService;
         std::shared_ptr<media::ImageDownloadCache> pictures;
         std::shared_ptr<media::PhotoLibrary> photoLibrary;
+        // The person card behind an avatar; default the one the app installed.
+        chatcore::PersonCardMaker personCard;
         // The room sync's member query and history sync; default none.
         std::function<void(const foundation::Json& query)> queryRoomMembers;
         std::function<void(const std::string& room)> syncRoomHistory;
@@ -173,10 +156,16 @@ class ICTIMViewController : public ui::ViewController,
     foundation::Json chatRoomMembers() override;
     bool chatCanLoadHistory() override;
     bool chatIsBack() override { return isBack_; }
+    ui::Responder& chatMenuResponder() override { return *this; }
     void chatPanelItemSelected(const std::string& key) override;
     void chatOpenPicture(const std::string& messageId) override;
     // New rows of the room stop the clip being played.
     void chatMessagesArrived() override;
+
+    // --- Message menu (copy, delete, delete all; favourites answered) ---
+    bool canBecomeFirstResponder() const override { return true; }
+    bool canPerformAction(std::string_view action) const override;
+    bool performAction(std::string_view action) override;
 
     // The panel items for a project state, role and rating offer.
     static std::vector<chatcore::ChatPanelItem> panelItemsFor(const std::string& projectState,
@@ -187,6 +176,8 @@ class ICTIMViewController : public ui::ViewController,
     void observe();
     void addNaviBarButtonItems();
     void buildStatusBar();
+    // The status bar's banner out (the text as it is now) or back to its toggle.
+    void setStatusBarExpanded(bool expanded);
     void addPressLineView();
     bool usesStageStrip() const;
     ProjectStageStrip& stageStrip();

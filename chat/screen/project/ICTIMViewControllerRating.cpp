@@ -100,10 +100,14 @@ void ICTIMViewController::showAnimateView(bool bySender) {
     setProjectForStatusLabel();
     if (!bySender && !clickBtn_->isEnabled())
         return;
+    setStatusBarExpanded(!statusBtn_->isSelected());
+}
+
+void ICTIMViewController::setStatusBarExpanded(bool expanded) {
     const double w = view()->bounds().width() - 40;
     const ui::Size text = statusLabel_->sizeThatFits({w - 90, 10000});
     const double h = std::max(text.height + 10, 40.0);
-    statusBtn_->setSelected(!statusBtn_->isSelected());
+    statusBtn_->setSelected(expanded);
     auto bar = animateView_;
     auto label = statusLabel_;
     auto tap = clickBtn_;
@@ -217,8 +221,14 @@ void ICTIMViewController::applyForToEndItem(const Json& info) {
     const bool offered = projectroom::projectRatingOffered(*next);
     if (offered != isShowStatusBtn_) {
         isShowStatusBtn_ = offered;
-        if (statusBtn_ && statusBtn_->isSelected())
+        if (offered && isUser_ && statusBtn_) {
+            // The creator is asked now, in the open room: the bar opens on
+            // the prompt (collapsing it here would hide the question).
+            setProjectForStatusLabel();
+            setStatusBarExpanded(true);
+        } else if (statusBtn_ && statusBtn_->isSelected()) {
             showAnimateView(false);
+        }
     }
     setProjectForStatusLabel();
     if (pressView_)

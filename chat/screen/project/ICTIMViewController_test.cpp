@@ -139,6 +139,25 @@ class ProjectRoom : public chatscreen::testing::IMInfoTest {
     }
 
     void openRoom(ICTIMViewController::Opening o) {
+        room = std::make_shared<ICTIMViewController>(std::move(o), dependencies());
+        root = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<ui::NavigationController>(root);
+        window = ui.showWindow(nav);
+        nav->pushViewController(room, false);
+        ui.advance(0);
+    }
+    // Presented in a navigation of its own over the root, as the circle
+    // notice opens it.
+    void presentRoom(ICTIMViewController::Opening o) {
+        room = std::make_shared<ICTIMViewController>(std::move(o), dependencies());
+        root = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<ui::NavigationController>(root);
+        window = ui.showWindow(nav);
+        root->presentViewController(std::make_shared<ui::NavigationController>(room), false);
+        ui.advance(0);
+    }
+
+    ICTIMViewController::Dependencies dependencies() {
         ICTIMViewController::Dependencies deps;
         deps.store = [store = store] { return store; };
         deps.app = &env.app();
@@ -169,12 +188,11 @@ class ProjectRoom : public chatscreen::testing::IMInfoTest {
             return std::make_shared<ui::ViewController>();
         };
         deps.taskStageCell = stageCell;
-        room = std::make_shared<ICTIMViewController>(std::move(o), std::move(deps));
-        root = std::make_shared<ui::ViewController>();
-        nav = std::make_shared<ui::NavigationController>(root);
-        window = ui.showWindow(nav);
-        nav->pushViewController(room, false);
-        ui.advance(0);
+        deps.personCard = [this](const std::string& mobile) {
+            opened.push_back("card " + mobile);
+            return std::make_shared<ui::ViewController>();
+        };
+        return deps;
     }
 
     ::testing::AssertionResult matches(const std::string& name) {
@@ -436,6 +454,25 @@ TEST_F(ProjectRoom, ProjectNoticesMoveTheOpenRoom) {
     }
 }
 
+// The close request arriving in the open room opens the creator's bar on
+// the rating prompt; a member's bar stays as it was.
+TEST_F(ProjectRoom, TheCloseRequestOpensTheCreatorsBarOnTheRatingPrompt) {
+    for (const char* creator : {"13800000001", kMember}) {
+        SCOPED_TRACE(creator);
+        openRoom(opening("1", creator));
+        ui.advance(1);
+        ASSERT_FALSE(room->statusBtn()->isSelected());
+        center.post(messaging::business::kApplyForToEndItem, nullptr,
+                    Json{{"circleId", kCircle}, {"state", "1"}, {"sybtype", "1"}});
+        ui.advance(1.5);
+        EXPECT_TRUE(room->isShowStatusBtn());
+        const bool creatorsRoom = std::string(creator) == env.app().getUserMobile();
+        EXPECT_EQ(room->statusBtn()->isSelected(), creatorsRoom);
+        EXPECT_EQ(room->clickBtn()->isEnabled(), creatorsRoom);
+        EXPECT_EQ(room->statusLabel()->isHidden(), !creatorsRoom);
+    }
+}
+
 // A stored close request offers the rating when the room appears; a stored end closes the input.
 TEST_F(ProjectRoom, TheStoredStepDecidesTheStateOnAppearance) {
     storeFlow("f-flow", "1", "7", "申请结案", 1);
@@ -555,6 +592,78 @@ TEST_F(ProjectRoom, ANewMessageStopsThePlayingClip) {
     ui.advance(0.2);
     EXPECT_EQ(room->core().voice().imPlayTag(), chatcore::kNotPlayRecorder);
     EXPECT_EQ(room->core().rows().size(), 2);
+}
+
+// Every opener's record opens the room on its room, circle and business
+// item, and back leaves the way the opener showed it: a pushed room pops,
+// the circle notice's presented room is dismissed. A business form hears
+// back that its item was rated in the room; no other opener is told.
+TEST_F(ProjectRoom, EveryOpenerOpensTheRoomAndBackLeavesItTheWayItCame) {
+    const Json business = Json::array({Json{{"BUSINESS_ID", "SJ20260105001"}, {"CREATOR_PHONE", kMobile}}});
+    const Json found{{"GROUP_ID", kRoom}, {"CIRCLE_ID", kCircle}, {"PROJECT_STATUS", "3"},
+                     {"CIRCLE_NAME", "智慧园区"}, {"BUSINESS_DETAILS", business}};
+    const Json notice{{"groupid", kRoom}, {"circle_id", kCircle}, {"sjd_curr_status", "3"},
+                      {"sjd_id", "SJ20260105001"}, {"sjd_cr_user", kMobile}, {"circle_name", "智慧园区"}};
+    const Json order{{"group_id", kRoom}, {"handler_phone", kCircle}, {"serial_no", "SJ20260105001"},
+                     {"question_status", "3"}, {"handler", "智慧园区"}};
+    // As the business forms fill it.
+    ProjectRoomOpening form;
+    form.imJID = kRoom;
+    form.imCircleId = kCircle;
+    form.imBusinessId = "SJ20260105001";
+    form.businessNo = "SJ20260105001";
+    form.businessType = "0";
+    form.imCProjectState = "3";
+    form.imCreatPhone = kMobile;
+    form.otherName = "智慧园区";
+    struct Case {
+        const char* opener;
+        ProjectRoomOpening opening;
+        bool rated;
+        std::vector<bool> reported;
+    } cases[] = {
+        {"found page", ProjectRoomOpening::fromFoundItem(found), true, {}},
+        {"circle notice", ProjectRoomOpening::fromCircleNotice(notice), true, {}},
+        {"question list", ProjectRoomOpening::fromQuestionRow(order, kMobile), true, {}},
+        {"business form", form, false, {}},
+        {"business form, rated there", form, true, {true}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        std::vector<bool> reported;
+        c.opening.isReloadTableView = [&reported](bool changed) { reported.push_back(changed); };
+        ASSERT_TRUE(c.opening.opensRoom());
+        if (c.opening.isPrentTo)
+            presentRoom(c.opening);
+        else
+            openRoom(c.opening);
+        EXPECT_EQ(room->core().conversation().jid, kRoom);
+        EXPECT_EQ(room->opening().imCircleId, kCircle);
+        EXPECT_EQ(room->opening().imBusinessId, "SJ20260105001");
+        EXPECT_EQ(room->imCProjectState(), "3");
+        EXPECT_EQ(room->navigationController()->topViewController(), room.get());
+        if (c.rated) {
+            room->endItem("5");
+            ui.advance(1);
+            EXPECT_EQ(room->imCProjectState(), "4");
+        }
+        room->backAction();
+        ui.advance(1);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(nav->topViewController(), root.get());
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_TRUE(engine_->active.empty());
+    }
+}
+
+// Only a room address opens a room: an opener's record without one (the
+// item not yet in a circle, a notice without its group) is refused before
+// anything is marked read or a conversation row is made.
+TEST(ProjectRoomOpenings, ARecordWithoutARoomIsRefused) {
+    for (const char* room : {"", "dorva_5_", "dorva_7_13800000001_1", "kovara"})
+        EXPECT_FALSE(ProjectRoomOpening::fromFoundItem(Json{{"GROUP_ID", room}}).opensRoom()) << room;
+    EXPECT_FALSE(ProjectRoomOpening::fromCircleNotice(Json{{"groupid", 5}}).opensRoom());
+    EXPECT_TRUE(ProjectRoomOpening::fromQuestionRow(Json{{"group_id", "dorva_5_bc1_z"}}, "138").opensRoom());
 }
 
 TEST(ProjectRoomOpenings, FromTheFoundPageAndTheCircleNotice) {

@@ -275,14 +275,14 @@ TEST_F(BusinessOnStack, AFirstServiceOpportunityIsShownReadOnlyWithItsRooms) {
             first = row;
     ASSERT_TRUE(first.is_object()) << rows.dump();
 
-    std::vector<Json> rooms;
+    std::vector<ProjectRoomOpening> rooms;
     std::vector<IMChatOpening> chats;
     auto context = formContext();
     context.makeChat = [&](const IMChatOpening& opening) {
         chats.push_back(opening);
         return std::make_shared<ui::ViewController>();
     };
-    context.makeProjectRoom = [&](const Json& room, std::function<void(bool)>) {
+    context.makeProjectRoom = [&](const ProjectRoomOpening& room) {
         rooms.push_back(room);
         return std::make_shared<ui::ViewController>();
     };

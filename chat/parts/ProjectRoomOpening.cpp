@@ -1,8 +1,6 @@
-// The project room's openings: where each opener's record gives the room,
-// the circle, the business item and its state.
+#include "chat/parts/ProjectRoomOpening.h"
 
-#include "chat/screen/project/ICTIMViewController.h"
-
+#include "app/RoomIdPrefixes.h"
 #include "platform/foundation/JsonText.h"
 
 namespace {
@@ -15,8 +13,8 @@ std::string text(const Json& object, const char* key) {
 
 }  // namespace
 
-ICTIMViewController::Opening ICTIMViewController::Opening::fromFoundItem(const Json& item) {
-    Opening o;
+ProjectRoomOpening ProjectRoomOpening::fromFoundItem(const Json& item) {
+    ProjectRoomOpening o;
     o.imJID = text(item, "GROUP_ID");
     o.imCircleId = text(item, "CIRCLE_ID");
     const Json& first = foundation::jsonElement(foundation::jsonMemberArray(item, "BUSINESS_DETAILS"), 0);
@@ -30,8 +28,8 @@ ICTIMViewController::Opening ICTIMViewController::Opening::fromFoundItem(const J
     return o;
 }
 
-ICTIMViewController::Opening ICTIMViewController::Opening::fromCircleNotice(const Json& notice) {
-    Opening o;
+ProjectRoomOpening ProjectRoomOpening::fromCircleNotice(const Json& notice) {
+    ProjectRoomOpening o;
     o.imJID = text(notice, "groupid");
     o.imCircleId = text(notice, "circle_id");
     o.imCreatPhone = text(notice, "sjd_cr_user");
@@ -43,9 +41,8 @@ ICTIMViewController::Opening ICTIMViewController::Opening::fromCircleNotice(cons
     return o;
 }
 
-ICTIMViewController::Opening ICTIMViewController::Opening::fromQuestionRow(const Json& row,
-                                                                          const std::string& ownMobile) {
-    Opening o;
+ProjectRoomOpening ProjectRoomOpening::fromQuestionRow(const Json& row, const std::string& ownMobile) {
+    ProjectRoomOpening o;
     o.imJID = text(row, "group_id");
     o.imCircleId = text(row, "handler_phone");
     o.imBusinessId = text(row, "serial_no");
@@ -56,3 +53,6 @@ ICTIMViewController::Opening ICTIMViewController::Opening::fromQuestionRow(const
     return o;
 }
 
+bool ProjectRoomOpening::opensRoom() const {
+    return isICTRoomID(imJID) && imJID.size() > kICTRoomIDPreStr.size();
+}

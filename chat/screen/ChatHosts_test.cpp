@@ -1,0 +1,203 @@
+// What the chat screen and the project room do alike, because the chat core
+// does it for both: a row's long press opens the message menu with the
+// screen as its first responder, the menu copies and deletes, an avatar's
+// tap opens that person's card and a long press on a member's avatar starts
+// a mention. One table of behaviours, run over both hosts.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MySingleton.h"
+#include "chat/screen/cells/ChatCell.h"
+#include "chat/screen/cells/IMTextCell.h"
+#include "chat/screen/project/ICTIMViewController.h"
+#include "chat/screen/testing/IMInfoTest.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
+
+namespace chatscreen {
+namespace {
+
+constexpr const char* kMember = "13800000003";
+constexpr const char* kOwn = "13800000001";
+
+enum class Host { kChatScreen, kProjectRoom };
+
+std::string hostName(Host host) { return host == Host::kChatScreen ? "ChatScreen" : "ProjectRoom"; }
+
+class ChatHosts : public testing::IMInfoTest, public ::testing::WithParamInterface<Host> {
+  protected:
+    ChatHosts() {
+        services->names[kMember] = "李娜";
+        personCard = [this](const std::string& mobile) {
+            cards.push_back(mobile);
+            return std::make_shared<ui::ViewController>();
+        };
+    }
+    ~ChatHosts() override {
+        ui::MenuController::shared().reset();
+        ui.advance(120);
+        room.reset();
+    }
+
+    std::string roomId() const {
+        return (GetParam() == Host::kChatScreen ? "room-t" : "dorva_5_p1_ab12") + suffix;
+    }
+
+    // A member's text and an own one in the host's room, then the host
+    // pushed over a root screen.
+    void openHost() {
+        storeMessage("room", roomId(), "in" + suffix, "问一下", "2", 1, kMember);
+        storeMessage("room", roomId(), "out" + suffix, "好的", "1", 2, kOwn);
+        if (GetParam() == Host::kChatScreen) {
+            open("room", roomId(), "项目组");
+            core = &chat->core();
+            screen = chat.get();
+            return;
+        }
+        ICTIMViewController::Opening opening;
+        opening.imJID = roomId();
+        opening.otherName = "智慧园区";
+        opening.imCircleId = "P1";
+        opening.imCProjectState = "1";
+        ICTIMViewController::Dependencies deps;
+        deps.store = [store = store] { return store; };
+        deps.app = &env.app();
+        deps.engine = engine_;
+        deps.center = &center;
+        deps.projectNotices = &center;
+        deps.personCard = personCard;
+        deps.memberRecords = [](const std::vector<std::string>& mobiles) {
+            std::vector<foundation::Json> out;
+            for (const auto& m : mobiles)
+                out.push_back({{"mobile", m}, {"name", m}, {"deptname", "研发部"}});
+            return out;
+        };
+        room = std::make_shared<ICTIMViewController>(std::move(opening), std::move(deps));
+        root = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<ui::NavigationController>(root);
+        window = ui.showWindow(nav);
+        nav->pushViewController(room, false);
+        ui.advance(1);
+        core = &room->core();
+        screen = room.get();
+    }
+
+    ChatCell* cellOf(const std::string& id) {
+        const auto index = core->rows().indexOf(id);
+        return index ? dynamic_cast<ChatCell*>(core->rows().cellAt(*index).get()) : nullptr;
+    }
+    std::vector<std::string> shown() {
+        std::vector<std::string> ids;
+        for (const auto& row : core->rows().rows())
+            ids.push_back(row.mMessageID.value_or(""));
+        return ids;
+    }
+    // Long-presses a row's bubble as a finger would; the titles the menu shows.
+    std::vector<std::string> pressBubble(const std::string& id) {
+        auto* text = dynamic_cast<IMTextCell*>(cellOf(id));
+        if (!text)
+            return {};
+        auto* bubble = text->itcGestureView();
+        ui::testing::longPress(*bubble, ui::testing::centreOf(*bubble));
+        std::vector<std::string> titles;
+        for (const auto& item : ui::MenuController::shared().visibleItems())
+            titles.push_back(item.title);
+        return titles;
+    }
+    bool chooseItem(const std::string& title) {
+        auto& menu = ui::MenuController::shared();
+        const auto items = menu.visibleItems();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].title == title)
+                return menu.performItem(i);
+        }
+        return false;
+    }
+
+    std::shared_ptr<ICTIMViewController> room;
+    chatcore::ChatCore* core = nullptr;
+    ui::ViewController* screen = nullptr;
+    std::vector<std::string> cards;
+    std::string suffix;
+};
+
+struct Behaviour {
+    const char* name;
+    std::function<void()> run;
+};
+
+TEST_P(ChatHosts, TheCoresBehaviourIsTheSameInBothHosts) {
+    const Behaviour behaviours[] = {
+        {"a long press shows the menu over the screen as its first responder",
+         [this] {
+             EXPECT_EQ(pressBubble("in" + suffix), (std::vector<std::string>{"拷贝", "删除", "删除全部"}));
+             EXPECT_TRUE(screen->isFirstResponder());
+         }},
+        {"copy puts the text on the pasteboard",
+         [this] {
+             ui::Pasteboard::general().setString("");
+             pressBubble("in" + suffix);
+             ASSERT_TRUE(chooseItem("拷贝"));
+             EXPECT_EQ(ui::Pasteboard::general().string(), "问一下");
+         }},
+        {"delete removes the pressed message from the list and the store",
+         [this] {
+             pressBubble("in" + suffix);
+             ASSERT_TRUE(chooseItem("删除"));
+             EXPECT_EQ(shown(), std::vector<std::string>{"out" + suffix});
+             EXPECT_EQ(store->GetOneMessageInfoByID("in" + suffix).mMessageID, std::nullopt);
+         }},
+        {"delete all empties the conversation",
+         [this] {
+             pressBubble("out" + suffix);
+             ASSERT_TRUE(chooseItem("删除全部"));
+             EXPECT_TRUE(shown().empty());
+             EXPECT_EQ(store->getMessageCountByPhoneId(roomId(), "room"), 0);
+         }},
+        {"an avatar's tap opens that person's card, the own avatar the user's",
+         [this] {
+             ui::testing::tap(*cellOf("in" + suffix)->avatarButton());
+             ui.advance(1);
+             EXPECT_EQ(cards, std::vector<std::string>{kMember});
+             nav->popViewController(false);
+             ui.advance(1);
+             ui::testing::tap(*cellOf("out" + suffix)->avatarButton());
+             ui.advance(1);
+             EXPECT_EQ(cards, (std::vector<std::string>{kMember, kOwn}));
+         }},
+        {"a long press on a member's avatar writes the mention and opens no card",
+         [this] {
+             auto* avatar = cellOf("in" + suffix)->avatarButton();
+             ui::testing::longPress(*avatar, ui::testing::centreOf(*avatar));
+             ui.advance(1);
+             EXPECT_EQ(core->textView()->text(), "@" + env.app().nameFromDBMobile(kMember) + " ");
+             EXPECT_TRUE(cards.empty());
+         }},
+    };
+    int round = 0;
+    for (const auto& behaviour : behaviours) {
+        SCOPED_TRACE(behaviour.name);
+        // Each behaviour in a room of its own, on a fresh screen.
+        suffix = "_" + std::to_string(++round);
+        openHost();
+        behaviour.run();
+        ui::MenuController::shared().reset();
+        nav.reset();
+        window.reset();
+        chat.reset();
+        room.reset();
+        cards.clear();
+        ui.advance(1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHosts, ChatHosts, ::testing::Values(Host::kChatScreen, Host::kProjectRoom),
+                         [](const ::testing::TestParamInfo<Host>& info) { return hostName(info.param); });
+
+}  // namespace
+}  // namespace chatscreen
