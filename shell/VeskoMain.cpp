@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/DeviceNetwork.h"
 #include "app/MySingleton.h"
 #include "media/PictureServices.h"
 #include "messaging/session/XMPPDelegate.h"
@@ -146,7 +147,20 @@ int veskoMain(int argc, char** argv) {
     }
 
     MySingleton& app = MySingleton::instance();
-    app.installNetworkMonitor();
+    // The device profile may put the device on a cellular network.
+    DeviceNetwork network;
+    if (config.device) {
+        auto read = DeviceNetwork::fromJson(*config.device);
+        if (!read.isOk())
+            std::cerr << "vesko: " << read.status().message() << "; the device stays on Wi-Fi\n";
+        else
+            network = std::move(read).value();
+    }
+    if (network.cellular)
+        app.installNetworkMonitor(std::make_shared<CellularReachabilityProbe>(),
+                                  std::make_shared<FixedRadioTechnologySource>(network.radioAccessTechnology));
+    else
+        app.installNetworkMonitor();
     installNeighbours(app, config);
 
     auto delegate = AppDelegate::create();

@@ -26,6 +26,8 @@ Text questionOf(const ConversationRow& record) {
 constexpr const char* kVerifyAccount = "901";
 // A view other screens leave on the navigation bar.
 constexpr int kNavigationBarExtraViewTag = 45678;
+// The rooms the find-expert screen makes.
+constexpr std::string_view kExpertGroupRoomPrefix = "dv_2_";
 
 }  // namespace
 
@@ -62,6 +64,12 @@ void IMListViewController::gotoIMInfoView(const ConversationRow& record) {
     opening.myAvatar = app().getYouAvatar();
     if (isShowQuestionMsg_ && db)
         opening.queState = db->TDGetQuestionsHandleStatusByJID(jid, questId).value_or("");
+    if (mode == "room" && !isShowQuestionMsg_ && jid.starts_with(kExpertGroupRoomPrefix)) {
+        // An expert group is the same chat wherever it is opened from: its
+        // trail, its closing, and no input once it has ended.
+        opening.imViewType = IMChatOpening::kExpertGroup;
+        opening.isRateExpert = true;
+    }
     const std::string expertName =
         app().nameFromDBMobile(app().getUserMobile()) + "[" + std::string(record.queNo()) + "]";
     if (mode == "chat") {
@@ -159,8 +167,11 @@ void IMListViewController::deleteConversationAtRow(int row) {
     const bool perQuestion = isShowQuestionMsg_ && questId;
     auto db = store();
     auto deleteFiles = [&](const std::string& byMode) {
-        for (const auto& message : db->getAllInfoByMode(byMode, jid))
+        for (const auto& message : db->getAllInfoByMode(byMode, jid)) {
+            if (perQuestion && message.mQueId != questId)
+                continue;
             app().deleteFileFromSandBox(kDeleteMessageFileAction, MessageFileFields::of(message));
+        }
     };
     if (db && (mode == "chat" || mode == "gs")) {
         deleteFiles(mode);
@@ -169,6 +180,11 @@ void IMListViewController::deleteConversationAtRow(int row) {
         else
             db->deleteContentByMode(mode, jid);
         db->deleteAttByRoomJid(jid);
+    } else if (db && mode == "room" && perQuestion) {
+        // A question's row: the room, its members and its other questions
+        // stay; only this question's messages go.
+        deleteFiles("room");
+        db->TDDeleteContentByMode("room", jid, questId);
     } else if (db && mode == "room") {
         if (IMListHost* host = imListHost())
             host->popTabToRoot(0);
@@ -177,10 +193,7 @@ void IMListViewController::deleteConversationAtRow(int row) {
         db->deleteAllIDByRoomJid(jid);
         deleteFiles("room");
         db->deleteContentByMode("room", jid);
-        if (perQuestion)
-            db->TDDeleteOnlyListTableByJID(jid, questId);
-        else
-            db->deleteOnlyListTableByJID(jid);
+        db->deleteOnlyListTableByJID(jid);
     }
     if (!isShowQuestionMsg_) {
         if (IMListHost* host = imListHost())

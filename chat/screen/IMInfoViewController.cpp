@@ -1,5 +1,7 @@
 #include "chat/screen/IMInfoViewController.h"
 
+#include <algorithm>
+
 #include "app/MySingleton.h"
 #include "chat/screen/AppChatFileService.h"
 #include "chat/screen/ChatScreenDefaults.h"
@@ -49,6 +51,8 @@ constexpr const char* kUrgeItem = "Fun_Urge";
 constexpr const char* kCancelItem = "Fun_Cancel";
 constexpr const char* kCloseItem = "Fun_Close";
 constexpr const char* kReopenItem = "Fun_Reopen";
+// A room's video conference.
+constexpr const char* kVideoConfItem = "Fun_VideoConf";
 // The tab of the conversation list.
 constexpr int kMessageTab = 1;
 
@@ -194,9 +198,20 @@ void IMInfoViewController::viewDidLoad() {
     config.conversation = conversation_;
     config.source = source_;
     config.panelItems = panelItems();
+    if (imMode == "room") {
+        // A room's panel offers its conference where a chat's offers the
+        // expressions, which the input bar's own button also opens.
+        auto& items = config.panelItems;
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [](const chatcore::ChatPanelItem& i) { return i.key == kExpressionItem; }),
+                    items.end());
+        items.push_back({kVideoConfItem, "视频会议", "IM-Fun-VideoConf.png"});
+    }
     config.myAvatar = myAvatar.isNull() ? app_.getYouAvatar() : myAvatar;
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
     core_->buildViews(*view());
+    if (imViewType == IMChatOpening::kExpertGroup && expertGroupEnded())
+        isRateExpert = false;
     updateFunctionScrollView();
     core_->start();
     core_->synLastMsgTimes();
@@ -652,6 +667,8 @@ void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
         onClickPost();
     } else if (key == kReopenItem) {
         onClickFlashPic();
+    } else if (key == kVideoConfItem) {
+        onClickVideoConf();
     } else if (key == kFileItem) {
         std::weak_ptr<bool> alive = alive_;
         auto picked = [this, alive](std::optional<std::string> path) {
@@ -750,8 +767,7 @@ void IMInfoViewController::refreshWorkItemState() {
             changed = true;
         }
     } else if (imViewType == IMChatOpening::kExpertGroup) {
-        const auto row = db->TDGetShortProDicInfoByJID(imJID, std::string("1003"));
-        if (auto state = text(row, "state"); state && *state != queState && *state == "1") {
+        if (isRateExpert && expertGroupEnded()) {
             isRateExpert = false;
             changed = true;
         }
@@ -766,6 +782,15 @@ void IMInfoViewController::refreshWorkItemState() {
         core_->conversation().queState = queState;
     if (changed)
         updateFunctionScrollView();
+}
+
+bool IMInfoViewController::expertGroupEnded() const {
+    // The server's end notice of the group, kept as its business item.
+    auto db = deps_.store();
+    if (!db)
+        return false;
+    const auto row = db->TDGetShortProDicInfoByJID(imJID, std::string("1003"));
+    return foundation::jsonMemberText(row, "state") == "1";
 }
 
 foundation::Json IMInfoViewController::questionsInfoByType(const std::string& code) {
@@ -845,6 +870,56 @@ void IMInfoViewController::onClickFlashPic() {
         chatcore::callWorkItemHook(chatcore::workItemHooks().questions, *this, "td_ReopenQuestion",
                                    imJID, questionsInfoByType("8"));
     });
+}
+
+void IMInfoViewController::onClickVideoConf() {
+    auto* nav = navigationController();
+    if (!nav || nav->topViewController() != this || imMode != "room")
+        return;
+    startVideoConf(imJID);
+}
+
+void IMInfoViewController::startVideoConf(const std::string& confNo) {
+    // None or Wi-Fi: no data traffic to warn of.
+    if (app_.dataNetworkTypeFromStatusBar() < 2) {
+        startVideoConfReal(confNo);
+        return;
+    }
+    auto sheet = std::make_shared<ui::ActionSheet>(
+        foundation::localizedString("在非 Wi-Fi 环境下会影响视频和音频质量，并产生数据流量，确定继续？"),
+        std::weak_ptr<ui::ActionSheetDelegate>{}, foundation::localizedString("取消"), "",
+        std::vector<std::string>{foundation::localizedString("继续")});
+    sheet->setTag(kVideoConfSheetTag);
+    videoConfSheet_ = std::make_shared<KRAlbumActionSheet>();
+    videoConfSheet_->setActionSheet(sheet);
+    std::weak_ptr<bool> alive = alive_;
+    // The number rides with the sheet until it is answered.
+    videoConfSheet_->setHandleSelectEvent([this, alive, confNo](int index) {
+        if (alive.expired())
+            return;
+        auto keep = std::move(videoConfSheet_);  // this block belongs to it
+        if (index == keep->actionSheet()->firstOtherButtonIndex())
+            startVideoConfReal(confNo);
+    });
+    videoConfSheet_->showInView(view());
+}
+
+void IMInfoViewController::startVideoConfReal(const std::string& confNo) {
+    lastVideoConfNo_ = confNo;
+}
+
+std::shared_ptr<ui::ActionSheet> IMInfoViewController::videoConfSheet() const {
+    return videoConfSheet_ ? videoConfSheet_->actionSheet() : nullptr;
+}
+
+std::optional<std::string> IMInfoViewController::getInterPhoneConfnoID() const {
+    if (imMode == "room")
+        return imJID;
+    if (imMode == "chat") {
+        const std::string me = app_.getUserMobile();
+        return me < imJID ? me + "&" + imJID : imJID + "&" + me;
+    }
+    return std::nullopt;
 }
 
 bool IMInfoViewController::hasFlow() const {

@@ -519,6 +519,7 @@ void TDQuestionDetailViewController::againStatusBtnAction() {
             if (*status == "0") {
                 if (auto prompts = app().userPrompts())
                     prompts->showHint("重开成功");
+                questionReopened(reply);
                 return;
             }
             const auto desc = foundation::jsonMemberString(reply, "desc");
@@ -527,6 +528,19 @@ void TDQuestionDetailViewController::againStatusBtnAction() {
         });
     });
     tdActionSheet_->showInView(view());
+}
+
+void TDQuestionDetailViewController::questionReopened(const Json& reply) {
+    // The question's conversation and the lists read the state from the
+    // store; the room's notice may come before or after this reply.
+    const auto status = foundation::jsonMemberText(reply, "question_status");
+    const std::string state = status && !status->empty() ? *status : std::string("0");
+    const std::string room = jsonMemberTextOr(queStatusInfo_, "group_id");
+    if (auto db = store(); db && !room.empty())
+        db->TDUpdateHandleStatusForQuestions(jsonMemberTextOr(queStatusInfo_, "question_id"), state,
+                                             room);
+    if (navigationController())
+        reloadQuestionDetailData();
 }
 
 void TDQuestionDetailViewController::removeUnSatisfiedView(bool animated) {

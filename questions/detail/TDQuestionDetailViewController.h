@@ -97,6 +97,7 @@ class TDQuestionDetailViewController : public ui::ViewController {
     void showScanViewAction();
     void changeStatusBtnAction();
     void againStatusBtnAction();
+    void questionReopened(const Json& reply);
     void copyContent();
 
     // --- Loading ---

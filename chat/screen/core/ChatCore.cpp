@@ -373,6 +373,16 @@ std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, i
     };
     if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()))
         attachRowControls(*chatCell, id);
+    // A tap on the notice of a question waiting for its closing raises the
+    // function panel, where the closing and the reopening are.
+    if (auto* notice = dynamic_cast<IMRoomCell*>(cell.get()); notice && notice->singleTap())
+        // TDSingleTapCellAction: unless the panel is up already.
+        notice->singleTap()->addAction([this, alive](ui::GestureRecognizer& recognizer) {
+            if (alive.expired() || recognizer.state() != ui::GestureState::Ended || !layout_ ||
+                layout_->status() == LayoutStatus::Function || layout_->inputOff())
+                return;
+            plusButton();
+        });
     if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()); chatCell && chatCell->longPressGesture()) {
         chatCell->longPressGesture()->addAction(onPress);
     } else {
@@ -414,8 +424,9 @@ void ChatCore::scrollViewDidScroll(ui::ScrollView& scrollView) {
     if (&scrollView != table_.get() || scrollView.tag() == 2222)
         return;
     // At the top, whatever room the screen keeps above the first row.
+    // Not while a clip is recorded: the rows stay as they are under the finger.
     if (scrollView.contentOffset().y <= -scrollView.contentInset().top && !window_->isLoading() &&
-        window_->hasOlder()) {
+        window_->hasOlder() && !voice_->isRecording()) {
         tableContentHeight_ = scrollView.contentSize().height;
         loadOlderPage();
     }
