@@ -92,4 +92,6 @@ FunctionPanelPlan updateFunctionScrollView(const chatcore::ChatWorkItem& item,
     return plan;
 }
 
+std::string questionChatState(const std::string& status) { return status == "6" ? "2" : status; }
+
 }  // namespace chatscreen

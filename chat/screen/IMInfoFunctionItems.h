@@ -31,4 +31,7 @@ FunctionPanelPlan updateFunctionScrollView(const chatcore::ChatWorkItem& item,
 // Reopening is offered in state "2", and in "4" while no expert holds it.
 bool canReopenQuestion(const chatcore::ChatWorkItem& item);
 
+// The chat's word for a question awaiting its asker's closing ("6") is "2".
+std::string questionChatState(const std::string& status);
+
 }  // namespace chatscreen

@@ -1,6 +1,7 @@
-// The chat core's rows: the table over the row window, the cells, the
-// row-level notifications, mentions and the message menu. The input bar and
-// its panels are in ChatCoreInput.cpp.
+// The chat core: its parts, the table over the row window with its paging,
+// the row-level notifications and mentions. The cells and the avatar taps
+// are in ChatCoreCells.cpp, the message menu in ChatCoreMenu.cpp, the input
+// bar and its panels in ChatCoreInput.cpp.
 
 #include "chat/screen/core/ChatCore.h"
 
@@ -23,6 +24,7 @@
 #include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatLocation.h"
 #include "chat/screen/core/ChatVideo.h"
+#include "chat/screen/core/ChatVoice.h"
 #include "chat/screen/core/ChatDocuments.h"
 #include "chat/screen/core/ChatFileKinds.h"
 #include "chat/screen/core/ChatResend.h"
@@ -218,181 +220,6 @@ void ChatCore::attachRowControls(ChatCell& cell, const std::string& messageId) {
     }
 }
 
-// --- Cells ---
-
-void ChatCore::registerStandardKinds() {
-    // The text rows every chat shows; a screen adds its own kinds over these.
-    auto kind = [this](const char* name, auto height, auto make) {
-        ChatRowKind k;
-        k.name = name;
-        k.height = height;
-        k.build = [this, make](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
-            return layOut(make(), row);
-        };
-        return k;
-    };
-    auto text = [] { return std::make_shared<IMTextCell>(); };
-    auto notice = [] { return std::make_shared<IMRoomCell>(); };
-    factory_->add("1", "", kind("IMTextCell", &ChatCellFactory::textRowHeight, text));
-    factory_->add("10", "", kind("IMTextCell", &ChatCellFactory::callRecordHeight, text));
-    factory_->add("22", "", kind("IMTextCell", &ChatCellFactory::shakeRowHeight, text));
-    factory_->add("4", "", kind("IMRoomCell", &ChatCellFactory::roomNoticeHeight, notice));
-    for (const char* style : {"1002", "1003", "1006"})
-        factory_->add(style, "", kind("IMRoomCell", &ChatCellFactory::processNoticeHeight, notice));
-    factory_->add("1001", "1", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
-    factory_->add("1001", "7", kind("IMTextCell", &ChatCellFactory::questionTextHeight, text));
-    factory_->add("1001", "51", kind("IMRoomCell", &ChatCellFactory::questionTextHeight, notice));
-    // Animated expressions fill themselves (the animation or the still
-    // picture) before the layout.
-    auto expServices = std::make_shared<AppIMExpCellServices>(app_, config_.store);
-    auto expression = [this, expServices](const MessageInfo& row,
-                                          int) -> std::shared_ptr<ui::TableViewCell> {
-        auto cell = std::make_shared<IMExpCell>();
-        cell->setServices(expServices);
-        cell->setMInfo(row);
-        cell->setMyAvatar(config_.myAvatar);
-        cell->beganToSetExpCell();
-        return layOut(cell, row);
-    };
-    factory_->add("6", "", ChatRowKind{"IMExpCell", expression, &expressionRowHeight});
-    factory_->add("1001", "2",
-                  ChatRowKind{"IMExpCell", expression, &questionExpressionRowHeight});
-    // Location rows: the map opens at the row's place from the thumbnail.
-    ChatRowKind place;
-    place.name = "IMLocationCell";
-    place.height = &ChatCellFactory::locationRowHeight;
-    place.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
-        auto cell = std::make_shared<IMLocationCell>();
-        layOut(cell, row);
-        std::weak_ptr<bool> alive = alive_;
-        cell->ipcImageBtn()->addAction(ui::ControlEvent::TouchUpInside, [this, alive, row](ui::Control&) {
-            if (!alive.expired())
-                location_->openRow(row);
-        });
-        return cell;
-    };
-    factory_->add("7", "", place);
-    factory_->add("1001", "6", place);
-    // Video rows: the preview's tap plays the video.
-    ChatRowKind movie;
-    movie.name = "TDVideoCell";
-    movie.height = &ChatCellFactory::videoRowHeight;
-    movie.rebuiltOnStatus = true;
-    movie.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
-        auto cell = std::make_shared<TDVideoCell>();
-        layOut(cell, row);
-        if (!cell->hasLocalPreview())
-            loadVideoThumbnail(cell, row);
-        std::weak_ptr<bool> alive = alive_;
-        cell->tapPreviewVideoGesture()->addAction([this, alive, row](ui::GestureRecognizer& tap) {
-            if (!alive.expired() && tap.state() == ui::GestureState::Ended)
-                video_->playVideo(row);
-        });
-        return cell;
-    };
-    factory_->add("0005", "", movie);
-    factory_->add("1001", "5", movie);
-    addFileKinds(*factory_, [this](std::shared_ptr<ChatCell> cell, const MessageInfo& row) {
-        return layOut(std::move(cell), row);
-    });
-    // Kinds nobody registered keep a row of their own.
-    ChatRowKind fallback;
-    fallback.name = "IMFallbackCell";
-    fallback.height = [](const MessageInfo&, const ChatRowMetrics&) {
-        return IMFallbackCell::kRowHeight;
-    };
-    fallback.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
-        return layOut(std::make_shared<IMFallbackCell>(), row);
-    };
-    factory_->setFallback(std::move(fallback));
-}
-
-void ChatCore::loadVideoThumbnail(const std::shared_ptr<TDVideoCell>& cell, const MessageInfo& row) {
-    auto files = config_.files ? config_.files : managerTransfer();
-    const auto url = files ? files->downloadURL(textOf(row.mSmallImageURL)) : std::nullopt;
-    if (!url)
-        return;  // no thumbnail on the server: the loading picture stays
-    std::weak_ptr<TDVideoCell> weak = cell;
-    const std::string id = textOf(row.mMessageID);
-    WebImageLoader::shared().loadImage(*url, [weak, id](ui::Image image) {
-        auto shown = weak.lock();
-        // A reused or rebuilt cell may show another row by now.
-        if (!shown || image.isNull() || shown->hasLocalPreview() ||
-            textOf(shown->mInfo().mMessageID) != id)
-            return;
-        shown->preViewImageView()->setImage(image);
-    });
-}
-
-std::shared_ptr<ChatCell> ChatCore::layOut(std::shared_ptr<ChatCell> cell, const MessageInfo& row) {
-    const double width = table_ ? table_->bounds().width() : ui::Screen::main().bounds().width();
-    cell->setFrame({0, 0, width, factory_->height(row)});
-    cell->setComeFrom(ChatCell::comeFromForTableWidth(width));
-    cell->setMInfo(row);
-    cell->setMyAvatar(config_.myAvatar);
-    cell->beganToLayout();
-    if (auto* avatar = cell->avatarButton()) {
-        std::weak_ptr<bool> alive = alive_;
-        // Whose head it is is all the tap needs, not a second copy of the row.
-        MessageInfo head;
-        head.mFrom = row.mFrom;
-        head.mPhoneJID = row.mPhoneJID;
-        avatar->addAction(ui::ControlEvent::TouchUpInside,
-                          [this, alive, head = std::move(head)](ui::Control&) {
-                              if (!alive.expired())
-                                  onClickCellHead(head);
-                          });
-    }
-    // In a room a long press on a member's avatar starts a mention of them
-    // (and no tap follows it: the press takes the touch).
-    if (conversation_.isRoom() && row.mFrom == std::optional<std::string>("2")) {
-        if (auto* avatar = cell->avatarButton()) {
-            const std::string mobile = textOf(row.mPhoneJID);
-            std::weak_ptr<bool> alive = alive_;
-            auto press = std::make_shared<ui::LongPressGestureRecognizer>(
-                [this, alive, mobile](ui::GestureRecognizer& recognizer) {
-                    if (!alive.expired() && recognizer.state() == ui::GestureState::Began)
-                        mentionMember(mobile);
-                });
-            press->setMinimumPressDuration(0.5);
-            avatar->addGestureRecognizer(press);
-        }
-    }
-    return cell;
-}
-
-std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, int index) {
-    auto cell = factory_->build(row, index);
-    // The long press opens the message menu for this message, wherever its row is then.
-    const std::string id = textOf(row.mMessageID);
-    std::weak_ptr<bool> alive = alive_;
-    auto onPress = [this, alive, id](ui::GestureRecognizer& recognizer) {
-        if (alive.expired() || recognizer.state() != ui::GestureState::Began || !table_)
-            return;
-        longPressRow(id, recognizer.locationInView(table_.get()));
-    };
-    if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()))
-        attachRowControls(*chatCell, id);
-    // A tap on the notice of a question waiting for its closing raises the
-    // function panel, where the closing and the reopening are.
-    if (auto* notice = dynamic_cast<IMRoomCell*>(cell.get()); notice && notice->singleTap())
-        // TDSingleTapCellAction: unless the panel is up already.
-        notice->singleTap()->addAction([this, alive](ui::GestureRecognizer& recognizer) {
-            if (alive.expired() || recognizer.state() != ui::GestureState::Ended || !layout_ ||
-                layout_->status() == LayoutStatus::Function || layout_->inputOff())
-                return;
-            plusButton();
-        });
-    if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()); chatCell && chatCell->longPressGesture()) {
-        chatCell->longPressGesture()->addAction(onPress);
-    } else {
-        auto press = std::make_shared<ui::LongPressGestureRecognizer>(onPress);
-        press->setMinimumPressDuration(0.5);
-        cell->addGestureRecognizer(press);
-    }
-    return cell;
-}
-
 // --- Table ---
 
 int ChatCore::numberOfRows(ui::TableView& table, int section) {
@@ -550,23 +377,6 @@ void ChatCore::synLastMsgTimes() {
     }
 }
 
-void ChatCore::openPicture(const std::string& messageId) {
-    putAway();
-    host_.chatOpenPicture(messageId);
-}
-
-void ChatCore::onClickCellHead(const MessageInfo& row) {
-    if (voice_->isRecording())
-        return;
-    voice_->stopIfRecorderFilePlaying();
-    const std::string& from = textOf(row.mFrom);
-    const std::string mobile =
-        from == "1" ? app_.getUserMobile() : from == "2" ? textOf(row.mPhoneJID) : std::string();
-    if (mobile.empty())
-        return;
-    putAway();
-    host_.chatOpenPersonCard(mobile);
-}
 
 // --- Notifications ---
 
@@ -787,90 +597,6 @@ void ChatCore::gotoMentionPlace() {
     if (auto db = config_.store ? config_.store() : nullptr)
         db->deleteMentionMessageByRoomJID(conversation_.jid);
     mentionArr_ = foundation::Json::array();
-}
-
-// --- Message menu ---
-
-void ChatCore::longPressRow(const std::string& messageId, ui::Point inTable) {
-    const auto index = window_->indexOf(messageId);
-    if (!index)
-        return;
-    window_->cellAt(*index);
-    menu_->press(window_->row(*index));
-    if (ui::Responder* responder = host_.chatMenuResponder())
-        responder->becomeFirstResponder();
-    auto& menu = ui::MenuController::shared();
-    if (menu.isMenuVisible())
-        menu.setMenuVisible(false);
-    menu.setMenuItems(ChatMessageMenu::itemsFor(window_->row(*index)));
-    menu.setTargetRect({inTable, {0, 0}}, table_.get());
-    menu.setMenuVisible(true, true);
-}
-
-bool ChatCore::canPerformMenuAction(std::string_view action) const {
-    if (textView_ && textView_->internalTextView()->isFirstResponder())
-        return false;
-    return action == ChatMessageMenu::kCopyAction || action == ChatMessageMenu::kDeleteAction ||
-           action == ChatMessageMenu::kDeleteAllAction || action == ChatMessageMenu::kMoreAction ||
-           action == ChatMessageMenu::kCollectAction ||
-           action == ChatMessageMenu::kCallSenderAction ||
-           action == ChatMessageMenu::kReplySenderAction;
-}
-
-void ChatCore::removeRow(std::optional<int> index) {
-    if (!index)
-        return;
-    if (table_)
-        table_->deleteRows({{0, *index}}, ui::RowAnimation::None);
-    host_.chatRowsChanged();
-}
-
-void ChatCore::removeMessage(const std::string& messageId) {
-    removeRow(menu_->deleteMessage(messageId));
-}
-
-bool ChatCore::performMenuAction(std::string_view action) {
-    if (action == ChatMessageMenu::kCopyAction) {
-        if (auto text = menu_->copyText())
-            ui::Pasteboard::general().setString(*text);
-        return true;
-    }
-    if (action == ChatMessageMenu::kDeleteAction) {
-        removeRow(menu_->deletePressed());
-        return true;
-    }
-    if (action == ChatMessageMenu::kDeleteAllAction) {
-        menu_->deleteAll();
-        reloadTable();
-        host_.chatRowsChanged();
-        return true;
-    }
-    if (action == ChatMessageMenu::kCollectAction) {
-        if (menu_->pressed())
-            menu_->collect(*menu_->pressed());
-        return true;
-    }
-    if (action == ChatMessageMenu::kCallSenderAction) {
-        if (!menu_->pressed())
-            return true;
-        if (app_.canCalling())
-            app_.SwitchToGSM(textOf(menu_->pressed()->mPhoneJID));
-        else
-            host_.chatShowAlert(foundation::localizedString(
-                "该设备没有拨打电话功能,您可以发送免费消息给Ta留言."));
-        return true;
-    }
-    if (action == ChatMessageMenu::kReplySenderAction) {
-        // "@name " as the picker writes it, so the reply reaches the sender.
-        if (menu_->pressed())
-            mentionMember(textOf(menu_->pressed()->mPhoneJID));
-        return true;
-    }
-    if (action == ChatMessageMenu::kMoreAction) {
-        sharing_->imMore();
-        return true;
-    }
-    return false;
 }
 
 }  // namespace chatcore
