@@ -167,7 +167,7 @@ void IMInfoViewController::viewDidLoad() {
     auto config = chatscreen::coreConfig(deps_, app_, center_);
     config.conversation = conversation_;
     config.source = source_;
-    config.panelItems = panelItems();
+    config.panelItems = panelItems(imMode);
     config.myAvatar = myAvatar.isNull() ? app_.getYouAvatar() : myAvatar;
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
     core_->buildViews(*view());

@@ -267,7 +267,8 @@ class IMInfoViewController : public ui::ViewController,
     bool performAction(std::string_view action) override;
 
     // The panel items of the "+" grid.
-    static std::vector<chatcore::ChatPanelItem> panelItems();
+    // A room's list has the conference where a chat's has the expressions.
+    static std::vector<chatcore::ChatPanelItem> panelItems(const std::string& mode = {});
 
   private:
     void observe();

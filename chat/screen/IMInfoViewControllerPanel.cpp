@@ -38,7 +38,7 @@ constexpr const char* kVideoConfItem = "Fun_VideoConf";
 
 }  // namespace
 
-std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
+std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems(const std::string& mode) {
     std::vector<chatcore::ChatPanelItem> items = {{kPictureItem, "图片", "IM-Fun-Pic.png"},
                                                   {kScanItem, "扫一扫", "IM-Fun-Scan.png"},
                                                   {kCameraItem, "拍照", "IM-Fun-Camera.png"},
@@ -48,7 +48,7 @@ std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
                                                   {kShakeItem, "抖一抖", "IM-Fun-Shake.png"}};
     // A room's panel offers its conference where a chat's offers the
     // expressions, which the input bar's own button also opens.
-    if (imMode == "room")
+    if (mode == "room")
         items.push_back({kVideoConfItem, "视频会议", "IM-Fun-VideoConf.png"});
     else
         items.push_back({kExpressionItem, "动态表情", "IM-Fun-Exp.png"});

@@ -148,7 +148,12 @@ TEST_F(IMInfo, AnEndedExpertGroupTakesTheInputAway) {
 // warns first, and only "继续" goes on with the room's number.
 TEST_F(IMInfo, AVideoConferenceOffWiFiAsksFirst) {
     open("room", kRoom);
-    chat->onClickVideoConf();
+    // A room's panel has the conference where a chat's has the expressions.
+    const auto items = IMInfoViewController::panelItems("room");
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items.back().title, "视频会议");
+    EXPECT_EQ(IMInfoViewController::panelItems("chat").back().title, "动态表情");
+    chat->chatPanelItemSelected(items.back().key);
     EXPECT_EQ(chat->lastVideoConfNo(), std::optional<std::string>(kRoom));
     EXPECT_EQ(chat->videoConfSheet(), nullptr);
     EXPECT_EQ(chat->getInterPhoneConfnoID(), std::optional<std::string>(kRoom));
