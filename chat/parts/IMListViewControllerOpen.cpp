@@ -167,11 +167,13 @@ void IMListViewController::deleteConversationAtRow(int row) {
     const bool perQuestion = isShowQuestionMsg_ && questId;
     auto db = store();
     auto deleteFiles = [&](const std::string& byMode) {
-        for (const auto& message : db->getAllInfoByMode(byMode, jid)) {
-            if (perQuestion && message.mQueId != questId)
-                continue;
+        // A question's row: the files of that question's messages only.
+        const auto messages =
+            perQuestion ? db->getTopMessageInfo(db->TDGetMessageCountByPhoneId(jid, byMode, questId), 0,
+                                                jid, byMode, questId, true)
+                        : db->getAllInfoByMode(byMode, jid);
+        for (const auto& message : messages)
             app().deleteFileFromSandBox(kDeleteMessageFileAction, MessageFileFields::of(message));
-        }
     };
     if (db && (mode == "chat" || mode == "gs")) {
         deleteFiles(mode);

@@ -429,7 +429,7 @@ TEST_F(IMListExpert, DeletingAQuestionsRowLeavesTheRoomAndItsOtherQuestions) {
     EXPECT_TRUE(host.poppedTabs.empty());
     const auto left = store->getAllInfoByMode("room", room);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].mQueId, "Q2");
+    EXPECT_EQ(left[0].mMessageID, "b1");
     EXPECT_TRUE(store->TDCheckIMListTableByBizid(std::string("Q2"), room));
     EXPECT_FALSE(store->TDCheckIMListTableByBizid(std::string("Q1"), room));
     EXPECT_EQ(store->getRoomMember(room).size(), 3u);

@@ -97,7 +97,7 @@ class TDQuestionDetailViewController : public ui::ViewController {
     void showScanViewAction();
     void changeStatusBtnAction();
     void againStatusBtnAction();
-    void questionReopened(const Json& reply);
+    void questionReopened(const foundation::Json& reply);
     void copyContent();
 
     // --- Loading ---
