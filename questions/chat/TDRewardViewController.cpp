@@ -21,7 +21,9 @@ TDRewardViewController::TDRewardViewController(MySingleton& app) : app_(app) {}
 void TDRewardViewController::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::white());
     const double w = view()->bounds().width();
-    expertImageView_ = std::make_shared<ui::ImageView>(ui::Rect{(w - 80) / 2, 40, 80, 80});
+    // Below the navigation bar, which the screen's view reaches under.
+    constexpr double kTop = 64;
+    expertImageView_ = std::make_shared<ui::ImageView>(ui::Rect{(w - 80) / 2, kTop + 30, 80, 80});
     expertImageView_->setCornerRadius(40);
     expertImageView_->setClipsToBounds(true);
     expertImageView_->setBackgroundColor(ui::Color::rgb255(235, 235, 235));
@@ -34,14 +36,14 @@ void TDRewardViewController::viewDidLoad() {
     const double left = (w - kStarCount * kStar - (kStarCount - 1) * kGap) / 2;
     for (int i = 0; i < kStarCount; ++i) {
         auto star = std::make_shared<ui::ImageView>(
-            ui::Rect{left + i * (kStar + kGap), 140, kStar, kStar});
+            ui::Rect{left + i * (kStar + kGap), kTop + 130, kStar, kStar});
         star->setImage(picture("TDRewardStar"));
         stars_[static_cast<std::size_t>(i)] = star;
         view()->addSubview(star);
     }
 
     // The slider: its track, the part already filled and the knob.
-    const ui::Rect track{30, 200, w - 60, 12};
+    const ui::Rect track{30, kTop + 190, w - 60, 12};
     sliderbgImageView_ = std::make_shared<ui::ImageView>(track);
     sliderbgImageView_->setImage(picture("TDRewardSliderBg"));
     view()->addSubview(sliderbgImageView_);
