@@ -21,6 +21,7 @@
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
