@@ -8,6 +8,7 @@
 #include "account/V334RegisterViewController.h"
 #include "app/MySingleton.h"
 #include "app/neighbours/ServerClient.h"
+#include "net/ReplyCheck.h"
 #include "app/services/MessageComposer.h"
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -316,23 +317,16 @@ void MineViewController::checkUpdate() {
                 return;
             if (auto h = screen->context_.lockHost())
                 h->appWaitingEnd();
-            if (!error.isOk()) {
-                showNotice("检测更新失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
-                return;
-            }
-            const std::string status = textMember(reply, "status");
-            if (status.empty()) {
-                showNotice("检测更新失败，服务器异常。请稍后再试，或联系系统管理人员。");
-            } else if (status == "0") {
-                if (textMember(reply, "isupdate") == "1")
-                    screen->context_.app->checkOutUpdate();
-                else
-                    showPlainAccountAlert("您目前已是最新版本.", localizedString("确定"));
+            const net::ReplyVerdict verdict = net::checkReply(reply, error);
+            if (!verdict.ok()) {
+                showNotice(verdict.message(
+                    "检测更新失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
+                    "检测更新失败，服务器异常。请稍后再试，或联系系统管理人员。",
+                    "检测更新失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"));
+            } else if (textMember(reply, "isupdate") == "1") {
+                screen->context_.app->checkOutUpdate();
             } else {
-                const std::string desc = textMember(reply, "desc");
-                showNotice(desc.empty()
-                               ? "检测更新失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"
-                               : desc);
+                showPlainAccountAlert("您目前已是最新版本.", localizedString("确定"));
             }
         });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 
 namespace account {
@@ -83,14 +84,10 @@ std::optional<std::int64_t> RedPacketsModel::beginLoad(Mode mode) {
 std::string RedPacketsModel::finishLoad(Mode mode, const Json& reply,
                                         const foundation::Status& error) {
     isLoading_ = false;
-    if (!error.isOk())
-        return "网络错误，请检查网络设置！";
-    if (!reply.is_object())
-        return "当前服务器繁忙，请稍后再试！";
-    if (packetText(reply, "status") != "0") {
-        const std::string desc = packetText(reply, "desc");
-        return desc.empty() ? "操作失败，请稍后再试！" : desc;
-    }
+    const net::ReplyVerdict verdict = net::checkReply(reply, error);
+    if (!verdict.ok())
+        return verdict.message("网络错误，请检查网络设置！", "当前服务器繁忙，请稍后再试！",
+                               "操作失败，请稍后再试！");
     const Json& data = foundation::jsonMemberObject(reply, "data");
     totalGift_ = integerOf(packetText(data, "TOTAL_GIFT"));
     totalFen_ = fenOfYuan(foundation::jsonMember(data, "TOTAL_MONEY")).value_or(0);

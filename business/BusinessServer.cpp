@@ -1,6 +1,7 @@
 #include "business/BusinessServer.h"
 
 #include "net/JsonRpcMethods.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 
@@ -87,15 +88,11 @@ std::shared_ptr<BusinessServer> BusinessServer::jsonRpc(std::shared_ptr<JsonRpcM
 
 std::optional<std::string> businessFailure(const Json& reply, const foundation::Status& error,
                                            const char* descKey) {
-    if (!error.isOk())
-        return foundation::localizedString("连接失败，请检查你的网络设置。");
-    const std::string busy = foundation::localizedString("当前服务器繁忙或网络异常,请稍后再试!");
-    if (!reply.is_object())
-        return busy;
-    if (foundation::jsonMemberText(reply, "STATUS").value_or("") == "0")
+    const net::ReplyVerdict verdict = net::checkReply(reply, error, {"STATUS", descKey});
+    if (verdict.ok())
         return std::nullopt;
-    const std::string desc = foundation::jsonMemberTextOr(reply, descKey, "");
-    return desc.empty() ? busy : desc;
+    return verdict.message(foundation::localizedString(net::kNetworkFailureText),
+                           foundation::localizedString(net::kServerBusyText));
 }
 
 }  // namespace business

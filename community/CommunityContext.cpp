@@ -7,6 +7,7 @@
 #include "community/forum/TalkListScreen.h"
 #include "net/AFNetworkManager.h"
 #include "net/JsonRpcMethods.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -85,12 +86,11 @@ void CommunityContext::waitingEnd() const {
 
 void CommunityContext::alertFailure(const foundation::Json& reply,
                                     const foundation::Status& error) const {
-    if (!error.isOk()) {
-        alert(foundation::localizedString("连接失败，请检查你的网络设置。"));
-        return;
-    }
-    const std::string desc = foundation::jsonMemberTextOr(reply, "desc");
-    alert(desc.empty() ? foundation::localizedString("当前服务器繁忙或网络异常,请稍后再试!") : desc);
+    const net::ReplyVerdict verdict = net::checkReply(reply, error);
+    const std::string busy = foundation::localizedString(net::kServerBusyText);
+    // Called for a reply the screen could not use: never an empty alert.
+    alert(verdict.ok() ? busy
+                       : verdict.message(foundation::localizedString(net::kNetworkFailureText), busy));
 }
 
 }  // namespace community

@@ -1,6 +1,7 @@
 #include "community/CommunityServer.h"
 
 #include "net/JsonRpcMethods.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 
 namespace community {
@@ -28,7 +29,9 @@ std::shared_ptr<CommunityServer> CommunityServer::jsonRpc(std::shared_ptr<JsonRp
 }
 
 bool isForumSuccess(const foundation::Json& reply, const foundation::Status& error) {
-    return error.isOk() && foundation::jsonMemberText(reply, "status") == "0";
+    // The one judgement of every screen: a status of another type than a
+    // text is no success.
+    return net::checkReply(reply, error).ok();
 }
 
 }  // namespace community

@@ -3,6 +3,7 @@
 #include "experts/BackButton.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 
@@ -42,9 +43,9 @@ void ExpertDesViewController::viewDidLoad() {
                                                        : foundation::localizedString("暂无专家信息"));
 }
 
-TDDeptDescViewController::TDDeptDescViewController(DeptDescHost& host, std::string deptId,
+TDDeptDescViewController::TDDeptDescViewController(std::shared_ptr<DeptDescHost> host, std::string deptId,
                                                    std::optional<std::string> titleStr)
-    : host_(host), deptId_(std::move(deptId)), titleStr_(std::move(titleStr)) {
+    : host_(std::move(host)), deptId_(std::move(deptId)), titleStr_(std::move(titleStr)) {
     setHidesBottomBarWhenPushed(true);
     setExtendsUnderTopBar(false);
 }
@@ -55,12 +56,11 @@ void TDDeptDescViewController::viewDidLoad() {
     installBackButton(*this);
     if (titleStr_)
         setTitle(*titleStr_);
-    textView_->setText(host_.departmentName(deptId_));
-    host_.showWaiting(foundation::localizedString("请稍候..."));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    DeptDescHost& host = host_;
-    host_.fetchDescription(deptId_, [weak, &host](const Json& reply, const foundation::Status& error) {
-        host.endWaiting();
+    textView_->setText(host_->departmentName(deptId_));
+    host_->showWaiting(foundation::localizedString("请稍候..."));
+    host_->fetchDescription(deptId_, [host = host_, screen = ui::alive(this)](
+                                         const Json& reply, const foundation::Status& error) {
+        host->endWaiting();
         std::string message;
         if (!error.isOk()) {
             message = "连接失败，请检查你的网络设置。";
@@ -72,14 +72,13 @@ void TDDeptDescViewController::viewDidLoad() {
                 message = "当前服务器繁忙或网络异常,请稍后再试!";
         } else {
             const std::string desc = foundation::jsonMemberTextOr(reply, "d_desc");
-            auto self = std::static_pointer_cast<TDDeptDescViewController>(weak.lock());
-            if (self && !desc.empty())
+            if (auto self = screen.lock(); self && !desc.empty())
                 self->textView_->setText(desc);
             return;
         }
         // The alert shows even when the screen has gone.
-        host.alert(foundation::localizedString("温馨提示"), foundation::localizedString(message),
-                   foundation::localizedString("确认"));
+        host->alert(foundation::localizedString("温馨提示"), foundation::localizedString(message),
+                    foundation::localizedString("确认"));
     });
 }
 

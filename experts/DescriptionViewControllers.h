@@ -41,16 +41,18 @@ class DeptDescHost {
                        const std::string& button) = 0;
 };
 
+// The screen shares its host with the reply it waits for: the waiting view
+// must end and a failure be said even when the screen has gone meanwhile.
 class TDDeptDescViewController : public ui::ViewController {
   public:
-    TDDeptDescViewController(DeptDescHost& host, std::string deptId,
+    TDDeptDescViewController(std::shared_ptr<DeptDescHost> host, std::string deptId,
                              std::optional<std::string> titleStr);
     void loadView() override;
     void viewDidLoad() override;
     ui::TextView* tvDeptInfo() const { return textView_.get(); }
 
   private:
-    DeptDescHost& host_;
+    std::shared_ptr<DeptDescHost> host_;
     std::string deptId_;
     std::optional<std::string> titleStr_;
     std::shared_ptr<ui::TextView> textView_;

@@ -48,22 +48,68 @@ class DescHost : public DeptDescHost {
 
 TEST(DepartmentDescription, NameFirstThenTheServersDescription) {
     ui::testing::UiTestEnvironment ui;
-    DescHost host;
+    auto host = std::make_shared<DescHost>();
     auto screen = std::make_shared<TDDeptDescViewController>(host, "H1", "部门介绍");
     auto window = ui.showWindow(std::make_shared<ui::NavigationController>(screen));
     ui.advance(1);
     EXPECT_EQ(screen->tvDeptInfo()->text(), "数据中心");
-    EXPECT_TRUE(host.waiting);
-    host.reply({{"status", "0"}, {"d_desc", ""}}, foundation::Status::ok());
+    EXPECT_TRUE(host->waiting);
+    host->reply({{"status", "0"}, {"d_desc", ""}}, foundation::Status::ok());
     EXPECT_EQ(screen->tvDeptInfo()->text(), "数据中心");  // an empty description keeps the name
-    EXPECT_TRUE(host.alerts.empty());
-    host.reply({{"status", "0"}, {"d_desc", "负责数据业务"}}, foundation::Status::ok());
+    EXPECT_TRUE(host->alerts.empty());
+    host->reply({{"status", "0"}, {"d_desc", "负责数据业务"}}, foundation::Status::ok());
     EXPECT_EQ(screen->tvDeptInfo()->text(), "负责数据业务");
-    host.reply({{"status", "1"}}, foundation::Status::ok());
-    host.reply(Json(), foundation::Status::error("down"));
-    EXPECT_EQ(host.alerts, (std::vector<std::string>{"当前服务器繁忙或网络异常,请稍后再试!",
-                                                     "连接失败，请检查你的网络设置。"}));
-    EXPECT_FALSE(host.waiting);
+    host->reply({{"status", "1"}}, foundation::Status::ok());
+    host->reply(Json(), foundation::Status::error("down"));
+    EXPECT_EQ(host->alerts, (std::vector<std::string>{"当前服务器繁忙或网络异常,请稍后再试!",
+                                                      "连接失败，请检查你的网络设置。"}));
+    EXPECT_FALSE(host->waiting);
+    host->reply = nullptr;  // it holds the host
+}
+
+// The screen goes (and with it the only other owner of its host) before the
+// reply: the reply still ends the waiting view and says a failure, and
+// touches no screen.
+TEST(DepartmentDescription, AReplyAfterTheScreenWentEndsTheWaitingAndTouchesNoScreen) {
+    const struct {
+        const char* name;
+        Json reply;
+        foundation::Status error;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"description", {{"status", "0"}, {"d_desc", "负责数据业务"}}, foundation::Status::ok(), {}},
+        {"refusal", {{"status", "1"}, {"desc", "无此部门"}}, foundation::Status::ok(), {"无此部门"}},
+        {"network", Json(), foundation::Status::error("down"), {"连接失败，请检查你的网络设置。"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::testing::UiTestEnvironment ui;
+        DeptDescHost::Reply reply;
+        std::weak_ptr<DescHost> weakHost;
+        std::weak_ptr<ui::ViewController> weakScreen;
+        {
+            auto host = std::make_shared<DescHost>();
+            weakHost = host;
+            auto screen = std::make_shared<TDDeptDescViewController>(std::move(host), "H1", "部门介绍");
+            weakScreen = screen;
+            auto window = ui.showWindow(std::make_shared<ui::NavigationController>(screen));
+            ui.advance(1);
+            reply = std::move(weakHost.lock()->reply);
+        }
+        EXPECT_TRUE(weakScreen.expired());
+        ASSERT_FALSE(weakHost.expired()) << "the reply keeps the host it reports to";
+        auto host = weakHost.lock();
+        EXPECT_TRUE(host->waiting);
+        host.reset();
+        reply(c.reply, c.error);
+        host = weakHost.lock();
+        ASSERT_NE(host, nullptr);
+        EXPECT_FALSE(host->waiting);
+        EXPECT_EQ(host->alerts, c.alerts);
+        host.reset();
+        reply = nullptr;
+        EXPECT_TRUE(weakHost.expired());
+    }
 }
 
 }  // namespace

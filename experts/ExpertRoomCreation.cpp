@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/ReplyCheck.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "store/messages/IMDBAction.h"
 
@@ -144,13 +145,8 @@ void ExpertRoomCreation::membersAdded(const Json& notice) {
                                   self->finish();
                                   return;
                               }
-                              std::string message;
-                              if (!error.isOk())
-                                  message = L("网络错误，请检查网络设置！");
-                              else if (!reply.is_object() || reply.empty())
-                                  message = L("当前服务器繁忙，请稍后再试！");
-                              else
-                                  message = text(reply, "desc");
+                              const std::string message = net::checkReply(reply, error).message(
+                                  L("网络错误，请检查网络设置！"), L("当前服务器繁忙，请稍后再试！"));
                               // The members were added on the server: the
                               // room and its members stay, it just does not open.
                               self->recordMembers();

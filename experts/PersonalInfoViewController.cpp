@@ -9,7 +9,9 @@
 #include "experts/SingletonSharedData.h"
 #include "experts/TDShotProcessTable.h"
 #include "net/JsonRpcMethods.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -34,18 +36,14 @@ std::string text(const Json& object, const char* key) {
 }
 
 std::string failureText(const Json& reply, const foundation::Status& error) {
-    if (!error.isOk())
-        return L("连接失败，请检查你的网络设置。");
-    if (!reply.is_object() || reply.empty())
-        return L("当前服务器繁忙或网络异常,请稍后再试!");
-    const std::string desc = text(reply, "desc");
-    return desc.empty() ? L("当前服务器繁忙或网络异常,请稍后再试!") : desc;
+    return net::checkReply(reply, error)
+        .message(L("连接失败，请检查你的网络设置。"), L("当前服务器繁忙或网络异常,请稍后再试!"));
 }
 
 // The person detail tells no reason: the reply's own text is not shown.
 std::string detailFailureText(const foundation::Status& error) {
-    return L(error.isOk() ? "当前服务器繁忙或网络异常,请稍后再试!"
-                          : "连接失败，请检查你的网络设置。");
+    return L(net::isNetworkFailure(error) ? "连接失败，请检查你的网络设置。"
+                                          : "当前服务器繁忙或网络异常,请稍后再试!");
 }
 
 const Json& shortFlows(const Json& detail) {
@@ -53,6 +51,16 @@ const Json& shortFlows(const Json& detail) {
 }
 
 }  // namespace
+
+PersonalInfoViewController::PersonalInfoViewController(std::shared_ptr<PersonCardHost> host, std::string mobile)
+    : PersonalInfoViewController(*host, std::move(mobile)) {
+    sharedHost_ = std::move(host);
+}
+
+std::shared_ptr<PersonCardHost> PersonalInfoViewController::hostForReplies() const {
+    // Without a shared host the pointer owns nothing: the caller keeps the host.
+    return sharedHost_ ? sharedHost_ : std::shared_ptr<PersonCardHost>(std::shared_ptr<void>(), &host_);
+}
 
 PersonalInfoViewController::PersonalInfoViewController(PersonCardHost& host, std::string mobile)
     : host_(host), TD_JID_(std::move(mobile)) {
@@ -136,11 +144,11 @@ void PersonalInfoViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, in
     // Without a camera, taking a photo does nothing, as on a phone without one.
     if (!source || !host_.avatarPicker().isSourceAvailable(*source))
         return;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    host_.avatarPicker().pick(*source, *this, [weak, this](std::optional<ui::Image> picture) {
-        if (weak.lock() && picture)
-            didPickAvatar(*picture);
-    });
+    host_.avatarPicker().pick(*source, *this,
+                              ui::whileAlive(this, [](PersonalInfoViewController& self, std::optional<ui::Image> picture) {
+                                  if (picture)
+                                      self.didPickAvatar(*picture);
+                              }));
 }
 
 void PersonalInfoViewController::didPickAvatar(const ui::Image& picture) {
@@ -186,46 +194,39 @@ void PersonalInfoViewController::viewDidLoad() {
     if (isOwnCard())
         expertLevel_ = -1;
     buildRows();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    using Self = PersonalInfoViewController;
     // Heard for the card's whole life: the picker covers the card while the
     // user chooses. Answers to no upload of this card's are ignored.
     host_.center().addObserver(this, kJsonSetPersonalPictureNotice,
-                               [weak, this](const foundation::Notification& n) {
-                                   if (weak.lock())
-                                       JsonSetPersonalPictureNotice(n.object);
-                               });
+                               ui::whileAlive(this, [](Self& self, const foundation::Notification& n) {
+                                   self.JsonSetPersonalPictureNotice(n.object);
+                               }));
     if (!isOwnCard()) {
-        host_.medals(TD_JID_, [weak, this](const Json& reply, const foundation::Status& error) {
-            if (weak.lock())
-                applyMedals(reply, error);
-        });
+        host_.medals(TD_JID_, ui::whileAlive(this, [](Self& self, const Json& reply, const foundation::Status& error) {
+                         self.applyMedals(reply, error);
+                     }));
     }
     host_.showWaiting(L("请稍候..."));
-    host_.personDetail(TD_JID_, [weak, this](const Json& reply, const foundation::Status& error) {
-        if (!weak.lock())
-            return;
-        host_.endWaiting();
-        if (!error.isOk() || text(reply, "status") != "0") {
-            detailFailed();
-            host_.alert(L("温馨提示"), detailFailureText(error), L("确认"));
+    host_.personDetail(TD_JID_, [host = hostForReplies(), card = ui::alive(this)](const Json& reply,
+                                                                                const foundation::Status& error) {
+        // The waiting view ends and a failure is said whether or not the card is still up.
+        host->endWaiting();
+        auto self = card.lock();
+        if (!net::checkReply(reply, error).ok()) {
+            if (self)
+                self->detailFailed();
+            host->alert(L("温馨提示"), detailFailureText(error), L("确认"));
             return;
         }
-        applyDetail(reply);
+        if (self)
+            self->applyDetail(reply);
     });
 }
 
 void PersonalInfoViewController::applyMedals(const Json& reply, const foundation::Status& error) {
-    if (!error.isOk()) {
-        host_.hint("网络异常," + error.message());
-        return;
-    }
-    if (!reply.is_object() || reply.empty()) {
-        host_.hint("网络异常或服务器异常");
-        return;
-    }
-    if (text(reply, "status") != "0") {
-        const std::string desc = text(reply, "desc");
-        host_.hint(desc.empty() ? "服务器异常" : desc);
+    const net::ReplyVerdict verdict = net::checkReply(reply, error);
+    if (!verdict.ok()) {
+        host_.hint(verdict.message("网络异常", "网络异常或服务器异常", "服务器异常"));
         return;
     }
     medalArr_ =
@@ -349,11 +350,10 @@ std::shared_ptr<ui::TableViewCell> PersonalInfoViewController::cellForRow(
             strip = std::make_shared<PersonOtherInfoTableViewCell>();
         strip->initMedalData();
         strip->relayoutMedalImageViewList(medalArr_);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        strip->setShowMedalDescView([weak, this](const std::optional<std::string>& desc) {
-            if (weak.lock())
-                push(std::make_shared<ExpertDesViewController>(L("勋章介绍"), desc));
-        });
+        strip->setShowMedalDescView(
+            ui::whileAlive(this, [](PersonalInfoViewController& self, const std::optional<std::string>& desc) {
+                self.push(std::make_shared<ExpertDesViewController>(L("勋章介绍"), desc));
+            }));
         return strip;
     }
     auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Value1, "row");
@@ -384,31 +384,31 @@ void PersonalInfoViewController::onClickSaveBtn() {
     if (!favouriteTag_)
         return;
     host_.showWaiting(L("请稍候..."));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     const bool remove = *favouriteTag_ == 1;
-    auto done = [weak, this, remove](const Json& reply, const foundation::Status& error) {
-        if (!weak.lock())
-            return;
-        host_.endWaiting();
+    // The server's answer is kept, and the waiting view ends, whether or not
+    // the card is still up; only the button waits for the card.
+    auto done = [host = hostForReplies(), card = ui::alive(this), remove, expert = TD_JID_, me = myPhoneNo_,
+                 level = expertLevel_](const Json& reply, const foundation::Status& error) {
+        host->endWaiting();
         if (!error.isOk() || text(reply, "status") != "0") {
-            host_.alert(L("温馨提示"), failureText(reply, error), L("确认"));
+            host->alert(L("温馨提示"), failureText(reply, error), L("确认"));
             return;
         }
         auto& shared = SingletonSharedData::instance();
         if (remove) {
-            favouriteTag_ = 0;
-            host_.toast(L("取消收藏成功"));
-            shared.removeFavoriteExpert(TD_JID_, myPhoneNo_);
+            host->toast(L("取消收藏成功"));
+            shared.removeFavoriteExpert(expert, me);
         } else {
-            favouriteTag_ = 1;
-            host_.toast(L("收藏成功"));
+            host->toast(L("收藏成功"));
             shared.addFavoriteExpert(
-                TD_JID_, myPhoneNo_,
-                Json{{"mobile", TD_JID_},
-                     {"ICR", expertLevel_ < 1 ? std::string() : std::to_string(expertLevel_)}});
+                expert, me, Json{{"mobile", expert}, {"ICR", level < 1 ? std::string() : std::to_string(level)}});
         }
-        if (table_)
-            table_->reloadData();
+        auto self = card.lock();
+        if (!self)
+            return;
+        self->favouriteTag_ = remove ? 0 : 1;
+        if (self->table_)
+            self->table_->reloadData();
     };
     if (remove)
         host_.delTopContact(TD_JID_, done);

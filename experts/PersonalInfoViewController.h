@@ -72,7 +72,11 @@ class PersonalInfoViewController : public ui::ViewController,
                                    public ui::ActionSheetDelegate,
                                    public account::AvatarUploadHost {
   public:
+    // The host outlives the card and every reply it waits for.
     PersonalInfoViewController(PersonCardHost& host, std::string mobile);
+    // The card shares its host with its replies: the waiting view ends, a
+    // failure is said and a favourite is kept even when the card has gone.
+    PersonalInfoViewController(std::shared_ptr<PersonCardHost> host, std::string mobile);
     ~PersonalInfoViewController() override;
 
     bool isOwnCard() const { return TD_JID_ == myPhoneNo_; }
@@ -119,6 +123,11 @@ class PersonalInfoViewController : public ui::ViewController,
     bool listsShortFlows() const;
     std::string TD_ExpDes() const;
 
+    // What a reply holds of the host: shared when the card shares it, else
+    // the host the caller keeps alive.
+    std::shared_ptr<PersonCardHost> hostForReplies() const;
+
+    std::shared_ptr<PersonCardHost> sharedHost_;
     PersonCardHost& host_;
     std::string TD_JID_;
     std::string myPhoneNo_;

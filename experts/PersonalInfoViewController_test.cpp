@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/NetError.h"
 #include "account/testing/FixedAvatarPicker.h"
 #include "app/MySingletonAvatar.h"
 #include "app/MySingletonPath.h"
@@ -54,13 +55,21 @@ class CardHost : public PersonCardHost {
     }
     void personDetail(const std::string& mobile, Reply reply) override {
         asked.push_back(mobile);
-        reply(detail, detailError);
+        if (hold)
+            held.push_back(std::move(reply));
+        else
+            reply(detail, detailError);
     }
     void medals(const std::string& mobile, Reply reply) override {
         medalsAsked.push_back(mobile);
         reply(medalReply, medalError);
     }
-    void addTopContact(const std::string&, Reply reply) override { reply({{"status", "0"}}, {}); }
+    void addTopContact(const std::string&, Reply reply) override {
+        if (hold)
+            held.push_back(std::move(reply));
+        else
+            reply({{"status", "0"}}, {});
+    }
     void delTopContact(const std::string&, Reply reply) override { reply({{"status", "0"}}, {}); }
     void showWaiting(const std::string&) override { ++waiting; }
     void endWaiting() override { --waiting; }
@@ -90,6 +99,9 @@ class CardHost : public PersonCardHost {
     ui::Image avatar = ui::Image(media::Bitmap(8, 8, 0xFF5B8DEFu));
     std::string copied;
     int waiting = 0;
+    // Replies to the detail and the favourite wait here when `hold`.
+    bool hold = false;
+    std::vector<Reply> held;
 };
 
 class PersonCard : public ::testing::Test {
@@ -241,6 +253,51 @@ TEST_F(PersonCard, AnotherExpertsCardHasMedalsIntroductionAndFavourite) {
     EXPECT_FALSE(SingletonSharedData::instance().isExists("13900000002", "13800000001", true));
 }
 
+// The card is left before the server answers: the waiting view still ends,
+// a failure is still said, and a favourite the server took is still kept.
+TEST_F(PersonCard, RepliesAfterTheCardWentEndTheWaitingAndKeepWhatTheServerTook) {
+    host.hold = true;
+    // Shared as the app shares it (the fixture keeps the host itself).
+    std::shared_ptr<PersonCardHost> sharedHost(std::shared_ptr<void>(), &host);
+    CardHost* shared = &host;
+    auto leave = [&](std::shared_ptr<PersonalInfoViewController>& shown) {
+        std::weak_ptr<PersonalInfoViewController> gone = shown;
+        window.reset();
+        shown.reset();
+        ui.advance(1);
+        EXPECT_TRUE(gone.expired()) << "nothing in flight holds the card";
+    };
+
+    card = std::make_shared<PersonalInfoViewController>(sharedHost, "13900000002");
+    window = ui.showWindow(std::make_shared<ui::NavigationController>(card));
+    ui.advance(1);
+    ASSERT_EQ(shared->held.size(), 1u);
+    auto detail = std::move(shared->held.back());
+    shared->held.clear();
+    detail({{"status", "0"}, {"is_expert", "Y"}, {"icr", 3}, {"isContact", "0"}}, foundation::Status::ok());
+    ASSERT_EQ(card->favouriteTag(), 0);
+    card->onClickSaveBtn();
+    EXPECT_EQ(shared->waiting, 1);
+    ASSERT_EQ(shared->held.size(), 1u);
+    leave(card);
+    shared->held.back()({{"status", "0"}}, foundation::Status::ok());
+    EXPECT_EQ(shared->waiting, 0);
+    EXPECT_EQ(shared->toasts.back(), "收藏成功");
+    EXPECT_TRUE(SingletonSharedData::instance().isExists("13900000002", "13800000001", true));
+
+    shared->held.clear();
+    card = std::make_shared<PersonalInfoViewController>(sharedHost, "13900000003");
+    window = ui.showWindow(std::make_shared<ui::NavigationController>(card));
+    ui.advance(1);
+    ASSERT_EQ(shared->held.size(), 1u);
+    EXPECT_EQ(shared->waiting, 1);
+    leave(card);
+    shared->held.back()(Json(), foundation::Status::error("down"));
+    EXPECT_EQ(shared->waiting, 0);
+    EXPECT_FALSE(shared->alerts.empty());
+    shared->held.clear();
+}
+
 TEST_F(PersonCard, ANonExpertHasNoButtonAndAFailureIsToldOnce) {
     host.detail = {{"status", "0"}, {"position", "客服"}};
     open("0085261234567");
@@ -266,6 +323,9 @@ TEST_F(PersonCard, AFailedDetailSaysSoAndLeavesNothingLoading) {
         {"transport", Json(), foundation::Status::error("timed out"),
          "连接失败，请检查你的网络设置。"},
         {"no reply", Json::object(), foundation::Status::ok(),
+         "当前服务器繁忙或网络异常,请稍后再试!"},
+        // A reply no one can read is the server's fault, not the network's.
+        {"unreadable", Json(), net::clientError("JSON nesting deeper than 64"),
          "当前服务器繁忙或网络异常,请稍后再试!"},
         {"refused",
          {{"status", "1"}, {"desc", "x"}},
@@ -300,7 +360,9 @@ TEST_F(PersonCard, MedalFailuresGoToTheHintAndLeaveTheStrip) {
         std::vector<std::string> hints;
         std::size_t medals;
     } cases[] = {
-        {Json(), foundation::Status::error("timed out"), {"网络异常,timed out"}, 0},
+        {Json(), foundation::Status::error("timed out"), {"网络异常"}, 0},
+        // The parser's complaint is no hint.
+        {Json(), net::clientError("JSON nesting deeper than 64"), {"网络异常或服务器异常"}, 0},
         {Json::object(), foundation::Status::ok(), {"网络异常或服务器异常"}, 0},
         {{{"status", "1"}, {"desc", "无权查看"}}, foundation::Status::ok(), {"无权查看"}, 0},
         {{{"status", "1"}}, foundation::Status::ok(), {"服务器异常"}, 0},

@@ -6,7 +6,9 @@
 #include "home/ColumnChartViewController.h"
 #include "home/HomeStyle.h"
 #include "home/StatisticsData.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonRecords.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -264,12 +266,12 @@ void FirstViewController::requestNewNotice() {
             if (!s)
                 return;
             s->isLoadNotice_ = false;
-            std::string message;
-            if (!error) {
-                message = "连接失败，请检查你的网络设置。";
-            } else if (reply.is_object() && textOf(foundation::jsonMember(reply, "status")) == "0") {
-                const Json list = foundation::jsonMember(reply, "list");
-                if (list.is_array() && !list.empty()) {
+            const net::ReplyVerdict verdict = net::checkReply(reply, error);
+            if (verdict.ok()) {
+                // Every member of a notice is a text but its pictures.
+                const Json list =
+                    foundation::jsonTextRecords(foundation::jsonMember(reply, "list"), {"PIC_URL"});
+                if (!list.empty()) {
                     s->noticeArray_ = list;
                     s->noticeScrollLabelView()->changeTitleLabelWithNewTitles(s->noticeArray_);
                     s->noticeScrollLabelView()->beginScroll();
@@ -285,13 +287,9 @@ void FirstViewController::requestNewNotice() {
                     s->getNoticeCount();
                 }
                 return;
-            } else if (reply.is_object()) {
-                message = textOf(foundation::jsonMember(reply, "desc"));
-                if (message.empty())
-                    message = "当前服务器繁忙或网络异常,请稍后再试!";
-            } else {
-                message = "当前服务器繁忙或网络异常,请稍后再试!";
             }
+            const std::string message =
+                verdict.message(net::kNetworkFailureText, net::kServerBusyText);
             s->noticeScrollLabelView()->changeTitleLabelWithNewTitles(Json());
             alertNoticeFailure(message);
         });
@@ -404,26 +402,29 @@ void FirstViewController::getObserverTotal() {
             auto s = std::static_pointer_cast<FirstViewController>(weak.lock());
             if (!s || !s->mainRingView_)
                 return;
-            std::string message;
-            if (!error) {
-                message = error.message();
-                if (message.empty())
-                    return;
-            } else if (reply.is_object() && textOf(foundation::jsonMember(reply, "status")) == "0") {
-                const Json result = foundation::jsonMember(reply, "result");
-                if (!result.is_object())
-                    return;
+            const net::ReplyVerdict verdict = net::checkReply(reply, error);
+            const Json& result = foundation::jsonMember(reply, "result");
+            if (verdict.ok() && result.is_object()) {
                 MainRingView& ring = *s->mainRingView_;
-                auto field = [&result](const char* key) { return result.value(key, Json()); };
-                ring.qTotal = textOf(field("Q_TOTAL"));
-                ring.spTotal = textOf(field("SP_TOTAL"));
-                ring.feTotal = textOf(field("FE_TOTAL"));
-                ring.qSolution = summaryRateText(field("Q_SOLUTION"));
-                ring.qSat = summaryRateText(field("Q_SAT"));
-                ring.q2HourSolution = summaryRateText(field("Q_2H_SOLUTION"));
-                ring.q5MinResponse = summaryRateText(field("Q_5M_RES"));
-                ring.feSolution = summaryRateText(field("FE_SOLUTION"));
-                ring.spSolution = summaryRateText(field("SP_SOLUTION"));
+                // The totals come as numbers and the rates as texts; a
+                // member of another type counts as absent.
+                auto total = [&result](const char* key) {
+                    const Json& v = foundation::jsonMember(result, key);
+                    return v.is_number() ? textOf(v) : std::string();
+                };
+                auto rate = [&result](const char* key) {
+                    const Json& v = foundation::jsonMember(result, key);
+                    return summaryRateText(v.is_string() ? v : Json());
+                };
+                ring.qTotal = total("Q_TOTAL");
+                ring.spTotal = total("SP_TOTAL");
+                ring.feTotal = total("FE_TOTAL");
+                ring.qSolution = rate("Q_SOLUTION");
+                ring.qSat = rate("Q_SAT");
+                ring.q2HourSolution = rate("Q_2H_SOLUTION");
+                ring.q5MinResponse = rate("Q_5M_RES");
+                ring.feSolution = rate("FE_SOLUTION");
+                ring.spSolution = rate("SP_SOLUTION");
                 std::weak_ptr<ui::View> ringWeak = s->mainRingView_;
                 foundation::DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(200),
                                                               [ringWeak] {
@@ -433,13 +434,10 @@ void FirstViewController::getObserverTotal() {
                                                                       r->initializeData();
                                                               });
                 return;
-            } else if (reply.is_object()) {
-                message = textOf(foundation::jsonMember(reply, "desc"));
-                if (message.empty())
-                    message = "服务器异常";
-            } else {
-                message = "网络或服务器异常";
             }
+            if (verdict.ok())
+                return;  // no figures to show
+            const std::string message = verdict.message("网络异常", "服务器异常");
             s->context_.hint("获取统计数据失败:" + message);
         });
 }

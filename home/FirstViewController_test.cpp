@@ -132,6 +132,20 @@ TEST_F(HomeScreen, AFailedNoticeRequestEmptiesTheTickerAndSaysWhy) {
     EXPECT_EQ(alert->message(), "当前服务器繁忙或网络异常,请稍后再试!");
 }
 
+TEST_F(HomeScreen, TheRingShowsNoFigureOfAnotherTypeThanTheServersOwn) {
+    env.app().setExpertUserRoleIsAdmin(std::string("1"));
+    open();
+    ASSERT_NE(screen->mainRingView(), nullptr);
+    // The totals come as numbers and the rates as texts: a rate that came as
+    // a number (a text bent to its length) is no rate, a total as a text none.
+    server->answer(server->requests.size() - 1,
+                   {{"status", "0"}, {"result", {{"Q_TOTAL", "6"}, {"Q_SAT", 4}, {"Q_SOLUTION", "50"}}}});
+    auto* ring = screen->mainRingView();
+    EXPECT_EQ(ring->qTotal, "");
+    EXPECT_EQ(ring->qSat, "0%");
+    EXPECT_EQ(ring->qSolution, "50.0%");
+}
+
 TEST_F(HomeScreen, ATappedTitleOpensItsNoticeWithItsReadState) {
     open();
     screen->gotoNoticeDetail(0);  // nothing loaded yet

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "net/ReplyCheck.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/JsonText.h"
 
@@ -89,14 +90,11 @@ std::string summaryRateText(const Json& percent) {
 foundation::Result<StatReply> readStatReply(const StatKind& kind, const Json& reply,
                                             const foundation::Status& error) {
     using foundation::Status;
-    if (!error)
-        return Status::error("网络异常," + error.message());
-    if (!reply.is_object())
-        return Status::error("网络异常或服务器异常");
-    if (textOf(jsonMember(reply, "status")) != "0") {
-        const std::string desc = textOf(jsonMember(reply, "desc"));
-        return Status::error(desc.empty() ? "服务器异常" : desc);
-    }
+    // The failure's words are the server's or the screen's, never the
+    // client's own (a parser's complaint stays in the log).
+    const net::ReplyVerdict verdict = net::checkReply(reply, error);
+    if (!verdict.ok())
+        return Status::error(verdict.message("网络异常", "网络异常或服务器异常", "服务器异常"));
     StatReply out;
     const bool solved = kind.secondRate != nullptr;
     const Json& result = jsonMember(reply, "result");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "net/NetError.h"
+#include "platform/http/HttpError.h"
+
 namespace home {
 namespace {
 
@@ -137,10 +140,14 @@ TEST(StatisticsData, RepliesAreReadPerKindAndFailuresNamed) {
         foundation::Status error;
         const char* message;
     } failures[] = {
-        {Json(), foundation::Status::error("timed out"), "网络异常,timed out"},
+        {Json(), http::makeError(http::Error::TimedOut, "timed out"), "网络异常"},
         {{{"status", "1"}, {"desc", "no such unit"}}, foundation::Status::ok(), "no such unit"},
         {{{"status", "1"}}, foundation::Status::ok(), "服务器异常"},
         {Json(), foundation::Status::ok(), "网络异常或服务器异常"},
+        // The parser's complaint and a number for words are never shown.
+        {Json(), net::clientError("JSON nesting deeper than 64"), "网络异常或服务器异常"},
+        {{{"status", "1"}, {"desc", 15}}, foundation::Status::ok(), "服务器异常"},
+        {{{"status", 0}, {"desc", "成功"}}, foundation::Status::ok(), "网络异常或服务器异常"},
     };
     for (const Failure& f : failures) {
         auto failed = readStatReply(*statKind(2), f.reply, f.error);

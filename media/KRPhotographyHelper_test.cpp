@@ -251,5 +251,75 @@ TEST_F(ChooserTest, TheCameraTakesAPictureAndEditingCropsItSquare) {
     EXPECT_EQ(grab->got.UIImagePickerControllerEditedImage.pixelHeight(), 60);
 }
 
+// The screen that asked goes while the sheet is up: choosing then shows no
+// picker to nobody and keeps none.
+TEST_F(ChooserTest, AChoiceAfterTheScreenWentShowsNothing) {
+    seed(1);
+    auto screen = std::make_shared<ui::ViewController>();
+    chooser_->showTDOnPickerViewControllerOnViewController(screen.get(), [this](const std::string& kind, const ImagePickerInfo*) {
+        kinds_.push_back(kind);
+    });
+    ui_.advance(1);
+    screen.reset();
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        chooser_->choose(index);
+        ui_.advance(1);
+        EXPECT_EQ(chooser_->picker(), nullptr);
+        EXPECT_TRUE(kinds_.empty());
+    }
+}
+
+// The smaller chooser without a screen, or without a completion, answers
+// (or does nothing) instead of dereferencing what is not there.
+TEST_F(HelperTest, TheSmallerChooserWithoutAScreenOrCompletionAnswersAtOnce) {
+    for (int source : {0, 1}) {
+        SCOPED_TRACE(source);
+        auto helper = std::make_shared<KRSysPhotographyHelper>();
+        int answers = 0;
+        bool picture = true;
+        helper->showOnPickerViewControllerSourceType(source, nullptr,
+                                                     [&](const media::Image* image, const ImagePickerInfo* info) {
+                                                         ++answers;
+                                                         picture = image || info;
+                                                     });
+        EXPECT_EQ(answers, 1);
+        EXPECT_FALSE(picture);
+        helper->showOnPickerViewControllerSourceType(source, nullptr, nullptr);
+        media::setSharedCamera(media::noCameraSource());
+        helper->showOnPickerViewControllerSourceType(1, host_.get(), nullptr);
+        media::setSharedCamera(media::testPatternCameraSource(64, 48));
+        EXPECT_EQ(host_->presentedViewController(), nullptr);
+    }
+}
+
+// A completion that lets go of the smaller chooser (its screen replaces it)
+// still sees the picker dismissed.
+TEST_F(HelperTest, TheSmallerChoosersCompletionMayDropIt) {
+    media::setSharedCamera(media::testPatternCameraSource(80, 60));
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        auto helper = std::make_shared<KRSysPhotographyHelper>();
+        std::weak_ptr<KRSysPhotographyHelper> weak = helper;
+        int answers = 0;
+        helper->showOnPickerViewControllerSourceType(1, host_.get(),
+                                                     [&](const media::Image*, const ImagePickerInfo*) {
+                                                         ++answers;
+                                                         helper.reset();
+                                                     });
+        ui_.advance(1);
+        auto* picker = dynamic_cast<UIImagePickerController*>(host_->presentedViewController());
+        ASSERT_NE(picker, nullptr);
+        if (cancel)
+            picker->cancel();
+        else
+            picker->takePicture();
+        ui_.advance(1);
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(host_->presentedViewController(), nullptr);
+        EXPECT_TRUE(weak.expired());
+    }
+}
+
 }  // namespace
 }  // namespace photos

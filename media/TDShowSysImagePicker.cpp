@@ -51,7 +51,6 @@ bool TDShowSysImagePicker::doesCameraSupportShootingVideos() {
 
 void TDShowSysImagePicker::showTDOnPickerViewControllerOnViewController(ui::ViewController* topVC,
                                                                         Completion compled) {
-    topRaw_ = topVC;
     topVC_ = topVC ? topVC->weak_from_this() : std::weak_ptr<ui::ViewController>{};
     didFinishTakeMediaCompled_ = std::move(compled);
     auto sheet = std::make_shared<ui::ActionSheet>("", std::weak_ptr<ui::ActionSheetDelegate>{}, "", "",
@@ -96,9 +95,12 @@ void TDShowSysImagePicker::choose(int index) {
         picker->setVideoQuality(1);  // medium
         picker->setVideoMaximumDuration(10);
     }
+    // The screen that asked has gone: there is nobody to show the picker to.
+    if (!top)
+        return;
     picker->setDelegate(weak_from_this());
     picker_ = picker;
-    if (top) top->presentViewController(picker, true);
+    top->presentViewController(picker, true);
 }
 
 void TDShowSysImagePicker::imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& picker,
@@ -149,7 +151,14 @@ void KRSysPhotographyHelper::showOnPickerViewControllerSourceType(int source, ui
     const auto type = source == 1 ? UIImagePickerControllerSourceType::Camera
                                   : UIImagePickerControllerSourceType::PhotoLibrary;
     if (!UIImagePickerController::isSourceTypeAvailable(type)) {
-        compled(nullptr, nullptr);
+        if (compled)
+            compled(nullptr, nullptr);
+        return;
+    }
+    if (!onViewController) {
+        // No screen to show the picker on: nothing can be picked.
+        if (compled)
+            compled(nullptr, nullptr);
         return;
     }
     didFinishTakeMediaCompled_ = std::move(compled);
@@ -164,12 +173,19 @@ void KRSysPhotographyHelper::showOnPickerViewControllerSourceType(int source, ui
 
 void KRSysPhotographyHelper::imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& picker,
                                                                                 const ImagePickerInfo* info) {
-    if (didFinishTakeMediaCompled_) didFinishTakeMediaCompled_(nullptr, info);
+    // The completion may let go of this helper, and with it of the picker.
+    auto keep = shared_from_this();
+    auto keepPicker = picker.shared_from_this();
+    if (auto completion = didFinishTakeMediaCompled_)
+        completion(nullptr, info);
     dismissPickerViewController(picker);
 }
 
 void KRSysPhotographyHelper::imagePickerControllerDidCancel(UIImagePickerController& picker) {
-    if (didFinishTakeMediaCompled_) didFinishTakeMediaCompled_(nullptr, nullptr);
+    auto keep = shared_from_this();
+    auto keepPicker = picker.shared_from_this();
+    if (auto completion = didFinishTakeMediaCompled_)
+        completion(nullptr, nullptr);
     dismissPickerViewController(picker);
 }
 

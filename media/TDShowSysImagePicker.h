@@ -47,7 +47,6 @@ class TDShowSysImagePicker : public UIImagePickerControllerDelegate,
 
   private:
     std::weak_ptr<ui::ViewController> topVC_;
-    ui::ViewController* topRaw_ = nullptr;
     Completion didFinishTakeMediaCompled_;
     KRAlbumActionSheetPtr albumActionSheet_;
     std::shared_ptr<UIImagePickerController> picker_;
@@ -57,7 +56,8 @@ class KRSysPhotographyHelper : public UIImagePickerControllerDelegate,
                                public std::enable_shared_from_this<KRSysPhotographyHelper> {
   public:
     using Completion = std::function<void(const media::Image* image, const ImagePickerInfo* info)>;
-    // source 0 photo library, 1 camera.
+    // source 0 photo library, 1 camera. Without a screen (or the source) the
+    // completion is told at once that nothing was picked.
     void showOnPickerViewControllerSourceType(int source, ui::ViewController* onViewController,
                                               Completion compled);
     void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& picker,

@@ -10,6 +10,7 @@
 #include "net/NetError.h"
 #include "net/ReplyParsing.h"
 #include "net/ReportInfoOperation.h"
+#include "net/RpcOperations.h"
 #include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -167,6 +168,7 @@ void JsonRpcMethods::deliver(const std::string& method, ReplyKind kind,
 
 void JsonRpcMethods::sendQueued(const std::string& method, http::Request request, ReplyKind kind,
                                 RpcCompletion completion) {
+    net::OperationLog::record(method);
     client_->send(std::move(request), [method, kind, completion = std::move(completion)](
                                           foundation::Result<http::Response> reply) {
         deliver(method, kind, std::move(reply), completion);
@@ -175,6 +177,7 @@ void JsonRpcMethods::sendQueued(const std::string& method, http::Request request
 
 void JsonRpcMethods::sendBlocking(const std::string& method, http::Request request, ReplyKind kind,
                                   const RpcCompletion& completion) {
+    net::OperationLog::record(method);
     deliver(method, kind, client_->perform(std::move(request)), completion);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/MySingleton.h"
 #include "net/HttpXmlParseClass.h"
+#include "net/RpcOperations.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/http/HttpClient.h"
 
@@ -64,6 +65,7 @@ void ReportInfoOperation::main() {
     const std::string url = address();
     if (url.empty())
         return;
+    OperationLog::record("m2d_report_device");
     http::Request request;
     request.method = http::Method::Post;
     request.url = url;

@@ -3,6 +3,7 @@
 #include "app/MySingleton.h"
 #include "app/services/DocumentOpener.h"
 #include "notices/BulletinRows.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/BarButtonItem.h"
@@ -109,17 +110,11 @@ void TDBulletinListViewController::loadBulletinListData() {
         auto s = std::static_pointer_cast<TDBulletinListViewController>(weak.lock());
         if (!s)
             return;
-        if (!error) {
-            s->context_.alert("网络错误，请检查网络设置！", "确定");
-            return;
-        }
-        if (!reply.is_object()) {
-            s->context_.alert("当前服务器繁忙，请稍后再试！", "确定");
-            return;
-        }
-        if (jsonMemberTextOr(reply, "status") != "0") {
-            const std::string desc = jsonMemberTextOr(reply, "desc");
-            s->context_.alert(desc.empty() ? "操作失败，请稍后再试！" : desc, "确定");
+        const net::ReplyVerdict verdict = net::checkReply(reply, error);
+        if (!verdict.ok()) {
+            s->context_.alert(verdict.message("网络错误，请检查网络设置！", "当前服务器繁忙，请稍后再试！",
+                                              "操作失败，请稍后再试！"),
+                              "确定");
             return;
         }
         s->lastReadTime_ = jsonMemberTextOr(reply, "last_read_time");

@@ -2,6 +2,8 @@
 
 #include "app/MySingleton.h"
 #include "notices/TDNoticeDetailViewController.h"
+#include "net/ReplyCheck.h"
+#include "platform/foundation/JsonRecords.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageResources.h"
@@ -140,19 +142,18 @@ void TDNoticeListViewController::loadNoticeData() {
                 if (s->refreshView_)
                     s->refreshView_->endRefreshing();
             }
-            if (!error) {
-                s->context_.alert("连接失败，请检查你的网络设置。", "确认");
-            } else if (!reply.is_object()) {
-                s->context_.alert(kBusy, "确认");
-            } else if (jsonMemberTextOr(reply, "status") == "0") {
-                const Json& list = foundation::jsonMemberArray(reply, "list");
-                if (!list.empty()) {
-                    s->noticeArray_ = list;
-                    s->noticeTableView_->reloadData();
-                }
-            } else {
-                const std::string desc = jsonMemberTextOr(reply, "desc");
-                s->context_.alert(desc.empty() ? kBusy : desc, "确认");
+            const net::ReplyVerdict verdict = net::checkReply(reply, error);
+            if (!verdict.ok()) {
+                s->context_.alert(verdict.message(net::kNetworkFailureText, kBusy), "确认");
+                return;
+            }
+            // Every member of a notice is a text but its pictures; a bent
+            // member is left out rather than shown.
+            const Json list =
+                foundation::jsonTextRecords(foundation::jsonMemberArray(reply, "list"), {"PIC_URL"});
+            if (!list.empty()) {
+                s->noticeArray_ = list;
+                s->noticeTableView_->reloadData();
             }
         });
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 
@@ -56,14 +57,11 @@ std::string slashDate(std::string_view t) {
 
 ReplyCheck checkReply(const foundation::Json& reply, const foundation::Status& error,
                       std::string_view descKey) {
-    if (!error.isOk())
-        return {false, foundation::localizedString(kConnectFailed)};
-    if (!reply.is_object() || reply.empty())
-        return {false, foundation::localizedString(kServerBusy)};
-    if (memberText(reply, "STATUS") == "0")
+    const net::ReplyVerdict verdict = net::checkReply(reply, error, {"STATUS", descKey});
+    if (verdict.ok())
         return {true, {}};
-    const std::string desc = memberText(reply, descKey);
-    return {false, desc.empty() ? foundation::localizedString(kServerBusy) : desc};
+    return {false, verdict.message(foundation::localizedString(kConnectFailed),
+                                   foundation::localizedString(kServerBusy))};
 }
 
 }  // namespace projects

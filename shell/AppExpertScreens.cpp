@@ -178,30 +178,16 @@ class AppExpertViewController : private HostHolder, public experts::ExpertViewCo
         : HostHolder{std::move(host)}, experts::ExpertViewController(*HostHolder::host) {}
 };
 
-class AppPersonCard : private HostHolder, public experts::PersonalInfoViewController {
-  public:
-    AppPersonCard(std::shared_ptr<AppExpertHost> host, const std::string& mobile)
-        : HostHolder{std::move(host)}, experts::PersonalInfoViewController(*HostHolder::host, mobile) {}
-};
-
-class AppDeptDescription : private HostHolder, public experts::TDDeptDescViewController {
-  public:
-    AppDeptDescription(std::shared_ptr<AppExpertHost> host, const std::string& id,
-                       const std::string& title)
-        : HostHolder{std::move(host)},
-          experts::TDDeptDescViewController(*HostHolder::host, id, title) {}
-};
-
 // The pushed screens keep the host too: the navigation that closes with them
 // may let go of the find-expert screen first.
 void AppExpertHost::showPersonCard(const std::string& mobile, const std::optional<std::string>&) {
     if (routes_.push)
-        routes_.push(std::make_shared<AppPersonCard>(shared_from_this(), mobile));
+        routes_.push(std::make_shared<experts::PersonalInfoViewController>(shared_from_this(), mobile));
 }
 
 void AppExpertHost::showDescription(const std::string& id, const std::string& title) {
     if (routes_.push)
-        routes_.push(std::make_shared<AppDeptDescription>(shared_from_this(), id, title));
+        routes_.push(std::make_shared<experts::TDDeptDescViewController>(shared_from_this(), id, title));
 }
 
 }  // namespace
@@ -211,7 +197,7 @@ std::shared_ptr<ui::ViewController> makePersonCard(MySingleton& app, const std::
     auto messages = IMDBAction::instance();
     if (!contacts || !messages)
         return nullptr;
-    return std::make_shared<AppPersonCard>(
+    return std::make_shared<experts::PersonalInfoViewController>(
         std::make_shared<AppExpertHost>(app, std::move(contacts), std::move(messages),
                                         ExpertScreenRoutes{}),
         mobile);

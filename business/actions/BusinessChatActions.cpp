@@ -5,6 +5,7 @@
 #include "business/TDBusiness.h"
 #include "business/track/TDBusHistoryViewController.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -42,16 +43,16 @@ void BusinessChatActions::showActionView(chatcore::ChatWorkItemHost& host) {
     sheet_ = std::make_shared<KRAlbumActionSheet>();
     sheet_->setActionSheet(sheet);
     std::weak_ptr<BusinessChatActions> weak = weak_from_this();
-    std::weak_ptr<ui::ViewController> screen = host.workItemScreen().weak_from_this();
-    chatcore::ChatWorkItemHost* target = &host;
-    sheet_->setHandleSelectEvent([weak, screen, target](int index) {
+    // The host is the screen: gone with it.
+    ui::Alive<chatcore::ChatWorkItemHost> chat(host.workItemScreen().shared_from_this(), &host);
+    sheet_->setHandleSelectEvent(chat.bind([weak](chatcore::ChatWorkItemHost& target, int index) {
         auto self = weak.lock();
         if (!self)
             return;
         auto keep = std::move(self->sheet_);  // this block belongs to it
-        if (auto level = ratingLevelOfButton(index); level && !screen.expired())
-            self->endBusinessAction(*target, *level);
-    });
+        if (auto level = ratingLevelOfButton(index))
+            self->endBusinessAction(target, *level);
+    }));
     sheet_->showInView(host.workItemScreen().view());
 }
 
@@ -61,15 +62,14 @@ void BusinessChatActions::endBusinessAction(chatcore::ChatWorkItemHost& host,
     if (auto prompts = app->userPrompts())
         prompts->appWaitingStart(localizedString("加载中..."));
     const chatcore::ChatWorkItem& item = host.workItem();
-    std::weak_ptr<ui::ViewController> screen = host.workItemScreen().weak_from_this();
-    chatcore::ChatWorkItemHost* target = &host;
+    ui::Alive<chatcore::ChatWorkItemHost> chat(host.workItemScreen().shared_from_this(), &host);
     deps_.server->call(
         BusinessServer::Call::kApplyFinishOrFinsh,
         Json{{"oper_type", "18"},
              {"com_level", level},
              {"business_id", item.businessId},
              {"sj_type", item.businessType}},
-        [app, screen, target](const Json& reply, const foundation::Status& error) {
+        [app, chat](const Json& reply, const foundation::Status& error) {
             auto prompts = app->userPrompts();
             if (prompts)
                 prompts->appWaitingEnd();
@@ -83,7 +83,8 @@ void BusinessChatActions::endBusinessAction(chatcore::ChatWorkItemHost& host,
             if (prompts)
                 prompts->showHint(localizedString("评价成功"));
             // The host is the screen: gone with it.
-            if (screen.expired())
+            auto target = chat.lock();
+            if (!target)
                 return;
             target->workItem().isReload = true;
             target->workItem().queState = "18";

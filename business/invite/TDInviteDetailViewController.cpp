@@ -9,6 +9,7 @@
 #include "business/BusinessServer.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "processes/found/TDFoundViewController.h"
@@ -191,12 +192,13 @@ void TDInviteDetailViewController::getDetail() {
     MySingleton* app = context_.app;
     if (auto prompts = app->userPrompts())
         prompts->appWaitingStart(localizedString("加载中..."));
-    // The fetch keeps the screen until it has run.
-    auto self = std::static_pointer_cast<TDInviteDetailViewController>(shared_from_this());
     context_.server->call(BusinessServer::Call::kLeadershipAuditDetails, Json{{"audit_id", inviteId_}},
-                          [self, app](const Json& reply, const foundation::Status& error) {
+                          [screen = ui::alive(this), app](const Json& reply, const foundation::Status& error) {
                               if (auto prompts = app->userPrompts())
                                   prompts->appWaitingEnd();
+                              auto self = screen.lock();
+                              if (!self)
+                                  return;
                               if (auto failure = businessFailure(reply, error)) {
                                   self->alert(*failure);
                                   return;

@@ -6,6 +6,7 @@
 #include "business/BusinessRooms.h"
 #include "business/BusinessServer.h"
 #include "business/list/TDBusinessListCell.h"
+#include "platform/foundation/JsonRecords.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -101,11 +102,11 @@ void TDBUsinessItemTableView::handleReply(std::uint64_t serial, int page, const 
     refresh_->endRefreshing();
     // Failures are quiet: the rows stay and the page is asked for again.
     if (!businessFailure(reply, error)) {
+        // Every member of a row is a text: a bent one is left out, not shown.
         std::vector<Json> rows;
-        for (const Json& row : foundation::jsonMemberArray(reply, "CIRCLE_LIST")) {
-            if (row.is_object())
-                rows.push_back(row);
-        }
+        for (const Json& row :
+             foundation::jsonTextRecords(foundation::jsonMemberArray(reply, "CIRCLE_LIST")))
+            rows.push_back(row);
         if (page < 2) {
             records_ = std::move(rows);
             pageNo_ = 1;

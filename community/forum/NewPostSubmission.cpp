@@ -4,6 +4,7 @@
 
 #include "app/MySingleton.h"
 #include "app/MySingletonDocumentType.h"
+#include "net/ReplyCheck.h"
 #include "net/UploadObject.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/FileManager.h"
@@ -174,13 +175,9 @@ void NewPostSubmission::send(const std::string& text, bool anonymous, const Json
                                   self->running_ = false;
                               if (isForumSuccess(reply, error))
                                   return done({Outcome::Kind::kSent, foundation::localizedString("吐槽成功"), 0});
-                              std::string message;
-                              if (!error.isOk())
-                                  message = foundation::localizedString("连接失败，请检查你的网络设置。");
-                              else
-                                  message = foundation::jsonMemberTextOr(reply, "desc");
-                              if (message.empty())
-                                  message = foundation::localizedString("当前服务器繁忙或网络异常,请稍后再试!");
+                              const std::string message = net::checkReply(reply, error).message(
+                                  foundation::localizedString(net::kNetworkFailureText),
+                                  foundation::localizedString(net::kServerBusyText));
                               done({Outcome::Kind::kSendFailed, message, 0});
                           });
 }

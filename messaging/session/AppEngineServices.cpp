@@ -137,10 +137,12 @@ void AppEngineServices::queryMessageStatus(const std::string& lastQueryTime,
                  {"action", "request"},
                  {"username", app_.getUserMobile()},
                  {"lastQueryTime", lastQueryTime}};
+    const std::string endpoint =
+        app_.businessServerBase() + "httpserver/contact/apis/get_msg_status/v1.0";
     // The call blocks its thread until the reply.
     foundation::DispatchQueue::global()->async(
-        [server, request = std::move(request), completion = std::move(completion)] {
-            auto reply = server->callMethodDorvaSync("contact", "get_msg_status", request);
+        [server, endpoint, request = std::move(request), completion = std::move(completion)] {
+            auto reply = server->callMethodDorvaSync(endpoint, "get_msg_status", request);
             if (reply.isOk()) {
                 completion(*reply, foundation::Status::ok());
             } else {

@@ -1,6 +1,7 @@
 #include "processes/actions/ShortProChatActions.h"
 
 #include "app/MySingleton.h"
+#include "platform/ui/Alive.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -38,17 +39,15 @@ void ShortProChatActions::handle(chatcore::ChatWorkItemHost& host, const std::st
         },
         deps_.placeholderHandler);
     process->proInfo = info.is_object() ? info : foundation::Json::object();
-    chatcore::ChatWorkItemHost* target = &host;
-    process->handleMethodResult = [weakScreen, target](int kind, const foundation::Json&) {
-        // The host is the screen: gone with it.
-        if (weakScreen.expired())
-            return;
+    // The host is the screen: gone with it.
+    ui::Alive<chatcore::ChatWorkItemHost> chat(screen.shared_from_this(), &host);
+    process->handleMethodResult = chat.bind([](chatcore::ChatWorkItemHost& target, int kind, const foundation::Json&) {
         if (kind == TDShortProIMProcess::kRetreated || kind == TDShortProIMProcess::kClosed) {
-            target->workItem().queState = kind == TDShortProIMProcess::kRetreated ? "4" : "3";
-            target->workItem().isReload = true;
-            target->workItemClosed();
+            target.workItem().queState = kind == TDShortProIMProcess::kRetreated ? "4" : "3";
+            target.workItem().isReload = true;
+            target.workItemClosed();
         }
-    };
+    });
     current_ = process;
     if (action == "urge")
         process->alertShortProAction();

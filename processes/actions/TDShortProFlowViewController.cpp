@@ -3,6 +3,7 @@
 #include "app/MySingleton.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
@@ -95,8 +96,10 @@ void TDShortProFlowViewController::viewDidLoad() {
     table_->setDelegate(this);
     view()->addSubview(table_);
 
-    auto self = std::static_pointer_cast<TDShortProFlowViewController>(shared_from_this());
-    server_->flowTrack(sid, [self](const Json& reply, const foundation::Status& error) {
+    server_->flowTrack(sid, [screen = ui::alive(this)](const Json& reply, const foundation::Status& error) {
+        auto self = screen.lock();
+        if (!self)
+            return;
         if (!error.isOk()) {
             self->failed("流程轨迹查询失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
             return;

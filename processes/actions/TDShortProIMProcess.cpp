@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/MySingleton.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -105,21 +106,22 @@ void TDShortProIMProcess::RetreatShortProByContent(const std::string& reason) {
     auto self = shared_from_this();
     server_->retreat(field("sid"), reason, [self](const Json& reply, const foundation::Status& error) {
         self->waitingEnd();
+        const net::ReplyVerdict verdict = net::checkReply(reply, error);
         if (!error.isOk()) {
-            self->hint(localizedString(
-                "短流程撤单失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。"));
+            self->hint(localizedString(verdict.message(
+                "短流程撤单失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
+                "短流程撤单失败，服务器异常。请稍后再试，或联系系统管理人员。")));
             return;
         }
         self->resultDic_ = reply.is_object() ? reply : Json::object();
-        if (jsonMemberText(reply, "status").value_or("") == "0") {
+        if (verdict.ok()) {
             if (self->handleMethodResult)
                 self->handleMethodResult(kRetreated, reply);
             self->toastLater("撤单成功");
             return;
         }
-        const std::string desc = jsonMemberTextOr(reply, "desc", "");
-        self->hint(desc.empty() ? localizedString("短流程撤单失败，服务器或网络异常。请稍后再试，或联系系统管理人员。")
-                                : desc);
+        self->hint(verdict.message(
+            "", localizedString("短流程撤单失败，服务器或网络异常。请稍后再试，或联系系统管理人员。")));
     });
 }
 
@@ -137,20 +139,12 @@ void TDShortProIMProcess::queryEndCaseRateList(const std::string& id, const std:
         Json{{"sp_code", id}, {"evaluationType", "flow"}, {"create_date", createTime}},
         [self](const Json& reply, const foundation::Status& error) {
             self->waitingEnd();
-            if (!error.isOk()) {
-                self->alert(localizedString("查询评价失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。"));
-                return;
-            }
-            const auto status = jsonMemberText(reply, "status");
-            if (!status) {
-                self->alert(localizedString("查询评价失败，服务器异常。请稍后再试，或联系系统管理人员。"));
-                return;
-            }
-            if (*status != "0") {
-                const std::string desc = jsonMemberTextOr(reply, "desc", "");
-                self->alert(desc.empty() ? localizedString(
-                                               "查询评价失败，服务器或网络异常。请稍后再试，或联系系统管理人员。")
-                                         : desc);
+            const net::ReplyVerdict verdict = net::checkReply(reply, error);
+            if (!verdict.ok()) {
+                self->alert(verdict.message(
+                    localizedString("查询评价失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。"),
+                    localizedString("查询评价失败，服务器异常。请稍后再试，或联系系统管理人员。"),
+                    localizedString("查询评价失败，服务器或网络异常。请稍后再试，或联系系统管理人员。")));
                 return;
             }
             self->ruleScore_ = jsonMemberTextOr(reply, "rule_score", "");
@@ -201,21 +195,17 @@ void TDShortProIMProcess::EndShortProReq(const std::string& level, const std::st
     server_->endProcess(field("sid"), level, field("current_handler_id"), score,
                         [self](const Json& reply, const foundation::Status& error) {
                             self->waitingEnd();
-                            if (!error.isOk()) {
-                                self->hint(localizedString(
-                                    "短流程结案失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。"));
-                                return;
-                            }
-                            if (jsonMemberText(reply, "status").value_or("") == "0") {
+                            const net::ReplyVerdict verdict = net::checkReply(reply, error);
+                            if (verdict.ok()) {
                                 if (self->handleMethodResult)
                                     self->handleMethodResult(kClosed, reply);
                                 self->toastLater("结案成功");
                                 return;
                             }
-                            const std::string desc = jsonMemberTextOr(reply, "desc", "");
-                            self->hint(desc.empty() ? localizedString(
-                                                          "短流程结案失败，服务器或网络异常。请稍后再试，或联系系统管理人员。")
-                                                    : desc);
+                            self->hint(verdict.message(
+                                localizedString("短流程结案失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。"),
+                                localizedString("短流程结案失败，服务器异常。请稍后再试，或联系系统管理人员。"),
+                                localizedString("短流程结案失败，服务器或网络异常。请稍后再试，或联系系统管理人员。")));
                         });
 }
 
@@ -237,24 +227,18 @@ void TDShortProIMProcess::alertShortProAction() {
     server_->urge(field("sid"), app_.getUserMobile(),
                   [self](const Json& reply, const foundation::Status& error) {
                       self->waitingEnd();
-                      const auto status = jsonMemberText(reply, "status");
-                      if (error.isOk() && status == "0") {
+                      const net::ReplyVerdict verdict = net::checkReply(reply, error);
+                      if (verdict.ok()) {
                           if (self->handleMethodResult)
                               self->handleMethodResult(kUrged, reply);
                           self->toastLater("催单成功");
                           return;
                       }
-                      std::string message;
-                      if (!error.isOk()) {
-                          message = "短流程催单失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。";
-                      } else if (!status) {
-                          message = "短流程催单失败，服务器异常。请稍后再试，或联系系统管理人员。";
-                      } else {
-                          message = jsonMemberTextOr(reply, "desc", "");
-                          if (message.empty())
-                              message = "短流程催单失败，服务器或网络异常。请稍后再试，或联系系统管理人员。";
-                      }
-                      self->alert(localizedString(message), true);
+                      self->alert(verdict.message(
+                                      localizedString("短流程催单失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。"),
+                                      localizedString("短流程催单失败，服务器异常。请稍后再试，或联系系统管理人员。"),
+                                      localizedString("短流程催单失败，服务器或网络异常。请稍后再试，或联系系统管理人员。")),
+                                  true);
                   });
 }
 

@@ -1,6 +1,7 @@
 #include "processes/catalogue/TDCreateShortProViewController.h"
 
 #include "app/MySingleton.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -576,18 +577,13 @@ void TDShortProCellLogoImageDetailController::viewDidLoad() {
         auto s = self();
         if (!s)
             return;
-        if (!error.isOk()) {
-            s->toast(foundation::localizedString("网络错误，请检查网络设置！"));
-            return;
-        }
-        const auto status = foundation::jsonMemberText(reply, "status");
-        if (!status) {
-            s->toast(foundation::localizedString("当前服务器繁忙，请稍后再试！"));
-        } else if (*status == "0") {
-            s->textView_->setText(foundation::jsonMemberTextOr(reply, "sp_desc", ""));
+        const net::ReplyVerdict verdict = net::checkReply(reply, error);
+        if (verdict.ok()) {
+            s->textView_->setText(foundation::jsonMemberString(reply, "sp_desc").value_or(""));
         } else {
-            std::string desc = foundation::jsonMemberTextOr(reply, "desc", "");
-            s->toast(desc.empty() ? foundation::localizedString("操作失败，请稍后再试！") : desc);
+            s->toast(verdict.message(foundation::localizedString("网络错误，请检查网络设置！"),
+                                     foundation::localizedString("当前服务器繁忙，请稍后再试！"),
+                                     foundation::localizedString("操作失败，请稍后再试！")));
         }
     });
 }

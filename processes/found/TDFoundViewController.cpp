@@ -5,6 +5,7 @@
 
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -469,9 +470,10 @@ void TDFoundViewController::loadProjectList() {
         if (!s)
             return;
         std::string message;
-        if (!error.isOk()) {
-            message = "连接失败，请检查你的网络设置。";
-        } else if (foundation::jsonMemberTextOr(reply, "STATUS", "") == "0") {
+        const net::ReplyVerdict verdict = net::checkReply(reply, error, {"STATUS", "desc"});
+        if (!verdict.ok()) {
+            message = verdict.message(net::kNetworkFailureText, net::kServerBusyText);
+        } else {
             const Json& list = foundation::jsonMemberArray(reply, "PROJECTLIST");
             Json kept = Json::array();
             for (const Json& project : list) {
@@ -481,10 +483,6 @@ void TDFoundViewController::loadProjectList() {
             s->itemAry_ = std::move(kept);
             s->buildStrip();
             return;
-        } else {
-            message = foundation::jsonMemberTextOr(reply, "desc", "");
-            if (message.empty())
-                message = "当前服务器繁忙或网络异常,请稍后再试!";
         }
         // The strip hides but keeps its list until a later load.
         const Json kept = std::move(s->itemAry_);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "processes/ShortProRecord.h"
@@ -50,9 +51,11 @@ void TDShortProListViewController::viewWillAppear(bool animated) {
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
     context().center->removeObserver(this, kListNewMessage);
-    context().center->addObserver(this, kListNewMessage, [this](const foundation::Notification& n) {
-        ListNewMessage(n.object);
-    });
+    context().center->addObserver(this, kListNewMessage,
+                                  ui::whileAlive(this, [](TDShortProListViewController& self,
+                                                          const foundation::Notification& n) {
+                                      self.ListNewMessage(n.object);
+                                  }));
     updateAllSubViewFrame();
 }
 

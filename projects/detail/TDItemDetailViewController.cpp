@@ -7,6 +7,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "projects/ProjectTexts.h"
@@ -163,12 +164,13 @@ void TDItemDetailViewController::viewWillDisappear(bool animated) {
 
 void TDItemDetailViewController::loadDetail() {
     ProjectPrompts(*context_.app).waitingStart("加载中...");
-    auto self = std::static_pointer_cast<TDItemDetailViewController>(shared_from_this());
-    context_.server->projectDetail(Json{{"circle_id", itemId_}}, [self](const Json& reply, const foundation::Status& error) {
-        ProjectPrompts prompts(*self->context_.app);
+    context_.server->projectDetail(Json{{"circle_id", itemId_}}, [app = context_.app, screen = ui::alive(this)](
+                                                                     const Json& reply, const foundation::Status& error) {
+        ProjectPrompts prompts(*app);
         if (!prompts.replied(reply, error, "desc"))
             return;
-        self->fill(reply);
+        if (auto self = screen.lock())
+            self->fill(reply);
     });
 }
 
@@ -304,12 +306,13 @@ void TDItemDetailViewController::rateWithButton(int index) {
         request["question_id"] = memberText(dataDic_, "QUESTION_ID");
     }
     ProjectPrompts(*context_.app).waitingStart("加载中...");
-    auto self = std::static_pointer_cast<TDItemDetailViewController>(shared_from_this());
-    context_.server->endItem(request, [self](const Json& reply, const foundation::Status& error) {
-        ProjectPrompts prompts(*self->context_.app);
+    context_.server->endItem(request, [app = context_.app, screen = ui::alive(this)](const Json& reply,
+                                                                                    const foundation::Status& error) {
+        ProjectPrompts prompts(*app);
         if (!prompts.replied(reply, error, "desc"))
             return;
-        self->clickView_->setHidden(true);
+        if (auto self = screen.lock(); self && self->clickView_)
+            self->clickView_->setHidden(true);
         prompts.toast("评价成功");
     });
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
@@ -408,14 +409,22 @@ void TDFeedbackListViewController::addGradeForFeedback(int tag) {
     selectTextNum_ = static_cast<long>(*row);
     view()->endEditing(true);
     prompts.waitingStart("加载中");
-    auto self = std::static_pointer_cast<TDFeedbackListViewController>(shared_from_this());
     const std::string score = check.score;
     const std::string id = memberText(dataAry_[*row], "FEEDBACK_ID");
     context_.server->addGrade(Json{{"feedback_id", id}, {"score", score}},
-                              [self, score, id](const Json& reply, const foundation::Status& error) {
-                                  ProjectPrompts prompts(*self->context_.app);
+                              [app = context_.app, screen = ui::alive(this), score, id](
+                                  const Json& reply, const foundation::Status& error) {
+                                  ProjectPrompts prompts(*app);
                                   prompts.waitingEnd();
                                   const ReplyCheck check = checkReply(reply, error, "DESC");
+                                  auto self = screen.lock();
+                                  if (!self) {
+                                      if (check.ok)
+                                          prompts.toast("评价成功");
+                                      else
+                                          prompts.alert(check.failure);
+                                      return;
+                                  }
                                   // The list may have changed under the request: find its row again.
                                   std::optional<std::size_t> row;
                                   for (std::size_t i = 0; i < self->dataAry_.size(); ++i)

@@ -6,6 +6,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "projects/ProjectTexts.h"
@@ -168,12 +169,13 @@ void TDTaskDetailViewController::viewWillDisappear(bool animated) {
 
 void TDTaskDetailViewController::loadDetail() {
     ProjectPrompts(*context_.app).waitingStart("加载中...");
-    auto self = std::static_pointer_cast<TDTaskDetailViewController>(shared_from_this());
-    context_.server->taskDetail(Json{{"task_id", taskId_}}, [self](const Json& reply, const foundation::Status& error) {
-        ProjectPrompts prompts(*self->context_.app);
+    context_.server->taskDetail(Json{{"task_id", taskId_}}, [app = context_.app, screen = ui::alive(this)](
+                                                                const Json& reply, const foundation::Status& error) {
+        ProjectPrompts prompts(*app);
         if (!prompts.replied(reply, error, "desc"))
             return;
-        self->fill(reply);
+        if (auto self = screen.lock())
+            self->fill(reply);
     });
 }
 
@@ -259,13 +261,14 @@ void TDTaskDetailViewController::handleTask(const std::string& code, const std::
     if (reason)
         request["reason"] = *reason;
     ProjectPrompts(*context_.app).waitingStart("加载中...");
-    auto self = std::static_pointer_cast<TDTaskDetailViewController>(shared_from_this());
-    context_.server->handleTask(request, [self, code](const Json& reply, const foundation::Status& error) {
-        ProjectPrompts prompts(*self->context_.app);
+    context_.server->handleTask(request, [app = context_.app, screen = ui::alive(this), code](
+                                             const Json& reply, const foundation::Status& error) {
+        ProjectPrompts prompts(*app);
         if (!prompts.replied(reply, error, "desc"))
             return;
         prompts.toast(taskOperationToast(code));
-        self->loadDetail();
+        if (auto self = screen.lock())
+            self->loadDetail();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "projects/ProjectTexts.h"
 #include "projects/cells/TDNPTaskCell.h"
@@ -51,11 +52,14 @@ void TDTaskListViewController::viewWillAppear(bool animated) {
 void TDTaskListViewController::loadTasks() {
     ProjectPrompts prompts(*context_.app);
     prompts.waitingStart("加载中...");
-    auto self = std::static_pointer_cast<TDTaskListViewController>(shared_from_this());
     context_.server->taskList(Json{{"circle_id", itemid_}, {"type", "A"}},
-                              [self](const Json& reply, const foundation::Status& error) {
-                                  ProjectPrompts prompts(*self->context_.app);
+                              [app = context_.app, screen = ui::alive(this)](const Json& reply,
+                                                                            const foundation::Status& error) {
+                                  ProjectPrompts prompts(*app);
                                   if (!prompts.replied(reply, error, "desc"))
+                                      return;
+                                  auto self = screen.lock();
+                                  if (!self)
                                       return;
                                   self->dataAry_.clear();
                                   for (const Json& task : foundation::jsonMemberArray(reply, "TASKLIST"))

@@ -1,6 +1,7 @@
 #include "questions/ask/TDAskQuestionViewController.h"
 
 #include "app/MySingleton.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -203,17 +204,21 @@ void TDAskQuestionViewController::chooseShowAlert() {
             auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock());
             if (!s)
                 return;
-            if (!error) {
-                s->showAlertViewByTitle(foundation::localizedString("温馨提示"),
-                                        foundation::localizedString("连接失败，请检查你的网络设置。"));
-            } else if (!reply.is_object()) {
+            const net::ReplyVerdict verdict = net::checkReply(reply, error);
+            if (!verdict.ok()) {
                 s->showAlertViewByTitle(
                     foundation::localizedString("温馨提示"),
-                    foundation::localizedString("当前服务器繁忙或网络异常,请稍后再试!"));
-            } else if (foundation::jsonMemberInteger(reply, "flag").value_or(0) == 0) {
-                s->showAlertViewByTitle(foundation::localizedString("提示"),
-                                        foundation::jsonMemberTextOr(reply, "tips", ""));
+                    verdict.message(foundation::localizedString(net::kNetworkFailureText),
+                                    foundation::localizedString(net::kServerBusyText)));
+                return;
             }
+            // The tip shows unless the server says this is not the week's
+            // first question, and only with words: a tip that is no text
+            // (or none) shows no empty alert.
+            const auto tips = foundation::jsonMemberString(reply, "tips");
+            const auto flag = foundation::jsonMemberString(reply, "flag");
+            if (flag.value_or("0") == "0" && tips && !tips->empty())
+                s->showAlertViewByTitle(foundation::localizedString("提示"), *tips);
         });
 }
 

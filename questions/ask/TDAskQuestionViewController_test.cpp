@@ -75,6 +75,12 @@ TEST_F(AskScreenTest, TheWeeklyTip) {
          "提示", "本周首次提问可获得积分"},
         {"no flag", {{"status", "0"}, {"tips", "t"}}, false, "提示", "t"},
         {"flag 1", {{"status", "0"}, {"flag", 1}}, false, "", ""},
+        // No words, or words that are no text: no empty "提示".
+        {"no tip", {{"status", "0"}, {"flag", "0"}}, false, "", ""},
+        {"a number for the tip", {{"status", "0"}, {"flag", "0"}, {"tips", 15}}, false, "", ""},
+        // No status: no success, whatever else came.
+        {"no status", {{"flag", "0"}, {"tips", "成功"}}, false, "温馨提示",
+         "当前服务器繁忙或网络异常,请稍后再试!"},
         {"no reply", nullptr, false, "温馨提示", "当前服务器繁忙或网络异常,请稍后再试!"},
         {"transport error", nullptr, true, "温馨提示", "连接失败，请检查你的网络设置。"},
     };

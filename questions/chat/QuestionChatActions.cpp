@@ -5,8 +5,10 @@
 #include "app/MySingleton.h"
 #include "chat/screen/core/ChatCore.h"
 #include "messaging/questions/QuestionMessages.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -135,13 +137,11 @@ void QuestionChatActions::alert(const std::string& message, std::optional<std::s
 }
 
 void QuestionChatActions::request(Host& host, const Json& params, const Texts& texts,
-                                  std::function<void(Host&, const Json&)> success) {
+                                  std::function<void(Host*, const Json&)> success) {
     waitingStart(kWorking);
     auto self = shared_from_this();
-    // The screen stays until its outcome came.
-    auto screen = host.workItemScreen().shared_from_this();
-    Host* target = &host;
-    server_->handleQuestion(params, [self, screen, target, texts, success = std::move(success)](
+    ui::Alive<Host> target(host.workItemScreen().shared_from_this(), &host);
+    server_->handleQuestion(params, [self, target, texts, success = std::move(success)](
                                         const Json& reply, const foundation::Status& error) {
         self->waitingEnd();
         auto fail = [&](const std::string& message) {
@@ -153,8 +153,9 @@ void QuestionChatActions::request(Host& host, const Json& params, const Texts& t
             else
                 prompts->showAlert({"温馨提示", message, std::nullopt, {"确定"}, 0}, nullptr);
         };
+        // A reply no one can read is the server's failure, not the network's.
         if (!error.isOk()) {
-            fail(texts.network);
+            fail(net::isNetworkFailure(error) ? texts.network : texts.server);
             return;
         }
         const auto status = jsonMemberText(reply, "status");
@@ -163,7 +164,8 @@ void QuestionChatActions::request(Host& host, const Json& params, const Texts& t
             return;
         }
         if (*status == "0") {
-            success(*target, reply);
+            auto living = target.lock();
+            success(living.get(), reply);
             return;
         }
         const auto desc = texts.showDesc ? foundation::jsonMemberString(reply, "desc") : std::nullopt;
@@ -171,16 +173,22 @@ void QuestionChatActions::request(Host& host, const Json& params, const Texts& t
     });
 }
 
-void QuestionChatActions::storeOutcome(Host& host, const Json& reply, const std::string& known) {
+QuestionChatActions::Question QuestionChatActions::questionOf(Host& host) {
+    return {host.workItem().queId, host.workItem().imJID};
+}
+
+void QuestionChatActions::storeOutcome(Host* host, const Question& question, const Json& reply,
+                                       const std::string& known) {
     // A reply without its status keeps what the operation is known to have
     // done; an empty state would read as open.
     auto status = jsonMemberText(reply, "question_status");
     const std::string state = status && !status->empty() ? *status : known;
-    auto& item = host.workItem();
-    item.queState = state;
-    host.workItemCore().conversation().queState = state;
+    if (host) {
+        host->workItem().queState = state;
+        host->workItemCore().conversation().queState = state;
+    }
     if (auto db = store_())
-        db->TDUpdateHandleStatusForQuestions(item.queId, state, item.imJID);
+        db->TDUpdateHandleStatusForQuestions(question.id, state, question.room);
 }
 
 // --- The operations ---
@@ -192,11 +200,12 @@ void QuestionChatActions::ex_handleTDCancelBusiness(Host& host) {
                              false, true};
     auto self = shared_from_this();
     request(host, td_QuestionsInfoByType(host, kOperationCancel), texts,
-            [self](Host& h, const Json& reply) {
+            [self, question = questionOf(host)](Host* h, const Json& reply) {
                 if (auto prompts = self->app_.userPrompts())
                     prompts->showHint("撤单成功");
-                self->storeOutcome(h, reply, "5");
-                h.workItemClosed();
+                self->storeOutcome(h, question, reply, "5");
+                if (h)
+                    h->workItemClosed();
             });
 }
 
@@ -217,16 +226,17 @@ void QuestionChatActions::ex_handleTDEndCase(Host& host, const Json& rating) {
     // the state the closing was asked in decides the reward.
     const bool applied = host.workItem().queState == "2";
     auto self = shared_from_this();
-    request(host, params, texts, [self, removed, applied](Host& h, const Json& reply) {
-        if (removed)
-            h.workItemRemoveMessage(*removed);
+    request(host, params, texts, [self, removed, applied, question = questionOf(host)](Host* h, const Json& reply) {
+        if (h && removed)
+            h->workItemRemoveMessage(*removed);
         // Closed after the expert applied for it: the expert may be rewarded.
-        if (applied)
-            self->searchIsAbleAward(h);
-        self->storeOutcome(h, reply, "3");
+        if (h && applied)
+            self->searchIsAbleAward(*h);
+        self->storeOutcome(h, question, reply, "3");
         if (auto prompts = self->app_.userPrompts())
             prompts->showHint("结案成功");
-        h.workItemClosed();
+        if (h)
+            h->workItemClosed();
     });
 }
 
@@ -239,7 +249,7 @@ void QuestionChatActions::ex_driveTDBusiness(Host& host) {
         return;
     }
     auto self = shared_from_this();
-    request(host, td_QuestionsInfoByType(host, kOperationUrge), texts, [self](Host&, const Json&) {
+    request(host, td_QuestionsInfoByType(host, kOperationUrge), texts, [self](Host*, const Json&) {
         if (auto prompts = self->app_.userPrompts())
             prompts->showHint("催单成功");
     });
@@ -250,12 +260,14 @@ void QuestionChatActions::reopenTDQuestion(Host& host, const Json& info) {
                              "问题重开失败，服务器异常。请稍后再试，或联系系统管理人员。",
                              "问题重开失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
     auto self = shared_from_this();
-    request(host, info.is_object() ? info : Json::object(), texts, [self](Host& h, const Json& reply) {
-        // The engine keeps no "open again" notice in the conversation row, so
-        // the row learns it here, or the question would stay in the closed list.
-        self->storeOutcome(h, reply, "0");
-        h.workItemChanged();
-    });
+    request(host, info.is_object() ? info : Json::object(), texts,
+            [self, question = questionOf(host)](Host* h, const Json& reply) {
+                // The engine keeps no "open again" notice in the conversation row, so
+                // the row learns it here, or the question would stay in the closed list.
+                self->storeOutcome(h, question, reply, "0");
+                if (h)
+                    h->workItemChanged();
+            });
 }
 
 // --- The rating ---
@@ -278,14 +290,13 @@ void QuestionChatActions::rateTDExpert(Host& host, const Json& info) {
 void QuestionChatActions::queryEndCaseRateList(Host& host, const Json& info) {
     waitingStart("正在处理");
     auto self = shared_from_this();
-    auto screen = host.workItemScreen().shared_from_this();
-    Host* target = &host;
+    ui::Alive<Host> target(host.workItemScreen().shared_from_this(), &host);
     const auto& item = host.workItem();
     const Json query = item.isShowQuestionMsg
                            ? Json{{"question_id", item.queId}, {"evaluationType", "question"}}
                            : Json{{"group_id", item.imJID}, {"evaluationType", "expert"}};
-    server_->queryEvaluationInfo(query, [self, screen, target, info](const Json& reply,
-                                                                    const foundation::Status& error) {
+    server_->queryEvaluationInfo(query, [self, target, info](const Json& reply,
+                                                            const foundation::Status& error) {
         self->waitingEnd();
         if (!error.isOk()) {
             self->alert("查询评价失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
@@ -303,8 +314,9 @@ void QuestionChatActions::queryEndCaseRateList(Host& host, const Json& info) {
                             : "查询评价失败，服务器或网络异常。请稍后再试，或联系系统管理人员。");
             return;
         }
-        self->showRateActionSheet(*target, foundation::jsonMemberArray(reply, "evaluations"),
-                                  jsonMemberTextOr(reply, "rule_score", ""), info);
+        if (auto living = target.lock())
+            self->showRateActionSheet(*living, foundation::jsonMemberArray(reply, "evaluations"),
+                                      jsonMemberTextOr(reply, "rule_score", ""), info);
     });
 }
 
@@ -314,16 +326,15 @@ void QuestionChatActions::showRateActionSheet(Host& host, const Json& evaluation
     const std::vector<std::string> levels = fillRatingSheet(*sheet, evaluations);
     // The sheet is held by this object: its block holds it weakly.
     std::weak_ptr<QuestionChatActions> weak = weak_from_this();
-    Host* target = &host;
-    std::weak_ptr<ui::ViewController> weakScreen = host.workItemScreen().shared_from_this();
-    showSheet(host, sheet, [weak, target, weakScreen, levels, ruleScore, info](int index) {
+    ui::Alive<Host> chat(host.workItemScreen().shared_from_this(), &host);
+    showSheet(host, sheet, chat.bind([weak, levels, ruleScore, info](Host& target, int index) {
         auto self = weak.lock();
-        if (!self || weakScreen.expired() || index < 0 || index >= static_cast<int>(levels.size()))
+        if (!self || index < 0 || index >= static_cast<int>(levels.size()))
             return;
         auto keep = std::move(self->tdActionSheet_);  // this block belongs to it
-        const std::string& level = levels[static_cast<std::size_t>(index)];
-        if (!target->workItem().isShowQuestionMsg) {
-            self->rateExpert(*target, level, ruleScore);
+        const std::string level = levels[static_cast<std::size_t>(index)];
+        if (!target.workItem().isShowQuestionMsg) {
+            self->rateExpert(target, level, ruleScore);
             return;
         }
         Json rating = Json::object();
@@ -331,18 +342,17 @@ void QuestionChatActions::showRateActionSheet(Host& host, const Json& evaluation
             rating["B_End"] = *cell;
         rating["rate"] = level;
         rating["score"] = ruleScore;
-        self->getRestartGradeCauseOptions(*target, rating);
-    });
+        self->getRestartGradeCauseOptions(target, rating);
+    }));
 }
 
 void QuestionChatActions::getRestartGradeCauseOptions(Host& host, const Json& info) {
     waitingStart("正在加载数据");
     auto self = shared_from_this();
-    auto screen = host.workItemScreen().shared_from_this();
-    Host* target = &host;
+    ui::Alive<Host> target(host.workItemScreen().shared_from_this(), &host);
     server_->restartGradeCauseOptions(
         app_.getUserMobile(), jsonMemberTextOr(info, "rate", ""),
-        [self, screen, target, info](const Json& reply, const foundation::Status& error) {
+        [self, target, info](const Json& reply, const foundation::Status& error) {
             self->waitingEnd();
             if (!error.isOk()) {
                 self->alert("获取选项失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
@@ -355,7 +365,8 @@ void QuestionChatActions::getRestartGradeCauseOptions(Host& host, const Json& in
                 self->alert("获取选项失败，服务器异常。请稍后再试，或联系系统管理人员。");
                 return;
             }
-            self->showReasonWhileEvaluationLow(*target, info, causes);
+            if (auto living = target.lock())
+                self->showReasonWhileEvaluationLow(*living, info, causes);
         });
 }
 
@@ -372,21 +383,20 @@ void QuestionChatActions::showReasonWhileEvaluationLow(Host& host, const Json& i
     ui::Animator::animate(0.3, 0, ui::Animator::Curve::EaseOut,
                           [panel, w, h] { panel->setFrame({0, 0, w, h}); });
     auto self = shared_from_this();
-    Host* target = &host;
     auto screen = host.workItemScreen().shared_from_this();
     std::weak_ptr<UnSatisfiedView> weakPanel = panel;
-    panel->handleHiddenViewEvent = [self, target, screen, info, weakPanel](
-                                       const std::string& solved, const std::string& comment,
-                                       const std::string& cause) {
-        if (auto living = weakPanel.lock())
-            living->removeFromSuperview();
-        target->setWorkItemPanel(nullptr);
-        Json rating = info;
-        rating["solve_type"] = solved;
-        rating["cause_content"] = comment;
-        rating["cause_option"] = cause;
-        self->TDQuestionsHandle(*target, "td_endCase", target->workItem().imJID, rating);
-    };
+    panel->handleHiddenViewEvent = ui::Alive<Host>(screen, &host).bind(
+        [self, info, weakPanel](Host& target, std::string solved, std::string comment, std::string cause) {
+            // Everything the closing needs is read before the panel goes.
+            Json rating = info;
+            rating["solve_type"] = std::move(solved);
+            rating["cause_content"] = std::move(comment);
+            rating["cause_option"] = std::move(cause);
+            if (auto living = weakPanel.lock())
+                living->removeFromSuperview();
+            target.setWorkItemPanel(nullptr);
+            self->TDQuestionsHandle(target, "td_endCase", target.workItem().imJID, rating);
+        });
 }
 
 // The expert group's rating is its end: once the server took it, the chat
@@ -401,9 +411,8 @@ void QuestionChatActions::rateExpert(Host& host, const std::string& level,
         rating["expert"] = expert;
     waitingStart(kWorking);
     auto self = shared_from_this();
-    auto screen = host.workItemScreen().shared_from_this();
-    Host* target = &host;
-    server_->rateExpert(rating, [self, screen, target, room, expert](const Json& reply,
+    ui::Alive<Host> target(host.workItemScreen().shared_from_this(), &host);
+    server_->rateExpert(rating, [self, target, room, expert](const Json& reply,
                                                              const foundation::Status& error) {
         self->waitingEnd();
         if (!error.isOk()) {
@@ -419,10 +428,12 @@ void QuestionChatActions::rateExpert(Host& host, const std::string& level,
             return;
         }
         self->server_->expertRateEnd({{"group_id", room}, {"expert", expert}});
-        target->workItem().isRateExpert = false;
         if (auto prompts = self->app_.userPrompts())
             prompts->showHint("结案成功");
-        target->workItemClosed();
+        if (auto living = target.lock()) {
+            living->workItem().isRateExpert = false;
+            living->workItemClosed();
+        }
     });
 }
 
@@ -442,7 +453,7 @@ void QuestionChatActions::searchIsAbleAward(Host& host) {
         receiver.clear();
     waitingStart("请稍候...");
     auto self = shared_from_this();
-    auto screen = host.workItemScreen().shared_from_this();
+    ui::Alive<ui::ViewController> screen(host.workItemScreen().shared_from_this());
     server_->queryRewardTotal([self, screen, questionId, receiver](const Json& reply,
                                                                   const foundation::Status& error) {
         self->waitingEnd();
@@ -456,12 +467,11 @@ void QuestionChatActions::searchIsAbleAward(Host& host) {
         if (amounts.empty() || integerValue(total) <= 0 || receiver.empty())
             return;
         auto prompts = self->app_.userPrompts();
-        if (!prompts)
+        if (!prompts || !screen)
             return;
-        std::weak_ptr<ui::ViewController> weakScreen = screen;
         prompts->showAlert({"", "您有打赏金额，可打赏专家", "不了", {"去打赏"}, 0},
-                           [self, weakScreen, questionId, receiver, total, amounts](int index) {
-                               auto living = weakScreen.lock();
+                           [self, screen, questionId, receiver, total, amounts](int index) {
+                               auto living = screen.lock();
                                auto* nav = living ? living->navigationController() : nullptr;
                                if (index != 1 || !nav)
                                    return;

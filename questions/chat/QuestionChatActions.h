@@ -9,8 +9,10 @@
 // Every request shows the blocking waiting view and judges its reply in one
 // way: an error shows the action's network text, no reply or no `status`
 // its server text, `status` "0" runs the success steps, anything else the
-// reply's `desc` or the action's refusal text. Replies hold the chat screen,
-// so a screen left meanwhile still gets its outcome.
+// reply's `desc` or the action's refusal text. Replies reach the chat
+// through its alive handle: what a reply means for the stored question is
+// kept even when the chat was left meanwhile; the chat itself hears of it
+// only while it lives.
 //
 // Main thread only.
 
@@ -98,14 +100,22 @@ class QuestionChatActions : public std::enable_shared_from_this<QuestionChatActi
 
   private:
     struct Texts;
+    // `success` gets the chat, or null when it has gone meanwhile.
     void request(Host& host, const Json& params, const Texts& texts,
-                 std::function<void(Host&, const Json& reply)> success);
+                 std::function<void(Host*, const Json& reply)> success);
     void showSheet(Host& host, std::shared_ptr<ui::ActionSheet> sheet, std::function<void(int)> chosen);
     void alert(const std::string& message, std::optional<std::string> title = "温馨提示",
                const std::string& button = "确定");
+    // The question a reply is about, read from its chat when it was asked.
+    struct Question {
+        std::string id;
+        std::string room;
+    };
+    static Question questionOf(Host& host);
     // The state a successful cancel or close leaves: the reply's, else the
-    // outcome the operation is known to have.
-    void storeOutcome(Host& host, const Json& reply, const std::string& known);
+    // outcome the operation is known to have; stored, and given to the chat
+    // when it is still there.
+    void storeOutcome(Host* host, const Question& question, const Json& reply, const std::string& known);
     void waitingStart(const std::string& text);
     void waitingEnd();
 

@@ -270,6 +270,60 @@ TEST_F(QuestionChat, RatingLeadsThroughThePanelToTheClosing) {
     EXPECT_TRUE(server->paramsOf("qryRewardTotal").empty());
 }
 
+// The panel goes with its submission: the closing carries the comment
+// all the same, whatever its length (a long one lives outside the panel's
+// own storage, where reading it after the panel went was a crash).
+TEST_F(QuestionChat, TheCommentOutlivesThePanelThatTookIt) {
+    for (const std::string comment : {"abcdefghijklmnopqrst", "等了整整两天"}) {
+        SCOPED_TRACE(comment);
+        openQuestion("1", kExpert);
+        chat->chatPanelItemSelected("Fun_Close");
+        server->answer("queryEvaluationInfo",
+                       {{"status", "0"},
+                        {"rule_score", "100"},
+                        {"evaluations", {{{"ISCANCLICK", "1"}, {"ESTIMATE_LEVEL", "2"}, {"EVALUATION_MSG", "不满意"}}}}});
+        ASSERT_NE(actions->currentSheet(), nullptr);
+        actions->currentSheet()->clickButton(0);
+        ui.advance(1);
+        server->answer("restartGradeCauseOptions",
+                       {{"status", "0"}, {"cause_option", {{{"OPTION_VALUE", "5"}, {"OPTION_NAME", "态度差"}}}}});
+        std::weak_ptr<UnSatisfiedView> panel =
+            std::dynamic_pointer_cast<UnSatisfiedView>(chat->workItemPanel());
+        ASSERT_FALSE(panel.expired());
+        ui.advance(1);
+        auto* judge = panel.lock()->judgeBtn();
+        panel.lock()->textView()->setText(comment);
+        judge->sendActions(ui::ControlEvent::TouchUpInside);
+        EXPECT_TRUE(panel.expired()) << "the panel is gone once submitted";
+        const auto closes = server->paramsOf("handlequestion");
+        ASSERT_EQ(closes.size(), 1u);
+        EXPECT_EQ(closes[0]["cause_content"], comment);
+        EXPECT_EQ(closes[0]["solve_type"], "0");
+        server->answer("handlequestion", {{"status", "0"}, {"question_status", "3"}});
+        EXPECT_EQ(prompts().hints().back(), "结案成功");
+        nav->popViewController(false);
+        settle();
+        server->calls.clear();
+    }
+}
+
+// The chat is left before the server answers: nothing the request holds
+// keeps the chat, and the closing the server took is still stored.
+TEST_F(QuestionChat, AClosingAnsweredAfterTheChatWentIsStillStored) {
+    storeQuestion("q1", "已处理，请确认", 1);
+    openQuestion("1", kExpert);
+    actions->TDQuestionsHandle(*chat, "td_endCase", kRoom, {{"rate", "5"}, {"score", "100"}});
+    std::weak_ptr<IMInfoViewController> left = chat;
+    nav->popViewController(false);
+    settle();
+    chat.reset();
+    EXPECT_TRUE(left.expired()) << "the request holds the chat";
+    server->answer("handlequestion", {{"status", "0"}, {"question_status", "3"}});
+    EXPECT_FALSE(prompts().waiting());
+    EXPECT_EQ(prompts().hints().back(), "结案成功");
+    EXPECT_EQ(storedState(), "3");
+}
+
 TEST_F(QuestionChat, CausesThatAreNoListAreNone) {
     openQuestion("1", kExpert);
     actions->getRestartGradeCauseOptions(*chat, {{"rate", "3"}});

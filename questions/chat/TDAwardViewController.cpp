@@ -8,6 +8,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
@@ -320,15 +321,19 @@ void TDAwardViewController::awardExpertWithMoney(const std::string& money) {
                                     {"receiver", receiverPhone},
                                     {"money", money},
                                     {"question_id", awardQuestionId}};
-    auto self = std::static_pointer_cast<TDAwardViewController>(shared_from_this());
-    server_->rewardOfRedPacket(award, [self](const foundation::Json& reply, const foundation::Status& error) {
-        self->sending_ = false;
-        auto prompts = self->app_.userPrompts();
+    server_->rewardOfRedPacket(award, [app = &app_, questionId = awardQuestionId, screen = ui::alive(this)](
+                                          const foundation::Json& reply, const foundation::Status& error) {
+        auto self = screen.lock();
+        if (self)
+            self->sending_ = false;
+        auto prompts = app->userPrompts();
         if (prompts)
             prompts->appWaitingEnd();
         if (error.isOk() && foundation::jsonMemberText(reply, "STATUS") == "0") {
-            RewardedQuestions(self->app_).add(self->awardQuestionId);
-            self->gobackAction();
+            // Paid: never offered again, whether or not the screen is still up.
+            RewardedQuestions(*app).add(questionId);
+            if (self)
+                self->gobackAction();
             foundation::DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(200), [prompts] {
                 if (prompts)
                     prompts->showHint("打赏成功");
@@ -336,7 +341,7 @@ void TDAwardViewController::awardExpertWithMoney(const std::string& money) {
             return;
         }
         const auto desc = foundation::jsonMemberString(reply, "DESC");
-        showAlert(self->app_, desc && !desc->empty() ? *desc : "打赏失败,请重试");
+        showAlert(*app, desc && !desc->empty() ? *desc : "打赏失败,请重试");
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/MySingleton.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -51,14 +52,16 @@ void TDExpertFlowViewController::viewDidLoad() {
 }
 
 void TDExpertFlowViewController::loadExpertFlowData() {
-    auto self = std::static_pointer_cast<TDExpertFlowViewController>(shared_from_this());
-    server_->queryExpertFlow(groupId, [self](const foundation::Json& reply,
-                                             const foundation::Status& error) {
+    server_->queryExpertFlow(groupId, [app = &app_, screen = ui::alive(this)](
+                                          const foundation::Json& reply, const foundation::Status& error) {
         static const TrailFailureTexts texts{
             "流程轨迹查询失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
             "流程轨迹查询失败，服务器异常。请稍后再试，或联系系统管理人员。",
             "流程轨迹查询失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
-        if (!acceptTrailReply(self->app_, reply, error, texts))
+        if (!acceptTrailReply(*app, reply, error, texts))
+            return;
+        auto self = screen.lock();
+        if (!self)
             return;
         for (const auto& entry : foundation::jsonMemberArray(reply, "FLOWLOCUS"))
             self->flowList_.push_back(expertFlowStep(entry));

@@ -1,8 +1,10 @@
 #include "questions/chat/TDQuestionFlowViewController.h"
 
 #include "app/MySingleton.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -126,20 +128,10 @@ void showTrailAlert(MySingleton& app, const std::string& message) {
 
 bool acceptTrailReply(MySingleton& app, const foundation::Json& reply,
                       const foundation::Status& error, const TrailFailureTexts& texts) {
-    if (!error.isOk()) {
-        showTrailAlert(app, texts.network);
-        return false;
-    }
-    if (!reply.is_object()) {
-        showTrailAlert(app, texts.server);
-        return false;
-    }
-    if (foundation::jsonMemberText(reply, "status") != "0") {
-        const auto desc = foundation::jsonMemberString(reply, "desc");
-        showTrailAlert(app, desc ? *desc : std::string(texts.refused));
-        return false;
-    }
-    return true;
+    const net::ReplyVerdict verdict = net::checkReply(reply, error);
+    if (!verdict.ok())
+        showTrailAlert(app, verdict.message(texts.network, texts.server, texts.refused));
+    return verdict.ok();
 }
 
 // --- TDQuestionFlowCell ---
@@ -199,14 +191,16 @@ void TDQuestionFlowViewController::viewDidLoad() {
 }
 
 void TDQuestionFlowViewController::loadQuestionFlowData() {
-    auto self = std::static_pointer_cast<TDQuestionFlowViewController>(shared_from_this());
-    server_->queryFlowLocus(questionId, [self](const foundation::Json& reply,
-                                               const foundation::Status& error) {
+    server_->queryFlowLocus(questionId, [app = &app_, screen = ui::alive(this)](
+                                            const foundation::Json& reply, const foundation::Status& error) {
         static const TrailFailureTexts texts{
             "查询流程轨迹失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
             "查询流程轨迹失败，服务器异常。请稍后再试，或联系系统管理人员。",
             "查询流程轨迹失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
-        if (!acceptTrailReply(self->app_, reply, error, texts))
+        if (!acceptTrailReply(*app, reply, error, texts))
+            return;
+        auto self = screen.lock();
+        if (!self)
             return;
         const double width = self->table_->bounds().width() - TDQuestionFlowCell::kTextX - kTextRightMargin;
         for (const auto& entry : foundation::jsonMemberArray(reply, "FLOWLOCUS")) {

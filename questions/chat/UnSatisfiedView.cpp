@@ -223,12 +223,13 @@ void UnSatisfiedView::changeSelected(ui::Button& button) {
 }
 
 void UnSatisfiedView::judgeQuestion() {
-    const std::string cause = selectedCause();
     unSatisfiedMess_ = textView_->text();
-    if (handleHiddenViewEvent) {
-        auto handler = handleHiddenViewEvent;  // the handler may remove the panel
-        handler(isQuestionSolved_, unSatisfiedMess_, cause);
-    }
+    if (!handleHiddenViewEvent)
+        return;
+    // The handler may remove the panel: it gets its own copies of what the
+    // panel holds, and the panel is not touched after it.
+    auto handler = handleHiddenViewEvent;
+    handler(isQuestionSolved_, unSatisfiedMess_, selectedCause());
 }
 
 bool UnSatisfiedView::shouldBeginEditing(ui::TextView&) { return true; }

@@ -53,8 +53,9 @@ class UnSatisfiedView : public ui::View, public ui::TextViewDelegate {
     UnSatisfiedView(const foundation::Json& causes, const std::string& gradeType,
                     std::optional<ui::Rect> frame = std::nullopt);
 
-    // (solved flag "1"/"0", comment, cause value or "")
-    std::function<void(const std::string&, const std::string&, const std::string&)>
+    // (solved flag "1"/"0", comment, cause value or ""). The handler gets
+    // copies: it usually removes the panel, and with it the panel's fields.
+    std::function<void(std::string solved, std::string comment, std::string cause)>
         handleHiddenViewEvent;
 
     const std::string& isQuestionSolved() const { return isQuestionSolved_; }

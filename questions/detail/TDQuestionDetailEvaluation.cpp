@@ -6,7 +6,9 @@
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
 #include "messaging/questions/QuestionMessages.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
@@ -41,8 +43,9 @@ bool judge(MySingleton& app, const Json& reply, const foundation::Status& error,
         if (prompts)
             prompts->showAlert({"温馨提示", message, std::nullopt, {"确定"}, 0}, nullptr);
     };
+    // A reply no one can read is the server's failure, not the network's.
     if (!error.isOk()) {
-        show(texts.network);
+        show(net::isNetworkFailure(error) ? texts.network : texts.server);
         return false;
     }
     const auto status = jsonMemberText(reply, "status");
@@ -61,21 +64,21 @@ bool judge(MySingleton& app, const Json& reply, const foundation::Status& error,
 
 void TDQuestionDetailViewController::queryEndCaseRateList(const std::string& questionId) {
     waitingStart("正在处理");
-    std::weak_ptr<bool> alive = alive_;
     MySingleton* services = &app();
     context_.chatServer->queryEvaluationInfo(
         {{"question_id", questionId}, {"evaluationType", "question"}},
-        [this, alive, services](const Json& reply, const foundation::Status& error) {
+        [screen = ui::alive(this), services](const Json& reply, const foundation::Status& error) {
             if (auto prompts = services->userPrompts())
                 prompts->appWaitingEnd();
             static const FailureTexts texts{
                 "查询评价失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
                 "查询评价失败，服务器异常。请稍后再试，或联系系统管理人员。",
                 "查询评价失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
-            if (!judge(*services, reply, error, texts) || !alive.lock())
+            if (!judge(*services, reply, error, texts))
                 return;
-            showRateActionSheet(foundation::jsonMemberArray(reply, "evaluations"),
-                                jsonMemberTextOr(reply, "rule_score", ""));
+            if (auto self = screen.lock())
+                self->showRateActionSheet(foundation::jsonMemberArray(reply, "evaluations"),
+                                          jsonMemberTextOr(reply, "rule_score", ""));
         });
 }
 
@@ -85,24 +88,23 @@ void TDQuestionDetailViewController::showRateActionSheet(const Json& evaluations
     const std::vector<std::string> levels = fillRatingSheet(*sheet, evaluations);
     tdActionSheet_ = std::make_shared<KRAlbumActionSheet>();
     tdActionSheet_->setActionSheet(sheet);
-    std::weak_ptr<bool> alive = alive_;
-    tdActionSheet_->setHandleSelectEvent([this, alive, levels, ruleScore](int index) {
-        if (!alive.lock() || index < 0 || index >= static_cast<int>(levels.size()))
+    tdActionSheet_->setHandleSelectEvent(ui::whileAlive(this, [levels, ruleScore](TDQuestionDetailViewController& self,
+                                                                                  int index) {
+        if (index < 0 || index >= static_cast<int>(levels.size()))
             return;
-        auto keep = std::move(tdActionSheet_);  // this block belongs to it
-        getRestartGradeCauseOptions(levels[std::size_t(index)], ruleScore);
-    });
+        auto keep = std::move(self.tdActionSheet_);  // this block belongs to it
+        self.getRestartGradeCauseOptions(levels[std::size_t(index)], ruleScore);
+    }));
     tdActionSheet_->showInView(view());
 }
 
 void TDQuestionDetailViewController::getRestartGradeCauseOptions(const std::string& level,
                                                                  const std::string& ruleScore) {
     waitingStart("正在加载数据");
-    std::weak_ptr<bool> alive = alive_;
     MySingleton* services = &app();
     context_.chatServer->restartGradeCauseOptions(
         app().getUserMobile(), level,
-        [this, alive, services, level, ruleScore](const Json& reply, const foundation::Status& error) {
+        [screen = ui::alive(this), services, level, ruleScore](const Json& reply, const foundation::Status& error) {
             auto prompts = services->userPrompts();
             if (prompts)
                 prompts->appWaitingEnd();
@@ -120,10 +122,11 @@ void TDQuestionDetailViewController::getRestartGradeCauseOptions(const std::stri
                 show("获取选项失败，服务器异常。请稍后再试，或联系系统管理人员。");
                 return;
             }
-            if (!alive.lock())
+            auto self = screen.lock();
+            if (!self)
                 return;
-            gradeCauseOptions_ = causes;
-            showReasonWhileEvaluationLevel(level, ruleScore);
+            self->gradeCauseOptions_ = causes;
+            self->showReasonWhileEvaluationLevel(level, ruleScore);
         });
 }
 
@@ -137,19 +140,17 @@ void TDQuestionDetailViewController::showReasonWhileEvaluationLevel(const std::s
     unSatisfiedView_ = panel;
     ui::Animator::animate(0.3, 0, ui::Animator::Curve::EaseOut,
                           [panel, w, h] { panel->setFrame({0, 0, w, h}); });
-    std::weak_ptr<bool> alive = alive_;
-    panel->handleHiddenViewEvent = [this, alive, level, ruleScore](
-                                       const std::string& solved, const std::string& content,
-                                       const std::string& option) {
-        if (!alive.lock())
-            return;
-        auto keep = unSatisfiedView_;  // this block belongs to it
-        removeUnSatisfiedView(false);
-        if (jsonMemberTextOr(queStatusInfo_, "question_hasRcpj") == "1")
-            evaluationTwiceWithType(level, solved, content, option);
-        else
-            submitEndRateType(level, solved, ruleScore, content, option);
-    };
+    panel->handleHiddenViewEvent = ui::whileAlive(
+        this, [level, ruleScore](TDQuestionDetailViewController& self, std::string solved, std::string content,
+                                 std::string option) {
+            // The answers are this block's own copies: the panel goes now.
+            auto keep = self.unSatisfiedView_;  // this block belongs to it
+            self.removeUnSatisfiedView(false);
+            if (jsonMemberTextOr(self.queStatusInfo_, "question_hasRcpj") == "1")
+                self.evaluationTwiceWithType(level, solved, content, option);
+            else
+                self.submitEndRateType(level, solved, ruleScore, content, option);
+        });
 }
 
 void TDQuestionDetailViewController::submitEndRateType(const std::string& level,
@@ -173,22 +174,24 @@ void TDQuestionDetailViewController::submitEndRateType(const std::string& level,
                          {"cause_content", content},
                          {"cause_option", option}};
     waitingStart("正在处理");
-    std::weak_ptr<bool> alive = alive_;
     MySingleton* services = &app();
-    context_.server->handleQuestion(params, [this, alive, services](const Json& reply,
-                                                                   const foundation::Status& error) {
+    context_.server->handleQuestion(params, [screen = ui::alive(this), services](const Json& reply,
+                                                                                const foundation::Status& error) {
         if (auto prompts = services->userPrompts())
             prompts->appWaitingEnd();
         static const FailureTexts texts{
             "问题结案失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
             "问题结案失败，服务器异常。请稍后再试，或联系系统管理人员。",
             "问题结案失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
-        if (!judge(*services, reply, error, texts) || !alive.lock())
+        if (!judge(*services, reply, error, texts))
             return;
-        resetSelfMsgUnLook();
-        if (jsonMemberTextOr(queStatusInfo_, "question_status") == "6")
-            searchIsAbleAward();
-        reloadQuestionDetailData();
+        auto self = screen.lock();
+        if (!self)
+            return;
+        self->resetSelfMsgUnLook();
+        if (jsonMemberTextOr(self->queStatusInfo_, "question_status") == "6")
+            self->searchIsAbleAward();
+        self->reloadQuestionDetailData();
     });
 }
 
@@ -204,19 +207,20 @@ void TDQuestionDetailViewController::evaluationTwiceWithType(const std::string& 
                          {"cause_content", content},
                          {"cause_option", option}};
     waitingStart("正在处理");
-    std::weak_ptr<bool> alive = alive_;
     MySingleton* services = &app();
-    context_.chatServer->evaluationTwice(params, [this, alive, services](
+    context_.chatServer->evaluationTwice(params, [screen = ui::alive(this), services](
                                                      const Json& reply, const foundation::Status& error) {
         if (auto prompts = services->userPrompts())
             prompts->appWaitingEnd();
         static const FailureTexts texts{"评价失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。",
                                         "评价失败，服务器异常。请稍后再试，或联系系统管理人员。",
                                         "评价失败，服务器或网络异常。请稍后再试，或联系系统管理人员。"};
-        if (!judge(*services, reply, error, texts) || !alive.lock())
+        if (!judge(*services, reply, error, texts))
             return;
-        resetSelfMsgUnLook();
-        reloadQuestionDetailData();
+        if (auto self = screen.lock()) {
+            self->resetSelfMsgUnLook();
+            self->reloadQuestionDetailData();
+        }
     });
 }
 
@@ -224,7 +228,7 @@ void TDQuestionDetailViewController::searchIsAbleAward() {
     waitingStart("请稍候...");
     const std::string questionId = jsonMemberTextOr(queStatusInfo_, "question_id");
     const std::string receiver = jsonMemberTextOr(queStatusInfo_, "applyclose_expert");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     MySingleton* services = &app();
     auto server = context_.chatServer;
     server->queryRewardTotal([weak, services, server, questionId, receiver](

@@ -10,6 +10,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animator.h"
@@ -133,7 +134,6 @@ TDQuestionDetailViewController::TDQuestionDetailViewController(Json row, Questio
 }
 
 TDQuestionDetailViewController::~TDQuestionDetailViewController() {
-    *alive_ = false;
     context_.center->removeObserver(this);
     if (detailVoiceCellView_)
         detailVoiceCellView_->removeDetailVoiceSubViews();
@@ -146,14 +146,9 @@ void TDQuestionDetailViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     setTitle(jsonMemberTextOr(queStatusInfo_, "asker") + "[" +
              jsonMemberTextOr(queStatusInfo_, "serial_no") + "]");
-    std::weak_ptr<bool> alive = alive_;
-    navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [this, alive] {
-            if (alive.lock())
-                backAction();
-        },
-        20, 20);
+    navstyle::setLeftBarButtonItem(navigationItem(), "RPW_back.png", "RPW_back_press.png",
+                                   ui::whileAlive(this, [](TDQuestionDetailViewController& self) { self.backAction(); }),
+                                   20, 20);
     buildViews();
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(chatButton_));
     loadQuestionDetailInfo();
@@ -198,23 +193,21 @@ void TDQuestionDetailViewController::buildViews() {
 
     attachMainView_ = std::make_shared<ui::View>();
     attachMainView_->setBackgroundColor(ui::Color::white());
-    auto tab = [this](const char* title, std::function<void()> action) {
+    using Self = TDQuestionDetailViewController;
+    auto tab = [this](const char* title, void (Self::*action)()) {
         auto button = std::make_shared<ui::Button>();
         button->setTitle(title);
         button->setTitleColor(ui::Color::darkGray());
         button->setTitleColor(kGreen, ui::ControlState::Selected);
         button->setTitleEdgeInsets({0, 6, 0, 0});
-        std::weak_ptr<bool> alive = alive_;
-        button->addAction(ui::ControlEvent::TouchUpInside, [alive, action](ui::Control&) {
-            if (alive.lock())
-                action();
-        });
+        button->addAction(ui::ControlEvent::TouchUpInside,
+                          ui::whileAlive(this, [action](Self& self, ui::Control&) { (self.*action)(); }));
         attachMainView_->addSubview(button);
         return button;
     };
-    cameraTab_ = tab(chatscreen::queDetailTabCaption(Tab::kCamera), [this] { showCameraViewAction(); });
-    voiceTab_ = tab(chatscreen::queDetailTabCaption(Tab::kVoice), [this] { showVoiceViewAction(); });
-    scanTab_ = tab(chatscreen::queDetailTabCaption(Tab::kScan), [this] { showScanViewAction(); });
+    cameraTab_ = tab(chatscreen::queDetailTabCaption(Tab::kCamera), &Self::showCameraViewAction);
+    voiceTab_ = tab(chatscreen::queDetailTabCaption(Tab::kVoice), &Self::showVoiceViewAction);
+    scanTab_ = tab(chatscreen::queDetailTabCaption(Tab::kScan), &Self::showScanViewAction);
     attachSubFileView_ = std::make_shared<ui::View>();
     detailCellView_ = std::make_shared<QueDetailCellView2>(context_.downloadBase, context_.firstFrame);
     detailCellView_->setCellViewTopVC(this);
@@ -226,17 +219,12 @@ void TDQuestionDetailViewController::buildViews() {
     attachMainView_->addSubview(attachSubFileView_);
     contentView_->addSubview(attachMainView_);
 
-    std::weak_ptr<bool> alive = alive_;
     changeStatusBtn_ = makeActionButton("结案");
-    changeStatusBtn_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (alive.lock())
-            changeStatusBtnAction();
-    });
+    changeStatusBtn_->addAction(ui::ControlEvent::TouchUpInside,
+                                ui::whileAlive(this, [](Self& self, ui::Control&) { self.changeStatusBtnAction(); }));
     againStatusBtn_ = makeActionButton("重开");
-    againStatusBtn_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (alive.lock())
-            againStatusBtnAction();
-    });
+    againStatusBtn_->addAction(ui::ControlEvent::TouchUpInside,
+                               ui::whileAlive(this, [](Self& self, ui::Control&) { self.againStatusBtnAction(); }));
     againStatusBtn_->setHidden(true);
     contentView_->addSubview(changeStatusBtn_);
     contentView_->addSubview(againStatusBtn_);
@@ -244,10 +232,8 @@ void TDQuestionDetailViewController::buildViews() {
     chatButton_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 44, 30});
     chatButton_->setTitle("聊天");
     chatButton_->setTitleColor(ui::Color::white());
-    chatButton_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (alive.lock())
-            pushToIMInfoVC();
-    });
+    chatButton_->addAction(ui::ControlEvent::TouchUpInside,
+                           ui::whileAlive(this, [](Self& self, ui::Control&) { self.pushToIMInfoVC(); }));
     badgeLabel_ = makeLabel(10, ui::Color::white());
     badgeLabel_->setBackgroundColor(ui::Color::red());
     badgeLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -337,9 +323,11 @@ void TDQuestionDetailViewController::viewWillAppear(bool animated) {
         navstyle::setNavigationBGImage(*nav->navigationBar());
     refreshList_.clear();
     context_.center->removeObserver(this, "ListNewMessage");
-    context_.center->addObserver(this, "ListNewMessage", [this](const foundation::Notification& n) {
-        ListNewMessage(n.object);
-    });
+    context_.center->addObserver(this, "ListNewMessage",
+                                 ui::whileAlive(this, [](TDQuestionDetailViewController& self,
+                                                         const foundation::Notification& n) {
+                                     self.ListNewMessage(n.object);
+                                 }));
     reloadMsgInfoAndUnLook();
     updateAllSubViewFrame();
 }
@@ -378,18 +366,16 @@ void TDQuestionDetailViewController::reloadQuestionDetailData() {
 }
 
 void TDQuestionDetailViewController::requestDetail(bool first) {
-    std::weak_ptr<bool> alive = alive_;
     context_.server->questionDetail(
         jsonMemberTextOr(queStatusInfo_, "question_id"),
-        [this, alive, first](const Json& reply, const foundation::Status& error) {
-            if (!alive.lock())
-                return;
-            loadingActivityView_->stopAnimating();
-            if (acceptReply(reply, error))
-                reloadAllControlsContent();
+        ui::whileAlive(this, [first](TDQuestionDetailViewController& self, const Json& reply,
+                                     const foundation::Status& error) {
+            self.loadingActivityView_->stopAnimating();
+            if (self.acceptReply(reply, error))
+                self.reloadAllControlsContent();
             else if (first)  // a failed reload changes nothing on screen
-                loadingLabel_->setHidden(false);
-        });
+                self.loadingLabel_->setHidden(false);
+        }));
 }
 
 std::string TDQuestionDetailViewController::questionMember(const std::string& key) const {
@@ -494,19 +480,39 @@ void TDQuestionDetailViewController::againStatusBtnAction() {
     sheet->setCancelButtonIndex(sheet->addButtonWithTitle("取消"));
     tdActionSheet_ = std::make_shared<KRAlbumActionSheet>();
     tdActionSheet_->setActionSheet(sheet);
-    std::weak_ptr<bool> alive = alive_;
-    tdActionSheet_->setHandleSelectEvent([this, alive](int index) {
-        if (!alive.lock() || index != 0)
+    tdActionSheet_->setHandleSelectEvent(ui::whileAlive(this, [](TDQuestionDetailViewController& self, int index) {
+        if (index != 0)
             return;
-        const Json params = {{"question_id", jsonMemberTextOr(queStatusInfo_, "question_id")},
+        const Json params = {{"question_id", jsonMemberTextOr(self.queStatusInfo_, "question_id")},
                              {"question_operation", std::string(kOperationReopen)},
-                             {"question_owner_id", app().getUserMobile()}};
-        waitingStart("正在处理中...");
-        // The reopen's outcome is shown even when the screen was left.
-        auto screen = shared_from_this();
-        context_.server->handleQuestion(params, [this, screen](const Json& reply,
-                                                               const foundation::Status& error) {
-            waitingEnd();
+                             {"question_owner_id", self.app().getUserMobile()}};
+        self.waitingStart("正在处理中...");
+        // The reopen's outcome is told even when the screen was left: it
+        // speaks through the app's prompts only.
+        MySingleton* services = &self.app();
+        // The question's conversation and the lists read the state from the
+        // store, whether or not the screen is still there; the room's notice
+        // may come before or after this reply.
+        auto reopened = [storeOf = self.context_.store,
+                         questionId = jsonMemberTextOr(self.queStatusInfo_, "question_id"),
+                         room = jsonMemberTextOr(self.queStatusInfo_, "group_id"),
+                         weak = std::weak_ptr<ui::ViewController>(self.shared_from_this())](const Json& reply) {
+            const auto status = foundation::jsonMemberText(reply, "question_status");
+            const std::string state = status && !status->empty() ? *status : std::string("0");
+            if (auto db = storeOf ? storeOf() : nullptr; db && !room.empty())
+                db->TDUpdateHandleStatusForQuestions(questionId, state, room);
+            auto screen = std::static_pointer_cast<TDQuestionDetailViewController>(weak.lock());
+            if (screen && screen->navigationController())
+                screen->reloadQuestionDetailData();
+        };
+        self.context_.server->handleQuestion(params, [services, reopened](const Json& reply, const foundation::Status& error) {
+            auto prompts = services->userPrompts();
+            if (!prompts)
+                return;
+            prompts->appWaitingEnd();
+            auto alert = [&](const std::string& message) {
+                prompts->showAlert({"温馨提示", message, std::nullopt, {"确定"}, 0}, nullptr);
+            };
             if (!error.isOk()) {
                 alert("问题重开失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
                 return;
@@ -517,30 +523,16 @@ void TDQuestionDetailViewController::againStatusBtnAction() {
                 return;
             }
             if (*status == "0") {
-                if (auto prompts = app().userPrompts())
-                    prompts->showHint("重开成功");
-                questionReopened(reply);
+                prompts->showHint("重开成功");
+                reopened(reply);
                 return;
             }
             const auto desc = foundation::jsonMemberString(reply, "desc");
             alert(desc && !desc->empty() ? *desc
                                          : "问题重开失败，服务器或网络异常。请稍后再试，或联系系统管理人员。");
         });
-    });
+    }));
     tdActionSheet_->showInView(view());
-}
-
-void TDQuestionDetailViewController::questionReopened(const Json& reply) {
-    // The question's conversation and the lists read the state from the
-    // store; the room's notice may come before or after this reply.
-    const auto status = foundation::jsonMemberText(reply, "question_status");
-    const std::string state = status && !status->empty() ? *status : std::string("0");
-    const std::string room = jsonMemberTextOr(queStatusInfo_, "group_id");
-    if (auto db = store(); db && !room.empty())
-        db->TDUpdateHandleStatusForQuestions(jsonMemberTextOr(queStatusInfo_, "question_id"), state,
-                                             room);
-    if (navigationController())
-        reloadQuestionDetailData();
 }
 
 void TDQuestionDetailViewController::removeUnSatisfiedView(bool animated) {
@@ -610,12 +602,12 @@ void TDQuestionDetailViewController::ListNewMessage(const Json& object) {
     if (*room != jsonMemberTextOr(queStatusInfo_, "group_id"))
         return;
     refreshList_.push_back(*mode);
-    std::weak_ptr<bool> alive = alive_;
     foundation::DispatchQueue::main()->asyncAfter(
-        std::chrono::milliseconds(static_cast<int>(kRefreshDelaySeconds * 1000)), [this, alive] {
-            if (alive.lock() && !refreshList_.empty())
-                refreshWhenQuestionStatusChanged();
-        });
+        std::chrono::milliseconds(static_cast<int>(kRefreshDelaySeconds * 1000)),
+        ui::whileAlive(this, [](TDQuestionDetailViewController& self) {
+            if (!self.refreshList_.empty())
+                self.refreshWhenQuestionStatusChanged();
+        }));
 }
 
 void TDQuestionDetailViewController::refreshWhenQuestionStatusChanged() {

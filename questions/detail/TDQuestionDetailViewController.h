@@ -97,7 +97,6 @@ class TDQuestionDetailViewController : public ui::ViewController {
     void showScanViewAction();
     void changeStatusBtnAction();
     void againStatusBtnAction();
-    void questionReopened(const foundation::Json& reply);
     void copyContent();
 
     // --- Loading ---
@@ -195,7 +194,6 @@ class TDQuestionDetailViewController : public ui::ViewController {
     std::shared_ptr<UnSatisfiedView> unSatisfiedView_;
     std::shared_ptr<KRAlbumActionSheet> tdActionSheet_;
     foundation::Json gradeCauseOptions_ = foundation::Json::array();
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace questions

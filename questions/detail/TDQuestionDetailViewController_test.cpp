@@ -284,6 +284,46 @@ TEST_F(DetailTest, TheRatingClosesTheQuestionAndOffersTheReward) {
     EXPECT_EQ(lastAlert(), "您有打赏金额，可打赏专家");
 }
 
+// Submitted from the panel itself, which goes with the submission: the
+// closing carries the whole comment, long or short.
+TEST_F(DetailTest, TheCommentOutlivesThePanelThatTookIt) {
+    for (const std::string comment : {"abcdefghijklmnopqrst", "等了整整两天"}) {
+        SCOPED_TRACE(comment);
+        open("1");
+        answerDetail(detailReply("1"));
+        tap(screen->changeStatusBtn());
+        ASSERT_TRUE(chatServer->answer(
+            "queryEvaluationInfo",
+            {{"status", "0"}, {"rule_score", "5"},
+             {"evaluations", {{{"ISCANCLICK", 1}, {"ESTIMATE_LEVEL", "2"}, {"EVALUATION_MSG", "不满意"}}}}}));
+        ASSERT_NE(screen->tdActionSheet(), nullptr);
+        screen->tdActionSheet()->actionSheet()->clickButton(0);
+        ui.advance(1);
+        ASSERT_TRUE(chatServer->answer("restartGradeCauseOptions", {{"cause_option", Json::array()}}));
+        settle();
+        ASSERT_NE(screen->unSatisfiedView(), nullptr);
+        std::weak_ptr<UnSatisfiedView> panel =
+            std::static_pointer_cast<UnSatisfiedView>(screen->unSatisfiedView()->sharedView());
+        ASSERT_FALSE(panel.expired());
+        ui.advance(1);
+        panel.lock()->textView()->setText(comment);
+        auto* judge = panel.lock()->judgeBtn();
+        judge->sendActions(ui::ControlEvent::TouchUpInside);
+        settle();
+        EXPECT_EQ(screen->unSatisfiedView(), nullptr);
+        EXPECT_TRUE(panel.expired()) << "the panel is gone once submitted";
+        auto closes = server->pending("handlequestion");
+        ASSERT_EQ(closes.size(), 1u);
+        EXPECT_EQ(closes[0]->params["cause_content"], comment);
+        EXPECT_EQ(closes[0]->params["solve_type"], "0");
+        ASSERT_TRUE(server->answer("handlequestion", {{"status", "0"}}));
+        settle();
+        nav->popViewController(false);
+        settle();
+        screen.reset();
+    }
+}
+
 TEST_F(DetailTest, ARatingAgainGoesToTheSecondRatingWithTheHandlerUnchanged) {
     open("3");
     answerDetail(detailReply("3", "刘洋", "1"));

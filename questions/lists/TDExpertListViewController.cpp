@@ -3,6 +3,7 @@
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -53,11 +54,14 @@ void TDExpertListViewController::viewWillDisappear(bool animated) {
 void TDExpertListViewController::addNotificationForTD() {
     removeNotificationForTD();
     auto* center = context().center;
-    center->addObserver(this, "ListNewMessage",
-                        [this](const foundation::Notification& n) { ListNewMessage(n.object); });
-    center->addObserver(this, "gotoInfoFromMyGuoupsView", [this](const foundation::Notification& n) {
-        gotoInfoFromMyGuoupsView(n.object);
-    });
+    using Self = TDExpertListViewController;
+    center->addObserver(this, "ListNewMessage", ui::whileAlive(this, [](Self& self, const foundation::Notification& n) {
+                            self.ListNewMessage(n.object);
+                        }));
+    center->addObserver(this, "gotoInfoFromMyGuoupsView",
+                        ui::whileAlive(this, [](Self& self, const foundation::Notification& n) {
+                            self.gotoInfoFromMyGuoupsView(n.object);
+                        }));
 }
 
 void TDExpertListViewController::removeNotificationForTD() {

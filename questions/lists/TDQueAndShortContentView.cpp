@@ -9,6 +9,7 @@
 #include "chat/parts/IMListHost.h"
 #include "chat/parts/IMListViewController.h"
 #include "chat/parts/TextValue.h"
+#include "platform/foundation/JsonRecords.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -130,9 +131,9 @@ std::vector<Json> rowsOfListReply(int kind, const Json& reply) {
         return rows;
     const bool groups = kind == kOpenExpertGroups || kind == kClosedExpertGroups;
     const Json& list = foundation::jsonMemberArray(reply, groups ? "result" : "sp_info_list");
-    for (const Json& entry : list) {
-        if (!entry.is_object())
-            continue;
+    // The servers send every member of a row as a text; a row keeps no
+    // other, so a bent member is neither shown nor cached.
+    for (const Json& entry : foundation::jsonTextRecords(list)) {
         if (groups && (text(entry, "CREATEOR").empty() || text(entry, "GROUP_ID").empty()))
             continue;
         if ((kind == kOpenQuestions || kind == kClosedQuestions) &&
@@ -192,9 +193,8 @@ void TDQueAndShortContentView::initWithMsgListType(int kind, ui::ViewController&
     if (isQuestionPage()) {
         const Json cached = app().getCacheQuestionBlogListByType(kind);
         dataList_.clear();
-        for (const Json& row : cached)
-            if (row.is_object())
-                dataList_.push_back(row);
+        for (const Json& row : foundation::jsonTextRecords(cached))
+            dataList_.push_back(row);
     }
     refreshView_ = std::make_shared<PullRefreshView>();
     refreshView_->bodyColor = ui::Color::lightGray();
@@ -261,12 +261,11 @@ void TDQueAndShortContentView::handleReply(Load type, std::uint64_t request, con
         finishLoad(type);
         return;
     }
-    const Json normalised = app().stringValueFormDic(reply);
     if (isExpertGroupPage())
-        haveMoreData_ = foundation::jsonMemberArray(normalised, "result").size() == kPageSize;
+        haveMoreData_ = foundation::jsonMemberArray(reply, "result").size() == kPageSize;
     else
-        haveMoreData_ = text(normalised, "is_last_page") != "1";
-    std::vector<Json> rows = rowsOfListReply(msgListType_, normalised);
+        haveMoreData_ = text(reply, "is_last_page") != "1";
+    std::vector<Json> rows = rowsOfListReply(msgListType_, reply);
     dealWithByInfoList(rows);
     if (type == Load::kRefresh) {
         currentPage_ = 2;

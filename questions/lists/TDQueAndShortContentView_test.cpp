@@ -53,20 +53,45 @@ TEST_F(ListPageTest, TheCacheShowsFirstThenTheServersRowsWithTheStoresUnreadCoun
     EXPECT_EQ(look(open().dataList()[2]), "2");
 }
 
-TEST_F(ListPageTest, RowsWithoutTheirKeysAreDroppedAndNumbersReadAsText) {
+TEST_F(ListPageTest, RowsWithoutTheirKeysAreDroppedAndAMemberOfAnotherTypeIsAbsent) {
     const Json reply = {{"status", "0"},
                         {"sp_info_list",
                          {{{"question_id", "Q1"}, {"question_status", 1}, {"group_id", "g"}},
                           {{"question_id", ""}, {"question_status", "1"}},
                           {{"question_id", "Q3"}},
                           "not a row",
-                          {{"question_id", "Q5"}, {"question_status", "3"}}}}};
+                          {{"question_id", "Q5"}, {"question_status", "3"}, {"asker", 6},
+                           {"serial_no", "Q17"}}}}};
     std::vector<std::string> ids;
-    for (const Json& row : rowsOfListReply(kOpenQuestions, env.app().stringValueFormDic(reply)))
+    const std::vector<Json> rows = rowsOfListReply(kOpenQuestions, reply);
+    for (const Json& row : rows)
         ids.push_back(foundation::jsonMemberTextOr(row, "question_id"));
-    EXPECT_EQ(ids, (std::vector<std::string>{"Q1", "Q5"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"Q5"}));
+    // The asker's name came as a number: no name, rather than "6[Q17]".
+    EXPECT_FALSE(rows.at(0).contains("asker"));
     EXPECT_TRUE(rowsOfListReply(kOpenQuestions, Json("x")).empty());
     EXPECT_TRUE(rowsOfListReply(kOpenQuestions, Json{{"status", "0"}}).empty());
+}
+
+TEST_F(ListPageTest, ABentRowIsNeitherShownNorCachedNorTakenFromAnOldCache) {
+    // A cache written before rows were checked.
+    Json cached = questionPage(1, 1, true)["sp_info_list"];
+    cached[0]["asker"] = 6;
+    env.app().cacheQuestionListBlogByArray(cached, 1);
+    showQuestions();
+    ASSERT_EQ(open().dataList().size(), 1u);
+    EXPECT_FALSE(open().dataList()[0].contains("asker"));
+
+    Json page = questionPage(1, 2, true);
+    page["sp_info_list"][1]["asker"] = 15;
+    ASSERT_TRUE(server->answer("qryquestionlistwithtag", page, "0"));
+    ASSERT_EQ(open().dataList().size(), 2u);
+    EXPECT_TRUE(open().dataList()[0].contains("asker"));
+    EXPECT_FALSE(open().dataList()[1].contains("asker"));
+    open().cacheMsgList();
+    const Json kept = env.app().getCacheQuestionBlogListByType(1);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_FALSE(kept[1].contains("asker"));
 }
 
 TEST_F(ListPageTest, PagesFollowTheServersLastPageMark) {

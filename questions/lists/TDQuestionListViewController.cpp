@@ -4,6 +4,7 @@
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "questions/latest/TDMsgInfoViewController.h"
@@ -22,7 +23,6 @@ TDQuestionListViewController::TDQuestionListViewController(ListPageContext conte
 }
 
 TDQuestionListViewController::~TDQuestionListViewController() {
-    *alive_ = false;
     context().center->removeObserver(this);
 }
 
@@ -31,14 +31,13 @@ void TDQuestionListViewController::viewDidLoad() {
     isNeedRefresh_ = false;
     isResetUnClose_ = false;
     hasLoaded_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    using Self = TDQuestionListViewController;
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
-        "最新消息", ui::BarButtonItem::Style::Plain, [this, alive](ui::BarButtonItem&) {
-            if (!alive.expired())
-                showLatestMessages();
-        }));
-    context().center->addObserver(this, "NotifyChangePhoneNum",
-                                  [this](const foundation::Notification&) { isNeedRefresh_ = true; });
+        "最新消息", ui::BarButtonItem::Style::Plain,
+        ui::whileAlive(this, [](Self& self, ui::BarButtonItem&) { self.showLatestMessages(); })));
+    context().center->addObserver(
+        this, "NotifyChangePhoneNum",
+        ui::whileAlive(this, [](Self& self, const foundation::Notification&) { self.isNeedRefresh_ = true; }));
 }
 
 void TDQuestionListViewController::showLatestMessages() {
@@ -57,9 +56,11 @@ void TDQuestionListViewController::viewWillAppear(bool animated) {
         navstyle::setNavigationBGImage(*nav->navigationBar());
     refreshList_.clear();
     context().center->removeObserver(this, "ListNewMessage");
-    context().center->addObserver(this, "ListNewMessage", [this](const foundation::Notification& n) {
-        ListNewMessage(n.object);
-    });
+    context().center->addObserver(this, "ListNewMessage",
+                                  ui::whileAlive(this, [](TDQuestionListViewController& self,
+                                                          const foundation::Notification& n) {
+                                      self.ListNewMessage(n.object);
+                                  }));
     updateAllSubViewFrame();
 }
 
@@ -118,12 +119,12 @@ void TDQuestionListViewController::ListNewMessage(const Json& object) {
     if (!MySingletonTDQuestion::isQuestionRoomID(*room))
         return;
     refreshList_.push_back({*room, *mode});
-    std::weak_ptr<bool> alive = alive_;
     foundation::DispatchQueue::main()->asyncAfter(
-        std::chrono::milliseconds(static_cast<int>(kStatusCheckDelaySeconds * 1000)), [this, alive] {
-            if (alive.lock() && !refreshList_.empty())
-                refreshWhenQuestionStatusChanged();
-        });
+        std::chrono::milliseconds(static_cast<int>(kStatusCheckDelaySeconds * 1000)),
+        ui::whileAlive(this, [](TDQuestionListViewController& self) {
+            if (!self.refreshList_.empty())
+                self.refreshWhenQuestionStatusChanged();
+        }));
 }
 
 void TDQuestionListViewController::refreshWhenQuestionStatusChanged() {

@@ -49,7 +49,6 @@ class TDQuestionListViewController : public TwoPageListScreen {
     bool isNeedRefresh_ = false;
     bool isResetUnClose_ = false;
     std::vector<RoomChange> refreshList_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace questions

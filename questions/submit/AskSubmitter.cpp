@@ -102,13 +102,13 @@ void AskSubmitter::sendShortProcess(const std::shared_ptr<Submission>& submissio
             if (!self || self->current_ != submission)
                 return;
             const std::string failure = L(kShortProSubmitFailed);
-            const auto status = foundation::jsonMemberText(reply, "status");
+            const auto status = foundation::jsonMemberString(reply, "status");
             if (!error || !status) {
                 self->fail(submission, failure);
                 return;
             }
             if (*status != "0") {
-                const std::string desc = foundation::jsonMemberTextOr(reply, "desc");
+                const std::string desc = foundation::jsonMemberString(reply, "desc").value_or("");
                 self->fail(submission, desc.empty() ? failure : desc);
                 return;
             }
@@ -206,13 +206,13 @@ void AskSubmitter::send(const std::shared_ptr<Submission>& submission) {
                                self->fail(submission, failure);
                                return;
                            }
-                           const auto status = foundation::jsonMemberText(reply, "status");
+                           const auto status = foundation::jsonMemberString(reply, "status");
                            if (!status) {
                                self->fail(submission, failure);
                                return;
                            }
                            if (*status != "0") {
-                               const std::string desc = foundation::jsonMemberTextOr(reply, "desc");
+                               const std::string desc = foundation::jsonMemberString(reply, "desc").value_or("");
                                self->fail(submission, desc.empty() ? failure : desc);
                                return;
                            }

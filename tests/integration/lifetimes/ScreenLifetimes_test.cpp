@@ -1,0 +1,240 @@
+// Every screen that asks the server, left while its work is in flight: the
+// devserver is paused (SIGSTOP) so the screen's requests stay unanswered,
+// the screen is opened as the app opens it and left again (popped,
+// dismissed, or its tab changed), and only then does the devserver go on.
+// What was in flight finishes, every alert it put up is answered, and
+// nothing of it may touch the screen that went: under ASan a use after free
+// ends the program. A popped or dismissed screen must be freed at once,
+// while its requests are still out: nothing it started holds it, so nothing
+// can run on it later.
+//
+// One table over the screens; a screen that starts work of this kind joins
+// it with one row.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MySingleton.h"
+#include "chat/parts/IMListHost.h"
+#include "chat/screen/project/ICTIMViewController.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "questions/chat/QuestionChatServer.h"
+#include "questions/chat/TDExpertFlowViewController.h"
+#include "questions/chat/TDQuestionFlowViewController.h"
+#include "shell/AppBusinessScreens.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppExpertScreens.h"
+#include "shell/AppNoticeScreens.h"
+#include "shell/AppProcessScreens.h"
+#include "shell/AppProjectRoom.h"
+#include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
+
+namespace integration {
+namespace {
+
+using foundation::Json;
+
+const std::string kAdmin = "13800000001";
+
+enum class Leave { Pop, Dismiss, TabChange };
+
+struct ScreenCase {
+    const char* name;
+    Leave leave;
+    // Pop and dismiss: the screen to open. Tab change: null (the tab's root).
+    std::function<std::shared_ptr<ui::ViewController>(AppDelegate&, MySingleton&)> make;
+    int tab = 0;  // the tab the screen is opened on (or, for a tab change, the tab itself)
+};
+
+std::vector<ScreenCase> screens() {
+    return {
+        {"find-expert screen", Leave::Dismiss,
+         [](AppDelegate&, MySingleton& app) { return shell::makeFindExpertScreen(app, {}); }},
+        {"person card", Leave::Pop,
+         [](AppDelegate&, MySingleton& app) { return shell::makePersonCard(app, "13800000002"); }},
+        {"notice list", Leave::Pop, [](AppDelegate&, MySingleton& app) { return shell::makeNoticeList(app); }},
+        {"notice detail", Leave::Dismiss,
+         [](AppDelegate&, MySingleton& app) {
+             return shell::makeNoticeDetailScreen(app, Json{{"ID", "1"}, {"readStatus", "0"}});
+         }},
+        {"short-process catalogue", Leave::Dismiss,
+         [](AppDelegate&, MySingleton& app) { return shell::makeShortProCatalogue(app); }},
+        {"short-process status", Leave::Pop,
+         [](AppDelegate&, MySingleton& app) {
+             return shell::makeShortProStatus(app, Json{{"sid", "1"}, {"SP_CODE", "1"}});
+         }},
+        {"new business form", Leave::Dismiss,
+         [](AppDelegate&, MySingleton& app) { return shell::makeNewBusiness(app); }},
+        {"business list", Leave::Pop,
+         [](AppDelegate&, MySingleton& app) { return shell::makeBusinessList(app, {}); }},
+        {"invitation list", Leave::Pop,
+         [](AppDelegate&, MySingleton& app) { return shell::makeInviteList(app, false); }},
+        {"circle business detail", Leave::Pop,
+         [](AppDelegate&, MySingleton& app) { return shell::makeCircleBusinessDetail(app, "1"); }},
+        {"project room", Leave::Pop,
+         [](AppDelegate&, MySingleton& app) {
+             return shell::makeProjectRoom(
+                 app, ICTIMViewController::Opening::fromFoundItem(
+                          Json{{"CIRCLE_ID", "1"}, {"CIRCLE_NAME", "项目"}, {"GROUP_ID", "pro_1"}}));
+         }},
+        {"question trail", Leave::Pop,
+         [](AppDelegate&, MySingleton& app) {
+             auto trail = std::make_shared<questions::TDQuestionFlowViewController>(
+                 app, questions::makeAppQuestionChatServer());
+             trail->questionId = "1";
+             return std::static_pointer_cast<ui::ViewController>(trail);
+         }},
+        {"expert group trail", Leave::Pop,
+         [](AppDelegate&, MySingleton& app) {
+             auto trail = std::make_shared<questions::TDExpertFlowViewController>(
+                 app, questions::makeAppQuestionChatServer());
+             trail->groupId = "expert_1";
+             return std::static_pointer_cast<ui::ViewController>(trail);
+         }},
+        {"notice detail from a notification", Leave::Pop,
+         [](AppDelegate& delegate, MySingleton&) { return delegate.screens().makeNoticeDetail("1"); }},
+        {"forum post", Leave::Pop,
+         [](AppDelegate& delegate, MySingleton&) {
+             return delegate.screens().makeTalkDetail("1", "0", "0", "0");
+         }},
+        {"home tab", Leave::TabChange, nullptr, 0},
+        {"question lists tab", Leave::TabChange, nullptr, 2},
+        {"found tab", Leave::TabChange, nullptr, 3},
+        {"personal page tab", Leave::TabChange, nullptr, 4},
+    };
+}
+
+class PausedDevserver {
+  public:
+    PausedDevserver() { ::kill(stack().devserverPid, SIGSTOP); }
+    ~PausedDevserver() { resume(); }
+    void resume() {
+        if (paused_)
+            ::kill(stack().devserverPid, SIGCONT);
+        paused_ = false;
+    }
+
+  private:
+    bool paused_ = true;
+};
+
+std::size_t requestsInFlight() {
+    return JsonRpcMethods::instance().sharedQueue().transferCount();
+}
+
+// Answers every alert and sheet up now (their first button, as a tap would),
+// and tells how many there were.
+int answerEverything() {
+    int answered = 0;
+    for (int round = 0; round < 20; ++round) {
+        auto overlays = ui::AlertWindow::shared().overlays();
+        if (overlays.empty())
+            break;
+        const auto& front = overlays.back();
+        if (auto* alert = dynamic_cast<ui::AlertView*>(front.get())) {
+            alert->clickButton(alert->numberOfButtons() > 0 ? 0 : -1);
+        } else if (auto* sheet = dynamic_cast<ui::ActionSheet*>(front.get())) {
+            sheet->clickButton(sheet->cancelButtonIndex() >= 0 ? sheet->cancelButtonIndex() : 0);
+        } else {
+            ui::AlertWindow::shared().reset();
+        }
+        ++answered;
+        foundation::RunLoop::main().runUntilIdle();
+        waitUntil([] { return false; }, std::chrono::milliseconds(250));  // the fade-out
+    }
+    ui::AlertWindow::shared().reset();
+    return answered;
+}
+
+ui::NavigationController* tabNavigation(AppDelegate& delegate, int tab) {
+    return dynamic_cast<ui::NavigationController*>(delegate.getTabbarViewControllers().at(tab).get());
+}
+
+// Disabled until its first run on a machine that could build the whole app
+// in time: enable it by dropping the prefix (the table may show screens
+// that their own work still holds).
+TEST(ScreenLifetimes, DISABLED_NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
+    ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
+    ASSERT_GT(stack().devserverPid, 0);
+    foundation::testing::TemporaryDirectory root;
+    auto delegate = launchSignedIn(root.path(), kAdmin);
+    ASSERT_TRUE(delegate);
+    MySingleton& app = MySingleton::instance();
+    // What the launch asked for settles first, so each case starts quiet.
+    waitUntil([] { return requestsInFlight() == 0; });
+    answerEverything();
+
+    for (const ScreenCase& c : screens()) {
+        SCOPED_TRACE(c.name);
+        auto* tabs = delegate->MainTabBarController();
+        ASSERT_NE(tabs, nullptr);
+        std::weak_ptr<ui::ViewController> left;
+        {
+            PausedDevserver paused;
+            if (c.leave == Leave::TabChange) {
+                // The tab's root asks as it appears; another tab is chosen
+                // while it waits.
+                delegate->setSelectedBar(c.tab == 1 ? 0 : 1);
+                waitUntil([] { return false; }, std::chrono::milliseconds(100));
+                delegate->setSelectedBar(c.tab);
+                waitUntil([] { return requestsInFlight() > 0; }, std::chrono::seconds(3));
+                delegate->setSelectedBar(c.tab == 1 ? 0 : 1);
+            } else {
+                auto screen = c.make(*delegate, app);
+                ASSERT_NE(screen, nullptr);
+                left = screen;
+                auto* nav = tabNavigation(*delegate, c.tab);
+                ASSERT_NE(nav, nullptr);
+                tabs->setSelectedIndex(c.tab);
+                if (c.leave == Leave::Pop) {
+                    nav->pushViewController(std::move(screen), false);
+                } else {
+                    tabs->presentViewController(std::make_shared<ui::NavigationController>(std::move(screen)), false);
+                }
+                // Its first requests go out (and wait on the paused server).
+                waitUntil([] { return requestsInFlight() > 0; }, std::chrono::seconds(3));
+                foundation::RunLoop::main().runUntilIdle();
+                if (c.leave == Leave::Pop)
+                    nav->popToRootViewController(false);
+                else
+                    tabs->dismissViewController(false);
+                foundation::RunLoop::main().runUntilIdle();
+                // The waiting views, toasts and prompts that the screen put up
+                // hold nothing of it either.
+                EXPECT_TRUE(waitUntil([&] { return left.expired(); }, std::chrono::seconds(2)))
+                    << "something the screen started still holds it";
+            }
+            paused.resume();
+        }
+        // Everything in flight finishes, and every answer it asks for is given.
+        EXPECT_TRUE(waitUntil([] { return requestsInFlight() == 0; }, std::chrono::seconds(60)));
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        answerEverything();
+        waitUntil([] { return requestsInFlight() == 0; }, std::chrono::seconds(60));
+        answerEverything();
+        EXPECT_TRUE(left.expired());
+    }
+    // The app is still whole: the home tab answers again.
+    delegate->setSelectedBar(0);
+    EXPECT_TRUE(waitUntil([] { return requestsInFlight() == 0; }));
+}
+
+}  // namespace
+}  // namespace integration

@@ -1,0 +1,233 @@
+#include "tests/integration/replies/ReplyWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "net/JsonRpcMethods.h"
+#include "net/ReplyCheck.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "shell/AppDelegate.h"
+#include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
+
+namespace integration::walk {
+
+const std::vector<Bend>& bends() {
+    static const std::vector<Bend> list = {
+        {"drop", 1, false},  {"drop", 2, false}, {"swap", 1, false},
+        {"arrays", 1, true}, {"huge", 1, false}, {"deep", 1, true},
+        {"mixed", 1, false}, {"mixed", 7, false}, {"mixed", 42, false},
+    };
+    return list;
+}
+
+const std::vector<Shard>& shards() {
+    // The administrator sees the statistics and the expert screens and
+    // raises business; the plain user asks, runs processes and reads the
+    // community.
+    static const std::vector<Shard> list = {
+        {1, kAdmin}, {2, kUser}, {3, kUser}, {4, kAdmin}, {5, kUser}, {6, kAdmin},
+    };
+    return list;
+}
+
+std::vector<Scene> scenes() {
+    std::vector<Scene> all;
+    addHomeScenes(all);
+    addQuestionScenes(all);
+    addProcessScenes(all);
+    addBusinessScenes(all);
+    addCommunityScenes(all);
+    addNoticeScenes(all);
+    addAccountScenes(all);
+    return all;
+}
+
+std::string stackBase() {
+    std::string b = stack().httpBase;
+    while (!b.empty() && b.back() == '/')
+        b.pop_back();
+    return b;
+}
+
+namespace {
+
+void collectLabels(const ui::View& view, std::vector<std::string>& out) {
+    if (view.isHidden())
+        return;
+    if (auto* label = dynamic_cast<const ui::Label*>(&view); label && !label->text().empty())
+        out.push_back(label->text());
+    for (const auto& child : view.subviews())
+        if (child)
+            collectLabels(*child, out);
+}
+
+}  // namespace
+
+Control::Control() : client_(stackBase()) {}
+
+void Control::mangle(const Bend& bend) {
+    auto done = client_.Post(
+        "/_control/mangle?how=" + std::string(bend.how) + "&seed=" + std::to_string(bend.seed), "",
+        "text/plain");
+    ASSERT_TRUE(done && done->status == 200) << bend.how;
+}
+
+void Control::stopMangling() {
+    auto done = client_.Post("/_control/mangle", "", "text/plain");
+    ASSERT_TRUE(done && done->status == 200);
+}
+
+bool Walk::expect(const std::function<bool()>& done, const char* what,
+                  std::chrono::milliseconds timeout) {
+    // Under a bend a step may never come; the walk goes on without it.
+    const bool came = waitUntil(done, sound() ? timeout : std::min(timeout, std::chrono::milliseconds(1500)));
+    if (!came && sound())
+        ADD_FAILURE() << "on sound replies: " << what;
+    return came;
+}
+
+void Walk::bendFromHere() {
+    if (bend_ && control_ && !bent_) {
+        settle();
+        control_->mangle(*bend_);
+        bent_ = true;
+    }
+}
+
+void Walk::endBend() {
+    if (bent_ && control_)
+        control_->stopMangling();
+    bent_ = false;
+    bend_ = nullptr;
+}
+
+void Walk::settle() {
+    auto& queue = JsonRpcMethods::instance().sharedQueue();
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    auto quietSince = Clock::now();
+    while (Clock::now() < deadline) {
+        foundation::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));
+        if (queue.transferCount() != 0)
+            quietSince = Clock::now();
+        else if (Clock::now() - quietSince > std::chrono::milliseconds(120))
+            return;
+    }
+    ADD_FAILURE() << "the server client never came to rest";
+}
+
+ui::NavigationController* Walk::tab(int index) {
+    delegate_.setSelectedBar(index);
+    foundation::RunLoop::main().runUntilIdle();
+    const auto tabs = delegate_.getTabbarViewControllers();
+    return index < static_cast<int>(tabs.size())
+               ? dynamic_cast<ui::NavigationController*>(tabs[static_cast<std::size_t>(index)].get())
+               : nullptr;
+}
+
+namespace {
+
+ui::ViewController* newestPresented(ui::ViewController* from) {
+    ui::ViewController* top = from;
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
+    return top;
+}
+
+}  // namespace
+
+ui::ViewController* Walk::top() {
+    ui::ViewController* root = delegate_.MainTabBarController();
+    ui::ViewController* newest = newestPresented(root);
+    if (newest == root) {
+        const auto tabs = delegate_.getTabbarViewControllers();
+        const int selected = delegate_.MainTabBarController()->selectedIndex();
+        if (selected < 0 || selected >= static_cast<int>(tabs.size()))
+            return nullptr;
+        newest = tabs[static_cast<std::size_t>(selected)].get();
+    }
+    if (auto* nav = dynamic_cast<ui::NavigationController*>(newest))
+        return nav->topViewController();
+    return newest;
+}
+
+void Walk::present(std::shared_ptr<ui::ViewController> screen) {
+    if (!screen)
+        return;
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(screen);
+    if (!nav)
+        nav = std::make_shared<ui::NavigationController>(std::move(screen));
+    newestPresented(delegate_.MainTabBarController())->presentViewController(nav, false);
+    foundation::RunLoop::main().runUntilIdle();
+}
+
+void Walk::push(std::shared_ptr<ui::ViewController> screen) {
+    if (!screen)
+        return;
+    ui::ViewController* shown = top();
+    if (auto* nav = shown ? shown->navigationController() : nullptr)
+        nav->pushViewController(std::move(screen), false);
+    foundation::RunLoop::main().runUntilIdle();
+}
+
+void Walk::takeAlerts() {
+    for (const auto& overlay : ui::AlertWindow::shared().overlays()) {
+        if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get()))
+            alerts_.push_back(alert->message());
+    }
+    ui::AlertWindow::shared().reset();
+}
+
+std::vector<std::string> Walk::shownTexts() {
+    std::vector<std::string> texts;
+    if (auto* window = delegate_.window())
+        collectLabels(*window, texts);
+    for (const auto& overlay : ui::AlertWindow::shared().overlays())
+        if (overlay)
+            collectLabels(*overlay, texts);
+    return texts;
+}
+
+void Walk::reset() {
+    for (int i = 0; i < 8; ++i) {
+        ui::ViewController* root = delegate_.MainTabBarController();
+        ui::ViewController* newest = newestPresented(root);
+        if (newest == root)
+            break;
+        if (auto* presenter = newest->presentingViewController())
+            presenter->dismissViewController(false);
+        else
+            break;
+        foundation::RunLoop::main().runUntilIdle();
+    }
+    for (const auto& tab : delegate_.getTabbarViewControllers())
+        if (auto* nav = dynamic_cast<ui::NavigationController*>(tab.get()))
+            nav->popToRootViewController(false);
+    foundation::RunLoop::main().runUntilIdle();
+    takeAlerts();
+    delegate_.setSelectedBar(0);
+}
+
+std::string faultOfShownText(const std::string& text, bool refused) {
+    // The client's own words for what went wrong: logs, never screens.
+    static const char* const kClientWords[] = {
+        "JSON",      "HTTP ",      "no reply", "reply is not", "unacceptable content type",
+        "malformed", "server list", "not Base64",
+    };
+    for (const char* words : kClientWords)
+        if (text.find(words) != std::string::npos)
+            return std::string("the client's own words \"") + words + "\"";
+    if (refused && (text == net::kNetworkFailureText || text == "网络错误，请检查网络设置！"))
+        return "a reply no one can read called a network failure";
+    return {};
+}
+
+}  // namespace integration::walk

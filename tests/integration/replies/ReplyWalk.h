@@ -1,0 +1,169 @@
+#pragma once
+// The reply walk: the whole app on the stack, each screen driven as a user
+// drives it, while the devserver bends every JSON reply. Its operations come
+// from the server client's own tables (net/RestOperations.h,
+// net/RpcOperations.h); every operation has a walk entry: the scene whose
+// screens call it, or, for an operation no screen calls, the reason. A
+// scene first runs on sound replies, where each operation it names must be
+// sent; then under each bend, where the app must stand, every alert and
+// label must say something a user can read (never the parser's or the
+// transport's own words, never a bare number, never "成功" for a failure,
+// never nothing), a reply nothing can read must not be called a network
+// failure, and what the scene's screens keep must not change.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+
+class AppDelegate;
+class MySingleton;
+
+namespace integration::walk {
+
+struct Bend {
+    const char* how;
+    int seed;
+    // Every reply unusable: a failure shown must be the server's, not the network's.
+    bool refused;
+};
+const std::vector<Bend>& bends();
+
+// The stack's HTTP base, without its final "/".
+std::string stackBase();
+
+// The devserver's control routes the walk needs.
+class Control {
+  public:
+    Control();
+    void mangle(const Bend& bend);
+    void stopMangling();
+
+  private:
+    httplib::Client client_;
+};
+
+class Walk {
+  public:
+    Walk(AppDelegate& delegate, MySingleton& app) : delegate_(delegate), app_(app) {}
+
+    AppDelegate& delegate() { return delegate_; }
+    MySingleton& app() { return app_; }
+    // True while replies are sound: each step must then come as it should.
+    bool sound() const { return !bent_; }
+    // The bend of this run, once it is on; null on sound replies.
+    const Bend* bend() const { return bent_ ? bend_ : nullptr; }
+    // The bend this run is to walk; it starts at bendFromHere().
+    void setBend(const Bend* bend, Control* control) {
+        bend_ = bend;
+        control_ = control;
+        bent_ = false;
+    }
+    // From here on the replies are bent (a scene that must first reach its
+    // screen on sound replies calls it there; others are bent from the start).
+    void bendFromHere();
+    // Sound replies again.
+    void endBend();
+
+    // Waits for `done`; on sound replies its failing is a test failure.
+    bool expect(const std::function<bool()>& done, const char* what,
+                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Until the server client has had nothing in flight for a moment: the
+    // replies asked for so far have reached the screens.
+    void settle();
+
+    // The tab's navigation, selected.
+    ui::NavigationController* tab(int index);
+    // The screen on top of everything: the newest presented navigation's top.
+    ui::ViewController* top();
+    template <class Screen>
+    Screen* topAs() {
+        return dynamic_cast<Screen*>(top());
+    }
+    // Waits for a screen of that class on top.
+    template <class Screen>
+    Screen* awaitTop(const char* what) {
+        Screen* screen = nullptr;
+        expect([&] { return (screen = topAs<Screen>()) != nullptr; }, what);
+        return screen;
+    }
+    // Presents `screen` in a navigation from the newest presented screen, as
+    // the app presents its modal screens.
+    void present(std::shared_ptr<ui::ViewController> screen);
+    // Pushes on the navigation on top.
+    void push(std::shared_ptr<ui::ViewController> screen);
+    // Back to the tab bar: every presented screen dismissed, every tab's
+    // navigation at its root, alerts taken down (and checked).
+    void reset();
+
+    // Takes the alerts and action sheets down, keeping what they said.
+    void takeAlerts();
+    // What the screens say now: every label on the window and every alert.
+    std::vector<std::string> shownTexts();
+    std::vector<std::string>& alerts() { return alerts_; }
+
+  private:
+    AppDelegate& delegate_;
+    MySingleton& app_;
+    const Bend* bend_ = nullptr;
+    Control* control_ = nullptr;
+    bool bent_ = false;
+    std::vector<std::string> alerts_;
+};
+
+struct Scene {
+    const char* name;
+    // Scenes of a shard share one program, one stack and one signed-in user.
+    int shard;
+    // The labels of the operations its screens call (table labels).
+    std::vector<std::string_view> operations;
+    std::function<void(Walk&)> run;
+    // What the scene's screens keep (caches, settings) as text; a refused
+    // reply must leave it as it was. Null: nothing kept.
+    std::function<std::string(Walk&)> stored;
+    // Run on sound replies before each run: what the screens need on the
+    // server (a question asked, a process started). Null: nothing.
+    std::function<void(Walk&)> prepare;
+    // Reaches its screen on sound replies and calls bendFromHere() itself.
+    bool bendsLate = false;
+};
+
+struct Shard {
+    int number;
+    const char* user;
+};
+const std::vector<Shard>& shards();
+
+// Every scene, by area.
+std::vector<Scene> scenes();
+void addHomeScenes(std::vector<Scene>& scenes);
+void addQuestionScenes(std::vector<Scene>& scenes);
+void addProcessScenes(std::vector<Scene>& scenes);
+void addBusinessScenes(std::vector<Scene>& scenes);
+void addCommunityScenes(std::vector<Scene>& scenes);
+void addNoticeScenes(std::vector<Scene>& scenes);
+void addAccountScenes(std::vector<Scene>& scenes);
+
+// Operations no scene walks, each with the reason (label -> reason).
+const std::map<std::string_view, const char*>& unwalked();
+
+// A text a screen must never show for a reply, with what is wrong with it;
+// empty when it is fine. `refused`: no reply could be read.
+std::string faultOfShownText(const std::string& text, bool refused);
+
+// The mobile of the signed-in user's test peers.
+inline constexpr const char* kAdmin = "13800000001";
+inline constexpr const char* kExpert = "13800000002";
+inline constexpr const char* kUser = "13800000003";
+
+}  // namespace integration::walk

@@ -1,0 +1,204 @@
+// The community, opened from the found tab: the square with a question
+// paid for and answered, the forum with a post written and opened, the
+// user's page with the daily sign-in, own posts, answers and comments, and
+// the settling-in settings; the reader's shard.
+
+#include <memory>
+#include <string>
+
+#include "app/MySingleton.h"
+#include "app/MySingletonProfile.h"
+#include "community/TDMessageTabbarViewController.h"
+#include "community/detail/CommentBar.h"
+#include "community/detail/CommentListScreen.h"
+#include "community/detail/TDSQuareDetailViewController.h"
+#include "community/forum/TDAddQuestionViewController.h"
+#include "community/forum/TalkListScreen.h"
+#include "community/me/MyEntriesScreen.h"
+#include "community/me/SquareSettingViewController.h"
+#include "community/me/TDMyInfoViewController.h"
+#include "community/square/PaidReadingPanel.h"
+#include "community/square/TDQuestionSquareViewController.h"
+#include "community/square/TDSquareListViewController.h"
+#include "community/square/TDSquareModel.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "processes/found/TDFoundViewController.h"
+#include "tests/integration/replies/ReplyWalk.h"
+
+namespace integration::walk {
+
+namespace {
+
+community::TDMessageTabbarViewController* community(Walk& walk) {
+    auto* nav = walk.tab(3);
+    auto* found = nav ? dynamic_cast<processes::TDFoundViewController*>(nav->topViewController())
+                      : nullptr;
+    if (!found)
+        return nullptr;
+    found->didClickedViewAtRow(1, walk.app().isAddBusiness() == "1" ? 0 : 1);
+    auto* tabs = walk.awaitTop<community::TDMessageTabbarViewController>("the community");
+    if (tabs)
+        walk.settle();
+    return tabs;
+}
+
+community::TDChatViewController* forum(community::TDMessageTabbarViewController& tabs) {
+    return tabs.viewControllers().size() > 1
+               ? dynamic_cast<community::TDChatViewController*>(tabs.viewControllers()[1].get())
+               : nullptr;
+}
+
+void tabs(Walk& walk) {
+    auto* module = community(walk);
+    if (!module)
+        return;
+    module->tapTab(1);
+    walk.settle();
+    module->tapTab(2);
+    walk.settle();
+    if (auto* me = module->viewControllers().size() > 2
+                       ? dynamic_cast<community::TDMyInfoViewController*>(module->viewControllers()[2].get())
+                       : nullptr) {
+        me->signIn();
+        walk.settle();
+    }
+}
+
+// A square question bought on sound replies' rows, then read and answered bent.
+void squareQuestion(Walk& walk) {
+    auto* module = community(walk);
+    if (!module || module->viewControllers().empty())
+        return;
+    auto* square =
+        dynamic_cast<community::TDQuestionSquareViewController*>(module->viewControllers()[0].get());
+    auto* list = square ? square->list(0) : nullptr;
+    // The seed's paid question, to be paid for and read.
+    int row = -1;
+    if (!list || !walk.expect(
+                     [&] {
+                         const auto& rows = list->squareMd().squareMessArr();
+                         for (std::size_t i = 0; i < rows.size(); ++i)
+                             if (foundation::jsonMemberTextOr(rows[i], "QUESTION_ID") == "SQ1")
+                                 row = static_cast<int>(i);
+                         return row >= 0;
+                     },
+                     "the square's paid question"))
+        return;
+    walk.bendFromHere();
+    list->didSelectRow(*list->tableView(), {row, 0});
+    walk.settle();
+    if (auto* panel = list->panel())
+        panel->confirmButton()->sendActions(ui::ControlEvent::TouchUpInside);
+    walk.settle();
+    walk.takeAlerts();
+    auto* detail = walk.topAs<community::TDSQuareDetailViewController>();
+    if (!detail)
+        return;
+    detail->writeBar()->contentText()->setText("先确认终端的注册账号没有被别处占用。");
+    detail->writeBar()->send();
+    walk.settle();
+    walk.takeAlerts();
+    if (!detail->answerAry().empty()) {
+        const std::string answer =
+            foundation::jsonMemberTextOr(detail->answerAry().back(), "COMMENT_ID");
+        detail->suportToAnswerList(answer);
+        walk.settle();
+        walk.takeAlerts();
+        detail->deleteAnswerList(answer);
+        walk.settle();
+    }
+}
+
+// A post written in the forum, then opened, praised, commented on.
+void forumPost(Walk& walk) {
+    auto* module = community(walk);
+    if (!module)
+        return;
+    module->tapTab(1);
+    walk.settle();
+    module->pushToAddView();
+    if (auto* form = walk.awaitTop<community::TDAddQuestionViewController>("the new post")) {
+        form->textContentView()->setText("机房新设备上架");
+        form->submitContent();
+        walk.settle();
+        walk.takeAlerts();
+    }
+    walk.reset();
+    module = community(walk);
+    auto* posts = module ? forum(*module) : nullptr;
+    if (!posts)
+        return;
+    module->tapTab(1);
+    posts->refresh();
+    walk.settle();
+    if (posts->dataSource().empty())
+        return;
+    posts->suportToSelectList(0);
+    walk.settle();
+    walk.takeAlerts();
+    posts->openPost(0);
+    walk.settle();
+}
+
+// The user's own lists and settings, pushed on the community's navigation.
+void mine(Walk& walk) {
+    auto* module = community(walk);
+    auto* posts = module ? forum(*module) : nullptr;
+    if (!posts)
+        return;
+    const community::CommunityContext& context = posts->communityContext();
+    auto own = std::make_shared<community::TDMyChatViewController>(context);
+    walk.push(own);
+    walk.settle();
+    if (!own->dataSource().empty()) {
+        own->deleteChatList(0);
+        walk.settle();
+        walk.takeAlerts();
+    }
+    walk.push(std::make_shared<community::MyEntriesScreen>(context,
+                                                           community::MyEntriesScreen::Kind::Answers));
+    walk.settle();
+    walk.push(std::make_shared<community::MyEntriesScreen>(context,
+                                                           community::MyEntriesScreen::Kind::Comments));
+    walk.settle();
+    walk.push(std::make_shared<community::SquareSettingViewController>(context));
+    walk.settle();
+}
+
+}  // namespace
+
+void addCommunityScenes(std::vector<Scene>& scenes) {
+    scenes.push_back({"the community's square, forum and page", 5,
+                      {"TDSquareMessList", "TDGetChatList", "TDStatesForSignIn", "TDSignIn"},
+                      tabs,
+                      nullptr});
+    Scene square{"a square question paid for, read and answered", 5,
+                 {"TDECoinCheck", "JsonTDECoinUpdate", "tdQuestionDetail", "TDCommentList",
+                  "TDAddComment", "TDSuportChatList", "TDDeleteComment"},
+                 squareQuestion,
+                 nullptr,
+                 [](Walk& walk) {
+                     // Enough e-coins to pay for reading.
+                     httplib::Client client(stackBase());
+                     client.Post("/_control/forum/ecoins",
+                                 R"({"mobile":")" + std::string(kUser) + R"(","count":"1000"})",
+                                 "application/json");
+                     (void)walk;
+                 }};
+    square.bendsLate = true;
+    scenes.push_back(std::move(square));
+    scenes.push_back({"a forum post written and opened", 5,
+                      {"TDAddContent", "TDChatInfoList", "TDSupportCount"},
+                      forumPost,
+                      nullptr});
+    scenes.push_back({"the user's posts, answers, comments and settings", 5,
+                      {"TDMyChatList", "TDDeleteMyChatList", "TDMyAnswerList", "TDMyCommentList",
+                       "JsonTDCheckProfessionalsOption"},
+                      mine,
+                      nullptr});
+}
+
+}  // namespace integration::walk

@@ -1,0 +1,182 @@
+// The short processes: the catalogue from the found tab, a type's
+// description and a submission, the user's process lists, a process's
+// status screen with its actions and trail; the submitter's shard.
+
+#include <memory>
+#include <string>
+
+#include "app/MySingleton.h"
+#include "net/JsonRpcMethods.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/ui/TextView.h"
+#include "processes/ProcessServer.h"
+#include "processes/actions/TDShortProFlowViewController.h"
+#include "processes/actions/TDShortProIMProcess.h"
+#include "processes/catalogue/TDCreateShortProViewController.h"
+#include "processes/found/TDFoundViewController.h"
+#include "processes/lists/TDShortProListViewController.h"
+#include "processes/status/TDShortProStatusViewController.h"
+#include "questions/ask/TDAskQuestionViewController.h"
+#include "shell/AppProcessScreens.h"
+#include "tests/integration/TestUsers.h"
+#include "tests/integration/replies/ReplyWalk.h"
+
+namespace integration::walk {
+
+namespace {
+
+using foundation::Json;
+
+constexpr int kFoundTab = 3;
+
+processes::TDFoundViewController* found(Walk& walk) {
+    auto* nav = walk.tab(kFoundTab);
+    return nav && !nav->viewControllers().empty()
+               ? dynamic_cast<processes::TDFoundViewController*>(nav->viewControllers().front().get())
+               : nullptr;
+}
+
+processes::TDCreateShortProViewController* catalogue(Walk& walk) {
+    auto* page = found(walk);
+    if (!page)
+        return nullptr;
+    page->didClickedViewAtRow(0, 2);
+    return walk.awaitTop<processes::TDCreateShortProViewController>("the catalogue");
+}
+
+void catalogueLoads(Walk& walk) {
+    if (auto* screen = catalogue(walk)) {
+        walk.settle();
+        // The star of the first type that has one: a favourite and back.
+        const auto& rows = screen->nodeList();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto cell = std::dynamic_pointer_cast<processes::TDCreateShortProNodeListCell>(
+                screen->cellForRow(*screen->tableView(), {0, static_cast<int>(i)}));
+            if (!cell || !cell->updateFavourite || rows[i]->nodeId.empty())
+                continue;
+            cell->updateFavourite(rows[i]->nodeId, "1", [](bool) {});
+            walk.settle();
+            walk.takeAlerts();
+            break;
+        }
+    }
+}
+
+// A type picked on sound replies, then its description and the submission bent.
+void submission(Walk& walk) {
+    auto* screen = catalogue(walk);
+    if (!screen || !walk.expect([&] { return !screen->nodeList().empty(); }, "the catalogue's rows"))
+        return;
+    for (const char* name : {"IT服务", "终端与网络", "电脑报修"}) {
+        int row = -1;
+        const auto& rows = screen->nodeList();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->nodeName == name)
+                row = static_cast<int>(i);
+        if (row < 0)
+            break;
+        if (std::string(name) == "电脑报修")
+            walk.bendFromHere();
+        screen->selectRow(false, row);
+        walk.settle();
+    }
+    walk.bendFromHere();
+    if (auto* description = walk.topAs<processes::TDShortProCellLogoImageDetailController>()) {
+        walk.settle();
+        description->rightBtnAction();
+        walk.settle();
+    }
+    if (auto* ask = walk.topAs<questions::TDAskQuestionViewController>()) {
+        ask->textView()->setText("电脑蓝屏，重启后仍然出现");
+        ask->publishQuestion();
+        walk.settle();
+    }
+}
+
+void processLists(Walk& walk) {
+    auto* page = found(walk);
+    if (!page)
+        return;
+    page->didClickedViewAtRow(1, 0);
+    walk.awaitTop<processes::TDShortProListViewController>("the process list");
+    walk.settle();
+}
+
+// One of the user's open processes, as its list row.
+Json startProcess(Walk& walk) {
+    bool done = false;
+    JsonRpcMethods::instance().TDJsonCommitShortProByInfo(
+        {{"sp_id", "SP02"}, {"sp_note", "网络时断时续"}, {"need_done_date", "2026-12-31"},
+         {"camera_list", Json::array()}, {"scancode_list", Json::array()}},
+        [&](const Json&, const foundation::Status&) { done = true; });
+    walk.expect([&] { return done; }, "a process started");
+    Json row;
+    JsonRpcMethods::instance().TDJsonQueryMyShortProListByPageNo(
+        "1", "0", [&](const Json& reply, const foundation::Status&) {
+            row = foundation::jsonElement(foundation::jsonMemberArray(reply, "sp_info_list"), 0);
+            if (row.is_null())
+                row = Json::object();
+        });
+    walk.expect([&] { return !row.is_null(); }, "the process's row");
+    row["myName"] = "李娜";
+    return row;
+}
+
+void status(Walk& walk, const Json& row) {
+    auto* page = found(walk);
+    if (!page || !row.is_object() || row.empty())
+        return;
+    auto screen = std::dynamic_pointer_cast<processes::TDShortProStatusViewController>(
+        shell::makeShortProStatus(walk.app(), row));
+    if (!screen)
+        return;
+    walk.push(screen);
+    walk.settle();
+    if (auto* actions = screen->shortProIMProcess()) {
+        actions->alertShortProAction();
+        walk.settle();
+        walk.takeAlerts();
+        actions->queryEndCaseRateList(foundation::jsonMemberTextOr(row, "sid"),
+                                      foundation::jsonMemberTextOr(row, "create_time"));
+        walk.settle();
+        walk.takeAlerts();
+        actions->EndShortProReq("3", "");
+        walk.settle();
+        walk.takeAlerts();
+        actions->RetreatShortProByContent("已自行解决");
+        walk.settle();
+        walk.takeAlerts();
+    }
+    auto trail = std::make_shared<processes::TDShortProFlowViewController>(
+        walk.app(), processes::ProcessServer::jsonRpc());
+    trail->sid = foundation::jsonMemberTextOr(row, "sid");
+    walk.push(trail);
+    walk.settle();
+}
+
+}  // namespace
+
+void addProcessScenes(std::vector<Scene>& scenes) {
+    scenes.push_back({"the process catalogue", 3,
+                      {"TDJsonShortProDictionary", "TDJsonUpdateFavStateById"},
+                      catalogueLoads,
+                      nullptr});
+    Scene submit{"a process type's description and a submission", 3,
+                 {"TDJsonGetShortProDetailById", "TDJsonCommitShortProByInfo"},
+                 submission,
+                 nullptr};
+    submit.bendsLate = true;
+    scenes.push_back(std::move(submit));
+    scenes.push_back({"the process lists", 3, {"TDJsonQueryMyShortProListByPageNo"}, processLists,
+                      nullptr});
+    auto row = std::make_shared<Json>();
+    scenes.push_back({"a process's status, actions and trail", 3,
+                      {"TDJsonQueryShortProAllInfoBySpId", "TDJsonShortProRemind",
+                       "TDJsonQueryEndCaseRateList", "TDJsonEndShortProBySpId",
+                       "TDJsonRetreatShortProBySpId", "TDJsonShortProFlowList"},
+                      [row](Walk& walk) { status(walk, *row); },
+                      nullptr,
+                      [row](Walk& walk) { *row = startProcess(walk); }});
+}
+
+}  // namespace integration::walk
