@@ -1,8 +1,10 @@
 #include "experts/DirectoryCells.h"
 
 #include "experts/SingletonSharedData.h"
+#include "platform/media/ImageResources.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/TableView.h"
@@ -16,16 +18,24 @@ constexpr double kPersonHeight = 66;
 const ui::Color kGreen = ui::Color::rgb255(52, 200, 148);
 const ui::Color kDeptGreen = ui::Color::rgb255(35, 197, 143);
 constexpr int kGroupTags[] = {1, 2, 3, 4};
-constexpr int kPersonTags[] = {11, 12, 13, 14, 15};
+constexpr int kPersonTags[] = {11, 12, 13, 14, 15, 16};
 
-// The avatar stand-in shows the name's first character.
-std::string firstCharacter(const std::string& text) {
-    if (text.empty())
-        return "?";
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return text.substr(0, length);
+ui::Image picture(const std::string& name) {
+    return media::ImageResources::shared().imageNamed(name);
 }
+
+// A picture that answers a tap with what the cell's current row gave it.
+class TapImageView : public ui::ImageView {
+  public:
+    TapImageView() : ui::ImageView(ui::Rect{}) {
+        setUserInteractionEnabled(true);
+        addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) {
+            if (action)
+                action();
+        }));
+    }
+    std::function<void()> action;
+};
 
 // A label that answers a tap with what the cell's current row gave it; a
 // reused cell hands it the new row's action.
@@ -41,7 +51,7 @@ class TapLabel : public ui::Label {
     std::function<void()> action;
 };
 
-// A label at a frame inside a cell's content.
+// A view of a kind inside a cell's content, made on first use.
 template <class L = ui::Label>
 L* label(ui::TableViewCell& cell, int tag) {
     if (auto* found = dynamic_cast<L*>(cell.contentView()->viewWithTag(tag)))
@@ -97,17 +107,17 @@ void drawGroupCell(ui::TableViewCell& cell, double width, double height, const G
     marks->setFont(ui::Font::system(12));
     marks->setTextColor(ui::Color::rgb255(255, 170, 0));
     marks->setText(markText(look.mark));
-    auto* arrow = label(cell, 3);
-    arrow->setFrame({width - 30, 0, 20, height});
-    arrow->setText(!look.arrow ? "" : (look.open ? "▲" : "▼"));
-    arrow->setTextColor(ui::Color::gray());
-    arrow->setFont(ui::Font::system(12));
-    auto* info = label<TapLabel>(cell, 4);
+    auto* arrow = label<ui::ImageView>(cell, 3);
+    arrow->setFrame({width - 30, (height - 20) / 2, 20, 20});
+    arrow->setContentMode(ui::ContentMode::Center);
+    arrow->setImage(!look.arrow ? ui::Image()
+                                : picture(look.open ? "TD_FindExpert_Department_Up.png"
+                                                    : "TD_FindExpert_Department_Down.png"));
+    auto* info = label<TapImageView>(cell, 4);
     info->setFrame({width - 64, (height - 30) / 2, 30, 30});
-    info->setText("ⓘ");
-    info->setFont(ui::Font::system(18));
-    info->setTextAlignment(ui::TextAlignment::Center);
-    info->setTextColor(look.open ? kGreen : ui::Color::gray());
+    info->setContentMode(ui::ContentMode::Center);
+    const std::string kind = look.subject ? "expert_suject_info_" : "expert_dept_info_";
+    info->setImage(picture(kind + (look.open ? "on" : "off")));
     info->action = look.onInfo;
     showOnly(cell, kGroupTags, kPersonTags);
     info->setHidden(!look.onInfo);
@@ -116,36 +126,31 @@ void drawGroupCell(ui::TableViewCell& cell, double width, double height, const G
 void drawPersonCell(ui::TableViewCell& cell, double width, const PersonCellLook& look) {
     const double indent = kIndent * look.level;
     cell.contentView()->setBackgroundColor(ui::Color::white());
-    auto* tick = label(cell, 11);
-    tick->setFrame({10 + indent, 0, 24, kPersonHeight});
-    tick->setText(look.ticked ? "✔" : "○");
-    tick->setTextColor(look.ticked ? kGreen : ui::Color::gray());
-    tick->setFont(ui::Font::system(18));
+    auto* tick = label<ui::ImageView>(cell, 11);
+    tick->setFrame({10 + indent, (kPersonHeight - 22) / 2, 22, 22});
+    tick->setImage(picture(look.ticked ? "select.png" : "empty.png"));
     auto* avatar = label<TapLabel>(cell, 12);
     avatar->action = look.onAvatar;
     avatar->setFrame({40 + indent, 11, 44, 44});
     avatar->setBackgroundColor(ui::Color::rgb255(200, 225, 215));
-    avatar->setTextAlignment(ui::TextAlignment::Center);
-    avatar->setFont(ui::Font::boldSystem(18));
-    avatar->setTextColor(ui::Color::white());
-    avatar->setText(firstCharacter(look.name));
-    std::shared_ptr<ui::ImageView> picture;
+    avatar->setText("");
+    std::shared_ptr<ui::ImageView> face;
     if (auto* found = dynamic_cast<ui::ImageView*>(cell.contentView()->viewWithTag(15)))
-        picture = std::static_pointer_cast<ui::ImageView>(found->shared_from_this());
-    if (!picture) {
-        picture = std::make_shared<ui::ImageView>(ui::Rect{});
-        picture->setTag(15);
-        picture->setUserInteractionEnabled(false);
-        cell.contentView()->addSubview(picture);
+        face = std::static_pointer_cast<ui::ImageView>(found->shared_from_this());
+    if (!face) {
+        face = std::make_shared<ui::ImageView>(ui::Rect{});
+        face->setTag(15);
+        face->setUserInteractionEnabled(false);
+        cell.contentView()->addSubview(face);
     }
-    picture->setFrame(avatar->frame());
-    // The person's picture, once it comes, lies over the initial shown
-    // until then.
-    if (auto initial = avatar->sharedView())
-        ui::setOverlays(*picture, initial);
-    picture->setImage(ui::Image());
+    face->setFrame(avatar->frame());
+    // The default face until the person's own avatar is there; the picture
+    // lies over the avatar button.
+    if (auto under = avatar->sharedView())
+        ui::setOverlays(*face, under);
+    face->setImage(picture("Default_Avatar"));
     if (look.showAvatar)
-        look.showAvatar(picture);
+        look.showAvatar(face);
     auto* name = label(cell, 13);
     name->setFrame({94 + indent, 0, width - 170 - indent, kPersonHeight});
     if (look.department) {
@@ -168,14 +173,17 @@ void drawPersonCell(ui::TableViewCell& cell, double width, const PersonCellLook&
     side->setFont(ui::Font::system(11));
     std::string sideText;
     if (look.online)
-        sideText += "● ";
-    if (SingletonSharedData::levelImageName(look.expertLevel))
-        sideText += "Lv" + std::to_string(*look.expertLevel);
+        sideText += "●";
     if (const std::string mark = markText(look.mark); !mark.empty())
-        sideText += "\n" + mark;
-    side->setNumberOfLines(2);
+        sideText += "\n\n" + mark;
+    side->setNumberOfLines(3);
     side->setText(sideText);
     side->setTextColor(look.online ? kGreen : ui::Color::rgb255(255, 170, 0));
+    auto* levelView = label<ui::ImageView>(cell, 16);
+    levelView->setFrame({width - 62, (kPersonHeight - 16) / 2, 40, 16});
+    levelView->setContentMode(ui::ContentMode::ScaleAspectFit);
+    const auto level = SingletonSharedData::levelImageName(look.expertLevel);
+    levelView->setImage(level ? picture(*level) : ui::Image());
     showOnly(cell, kPersonTags, kGroupTags);
 }
 

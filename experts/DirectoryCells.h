@@ -23,6 +23,7 @@ struct GroupCellLook {
     int level = 0;
     bool open = false;
     bool arrow = true;  // placeholders have none
+    bool subject = false;  // a subject group: its own information picture
     Mark mark = Mark::kNone;
     // The information icon's tap (its description); no icon without one.
     std::function<void()> onInfo;
@@ -39,12 +40,12 @@ struct PersonCellLook {
     Mark mark = Mark::kNone;
     // The avatar's tap (the person card); a tap elsewhere on the row ticks.
     std::function<void()> onAvatar;
-    // Puts the person's avatar into the picture over the stand-in letter.
+    // Puts the person's avatar into the picture over the default face.
     std::function<void(const std::shared_ptr<ui::ImageView>&)> showAvatar;
 };
 
 // How a list shows a person's avatar (by mobile); lists without one show
-// the name's first character.
+// the default face.
 using AvatarShower =
     std::function<void(const std::shared_ptr<ui::ImageView>& view, const std::string& mobile)>;
 void drawPersonCell(ui::TableViewCell& cell, double width, const PersonCellLook& look);

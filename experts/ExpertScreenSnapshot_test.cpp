@@ -131,7 +131,10 @@ class ExpertScreen : public testing::ExpertDirectoryFixture {
         window = ui.showWindow(std::make_shared<ui::NavigationController>(screen));
         ui.advance(1);
     }
-    void TearDown() override { SingletonSharedData::instance().reset(); }
+    void TearDown() override {
+        SingletonSharedData::instance().reset();
+        ExpertDirectoryFixture::TearDown();
+    }
 
     std::size_t rowOf(TDDepartmentView& list, const std::string& code) {
         for (std::size_t i = 0; i < list.rows().size(); ++i)

@@ -128,6 +128,7 @@ std::shared_ptr<ui::TableViewCell> TDDepartmentView::cellForRow(ui::TableView& t
         }
         look.level = row.level;
         look.open = row.open;
+        look.subject = row.kind == DirectoryRow::Kind::kSubject;
         look.mark = mark;
         if (row.kind != DirectoryRow::Kind::kPlaceholder)
             look.onInfo = [this, index = static_cast<std::size_t>(path.row)] { tapDeptInfo(index); };

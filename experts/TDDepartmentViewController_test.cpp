@@ -10,6 +10,8 @@
 #include "store/contacts/OrgTree.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/Snapshot.h"
+#include "platform/media/ImageResources.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -58,8 +60,13 @@ class DepartmentLevel : public testing::ExpertDirectoryFixture {
         if (cell->textLabel() && !cell->textLabel()->text().empty())
             return cell->textLabel()->text();
         auto* name = dynamic_cast<ui::Label*>(cell->contentView()->viewWithTag(13));
-        auto* mark = dynamic_cast<ui::Label*>(cell->contentView()->viewWithTag(11));
-        return (mark ? mark->text() : "") + (name ? name->text() : "");
+        // The tick is a picture: "select.png" ticked, "empty.png" not.
+        auto* mark = dynamic_cast<ui::ImageView*>(cell->contentView()->viewWithTag(11));
+        const auto ticked = media::ImageResources::shared().imageNamed("select.png");
+        std::string tick;
+        if (mark)
+            tick = !mark->image().isNull() && mark->image().sharesPixelsWith(ticked) ? "✔" : "○";
+        return tick + (name ? name->text() : "");
     }
 };
 

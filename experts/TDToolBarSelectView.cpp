@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/media/ImageResources.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/GestureRecognizer.h"
 
 namespace experts {
@@ -54,24 +56,19 @@ void TDToolBarSelectView::rebuildTiles() {
         auto tile = std::make_shared<ui::View>(ui::Rect{(a + 8) * i + 4, 0, a, a + 15});
         tile->setTag(static_cast<int>(i) + 1);
         const std::string name = nameOf ? nameOf(selected_[i]) : selected_[i];
-        auto avatar = std::make_shared<ui::Label>(ui::Rect{0, 0, a, a});
+        // The default face until the expert's own avatar is there.
+        auto avatar = std::make_shared<ui::ImageView>(ui::Rect{0, 0, a, a});
         avatar->setBackgroundColor(ui::Color::rgb255(200, 225, 215));
-        avatar->setTextAlignment(ui::TextAlignment::Center);
-        avatar->setTextColor(ui::Color::white());
-        avatar->setFont(ui::Font::boldSystem(14));
-        const auto lead = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
-        avatar->setText(name.substr(0, lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3));
+        avatar->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
+        avatar->setUserInteractionEnabled(false);
         tile->addSubview(avatar);
-        if (showAvatar) {
-            auto picture = std::make_shared<ui::ImageView>(ui::Rect{0, 0, a, a});
-            picture->setUserInteractionEnabled(false);
-            tile->addSubview(picture);
-            showAvatar(picture, selected_[i]);
-        }
+        if (showAvatar)
+            showAvatar(avatar, selected_[i]);
 
         if (i == 0) {  // the chief expert
-            auto badge = std::make_shared<ui::Label>(ui::Rect{a * 2 / 3, a * 2 / 3, a / 3, a / 3});
-            badge->setBackgroundColor(ui::Color::rgb255(255, 170, 0));
+            auto badge = std::make_shared<ui::ImageView>(ui::Rect{a * 2 / 3, a * 2 / 3, a / 3, a / 3});
+            badge->setImage(media::ImageResources::shared().imageNamed("TDFirstExpertLogo.png"));
+            badge->setUserInteractionEnabled(false);
             tile->addSubview(badge);
         }
         auto caption = std::make_shared<ui::Label>(ui::Rect{0, a, a, 15});

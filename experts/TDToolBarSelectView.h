@@ -37,7 +37,7 @@ class TDToolBarSelectView : public ui::View {
     std::function<void(const std::string& message)> showAlert;
     std::function<std::string(const std::string& mobile)> nameOf;
     // Puts the expert's avatar into a tile's picture; without it the tile
-    // shows the name's first character.
+    // shows the default face.
     std::function<void(const std::shared_ptr<ui::ImageView>& view, const std::string& mobile)>
         showAvatar;
 

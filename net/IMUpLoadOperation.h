@@ -43,7 +43,8 @@ class IMUpLoadOperation : public foundation::Operation {
     using Failure =
         std::function<void(const Json& object, const std::string& reply, const Status& error)>;
 
-    static constexpr std::chrono::seconds kIdleTimeout{300};
+    // A transfer that moves no byte for this long has stalled.
+    static constexpr std::chrono::seconds kIdleTimeout{30};
 
     IMUpLoadOperation(Json requestObj, Progress progress, Success success, Failure failure,
                       http::HttpClient& client, ServiceAddresses addresses);

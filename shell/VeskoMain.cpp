@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "account/AvatarPicker.h"
+#include "app/DeviceNetwork.h"
 #include "app/MySingleton.h"
 #include "media/PictureServices.h"
 #include "messaging/session/XMPPDelegate.h"
@@ -152,7 +153,20 @@ int veskoMain(int argc, char** argv) {
     }
 
     MySingleton& app = MySingleton::instance();
-    app.installNetworkMonitor();
+    // The device profile may put the device on a cellular network.
+    DeviceNetwork network;
+    if (config.device) {
+        auto read = DeviceNetwork::fromJson(*config.device);
+        if (!read.isOk())
+            std::cerr << "vesko: " << read.status().message() << "; the device stays on Wi-Fi\n";
+        else
+            network = std::move(read).value();
+    }
+    if (network.cellular)
+        app.installNetworkMonitor(std::make_shared<CellularReachabilityProbe>(),
+                                  std::make_shared<FixedRadioTechnologySource>(network.radioAccessTechnology));
+    else
+        app.installNetworkMonitor();
     installNeighbours(app, config);
 
     auto delegate = AppDelegate::create();

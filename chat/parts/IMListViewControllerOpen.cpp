@@ -26,6 +26,8 @@ Text questionOf(const ConversationRow& record) {
 constexpr const char* kVerifyAccount = "901";
 // A view other screens leave on the navigation bar.
 constexpr int kNavigationBarExtraViewTag = 45678;
+// The rooms the find-expert screen makes.
+constexpr std::string_view kExpertGroupRoomPrefix = "dv_2_";
 
 }  // namespace
 
@@ -62,6 +64,12 @@ void IMListViewController::gotoIMInfoView(const ConversationRow& record) {
     opening.myAvatar = app().getYouAvatar();
     if (isShowQuestionMsg_ && db)
         opening.queState = db->TDGetQuestionsHandleStatusByJID(jid, questId).value_or("");
+    if (mode == "room" && !isShowQuestionMsg_ && jid.starts_with(kExpertGroupRoomPrefix)) {
+        // An expert group is the same chat wherever it is opened from: its
+        // trail, its closing, and no input once it has ended.
+        opening.imViewType = IMChatOpening::kExpertGroup;
+        opening.isRateExpert = true;
+    }
     const std::string expertName =
         app().nameFromDBMobile(app().getUserMobile()) + "[" + std::string(record.queNo()) + "]";
     if (mode == "chat") {
@@ -159,7 +167,12 @@ void IMListViewController::deleteConversationAtRow(int row) {
     const bool perQuestion = isShowQuestionMsg_ && questId;
     auto db = store();
     auto deleteFiles = [&](const std::string& byMode) {
-        for (const auto& message : db->getAllInfoByMode(byMode, jid))
+        // A question's row: the files of that question's messages only.
+        const auto messages =
+            perQuestion ? db->getTopMessageInfo(db->TDGetMessageCountByPhoneId(jid, byMode, questId), 0,
+                                                jid, byMode, questId, true)
+                        : db->getAllInfoByMode(byMode, jid);
+        for (const auto& message : messages)
             app().deleteFileFromSandBox(kDeleteMessageFileAction, MessageFileFields::of(message));
     };
     if (db && (mode == "chat" || mode == "gs")) {
@@ -169,6 +182,11 @@ void IMListViewController::deleteConversationAtRow(int row) {
         else
             db->deleteContentByMode(mode, jid);
         db->deleteAttByRoomJid(jid);
+    } else if (db && mode == "room" && perQuestion) {
+        // A question's row: the room, its members and its other questions
+        // stay; only this question's messages go.
+        deleteFiles("room");
+        db->TDDeleteContentByMode("room", jid, questId);
     } else if (db && mode == "room") {
         if (IMListHost* host = imListHost())
             host->popTabToRoot(0);
@@ -177,10 +195,7 @@ void IMListViewController::deleteConversationAtRow(int row) {
         db->deleteAllIDByRoomJid(jid);
         deleteFiles("room");
         db->deleteContentByMode("room", jid);
-        if (perQuestion)
-            db->TDDeleteOnlyListTableByJID(jid, questId);
-        else
-            db->deleteOnlyListTableByJID(jid);
+        db->deleteOnlyListTableByJID(jid);
     }
     if (!isShowQuestionMsg_) {
         if (IMListHost* host = imListHost())

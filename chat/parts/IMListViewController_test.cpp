@@ -244,6 +244,9 @@ TEST_F(IMList, ANamedRoomShowsItsNameOnItsRowAndInTheChatTitle) {
     ASSERT_EQ(host.openings.size(), 1u);
     EXPECT_EQ(host.openings[0].imMode, "room");
     EXPECT_EQ(host.openings[0].otherName, "张伟＠王芳");
+    // A find-expert room opens as its expert group wherever it is opened from.
+    EXPECT_EQ(host.openings[0].imViewType, IMChatOpening::kExpertGroup);
+    EXPECT_TRUE(host.openings[0].isRateExpert);
 }
 
 TEST_F(IMList, NothingOpensForTheVerificationAccountAndNothingIsReducedAtZero) {
@@ -402,6 +405,34 @@ TEST_F(IMListExpert, NoQuestionsShowTheTextOfTheSelectedList) {
     list->tdSegmentView()->setSelectedSegmentViewIndex(1);
     settle();
     EXPECT_EQ(list->TDBgLabel()->text(), "您没有已结案的问题");
+}
+
+TEST_F(IMListExpert, DeletingAQuestionsRowLeavesTheRoomAndItsOtherQuestions) {
+    const std::string room = "dorva_1_a";
+    auto message = [&](const std::string& id, const std::string& bizid, const std::string& date) {
+        ASSERT_EQ(store->TDReceivedIMToDBandMode(
+                      "room", room, std::string("13800000004"), id, std::string("好的"),
+                      std::string("kovara"), date, std::string("1001"), std::string("2"),
+                      std::string("0"), std::string("kovara"), std::string("kovara"),
+                      std::string("kovara"), std::string("kovara"), std::string("kovara"),
+                      Json{{"bizid", bizid}, {"qno", "N" + bizid}, {"state", "1"}, {"subtype", "1"}}),
+                  0);
+    };
+    message("a1", "Q1", dateAt(1));
+    message("b1", "Q2", dateAt(2));
+    message("a2", "Q1", dateAt(3));
+    addMembers(room, 3);
+    show(/*expert=*/true);
+    ASSERT_EQ(list->listArray().size(), 2u);
+    // The newest row is Q1's.
+    list->commitEditingStyle(*list->listTableView(), ui::EditingStyle::Delete, {0, 0});
+    EXPECT_TRUE(host.poppedTabs.empty());
+    const auto left = store->getAllInfoByMode("room", room);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].mMessageID, "b1");
+    EXPECT_TRUE(store->TDCheckIMListTableByBizid(std::string("Q2"), room));
+    EXPECT_FALSE(store->TDCheckIMListTableByBizid(std::string("Q1"), room));
+    EXPECT_EQ(store->getRoomMember(room).size(), 3u);
 }
 
 // --- Search ---

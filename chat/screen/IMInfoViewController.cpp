@@ -162,10 +162,12 @@ void IMInfoViewController::viewDidLoad() {
     auto config = chatscreen::coreConfig(deps_, app_, center_);
     config.conversation = conversation_;
     config.source = source_;
-    config.panelItems = panelItems();
+    config.panelItems = panelItems(imMode);
     config.myAvatar = myAvatar.isNull() ? app_.getYouAvatar() : myAvatar;
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
     core_->buildViews(*view());
+    if (imViewType == IMChatOpening::kExpertGroup && expertGroupEnded())
+        isRateExpert = false;
     updateFunctionScrollView();
     core_->start();
     core_->synLastMsgTimes();

@@ -215,6 +215,17 @@ class IMInfoViewController : public ui::ViewController,
     void onClickSendFile();    // close: rate, or a process's or business's own
     void onClickPost();        // rate
     void onClickFlashPic();    // reopen, after its confirmation
+    // A room's video conference: off Wi-Fi the user is warned first.
+    void onClickVideoConf();
+    void startVideoConf(const std::string& confNo);
+    // No conference is started from the chat; the number asked for is kept.
+    void startVideoConfReal(const std::string& confNo);
+    static constexpr int kVideoConfSheetTag = 3020;
+    std::shared_ptr<ui::ActionSheet> videoConfSheet() const;
+    const std::optional<std::string>& lastVideoConfNo() const { return lastVideoConfNo_; }
+    // The intercom's conference id: the room, or the two numbers of a chat
+    // joined by "&", the lower first; none for other modes.
+    std::optional<std::string> getInterPhoneConfnoID() const;
     // The trail of the work item.
     void gotoFlow();
     // Whether the bar offers the trail.
@@ -255,7 +266,8 @@ class IMInfoViewController : public ui::ViewController,
     bool performAction(std::string_view action) override;
 
     // The panel items of the "+" grid.
-    static std::vector<chatcore::ChatPanelItem> panelItems();
+    // A room's list has the conference where a chat's has the expressions.
+    static std::vector<chatcore::ChatPanelItem> panelItems(const std::string& mode = {});
 
   private:
     void observe();
@@ -264,6 +276,10 @@ class IMInfoViewController : public ui::ViewController,
     void loadRoomMembers();
     // The work item's state and handler from the store (new messages).
     void refreshWorkItemState();
+    std::shared_ptr<KRAlbumActionSheet> videoConfSheet_;
+    std::optional<std::string> lastVideoConfNo_;
+    // Whether the server said in the room that the expert group ended.
+    bool expertGroupEnded() const;
     // Asks before an operation: "确定" (index 0) runs it.
     void confirm(const std::string& title, std::function<void()> confirmed);
     foundation::Json processInfo() const;

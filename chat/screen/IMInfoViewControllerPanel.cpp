@@ -13,6 +13,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/NavigationController.h"
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/KRAlbumActionSheet.h"
 
@@ -32,18 +33,26 @@ constexpr const char* kUrgeItem = "Fun_Urge";
 constexpr const char* kCancelItem = "Fun_Cancel";
 constexpr const char* kCloseItem = "Fun_Close";
 constexpr const char* kReopenItem = "Fun_Reopen";
+// A room's video conference.
+constexpr const char* kVideoConfItem = "Fun_VideoConf";
 
 }  // namespace
 
-std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems() {
-    return {{kPictureItem, "图片", "IM-Fun-Pic.png"},
-            {kScanItem, "扫一扫", "IM-Fun-Scan.png"},
-            {kCameraItem, "拍照", "IM-Fun-Camera.png"},
-            {kLocationItem, "位置", "IM-Fun-Loc.png"},
-            {kFileItem, "文件", "IM-Fun-File.png"},
-            {kVideoItem, "视频", "IM-Fun-Video.png"},
-            {kShakeItem, "抖一抖", "IM-Fun-Shake.png"},
-            {kExpressionItem, "动态表情", "IM-Fun-Exp.png"}};
+std::vector<chatcore::ChatPanelItem> IMInfoViewController::panelItems(const std::string& mode) {
+    std::vector<chatcore::ChatPanelItem> items = {{kPictureItem, "图片", "IM-Fun-Pic.png"},
+                                                  {kScanItem, "扫一扫", "IM-Fun-Scan.png"},
+                                                  {kCameraItem, "拍照", "IM-Fun-Camera.png"},
+                                                  {kLocationItem, "位置", "IM-Fun-Loc.png"},
+                                                  {kFileItem, "文件", "IM-Fun-File.png"},
+                                                  {kVideoItem, "视频", "IM-Fun-Video.png"},
+                                                  {kShakeItem, "抖一抖", "IM-Fun-Shake.png"}};
+    // A room's panel offers its conference where a chat's offers the
+    // expressions, which the input bar's own button also opens.
+    if (mode == "room")
+        items.push_back({kVideoConfItem, "视频会议", "IM-Fun-VideoConf.png"});
+    else
+        items.push_back({kExpressionItem, "动态表情", "IM-Fun-Exp.png"});
+    return items;
 }
 
 void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
@@ -71,6 +80,8 @@ void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
         onClickPost();
     } else if (key == kReopenItem) {
         onClickFlashPic();
+    } else if (key == kVideoConfItem) {
+        onClickVideoConf();
     } else if (key == kFileItem) {
         std::weak_ptr<bool> alive = alive_;
         auto picked = [this, alive](std::optional<std::string> path) {
@@ -160,8 +171,7 @@ void IMInfoViewController::refreshWorkItemState() {
             changed = true;
         }
     } else if (imViewType == IMChatOpening::kExpertGroup) {
-        const auto row = db->TDGetShortProDicInfoByJID(imJID, std::string("1003"));
-        if (auto state = text(row, "state"); state && *state != queState && *state == "1") {
+        if (isRateExpert && expertGroupEnded()) {
             isRateExpert = false;
             changed = true;
         }
@@ -255,6 +265,65 @@ void IMInfoViewController::onClickFlashPic() {
         chatcore::callWorkItemHook(chatcore::workItemHooks().questions, *this, "td_ReopenQuestion",
                                    imJID, questionsInfoByType("8"));
     });
+}
+
+bool IMInfoViewController::expertGroupEnded() const {
+    // The server's end notice of the group, kept as its business item.
+    auto db = deps_.store();
+    if (!db)
+        return false;
+    const auto row = db->TDGetShortProDicInfoByJID(imJID, std::string("1003"));
+    return foundation::jsonMemberText(row, "state") == "1";
+}
+
+void IMInfoViewController::onClickVideoConf() {
+    auto* nav = navigationController();
+    if (!nav || nav->topViewController() != this || imMode != "room")
+        return;
+    startVideoConf(imJID);
+}
+
+void IMInfoViewController::startVideoConf(const std::string& confNo) {
+    // None or Wi-Fi: no data traffic to warn of.
+    if (app_.dataNetworkTypeFromStatusBar() < 2) {
+        startVideoConfReal(confNo);
+        return;
+    }
+    auto sheet = std::make_shared<ui::ActionSheet>(
+        foundation::localizedString("在非 Wi-Fi 环境下会影响视频和音频质量，并产生数据流量，确定继续？"),
+        std::weak_ptr<ui::ActionSheetDelegate>{}, foundation::localizedString("取消"), "",
+        std::vector<std::string>{foundation::localizedString("继续")});
+    sheet->setTag(kVideoConfSheetTag);
+    videoConfSheet_ = std::make_shared<KRAlbumActionSheet>();
+    videoConfSheet_->setActionSheet(sheet);
+    std::weak_ptr<bool> alive = alive_;
+    // The number rides with the sheet until it is answered.
+    videoConfSheet_->setHandleSelectEvent([this, alive, confNo](int index) {
+        if (alive.expired())
+            return;
+        auto keep = std::move(videoConfSheet_);  // this block belongs to it
+        if (index == keep->actionSheet()->firstOtherButtonIndex())
+            startVideoConfReal(confNo);
+    });
+    videoConfSheet_->showInView(view());
+}
+
+void IMInfoViewController::startVideoConfReal(const std::string& confNo) {
+    lastVideoConfNo_ = confNo;
+}
+
+std::shared_ptr<ui::ActionSheet> IMInfoViewController::videoConfSheet() const {
+    return videoConfSheet_ ? videoConfSheet_->actionSheet() : nullptr;
+}
+
+std::optional<std::string> IMInfoViewController::getInterPhoneConfnoID() const {
+    if (imMode == "room")
+        return imJID;
+    if (imMode == "chat") {
+        const std::string me = app_.getUserMobile();
+        return me < imJID ? me + "&" + imJID : imJID + "&" + me;
+    }
+    return std::nullopt;
 }
 
 bool IMInfoViewController::hasFlow() const {

@@ -17,9 +17,11 @@
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "platform/ui/Application.h"
 #include "chat/screen/testing/IMInfoTest.h"
+#include "app/DeviceNetwork.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
@@ -116,6 +118,74 @@ TEST_F(IMInfo, TheOpeningRecordReachesTheScreenAndOnlyAChangedBusinessReloads) {
         ui.advance(1);
         EXPECT_EQ(reloads, c.reloads) << c.viewType << " " << c.changed;
     }
+}
+
+// The group's end said in its room takes every member's input away, in an
+// open chat and in one opened afterwards.
+TEST_F(IMInfo, AnEndedExpertGroupTakesTheInputAway) {
+    const std::string group = "dv_2_13800000002_0_a1";
+    IMChatOpening opening;
+    opening.imMode = "room";
+    opening.imJID = group;
+    opening.otherName = "讨论组";
+    opening.imViewType = IMChatOpening::kExpertGroup;
+    opening.isRateExpert = true;
+    push(opening);
+    EXPECT_FALSE(chat->core().inputOff());
+    storeMessage("room", group, "e1", "专家讨论组已结束", "10035001", 1);
+    store->saveTDExpand100xMessageAndMode("room", group, "", "专家讨论组已结束", "2026-01-05 08:01:00",
+                                          "1003", group, "52", "", "", "1", "", "", "", "", "", "",
+                                          "", "", "", "");
+    center.post("IMInfoNewMessage", {{"RefreshMsgJID", group}, {"RefreshMsgCount", "1"}});
+    EXPECT_TRUE(chat->core().inputOff());
+    EXPECT_FALSE(chat->isRateExpert);
+    nav->popToRootViewController(false);
+    settle();
+    push(opening);
+    EXPECT_TRUE(chat->core().inputOff());
+}
+
+// A room's conference: on Wi-Fi it asks nothing; on a cellular network it
+// warns first, and only "继续" goes on with the room's number.
+TEST_F(IMInfo, AVideoConferenceOffWiFiAsksFirst) {
+    open("room", kRoom);
+    // A room's panel has the conference where a chat's has the expressions.
+    const auto items = IMInfoViewController::panelItems("room");
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items.back().title, "视频会议");
+    EXPECT_EQ(IMInfoViewController::panelItems("chat").back().title, "动态表情");
+    chat->chatPanelItemSelected(items.back().key);
+    EXPECT_EQ(chat->lastVideoConfNo(), std::optional<std::string>(kRoom));
+    EXPECT_EQ(chat->videoConfSheet(), nullptr);
+    EXPECT_EQ(chat->getInterPhoneConfnoID(), std::optional<std::string>(kRoom));
+
+    env.app().installNetworkMonitor(std::make_shared<CellularReachabilityProbe>(),
+                                    std::make_shared<FixedRadioTechnologySource>(kCTRadioAccessTechnologyLTE));
+    ui.advance(1);
+    ASSERT_EQ(env.app().dataNetworkTypeFromStatusBar(), kNetworkTypeLTE);
+    chat->startVideoConfReal("");
+    chat->onClickVideoConf();
+    auto sheet = chat->videoConfSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->tag(), IMInfoViewController::kVideoConfSheetTag);
+    EXPECT_EQ(sheet->title(), "在非 Wi-Fi 环境下会影响视频和音频质量，并产生数据流量，确定继续？");
+    sheet->clickButton(sheet->cancelButtonIndex());
+    ui.advance(1);
+    EXPECT_EQ(chat->lastVideoConfNo(), std::optional<std::string>(""));
+    chat->onClickVideoConf();
+    chat->videoConfSheet()->clickButton(chat->videoConfSheet()->firstOtherButtonIndex());
+    ui.advance(1);
+    EXPECT_EQ(chat->lastVideoConfNo(), std::optional<std::string>(kRoom));
+    env.app().setNwStatusRefresher(nullptr);
+
+    // A chat's intercom id joins the two numbers, the lower first; the
+    // conference is a room's only.
+    nav->popToRootViewController(false);
+    open("chat", "13000000009");
+    chat->onClickVideoConf();
+    EXPECT_EQ(chat->lastVideoConfNo(), std::nullopt);
+    EXPECT_EQ(chat->getInterPhoneConfnoID(),
+              std::optional<std::string>("13000000009&" + env.app().getUserMobile()));
 }
 
 // The back button is a picture only: without it the button is there but unseen.

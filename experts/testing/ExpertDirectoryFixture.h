@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/media/ImageResources.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +32,9 @@ class ExpertDirectoryFixture : public ::testing::Test {
     foundation::Json answer;
 
     void SetUp() override {
+        // The lists draw the app's own pictures (ticks, levels, information).
+        media::ImageResources::shared().reset(
+            std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images", 2);
         env.services().province = options.province;
         env.services().enterCode = options.enterCode;
         options.departments = 60;
@@ -69,6 +74,8 @@ class ExpertDirectoryFixture : public ::testing::Test {
     std::shared_ptr<const ExpertDirectory> build(const std::string& root = "D0") {
         return ExpertDirectory::build(*store, {root, options.enterCode, kOwnMobile, answer});
     }
+
+    void TearDown() override { media::ImageResources::shared().reset({}, 2); }
 
   private:
     void addHandMadePeople() {

@@ -15,6 +15,7 @@
 #include "platform/foundation/SafeName.h"
 #include "platform/xmpp/Jid.h"
 #include "store/messages/IMDBAction.h"
+#include "store/messages/QuestionNotices.h"
 
 namespace messaging::questions {
 
@@ -106,12 +107,11 @@ void QuestionMessages::receiveTDExpand1001Message(const Stanza& message, const s
     if (subtype == kNoticeSubtype && body::fieldOf(body, "message=").empty())
         return;
     const std::string qcname = state == "1" ? std::string(kQuestionFiller) : field(body, "qcname=");
-    if (isHiddenState(state))
-        return;
-
     // The conversation of a chat question is the peer's; "XMPP_MODE_IS_CHAT"
     // names no conversation row.
     const std::string conversation = mode == kinds::kModeChat ? phoneJid : roomJid;
+    if (isHiddenState(state) && !isReopenNotice(*engine, mode, roomJid, phoneJid, body))
+        return;
     if (subtype == kNoticeSubtype) {
         if (const auto store = engine->store())
             store->TDUpdateHandleStatusForQuestions(bizid, state, conversation);
@@ -142,6 +142,24 @@ void QuestionMessages::receiveTDExpand1001Message(const Stanza& message, const s
         const std::string peer = phoneJid == kinds::kSystemAccount ? field(body, "sid=") : phoneJid;
         TDReceiveTextMessage(message, mode, roomJid, peer, messageId, body, dict);
     }
+}
+
+bool QuestionMessages::isReopenNotice(XMPPDelegate& engine, const std::string& mode,
+                                      const std::string& roomJid, const std::string& phoneJid,
+                                      std::string_view body) {
+    // The server opens a question again with the state of a new question. The
+    // submission's notice is the question's first one and stays hidden; a
+    // later notice in that state is the opening again, which the chat and the
+    // lists must show.
+    if (body::fieldOf(body, "subtype=") != kNoticeSubtype || body::fieldOf(body, "state=") != "0")
+        return false;
+    const auto db = engine.store();
+    if (!db)
+        return false;
+    std::string jid = roomJid;
+    if (mode == kinds::kModeChat)
+        jid = phoneJid == kinds::kSystemAccount ? field(body, "sid=") : phoneJid;
+    return ::store::TDHasQuestionNotice(*db, jid, mode, field(body, "bizid="));
 }
 
 // ---- The steps every kind shares ----

@@ -111,6 +111,9 @@ class QuestionMessages {
                const std::string& action, const std::string& text);
     std::string rowHeight(XMPPDelegate& engine, const Incoming& in, const std::string& mode,
                           const std::string& text, const std::string& messageId);
+    static bool isReopenNotice(XMPPDelegate& engine, const std::string& mode,
+                               const std::string& roomJid, const std::string& phoneJid,
+                               std::string_view body);
 
     std::weak_ptr<XMPPDelegate> engine_;
 };

@@ -249,6 +249,25 @@ TEST_F(QuestionMessagesTest, NoticesMoveTheHandlingState) {
     EXPECT_EQ(questionFieldsOf("n2")[4], "13600000000");
 }
 
+TEST_F(QuestionMessagesTest, AnOpeningAgainIsShownWhileTheSubmissionStaysHidden) {
+    // The submission's notice: the question's first, hidden.
+    receiveRoom("r0", kQ + "|||subtype=51|||bizid=Q1|||state=0|||message=您的问题已提交成功");
+    EXPECT_EQ(messageCount(), 0);
+    receiveRoom("r1", kQ + "|||subtype=51|||bizid=Q1|||state=3|||message=问题已结案");
+    EXPECT_EQ(conversation(kRoom, "Q1")[1], "3");
+    // The opening again comes in the same state and is kept, last line and state.
+    receiveRoom("r2", kQ + "|||subtype=51|||bizid=Q1|||state=0|||message=问题已重新打开");
+    ASSERT_TRUE(rowOf("r2"));
+    EXPECT_EQ(rowOf("r2")->message, "问题已重新打开");
+    EXPECT_EQ(conversation(kRoom, "Q1")[1], "0");
+    // Another question's first notice in this room is still its submission.
+    receiveRoom("r3", kQ + "|||subtype=51|||bizid=Q2|||state=0|||message=您的问题已提交成功");
+    EXPECT_FALSE(rowOf("r3"));
+    // Only notices open a question again; a message in that state stays hidden.
+    receiveRoom("r4", kQ + "|||subtype=1|||bizid=Q1|||state=0|||text=x");
+    EXPECT_FALSE(rowOf("r4"));
+}
+
 TEST_F(QuestionMessagesTest, ASystemNoticeSpeaksForThePersonItNames) {
     // The one-to-one conversation of the named person with this question.
     ASSERT_EQ(rig.store().receivedIMToDBandMode("chat", "XMPP_MODE_IS_CHAT", "13500000005", "c0",

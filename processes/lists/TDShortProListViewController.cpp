@@ -3,8 +3,10 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Alive.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "processes/ShortProRecord.h"
+#include "processes/lists/TDShortProViewController.h"
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/NavigationBarStyle.h"
 
@@ -35,6 +37,13 @@ void TDShortProListViewController::viewDidLoad() {
                 nav->popViewController(true);
         },
         20, 20);
+    // The single list of the open processes, the one a tab may hold.
+    navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        "列表", ui::BarButtonItem::Style::Plain, [weak](ui::BarButtonItem&) {
+            auto s = std::static_pointer_cast<TDShortProListViewController>(weak.lock());
+            if (auto* nav = s ? s->navigationController() : nullptr)
+                nav->pushViewController(std::make_shared<TDShortProViewController>(s->context()), true);
+        }));
 }
 
 void TDShortProListViewController::viewWillAppear(bool animated) {

@@ -10,6 +10,9 @@
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/Window.h"
 #include "processes/ShortProRecord.h"
+#include "processes/lists/TDShortProViewController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "app/MySingleton.h"
 #include "questions/lists/testing/QuestionListTest.h"
 #include "ui/controls/NavigationBarStyle.h"
 
@@ -112,6 +115,53 @@ TEST_F(ShortProListTest, AProcessNoticeReloadsOtherMessagesOnlyRedraw) {
               0);
     center.post(kListNewMessage, Json::array({"room", "dorva_0_13800000003_1"}));
     EXPECT_EQ(listCalls("0"), before + 1);
+}
+
+// The single list, from the two-page list's "列表": the rows kept when it
+// was last left first, then the server's first page; more pages as the
+// last row is drawn, none past the last; a row opens its status.
+TEST_F(ShortProListTest, TheSingleListOpensOnItsCacheThenPagesFromTheServer) {
+    env.app().cacheShortProListBlogByArray(processPage({{"2", "13800000002"}})["sp_info_list"]);
+    open();
+    server->answer("queryMySpInfoList", processPage({}), "0");
+    server->answer("queryMySpInfoList", processPage({}), "1");
+    settle();
+    auto* button = list->navigationItem().rightBarButtonItem();
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    settle();
+    auto* single = dynamic_cast<TDShortProViewController*>(nav->topViewController());
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->title(), "流程");
+    ASSERT_EQ(single->dataList().size(), 1u);
+    EXPECT_EQ(single->dataList()[0]["sp_status"], "2");
+    EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "process_single_list"));
+
+    Json first = processPage({{"0", "13800000002"}, {"1", "13800000002"}});
+    first["is_last_page"] = "0";
+    ASSERT_TRUE(server->answer("queryMySpInfoList", first, "0"));
+    settle();
+    EXPECT_EQ(single->dataList().size(), 2u);
+    EXPECT_EQ(single->currentPage(), 2);
+    EXPECT_TRUE(single->haveMoreData());
+    // Drawing the last row asks for page 2 once.
+    single->cellForRow(*single->tableView(), {0, 1});
+    single->cellForRow(*single->tableView(), {0, 1});
+    ASSERT_EQ(server->calls.back().page, "2");
+    ASSERT_TRUE(server->answer("queryMySpInfoList", processPage({{"5", ""}}), "0"));
+    settle();
+    EXPECT_EQ(single->dataList().size(), 3u);
+    EXPECT_FALSE(single->haveMoreData());
+    const std::size_t calls = listCalls("0");
+    single->cellForRow(*single->tableView(), {0, 2});
+    EXPECT_EQ(listCalls("0"), calls);
+
+    single->didSelectRow(*single->tableView(), {0, 2});
+    settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["sid"], "S1");
+    // Leaving keeps the rows for the next visit.
+    EXPECT_EQ(env.app().getCacheShortProBlogList().size(), 3u);
 }
 
 }  // namespace

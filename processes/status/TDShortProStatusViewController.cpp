@@ -17,6 +17,8 @@
 #include "processes/actions/TDShortProIMProcess.h"
 #include "processes/found/FoundEntries.h"
 #include "store/messages/IMDBAction.h"
+#include "platform/ui/ActionSheet.h"
+#include "ui/controls/KRAlbumActionSheet.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace processes {
@@ -570,7 +572,9 @@ void TDShortProStatusViewController::reloadAllControlsContent() {
     else
         showTab(kCameraTab);
 
-    changeStatusBtn_->setHidden(!look.buttonShown);
+    // The button is the submitter's: the process's own handler sees none.
+    const bool handledByMe = !handler.empty() && handler == context_.app->getUserMobile();
+    changeStatusBtn_->setHidden(!look.buttonShown || handledByMe);
     if (look.buttonShown) {
         changeStatusBtn_->setTag(look.buttonTag);
         changeStatusBtn_->setEnabled(look.buttonEnabled);
@@ -629,12 +633,37 @@ void TDShortProStatusViewController::drawAttachments(Tab tab) {
 void TDShortProStatusViewController::changeStatusBtnAction() {
     const int tag = changeStatusBtn_->tag();
     if (tag == 1) {
-        // Waiting to be handled: all the submitter can do is withdraw it.
-        process().proInfo = proInfo_;
-        process().RetreatShortProAction();
+        // The button shows the waiting state; what the submitter can do
+        // while it waits is to withdraw it, offered as what it is.
+        offerWithdrawal();
     } else if (tag == 2) {
         endShortProAction();
     }
+}
+
+void TDShortProStatusViewController::offerWithdrawal() {
+    auto sheet = std::make_shared<ui::ActionSheet>(localizedString("流程正在等待处理"));
+    sheet->setDestructiveButtonIndex(sheet->addButtonWithTitle(localizedString("撤单")));
+    sheet->setCancelButtonIndex(sheet->addButtonWithTitle(localizedString("取消")));
+    withdrawalSheet_ = std::make_shared<KRAlbumActionSheet>();
+    withdrawalSheet_->setActionSheet(sheet);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    withdrawalSheet_->setHandleSelectEvent([weak](int index) {
+        auto s = std::static_pointer_cast<TDShortProStatusViewController>(weak.lock());
+        if (!s)
+            return;
+        auto keep = std::move(s->withdrawalSheet_);  // this block belongs to it
+        if (index != 0)
+            return;
+        // Chosen in the sheet: sent at once, without a reason.
+        s->process().proInfo = s->proInfo_;
+        s->process().RetreatShortProByContent("");
+    });
+    withdrawalSheet_->showInView(view());
+}
+
+std::shared_ptr<ui::ActionSheet> TDShortProStatusViewController::withdrawalSheet() const {
+    return withdrawalSheet_ ? withdrawalSheet_->actionSheet() : nullptr;
 }
 
 void TDShortProStatusViewController::endShortProAction() {

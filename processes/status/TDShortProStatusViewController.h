@@ -28,6 +28,10 @@
 #include "ui/controls/BarTitleView.h"
 
 class IMDBAction;
+class KRAlbumActionSheet;
+namespace ui {
+class ActionSheet;
+}
 class MySingleton;
 
 namespace processes {
@@ -148,6 +152,9 @@ class TDShortProStatusViewController : public ui::ViewController, public BarTitl
     void barbtnAction() override;
     void endShortProAction();
     void backAction();
+    // The waiting process's button: a sheet whose "撤单" withdraws it.
+    void offerWithdrawal();
+    std::shared_ptr<ui::ActionSheet> withdrawalSheet() const;
 
     const foundation::Json& proInfo() const { return proInfo_; }
     const foundation::Json& resResultInfo() const { return resResultInfo_; }
@@ -197,6 +204,7 @@ class TDShortProStatusViewController : public ui::ViewController, public BarTitl
     std::shared_ptr<ui::View> attachItemsView_;
     std::shared_ptr<ui::Label> timeLineLabel_;
     std::shared_ptr<ui::Button> changeStatusBtn_;
+    std::shared_ptr<KRAlbumActionSheet> withdrawalSheet_;
 };
 
 }  // namespace processes

@@ -205,10 +205,33 @@ TEST_F(StatusTest, TheStateButtonClosesWithARatingAndWaitingOffersTheWithdrawal)
     ASSERT_TRUE(server->answer("querySpInfo", detail("3", "")));
     EXPECT_FALSE(screen->changeStatusBtn()->isEnabled());
 
+    // Waiting: the button reads the state, and a tap offers the withdrawal
+    // as what it is; only "撤单" sends it.
     screen->reloadShortProDetailInfo();
-    server->answer("querySpInfo", detail("0"));
+    server->answer("querySpInfo", detail("0", ""));
+    EXPECT_EQ(screen->changeStatusBtn()->title(), "待处理");
     screen->changeStatusBtnAction();
-    ASSERT_TRUE(process->retreatAlert());
+    auto withdrawal = screen->withdrawalSheet();
+    ASSERT_TRUE(withdrawal);
+    EXPECT_EQ(withdrawal->buttonTitleAtIndex(0), "撤单");
+    withdrawal->clickButton(withdrawal->cancelButtonIndex());
+    EXPECT_TRUE(server->paramsOf("retreatSpInfo").empty());
+    screen->changeStatusBtnAction();
+    screen->withdrawalSheet()->clickButton(0);
+    ui.advance(0.2);
+    ASSERT_EQ(server->paramsOf("retreatSpInfo").size(), 1u);
+    EXPECT_EQ(server->paramsOf("retreatSpInfo")[0]["sid"], "S1");
+}
+
+// The state button is the submitter's: the process's handler sees none.
+TEST_F(StatusTest, TheHandlerIsOfferedNoStateButton) {
+    open();
+    // Handled by the signed-in user.
+    server->answer("querySpInfo", detail("1", testing::kSubmitter));
+    EXPECT_TRUE(screen->changeStatusBtn()->isHidden());
+    screen->reloadShortProDetailInfo();
+    server->answer("querySpInfo", detail("1", "13800000002"));
+    EXPECT_FALSE(screen->changeStatusBtn()->isHidden());
 }
 
 }  // namespace

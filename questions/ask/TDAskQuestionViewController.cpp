@@ -2,6 +2,7 @@
 
 #include "app/MySingleton.h"
 #include "net/ReplyCheck.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
@@ -66,7 +67,9 @@ void TDAskQuestionViewController::viewDidLoad() {
     defaults.set(kCanOpenSystemIdKey, std::string());
     defaults.set(kCanOpenPhoneNoKey, std::string());
     initWithView();
-    chooseShowAlert();
+    // The weekly tip is about questions: a process form does not show it.
+    if (!isShortPro())
+        chooseShowAlert();
 }
 
 void TDAskQuestionViewController::viewWillAppear(bool animated) {
@@ -271,17 +274,25 @@ void TDAskQuestionViewController::publishQuestion() {
     }
     submitting_ = true;
     context_.center->post(kModifyIsStopMusicNotice);
-    if (auto prompts = context_.app->userPrompts())
-        prompts->appWaitingStart(foundation::localizedString("请稍后..."));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto prompts = context_.app->userPrompts();
-    auto done = [weak, prompts](const AskOutcome& outcome) {
+    if (prompts)
+        prompts->appWaitingStart(foundation::localizedString("请稍后..."));
+    auto waitShown = std::make_shared<bool>(true);
+    waitShown_ = waitShown;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto done = [weak, prompts, waitShown](const AskOutcome& outcome) {
         // The waiting view is the window's: it goes even when the form went.
-        if (prompts)
+        if (prompts && *waitShown)
             prompts->appWaitingEnd();
+        *waitShown = false;
         if (auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock()))
             s->submitted(outcome);
     };
+    foundation::DispatchQueue::main()->asyncAfter(kSubmitPatience, [weak, waitShown] {
+        auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock());
+        if (s && *waitShown && s->waitShown_ == waitShown)
+            s->submissionTakesLong();
+    });
     if (isShortPro()) {
         ShortProFields fields;
         fields.spId = foundation::jsonMemberTextOr(context_.shortProInfo, "node_id", "");
@@ -292,8 +303,21 @@ void TDAskQuestionViewController::publishQuestion() {
     context_.submitter->submitQuestion(buildForm(), std::move(done));
 }
 
+void TDAskQuestionViewController::submissionTakesLong() {
+    *waitShown_ = false;
+    if (auto prompts = context_.app->userPrompts())
+        prompts->appWaitingEnd();
+    // The request is still out: the form takes no second submission, since
+    // the first may yet make the question on the server.
+    showAskHint(*context_.app,
+                foundation::localizedString(isShortPro()
+                                                ? "服务器长时间没有回应，流程可能已经提交，请稍后在流程列表中查看。"
+                                                : "服务器长时间没有回应，问题可能已经提交，请稍后在问题列表中查看。"));
+}
+
 void TDAskQuestionViewController::submitted(const AskOutcome& outcome) {
     submitting_ = false;
+    waitShown_.reset();
     if (!outcome.ok) {
         if (!outcome.message.empty())
             showAskHint(*context_.app, outcome.message);
@@ -307,6 +331,12 @@ void TDAskQuestionViewController::submitted(const AskOutcome& outcome) {
             if (show)
                 show();
         });
+        return;
+    }
+    if (outcome.roomId.empty()) {
+        // Submitted, but without a room the app could open: the question
+        // lists show it.
+        closeForm(nullptr);
         return;
     }
     IMChatOpening chat;
@@ -343,11 +373,15 @@ void TDAskQuestionViewController::closeForm(std::function<void()> then) {
 }
 
 void TDAskQuestionViewController::backAction() {
-    if (submitting_)
+    // While the waiting view is up it covers the form; once the wait was
+    // given up the form may be left.
+    if (submitting_ && waitShown_ && *waitShown_)
         return;
     context_.center->post(kModifyIsStopMusicNotice);
-    // The recordings, pictures and exports of this form go with it.
-    context_.app->removeAllFolderFileAtPath(context_.app->getTDTmpFileDocument());
+    // The recordings, pictures and exports of this form go with it, unless
+    // a submission still reads them.
+    if (!submitting_)
+        context_.app->removeAllFolderFileAtPath(context_.app->getTDTmpFileDocument());
     auto* nav = navigationController();
     if (isShortPro() && nav && nav->viewControllers().size() > 1) {
         // Pushed by the catalogue: back to it.

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <chrono>
 // The ask-question screen: a description and optional attachments in three
 // panels (pictures and videos, voice clips, scanned codes), the urgent
 // panel, and "提交", which asks for confirmation and hands the form to the
@@ -115,6 +117,8 @@ class TDAskQuestionViewController : public ui::ViewController,
     ui::Label* tabLabel(Tab tab) const { return tabLabels_[tab].get(); }
     Tab selectedTab() const { return selected_; }
     bool isSubmitting() const { return submitting_; }
+    // How long the form waits for the server before it lets the user go.
+    static constexpr std::chrono::seconds kSubmitPatience{30};
     bool isHiddenStatusBar() const { return isHiddenStatusBar_; }
 
     // No rows: the text is the table's header, so the form scrolls as one.
@@ -127,6 +131,9 @@ class TDAskQuestionViewController : public ui::ViewController,
     void initWithView();
     void chooseShowAlert();
     void submitted(const AskOutcome& outcome);
+    // The server has not answered in time: the waiting view goes, the user
+    // learns that the submission may still land, and may leave the form.
+    void submissionTakesLong();
     void closeForm(std::function<void()> then);
 
     AskQuestionContext context_;
@@ -144,6 +151,8 @@ class TDAskQuestionViewController : public ui::ViewController,
     Tab selected_ = kPicturesTab;
     bool isHiddenStatusBar_ = false;
     bool submitting_ = false;
+    // The window's waiting view of the running submission is up.
+    std::shared_ptr<bool> waitShown_;
 };
 
 }  // namespace questions

@@ -213,6 +213,30 @@ TEST_F(AskScreenTest, SuccessClosesTheFormAndOpensTheQuestionsChat) {
     EXPECT_EQ(opened[0].listQueInfo.value("serial_no", ""), "Q20261213004");
 }
 
+TEST_F(AskScreenTest, AServerThatDoesNotAnswerCanBeLeftAndSaysWhatHappened) {
+    open();
+    type("空调不制冷");
+    confirm();
+    screen->backAction();  // the waiting view covers the form
+    ui.advance(1);
+    ASSERT_NE(root->presentedViewController(), nullptr);
+    ui.advance(static_cast<double>(TDAskQuestionViewController::kSubmitPatience.count()) - 2);
+    EXPECT_EQ(prompts->waiting(), "请稍后...");
+    ui.advance(2);
+    EXPECT_FALSE(prompts->waiting().has_value());
+    EXPECT_EQ(lastMessage(), "服务器长时间没有回应，问题可能已经提交，请稍后在问题列表中查看。");
+    // No second question while the first may still land.
+    screen->publishQuestion();
+    EXPECT_EQ(submitter->forms.size(), 1u);
+    screen->backAction();
+    ui.advance(1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    // The late answer finds the form gone from the screen and shows nothing more.
+    const std::size_t alerts = prompts->alerts().size();
+    submitter->answer(AskOutcome{});
+    EXPECT_EQ(prompts->alerts().size(), alerts);
+}
+
 TEST_F(AskScreenTest, LeavingDiscardsTheFormsFiles) {
     open();
     screen->selectAudioAction();
@@ -276,8 +300,13 @@ class ShortProAskTest : public testing::AskTest {
 };
 
 TEST_F(ShortProAskTest, TheFormTakesTheProcessTypeAndItsWishedDay) {
+    server->week = {{{"status", "0"}, {"flag", "0"}, {"tips", "本周首次提问可获得积分"}},
+                    foundation::Status::ok()};
     open({{"node_id", "SP01"}, {"node_name", "电脑报修"}, {"default_time_line", "4320"}});
     EXPECT_EQ(screen->title(), "电脑报修");
+    // The questions' weekly tip is not asked for on a process form.
+    EXPECT_TRUE(server->weekMobiles.empty());
+    EXPECT_TRUE(prompts->alerts().empty());
     EXPECT_EQ(screen->textView()->placeholder(), "请输入需求详情：");
     EXPECT_EQ(screen->urgentView(), nullptr);
     ASSERT_NE(screen->timeLineView(), nullptr);

@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "questions/chat/TDAwardViewController.h"
+#include "questions/chat/TDRewardViewController.h"
 #include "questions/chat/TDExpertFlowViewController.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
 #include "questions/chat/UnSatisfiedView.h"
@@ -148,6 +149,24 @@ TEST_F(QuestionSnapshots, AwardScreenWithAShortBalance) {
     nav->pushViewController(award, false);
     settle();
     EXPECT_TRUE(matches("question_award_short", false));
+}
+
+// The reward picture the award screen's avatar opens.
+TEST_F(QuestionSnapshots, RewardScreenFromTheAwardsAvatar) {
+    openQuestion("3", kExpert);
+    auto award = std::make_shared<TDAwardViewController>(env.app(), server);
+    award->receiverPhone = kExpert;
+    award->haveMoney = "15";
+    award->chooseMoneyArray = {"5", "10"};
+    nav->pushViewController(award, false);
+    settle();
+    award->awardView()->handleIconTapEvent();
+    ui.advance(1);
+    auto* reward = dynamic_cast<TDRewardViewController*>(nav->topViewController());
+    ASSERT_NE(reward, nullptr);
+    EXPECT_EQ(reward->expertPhone, kExpert);
+    EXPECT_NE(reward->starImageView(TDRewardViewController::kStarCount - 1), nullptr);
+    EXPECT_TRUE(matches("reward_screen"));
 }
 
 TEST_F(QuestionSnapshots, Trail) {

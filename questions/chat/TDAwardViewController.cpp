@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Path.h"
 #include "questions/chat/QuestionChatServer.h"
+#include "questions/chat/TDRewardViewController.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace questions {
@@ -82,6 +83,12 @@ TDAwardView::TDAwardView(const ui::Rect& frame, const std::string& haveMoney,
     iconImageView_->setClipsToBounds(true);
     iconImageView_->setBackgroundColor(ui::Color::black());
     app_.setImage(iconImageView_, receivePhone_);
+    iconImageView_->setUserInteractionEnabled(true);
+    iconImageView_->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& r) {
+            if (r.state() == ui::GestureState::Ended && handleIconTapEvent)
+                handleIconTapEvent();
+        }));
     addSubview(iconImageView_);
 
     nameLabel_ = std::make_shared<ui::Label>(ui::Rect{0, (w / 3 + 60) / 2, w, 60});
@@ -236,6 +243,15 @@ TDAwardView* TDAwardViewController::awardView() {
         awardView_->handleAwardBtnEvent = [this, weak](const std::string& money) {
             if (!weak.expired())
                 awardExpertWithMoney(money);
+        };
+        // The expert's avatar opens the reward picture of that expert.
+        awardView_->handleIconTapEvent = [this, weak] {
+            auto* nav = weak.expired() ? nullptr : navigationController();
+            if (!nav)
+                return;
+            auto reward = std::make_shared<TDRewardViewController>(app_);
+            reward->expertPhone = receiverPhone;
+            nav->pushViewController(reward, true);
         };
     }
     return awardView_.get();

@@ -47,6 +47,9 @@ class TDAwardView : public ui::View {
 
     // The chosen amount, without " 元".
     std::function<void(const std::string&)> handleAwardBtnEvent;
+    // The expert's avatar was tapped.
+    std::function<void()> handleIconTapEvent;
+    ui::ImageView* iconImageView() const { return iconImageView_.get(); }
 
     ui::Button* awqrdBtn() const { return awqrdBtn_.get(); }
     ui::Label* nameLabel() const { return nameLabel_.get(); }

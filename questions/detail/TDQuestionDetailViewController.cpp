@@ -490,7 +490,22 @@ void TDQuestionDetailViewController::againStatusBtnAction() {
         // The reopen's outcome is told even when the screen was left: it
         // speaks through the app's prompts only.
         MySingleton* services = &self.app();
-        self.context_.server->handleQuestion(params, [services](const Json& reply, const foundation::Status& error) {
+        // The question's conversation and the lists read the state from the
+        // store, whether or not the screen is still there; the room's notice
+        // may come before or after this reply.
+        auto reopened = [storeOf = self.context_.store,
+                         questionId = jsonMemberTextOr(self.queStatusInfo_, "question_id"),
+                         room = jsonMemberTextOr(self.queStatusInfo_, "group_id"),
+                         weak = std::weak_ptr<ui::ViewController>(self.shared_from_this())](const Json& reply) {
+            const auto status = foundation::jsonMemberText(reply, "question_status");
+            const std::string state = status && !status->empty() ? *status : std::string("0");
+            if (auto db = storeOf ? storeOf() : nullptr; db && !room.empty())
+                db->TDUpdateHandleStatusForQuestions(questionId, state, room);
+            auto screen = std::static_pointer_cast<TDQuestionDetailViewController>(weak.lock());
+            if (screen && screen->navigationController())
+                screen->reloadQuestionDetailData();
+        };
+        self.context_.server->handleQuestion(params, [services, reopened](const Json& reply, const foundation::Status& error) {
             auto prompts = services->userPrompts();
             if (!prompts)
                 return;
@@ -509,6 +524,7 @@ void TDQuestionDetailViewController::againStatusBtnAction() {
             }
             if (*status == "0") {
                 prompts->showHint("重开成功");
+                reopened(reply);
                 return;
             }
             const auto desc = foundation::jsonMemberString(reply, "desc");

@@ -346,6 +346,8 @@ TEST_F(DetailTest, ARatingAgainGoesToTheSecondRatingWithTheHandlerUnchanged) {
 }
 
 TEST_F(DetailTest, ReopeningAsksFirstAndSaysSoWhenDone) {
+    storeRoomMessage(kRoomOfQ1, "n1", "0", "51", "Q1");
+    store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string("4"), kRoomOfQ1);
     open("4");
     answerDetail(detailReply("4"));
     tap(screen->againStatusBtn());
@@ -357,8 +359,11 @@ TEST_F(DetailTest, ReopeningAsksFirstAndSaysSoWhenDone) {
     ASSERT_EQ(reopen.size(), 1u);
     EXPECT_EQ(reopen[0]->params,
               (Json{{"question_id", "Q1"}, {"question_operation", "8"}, {"question_owner_id", "13800000001"}}));
-    ASSERT_TRUE(server->answer("handlequestion", {{"status", "0"}}));
+    ASSERT_TRUE(server->answer("handlequestion", {{"status", "0"}, {"question_status", "0"}}));
     EXPECT_EQ(prompts().hints().back(), "重开成功");
+    // The conversation and the lists see it open again, and so does the screen.
+    EXPECT_EQ(store->TDGetQuestionsHandleStatusByJID(kRoomOfQ1, std::string("Q1")), "0");
+    EXPECT_EQ(server->pending("qryquestion").size(), 1u);
 }
 
 TEST_F(DetailTest, TheChatButtonOpensTheRoomWithTheChatsStateAndClearsTheBadge) {

@@ -225,16 +225,19 @@ void AskSubmitter::accepted(const std::shared_ptr<Submission>& submission, const
     const auto room = stringMember(reply, "td_groupid");
     const auto questionId = foundation::jsonMemberText(reply, "question_id");
     const auto dispatcher = stringMember(reply, "td_dispatcher");
-    const bool dispatcherOk = !dispatcher || dispatcher->empty() || isMobileNumber(*dispatcher);
-    if (!room || !isQuestionRoomNode(*room) || !questionId || questionId->empty() ||
-        !dispatcherOk) {
-        // Never a room id, an address or a store key made of what the
-        // server should not have sent.
-        fail(submission, L(kQuestionSubmitFailed));
+    // The server has taken the question: whatever else its reply holds, it
+    // is submitted, and a retry would make a second one. Never a room id, an
+    // address or a store key is made of what the server should not have
+    // sent; such a part is left out instead.
+    const bool dispatcherOk = dispatcher && isMobileNumber(*dispatcher);
+    if (!room || !isQuestionRoomNode(*room) || !questionId || questionId->empty()) {
+        keepLocalCopies(submission->files);
+        submission->room = {};
+        succeed(submission);
         return;
     }
     submission->room = {*room, *questionId, foundation::jsonMemberTextOr(reply, "td_qno")};
-    submission->dispatcher = dispatcher.value_or(std::string());
+    submission->dispatcher = dispatcherOk ? *dispatcher : std::string();
     host_->feedbackGroup({{"gp_id", *room}, {"que_id", *questionId}});
     keepLocalCopies(submission->files);
     std::weak_ptr<AskSubmitter> weak = weak_from_this();

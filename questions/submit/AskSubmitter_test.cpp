@@ -274,20 +274,6 @@ TEST_F(AskSubmitterTest, EveryFailureKeepsTheFormAndSaysSo) {
          "问题内容不能为空", true},
         {"a refusal without reason", [](auto& h, auto&) { h.reply = {{"status", "3"}}; }, kFailed,
          true},
-        {"a room of another kind",
-         [](auto& h, auto&) { h.reply["td_groupid"] = "dorva_0_13800000003_7"; }, kFailed, true},
-        {"a room that is an address",
-         [](auto& h, auto&) { h.reply["td_groupid"] = "dorva_1_x@evil.example/res"; }, kFailed,
-         true},
-        {"a room that climbs folders",
-         [](auto& h, auto&) { h.reply["td_groupid"] = "dorva_1/../../x"; }, kFailed, true},
-        {"a room id of the wrong type", [](auto& h, auto&) { h.reply["td_groupid"] = 17; },
-         kFailed, true},
-        {"no room", [](auto& h, auto&) { h.reply.erase("td_groupid"); }, kFailed, true},
-        {"no question id", [](auto& h, auto&) { h.reply.erase("question_id"); }, kFailed, true},
-        {"a dispatcher that is an address",
-         [](auto& h, auto&) { h.reply["td_dispatcher"] = "13800000002@kovara.local"; }, kFailed,
-         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,6 +290,44 @@ TEST_F(AskSubmitterTest, EveryFailureKeepsTheFormAndSaysSo) {
         EXPECT_TRUE(host->engineCalls().empty());
         EXPECT_TRUE(host->keptPictures.empty());
         EXPECT_TRUE(store->getRoomMember(kRoom).empty());
+    }
+}
+
+// The server took the question: a part of its reply that the app will not
+// use leaves that part out, and the question counts as submitted, so no
+// retry makes a second one.
+TEST_F(AskSubmitterTest, AnAcceptedQuestionIsSubmittedWhateverElseTheReplyHolds) {
+    struct Case {
+        std::string name;
+        std::function<void(Json&)> arrange;
+        bool room;  // the room is made and named in the outcome
+    };
+    const std::vector<Case> cases = {
+        {"a room of another kind", [](Json& r) { r["td_groupid"] = "dorva_0_13800000003_7"; }, false},
+        {"a room that is an address", [](Json& r) { r["td_groupid"] = "dorva_1_x@evil.example/res"; }, false},
+        {"a room that climbs folders", [](Json& r) { r["td_groupid"] = "dorva_1/../../x"; }, false},
+        {"a room id of the wrong type", [](Json& r) { r["td_groupid"] = 17; }, false},
+        {"no room", [](Json& r) { r.erase("td_groupid"); }, false},
+        {"no question id", [](Json& r) { r.erase("question_id"); }, false},
+        {"a dispatcher that is an address",
+         [](Json& r) { r["td_dispatcher"] = "13800000002@kovara.local"; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        allUploadsAnswer();
+        c.arrange(host->reply);
+        const AskOutcome outcome = submit(fullForm());
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.message, "");
+        EXPECT_EQ(host->requests.size(), 1u);
+        EXPECT_EQ(outcome.dispatcher, "");
+        EXPECT_TRUE(host->invitations.empty());
+        EXPECT_EQ(outcome.roomId.empty(), !c.room);
+        if (!c.room) {
+            EXPECT_TRUE(host->engineCalls().empty());
+            EXPECT_TRUE(store->getRoomMember(kRoom).empty());
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gif_lib.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -1135,6 +1136,78 @@ void processPictures(const fs::path& images) {
             cairo_stroke(cr);
         });
     }
+    // Find-expert: the level badges (a tag with the level's stars, more
+    // and warmer as the level rises), the information marks of a department
+    // and a subject group (green while the row is open), the chief expert's
+    // badge and the search bar's arrow.
+    for (int level = 0; level <= 10; level += 2) {
+        const unsigned colours[] = {0xB0B0B5, 0x7FB8E0, 0x34C894, 0xF2C94C, 0xF2994A, 0xE5484D};
+        const unsigned colour = colours[level / 2];
+        png(images, "expertLevel" + std::to_string(level), 40, 16, [level, colour](cairo_t* cr) {
+            roundedRect(cr, 0.5, 0.5, 39, 15, 7.5);
+            setColour(cr, hex(colour));
+            cairo_fill(cr);
+            centredText(cr, "V" + std::to_string(level / 2), 10, true, hex(0xFFFFFF), 11, 8);
+            // A small star per level step at the right.
+            const int stars = std::max(1, level / 2);
+            for (int i = 0; i < std::min(stars, 3); ++i) {
+                const double cx = 24 + i * 5.5, cy = 8;
+                for (int k = 0; k < 10; ++k) {
+                    const double r = k % 2 == 0 ? 2.6 : 1.1;
+                    const double a = -M_PI / 2 + k * M_PI / 5;
+                    if (k == 0)
+                        cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+                    else
+                        cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+                }
+                cairo_close_path(cr);
+                setColour(cr, hex(0xFFFFFF));
+                cairo_fill(cr);
+            }
+        });
+    }
+    for (const auto& [name, subject, on] :
+         {std::tuple<const char*, bool, bool>{"expert_dept_info_on", false, true},
+          {"expert_dept_info_off", false, false}, {"expert_suject_info_on", true, true},
+          {"expert_suject_info_off", true, false}}) {
+        png(images, name, 22, 22, [subject = subject, on = on](cairo_t* cr) {
+            const Rgba colour = hex(on ? 0x34C894 : 0x9B9BA1);
+            cairo_arc(cr, 11, 11, 9.5, 0, 2 * M_PI);
+            setColour(cr, colour);
+            cairo_set_line_width(cr, 1.6);
+            cairo_stroke(cr);
+            if (subject) {
+                // A subject group: three dots, its members.
+                for (const double x : {6.5, 11.0, 15.5}) {
+                    cairo_arc(cr, x, 11, 1.6, 0, 2 * M_PI);
+                    cairo_fill(cr);
+                }
+            } else {
+                // A department: the "i" of its description.
+                cairo_arc(cr, 11, 6.5, 1.4, 0, 2 * M_PI);
+                cairo_fill(cr);
+                cairo_rectangle(cr, 10, 9, 2, 7);
+                cairo_fill(cr);
+            }
+        });
+    }
+    png(images, "TDFirstExpertLogo", 16, 16, [](cairo_t* cr) {
+        cairo_arc(cr, 8, 8, 7.5, 0, 2 * M_PI);
+        setColour(cr, hex(0xF2994A));
+        cairo_fill(cr);
+        centredText(cr, "首", 9, true, hex(0xFFFFFF), 8, 8);
+    });
+    for (const auto& [name, up] : {std::pair<const char*, bool>{"TD_FindExpert_Right_Up", true},
+                                   {"TD_FindExpert_Right_Down", false}}) {
+        png(images, name, 14, 12, [up = up](cairo_t* cr) {
+            cairo_move_to(cr, 2, up ? 9 : 3);
+            cairo_line_to(cr, 7, up ? 3 : 9);
+            cairo_line_to(cr, 12, up ? 9 : 3);
+            cairo_set_line_width(cr, 1.8);
+            setColour(cr, hex(0xFFFFFF));
+            cairo_stroke(cr);
+        });
+    }
     // The status head: waiting or handled, done, over.
     for (const auto& [name, colour] :
          {std::pair<const char*, unsigned>{"TDShortProDetailStatus1", 0xF2994A},
@@ -1658,6 +1731,61 @@ int main(int argc, char** argv) {
         cairo_line_to(cr, 45, 37);
         cairo_line_to(cr, 35, 31);
         cairo_close_path(cr);
+        cairo_stroke(cr);
+    });
+
+    // A room's video conference: the camera before two heads.
+    png(images, "IM-Fun-VideoConf", 56, 56, [](cairo_t* cr) {
+        setColour(cr, hex(0x7D7D84));
+        cairo_set_line_width(cr, 2.2);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        roundedRect(cr, 9, 22, 22, 17, 3);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 31, 28);
+        cairo_line_to(cr, 39, 23);
+        cairo_line_to(cr, 39, 38);
+        cairo_line_to(cr, 31, 33);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        for (const double x : {36.0, 45.0}) {
+            cairo_arc(cr, x, 11, 3.2, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_arc(cr, x, 20, 5, M_PI, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    });
+
+    // The reward picture: a gold star, the slider's track, its filled part
+    // in the award red and the knob.
+    png(images, "TDRewardStar", 30, 30, [](cairo_t* cr) {
+        for (int i = 0; i < 10; ++i) {
+            const double r = i % 2 == 0 ? 14 : 6;
+            const double a = -M_PI / 2 + i * M_PI / 5;
+            if (i == 0)
+                cairo_move_to(cr, 15 + r * std::cos(a), 15.5 + r * std::sin(a));
+            else
+                cairo_line_to(cr, 15 + r * std::cos(a), 15.5 + r * std::sin(a));
+        }
+        cairo_close_path(cr);
+        setColour(cr, hex(0xF5B82E));
+        cairo_fill(cr);
+    });
+    png(images, "TDRewardSliderBg", 40, 12, [](cairo_t* cr) {
+        roundedRect(cr, 0, 2, 40, 8, 4);
+        setColour(cr, hex(0xE1E1E1));
+        cairo_fill(cr);
+    });
+    png(images, "TDRewardSliderFg", 40, 12, [](cairo_t* cr) {
+        roundedRect(cr, 0, 2, 40, 8, 4);
+        setColour(cr, hex(0xC8604D));
+        cairo_fill(cr);
+    });
+    png(images, "TDRewardSliderTool", 28, 28, [](cairo_t* cr) {
+        cairo_arc(cr, 14, 14, 12, 0, 2 * M_PI);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 2);
+        setColour(cr, hex(0xC8604D));
         cairo_stroke(cr);
     });
 

@@ -526,7 +526,12 @@ void addProcessMethods(RestTable& table, ServerContext& context) {
         const Json* p = findById(collection(data, kProcesses), "sid", textField(call.body, "sid"));
         if (!p)
             return fail("1", "流程不存在");
-        return ok({{"FLOWLOCUS", p->value("flow", Json::array())}});
+        // Newest first: the phone marks the first step as the current one.
+        Json steps = p->value("flow", Json::array());
+        if (!steps.is_array())
+            steps = Json::array();
+        std::reverse(steps.begin(), steps.end());
+        return ok({{"FLOWLOCUS", steps}});
     });
 
     // The submitter's steps. A withdrawal may come without a reason.

@@ -177,8 +177,9 @@ TEST_F(ProcessServiceTest, AProcessWalksToItsClosingAndEveryStateIsSaidInTheRoom
     std::vector<std::string> ops;
     for (const Json& s : trail["FLOWLOCUS"])
         ops.push_back(s["PRE_STATUS"] == "0" ? "created" : s["OPR_TYPE"].get<std::string>());
-    EXPECT_EQ(ops, (std::vector<std::string>{"created", "5", "2", "3"}));
-    EXPECT_EQ(trail["FLOWLOCUS"][2]["REASON"], "已更换内存");
+    // Newest first.
+    EXPECT_EQ(ops, (std::vector<std::string>{"3", "2", "5", "created"}));
+    EXPECT_EQ(trail["FLOWLOCUS"][1]["REASON"], "已更换内存");
     EXPECT_EQ(trail["FLOWLOCUS"][0]["FLOW_TIME"].get<std::string>().size(), 19u);
 }
 
@@ -190,7 +191,7 @@ TEST_F(ProcessServiceTest, StepsWhileTheProcessWaitsAreNotTakenForItsCreation) {
     std::vector<std::string> ops;
     for (const Json& s : trail["FLOWLOCUS"])
         ops.push_back(s["PRE_STATUS"] == "0" ? "created" : s["OPR_TYPE"].get<std::string>());
-    EXPECT_EQ(ops, (std::vector<std::string>{"created", "5", "4"}));
+    EXPECT_EQ(ops, (std::vector<std::string>{"4", "5", "created"}));
 }
 
 TEST_F(ProcessServiceTest, AReturnedProcessCannotBeUrgedAndIsRetreatedWithoutAReason) {

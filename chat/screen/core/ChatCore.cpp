@@ -24,6 +24,7 @@
 #include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatLocation.h"
 #include "chat/screen/core/ChatVideo.h"
+#include "chat/screen/core/ChatVoice.h"
 #include "chat/screen/core/ChatDocuments.h"
 #include "chat/screen/core/ChatFileKinds.h"
 #include "chat/screen/core/ChatResend.h"
@@ -254,8 +255,9 @@ void ChatCore::scrollViewDidScroll(ui::ScrollView& scrollView) {
         followsNewest_ = false;
     lastOffsetY_ = y;
     // At the top, whatever room the screen keeps above the first row.
+    // Not while a clip is recorded: the rows stay as they are under the finger.
     if (scrollView.contentOffset().y <= -scrollView.contentInset().top && !window_->isLoading() &&
-        window_->hasOlder()) {
+        window_->hasOlder() && !voice_->isRecording()) {
         tableContentHeight_ = scrollView.contentSize().height;
         loadOlderPage();
     }

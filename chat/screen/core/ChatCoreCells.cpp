@@ -15,6 +15,7 @@
 #include "chat/screen/core/ChatExpressionRows.h"
 #include "chat/screen/core/ChatFileKinds.h"
 #include "chat/screen/core/ChatFileTransfer.h"
+#include "chat/screen/core/ChatInputLayout.h"
 #include "chat/screen/core/ChatLocation.h"
 #include "chat/screen/core/ChatVideo.h"
 #include "chat/screen/core/ChatVoice.h"
@@ -182,6 +183,16 @@ std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, i
     };
     if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()))
         attachRowControls(*chatCell, id);
+    // A tap on the notice of a question waiting for its closing raises the
+    // function panel, where the closing and the reopening are
+    // (TDSingleTapCellAction): unless the panel is up already.
+    if (auto* notice = dynamic_cast<IMRoomCell*>(cell.get()); notice && notice->singleTap())
+        notice->singleTap()->addAction([this, alive](ui::GestureRecognizer& recognizer) {
+            if (alive.expired() || recognizer.state() != ui::GestureState::Ended || !layout_ ||
+                layout_->status() == LayoutStatus::Function || layout_->inputOff())
+                return;
+            plusButton();
+        });
     if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()); chatCell && chatCell->longPressGesture()) {
         chatCell->longPressGesture()->addAction(onPress);
     } else {

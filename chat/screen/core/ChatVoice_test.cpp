@@ -85,6 +85,29 @@ class ChatVoiceTest : public testing::IMInfoTest {
     std::shared_ptr<FakeTransfer> transfer;
 };
 
+TEST_F(ChatVoiceTest, NoOlderPageLoadsWhileAClipIsRecorded) {
+    for (int i = 1; i <= 40; ++i)
+        storeVoice("v" + std::to_string(i), "YES", "02", "00/01/v.caf", i);
+    open("chat", "13900000001");
+    const int shown = chat->core().rows().size();
+    ASSERT_TRUE(chat->core().rows().hasOlder());
+    auto* table = chat->core().tableView();
+    auto toTop = [&] {
+        table->setContentOffset({0, -table->contentInset().top}, false);
+        chat->core().scrollViewDidScroll(*table);
+    };
+    chat->core().voiceToggle();
+    settle();
+    speak()->sendActions(ui::ControlEvent::TouchDown);
+    ASSERT_TRUE(voice().isRecording());
+    toTop();
+    EXPECT_EQ(chat->core().rows().size(), shown);
+    speak()->sendActions(ui::ControlEvent::TouchUpInside);
+    settle();
+    toTop();
+    EXPECT_GT(chat->core().rows().size(), shown + 1);
+}
+
 TEST_F(ChatVoiceTest, HoldingTheSpeakButtonRecordsStoresUploadsThenSends) {
     open("chat", "13900000001");
     chat->core().voiceToggle();

@@ -4,6 +4,7 @@
 
 #include "chat/screen/cells/TDExpCellView.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
@@ -53,6 +54,8 @@ void TDExpView::initWithExpViewBySupView(const ui::View& container, TDExpInfo in
     pageControl_->setFrame({(w - size.width) / 2, scroll_->frame().maxY() + 10 - size.height / 2,
                             size.width, size.height});
     addSubview(pageControl_);
+    pageControl_->addAction(ui::ControlEvent::ValueChanged, [this](ui::Control&) { pageControlClicked(); });
+    loadBandButtons(w, scroll_->frame().maxY());
 
     // Emoticons: the delete key before the fifth, the send key last.
     const auto& exp = info.exp;
@@ -123,16 +126,85 @@ void TDExpView::tapPhrase(std::size_t index) {
         handleSendPhrExpEvent(phr_[index].name, phr_[index].desc);
 }
 
-void TDExpView::expBtnAction() {
-    phrView_->setHidden(true);
-    expView_->setHidden(false);
-    scroll_->setContentOffset({0, 0});
+void TDExpView::loadBandButtons(double width, double top) {
+    auto button = [](const char* title) {
+        auto b = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+        b->setTitle(title);
+        b->setTitleColor(ui::Color::rgb255(102, 102, 102));
+        b->setTitleColor(ui::Color::rgb255(0, 160, 110), ui::ControlState::Highlighted);
+        b->titleLabel()->setFont(ui::Font::system(12));
+        return b;
+    };
+    constexpr double kButtonWidth = 40;
+    // The page buttons at the band's left, the keys at its right, the dots between.
+    switchView_ = std::make_shared<ui::View>(ui::Rect{4, top, 2 * kButtonWidth, kPageControlBand});
+    expBtn_ = button("表情");
+    expBtn_->setFrame({0, 0, kButtonWidth, kPageControlBand});
+    expBtn_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { expBtnAction(); });
+    phrBtn_ = button("短语");
+    phrBtn_->setFrame({kButtonWidth, 0, kButtonWidth, kPageControlBand});
+    phrBtn_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { phrBtnAction(); });
+    switchView_->addSubview(expBtn_);
+    switchView_->addSubview(phrBtn_);
+    addSubview(switchView_);
+
+    expEditView_ = std::make_shared<ui::View>(
+        ui::Rect{width - 4 - 2 * kButtonWidth, top, 2 * kButtonWidth, kPageControlBand});
+    expDelBtn_ = button("删除");
+    expDelBtn_->setFrame({0, 0, kButtonWidth, kPageControlBand});
+    expDelBtn_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { expDelBtnAction(); });
+    expSendBtn_ = button("发送");
+    expSendBtn_->setFrame({kButtonWidth, 0, kButtonWidth, kPageControlBand});
+    expSendBtn_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { expSendBtnAction(); });
+    expEditView_->addSubview(expDelBtn_);
+    expEditView_->addSubview(expSendBtn_);
+    addSubview(expEditView_);
 }
 
-void TDExpView::phrBtnAction() {
-    expView_->setHidden(true);
-    phrView_->setHidden(false);
-    scroll_->setContentOffset({scroll_->bounds().width(), 0});
+// Both pages stay in the one paged scroll view, so a swipe still reaches
+// the other page after a button chose one.
+void TDExpView::showPage(int page) {
+    if (!scroll_)
+        return;
+    scrollingToPage_ = -1;
+    scroll_->setContentOffset({scroll_->bounds().width() * page, scroll_->contentOffset().y});
+    if (pageControl_)
+        pageControl_->setCurrentPage(page);
+}
+
+void TDExpView::expBtnAction() { showPage(0); }
+
+void TDExpView::phrBtnAction() { showPage(1); }
+
+void TDExpView::expDelBtnAction() {
+    if (handleDelIMExpEvent)
+        handleDelIMExpEvent();
+}
+
+void TDExpView::expSendBtnAction() {
+    if (handleSendIMExpEvent)
+        handleSendIMExpEvent();
+}
+
+void TDExpView::pageControlClicked() {
+    if (!scroll_ || !pageControl_)
+        return;
+    const int target = pageControl_->currentPage();
+    // The dot stays where the pages are until the scrolling ends.
+    const double width = scroll_->bounds().width();
+    const int shown = width > 0 ? static_cast<int>(std::round(scroll_->contentOffset().x / width)) : 0;
+    pageControl_->setCurrentPage(shown);
+    if (target == shown)
+        return;
+    scrollingToPage_ = target;
+    scroll_->setContentOffset({width * target, scroll_->contentOffset().y}, true);
+}
+
+void TDExpView::scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) {
+    (void)scrollView;
+    if (scrollingToPage_ >= 0 && pageControl_)
+        pageControl_->setCurrentPage(scrollingToPage_);
+    scrollingToPage_ = -1;
 }
 
 int TDExpView::currentPage() const { return pageControl_ ? pageControl_->currentPage() : 0; }
@@ -141,6 +213,8 @@ void TDExpView::scrollViewDidScroll(ui::ScrollView& scrollView) {
     const double width = scrollView.bounds().width();
     if (width <= 0 || !pageControl_)
         return;
+    if (scrollingToPage_ >= 0)
+        return;  // a page-control tap: the dot moves when the pages are there
     const int page = static_cast<int>(std::round(static_cast<float>(scrollView.contentOffset().x / width)));
     if (page != pageControl_->currentPage())
         pageControl_->setCurrentPage(page);

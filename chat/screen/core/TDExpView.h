@@ -46,14 +46,30 @@ class TDExpView : public ui::View, public ui::ScrollViewDelegate {
     void tapExpression(const Entry& entry);
     void tapPhrase(std::size_t index);
 
+    // The band's page buttons and its own delete and send keys.
     void expBtnAction();
     void phrBtnAction();
+    void expDelBtnAction();
+    void expSendBtnAction();
+    // The page control was tapped: the pages scroll there, and its dot
+    // follows when they arrive.
+    void pageControlClicked();
     int currentPage() const;
 
     ui::ScrollView* scrollView() const { return scroll_.get(); }
+    ui::PageControl* pageControl() const { return pageControl_.get(); }
+    ui::Button* expBtn() const { return expBtn_.get(); }
+    ui::Button* phrBtn() const { return phrBtn_.get(); }
+    ui::Button* expDelBtn() const { return expDelBtn_.get(); }
+    ui::Button* expSendBtn() const { return expSendBtn_.get(); }
+    ui::View* expView() const { return expView_.get(); }
+    ui::View* phrView() const { return phrView_.get(); }
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) override;
 
   private:
+    void loadBandButtons(double width, double top);
+    void showPage(int page);
     std::shared_ptr<ui::View> makeCell(const ui::Rect& frame, const Entry& entry,
                                        const ui::Rect& pictureFrame, bool caption,
                                        std::function<void()> tap);
@@ -63,6 +79,14 @@ class TDExpView : public ui::View, public ui::ScrollViewDelegate {
     std::shared_ptr<ui::View> expView_;
     std::shared_ptr<ui::View> phrView_;
     std::shared_ptr<ui::PageControl> pageControl_;
+    std::shared_ptr<ui::View> switchView_;
+    std::shared_ptr<ui::Button> expBtn_;
+    std::shared_ptr<ui::Button> phrBtn_;
+    std::shared_ptr<ui::View> expEditView_;
+    std::shared_ptr<ui::Button> expDelBtn_;
+    std::shared_ptr<ui::Button> expSendBtn_;
+    // The page a page-control tap scrolls to, until the pages are there.
+    int scrollingToPage_ = -1;
     std::vector<Entry> expEntries_;
     std::vector<Entry> phrLogo_;
     std::vector<Entry> phr_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "chat/screen/core/ChatExpressionInput.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/PageControl.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
 namespace {
@@ -65,6 +67,38 @@ TEST_F(Panel, PhraseButtonsSendTheirPhraseOnly) {
     panel.tapPhrase(3);
     panel.tapPhrase(99);
     EXPECT_EQ(events, (std::vector<std::string>{"phr:phr2"}));
+}
+
+// The band's buttons: the page buttons show their page and a swipe still
+// reaches the other; the layout's own keys delete and send.
+TEST_F(Panel, TheBandsButtonsSwitchPagesAndDeleteAndSend) {
+    build(info(13, 4, 4));
+    auto* scroll = panel.scrollView();
+    panel.expBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    panel.phrBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    EXPECT_EQ(scroll->contentOffset().x, 320);
+    EXPECT_EQ(panel.currentPage(), 1);
+    EXPECT_FALSE(panel.expView()->isHidden());
+    panel.expBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    EXPECT_EQ(scroll->contentOffset().x, 0);
+    EXPECT_EQ(panel.currentPage(), 0);
+    panel.expDelBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    panel.expSendBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    EXPECT_EQ(events, (std::vector<std::string>{"del", "send"}));
+}
+
+// A page-control tap scrolls the pages; the dot moves when they arrive.
+TEST_F(Panel, APageControlTapMovesTheDotWhenThePagesArrive) {
+    build(info(13, 4, 4));
+    auto* control = panel.pageControl();
+    control->setCurrentPage(1);
+    control->sendActions(ui::ControlEvent::ValueChanged);
+    EXPECT_EQ(panel.currentPage(), 0);
+    ui.advance(0.1);
+    EXPECT_EQ(panel.currentPage(), 0);
+    ui.advance(1);
+    EXPECT_EQ(panel.scrollView()->contentOffset().x, 320);
+    EXPECT_EQ(panel.currentPage(), 1);
 }
 
 TEST(ExpressionInput, EmoticonCodesAreTypedAndDeletedWhole) {

@@ -199,8 +199,9 @@ TEST_F(ShortProcessOnStack, AProcessFromTheCatalogueToItsClosing) {
         trail = top<processes::TDShortProFlowViewController>(foundNav);
         return trail && trail->flowList().size() >= 4;
     }));
-    EXPECT_EQ(trail->flowList().front().step.statusLabel, "李娜创建");
-    EXPECT_EQ(trail->flowList().back().step.statusLabel, "李娜结案");
+    // Newest first, the current step on top.
+    EXPECT_EQ(trail->flowList().front().step.statusLabel, "李娜结案");
+    EXPECT_EQ(trail->flowList().back().step.statusLabel, "李娜创建");
     trail->backAction();
     ASSERT_TRUE(waitUntil([&] { return top<processes::TDShortProFlowViewController>(foundNav) == nullptr; }));
     foundNav->popToViewController(status.get(), false);
@@ -208,7 +209,7 @@ TEST_F(ShortProcessOnStack, AProcessFromTheCatalogueToItsClosing) {
     EXPECT_FALSE(status->changeStatusBtn()->isEnabled());
     EXPECT_EQ(foundation::jsonMemberTextOr(myProcesses("1")[0], "sid", ""), sid);
 
-    // A second process, withdrawn from its status screen with a reason.
+    // A second process, withdrawn from its status screen.
     foundNav->popToRootViewController(false);
     Json second;
     JsonRpcMethods::instance().TDJsonCommitShortProByInfo(
@@ -222,10 +223,9 @@ TEST_F(ShortProcessOnStack, AProcessFromTheCatalogueToItsClosing) {
     foundNav->pushViewController(withdrawn, false);
     ASSERT_TRUE(waitUntil([&] { return withdrawn->changeStatusBtn()->tag() == 1; }));
     withdrawn->changeStatusBtnAction();
-    auto question = withdrawn->shortProIMProcess()->retreatAlert();
+    auto question = withdrawn->withdrawalSheet();
     ASSERT_TRUE(question);
-    question->textFieldAtIndex(0)->setText("已自行解决");
-    question->clickButton(question->firstOtherButtonIndex());
+    question->clickButton(0);  // 撤单
     ASSERT_TRUE(waitUntil([&] { return withdrawn->statusLabel()->text() == "已撤单"; })) << lastAlert();
     EXPECT_TRUE(myProcesses("0").empty());
     foundNav->popToRootViewController(false);

@@ -1,0 +1,18 @@
+#pragma once
+// Reads about a question's server notices in one conversation.
+
+#include <optional>
+#include <string>
+
+class IMDBAction;
+
+namespace store {
+
+// Whether the conversation (a room's JID in mode "room", the peer's in
+// "chat" and "gs") holds a server notice of the question. A question's
+// first notice is its submission; a later one in the same state opens it
+// again.
+bool TDHasQuestionNotice(IMDBAction& db, const std::string& jid, const std::string& mode,
+                         const std::optional<std::string>& questId);
+
+}  // namespace store
