@@ -171,6 +171,7 @@ class Notices : public notices::NoticeServer {
   public:
     explicit Notices(Answer a) : a_(a) {}
     void noticeList(const std::string&, const std::string&, Callback c) override { a_(c); }
+    void announcementList(const std::string&, const std::string&, Callback c) override { a_(c); }
     void noticeDetail(const std::string&, Callback c) override { a_(c); }
     void insertReadRecord(const std::string&, const std::string&, Callback c) override { a_(c); }
     void bulletinList(const std::string&, const std::string&, Callback c) override { a_(c); }

@@ -126,7 +126,7 @@ TEST_F(ShortProListTest, TheSingleListOpensOnItsCacheThenPagesFromTheServer) {
     server->answer("queryMySpInfoList", processPage({}), "0");
     server->answer("queryMySpInfoList", processPage({}), "1");
     settle();
-    auto* button = list->navigationItem().rightBarButtonItem();
+    auto button = list->navigationItem().rightBarButtonItem();
     ASSERT_NE(button, nullptr);
     button->trigger();
     settle();

@@ -209,7 +209,7 @@ TEST_F(StatusTest, TheStateButtonClosesWithARatingAndWaitingOffersTheWithdrawal)
     // as what it is; only "撤单" sends it.
     screen->reloadShortProDetailInfo();
     server->answer("querySpInfo", detail("0", ""));
-    EXPECT_EQ(screen->changeStatusBtn()->title(), "待处理");
+    EXPECT_EQ(screen->changeStatusBtn()->currentTitle(), "待处理");
     screen->changeStatusBtnAction();
     auto withdrawal = screen->withdrawalSheet();
     ASSERT_TRUE(withdrawal);
