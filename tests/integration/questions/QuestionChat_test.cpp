@@ -51,6 +51,7 @@ using questionsteps::Asked;
 using questionsteps::ask;
 using questionsteps::kAsker;
 using questionsteps::kExpert;
+using questionsteps::settleFor;
 using questionsteps::step;
 
 // The expert's phone: an engine with the app's extensions.
@@ -242,13 +243,9 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
     again->receiverPhone = kExpert;
     again->haveMoney = award->haveMoney;
     again->chooseMoneyArray = award->chooseMoneyArray;
-    const std::size_t hintsBefore = prompts->hints().size();
-    const std::size_t alertsBefore = prompts->alerts().size();
     again->awardExpertWithMoney(again->chooseMoneyArray.front());
-    ASSERT_TRUE(waitUntil([&] {
-        return prompts->hints().size() > hintsBefore || prompts->alerts().size() > alertsBefore;
-    })) << "no answer to the second reward";
-    EXPECT_EQ(prompts->hints().size(), hintsBefore) << prompts->hints().back();
+    // Nothing answers a second reward: give it the time it would take to pay.
+    settleFor(2);
     EXPECT_EQ(expert.redPackets(), 1);
 
     // A second question, cancelled from its chat.

@@ -33,6 +33,12 @@ inline foundation::Json step(const std::string& questionId, const std::string& n
     return foundation::Json::parse(reply->body, nullptr, false);
 }
 
+// Only for checking that nothing more happens: every other wait is for a condition.
+inline void settleFor(double seconds) {
+    foundation::RunLoop::main().runUntil(
+        [] { return false; }, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+}
+
 struct Asked {
     std::string id;
     std::string room;

@@ -262,7 +262,8 @@ TEST(MangledReplies, TheScreensStandEveryBentReplyAndKeepNothingOfARefusedOne) {
         return home->mainRingView() && !home->mainRingView()->qTotal.empty() &&
                home->mainRingView()->qTotal != "0";
     }));
-    EXPECT_TRUE(waitUntil([&] { return home->noticeScrollLabelView()->titles().size() == 3; }));
+    // Three notices, and the first again behind them for the wrap.
+    EXPECT_TRUE(waitUntil([&] { return home->noticeScrollLabelView()->titles().size() == 4; }));
     EXPECT_EQ(services.getFindExpertABCacheInfo(city).has_value(), true);
 
     shell::quitApp(*delegate, services);
