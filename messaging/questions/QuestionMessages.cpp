@@ -19,6 +19,11 @@
 
 namespace messaging::questions {
 
+// Off: a replayed submission notice read as a reopen turned answered
+// questions back to new.
+constexpr bool kReopenFromNotices = false;
+
+
 namespace {
 
 const std::string kPlaceholder(kinds::kPlaceholder);
@@ -110,7 +115,10 @@ void QuestionMessages::receiveTDExpand1001Message(const Stanza& message, const s
     // The conversation of a chat question is the peer's; "XMPP_MODE_IS_CHAT"
     // names no conversation row.
     const std::string conversation = mode == kinds::kModeChat ? phoneJid : roomJid;
-    if (isHiddenState(state) && !isReopenNotice(*engine, mode, roomJid, phoneJid, body))
+    // A notice in the new question's state is taken as a reopen only once it
+    // can be told from a late or replayed submission notice (a room's history
+    // hands that over again after a later state); until then it stays hidden.
+    if (isHiddenState(state) && !(kReopenFromNotices && isReopenNotice(*engine, mode, roomJid, phoneJid, body)))
         return;
     if (subtype == kNoticeSubtype) {
         if (const auto store = engine->store())
