@@ -8,6 +8,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/Screen.h"
 
 namespace account {
@@ -172,6 +173,7 @@ void MineRedPacketsViewController::loadView() {
     packetDetailView_ = std::make_shared<ui::View>(bounds);
     packetDetailView_->setBackgroundColor(ui::Color{0, 0, 0, 0.6});
     packetDetailView_->setHidden(true);
+    ui::setOverlaysAnything(*packetDetailView_);
     const double pw = 260;
     const double ph = 340;
     packetDetailImageView_ = std::make_shared<ui::ImageView>(

@@ -430,8 +430,11 @@ bool ExpertViewController::shouldBeginEditing(ui::SearchBar& bar) {
         list->setHidden(false);
         view()->bringSubviewToFront(list);
         view()->bringSubviewToFront(toolBar_.get());
-        // Lowered under the status bar, the search bar covers the tab row.
+        // Lowered under the status bar, the search bar takes the tab row's
+        // place and the results list the rest: the tab row goes until the
+        // search ends.
         view()->bringSubviewToFront(searchBar_.get());
+        segmentMainView_->setHidden(true);
         searchView_->setOnlineDic(onlineDic_);
         searchView_->clearSearchResultData();
         projectsSearchView_->setOnlineDic(onlineDic_);
@@ -469,6 +472,7 @@ void ExpertViewController::cancelExpertSearch() {
     search_->cancel();
     projectSearch_->cancel();
     searchView_->setHidden(true);
+    segmentMainView_->setHidden(false);
     searchView_->clearSearchResultData();
     projectsSearchView_->setHidden(true);
     projectsSearchView_->clearSearchResultData();

@@ -7,6 +7,7 @@
 #include "platform/foundation/AppState.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/Screen.h"
 
 namespace home {
@@ -153,8 +154,12 @@ MainRingView::MainRingView(const Rect& frame) : View(frame) {
     solveBGView_ = std::make_shared<ui::View>();
     satisfiedBGView_ = std::make_shared<ui::View>();
     responseBGView_ = std::make_shared<ui::View>();
-    for (const auto& v : {solveBGView_, responseBGView_, satisfiedBGView_})
+    // The panel in the middle is drawn larger, over the edges of its two
+    // neighbours; any of the three comes to the middle as the ring turns.
+    for (const auto& v : {solveBGView_, responseBGView_, satisfiedBGView_}) {
         slideView_->addSubview(v);
+        ui::setOverlays(*v, slideView_);
+    }
     findExpertNumLabel_ = centred(13);
     findExpertPercentLabel_ = centred(15, Color::rgb255(245, 94, 78));
     questionNumLabel_ = centred(13);

@@ -8,6 +8,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Overlay.h"
 
 namespace photos {
 namespace {
@@ -82,6 +83,8 @@ void DisplayMutiImage2ViewController::loadView() {
     didSelectImageNumLabel_->setFont(ui::Font::system(12));
     selectNumView_->addSubview(didSelectImageNumLabel_);
     toolBarView_->addSubview(selectNumView_);
+    // The count sits on the send button's top left corner.
+    ui::setOverlays(*selectNumView_, sendImageBtn_, ui::OverlayPlace::TopLeft);
     root->addSubview(toolBarView_);
     setView(root);
 }

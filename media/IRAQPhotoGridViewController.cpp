@@ -3,6 +3,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Overlay.h"
 
 namespace photos {
 namespace {
@@ -165,6 +166,8 @@ void IRAQPhotoGridViewController::updateDidSelectNumLabel() {
         label->setFont(ui::Font::system(12));
         made->addSubview(label);
         toolBar_->addSubview(made);
+        // The count sits on the send button's top left corner.
+        ui::setOverlays(*made, completeBtn_, ui::OverlayPlace::TopLeft);
         badge = made.get();
     }
     auto* label = static_cast<ui::Label*>(badge->viewWithTag(kGridBadgeLabelTag));

@@ -10,6 +10,7 @@
 #include "platform/media/ImageDownloadCache.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasurer.h"
@@ -73,6 +74,8 @@ void TDScanResultView::buildLayout() {
     const ui::Size screen = ui::Screen::main().bounds().size;
     setFrame({0, 0, screen.width, screen.height});
     setBackgroundColor(ui::Color::white(0, 0.85));
+    // The result lies over the whole scanner until it is dismissed.
+    ui::setOverlaysAnything(*this);
 
     resultImageView_ = std::make_shared<ui::ImageView>(bounds());
     resultImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);

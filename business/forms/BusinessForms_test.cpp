@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "processes/status/TDShortProStatusViewController.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/testing/LongTexts.h"
 
 namespace business {
 namespace {
@@ -320,6 +321,25 @@ TEST_F(FormTest, TheShowFormLoadsTheSheetAndTheUnit) {
     EXPECT_EQ(chats[0].businessId, "NB1");
     EXPECT_EQ(chats[0].businessType, "0");
     EXPECT_EQ(chats[0].queState, "16");
+}
+
+// With long names, a long title and a description of 1,000 characters the
+// show form still looks finished: nothing cut, covered or overflowing.
+TEST_F(FormTest, TheShowFormWithLongTexts) {
+    auto form = std::make_shared<TDNPBusinessViewController>(context(), kSecondServiceShow);
+    show(form, "15");
+    Json detail = npDetail("2");
+    detail["CUSTOMER_NAME"] = controls::testing::longName() + "科技有限公司";
+    detail["BUSINESS_NAME"] = controls::testing::longTitle();
+    detail["SJ_BAOLIAO_INFO"] = controls::testing::longText();
+    detail["CUSTOMER_ADDRESS"] = "广州市天河区科韵路16号" + controls::testing::longTitle();
+    detail["CUSTOMER_CONTACT"] = controls::testing::longName();
+    detail["SJ_INFO_PERSON"] = controls::testing::longName();
+    fake->answer("qryNBBusinessDetail", detail);
+    fake->answer("getManageUtil", {{"STATUS", "0"}});
+    ui.advance(0.3);
+    EXPECT_TRUE(
+        render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "business_np_show_long"));
 }
 
 TEST_F(FormTest, AStateOfSeventeenRatesAndFinishesAndTheListHearsOfIt) {

@@ -16,6 +16,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/testing/LongTexts.h"
 
 namespace business {
 namespace {
@@ -219,6 +220,20 @@ TEST_F(ListTest, BothPagesAsTheyShow) {
     fake->answer("hdbusinesslist", page(20, 2));
     ui.advance(0.6);
     EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "business_list_closed"));
+}
+
+// Long titles in the rows still look finished.
+TEST_F(ListTest, LongTitlesInTheRows) {
+    open();
+    Json rows = Json::array();
+    for (int i = 1; i <= 3; ++i) {
+        Json row = opportunity(i);
+        row["BUSINESS_NAME"] = controls::testing::longTitle();
+        rows.push_back(row);
+    }
+    fake->answer("hdbusinesslist", Json{{"STATUS", "0"}, {"CIRCLE_LIST", rows}});
+    ui.advance(0.3);
+    EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "business_list_long"));
 }
 
 }  // namespace

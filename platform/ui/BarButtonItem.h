@@ -46,6 +46,9 @@ class BarButtonItem {
     void setTintColor(const Color& color) { tint_ = color; }
 
     void setAction(Action action) { action_ = std::move(action); }
+    // Neither title, picture, view nor action: room between items (a fixed
+    // space of `width`), shown as no button.
+    bool isSpace() const { return title_.empty() && image_.isNull() && !customView_ && !action_; }
     // Runs the action when enabled (what a tap on the bar's button does).
     void trigger();
 

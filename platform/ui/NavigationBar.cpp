@@ -72,6 +72,11 @@ View* NavigationBar::viewForItem(const BarButtonItem* item) const {
 std::shared_ptr<View> NavigationBar::makeItemView(const BarButtonItemPtr& item) {
     if (item->customView())
         return item->customView();
+    if (item->isSpace()) {
+        auto space = std::make_shared<View>(Rect{0, 0, item->width(), kHeight});
+        space->setUserInteractionEnabled(false);
+        return space;
+    }
     auto b = std::make_shared<Button>(ButtonType::System);
     // A title or picture button takes the bar's tint (white on the app's
     // green bar) unless the item has its own. The title takes its colour

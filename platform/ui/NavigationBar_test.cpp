@@ -34,6 +34,25 @@ TEST(NavigationBar, TitleButtonsTakeTheBarsTint) {
     EXPECT_EQ(left->titleLabel()->textColor(), Color::rgb255(255, 200, 0));
 }
 
+// An item of only a width is room between the buttons, not a button of its
+// own that nothing answers.
+TEST(NavigationBar, AFixedSpaceIsNoButton) {
+    testing::UiTestEnvironment ui;
+    auto bar = std::make_shared<NavigationBar>();
+    NavigationItem item;
+    auto space = std::make_shared<BarButtonItem>();
+    space->setWidth(10);
+    auto desk = std::make_shared<BarButtonItem>("服务台", BarButtonItem::Style::Plain, nullptr);
+    item.setRightBarButtonItems({space, desk});
+    bar->setItems({&item});
+    View* room = bar->viewForItem(space.get());
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(dynamic_cast<Control*>(room), nullptr);
+    EXPECT_FALSE(room->isUserInteractionEnabled());
+    EXPECT_EQ(room->frame().width(), 10);
+    EXPECT_NE(dynamic_cast<Button*>(bar->viewForItem(desk.get())), nullptr);
+}
+
 // Under an untitled screen the back button says "back" in the app's
 // language, not in the toolkit's English.
 TEST(NavigationBar, AnUntitledBackButtonSpeaksTheAppsLanguage) {

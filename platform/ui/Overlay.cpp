@@ -44,6 +44,12 @@ void setOverlaysAnything(const View& view) {
     declare(view, {{}, true, OverlayPlace::Anywhere});
 }
 
+void setContentMovesThrough(const View& view) {
+    Overlay overlay;
+    overlay.contentMovesThrough = true;
+    declare(view, std::move(overlay));
+}
+
 const Overlay* overlayOf(const View& view) {
     auto& entries = table();
     const auto it = entries.find(&view);

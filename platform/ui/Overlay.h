@@ -20,6 +20,9 @@ struct Overlay {
     bool overAnything = false;
     // Where on `over`: a corner is that quarter of it.
     OverlayPlace place = OverlayPlace::Anywhere;
+    // The view is a window its content moves through (a marquee): like a
+    // scroll view, it cuts what passes its edges on purpose.
+    bool contentMovesThrough = false;
 };
 
 // `view` lies over `over`, at `place`.
@@ -27,6 +30,8 @@ void setOverlays(const View& view, const std::shared_ptr<const View>& over,
                  OverlayPlace place = OverlayPlace::Anywhere);
 // `view` lies over whatever is beneath it (a cover, a menu, a floating panel).
 void setOverlaysAnything(const View& view);
+// Content moves through `view` and is seen only within it (a marquee).
+void setContentMovesThrough(const View& view);
 // What `view` declared; null when nothing.
 const Overlay* overlayOf(const View& view);
 

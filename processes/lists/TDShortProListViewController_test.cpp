@@ -135,6 +135,7 @@ TEST_F(ShortProListTest, TheSingleListOpensOnItsCacheThenPagesFromTheServer) {
     EXPECT_EQ(single->title(), "流程");
     ASSERT_EQ(single->dataList().size(), 1u);
     EXPECT_EQ(single->dataList()[0]["sp_status"], "2");
+    ui.advance(0.5);  // the push has slid the list in
     EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "process_single_list"));
 
     Json first = processPage({{"0", "13800000002"}, {"1", "13800000002"}});

@@ -14,6 +14,7 @@
 #include "processes/actions/TDShortProIMProcess.h"
 #include "processes/testing/ProcessTest.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/testing/LongTexts.h"
 
 namespace processes {
 namespace {
@@ -72,7 +73,7 @@ Json detail(const char* status, const char* handler = "13800000002") {
 
 class StatusTest : public testing::ProcessTest {
   protected:
-    void open() {
+    void open(const std::string& myName = "李娜") {
         StatusContext context;
         context.app = &app();
         context.center = &center;
@@ -86,7 +87,7 @@ class StatusTest : public testing::ProcessTest {
             reduced.push_back(jid + ":" + std::to_string(n));
         };
         screen = std::make_shared<TDShortProStatusViewController>(
-            context, Json{{"sid", "S1"}, {"sp_code", "SP01"}, {"im_group_id", kRoom}, {"myName", "李娜"},
+            context, Json{{"sid", "S1"}, {"sp_code", "SP01"}, {"im_group_id", kRoom}, {"myName", myName},
                           {"serial_no", "SP20261213001"}, {"sp_status", "0"}});
         auto root = std::make_shared<ui::ViewController>();
         nav = std::make_shared<ui::NavigationController>(root);
@@ -123,6 +124,22 @@ TEST_F(StatusTest, EachStateOnScreen) {
     }
     screen->showTab(TDShortProStatusViewController::kTimeLineTab);
     EXPECT_EQ(screen->timeLineLabel()->text(), "我希望能在2026年12月20日前完成");
+}
+
+// With a long name in the title, a long handler's name and texts of 1,000
+// characters the detail still looks finished, on both tabs.
+TEST_F(StatusTest, LongTextsOnScreen) {
+    open(controls::testing::longName());
+    Json d = detail("1");
+    d["current_handler_name"] = controls::testing::longName();
+    d["sp_content"] = controls::testing::longText();
+    d["done_content"] = controls::testing::longText();
+    ASSERT_TRUE(server->answer("querySpInfo", d));
+    ui.advance(0.3);
+    EXPECT_TRUE(matches("status_long"));
+    screen->showTab(TDShortProStatusViewController::kTimeLineTab);
+    ui.advance(0.3);
+    EXPECT_TRUE(matches("status_long_timeline"));
 }
 
 TEST_F(StatusTest, TheKeptDetailShowsAtOnceAndTheServersFollows) {

@@ -27,6 +27,7 @@
 #include "questions/lists/testing/QuestionListTest.h"
 #include "ui/controls/KRAlbumActionSheet.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/testing/LongTexts.h"
 
 namespace questions {
 namespace {
@@ -548,6 +549,20 @@ TEST_F(DetailSnapshots, StatusesAndTabs) {
     answerDetail(detailReply("3", "刘洋", "1"));
     screen->showScanViewAction();
     EXPECT_TRUE(matches("question_detail_closed_rate_again_scan"));
+}
+
+// A long handler's name, a description and a reason of 1,000 characters,
+// and a long scanned text: the detail still looks finished.
+TEST_F(DetailSnapshots, LongTexts) {
+    open("1");
+    Json reply = detailReply("3", controls::testing::longName());
+    reply["question"]["question_desc"] = controls::testing::longText();
+    reply["question"]["reason"] = controls::testing::longText();
+    reply["scanCodes"] = {{{"TYPE", "text"}, {"VALUE", controls::testing::longTitle()}}};
+    answerDetail(reply);
+    EXPECT_TRUE(matches("question_detail_long"));
+    screen->showScanViewAction();
+    EXPECT_TRUE(matches("question_detail_long_scan"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "questions/lists/TDQuestionListViewController.h"
 #include "questions/lists/testing/QuestionListTest.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/testing/LongTexts.h"
 
 namespace questions {
 namespace {
@@ -101,6 +102,33 @@ TEST_F(ListSnapshots, ExpertGroupPages) {
     screen->closeBtnAction(true);
     ui.advance(1);
     EXPECT_TRUE(matches("expert_groups_closed_empty"));
+}
+
+// Long names of askers and handlers and long group titles still look
+// finished in the rows.
+TEST_F(ListSnapshots, LongNamesAndTitles) {
+    auto screen = std::make_shared<TDQuestionListViewController>(context());
+    showRoot(screen);
+    Json page = questionPage(1, 3, true);
+    for (auto& row : page["sp_info_list"]) {
+        row["asker"] = controls::testing::longName();
+        row["handler"] = controls::testing::longName();
+    }
+    server->answer("qryquestionlistwithtag", page, "0");
+    server->answer("qryquestionlistwithtag", questionPage(1, 0, true), "1");
+    EXPECT_TRUE(matches("question_list_long"));
+
+    auto groups = std::make_shared<TDExpertListViewController>(context());
+    showRoot(groups);
+    Json rows = Json::array();
+    for (int i = 1; i <= 2; ++i)
+        rows.push_back({{"GROUP_ID", "dv_2_13800000003_" + std::to_string(i)},
+                        {"CREATEOR", "13800000003"},
+                        {"TITLE", controls::testing::longTitle()},
+                        {"CREATE_TIME", "2026-01-05 10:30:00"}});
+    server->answer("findExpertGroup", {{"status", "0"}, {"result", rows}}, "0");
+    server->answer("findExpertGroup", {{"status", "0"}, {"result", Json::array()}}, "1");
+    EXPECT_TRUE(matches("expert_groups_long"));
 }
 
 }  // namespace

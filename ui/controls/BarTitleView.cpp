@@ -95,11 +95,40 @@ void BarTitleView::setTitleString(const std::string& title, bool isAIVStart) {
     placeTitle(false);
 }
 
+// What of the view the bar's buttons leave free, in the view's coordinates:
+// the room between the last item on the left and the first on the right.
+std::pair<double, double> BarTitleView::roomBesideButtons() const {
+    double left = 0, right = bounds().width();
+    const ui::View* bar = superview();
+    if (!bar)
+        return {left, right};
+    const double middle = bar->bounds().width() / 2;
+    constexpr double kGap = 4;
+    for (const auto& sibling : bar->subviews()) {
+        if (sibling.get() == this || sibling->isHidden() || sibling->alpha() <= 0.01)
+            continue;
+        const ui::Rect f = sibling->frame();
+        if (f.width() <= 0 || f.width() >= middle)
+            continue;
+        if (f.maxX() <= middle)
+            left = std::max(left, f.maxX() + kGap - frame().x());
+        else if (f.x() >= middle)
+            right = std::min(right, f.x() - kGap - frame().x());
+    }
+    return {left, std::max(left, right)};
+}
+
 void BarTitleView::placeTitle(bool withinBounds) {
     placedWidth_ = bounds().width();
-    const double titleWidth = withinBounds ? std::min(titleWidth_, placedWidth_) : titleWidth_;
+    double titleWidth = withinBounds ? std::min(titleWidth_, placedWidth_) : titleWidth_;
     ui::Rect label = titleLabel_->frame();
     label.origin.x = (placedWidth_ - titleWidth) / 2;
+    if (withinBounds) {
+        // Centred, moved aside and cut at its end where a button is near.
+        const auto [left, right] = roomBesideButtons();
+        titleWidth = std::min(titleWidth, right - left);
+        label.origin.x = std::clamp((placedWidth_ - titleWidth) / 2, left, right - titleWidth);
+    }
     label.size.width = titleWidth;
     titleLabel_->setFrame(label);
 
@@ -116,7 +145,12 @@ void BarTitleView::layoutSubviews() {
     ui::View::layoutSubviews();
     // Laid out in a bar: the text keeps inside the view, cut at its end,
     // rather than clipped in the middle of a character at both edges.
-    if (titleWidth_ > 0 && (bounds().width() != placedWidth_ || titleWidth_ > bounds().width()))
+    if (titleWidth_ <= 0)
+        return;
+    const auto [left, right] = roomBesideButtons();
+    const ui::Rect label = titleLabel_->frame();
+    if (bounds().width() != placedWidth_ || titleWidth_ > bounds().width() ||
+        label.x() < left - 0.5 || label.maxX() > right + 0.5)
         placeTitle(true);
 }
 
@@ -189,6 +223,8 @@ void BarTitleView::addToNavigationController() {
     ui::NavigationController* navigation = master ? master->navigationController() : nullptr;
     if (navigation) {
         navigation->navigationBar()->addSubview(sharedView());
+        // Placed again once the bar has placed its buttons.
+        setNeedsLayout();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -82,6 +83,7 @@ class BarTitleView : public ui::View {
     // Centres the title `titleWidth_` wide (`withinBounds`: at most the
     // view's width) and puts the indicator and the arrow beside and under it.
     void placeTitle(bool withinBounds);
+    std::pair<double, double> roomBesideButtons() const;
 
     std::weak_ptr<ui::ViewController> masterViewController_;
     BarTitleViewDelegate* delegate_ = nullptr;

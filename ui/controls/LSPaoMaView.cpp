@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Text.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/TextMeasurer.h"
 
 namespace {
@@ -33,6 +34,7 @@ LSPaoMaView::LSPaoMaView(const ui::Rect& frame, const std::string& title) : ui::
     timeInterval_ = displayDurationForString(text);
     setBackgroundColor(ui::Color::clear());
     setClipsToBounds(true);
+    ui::setContentMovesThrough(*this);
 
     textLb_ = makeCopy(text);
     measure(*textLb_);

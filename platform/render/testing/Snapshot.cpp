@@ -14,17 +14,50 @@
 namespace render::testing {
 namespace {
 
-// Whether a layout finding fails its scene; while false the findings are
-// only reported (LAYOUT_CHECK=fail or =report in the environment overrides).
-constexpr bool kLayoutFindingsFail = false;
+// A layout finding fails its scene (LAYOUT_CHECK=report in the environment
+// only reports them, LAYOUT_CHECK=fail fails the known ones below too).
+constexpr bool kLayoutFindingsFail = true;
 
-bool layoutFindingsFail() {
+// Findings known and not mended yet: reported, not failed. An entry is a
+// scene (the picture's name, or the start of it) and a text of the finding.
+// Take an entry out once its finding is gone; never add one to hide a
+// fault: views meant to overlap say so where they are made (ui/Overlay.h).
+struct KnownFinding {
+    const char* scene;
+    const char* finding;
+};
+constexpr KnownFinding kLayoutFindingsNotMendedYet[] = {
+    // The project room, left to the project room's own work: the task
+    // card's avatar button lies over the card's sender button and its first
+    // line; the progress card's bar and its texts under the card above.
+    {"project_room_", "ui::Button (20,84 40x40)"},
+    {"project_room_", "王芳已接收任务"},
+    {"project_room_progress_card", "ui::Button (10,141.7 45x45)"},
+    {"project_room_progress_card", "\"09:06\""},
+    {"project_room_progress_card", "张伟发起了结案申请"},
+    {"project_room_progress_card", "研发部_王芳"},
+    // The statistics chart's column texts, turned 45 degrees about their
+    // centres where the chart's rules place them: the first column's text
+    // begins left of the scroll area, and each ends a few points below it.
+    {"chart_kind_", "reaches out of the content"},
+};
+
+enum class LayoutMode { Report, Fail, FailAll };
+
+LayoutMode layoutMode() {
     const char* value = std::getenv("LAYOUT_CHECK");
     if (value && std::strcmp(value, "fail") == 0)
-        return true;
+        return LayoutMode::FailAll;
     if (value && std::strcmp(value, "report") == 0)
-        return false;
-    return kLayoutFindingsFail;
+        return LayoutMode::Report;
+    return kLayoutFindingsFail ? LayoutMode::Fail : LayoutMode::Report;
+}
+
+bool knownFinding(const std::string& scene, const std::string& line) {
+    for (const KnownFinding& k : kLayoutFindingsNotMendedYet)
+        if (scene.starts_with(k.scene) && line.find(k.finding) != std::string::npos)
+            return true;
+    return false;
 }
 
 // The scene's layout findings: written to the test's output and, with
@@ -34,10 +67,10 @@ foundation::Status checkSceneLayout(ui::View& view, const std::filesystem::path&
     const auto findings = ui::testing::checkLayout(view);
     if (findings.empty())
         return foundation::Status::ok();
+    const std::string name = reference.stem().string();
     std::ostringstream scene;
-    scene << reference.parent_path().parent_path().filename().string() << "/"
-          << reference.stem().string() << " @" << (scale > 0 ? scale : ui::Screen::main().scale())
-          << "x";
+    scene << reference.parent_path().parent_path().filename().string() << "/" << name << " @"
+          << (scale > 0 ? scale : ui::Screen::main().scale()) << "x";
     const std::string text = ui::testing::describeFindings(scene.str(), findings);
     std::fputs(("layout check: " + text).c_str(), stderr);
     if (const char* file = std::getenv("LAYOUT_CHECK_REPORT")) {
@@ -46,8 +79,18 @@ foundation::Status checkSceneLayout(ui::View& view, const std::filesystem::path&
             std::fclose(f);
         }
     }
-    return layoutFindingsFail() ? foundation::Status::error("layout check:\n" + text)
-                                : foundation::Status::ok();
+    const LayoutMode mode = layoutMode();
+    if (mode == LayoutMode::Report)
+        return foundation::Status::ok();
+    std::string failing;
+    for (const auto& finding : findings) {
+        const std::string line = ui::testing::describeFindings(
+            scene.str(), std::vector<ui::testing::LayoutFinding>{finding});
+        if (mode == LayoutMode::FailAll || !knownFinding(name, line))
+            failing += line;
+    }
+    return failing.empty() ? foundation::Status::ok()
+                           : foundation::Status::error("layout check:\n" + failing);
 }
 
 bool updating() {

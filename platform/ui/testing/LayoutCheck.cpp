@@ -8,12 +8,15 @@
 #include <memory>
 #include <sstream>
 #include <typeinfo>
+#include <unordered_map>
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/PathMeasure.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBar.h"
@@ -59,24 +62,31 @@ Rect unite(const Rect& a, const Rect& b) {
 
 const Rect kEverywhere{-1e9, -1e9, 2e9, 2e9};
 
-// Where text goes within `rect`: as wide and tall as its lines, placed by
-// its alignment.
-Rect textExtent(const AttributedString& text, const Rect& rect, int maxLines) {
+// Where text goes within `rect`, line by line: as wide as each line, placed
+// by its alignment (a blank line paints nothing).
+std::vector<Rect> textExtents(const AttributedString& text, const Rect& rect, int maxLines) {
+    std::vector<Rect> out;
     if (text.length() == 0)
-        return {};
+        return out;
     const TextLayout layout = TextMeasurer::current().layout(text, rect.width(), maxLines);
-    // As wide as drawn: a line that does not truncate may reach past `rect`.
-    const double w = layout.size.width;
-    const double h = layout.size.height;
     TextAlignment alignment = TextAlignment::Left;
     if (!text.runs().empty() && text.runs().front().attributes->paragraphStyle)
         alignment = text.runs().front().attributes->paragraphStyle->alignment;
-    double x = rect.x();
-    if (alignment == TextAlignment::Center)
-        x += (rect.width() - w) / 2;
-    else if (alignment == TextAlignment::Right)
-        x += rect.width() - w;
-    return {x, rect.y(), w, h};
+    for (const TextLine& line : layout.lines) {
+        // As wide as drawn: a line that does not truncate may reach past `rect`.
+        const double w = line.width;
+        if (w <= 0 || line.height <= 0)
+            continue;
+        double x = rect.x();
+        if (alignment == TextAlignment::Center)
+            x += (rect.width() - w) / 2;
+        else if (alignment == TextAlignment::Right)
+            x += rect.width() - w;
+        // The line's box leaves a little room above and below its glyphs.
+        const double room = std::min(1.0, line.height * 0.08);
+        out.push_back({x, rect.y() + line.y + room, w, line.height - 2 * room});
+    }
+    return out;
 }
 
 // A drawing context that draws nothing and keeps where each call would
@@ -121,23 +131,22 @@ class PaintRecorder : public GraphicsContext {
         add(r.insetBy(-w / 2, -w / 2), c);
     }
     void strokeLine(Point from, Point to, const Color& c, double w, LineCap) override {
-        const Rect r{std::min(from.x, to.x), std::min(from.y, to.y), std::abs(to.x - from.x),
-                     std::abs(to.y - from.y)};
-        add(r.insetBy(-w / 2, -w / 2), c);
+        Path line;
+        line.moveTo(from);
+        line.lineTo(to);
+        addStroke(line, c, w);
     }
     void fillPath(const Path& path, const Color& c, FillRule) override { add(path.bounds(), c); }
     void strokePath(const Path& path, const Color& c, const StrokeStyle& s) override {
-        add(path.bounds().insetBy(-s.lineWidth / 2, -s.lineWidth / 2), c);
+        addStroke(path, c, s.lineWidth);
     }
     void drawImage(const Image& image, const Rect& r, double alpha) override {
         if (!image.isNull() && alpha > 0.01)
             add(r, Color::black());
     }
     void drawText(const AttributedString& text, const Rect& rect, int maxLines) override {
-        const Rect extent = textExtent(text, rect, maxLines);
-        if (extent.isEmpty())
-            return;
-        add(extent, Color::black(), true);
+        for (const Rect& extent : textExtents(text, rect, maxLines))
+            add(extent, Color::black(), true);
     }
 
   private:
@@ -148,8 +157,45 @@ class PaintRecorder : public GraphicsContext {
     void add(const Rect& r, const Color& c, bool text = false) {
         if (!visibleColor(c) || r.isEmpty())
             return;
-        const Rect whole = state_.ctm.apply(r.standardized());
-        paints.push_back({intersect(whole, state_.clip), whole, text});
+        const Rect rect = r.standardized();
+        const AffineTransform& t = state_.ctm;
+        // Turned (a column text at 45 degrees): its box would take in its
+        // neighbours', so it is kept as a row of small boxes along it.
+        const bool turned = std::abs(t.b) > 1e-6 || std::abs(t.c) > 1e-6;
+        const double longSide = std::max(rect.width(), rect.height());
+        const double shortSide = std::max(1.0, std::min(rect.width(), rect.height()));
+        const int pieces =
+            turned ? std::clamp(static_cast<int>(std::ceil(2 * longSide / shortSide)), 1, 64) : 1;
+        const bool alongX = rect.width() >= rect.height();
+        for (int i = 0; i < pieces; ++i) {
+            const Rect piece =
+                alongX ? Rect{rect.x() + rect.width() * i / pieces, rect.y(), rect.width() / pieces,
+                              rect.height()}
+                       : Rect{rect.x(), rect.y() + rect.height() * i / pieces, rect.width(),
+                              rect.height() / pieces};
+            const Rect whole = t.apply(piece);
+            paints.push_back({intersect(whole, state_.clip), whole, text});
+        }
+    }
+    // A stroke paints along its path, not the box around it (the inside of a
+    // ring, the room beside a slanted line): small boxes along its length.
+    void addStroke(const Path& path, const Color& c, double width) {
+        if (!visibleColor(c) || path.isEmpty())
+            return;
+        const PathMeasure measure(path);
+        const double half = std::max(width, 1.0) / 2;
+        const double step = std::max(1.0, half);
+        const int samples = std::min(4000, static_cast<int>(std::ceil(measure.length() / step)));
+        if (samples <= 0) {
+            add(path.bounds().insetBy(-half, -half), c);
+            return;
+        }
+        for (int i = 0; i <= samples; ++i) {
+            const Point at = measure.pointAt(measure.length() * i / samples);
+            const Rect box{at.x - half, at.y - half, 2 * half, 2 * half};
+            const Rect whole = state_.ctm.apply(box);
+            paints.push_back({intersect(whole, state_.clip), whole, false});
+        }
     }
     State state_;
     std::vector<State> stack_;
@@ -293,6 +339,13 @@ class Walk {
             childScroll = &v;
             childInner = kEverywhere;
             childClipper = nullptr;
+        } else if (const Overlay* o = overlayOf(v); o && o->contentMovesThrough) {
+            // A marquee: what moves through it is cut at its edges and may
+            // lie anywhere along its way.
+            childArea = kEverywhere;
+            childScroll = &v;
+            childInner = kEverywhere;
+            childClipper = nullptr;
         } else if (v.clipsToBounds()) {
             childInner = intersect(innerClip, box.apply(boxRect));
             childClipper = &v;
@@ -397,6 +450,9 @@ std::vector<LayoutFinding> checkLayout(View& root) {
         out.push_back({kind, std::move(what)});
     };
 
+    std::unordered_map<const View*, std::size_t> indexOf;
+    for (const Node& n : nodes)
+        indexOf[n.view] = n.order;
     for (const Node& v : nodes) {
         auto* label = dynamic_cast<Label*>(v.view);
         auto* control = dynamic_cast<Control*>(v.view);
@@ -406,24 +462,43 @@ std::vector<LayoutFinding> checkLayout(View& root) {
         if (!label && !control)
             continue;
 
-        // What the user sees of it: a label's text, a control's drawing.
+        // What the user sees of it: a label's text, a control's drawing; as
+        // a whole and piece by piece.
         Rect drawn, whole;
+        std::vector<Rect> drawnPieces;
         if (label) {
             for (const auto& p : v.paints)
                 if (p.text) {
                     drawn = unite(drawn, p.drawn);
                     whole = unite(whole, p.whole);
+                    drawnPieces.push_back(p.drawn);
                 }
             if (whole.isEmpty())
                 continue;
         } else {
-            for (std::size_t i = v.order; i <= v.lastInTree; ++i)
+            for (std::size_t i = v.order; i <= v.lastInTree; ++i) {
+                // What the control's own parts cut (a wheel's rows beyond
+                // its window) is no part of it.
+                Rect within = kEverywhere;
+                for (const View* a = nodes[i].view; a && a != v.view; a = a->superview())
+                    if (a->clipsToBounds()) {
+                        const auto at = indexOf.find(a);
+                        if (at != indexOf.end())
+                            within = intersect(within, nodes[at->second].frame);
+                    }
                 for (const auto& p : nodes[i].paints) {
+                    const Rect seen = intersect(p.whole, within);
+                    if (seen.isEmpty())
+                        continue;
                     drawn = unite(drawn, p.drawn);
-                    whole = unite(whole, p.whole);
+                    whole = unite(whole, seen);
+                    drawnPieces.push_back(p.drawn);
                 }
-            if (whole.isEmpty())
+            }
+            if (whole.isEmpty()) {
                 whole = v.frame, drawn = intersect(v.frame, v.clip);
+                drawnPieces.push_back(drawn);
+            }
         }
 
         // Inside a scroll view, out of sight is scrolled away.
@@ -496,12 +571,20 @@ std::vector<LayoutFinding> checkLayout(View& root) {
                 // Content scrolls on under the bars at the screen's edges.
                 if (v.scroll && !c.view->isDescendantOf(v.scroll) && isBar(*c.view))
                     continue;
+                bool found = false;
                 for (const auto& p : c.paints) {
-                    const Rect at = intersect(p.drawn, drawn);
-                    if (!meaningful(at) || declared(c, v, at, nodes, {}))
+                    if (!meaningful(intersect(p.drawn, drawn)))
                         continue;
-                    coverers.push_back(describe(c) + " at " + rectText(at));
-                    break;
+                    for (const Rect& piece : drawnPieces) {
+                        const Rect at = intersect(p.drawn, piece);
+                        if (!meaningful(at) || declared(c, v, at, nodes, {}))
+                            continue;
+                        coverers.push_back(describe(c) + " at " + rectText(at));
+                        found = true;
+                        break;
+                    }
+                    if (found)
+                        break;
                 }
                 if (coverers.size() == 3)
                     break;
@@ -523,6 +606,13 @@ std::vector<LayoutFinding> checkLayout(View& root) {
             if (v.frame.width() < kMinimumTapSide || v.frame.height() < kMinimumTapSide) {
                 add(LayoutFinding::Kind::TooSmall, describe(v) + " is too small to tap");
             }
+            // In the middle of an animation that takes no touches it is out
+            // of reach until the animation ends, on purpose.
+            bool animating = false;
+            for (const View* a = v.view; a && !animating; a = a->superview())
+                animating = Animator::isAnimating(*a) && !Animator::allowsInteraction(*a);
+            if (animating)
+                continue;
             const Point middle = visible.center();
             View* hit = root.hitTest(middle);
             if (hit != v.view && !(hit && hit->isDescendantOf(v.view))) {

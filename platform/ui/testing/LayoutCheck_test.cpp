@@ -8,12 +8,14 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FixedMetricsTextMeasurer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ShapeViews.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
@@ -195,6 +197,72 @@ const Case kCases[] = {
          root->addSubview(button);
      },
      {Kind::TooSmall}},
+    {"a title inside a ring is not under the ring",
+     [](auto root) {
+         label(root, {70, 40, 60, 20}, "满意率");
+         auto ring = std::make_shared<ShapeView>(Rect{50, 0, 100, 100});
+         ring->path.addEllipse({5, 5, 90, 90});
+         ring->strokeColor = Color::rgb255(0, 180, 0);
+         ring->stroke = StrokeStyle{6, LineCap::Butt};
+         root->addSubview(ring);
+     },
+     {}},
+    {"a ring drawn through a title",
+     [](auto root) {
+         label(root, {50, 40, 60, 20}, "满意率满意率");
+         auto ring = std::make_shared<ShapeView>(Rect{50, 0, 100, 100});
+         ring->path.addEllipse({5, 5, 90, 90});
+         ring->strokeColor = Color::rgb255(0, 180, 0);
+         ring->stroke = StrokeStyle{6, LineCap::Butt};
+         root->addSubview(ring);
+     },
+     {Kind::Covered}},
+    {"turned column texts side by side",
+     [](auto root) {
+         for (int i = 0; i < 3; ++i) {
+             auto l = label(root, {10.0 + 30 * i, 40, 50, 12}, "北京分公司");
+             l->setTransform(AffineTransform::rotation(-3.141592653589793 / 4));
+         }
+     },
+     {}},
+    {"a blank line under a picture in a three-line text",
+     [](auto root) {
+         auto side = label(root, {10, 10, 60, 36}, "●\n\n★★★", LineBreakMode::WordWrap);
+         side->setNumberOfLines(3);
+         auto level = std::make_shared<ImageView>(Rect{20, 23, 30, 10});
+         level->setBackgroundColor(Color::rgb255(0, 0, 200));
+         root->addSubview(level);
+     },
+     {}},
+    {"a marquee's moving copies, declared",
+     [](auto root) {
+         auto marquee = std::make_shared<View>(Rect{10, 10, 100, 20});
+         marquee->setClipsToBounds(true);
+         setContentMovesThrough(*marquee);
+         root->addSubview(marquee);
+         label(marquee, {-60, 0, 150, 20}, "通知：系统将于今晚十点维护");
+         label(marquee, {90, 0, 150, 20}, "通知：系统将于今晚十点维护");
+     },
+     {}},
+    {"a button fading in takes no touches until it is shown",
+     [](auto root) {
+         auto button = std::make_shared<Button>(Rect{10, 10, 40, 40});
+         button->setTitle("提交");
+         root->addSubview(button);
+         button->setAlpha(0.2);
+         Animator::animate(1.0, [button] { button->setAlpha(1); });
+     },
+     {}},
+    {"a wheel's rows beyond its window are none of the picker",
+     [](auto root) {
+         auto picker = std::make_shared<Control>(Rect{10, 10, 100, 60});
+         root->addSubview(picker);
+         auto window = std::make_shared<View>(Rect{0, 0, 100, 60});
+         window->setClipsToBounds(true);
+         picker->addSubview(window);
+         box(window, {0, -40, 100, 140});
+     },
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LayoutCheckTest, ::testing::ValuesIn(kCases),
