@@ -24,7 +24,10 @@ constexpr const char* kProcessRoomPrefix = "dorva_0";
 
 TDShortProViewController::TDShortProViewController(questions::ListPageContext context)
     : context_(questions::withDefaults(std::move(context))),
-      footer_([this] { loadListDataByType(Load::kLoadMore); }) {}
+      footer_([this] { loadListDataByType(Load::kLoadMore); }) {
+    // The rows begin under the bar, as on the two-page list it comes from.
+    setExtendsUnderTopBar(false);
+}
 
 TDShortProViewController::~TDShortProViewController() {
     *alive_ = false;
