@@ -666,6 +666,11 @@ std::shared_ptr<ui::ActionSheet> TDShortProStatusViewController::withdrawalSheet
     return withdrawalSheet_ ? withdrawalSheet_->actionSheet() : nullptr;
 }
 
+TDShortProIMProcess* TDShortProStatusViewController::shortProIMProcess() {
+    process().proInfo = proInfo_;
+    return &process();
+}
+
 void TDShortProStatusViewController::endShortProAction() {
     process().proInfo = proInfo_;
     process().endShortProAction();

@@ -170,7 +170,9 @@ class TDShortProStatusViewController : public ui::ViewController, public BarTitl
     ui::Label* timeLineLabel() const { return timeLineLabel_.get(); }
     TDShortProDetailRightView* detailRightView() const { return detailRightView_.get(); }
     TDShortProDetailView* shortProDetailView() const { return shortProDetailView_.get(); }
-    TDShortProIMProcess* shortProIMProcess() const { return process_.get(); }
+    // The actions the state button runs (urge, close, withdraw) on the
+    // process as shown, made on first use.
+    TDShortProIMProcess* shortProIMProcess();
     Tab selectedTab() const { return tab_; }
 
   private:
