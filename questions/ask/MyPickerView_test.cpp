@@ -96,6 +96,28 @@ TEST_F(WheelTest, AFastSwipeTurnsOnAndReportsWhereItStops) {
         EXPECT_NEAR(wheel().angleOfRow(i), (i - wheel().currentIndex()) * WheelView::kStep, 1e-9);
 }
 
+// A finger that stops before it lifts (no speed at the release) still
+// leaves the wheel on a row, and that row is the one chosen.
+TEST_F(WheelTest, AHeldThenLiftedFingerSettlesOnARow) {
+    for (double dy : {-60.0, -20.0, 40.0}) {
+        SCOPED_TRACE(dy);
+        open(10);
+        const ui::Point mid = ui::testing::centreOf(wheel());
+        ui::testing::touchDown(wheel(), mid);
+        for (int i = 1; i <= 8; ++i) {
+            ui::testing::touchMove(wheel(), {mid.x, mid.y + dy * i / 8});
+            ui.advance(0.03);
+        }
+        ui.advance(0.5);  // held still
+        ui::testing::touchUp(wheel(), {mid.x, mid.y + dy});
+        ui.advance(1);
+        for (int i = 0; i < wheel().viewsNum(); ++i)
+            EXPECT_NEAR(wheel().angleOfRow(i), (i - wheel().currentIndex()) * WheelView::kStep, 1e-9) << i;
+        ASSERT_FALSE(days.chosen.empty());
+        EXPECT_EQ(days.chosen.back(), wheel().currentIndex());
+    }
+}
+
 TEST(WheelWithoutRows, APickerWithoutAnswersHasOneEmptyWheel) {
     ui::testing::UiTestEnvironment ui;
     auto picker = std::make_shared<MyPickerView>(ui::Rect{0, 0, 320, 216});

@@ -124,7 +124,10 @@ void WheelView::panwheel(ui::PanGestureRecognizer& pan) {
 void WheelView::animateViewsWithVelocity(double velocity) {
     if (delegate_)
         delegate_->wheelViewDidScroller(*this);
-    if (velocity == 0 || views_.empty())
+    // A finger that stops before it lifts releases at no speed: the wheel
+    // still settles on a row instead of staying between two, where the row
+    // in the middle would not be the one chosen.
+    if (views_.empty() || (velocity == 0 && !toRearrange_))
         return;
     const double H = bounds().height();
     const double delta = velocity * kStep / H / 10;
@@ -139,7 +142,9 @@ void WheelView::animateViewsWithVelocity(double velocity) {
         double duration = 0;
         if (steps > 0.9) {
             duration = settle ? (1 - steps) * 0.25 : 0;
-            if (velocity < 0)
+            // At no speed the turn so far says which way.
+            const double direction = velocity != 0 ? velocity : gRotation;
+            if (direction < 0)
                 currentIndex_ = std::min(currentIndex_ + 1, viewsNum_ - 1);
             else
                 currentIndex_ = std::max(currentIndex_ - 1, 0);
