@@ -42,6 +42,15 @@ std::shared_ptr<View> box(std::shared_ptr<View> parent, const Rect& frame) {
     return v;
 }
 
+// A ring 6 points wide around (100, 50), 90 across.
+void ring(std::shared_ptr<View> parent) {
+    auto r = std::make_shared<ShapeView>(Rect{50, 0, 100, 100});
+    r->path.addEllipse({5, 5, 90, 90});
+    r->strokeColor = Color::rgb255(0, 180, 0);
+    r->stroke = StrokeStyle{6, LineCap::Butt};
+    parent->addSubview(r);
+}
+
 struct Case {
     const char* name;
     std::function<void(std::shared_ptr<View>)> build;
@@ -200,21 +209,13 @@ const Case kCases[] = {
     {"a title inside a ring is not under the ring",
      [](auto root) {
          label(root, {70, 40, 60, 20}, "满意率");
-         auto ring = std::make_shared<ShapeView>(Rect{50, 0, 100, 100});
-         ring->path.addEllipse({5, 5, 90, 90});
-         ring->strokeColor = Color::rgb255(0, 180, 0);
-         ring->stroke = StrokeStyle{6, LineCap::Butt};
-         root->addSubview(ring);
+         ring(root);
      },
      {}},
     {"a ring drawn through a title",
      [](auto root) {
          label(root, {50, 40, 60, 20}, "满意率满意率");
-         auto ring = std::make_shared<ShapeView>(Rect{50, 0, 100, 100});
-         ring->path.addEllipse({5, 5, 90, 90});
-         ring->strokeColor = Color::rgb255(0, 180, 0);
-         ring->stroke = StrokeStyle{6, LineCap::Butt};
-         root->addSubview(ring);
+         ring(root);
      },
      {Kind::Covered}},
     {"turned column texts side by side",
