@@ -68,7 +68,9 @@ long field(const std::string& status, const std::string& name) {
     return at == std::string::npos ? 0 : std::atol(status.c_str() + at + name.size() + 1);
 }
 
-// Voluntary and involuntary context switches of every thread of the process.
+// The voluntary context switches of every thread of the process: each
+// wake-up ends with its thread going back to sleep. Involuntary switches are
+// left out; they count how busy the machine is, not how often the app wakes.
 Switches countSwitches() {
     Switches out;
     DIR* tasks = ::opendir("/proc/self/task");
@@ -84,8 +86,7 @@ Switches countSwitches() {
         const std::string status = text.str();
         std::string name;
         std::ifstream(dir + "/comm") >> name;
-        const long n =
-            field(status, "voluntary_ctxt_switches") + field(status, "nonvoluntary_ctxt_switches");
+        const long n = field(status, "voluntary_ctxt_switches");
         out.total += n;
         out.byThread[std::string(entry->d_name) + " " + name] = n;
     }
