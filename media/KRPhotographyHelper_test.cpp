@@ -253,8 +253,7 @@ TEST_F(ChooserTest, TheCameraTakesAPictureAndEditingCropsItSquare) {
 
 // The screen that asked goes while the sheet is up: choosing then shows no
 // picker to nobody and keeps none.
-// Off: the sheet shown on a screen that has gone keeps itself alive and leaks.
-TEST_F(ChooserTest, DISABLED_AChoiceAfterTheScreenWentShowsNothing) {
+TEST_F(ChooserTest, AChoiceAfterTheScreenWentShowsNothing) {
     seed(1);
     auto screen = std::make_shared<ui::ViewController>();
     chooser_->showTDOnPickerViewControllerOnViewController(screen.get(), [this](const std::string& kind, const ImagePickerInfo*) {

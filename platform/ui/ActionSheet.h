@@ -110,7 +110,9 @@ class ActionSheet : public View {
     ActionSheetStyle style_ = ActionSheetStyle::Automatic;
     bool visible_ = false;
     bool dismissing_ = false;
-    std::shared_ptr<View> cover_;
+    // The alert window owns the cover while the sheet is up, and the cover
+    // the sheet: a window that lets go of its views lets go of both.
+    std::weak_ptr<View> cover_;
     std::shared_ptr<ScrollView> choices_;
     std::shared_ptr<Label> titleLabel_;
     std::vector<std::shared_ptr<Button>> buttonViews_;
