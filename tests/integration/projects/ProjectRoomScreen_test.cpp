@@ -204,6 +204,27 @@ class ProjectRoomScreenOnStack : public ::testing::Test {
             return done();
         });
     }
+    // The creator's and the member's phones signed in and in `room`.
+    ::testing::AssertionResult bothInRoom(const std::string& room) {
+        creator = std::make_unique<RoomMember>(kCreator);
+        member = std::make_unique<RoomMember>(kMember);
+        if (!creator->signIn() || !member->signIn())
+            return ::testing::AssertionFailure() << "not signed in";
+        creator->enter(room);
+        member->enter(room);
+        if (!occupies(room, kCreator) || !occupies(room, kMember))
+            return ::testing::AssertionFailure() << "not in " << room;
+        return ::testing::AssertionSuccess();
+    }
+    // The office assigns the member a task in `circle`; its id, empty when refused.
+    std::string assignTask(const std::string& circle) {
+        const Json task = postJson("_control/project/task", {{"circle_id", circle},
+                                                             {"receivers", Json::array({kMember})},
+                                                             {"desc", "安装核心交换机"},
+                                                             {"limit_time", "2027-02-01 18:00:00"}});
+        EXPECT_EQ(task.value("status", ""), "0") << task.dump();
+        return task.value("task_id", "");
+    }
 
     AppTestEnvironment env;
     ui::testing::UiTestEnvironment ui;
@@ -217,15 +238,7 @@ TEST_F(ProjectRoomScreenOnStack, TextsTasksAndTheEndReachBothOpenRooms) {
     ASSERT_TRUE(item.is_object());
     const std::string room = item.value("GROUP_ID", "");
     const std::string circle = item.value("CIRCLE_ID", "");
-
-    creator = std::make_unique<RoomMember>(kCreator);
-    member = std::make_unique<RoomMember>(kMember);
-    ASSERT_TRUE(creator->signIn());
-    ASSERT_TRUE(member->signIn());
-    creator->enter(room);
-    member->enter(room);
-    ASSERT_TRUE(occupies(room, kCreator));
-    ASSERT_TRUE(occupies(room, kMember));
+    ASSERT_TRUE(bothInRoom(room));
     creator->open(ui, env, item);
     member->open(ui, env, item);
     EXPECT_FALSE(member->room->core().inputOff());
@@ -239,11 +252,7 @@ TEST_F(ProjectRoomScreenOnStack, TextsTasksAndTheEndReachBothOpenRooms) {
     EXPECT_TRUE(pumpUntil([&] { return creator->shows("收到，准时参加"); }));
 
     // A task said in the room reaches both open rooms as its card.
-    const Json task = postJson("_control/project/task", {{"circle_id", circle},
-                                                         {"receivers", Json::array({kMember})},
-                                                         {"desc", "安装核心交换机"},
-                                                         {"limit_time", "2027-02-01 18:00:00"}});
-    ASSERT_EQ(task.value("status", ""), "0") << task.dump();
+    ASSERT_FALSE(assignTask(circle).empty());
     for (RoomMember* m : {creator.get(), member.get()}) {
         ASSERT_TRUE(pumpUntil([&] { return m->shows("安装核心交换机"); }));
         auto& rows = m->room->core().rows();
@@ -277,20 +286,9 @@ TEST_F(ProjectRoomScreenOnStack, OpenTaskDetailsAndTheRoomFollowTheServer) {
     ASSERT_TRUE(item.is_object());
     const std::string room = item.value("GROUP_ID", "");
     const std::string circle = item.value("CIRCLE_ID", "");
-    creator = std::make_unique<RoomMember>(kCreator);
-    member = std::make_unique<RoomMember>(kMember);
-    ASSERT_TRUE(creator->signIn());
-    ASSERT_TRUE(member->signIn());
-    creator->enter(room);
-    member->enter(room);
-    ASSERT_TRUE(occupies(room, kCreator));
-    ASSERT_TRUE(occupies(room, kMember));
-    const Json task = postJson("_control/project/task", {{"circle_id", circle},
-                                                         {"receivers", Json::array({kMember})},
-                                                         {"desc", "安装核心交换机"},
-                                                         {"limit_time", "2027-02-01 18:00:00"}});
-    ASSERT_EQ(task.value("status", ""), "0") << task.dump();
-    const std::string taskId = task.value("task_id", "");
+    ASSERT_TRUE(bothInRoom(room));
+    const std::string taskId = assignTask(circle);
+    ASSERT_FALSE(taskId.empty());
 
     // Each phone its own app core, signed in as its user.
     struct Phone {
