@@ -59,4 +59,8 @@ class MemberPanelTable : public ui::TableViewDataSource, public ui::TableViewDel
 // (while `alive` lives).
 std::shared_ptr<ui::View> makePanelTapArea(std::weak_ptr<bool> alive, std::function<void()> tapped);
 
+// A panel as large as `host` slides from just above it down into view
+// (`down`), or from the top back up above it, ease-out over `seconds`.
+void slidePanelOverHost(ui::View& panel, const ui::View& host, bool down, double seconds);
+
 }  // namespace chatscreen

@@ -117,7 +117,7 @@ void TDShortProViewController::prepare(std::vector<Json>& rows) {
 void TDShortProViewController::loadListDataByType(Load type) {
     if (isLoading_)
         return;
-    int page = 1;
+    std::int64_t page = 1;
     if (type == Load::kLoadMore) {
         if (!haveMoreData_)
             return;
@@ -137,22 +137,8 @@ void TDShortProViewController::loadListDataByType(Load type) {
                 std::vector<Json> rows =
                     questions::rowsOfListReply(questions::kOpenShortProcesses, normalised);
                 prepare(rows);
-                if (type == Load::kRefresh) {
-                    currentPage_ = 2;
-                    dataList_ = std::move(rows);
-                    tableView_->reloadData();
-                } else {
-                    ++currentPage_;
-                    const int from = static_cast<int>(dataList_.size());
-                    for (auto& row : rows)
-                        dataList_.push_back(std::move(row));
-                    std::vector<ui::IndexPath> paths;
-                    for (int i = from; i < static_cast<int>(dataList_.size()); ++i)
-                        paths.push_back({0, i});
-                    tableView_->beginUpdates();
-                    tableView_->insertRows(paths, ui::RowAnimation::Fade);
-                    tableView_->endUpdates();
-                }
+                questions::placeListPage(type == Load::kRefresh, std::move(rows), dataList_, *tableView_,
+                                         currentPage_);
             }
             listFinished(type);
         });

@@ -19,7 +19,6 @@
 #include "platform/ui/Path.h"
 #include "questions/chat/QuestionChatServer.h"
 #include "questions/chat/TDRewardViewController.h"
-#include "ui/controls/NavigationBarStyle.h"
 
 namespace questions {
 
@@ -264,15 +263,7 @@ void TDAwardViewController::viewDidLoad() {
 }
 
 void TDAwardViewController::viewWillAppear(bool) {
-    setTitle("打赏" + app_.getNameByMobile(receiverPhone));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [this, weak] {
-            if (!weak.expired())
-                gobackAction();
-        },
-        20, 20);
+    setUpRewardBar(*this, app_, receiverPhone, [this] { gobackAction(); });
     auto* nav = navigationController();
     if (!nav)
         return;

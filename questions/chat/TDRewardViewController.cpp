@@ -57,16 +57,21 @@ void TDRewardViewController::viewDidLoad() {
     view()->addSubview(sliderToolView_);
 }
 
-void TDRewardViewController::viewWillAppear(bool) {
-    setTitle("打赏" + app_.getNameByMobile(expertPhone));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+void setUpRewardBar(ui::ViewController& screen, MySingleton& app, const std::string& receiver,
+                    std::function<void()> back) {
+    screen.setTitle("打赏" + app.getNameByMobile(receiver));
+    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
     navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [this, weak] {
+        screen.navigationItem(), "RPW_back.png", "RPW_back_press.png",
+        [weak, back = std::move(back)] {
             if (!weak.expired())
-                gobackAction();
+                back();
         },
         20, 20);
+}
+
+void TDRewardViewController::viewWillAppear(bool) {
+    setUpRewardBar(*this, app_, expertPhone, [this] { gobackAction(); });
 }
 
 void TDRewardViewController::gobackAction() {

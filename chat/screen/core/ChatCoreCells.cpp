@@ -176,10 +176,22 @@ std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, i
     // The long press opens the message menu for this message, wherever its row is then.
     const std::string id = textOf(row.mMessageID);
     std::weak_ptr<bool> alive = alive_;
-    auto onPress = [this, alive, id](ui::GestureRecognizer& recognizer) {
-        if (alive.expired() || recognizer.state() != ui::GestureState::Began || !table_)
+    std::weak_ptr<ui::TableViewCell> pressedCell = cell;
+    auto onPress = [this, alive, id, pressedCell](ui::GestureRecognizer& recognizer) {
+        if (alive.expired() || !table_)
             return;
+        const ui::GestureState state = recognizer.state();
+        const auto held = pressedCell.lock();
+        auto* chatCell = dynamic_cast<ChatCell*>(held.get());
+        if (state != ui::GestureState::Began) {
+            if (chatCell && (state == ui::GestureState::Ended || state == ui::GestureState::Cancelled ||
+                             state == ui::GestureState::Failed))
+                chatCell->showPressedBubble(false);
+            return;
+        }
         longPressRow(id, recognizer.locationInView(table_.get()));
+        if (chatCell)
+            chatCell->showPressedBubble(true);
     };
     if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()))
         attachRowControls(*chatCell, id);
