@@ -10,16 +10,16 @@
 #include <string_view>
 
 #include "app/MySingletonCategory.h"
+#include "app/RoomIdPrefixes.h"
 #include "platform/foundation/Json.h"
 
-inline constexpr std::string_view kShortProRoomIDPrefix = "dorva_0";
 inline constexpr std::size_t kShortProListCacheRows = 15;
 
 class MySingletonTDShortPro : public MySingletonCategory<MySingletonTDShortPro> {
   public:
-    std::string getShortProRoomIDPreStr() const { return std::string(kShortProRoomIDPrefix); }
+    std::string getShortProRoomIDPreStr() const { return std::string(kShortProRoomIDPreStr); }
     static bool isShortProRoomID(std::string_view roomId) {
-        return roomId.starts_with(kShortProRoomIDPrefix);
+        return roomId.starts_with(kShortProRoomIDPreStr);
     }
 
     // A list row's time of milliseconds since 1970: "HH:mm" today, "MM/dd"

@@ -1,16 +1,21 @@
-// The project room's open against a bare baseline, in one run: a room of
+// The project room against a bare baseline, in one run each: a room of
 // 100,000 messages, a tenth of them project-flow rows (tasks, requests to
-// close, progress cards, task stages and task notices), opened to its first
-// drawn frame (screen made, the room's newest page read, rows laid out, the
-// screen drawn) against what a plain program does for the same frame: the
-// newest page read from the same store file with its own connection and
-// the indexed query it would write, and the page's texts drawn with bare
-// pango. `ratio` = baseline time / app time.
+// close, progress cards, task stages and task notices).
+// - Opening: the room to its first drawn frame (screen made, the room's
+//   newest page read, rows laid out, the screen drawn) against what a plain
+//   program does for the same frame: the newest page read from the same
+//   store file with its own connection and the indexed query it would
+//   write, and the page's texts drawn with bare pango.
+// - Scrolling: from the open room, 100 older pages, each brought in as the
+//   list's top is reached, laid out and drawn, against the plain program
+//   reading the same pages (keyed on the last row it read) and drawing each.
+// `ratio` = baseline time / app time.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -177,6 +182,80 @@ void BM_OpenProjectRoomOf100000(benchmark::State& state) {
     state.counters["bare_ms"] = bare * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_OpenProjectRoomOf100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kScrolledPages = 100;
+
+void drawAppFrame(World& w) {
+    cairo_t* cr = cairo_create(w.appFrame.surface());
+    benchmark::DoNotOptimize(render::drawScreen(cr, 2, true));
+    cairo_destroy(cr);
+    cairo_surface_flush(w.appFrame.surface());
+}
+
+// The plain program's scrolling: each older page read after the last row
+// it holds, on the room's date index, and drawn.
+void bareScroll() {
+    sqlite3_stmt* page = nullptr;
+    sqlite3_prepare_v2(world().bare,
+                       "select Message, Date, id from Message_Info_Table where RoomJID=?1 and "
+                       "(Date < ?2 or (Date = ?2 and id < ?3)) order by Date desc, id desc limit 13;",
+                       -1, &page, nullptr);
+    std::string date = "9999";
+    sqlite3_int64 id = 0;
+    for (int p = 0; p <= kScrolledPages; ++p) {
+        std::vector<std::string> texts;
+        sqlite3_bind_text(page, 1, kRoom, -1, SQLITE_STATIC);
+        sqlite3_bind_text(page, 2, date.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(page, 3, p == 0 ? INT64_MAX : id);
+        while (sqlite3_step(page) == SQLITE_ROW) {
+            texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 0)));
+            date = reinterpret_cast<const char*>(sqlite3_column_text(page, 1));
+            id = sqlite3_column_int64(page, 2);
+        }
+        sqlite3_reset(page);
+        drawPageWithPango(texts, world().bareFrame);
+    }
+    sqlite3_finalize(page);
+}
+
+void BM_ScrollProjectRoomOf100000(benchmark::State& state) {
+    auto& w = world();
+    double app = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto room = w.room();
+        auto nav = std::make_shared<ui::NavigationController>(room);
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+        auto window = w.ui.showWindow(nav);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        window->layoutIfNeeded();
+        drawAppFrame(w);
+        for (int p = 0; p < kScrolledPages && room->core().rows().hasOlder(); ++p) {
+            room->core().loadOlderPage();
+            window->layoutIfNeeded();
+            drawAppFrame(w);
+        }
+        app += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        rows = room->core().rows().size();
+        window.reset();
+        nav.reset();
+        room.reset();
+        w.ui.advance(1);
+        state.ResumeTiming();
+    }
+    const auto bareStart = Clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+        bareScroll();
+    const double bare = std::chrono::duration<double>(Clock::now() - bareStart).count();
+    state.counters["ratio"] = bare / app;
+    state.counters["rows"] = rows;
+    state.counters["app_ms"] = app * 1e3 / static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bare * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ScrollProjectRoomOf100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

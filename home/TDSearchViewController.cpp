@@ -97,6 +97,12 @@ void TDSearchViewController::viewWillAppear(bool animated) {
         styleNavigation_(*nav);
 }
 
+void TDSearchViewController::backAction() {
+    if (webviewType_ != "1" && webView_ && webView_->url() != url_ && webView_->goBack())
+        return;
+    dismissViewController(true);
+}
+
 void TDSearchViewController::signIn() {
     const WebFetcher& fetch = webView_->fetcher();
     if (!fetch) {

@@ -55,6 +55,10 @@ class TDSearchViewController : public ui::ViewController {
     // Type "1": whether the sign-in request is still out.
     bool isSigningIn() const { return signingIn_; }
 
+    // The back button: the search page walks back through the pages it
+    // showed and closes from its first; the order's page closes at once.
+    void backAction();
+
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

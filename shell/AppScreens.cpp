@@ -205,10 +205,16 @@ class StandardScreens final : public AppScreens {
         routes.makeNoticeDetail = [app](const foundation::Json& notice) {
             return shell::makeNoticeDetailScreen(*app, notice);
         };
-        routes.makeWebPage = [closable, style = context.styleNavigation](const std::string& url) {
+        routes.makeWebPage = [backButton = context.backButton,
+                              style = context.styleNavigation](const std::string& url) {
             auto page = std::make_shared<home::TDSearchViewController>(url, "0");
             page->setStyleNavigation(style);
-            return closable(page);
+            std::weak_ptr<home::TDSearchViewController> weak = page;
+            backButton(*page, [weak] {
+                if (auto screen = weak.lock())
+                    screen->backAction();
+            });
+            return std::static_pointer_cast<ui::ViewController>(page);
         };
         auto store = [lists = lists_.store]() -> std::shared_ptr<IMDBAction> {
             auto messages = lists ? lists() : nullptr;
@@ -307,12 +313,12 @@ class StandardScreens final : public AppScreens {
         page->setSignInForm(std::move(form));
         page->setStyleNavigation(
             [](ui::NavigationController& nav) { hintviews::setNavigationBGImage(*nav.navigationBar()); });
-        std::weak_ptr<ui::ViewController> weak = page;
+        std::weak_ptr<home::TDSearchViewController> weak = page;
         hintviews::setLeftBarButtonItem(page->navigationItem(), "RPW_back.png",
                                         "RPW_back_press.png",
                                         [weak] {
                                             if (auto screen = weak.lock())
-                                                screen->dismissViewController(true);
+                                                screen->backAction();
                                         },
                                         20, 20);
         return page;

@@ -328,6 +328,25 @@ void WebPageView::setLoader(Loader loader) {
 }
 
 void WebPageView::loadRequest(const std::string& url) {
+    if (!url_.empty()) {
+        // A long walk keeps its latest pages.
+        if (backList_.size() >= kMaxBackList)
+            backList_.erase(backList_.begin());
+        backList_.push_back(url_);
+    }
+    load(url);
+}
+
+bool WebPageView::goBack() {
+    if (backList_.empty())
+        return false;
+    std::string previous = std::move(backList_.back());
+    backList_.pop_back();
+    load(previous);
+    return true;
+}
+
+void WebPageView::load(const std::string& url) {
     url_ = url;
     error_.clear();
     const unsigned generation = ++generation_;

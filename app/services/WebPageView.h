@@ -62,8 +62,13 @@ class WebPageView : public ui::ScrollView {
     // and loading an address elsewhere is refused.
     void setSession(std::shared_ptr<WebSession> session) { session_ = std::move(session); }
 
+    // Loads `url`; the page on show, if any, goes on the back list.
     void loadRequest(const std::string& url);
     const std::string& url() const { return url_; }
+    // The pages shown before this one, as a web view's back list.
+    bool canGoBack() const { return !backList_.empty(); }
+    // Shows the page before this one again; false when there is none.
+    bool goBack();
     bool isLoading() const { return loading_; }
     const WebPage& page() const { return page_; }
     // The error of the last load, empty when it succeeded.
@@ -80,10 +85,13 @@ class WebPageView : public ui::ScrollView {
     void show(WebPage page);
     void showError(const std::string& message);
     void clear();
+    void load(const std::string& url);
 
     WebFetcher fetcher_;
     std::shared_ptr<WebSession> session_;
     std::string url_;
+    static constexpr std::size_t kMaxBackList = 100;
+    std::vector<std::string> backList_;
     bool loading_ = false;
     unsigned generation_ = 0;
     WebPage page_;

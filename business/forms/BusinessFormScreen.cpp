@@ -148,9 +148,17 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
     // business notices move the item on (to a circle, to its rating).
     context_.center->addObserver(this, "ListNewMessage", [weak](const foundation::Notification& n) {
         auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
-        const std::string jid = foundation::jsonText(foundation::jsonElement(n.object, 1)).value_or("");
-        if (!self || jid.empty() || (jid != self->itemGroupId && jid != self->queGroupId))
+        if (!self)
             return;
+        const std::string jid = foundation::jsonText(foundation::jsonElement(n.object, 1)).value_or("");
+        if (jid.empty()) {
+            // The engine gathers the conversations of a burst into one post
+            // that names none: the desk's notice may be among them.
+            if (self->storedNotice() == self->seenNotice_)
+                return;
+        } else if (jid != self->itemGroupId && jid != self->queGroupId) {
+            return;
+        }
         if (self->refreshCount_++ > 0)
             return;
         // One refresh a second after the first message of a burst.

@@ -120,6 +120,16 @@ TEST(FormStates, ButtonsAndEndBarByState) {
 
 class FormTest : public testing::BusinessTest {
   protected:
+    // The service desk's latest business notice as the engine keeps it.
+    void storeDeskNotice(const std::string& text, const std::string& state) {
+        store->saveTDExpand100xMessageAndMode(std::string("room"), std::string("dorva_7_13800000001_1"),
+                                              std::string(""), text, std::string("2026-12-13 09:00:00"),
+                                              std::string("1006"), std::string("NB1"), std::string("1"),
+                                              std::string(""), std::string(""), state, std::string(""),
+                                              std::string(""), std::string(""), std::string(""), std::string(""),
+                                              std::string(""), std::string(""), std::string(""), std::string(""),
+                                              std::string(""));
+    }
     BusinessFormContext context() {
         BusinessFormContext c;
         c.app = &app();
@@ -456,13 +466,7 @@ TEST_F(FormTest, ABurstOfProjectRoomMessagesRefreshesOnceASecondAfterTheFirst) {
     auto form = std::make_shared<TDNPBusinessViewController>(context(), kSecondServiceShow);
     show(form, "2");
     // No detail yet: the service desk's latest notice decides.
-    store->saveTDExpand100xMessageAndMode(std::string("room"), std::string("dorva_7_13800000001_1"),
-                                          std::string(""), std::string("办结"), std::string("2026-12-13 09:00:00"),
-                                          std::string("1006"), std::string("NB1"), std::string("1"),
-                                          std::string(""), std::string(""), std::string("17"), std::string(""),
-                                          std::string(""), std::string(""), std::string(""), std::string(""),
-                                          std::string(""), std::string(""), std::string(""), std::string(""),
-                                          std::string(""));
+    storeDeskNotice("办结", "17");
     for (int i = 0; i < 3; ++i)
         center.post("ListNewMessage", Json::array({"room", "dorva_5_bc1_1a"}));
     center.post("ListNewMessage", Json::array({"room", "dorva_5_other"}));
@@ -486,19 +490,33 @@ TEST_F(FormTest, AnOpenFormShowsTheProjectPackageOnceTheItemIsInACircle) {
     center.post("ListNewMessage", Json::array({"room", "dorva_7_13800000001_1"}));
     ui.advance(1.1);
     EXPECT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), loads);
-    store->saveTDExpand100xMessageAndMode(std::string("room"), std::string("dorva_7_13800000001_1"),
-                                          std::string(""), std::string("商机已转入项目圈"),
-                                          std::string("2026-12-13 09:00:00"), std::string("1006"),
-                                          std::string("NB1"), std::string("1"), std::string(""), std::string(""),
-                                          std::string("3"), std::string(""), std::string(""), std::string(""),
-                                          std::string(""), std::string(""), std::string(""), std::string(""),
-                                          std::string(""), std::string(""), std::string(""));
+    storeDeskNotice("商机已转入项目圈", "3");
     center.post("ListNewMessage", Json::array({"room", "dorva_7_13800000001_1"}));
     ui.advance(1.1);
     ASSERT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), loads + 1);
     fake->answer("qryNBBusinessDetail", npDetail("2", "3"));
     EXPECT_EQ(rightTitles(), (std::vector<std::string>{"space", "项目包"}));
     EXPECT_FALSE(form->bottomView()->isHidden());
+}
+
+// A burst of conversations reaches the screens as one post that names none:
+// the form looks at the desk's stored notice then, and moves on only when
+// the item did.
+TEST_F(FormTest, AGatheredPostMovesTheOpenFormOnlyWhenTheItemMoved) {
+    auto form = std::make_shared<TDNPBusinessViewController>(context(), kSecondServiceShow);
+    show(form, "1");
+    fake->answer("qryNBBusinessDetail", npDetail("2", "1"));
+    const auto loads = fake->fieldsOf("qryNBBusinessDetail").size();
+    center.post("ListNewMessage", Json());
+    center.post("ListNewMessage", Json::array({"chat", ""}));
+    ui.advance(1.1);
+    EXPECT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), loads);
+    storeDeskNotice("商机已转入项目圈", "3");
+    center.post("ListNewMessage", Json());
+    ui.advance(1.1);
+    ASSERT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), loads + 1);
+    fake->answer("qryNBBusinessDetail", npDetail("2", "3"));
+    EXPECT_EQ(rightTitles(), (std::vector<std::string>{"space", "项目包"}));
 }
 
 }  // namespace

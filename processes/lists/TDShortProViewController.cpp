@@ -1,6 +1,7 @@
 #include "processes/lists/TDShortProViewController.h"
 
 #include "app/MySingleton.h"
+#include "app/RoomIdPrefixes.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
@@ -18,7 +19,6 @@ using foundation::Json;
 namespace {
 
 constexpr const char* kListNewMessage = "ListNewMessage";
-constexpr const char* kProcessRoomPrefix = "dorva_0";
 
 }  // namespace
 
@@ -156,7 +156,7 @@ void TDShortProViewController::listFinished(Load type) {
 
 void TDShortProViewController::ListNewMessage(const Json& object) {
     const auto room = foundation::jsonText(foundation::jsonElement(object, 1));
-    if (!room || room->rfind(kProcessRoomPrefix, 0) != 0)
+    if (!room || !room->starts_with(kShortProRoomIDPreStr))
         return;
     prepare(dataList_);
     if (tableView_)

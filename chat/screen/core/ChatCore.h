@@ -171,6 +171,11 @@ class ChatCore : public ui::TableViewDataSource,
     // --- Life of the screen ---
     // Builds the table, the input bar and the panels inside `root`.
     void buildViews(ui::View& root);
+    // Where the message list begins inside `root`: a host that keeps its own
+    // furniture above the list (the project room's status bar) moves it down,
+    // so no row is drawn under that furniture. The newest row stays in sight.
+    void setListTop(double top);
+    double listTop() const { return listTop_; }
     // The first page of history, and the row-level observers for the
     // core's life.
     void start();
@@ -321,6 +326,7 @@ class ChatCore : public ui::TableViewDataSource,
     std::unique_ptr<ChatSharing> sharing_;
 
     ui::View* root_ = nullptr;
+    double listTop_ = 0;
     std::shared_ptr<ui::TableView> table_;
     // The list's tap, and what lets it go along with the rows' own taps.
     std::shared_ptr<ui::TapGestureRecognizer> tableTap_;

@@ -70,7 +70,7 @@ void ChatCore::buildViews(ui::View& root) {
     layout_ = std::make_unique<ChatInputLayout>(h);
     const auto& f = layout_->frame();
 
-    table_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, w, f.tableHeight});
+    table_ = std::make_shared<ui::TableView>(ui::Rect{0, listTop_, w, f.tableHeight - listTop_});
     table_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table_->setBackgroundColor(ui::Color::rgb255(236, 236, 236));
     table_->setAllowsSelection(false);
@@ -308,6 +308,20 @@ void ChatCore::keyboardWillHide(const foundation::Notification& n) {
     applyLayout(layout_->keyboardWillHide(ui::Keyboard::animationDuration(n)));
 }
 
+void ChatCore::setListTop(double top) {
+    listTop_ = top;
+    if (!table_ || !root_)
+        return;
+    auto lastOffset = [this] {
+        return table_->contentSize().height + table_->contentInset().bottom - table_->bounds().height();
+    };
+    const bool atTheEnd = table_->contentOffset().y >= lastOffset() - 1;
+    const ui::Rect before = table_->frame();
+    table_->setFrame({0, top, before.width(), before.maxY() - top});
+    if (atTheEnd && lastOffset() > -table_->contentInset().top)
+        table_->setContentOffset({0, lastOffset()});
+}
+
 void ChatCore::applyLayout(const InputLayoutEffects& fx) {
     if (!root_)
         return;
@@ -339,7 +353,7 @@ void ChatCore::applyLayout(const InputLayoutEffects& fx) {
     expressionHidden_ = f.expressionHidden;
     auto place = [this, f, w] {
         bar_->setFrame({0, f.barY, w, f.barHeight});
-        table_->setFrame({0, 0, w, f.tableHeight});
+        table_->setFrame({0, listTop_, w, f.tableHeight - listTop_});
         if (functionPanel_)
             functionPanel_->setFrame({0, f.functionTop, w, kPanelHeight});
         if (expressionHolder_)

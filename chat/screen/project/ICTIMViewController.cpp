@@ -132,12 +132,10 @@ void ICTIMViewController::viewDidLoad() {
 
     addNaviBarButtonItems();
     buildStatusBar();
-    // The status bar's toggle floats over the list: the first row starts under it.
-    if (auto* table = core_->tableView()) {
-        ui::EdgeInsets inset = table->contentInset();
-        inset.top = kStatusBarRoom;
-        table->setContentInset(inset);
-    }
+    // The status bar keeps its own band above the list, in the list's grey:
+    // no row is ever drawn under the toggle or the expanded bar.
+    view()->setBackgroundColor(ui::Color::rgb255(236, 236, 236));
+    core_->setListTop(kStatusBarRoom);
     updateFunctionScrollView();
     if (deps_.queryRoomMembers)
         deps_.queryRoomMembers({{"roomJID", opening_.imJID}, {"toJid", app_.getUserMobile()}});

@@ -124,8 +124,10 @@ class ICTIMViewController : public ui::ViewController,
     // The stage strip is down.
     bool isShowStatusView() const { return isShowStatusView_; }
     const std::string& itemStatus() const { return opening_.itemStatus; }
-    // The room above the first row, under the status bar's toggle.
-    static constexpr double kStatusBarRoom = 60;
+    // Where the message list begins: under the status bar's toggle (at 20,
+    // 40 high) and a small gap; an expanded bar taller than the toggle
+    // pushes the list further down.
+    static constexpr double kStatusBarRoom = 66;
 
     // --- Title and buttons ---
     void barbtnAction() override;

@@ -16,6 +16,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "ui/controls/KRAlbumActionSheet.h"
@@ -60,6 +61,8 @@ void ICTIMViewController::buildStatusBar() {
     animateView_->addSubview(clickBtn_);
     view()->addSubview(animateView_);
     view()->addSubview(statusBtn_);
+    // The toggle is the bar's left end.
+    ui::setOverlays(*statusBtn_, animateView_);
     std::weak_ptr<bool> alive = alive_;
     statusBtn_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
         if (!alive.expired())
@@ -112,16 +115,23 @@ void ICTIMViewController::setStatusBarExpanded(bool expanded) {
     auto label = statusLabel_;
     auto tap = clickBtn_;
     label->setHidden(!statusBtn_->isSelected());
+    // The list makes room for a bar taller than the toggle.
+    chatcore::ChatCore* core = core_.get();
+    const double listTop = expanded ? std::max(kStatusBarRoom, 20 + h + 6) : kStatusBarRoom;
     if (statusBtn_->isSelected()) {
-        ui::Animator::animate(1.0, [bar, label, tap, w, h] {
+        ui::Animator::animate(1.0, [bar, label, tap, w, h, core, listTop] {
             bar->setFrame({20, 20, w, h});
             label->setFrame({45, 5, w - 90, h - 10});
             tap->setFrame({0, 0, w, h});
+            if (core)
+                core->setListTop(listTop);
         });
     } else {
-        ui::Animator::animate(1.0, [bar, tap] {
+        ui::Animator::animate(1.0, [bar, tap, core, listTop] {
             bar->setFrame({20, 20, 40, 40});
             tap->setFrame({0, 0, 40, 40});
+            if (core)
+                core->setListTop(listTop);
         });
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -87,6 +88,7 @@ ProjectStageStrip& ICTIMViewController::stageStrip() {
         statusView_->setBorderColor(ui::Color::rgb255(52, 200, 148));
         statusView_->setClipsToBounds(true);
         statusView_->setHidden(true);
+        ui::setOverlaysAnything(*statusView_);
         view()->addSubview(statusView_);
     }
     return *statusView_;
@@ -164,6 +166,8 @@ void ICTIMViewController::addPressLineView() {
     const double width = ui::Screen::main().bounds().width();
     if (!pressView_) {
         pressView_ = std::make_shared<BusinessPressView>(ui::Rect{0, -kPressHeight, width, kPressHeight});
+        // A panel dropped from the title over whatever the room shows.
+        ui::setOverlaysAnything(*pressView_);
         view()->addSubview(pressView_);
     }
     pressView_->beganToLayoutWithStatus(opening_.imCProjectState);

@@ -257,7 +257,7 @@ TEST_F(ProjectRoom, EveryProjectRowKind) {
     openRoom(opening());
     ui.advance(5);  // the progress card has gone up again
     EXPECT_TRUE(matches("project_room_rows_newest"));
-    room->core().tableView()->setContentOffset({0, -ICTIMViewController::kStatusBarRoom});
+    room->core().tableView()->setContentOffset({0, 0});
     EXPECT_TRUE(matches("project_room_rows_oldest"));
 }
 

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,7 @@
 #include "business/invite/TDInviteViewController.h"
 #include "business/list/TDBusinessListViewController.h"
 #include "business/track/TDBusHistoryViewController.h"
+#include "processes/status/TDShortProStatusViewController.h"
 #include "home/TDSearchViewController.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
@@ -153,6 +156,47 @@ class BusinessOnStack : public ::testing::Test {
         return c;
     }
 
+    // Raised in the new form and listed open with both rooms (its row first
+    // in the open list, shown in `listNav`); null when that failed.
+    std::shared_ptr<business::TDBusinessListViewController> raise() {
+        auto form = std::make_shared<business::TDNPBusinessViewController>(formContext(),
+                                                                           business::kSecondServiceNew);
+        auto root = std::make_shared<ui::ViewController>();
+        window = ui.showWindow(root);
+        root->presentViewController(std::make_shared<ui::NavigationController>(form), false);
+        ui.advance(0.5);
+        form->setRowText(0, "岭南科技");
+        form->setRowText(1, "园区专线扩容");
+        form->setRowText(2, "新建园区需要两条互联网专线");
+        form->submit();
+        if (!pumpUntil([&] { return hinted("提交成功"); })) {
+            ADD_FAILURE() << "not raised: " << lastAlert();
+            return nullptr;
+        }
+        EXPECT_EQ(app().userDefaults().string("isCanPushToBusinessList"), "1");
+
+        business::BusinessListContext listContext;
+        listContext.app = &app();
+        listContext.store = [] { return std::shared_ptr<IMDBAction>(); };
+        listContext.server = business;
+        listContext.center = &center;
+        auto list = std::make_shared<business::TDBusinessListViewController>(listContext);
+        listNav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+        window = ui.showWindow(listNav);
+        listNav->pushViewController(list, false);
+        if (!pumpUntil([&] { return !list->uncloseTableView()->businessItemArray().empty(); })) {
+            ADD_FAILURE() << "not listed";
+            return nullptr;
+        }
+        const Json record = list->uncloseTableView()->businessItemArray().front();
+        EXPECT_EQ(foundation::jsonMemberTextOr(record, "BUSINESS_NAME"), "园区专线扩容");
+        EXPECT_EQ(foundation::jsonMemberTextOr(record, "SJ_TYPE"), "0");
+        const std::string desk = foundation::jsonMemberTextOr(record, "GROUP_ID");
+        EXPECT_EQ(desk.rfind(std::string("dorva_7_") + kRaiser + "_", 0), 0u) << desk;
+        EXPECT_EQ(foundation::jsonMemberTextOr(record, "PROJECT_GROUP_ID").rfind("dorva_5_", 0), 0u);
+        return list;
+    }
+
     ui::testing::UiTestEnvironment ui;
     contacts::testing::ContactsTestEnvironment contacts{kRaiser};
     foundation::NotificationCenter center;
@@ -160,41 +204,16 @@ class BusinessOnStack : public ::testing::Test {
     std::shared_ptr<JsonRpcMethods> server;
     std::shared_ptr<business::BusinessServer> business;
     std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::NavigationController> listNav;
 };
 
 TEST_F(BusinessOnStack, AnOpportunityIsRaisedDiscussedRatedAndTraced) {
-    // Raised in the new form.
-    auto form = std::make_shared<business::TDNPBusinessViewController>(formContext(),
-                                                                       business::kSecondServiceNew);
-    auto root = std::make_shared<ui::ViewController>();
-    window = ui.showWindow(root);
-    root->presentViewController(std::make_shared<ui::NavigationController>(form), false);
-    ui.advance(0.5);
-    form->setRowText(0, "岭南科技");
-    form->setRowText(1, "园区专线扩容");
-    form->setRowText(2, "新建园区需要两条互联网专线");
-    form->submit();
-    ASSERT_TRUE(pumpUntil([&] { return hinted("提交成功"); })) << lastAlert();
-    EXPECT_EQ(app().userDefaults().string("isCanPushToBusinessList"), "1");
-
-    // Listed open with both rooms.
-    business::BusinessListContext listContext;
-    listContext.app = &app();
-    listContext.store = [] { return std::shared_ptr<IMDBAction>(); };
-    listContext.server = business;
-    listContext.center = &center;
-    auto list = std::make_shared<business::TDBusinessListViewController>(listContext);
-    auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-    window = ui.showWindow(nav);
-    nav->pushViewController(list, false);
-    ASSERT_TRUE(pumpUntil([&] { return !list->uncloseTableView()->businessItemArray().empty(); }));
+    auto list = raise();
+    ASSERT_TRUE(list);
     const Json record = list->uncloseTableView()->businessItemArray().front();
-    EXPECT_EQ(foundation::jsonMemberTextOr(record, "BUSINESS_NAME"), "园区专线扩容");
-    EXPECT_EQ(foundation::jsonMemberTextOr(record, "SJ_TYPE"), "0");
     const std::string id = foundation::jsonMemberTextOr(record, "BUSINESS_ID");
     const std::string desk = foundation::jsonMemberTextOr(record, "GROUP_ID");
-    EXPECT_EQ(desk.rfind(std::string("dorva_7_") + kRaiser + "_", 0), 0u) << desk;
-    EXPECT_EQ(foundation::jsonMemberTextOr(record, "PROJECT_GROUP_ID").rfind("dorva_5_", 0), 0u);
+    auto nav = listNav;
 
     // The administrator answers in the service desk; the raiser's phone hears it.
     Phone raiser(kRaiser), administrator(kAdministrator);
@@ -259,6 +278,65 @@ TEST_F(BusinessOnStack, AnOpportunityIsRaisedDiscussedRatedAndTraced) {
     EXPECT_EQ(track->dataAry().front().content, "商机发起人张伟结案评价");
     EXPECT_EQ(track->dataAry()[1].content, "商机管理员王芳申请办结");
     EXPECT_EQ(track->dataAry().back().content, "张伟提出商机");
+}
+
+// The raiser keeps the opportunity's form open while its administrator
+// moves it to a circle: the service desk's notice reaches the raiser's
+// phone, and the open form offers "项目包" without being opened again.
+TEST_F(BusinessOnStack, AnOpenFormGainsTheProjectPackageWhenTheItemMovesToACircle) {
+    auto list = raise();
+    ASSERT_TRUE(list);
+    const Json record = list->uncloseTableView()->businessItemArray().front();
+    const std::string id = foundation::jsonMemberTextOr(record, "BUSINESS_ID");
+    const std::string desk = foundation::jsonMemberTextOr(record, "GROUP_ID");
+    Phone raiser(kRaiser);
+    ASSERT_TRUE(raiser.signIn());
+    raiser.extensions->roomOperations().joinRoom(desk);
+    ASSERT_TRUE(waitUntilInRoom(desk, kRaiser));
+
+    // The form as the list opens it, over the raiser's engine.
+    auto context = formContext();
+    context.center = &raiser.rig.center();
+    context.store = [engine = raiser.rig.enginePtr()] { return engine->store(); };
+    auto form = std::make_shared<business::TDNPBusinessViewController>(context, business::kSecondServiceShow);
+    form->businessId = id;
+    form->queGroupId = desk;
+    form->itemGroupId = foundation::jsonMemberTextOr(record, "PROJECT_GROUP_ID");
+    form->businessState = foundation::jsonMemberTextOr(record, "BUSINESS_STATUS");
+    form->businessTitle = foundation::jsonMemberTextOr(record, "BUSINESS_NO");
+    form->projectType = "0";
+    listNav->pushViewController(form, false);
+    // The form goes before the phone whose engine it listens to.
+    struct Leave {
+        std::function<void()> leave;
+        ~Leave() { leave(); }
+    } leave{[&] {
+        listNav->popViewController(false);
+        form.reset();
+        ui.advance(1);
+    }};
+    auto rightTitles = [&] {
+        std::vector<std::string> out;
+        for (const auto& item : form->navigationItem().rightBarButtonItems()) {
+            auto* badge = dynamic_cast<processes::TDShortProDetailRightView*>(item->customView().get());
+            out.push_back(badge ? badge->titleLabel()->text() : std::string("space"));
+        }
+        return out;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return !form->busDetailAry().empty(); })) << lastAlert();
+    EXPECT_EQ(rightTitles(), (std::vector<std::string>{"space", "服务台"}));
+
+    // Taken on: the open form follows, still at the service desk.
+    ASSERT_EQ(businessStep(id, "handle").value("status", ""), "0");
+    ASSERT_TRUE(pumpUntil([&] { return form->businessState == "16"; })) << form->businessState;
+    EXPECT_EQ(rightTitles(), (std::vector<std::string>{"space", "服务台"}));
+    // Moved to a circle: the project package comes up.
+    ASSERT_EQ(businessStep(id, "to_circle").value("status", ""), "0");
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto titles = rightTitles();
+        return std::find(titles.begin(), titles.end(), "项目包") != titles.end();
+    })) << ::testing::PrintToString(rightTitles());
+    EXPECT_EQ(form->businessState, "2");
 }
 
 TEST_F(BusinessOnStack, AFirstServiceOpportunityIsShownReadOnlyWithItsRooms) {

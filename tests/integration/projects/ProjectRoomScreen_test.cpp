@@ -32,6 +32,7 @@
 #include "platform/av/testing/AudioFixtures.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/location/LocationManager.h"
 #include "platform/media/ImageResources.h"
@@ -44,6 +45,8 @@
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "projects/cells/TDNPTaskCell.h"
 #include "projects/tasks/TDNPTaskDetailViewController.h"
+#include "projects/tasks/TDTaskDetailViewController.h"
+#include "app/services/UserPrompts.h"
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/projects/StackProjectServer.h"
 #include "tests/integration/questions/WorkRoomMember.h"
@@ -140,6 +143,16 @@ class RoomMember : public WorkRoomMember {
             if (std::find(known.begin(), known.end(), m) == known.end())
                 rig().store().insertNewMember(roomId, std::string("member"), std::string(m), std::string("member"));
     }
+    // The member's project screens over the stack's business server, as the
+    // member's app core `app`. The engine announces project steps on the
+    // app's default centre, as on the phone.
+    projects::ProjectContext projectContext(MySingleton& app) {
+        projects::ProjectContext context;
+        context.app = &app;
+        context.center = &foundation::NotificationCenter::defaultCenter();
+        context.server = std::make_shared<StackProjectServer>(mobile);
+        return context;
+    }
     // What the room shows, for a failure's message.
     std::string describeRows() {
         std::string out;
@@ -191,6 +204,27 @@ class ProjectRoomScreenOnStack : public ::testing::Test {
             return done();
         });
     }
+    // The creator's and the member's phones signed in and in `room`.
+    ::testing::AssertionResult bothInRoom(const std::string& room) {
+        creator = std::make_unique<RoomMember>(kCreator);
+        member = std::make_unique<RoomMember>(kMember);
+        if (!creator->signIn() || !member->signIn())
+            return ::testing::AssertionFailure() << "not signed in";
+        creator->enter(room);
+        member->enter(room);
+        if (!occupies(room, kCreator) || !occupies(room, kMember))
+            return ::testing::AssertionFailure() << "not in " << room;
+        return ::testing::AssertionSuccess();
+    }
+    // The office assigns the member a task in `circle`; its id, empty when refused.
+    std::string assignTask(const std::string& circle) {
+        const Json task = postJson("_control/project/task", {{"circle_id", circle},
+                                                             {"receivers", Json::array({kMember})},
+                                                             {"desc", "安装核心交换机"},
+                                                             {"limit_time", "2027-02-01 18:00:00"}});
+        EXPECT_EQ(task.value("status", ""), "0") << task.dump();
+        return task.value("task_id", "");
+    }
 
     AppTestEnvironment env;
     ui::testing::UiTestEnvironment ui;
@@ -204,15 +238,7 @@ TEST_F(ProjectRoomScreenOnStack, TextsTasksAndTheEndReachBothOpenRooms) {
     ASSERT_TRUE(item.is_object());
     const std::string room = item.value("GROUP_ID", "");
     const std::string circle = item.value("CIRCLE_ID", "");
-
-    creator = std::make_unique<RoomMember>(kCreator);
-    member = std::make_unique<RoomMember>(kMember);
-    ASSERT_TRUE(creator->signIn());
-    ASSERT_TRUE(member->signIn());
-    creator->enter(room);
-    member->enter(room);
-    ASSERT_TRUE(occupies(room, kCreator));
-    ASSERT_TRUE(occupies(room, kMember));
+    ASSERT_TRUE(bothInRoom(room));
     creator->open(ui, env, item);
     member->open(ui, env, item);
     EXPECT_FALSE(member->room->core().inputOff());
@@ -226,11 +252,7 @@ TEST_F(ProjectRoomScreenOnStack, TextsTasksAndTheEndReachBothOpenRooms) {
     EXPECT_TRUE(pumpUntil([&] { return creator->shows("收到，准时参加"); }));
 
     // A task said in the room reaches both open rooms as its card.
-    const Json task = postJson("_control/project/task", {{"circle_id", circle},
-                                                         {"receivers", Json::array({kMember})},
-                                                         {"desc", "安装核心交换机"},
-                                                         {"limit_time", "2027-02-01 18:00:00"}});
-    ASSERT_EQ(task.value("status", ""), "0") << task.dump();
+    ASSERT_FALSE(assignTask(circle).empty());
     for (RoomMember* m : {creator.get(), member.get()}) {
         ASSERT_TRUE(pumpUntil([&] { return m->shows("安装核心交换机"); }));
         auto& rows = m->room->core().rows();
@@ -253,6 +275,76 @@ TEST_F(ProjectRoomScreenOnStack, TextsTasksAndTheEndReachBothOpenRooms) {
     ASSERT_EQ(rated.value("STATUS", ""), "0") << rated.dump();
     EXPECT_TRUE(pumpUntil([&] { return member->room->core().inputOff(); }));
     EXPECT_TRUE(pumpUntil([&] { return creator->room->core().inputOff(); }));
+}
+
+// Each side keeps its task detail open while the other acts: the creator's
+// follows the member's report ("验收" comes up), the member's follows the
+// acceptance ("完成情况" and the button say "已完成"); and the creator's open
+// room offers the rating as soon as the project is closed.
+TEST_F(ProjectRoomScreenOnStack, OpenTaskDetailsAndTheRoomFollowTheServer) {
+    const Json item = firstProject();
+    ASSERT_TRUE(item.is_object());
+    const std::string room = item.value("GROUP_ID", "");
+    const std::string circle = item.value("CIRCLE_ID", "");
+    ASSERT_TRUE(bothInRoom(room));
+    const std::string taskId = assignTask(circle);
+    ASSERT_FALSE(taskId.empty());
+
+    // Each phone its own app core, signed in as its user.
+    struct Phone {
+        AppTestEnvironment env;
+        std::shared_ptr<RecordingUserPrompts> prompts = std::make_shared<RecordingUserPrompts>();
+        std::shared_ptr<projects::TDTaskDetailViewController> detail;
+        std::shared_ptr<ui::NavigationController> nav;
+        std::shared_ptr<ui::Window> window;
+    };
+    auto openDetail = [&](Phone& phone, RoomMember& who) {
+        phone.env.app().setUserMobile(who.mobile);
+        phone.env.app().setUserPrompts(phone.prompts);
+        phone.detail = std::make_shared<projects::TDTaskDetailViewController>(
+            who.projectContext(phone.env.app()), taskId, circle);
+        phone.nav = std::make_shared<ui::NavigationController>(phone.detail);
+        phone.window = ui.showWindow(phone.nav);
+    };
+    auto title = [](Phone& phone) { return phone.detail->agreeBtn()->currentTitle(); };
+    auto mine = std::make_unique<Phone>();
+    auto theirs = std::make_unique<Phone>();
+    openDetail(*mine, *member);
+    ASSERT_TRUE(pumpUntil([&] { return title(*mine) == "接收"; }));
+    mine->detail->agreeBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(pumpUntil([&] { return title(*mine) == "我已完成"; }));
+    openDetail(*theirs, *creator);
+    ASSERT_TRUE(pumpUntil([&] { return title(*theirs) == "已接收"; }));
+
+    // The member reports it done: the creator's open detail offers the acceptance.
+    mine->detail->agreeBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(pumpUntil([&] { return title(*mine) == "待验收"; }));
+    EXPECT_EQ(mine->detail->statusLabel()->text(), "未完成");
+    EXPECT_TRUE(pumpUntil([&] { return title(*theirs) == "验收"; })) << title(*theirs);
+    EXPECT_FALSE(theirs->detail->refuseBtn()->isHidden());
+
+    // The creator accepts: the member's open detail says it is done.
+    theirs->detail->agreeBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(pumpUntil([&] { return mine->detail->statusLabel()->text() == "已完成"; }));
+    EXPECT_EQ(title(*mine), "已完成");
+    EXPECT_FALSE(mine->detail->agreeBtn()->isEnabled());
+    EXPECT_TRUE(mine->prompts->alerts().empty());
+    EXPECT_TRUE(theirs->prompts->alerts().empty());
+    mine.reset();
+    theirs.reset();
+
+    // The creator's room, open while the project is closed, asks for the rating.
+    creator->open(ui, env, item);
+    ASSERT_FALSE(creator->room->statusBtn()->isSelected());
+    ASSERT_EQ(postJson("_control/project/state", {{"circle_id", circle}, {"state", "3"}})
+                  .value("status", ""),
+              "0");
+    EXPECT_TRUE(pumpUntil([&] { return creator->room->statusBtn()->isSelected(); }));
+    const ui::Label& prompt = *creator->room->statusLabel();
+    EXPECT_EQ(prompt.attributedText() ? prompt.attributedText()->string() : prompt.text(),
+              item.value("CIRCLE_NAME", "") + "[" +
+                  item["BUSINESS_DETAILS"][0].value("BUSINESS_ID", "") + "]已结项，请对本次支撑给出评价");
+    EXPECT_TRUE(creator->room->clickBtn()->isEnabled());
 }
 
 // Three members' phones in one process: the app's user is whoever acts;
