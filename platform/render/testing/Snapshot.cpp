@@ -27,15 +27,6 @@ struct KnownFinding {
     const char* finding;
 };
 constexpr KnownFinding kLayoutFindingsNotMendedYet[] = {
-    // The project room, left to the project room's own work: the task
-    // card's avatar button lies over the card's sender button and its first
-    // line; the progress card's bar and its texts under the card above.
-    {"project_room_", "ui::Button (20,84 40x40)"},
-    {"project_room_", "王芳已接收任务"},
-    {"project_room_progress_card", "ui::Button (10,141.7 45x45)"},
-    {"project_room_progress_card", "\"09:06\""},
-    {"project_room_progress_card", "张伟发起了结案申请"},
-    {"project_room_progress_card", "研发部_王芳"},
     // The statistics chart's column texts, turned 45 degrees about their
     // centres where the chart's rules place them: the first column's text
     // begins left of the scroll area, and each ends a few points below it.
