@@ -252,9 +252,9 @@ TEST_F(ChooserTest, TheCameraTakesAPictureAndEditingCropsItSquare) {
 }
 
 // The screen that asked goes while the sheet is up: choosing then shows no
-// picker to nobody and keeps none.
-// Off: the sheet shown on a screen that has gone keeps itself alive and leaks.
-TEST_F(ChooserTest, DISABLED_AChoiceAfterTheScreenWentShowsNothing) {
+// picker to nobody and keeps none, and the sheet the window lets go of goes
+// too (it used to keep itself alive through its own cover).
+TEST_F(ChooserTest, AChoiceAfterTheScreenWentShowsNothing) {
     seed(1);
     auto screen = std::make_shared<ui::ViewController>();
     chooser_->showTDOnPickerViewControllerOnViewController(screen.get(), [this](const std::string& kind, const ImagePickerInfo*) {

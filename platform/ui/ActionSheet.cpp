@@ -143,14 +143,16 @@ SheetHeights heightsOf(const ActionSheet& sheet, const Label& title, double w) {
 double ActionSheet::heightForWidth(double w) const {
     const SheetHeights h = heightsOf(*this, *titleLabel_, w);
     // On a short screen the choices give up room, down to one row.
-    const Rect screen = cover_ ? cover_->bounds() : Screen::main().bounds();
+    const auto cover = cover_.lock();
+    const Rect screen = cover ? cover->bounds() : Screen::main().bounds();
     const double most = std::max(screen.height() - kTopMargin - kMargin - h.cancel,
                                  std::min(h.choices, kButtonHeight));
     return std::min(h.choices, most) + h.cancel;
 }
 
 Rect ActionSheet::restingFrame() const {
-    Rect screen = cover_ ? cover_->bounds() : Screen::main().bounds();
+    const auto cover = cover_.lock();
+    Rect screen = cover ? cover->bounds() : Screen::main().bounds();
     double w = screen.width() - 2 * kMargin;
     double h = heightForWidth(w);
     return {kMargin, screen.height() - h - kMargin, w, h};
@@ -183,7 +185,9 @@ void ActionSheet::layoutSubviews() {
 }
 
 void ActionSheet::showInView(View*) {
-    if (visible_)
+    // Up already; a cover the alert window dropped without an answer no
+    // longer counts.
+    if (visible_ && !cover_.expired())
         return;
     std::shared_ptr<View> self = sharedView();
     if (!self)
@@ -192,18 +196,18 @@ void ActionSheet::showInView(View*) {
         d->willPresentActionSheet(*this);
     visible_ = true;
     dismissing_ = false;
-    cover_ = std::make_shared<View>(Screen::main().bounds());
-    cover_->addSubview(self);
+    auto cover = std::make_shared<View>(Screen::main().bounds());
+    cover_ = cover;
+    cover->addSubview(self);
     auto cancel = [weak = std::weak_ptr<View>(self)] {
         if (auto sheet = std::dynamic_pointer_cast<ActionSheet>(weak.lock()))
             sheet->answerCancel();
     };
-    AlertWindow::shared().present(cover_, {cancel, cancel});
+    AlertWindow::shared().present(cover, {cancel, cancel});
     Rect to = restingFrame();
-    setFrame(to.offsetBy(0, cover_->bounds().height() - to.y()));
+    setFrame(to.offsetBy(0, cover->bounds().height() - to.y()));
     layoutIfNeeded();
-    cover_->setBackgroundColor(kDim.withAlpha(0));
-    auto cover = cover_;
+    cover->setBackgroundColor(kDim.withAlpha(0));
     Animator::animate(
         kAnimationDuration,
         [this, to, cover] {
@@ -241,11 +245,11 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
     dismissing_ = true;
     if (auto d = delegate_.lock())
         d->willDismissWithButtonIndex(*this, index);
-    std::shared_ptr<View> cover = cover_;
+    std::shared_ptr<View> cover = cover_.lock();
     auto finish = [self, cover, this, index](bool) {
         AlertWindow::shared().remove(cover.get());
         removeFromSuperview();
-        if (cover_ == cover)
+        if (cover_.lock() == cover)
             cover_.reset();
         visible_ = false;
         dismissing_ = false;

@@ -110,7 +110,10 @@ class ActionSheet : public View {
     ActionSheetStyle style_ = ActionSheetStyle::Automatic;
     bool visible_ = false;
     bool dismissing_ = false;
-    std::shared_ptr<View> cover_;
+    // The dimmed cover the sheet is shown on. The alert window owns it, and
+    // it owns the sheet: held weakly here, so that a sheet the window let go
+    // of without an answer (its screen went) does not keep itself alive.
+    std::weak_ptr<View> cover_;
     std::shared_ptr<ScrollView> choices_;
     std::shared_ptr<Label> titleLabel_;
     std::vector<std::shared_ptr<Button>> buttonViews_;

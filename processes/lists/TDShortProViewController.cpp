@@ -27,7 +27,7 @@ TDShortProViewController::TDShortProViewController(questions::ListPageContext co
       footer_([this] { loadListDataByType(Load::kLoadMore); }) {}
 
 TDShortProViewController::~TDShortProViewController() {
-    *alive_ = false;
+    lifetime_.end();
     context_.center->removeObserver(this);
     if (tableView_) {
         tableView_->setDataSource(nullptr);
@@ -68,11 +68,11 @@ void TDShortProViewController::viewDidLoad() {
     refreshView_->lineWidth = 1;
     refreshView_->shadowColor = ui::Color::black();
     refreshView_->attachTo(*tableView_);
-    std::weak_ptr<bool> alive = alive_;
-    refreshView_->onPull = [this, alive] {
-        if (alive.lock() && !isLoading_)
-            loadListDataByType(Load::kRefresh);
-    };
+    const auto alive = lifetime_.of(this);
+    refreshView_->onPull = alive.bind([](TDShortProViewController& self) {
+        if (!self.isLoading_)
+            self.loadListDataByType(Load::kRefresh);
+    });
     tableView_->reloadData();
     loadListDataByType(Load::kRefresh);
 }
@@ -80,11 +80,12 @@ void TDShortProViewController::viewDidLoad() {
 void TDShortProViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     context_.center->removeObserver(this, kListNewMessage);
-    std::weak_ptr<bool> alive = alive_;
-    context_.center->addObserver(this, kListNewMessage, [this, alive](const foundation::Notification& n) {
-        if (alive.lock())
-            ListNewMessage(n.object);
-    });
+    const auto alive = lifetime_.of(this);
+    context_.center->addObserver(
+        this, kListNewMessage,
+        alive.bind([](TDShortProViewController& self, const foundation::Notification& n) {
+            self.ListNewMessage(n.object);
+        }));
     if (!isThisViewDidLoaded_)
         loadListDataByType(Load::kRefresh);
     isThisViewDidLoaded_ = false;
@@ -125,37 +126,38 @@ void TDShortProViewController::loadListDataByType(Load type) {
         page = currentPage_;
     }
     isLoading_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = lifetime_.of(this);
     context_.server->queryMyShortProcesses(
-        std::to_string(page), "0", [this, alive, type](const Json& reply, const foundation::Status& error) {
-            if (!alive.lock())
-                return;
+        std::to_string(page), "0",
+        alive.bind([type](TDShortProViewController& self, const Json& reply,
+                          const foundation::Status& error) {
             if (error.isOk() && reply.is_object() &&
                 foundation::jsonMemberText(reply, "status") == std::optional<std::string>("0")) {
-                const Json normalised = context_.app->stringValueFormDic(reply);
-                haveMoreData_ = foundation::jsonMemberTextOr(normalised, "is_last_page") != "1";
+                const Json normalised = self.context_.app->stringValueFormDic(reply);
+                self.haveMoreData_ =
+                    foundation::jsonMemberTextOr(normalised, "is_last_page") != "1";
                 std::vector<Json> rows =
                     questions::rowsOfListReply(questions::kOpenShortProcesses, normalised);
-                prepare(rows);
+                self.prepare(rows);
                 if (type == Load::kRefresh) {
-                    currentPage_ = 2;
-                    dataList_ = std::move(rows);
-                    tableView_->reloadData();
+                    self.currentPage_ = 2;
+                    self.dataList_ = std::move(rows);
+                    self.tableView_->reloadData();
                 } else {
-                    ++currentPage_;
-                    const int from = static_cast<int>(dataList_.size());
+                    ++self.currentPage_;
+                    const int from = static_cast<int>(self.dataList_.size());
                     for (auto& row : rows)
-                        dataList_.push_back(std::move(row));
+                        self.dataList_.push_back(std::move(row));
                     std::vector<ui::IndexPath> paths;
-                    for (int i = from; i < static_cast<int>(dataList_.size()); ++i)
+                    for (int i = from; i < static_cast<int>(self.dataList_.size()); ++i)
                         paths.push_back({0, i});
-                    tableView_->beginUpdates();
-                    tableView_->insertRows(paths, ui::RowAnimation::Fade);
-                    tableView_->endUpdates();
+                    self.tableView_->beginUpdates();
+                    self.tableView_->insertRows(paths, ui::RowAnimation::Fade);
+                    self.tableView_->endUpdates();
                 }
             }
-            listFinished(type);
-        });
+            self.listFinished(type);
+        }));
 }
 
 void TDShortProViewController::listFinished(Load type) {

@@ -166,7 +166,7 @@ TDQueAndShortContentView::TDQueAndShortContentView(ListPageContext context)
 }
 
 TDQueAndShortContentView::~TDQueAndShortContentView() {
-    *alive_ = false;
+    lifetime_.end();
     if (tableView_) {
         tableView_->setDataSource(nullptr);
         tableView_->setDelegate(nullptr);
@@ -202,11 +202,11 @@ void TDQueAndShortContentView::initWithMsgListType(int kind, ui::ViewController&
     refreshView_->lineWidth = 1;
     refreshView_->shadowColor = ui::Color::black();
     refreshView_->attachTo(*tableView_);
-    std::weak_ptr<bool> alive = alive_;
-    refreshView_->onPull = [this, alive] {
-        if (alive.lock() && !isLoading_)
-            loadListDataByType(Load::kRefresh);
-    };
+    const auto alive = lifetime_.of(this);
+    refreshView_->onPull = alive.bind([](TDQueAndShortContentView& self) {
+        if (!self.isLoading_)
+            self.loadListDataByType(Load::kRefresh);
+    });
     if (isQuestionPage())
         reloadTableView();
     else if (isExpertGroupPage())

@@ -17,6 +17,7 @@
 #include "chat/parts/ProjectRoomOpening.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "questions/lists/TDShortProCell.h"
@@ -159,7 +160,7 @@ class TDQueAndShortContentView : public ui::View,
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<PullRefreshView> refreshView_;
     AutoLoadMoreFooter footer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace questions

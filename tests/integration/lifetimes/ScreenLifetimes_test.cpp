@@ -9,7 +9,7 @@
 // can run on it later.
 //
 // One table over the screens; a screen that starts work of this kind joins
-// it with one row.
+// it with one row. It runs in CI with the other stack tests.
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,8 @@ std::vector<ScreenCase> screens() {
          [](AppDelegate&, MySingleton& app) { return shell::makeFindExpertScreen(app, {}); }},
         {"person card", Leave::Pop,
          [](AppDelegate&, MySingleton& app) { return shell::makePersonCard(app, "13800000002"); }},
-        {"notice list", Leave::Pop, [](AppDelegate&, MySingleton& app) { return shell::makeNoticeList(app); }},
+        {"notice list", Leave::Pop,
+         [](AppDelegate&, MySingleton& app) { return shell::makeNoticeList(app); }},
         {"notice detail", Leave::Dismiss,
          [](AppDelegate&, MySingleton& app) {
              return shell::makeNoticeDetailScreen(app, Json{{"ID", "1"}, {"readStatus", "0"}});
@@ -91,8 +92,8 @@ std::vector<ScreenCase> screens() {
         {"project room", Leave::Pop,
          [](AppDelegate&, MySingleton& app) {
              return shell::makeProjectRoom(
-                 app, ICTIMViewController::Opening::fromFoundItem(
-                          Json{{"CIRCLE_ID", "1"}, {"CIRCLE_NAME", "项目"}, {"GROUP_ID", "pro_1"}}));
+                 app, ICTIMViewController::Opening::fromFoundItem(Json{
+                          {"CIRCLE_ID", "1"}, {"CIRCLE_NAME", "项目"}, {"GROUP_ID", "dorva_5_1"}}));
          }},
         {"question trail", Leave::Pop,
          [](AppDelegate&, MySingleton& app) {
@@ -109,7 +110,29 @@ std::vector<ScreenCase> screens() {
              return std::static_pointer_cast<ui::ViewController>(trail);
          }},
         {"notice detail from a notification", Leave::Pop,
-         [](AppDelegate& delegate, MySingleton&) { return delegate.screens().makeNoticeDetail("1"); }},
+         [](AppDelegate& delegate, MySingleton&) {
+             return delegate.screens().makeNoticeDetail("1");
+         }},
+        {"question chat", Leave::Pop,
+         [](AppDelegate& delegate, MySingleton&) {
+             IMChatOpening opening;
+             opening.imMode = "room";
+             opening.imJID = "qa_1";
+             opening.otherName = "专家[问题]";
+             opening.queId = "1";
+             opening.queState = "0";
+             opening.isShowQuestionMsg = true;
+             opening.imViewType = IMChatOpening::kExpertGroup;
+             return delegate.makeChatScreen(opening);
+         }},
+        {"one-to-one chat", Leave::Pop,
+         [](AppDelegate& delegate, MySingleton&) {
+             IMChatOpening opening;
+             opening.imMode = "chat";
+             opening.imJID = "13800000002";
+             opening.otherName = "13800000002";
+             return delegate.makeChatScreen(opening);
+         }},
         {"forum post", Leave::Pop,
          [](AppDelegate& delegate, MySingleton&) {
              return delegate.screens().makeTalkDetail("1", "0", "0", "0");
@@ -167,10 +190,7 @@ ui::NavigationController* tabNavigation(AppDelegate& delegate, int tab) {
     return dynamic_cast<ui::NavigationController*>(delegate.getTabbarViewControllers().at(tab).get());
 }
 
-// Disabled until its first run on a machine that could build the whole app
-// in time: enable it by dropping the prefix (the table may show screens
-// that their own work still holds).
-TEST(ScreenLifetimes, DISABLED_NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
+TEST(ScreenLifetimes, NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
     ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
     ASSERT_GT(stack().devserverPid, 0);
     foundation::testing::TemporaryDirectory root;
