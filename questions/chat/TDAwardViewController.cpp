@@ -239,20 +239,19 @@ TDAwardView* TDAwardViewController::awardView() {
         awardView_ = std::make_shared<TDAwardView>(view()->bounds(), haveMoney, receiverPhone,
                                                    chooseMoneyArray, app_);
         awardView_->setBackgroundColor(ui::Color::white());
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        awardView_->handleAwardBtnEvent = [this, weak](const std::string& money) {
-            if (!weak.expired())
-                awardExpertWithMoney(money);
-        };
+        const auto alive = ui::alive(this);
+        awardView_->handleAwardBtnEvent = alive.bind([](TDAwardViewController& self, const std::string& money) {
+            self.awardExpertWithMoney(money);
+});
         // The expert's avatar opens the reward picture of that expert.
-        awardView_->handleIconTapEvent = [this, weak] {
-            auto* nav = weak.expired() ? nullptr : navigationController();
+        awardView_->handleIconTapEvent = alive.bind([receiverPhone](TDAwardViewController& self) {
+            auto* nav = self.navigationController();
             if (!nav)
                 return;
-            auto reward = std::make_shared<TDRewardViewController>(app_);
+            auto reward = std::make_shared<TDRewardViewController>(self.app_);
             reward->expertPhone = receiverPhone;
             nav->pushViewController(reward, true);
-        };
+        });
     }
     return awardView_.get();
 }
@@ -265,13 +264,12 @@ void TDAwardViewController::viewDidLoad() {
 
 void TDAwardViewController::viewWillAppear(bool) {
     setTitle("打赏" + app_.getNameByMobile(receiverPhone));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const auto alive = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [this, weak] {
-            if (!weak.expired())
-                gobackAction();
-        },
+        alive.bind([](TDAwardViewController& self) {
+            self.gobackAction();
+}),
         20, 20);
     auto* nav = navigationController();
     if (!nav)

@@ -5,6 +5,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "platform/ui/Alive.h"
 
 namespace questions {
 
@@ -59,13 +60,12 @@ void TDRewardViewController::viewDidLoad() {
 
 void TDRewardViewController::viewWillAppear(bool) {
     setTitle("打赏" + app_.getNameByMobile(expertPhone));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const auto alive = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [this, weak] {
-            if (!weak.expired())
-                gobackAction();
-        },
+        alive.bind([](TDRewardViewController& self) {
+            self.gobackAction();
+}),
         20, 20);
 }
 
