@@ -55,7 +55,8 @@ class VoiceClipSlots {
     std::vector<std::shared_ptr<ui::View>> clips_;
     std::vector<std::shared_ptr<ui::View>> placeholders_;
     // Bumped by every filling: a clip that arrives for an earlier one is dropped.
-    std::shared_ptr<int> filling_ = std::make_shared<int>(0);
+    int filling_ = 0;
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 // A forum reply for a screen, through its handle: nothing once it is gone,
