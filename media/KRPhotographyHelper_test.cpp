@@ -252,8 +252,7 @@ TEST_F(ChooserTest, TheCameraTakesAPictureAndEditingCropsItSquare) {
 }
 
 // The screen that asked goes while the sheet is up: choosing then shows no
-// picker to nobody and keeps none, and the sheet the window lets go of goes
-// too (it used to keep itself alive through its own cover).
+// picker to nobody and keeps none.
 TEST_F(ChooserTest, AChoiceAfterTheScreenWentShowsNothing) {
     seed(1);
     auto screen = std::make_shared<ui::ViewController>();

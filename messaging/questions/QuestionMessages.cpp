@@ -19,10 +19,6 @@
 
 namespace messaging::questions {
 
-// Off: a replayed submission notice read as a reopen turned answered
-// questions back to new.
-constexpr bool kReopenFromNotices = false;
-
 
 namespace {
 
@@ -115,10 +111,7 @@ void QuestionMessages::receiveTDExpand1001Message(const Stanza& message, const s
     // The conversation of a chat question is the peer's; "XMPP_MODE_IS_CHAT"
     // names no conversation row.
     const std::string conversation = mode == kinds::kModeChat ? phoneJid : roomJid;
-    // A notice in the new question's state is taken as a reopen only once it
-    // can be told from a late or replayed submission notice (a room's history
-    // hands that over again after a later state); until then it stays hidden.
-    if (isHiddenState(state) && !(kReopenFromNotices && isReopenNotice(*engine, mode, roomJid, phoneJid, body)))
+    if (isHiddenState(state) && !isReopenNotice(*engine, message, mode, roomJid, phoneJid, body))
         return;
     if (subtype == kNoticeSubtype) {
         if (const auto store = engine->store())
@@ -152,9 +145,9 @@ void QuestionMessages::receiveTDExpand1001Message(const Stanza& message, const s
     }
 }
 
-bool QuestionMessages::isReopenNotice(XMPPDelegate& engine, const std::string& mode,
-                                      const std::string& roomJid, const std::string& phoneJid,
-                                      std::string_view body) {
+bool QuestionMessages::isReopenNotice(XMPPDelegate& engine, const Stanza& message,
+                                      const std::string& mode, const std::string& roomJid,
+                                      const std::string& phoneJid, std::string_view body) {
     // The server opens a question again with the state of a new question. The
     // submission's notice is the question's first one and stays hidden; a
     // later notice in that state is the opening again, which the chat and the
@@ -167,7 +160,16 @@ bool QuestionMessages::isReopenNotice(XMPPDelegate& engine, const std::string& m
     std::string jid = roomJid;
     if (mode == kinds::kModeChat)
         jid = phoneJid == kinds::kSystemAccount ? field(body, "sid=") : phoneJid;
-    return ::store::TDHasQuestionNotice(*db, jid, mode, field(body, "bizid="));
+    const auto newest = ::store::TDNewestQuestionNoticeDate(*db, jid, mode, field(body, "bizid="));
+    if (!newest)
+        return false;
+    // A room's history and the offline store hand the submission's notice
+    // over again, stamped with its first sending, after the question has moved
+    // on: only a stamped notice newer than every stored one opens it again.
+    // A notice without a stamp is live, so it is the newest.
+    if (!XMPPDelegateMethod::isDelayedMessage(message))
+        return true;
+    return engine.parsingXmppStampElement(message) > *newest;
 }
 
 // ---- The steps every kind shares ----

@@ -111,7 +111,7 @@ class QuestionMessages {
                const std::string& action, const std::string& text);
     std::string rowHeight(XMPPDelegate& engine, const Incoming& in, const std::string& mode,
                           const std::string& text, const std::string& messageId);
-    static bool isReopenNotice(XMPPDelegate& engine, const std::string& mode,
+    static bool isReopenNotice(XMPPDelegate& engine, const Stanza& message, const std::string& mode,
                                const std::string& roomJid, const std::string& phoneJid,
                                std::string_view body);
 

@@ -78,6 +78,18 @@ class QuestionMessagesTest : public ::testing::Test {
             themes->questions.receiveTDExpand1001Message(stanza, "room", kRoom, member, id, body);
         });
     }
+    // A room stanza with its delay stamp replaced, or without one when
+    // `stamp` is empty (a live message).
+    void receiveRoomAt(const std::string& id, const std::string& body, const std::string& stamp) {
+        auto stanza = roomStanza(kRoom, kPeer, id, body, kMe);
+        auto& children = stanza.children();
+        std::erase_if(children, [](const xmpp::Element& c) { return c.name() == "delay"; });
+        if (!stamp.empty())
+            stanza.addChild(xmpp::Element("delay", "urn:xmpp:delay").setAttr("stamp", stamp));
+        rig.engine().xmppQueue()->sync([&] {
+            themes->questions.receiveTDExpand1001Message(stanza, "room", kRoom, kPeer, id, body);
+        });
+    }
     bool alerted() { return !rig.sounds().sounds().empty(); }
     FakeEngineServices& services() { return rig.services(); }
 
@@ -249,17 +261,31 @@ TEST_F(QuestionMessagesTest, NoticesMoveTheHandlingState) {
     EXPECT_EQ(questionFieldsOf("n2")[4], "13600000000");
 }
 
-// Off with the reopen from notices (see QuestionMessages.cpp).
-TEST_F(QuestionMessagesTest, DISABLED_AnOpeningAgainIsShownWhileTheSubmissionStaysHidden) {
+TEST_F(QuestionMessagesTest, AnOpeningAgainIsShownWhileTheSubmissionStaysHidden) {
     // The submission's notice: the question's first, hidden.
     receiveRoom("r0", kQ + "|||subtype=51|||bizid=Q1|||state=0|||message=您的问题已提交成功");
     EXPECT_EQ(messageCount(), 0);
-    receiveRoom("r1", kQ + "|||subtype=51|||bizid=Q1|||state=3|||message=问题已结案");
+    receiveRoomAt("r1", kQ + "|||subtype=51|||bizid=Q1|||state=3|||message=问题已结案",
+                  "2026-01-05T09:31:00Z");
     EXPECT_EQ(conversation(kRoom, "Q1")[1], "3");
-    // The opening again comes in the same state and is kept, last line and state.
-    receiveRoom("r2", kQ + "|||subtype=51|||bizid=Q1|||state=0|||message=问题已重新打开");
+    // The room's history hands the submission over again, stamped with its
+    // first sending: still hidden, and the answered state stays.
+    receiveRoomAt("r0", kQ + "|||subtype=51|||bizid=Q1|||state=0|||message=您的问题已提交成功",
+                  "2026-01-05T09:30:00Z");
+    EXPECT_FALSE(rowOf("r0"));
+    EXPECT_EQ(conversation(kRoom, "Q1")[1], "3");
+    // The opening again comes in the same state and is kept, last line and
+    // state: from history when it is newer than every stored notice...
+    receiveRoomAt("r2", kQ + "|||subtype=51|||bizid=Q1|||state=0|||message=问题已重新打开",
+                  "2026-01-05T09:32:00Z");
     ASSERT_TRUE(rowOf("r2"));
     EXPECT_EQ(rowOf("r2")->message, "问题已重新打开");
+    EXPECT_EQ(conversation(kRoom, "Q1")[1], "0");
+    // ...and live, without a stamp.
+    receiveRoomAt("r5", kQ + "|||subtype=51|||bizid=Q1|||state=3|||message=问题已结案",
+                  "2026-01-05T09:33:00Z");
+    receiveRoomAt("r6", kQ + "|||subtype=51|||bizid=Q1|||state=0|||message=问题已重新打开", "");
+    ASSERT_TRUE(rowOf("r6"));
     EXPECT_EQ(conversation(kRoom, "Q1")[1], "0");
     // Another question's first notice in this room is still its submission.
     receiveRoom("r3", kQ + "|||subtype=51|||bizid=Q2|||state=0|||message=您的问题已提交成功");

@@ -271,6 +271,12 @@ std::string XMPPDelegateMethod::parsingXmppStampElement(const xmpp::Element& mes
     return localText(Date::now());
 }
 
+bool XMPPDelegateMethod::isDelayedMessage(const xmpp::Element& message) {
+    const auto* delay = message.child("delay", kDelayNs);
+    const auto* legacy = message.child("x", kLegacyDelayNs);
+    return (delay && delay->hasAttr("stamp")) || (legacy && legacy->hasAttr("stamp"));
+}
+
 std::string XMPPDelegateMethod::parsingXmppMachineType(const xmpp::Element& message) {
     if (const auto* x = message.child("x", kDeviceTypeNs))
         return std::string(kinds::kDevicePrefix) + std::string(x->attr("value"));

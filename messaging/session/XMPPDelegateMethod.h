@@ -46,6 +46,9 @@ class XMPPDelegateMethod : public XMPPDelegateCategory<XMPPDelegateMethod> {
     // --- Reading a received stanza ---
     // The local "yyyy-MM-dd HH:mm:ss" of the stanza's delay stamp, or of now.
     std::string parsingXmppStampElement(const xmpp::Element& message) const;
+    // Whether the message carries a delivery stamp (history, offline store):
+    // it was sent earlier than it arrives.
+    static bool isDelayedMessage(const xmpp::Element& message);
     // "model_" and the sender's device code, or "kovara" without one.
     static std::string parsingXmppMachineType(const xmpp::Element& message);
     // The activity mark: "1" when the stanza carries none.

@@ -110,9 +110,8 @@ class ActionSheet : public View {
     ActionSheetStyle style_ = ActionSheetStyle::Automatic;
     bool visible_ = false;
     bool dismissing_ = false;
-    // The dimmed cover the sheet is shown on. The alert window owns it, and
-    // it owns the sheet: held weakly here, so that a sheet the window let go
-    // of without an answer (its screen went) does not keep itself alive.
+    // The alert window owns the cover while the sheet is up, and the cover
+    // the sheet: a window that lets go of its views lets go of both.
     std::weak_ptr<View> cover_;
     std::shared_ptr<ScrollView> choices_;
     std::shared_ptr<Label> titleLabel_;

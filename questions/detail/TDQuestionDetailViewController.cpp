@@ -366,10 +366,12 @@ void TDQuestionDetailViewController::reloadQuestionDetailData() {
 }
 
 void TDQuestionDetailViewController::requestDetail(bool first) {
+    ++detailRequestsInFlight_;
     context_.server->questionDetail(
         jsonMemberTextOr(queStatusInfo_, "question_id"),
         ui::whileAlive(this, [first](TDQuestionDetailViewController& self, const Json& reply,
                                      const foundation::Status& error) {
+            --self.detailRequestsInFlight_;
             self.loadingActivityView_->stopAnimating();
             if (self.acceptReply(reply, error))
                 self.reloadAllControlsContent();

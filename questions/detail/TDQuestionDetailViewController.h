@@ -125,6 +125,9 @@ class TDQuestionDetailViewController : public ui::ViewController {
     const foundation::Json& resResultInfo() const { return resResultInfo_; }
     Tab currentTab() const { return tab_; }
     std::size_t pendingRoomChanges() const { return refreshList_.size(); }
+    // Detail requests sent and not yet answered: each answer draws the
+    // detail again and picks its first attachment tab.
+    int detailRequestsInFlight() const { return detailRequestsInFlight_; }
     ui::View* loadingView() const { return loadingView_.get(); }
     ui::Label* loadingLabel() const { return loadingLabel_.get(); }
     ui::View* contentView() const { return contentView_.get(); }
@@ -164,6 +167,7 @@ class TDQuestionDetailViewController : public ui::ViewController {
     foundation::Json resResultInfo_ = foundation::Json::object();
     std::string status_;
     Tab tab_ = Tab::kCamera;
+    int detailRequestsInFlight_ = 0;
     std::vector<std::string> refreshList_;
     bool buttonsShowBoth_ = false;
 

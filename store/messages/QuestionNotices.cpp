@@ -7,21 +7,38 @@
 
 namespace store {
 
+namespace {
+
+// The conversation's column by its mode, or nothing for a mode without one.
+std::optional<std::string_view> conversationColumn(const std::string& mode) {
+    if (mode == "chat" || mode == "gs")
+        return "PhoneJID";
+    if (mode == "room")
+        return "RoomJID";
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool TDHasQuestionNotice(IMDBAction& db, const std::string& jid, const std::string& mode,
                          const std::optional<std::string>& questId) {
-    std::string_view sql;
-    if (mode == "chat" || mode == "gs")
-        sql = "select count(id) from Message_Info_Table where PhoneJID=? and Mode=? and "
-              "Style=1001 and TDbizid=? and TDsubtype='51';";
-    else if (mode == "room")
-        sql = "select count(id) from Message_Info_Table where RoomJID=? and Mode=? and "
-              "Style=1001 and TDbizid=? and TDsubtype='51';";
-    else
-        return false;
-    std::int64_t count = 0;
-    db.dbQueue().inDatabase(
-        [&](Database& database) { count = database.queryInt(sql, {jid, mode, questId}).value_or(0); });
-    return count > 0;
+    return TDNewestQuestionNoticeDate(db, jid, mode, questId).has_value();
+}
+
+std::optional<std::string> TDNewestQuestionNoticeDate(IMDBAction& db, const std::string& jid,
+                                                      const std::string& mode,
+                                                      const std::optional<std::string>& questId) {
+    const auto column = conversationColumn(mode);
+    if (!column)
+        return std::nullopt;
+    // The column name is one of the two above, never from the caller.
+    const std::string sql = "select max(Date) from Message_Info_Table where " + std::string(*column) +
+                            "=? and Mode=? and Style=1001 and TDbizid=? and TDsubtype='51';";
+    std::optional<std::string> newest;
+    db.dbQueue().inDatabase([&](Database& database) {
+        newest = database.queryText(sql, {jid, mode, questId});
+    });
+    return newest;
 }
 
 }  // namespace store

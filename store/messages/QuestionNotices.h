@@ -15,4 +15,10 @@ namespace store {
 bool TDHasQuestionNotice(IMDBAction& db, const std::string& jid, const std::string& mode,
                          const std::optional<std::string>& questId);
 
+// The date of the newest server notice of the question in the conversation
+// (the stored "yyyy-MM-dd HH:mm:ss" text), or nothing when it holds none.
+std::optional<std::string> TDNewestQuestionNoticeDate(IMDBAction& db, const std::string& jid,
+                                                      const std::string& mode,
+                                                      const std::optional<std::string>& questId);
+
 }  // namespace store

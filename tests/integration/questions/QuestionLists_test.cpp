@@ -141,9 +141,7 @@ TEST_F(QuestionListsOnStack, AQuestionMovesBetweenThePagesAsItsHandlerActs) {
     }));
 }
 
-// Off for now: since this round's merges the detail's voice clip never appears
-// on the stack (the download answers 200). A regression to mend first.
-TEST_F(QuestionListsOnStack, DISABLED_TheDetailShowsTheAttachmentsAndARatingClosesTheQuestion) {
+TEST_F(QuestionListsOnStack, TheDetailShowsTheAttachmentsAndARatingClosesTheQuestion) {
     if (!stack().hasDevserver())
         GTEST_SKIP() << "devserver not built";
     if (!step("no-such-question", "assign").is_object())
@@ -185,6 +183,9 @@ TEST_F(QuestionListsOnStack, DISABLED_TheDetailShowsTheAttachmentsAndARatingClos
     auto* detail = waitForTop<questions::TDQuestionDetailViewController>(*nav);
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(waitUntil([&] { return detail->questionLabel()->text() == "投影仪没有信号"; }));
+    // The first appearance loads the detail twice, and every answer starts on
+    // the first attachment tab: the user looks once both have come.
+    ASSERT_TRUE(waitUntil([&] { return detail->detailRequestsInFlight() == 0; }));
     EXPECT_EQ(detail->statusNameLabel()->text().rfind("办理人：", 0), 0u);
     EXPECT_EQ(detail->currentTab(), questions::TDQuestionDetailViewController::Tab::kCamera);
     EXPECT_EQ(detail->detailCellView()->addressAt(0), picture);

@@ -164,7 +164,15 @@ void addQuestionScenes(std::vector<Scene>& scenes) {
                  "TDJsonQuestionsBusiness", "TDJsonSearchAwardMoney"},
                 [asked](Walk& walk) { detail(walk, *asked); },
                 cachedLists,
-                [asked](Walk& walk) { *asked = askAndAssign(walk); }};
+                [asked](Walk& walk) {
+                    *asked = askAndAssign(walk);
+                    // The lists are fetched on sound replies before the bend
+                    // starts: what they keep then is the run's starting point.
+                    if (questionList(walk)) {
+                        walk.settle();
+                        walk.reset();
+                    }
+                }};
     rated.bendsLate = true;
     scenes.push_back(std::move(rated));
     scenes.push_back({"the ask screen", 2,
