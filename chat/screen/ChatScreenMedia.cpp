@@ -56,7 +56,7 @@ void ChatScreenMedia::presentImageEditor(const ui::Image& picture) {
     editor->setDrawingImg(picture);
     editor->setParams({{"index", ""}});
     editor->setBtnOkTitle(foundation::localizedString("发送"));
-    editor->setDelegate(this);
+    editor->setDelegate(lifetime_.of<photos::TDImageEditorDelegate>(this));
     parts_.screen->presentViewController(editor, true);
 }
 
