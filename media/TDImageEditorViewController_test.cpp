@@ -312,7 +312,7 @@ TEST_F(EditorTest, TheResultHasThePicturesPixelsWithTheStrokesScaledOntoIt) {
     open(picture);
     EXPECT_FLOAT_EQ(editor_->drawingView()->scaleW(), 2);
     line({20, 100}, {140, 100});
-    editor_->setDelegate(nullptr);
+    editor_->setDelegate({});
     const ui::Image result = editor_->buildDrawingImage();
     EXPECT_EQ(result.pixelWidth(), 1280);
     EXPECT_EQ(result.pixelHeight(), 2016);

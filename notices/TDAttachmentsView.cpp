@@ -141,7 +141,7 @@ void TDAttachmentsView::attachmentDidClick(int tag) {
     std::weak_ptr<ui::View> weakSlot =
         std::static_pointer_cast<ui::View>(slots_[std::size_t(tag - 1)]);
     context_.download(url, context_.noticeFolder, *name,
-                      [view = ui::alive(this), weakSlot, url](bool ok) {
+                      [view = lifetime_.of(this), weakSlot, url](bool ok) {
                           if (auto s = weakSlot.lock())
                               s->setAlpha(ok ? 1.0 : 0.2);
                           if (auto self = view.lock())

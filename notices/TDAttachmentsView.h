@@ -64,6 +64,8 @@ class TDAttachmentsView : public ui::View {
     std::string priKeyId_;
     std::set<std::string> downloading_;
     std::array<std::shared_ptr<ui::ImageView>, kSlots> slots_;
+    // Last: it ends first. The strip may be a plain member of its screen.
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace notices

@@ -244,12 +244,12 @@ TDAwardView* TDAwardViewController::awardView() {
             self.awardExpertWithMoney(money);
 });
         // The expert's avatar opens the reward picture of that expert.
-        awardView_->handleIconTapEvent = alive.bind([receiverPhone](TDAwardViewController& self) {
+        awardView_->handleIconTapEvent = alive.bind([](TDAwardViewController& self) {
             auto* nav = self.navigationController();
             if (!nav)
                 return;
             auto reward = std::make_shared<TDRewardViewController>(self.app_);
-            reward->expertPhone = receiverPhone;
+            reward->expertPhone = self.receiverPhone;
             nav->pushViewController(reward, true);
         });
     }

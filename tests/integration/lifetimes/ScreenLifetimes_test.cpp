@@ -63,6 +63,14 @@ struct ScreenCase {
     int tab = 0;  // the tab the screen is opened on (or, for a tab change, the tab itself)
 };
 
+IMChatOpening chatOpening(const std::string& mode, const std::string& jid, const std::string& name) {
+    IMChatOpening opening;
+    opening.imMode = mode;
+    opening.imJID = jid;
+    opening.otherName = name;
+    return opening;
+}
+
 std::vector<ScreenCase> screens() {
     return {
         {"find-expert screen", Leave::Dismiss,
@@ -115,10 +123,7 @@ std::vector<ScreenCase> screens() {
          }},
         {"question chat", Leave::Pop,
          [](AppDelegate& delegate, MySingleton&) {
-             IMChatOpening opening;
-             opening.imMode = "room";
-             opening.imJID = "qa_1";
-             opening.otherName = "专家[问题]";
+             IMChatOpening opening = chatOpening("room", "qa_1", "专家[问题]");
              opening.queId = "1";
              opening.queState = "0";
              opening.isShowQuestionMsg = true;
@@ -127,11 +132,7 @@ std::vector<ScreenCase> screens() {
          }},
         {"one-to-one chat", Leave::Pop,
          [](AppDelegate& delegate, MySingleton&) {
-             IMChatOpening opening;
-             opening.imMode = "chat";
-             opening.imJID = "13800000002";
-             opening.otherName = "13800000002";
-             return delegate.makeChatScreen(opening);
+             return delegate.makeChatScreen(chatOpening("chat", "13800000002", "13800000002"));
          }},
         {"forum post", Leave::Pop,
          [](AppDelegate& delegate, MySingleton&) {
