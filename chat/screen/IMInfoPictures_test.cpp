@@ -10,6 +10,7 @@
 
 #include "app/MySingleton.h"
 #include "chat/screen/cells/IMPicCell.h"
+#include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/core/ChatPicturePreparation.h"
 #include "chat/screen/testing/IMInfoTest.h"
 #include "chat/screen/testing/RecordingFileTransfer.h"
@@ -27,6 +28,7 @@
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageResources.h"
 #include "platform/media/SampleMedia.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 
 namespace {
 
@@ -327,6 +329,36 @@ TEST_F(IMInfoPictures, ReceivedThumbnailsAreFetchedAndShown) {
     EXPECT_EQ(viewer->lbiJid, "13900000002");
     EXPECT_EQ(viewer->curMessageID, "in-1");
     EXPECT_EQ(viewer->imageCount(), 2);
+}
+
+// A finger held on a picture bubble turns it to the pressed bubble of its
+// side until the finger lifts; a text bubble keeps its look.
+TEST_F(IMInfoPictures, AHeldPictureBubbleLooksPressedUntilTheFingerLifts) {
+    ASSERT_EQ(
+        store->receivedIMToDBandMode(
+            std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string("13900000002"),
+            std::string("in-1"), std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||filesize=2048"),
+            std::string("model_0"), std::string("2026-01-05 08:00:00"), std::string("2"),
+            std::string("2"), std::string("0"), std::string("kovara"),
+            std::string("/00/01/in-1-big.jpg"), std::string("/00/01/in-1-small.jpg"),
+            std::string("kovara"), std::string("kovara")),
+        0);
+    open("chat", "13900000002");
+    auto cell = std::dynamic_pointer_cast<IMPicCell>(chat->core().rows().cellAt(0));
+    ASSERT_NE(cell, nullptr);
+    auto& holder = MyViewSingleton::instance();
+    ASSERT_FALSE(holder.IMBubbleLPress().isNull());
+    auto* bubble = cell->ipcImageView();
+    EXPECT_TRUE(bubble->image().sharesPixelsWith(holder.IMBubbleL()));
+    auto* target = cell->ipcImageBtn();
+    const ui::Point at = ui::testing::centreOf(*target);
+    ui::testing::touchDown(*target, at);
+    ui::testing::wait(1);
+    EXPECT_TRUE(bubble->image().sharesPixelsWith(holder.IMBubbleLPress()));
+    EXPECT_TRUE(bubble->image().isResizable());
+    ui::testing::touchUp(*target, at);
+    ui::testing::wait(0);
+    EXPECT_TRUE(bubble->image().sharesPixelsWith(holder.IMBubbleL()));
 }
 
 // "拍照": a picture from the chooser opens the annotation editor with

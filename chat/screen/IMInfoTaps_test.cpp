@@ -252,9 +252,7 @@ TEST_F(IMInfoTaps, ATapOnTheListPutsTheKeyboardAway) {
 
 // A tap on the notice of a question that waits for its closing brings the
 // function panel up; a plain notice takes no tap.
-// Disabled until its fixture stores the question notice (the store refuses
-// the row as written here).
-TEST_F(IMInfoTaps, DISABLED_ATapOnAQuestionsClosingNoticeRaisesTheFunctionPanel) {
+TEST_F(IMInfoTaps, ATapOnAQuestionsClosingNoticeRaisesTheFunctionPanel) {
     for (const char* state : {"2", "1"}) {
         SCOPED_TRACE(state);
         const std::string id = std::string("n") + state;
@@ -264,7 +262,8 @@ TEST_F(IMInfoTaps, DISABLED_ATapOnAQuestionsClosingNoticeRaisesTheFunctionPanel)
                       std::string("2026-01-05 09:00:00"), std::string("1001"), std::string("5001"),
                       std::string("0"), std::string("kovara"), std::string("kovara"),
                       std::string("kovara"), std::string("kovara"), std::string("kovara"),
-                      foundation::Json{{"bizid", "Q1"}, {"subtype", "51"}, {"state", state}}),
+                      foundation::Json{
+                          {"bizid", "Q1"}, {"qno", "N-1"}, {"subtype", "51"}, {"state", state}}),
                   0);
         open("room", kRoom, "张伟[N-1]", "Q1", true);
         auto* notice = dynamic_cast<IMRoomCell*>(cellOf(id));

@@ -1,5 +1,6 @@
 #include "chat/screen/MemberPanelTable.h"
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Overlay.h"
 
@@ -79,6 +80,16 @@ std::shared_ptr<ui::View> makePanelTapArea(std::function<void()> tapped) {
                 tapped();
         }));
     return area;
+}
+
+void slidePanelOverHost(ui::View& panel, const ui::View& host, bool down, double seconds) {
+    const double w = host.bounds().width();
+    const double h = host.bounds().height();
+    panel.setFrame({0, down ? -h : 0, w, h});
+    ui::View* moved = &panel;
+    ui::Animator::animate(seconds, 0, ui::Animator::Curve::EaseOut, [moved, down, w, h] {
+        moved->setFrame({0, down ? 0 : -h, w, h});
+    });
 }
 
 }  // namespace chatscreen

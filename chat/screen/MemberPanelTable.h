@@ -59,4 +59,8 @@ class MemberPanelTable : public ui::TableViewDataSource, public ui::TableViewDel
 // reaches its panel through the panel's handle.
 std::shared_ptr<ui::View> makePanelTapArea(std::function<void()> tapped);
 
+// A panel as large as `host` slides from just above it down into view
+// (`down`), or from the top back up above it, ease-out over `seconds`.
+void slidePanelOverHost(ui::View& panel, const ui::View& host, bool down, double seconds);
+
 }  // namespace chatscreen

@@ -1,9 +1,12 @@
 #include "chat/screen/QuestionDetailSource.h"
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SafeName.h"
 
@@ -56,4 +59,41 @@ class AppQuestionDetailSource : public QuestionDetailSource {
 std::shared_ptr<QuestionDetailSource> makeAppQuestionDetailSource(
     MySingleton& app, std::shared_ptr<JsonRpcMethods> client) {
     return std::make_shared<AppQuestionDetailSource>(app, std::move(client));
+}
+
+void loadQuestionDetail(const std::shared_ptr<QuestionDetailSource>& source,
+                        const std::string& questionId, std::weak_ptr<const void> alive,
+                        QuestionDetailLoad handlers) {
+    if (!source)
+        return;
+    if (auto kept = source->cached(questionId)) {
+        if (handlers.shown)
+            handlers.shown(std::move(*kept));
+        return;
+    }
+    if (handlers.waiting)
+        handlers.waiting();
+    std::weak_ptr<QuestionDetailSource> from = source;
+    source->fetch(questionId, [from, alive, questionId, handlers = std::move(handlers)](
+                                  const foundation::Json& reply, const foundation::Status& status) {
+        if (alive.expired())
+            return;
+        foundation::DispatchQueue::main()->asyncAfter(
+            std::chrono::duration_cast<foundation::Clock::Duration>(
+                std::chrono::duration<double>(kQuestionReplyDelay)),
+            [from, alive, questionId, handlers, reply, status] {
+                auto source = from.lock();
+                if (alive.expired() || !source)
+                    return;
+                if (!status.isOk() || foundation::jsonMemberTextOr(reply, "status", "") != "0") {
+                    if (handlers.failed)
+                        handlers.failed();
+                    return;
+                }
+                foundation::Json detail = source->convert(reply);
+                (void)source->keep(questionId, detail);
+                if (handlers.shown)
+                    handlers.shown(std::move(detail));
+            });
+    });
 }

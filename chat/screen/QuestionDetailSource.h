@@ -30,6 +30,25 @@ class QuestionDetailSource {
     virtual foundation::Status keep(const std::string& questionId, const foundation::Json& detail) = 0;
 };
 
+// What a question panel hears while its question loads.
+struct QuestionDetailLoad {
+    std::function<void()> waiting;                       // no kept copy: the request went out
+    std::function<void(foundation::Json detail)> shown;  // the kept copy, or the reply as texts
+    std::function<void()> failed;                        // no answer, or not status "0"
+};
+
+// The server's answer is handed over this long after it came.
+inline constexpr double kQuestionReplyDelay = 0.5;
+
+// The kept copy at once; else asks the server and hands its answer over
+// kQuestionReplyDelay later, while the panel lives (`panel`: the weak side
+// of its ui::Alive handle; the handlers come bound through the same handle).
+// An answer is kept for later openings; one that cannot be kept is shown all
+// the same.
+void loadQuestionDetail(const std::shared_ptr<QuestionDetailSource>& source,
+                        const std::string& questionId, std::weak_ptr<const void> panel,
+                        QuestionDetailLoad handlers);
+
 // The signed-in user's question folder and the server client (null: the
 // app's). A question id that is not a safe file name is neither read from
 // nor written to disk.

@@ -1,14 +1,11 @@
 #include "chat/screen/TDShowQueDetailView2.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "chat/screen/MemberPanelTable.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
-#include "platform/ui/Animator.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Overlay.h"
@@ -129,49 +126,24 @@ void TDShowQueDetailView2::initWithQueDetailViewByQueId(const std::string& quest
 }
 
 void TDShowQueDetailView2::getQuesiontInfoById(const std::string& questionId) {
-    if (!source_)
-        return;
-    if (auto kept = source_->cached(questionId)) {
-        queInfo_ = std::move(*kept);
-        showContentToView();
-        return;
-    }
-    loadingView_->setHidden(false);
-    activityView_->startAnimating();
-    hintLabel_->setHidden(true);
-    textView_->setHidden(true);
-    showAttachView_->setHidden(true);
-    attachSubFileView_->setHidden(true);
     const auto panel = lifetime_.of(this);
-    source_->fetch(questionId,
-                   panel.bind([panel](TDShowQueDetailView2&, const foundation::Json& reply,
-                                      const foundation::Status& status) {
-                       foundation::DispatchQueue::main()->asyncAfter(
-                           std::chrono::duration_cast<foundation::Clock::Duration>(
-                               std::chrono::duration<double>(kReplyDelay)),
-                           panel.bind([reply, status](TDShowQueDetailView2& self) {
-                               self.handleReply(reply, status);
-                           }));
-                   }));
-}
-
-void TDShowQueDetailView2::handleReply(const foundation::Json& reply, const foundation::Status& status) {
-    activityView_->stopAnimating();
-    if (!status.isOk()) {
-        hintLabel_->setHidden(false);
-        return;
-    }
-    if (!reply.is_object())
-        return;
-    if (textAt(reply, "status") != "0") {
-        hintLabel_->setHidden(false);
-        return;
-    }
-    queInfo_ = source_->convert(reply);
-    // The kept copy only spares the next opening a request: the question
-    // is shown even when it cannot be kept.
-    (void)source_->keep(questionId_, queInfo_);
-    showContentToView();
+    loadQuestionDetail(source_, questionId, panel.weak(),
+                       {panel.bind([](TDShowQueDetailView2& self) {
+                            self.loadingView_->setHidden(false);
+                            self.activityView_->startAnimating();
+                            self.hintLabel_->setHidden(true);
+                            self.textView_->setHidden(true);
+                            self.showAttachView_->setHidden(true);
+                            self.attachSubFileView_->setHidden(true);
+                        }),
+                        panel.bind([](TDShowQueDetailView2& self, foundation::Json detail) {
+                            self.queInfo_ = std::move(detail);
+                            self.showContentToView();
+                        }),
+                        panel.bind([](TDShowQueDetailView2& self) {
+                            self.activityView_->stopAnimating();
+                            self.hintLabel_->setHidden(false);
+                        })});
 }
 
 void TDShowQueDetailView2::showContentToView() {
@@ -212,13 +184,8 @@ void TDShowQueDetailView2::showTab(Tab tab) {
 }
 
 void TDShowQueDetailView2::slide(double duration, bool down) {
-    if (!host_)
-        return;
-    const double w = host_->bounds().width();
-    const double h = host_->bounds().height();
-    setFrame({0, down ? -h : 0, w, h});
-    ui::Animator::animate(duration, 0, ui::Animator::Curve::EaseOut,
-                          [this, down, w, h] { setFrame({0, down ? 0 : -h, w, h}); });
+    if (host_)
+        chatscreen::slidePanelOverHost(*this, *host_, down, duration);
 }
 
 void TDShowQueDetailView2::showOrHiddenQueDetailView() {

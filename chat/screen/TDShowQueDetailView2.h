@@ -26,8 +26,7 @@ class TDShowQueDetailView2 : public ui::View {
   public:
     static constexpr double kSlideInDuration = 0.5;
     static constexpr double kSlideOutDuration = 1.0;
-    // The server's answer is handled this long after it came.
-    static constexpr double kReplyDelay = 0.5;
+    static constexpr double kReplyDelay = kQuestionReplyDelay;
 
     static constexpr double kTabsHeight = 36;
     static constexpr double kRowsHeight = 90;
@@ -82,7 +81,6 @@ class TDShowQueDetailView2 : public ui::View {
     chatscreen::QueVoiceRow* detailVoiceCellView() const { return detailVoiceCellView_.get(); }
 
   private:
-    void handleReply(const foundation::Json& reply, const foundation::Status& status);
     void showContentToView();
     void showTab(Tab tab);
     void slide(double duration, bool down);

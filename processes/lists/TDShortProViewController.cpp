@@ -118,7 +118,7 @@ void TDShortProViewController::prepare(std::vector<Json>& rows) {
 void TDShortProViewController::loadListDataByType(Load type) {
     if (isLoading_)
         return;
-    int page = 1;
+    std::int64_t page = 1;
     if (type == Load::kLoadMore) {
         if (!haveMoreData_)
             return;
@@ -139,22 +139,8 @@ void TDShortProViewController::loadListDataByType(Load type) {
                 std::vector<Json> rows =
                     questions::rowsOfListReply(questions::kOpenShortProcesses, normalised);
                 self.prepare(rows);
-                if (type == Load::kRefresh) {
-                    self.currentPage_ = 2;
-                    self.dataList_ = std::move(rows);
-                    self.tableView_->reloadData();
-                } else {
-                    ++self.currentPage_;
-                    const int from = static_cast<int>(self.dataList_.size());
-                    for (auto& row : rows)
-                        self.dataList_.push_back(std::move(row));
-                    std::vector<ui::IndexPath> paths;
-                    for (int i = from; i < static_cast<int>(self.dataList_.size()); ++i)
-                        paths.push_back({0, i});
-                    self.tableView_->beginUpdates();
-                    self.tableView_->insertRows(paths, ui::RowAnimation::Fade);
-                    self.tableView_->endUpdates();
-                }
+                questions::placeListPage(type == Load::kRefresh, std::move(rows), self.dataList_,
+                                         *self.tableView_, self.currentPage_);
             }
             self.listFinished(type);
         }));

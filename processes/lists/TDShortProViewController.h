@@ -36,7 +36,7 @@ class TDShortProViewController : public ui::ViewController,
     void ListNewMessage(const foundation::Json& object);
 
     const std::vector<foundation::Json>& dataList() const { return dataList_; }
-    int currentPage() const { return currentPage_; }
+    std::int64_t currentPage() const { return currentPage_; }
     bool isLoading() const { return isLoading_; }
     bool haveMoreData() const { return haveMoreData_; }
     ui::TableView* tableView() const { return tableView_.get(); }
@@ -56,7 +56,7 @@ class TDShortProViewController : public ui::ViewController,
 
     questions::ListPageContext context_;
     std::vector<foundation::Json> dataList_;
-    int currentPage_ = 1;
+    std::int64_t currentPage_ = 1;
     bool isLoading_ = false;
     bool haveMoreData_ = true;
     bool isThisViewDidLoaded_ = false;

@@ -30,7 +30,6 @@ using ui::Rect;
 
 namespace {
 
-const Color kGreenTitle = Color::rgb255(0, 211, 137);
 const Color kGreen = Color::rgb255(52, 200, 148);
 const Color kDisabledTitle = Color::rgb255(205, 205, 205);
 
@@ -88,34 +87,12 @@ ShortProStateLook shortProStateLook(const std::string& s, const std::string& han
 
 // ----- TDShortProContentView -----
 
-TDShortProContentView::TDShortProContentView(double width) : ui::View(Rect{0, 0, width, 60}) {
-    typeLabel_ = makeLabel(15, kGreenTitle);
-    typeLabel_->setFrame({15, 15, width - 30, 20});
-    contentLabel_ = makeLabel(15, Color::rgb255(51, 51, 51));
-    contentLabel_->setNumberOfLines(0);
-    addSubview(typeLabel_);
-    addSubview(contentLabel_);
-}
-
-void TDShortProContentView::initWithType(const std::string& type, const std::string& content) {
-    static const std::pair<const char*, const char*> kTitles[] = {
-        {"1", "处理意见"}, {"2", "撤单原因"}, {"3", "需求内容"}, {"4", "问题内容"}, {"5", "处理意见"}};
-    for (const auto& [code, title] : kTitles) {
-        if (type == code) {
-            typeLabel_->setText(localizedString(title));
-            typeLabel_->setTextColor(type == "1" ? Color::red() : kGreenTitle);
-        }
+const char* TDShortProContentView::titleOf(const std::string& type, bool& red) const {
+    if (type == "5") {
+        red = false;
+        return "处理意见";
     }
-    contentLabel_->setText(content);
-    const double w = frame().width() - 30;
-    const double h = ui::TextMeasurer::current().size(content, contentLabel_->font(), w).height;
-    contentLabel_->setFrame({15, typeLabel_->frame().maxY() + 10, w, std::min(h, 10000.0)});
-}
-
-double TDShortProContentView::getHeightByContent(const std::string& content) const {
-    const double w = frame().width() - 30;
-    const double h = ui::TextMeasurer::current().size(content, contentLabel_->font(), w).height;
-    return std::min(h, 10000.0) + typeLabel_->frame().height() + 25;
+    return questions::TDQuestionContentView::titleOf(type, red);
 }
 
 // ----- TDShortProDetailRightView -----
@@ -644,11 +621,17 @@ void TDShortProStatusViewController::offerWithdrawal() {
     withdrawalSheet_ = std::make_shared<KRAlbumActionSheet>();
     withdrawalSheet_->setActionSheet(sheet);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    withdrawalSheet_->setHandleSelectEvent([weak](int index) {
+    std::weak_ptr<KRAlbumActionSheet> own = withdrawalSheet_;
+    withdrawalSheet_->setHandleSelectEvent([weak, own](int index) {
         auto s = std::static_pointer_cast<TDShortProStatusViewController>(weak.lock());
         if (!s)
             return;
-        auto keep = std::move(s->withdrawalSheet_);  // this block belongs to it
+        // This block belongs to the sheet: keep it alive while the block
+        // runs, and let go only of this sheet. A sheet dismissed late must
+        // not take away the one offered after it.
+        auto keep = own.lock();
+        if (keep && s->withdrawalSheet_ == keep)
+            s->withdrawalSheet_.reset();
         if (index != 0)
             return;
         // Chosen in the sheet: sent at once, without a reason.
@@ -660,6 +643,11 @@ void TDShortProStatusViewController::offerWithdrawal() {
 
 std::shared_ptr<ui::ActionSheet> TDShortProStatusViewController::withdrawalSheet() const {
     return withdrawalSheet_ ? withdrawalSheet_->actionSheet() : nullptr;
+}
+
+TDShortProIMProcess* TDShortProStatusViewController::shortProIMProcess() {
+    process().proInfo = proInfo_;
+    return &process();
 }
 
 void TDShortProStatusViewController::endShortProAction() {

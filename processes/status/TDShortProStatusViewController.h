@@ -26,6 +26,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
+#include "questions/detail/TDQuestionContentView.h"
 #include "ui/controls/BarTitleView.h"
 
 class IMDBAction;
@@ -52,18 +53,14 @@ struct ShortProStateLook {
 };
 ShortProStateLook shortProStateLook(const std::string& status, const std::string& handler);
 
-// A titled text block (also the question detail's).
-class TDShortProContentView : public ui::View {
+// The titled text block of the question detail, with the process's own
+// "5" (处理意见) and its smaller margins.
+class TDShortProContentView : public questions::TDQuestionContentView {
   public:
-    explicit TDShortProContentView(double width);
-    void initWithType(const std::string& type, const std::string& content);
-    double getHeightByContent(const std::string& content) const;
-    ui::Label* typeLabel() const { return typeLabel_.get(); }
-    ui::Label* contentLabel() const { return contentLabel_.get(); }
+    explicit TDShortProContentView(double width) : questions::TDQuestionContentView(width, 25) {}
 
-  private:
-    std::shared_ptr<ui::Label> typeLabel_;
-    std::shared_ptr<ui::Label> contentLabel_;
+  protected:
+    const char* titleOf(const std::string& type, bool& red) const override;
 };
 
 // The bar button with an unread badge.
@@ -171,7 +168,9 @@ class TDShortProStatusViewController : public ui::ViewController, public BarTitl
     ui::Label* timeLineLabel() const { return timeLineLabel_.get(); }
     TDShortProDetailRightView* detailRightView() const { return detailRightView_.get(); }
     TDShortProDetailView* shortProDetailView() const { return shortProDetailView_.get(); }
-    TDShortProIMProcess* shortProIMProcess() const { return process_.get(); }
+    // The actions the state button runs (urge, close, withdraw) on the
+    // process as shown, made on first use.
+    TDShortProIMProcess* shortProIMProcess();
     Tab selectedTab() const { return tab_; }
 
   private:

@@ -177,8 +177,7 @@ TEST_F(StatusTest, TheBadgeButtonOpensTheRoomAndMarksItRead) {
     EXPECT_EQ(store->GetOneQueListInfoByJID(kRoom).mLook.value_or(""), "0");
 }
 
-// Off: the withdrawal sheet's "撤单" does not send the withdrawal yet.
-TEST_F(StatusTest, DISABLED_TheStateButtonClosesWithARatingAndWaitingOffersTheWithdrawal) {
+TEST_F(StatusTest, TheStateButtonClosesWithARatingAndWaitingOffersTheWithdrawal) {
     open();
     server->answer("querySpInfo", detail("2"));
     screen->changeStatusBtnAction();
@@ -216,12 +215,19 @@ TEST_F(StatusTest, DISABLED_TheStateButtonClosesWithARatingAndWaitingOffersTheWi
     ASSERT_TRUE(withdrawal);
     EXPECT_EQ(withdrawal->buttonTitleAtIndex(0), "撤单");
     withdrawal->clickButton(withdrawal->cancelButtonIndex());
+    ui.advance(1);
     EXPECT_TRUE(server->paramsOf("retreatSpInfo").empty());
     screen->changeStatusBtnAction();
+    ui.advance(1);
+    ASSERT_TRUE(screen->withdrawalSheet());
+    EXPECT_TRUE(screen->withdrawalSheet()->isVisible());
     screen->withdrawalSheet()->clickButton(0);
-    ui.advance(0.2);
+    ui.advance(1);
     ASSERT_EQ(server->paramsOf("retreatSpInfo").size(), 1u);
     EXPECT_EQ(server->paramsOf("retreatSpInfo")[0]["sid"], "S1");
+    server->answer("retreatSpInfo", {{"status", "0"}});
+    ui.advance(1);
+    EXPECT_EQ(prompts->hints().back(), "撤单成功");
 }
 
 // The state button is the submitter's: the process's handler sees none.

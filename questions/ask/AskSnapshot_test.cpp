@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
@@ -86,6 +87,25 @@ TEST_F(AskSnapshotTest, RecordingAndAKeptClip) {
     ui.advance(12.35);
     EXPECT_TRUE(matches("ask_recording"));
     voice.speakButtonByIndex(1)->sendActions(ui::ControlEvent::TouchUpInside);
+}
+
+// A process form on a system before 7: the date tab is the wheel drawn
+// here, on the lead time's day.
+TEST_F(AskSnapshotTest, ProcessDateOnAnOlderSystem) {
+    foundation::DeviceInfo device = foundation::DeviceInfo::current();
+    device.systemVersion = "6.1";
+    foundation::DeviceInfo::setCurrent(device);
+    AskQuestionContext context = askContext();
+    context.comeFrom = kShortProComeFrom;
+    context.shortProInfo = {
+        {"node_id", "SP01"}, {"node_name", "电脑报修"}, {"default_time_line", "4320"}};
+    screen = std::make_shared<TDAskQuestionViewController>(context);
+    window = ui.showWindow(std::make_shared<ui::NavigationController>(screen));
+    foundation::DeviceInfo::resetCurrent();
+    ui.advance(0.5);
+    screen->selectTimeLineAction();
+    ui.advance(0.5);
+    EXPECT_TRUE(matches("ask_process_date_older_system"));
 }
 
 TEST_F(AskSnapshotTest, UrgingList) {

@@ -174,8 +174,10 @@ void TDAskQuestionViewController::initWithView() {
     scanCell_ = std::make_shared<TDAskQueScanCell>();
     scanCell_->initWithQueScanCellBySupView(*showContentView_, this);
     if (isShortPro()) {
-        timeLineView_ = std::make_shared<TDAskTimeLineView>();
-        timeLineView_->setDefault_time_line(TDAskTimeLineView::defaultDaysOf(context_.shortProInfo));
+        // Systems before 7 get the wheel drawn here.
+        timeLineView_ = TDAskTimeLineViewSuper::makeForSystem(context_.app->isIos7SystemVersion());
+        timeLineView_->setDefault_time_line(
+            TDAskTimeLineViewSuper::defaultDaysOf(context_.shortProInfo));
         timeLineView_->initWithQueImageCellBySupView(*showContentView_);
         timeLineView_->hiddenTimeLineView();
     }
@@ -186,8 +188,12 @@ void TDAskQuestionViewController::selectTab(Tab tab) {
     if (tab == kTimeLineTab && !timeLineView_)
         return;
     selected_ = tab;
-    if (timeLineView_)
-        timeLineView_->setHidden(tab != kTimeLineTab);
+    if (timeLineView_) {
+        if (tab == kTimeLineTab)
+            timeLineView_->showTimeLineView();
+        else
+            timeLineView_->hiddenTimeLineView();
+    }
     imageCell_->setHidden(tab != kPicturesTab);
     audioCell_->setHidden(tab != kVoiceTab);
     scanCell_->setHidden(tab != kScanTab);

@@ -31,7 +31,7 @@
 #include "questions/ask/TDAskQueImageCell.h"
 #include "questions/ask/TDAskQueScanCell.h"
 #include "questions/ask/TDAskQueUrgentView.h"
-#include "questions/ask/TDAskTimeLineView.h"
+#include "questions/ask/TDAskTimeLineViewSuper.h"
 
 class MySingleton;
 
@@ -113,7 +113,7 @@ class TDAskQuestionViewController : public ui::ViewController,
     TDAskQueAudioCell* askQueAudioCell() const { return audioCell_.get(); }
     TDAskQueScanCell* askQueScanCell() const { return scanCell_.get(); }
     TDAskQueUrgentView* urgentView() const { return urgentView_.get(); }
-    TDAskTimeLineView* timeLineView() const { return timeLineView_.get(); }
+    TDAskTimeLineViewSuper* timeLineView() const { return timeLineView_.get(); }
     ui::Label* tabLabel(Tab tab) const { return tabLabels_[tab].get(); }
     Tab selectedTab() const { return selected_; }
     bool isSubmitting() const { return submitting_; }
@@ -147,7 +147,7 @@ class TDAskQuestionViewController : public ui::ViewController,
     std::shared_ptr<TDAskQueAudioCell> audioCell_;
     std::shared_ptr<TDAskQueScanCell> scanCell_;
     std::shared_ptr<TDAskQueUrgentView> urgentView_;
-    std::shared_ptr<TDAskTimeLineView> timeLineView_;
+    std::shared_ptr<TDAskTimeLineViewSuper> timeLineView_;
     Tab selected_ = kPicturesTab;
     bool isHiddenStatusBar_ = false;
     bool submitting_ = false;

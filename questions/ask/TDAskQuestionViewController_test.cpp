@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 #include "questions/ask/TDAskQuestionViewController.h"
+#include "questions/ask/TDAskTimeLineView.h"
+#include "questions/ask/TDAskTimeLineViewIOS6.h"
 #include "questions/ask/TDAudioView.h"
 #include "questions/ask/testing/AskTest.h"
 
@@ -340,6 +344,54 @@ TEST_F(ShortProAskTest, TheFormTakesTheProcessTypeAndItsWishedDay) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// The device profile names the system: before 7 the date tab is the wheel
+// drawn here, with its own titles, starting on the lead time's day; a fast
+// upward swipe turns it on to later days and the day it stops on is sent.
+TEST_F(ShortProAskTest, AnOlderSystemGetsTheWheelDrawnHere) {
+    struct Case {
+        const char* version;
+        bool drawnHere;
+    } cases[] = {{"6.1", true}, {"7.0", false}, {"12.4", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        foundation::DeviceInfo device = foundation::DeviceInfo::current();
+        device.systemVersion = c.version;
+        foundation::DeviceInfo::setCurrent(device);
+        open({{"node_id", "SP01"}, {"node_name", "电脑报修"}, {"default_time_line", "4320"}});
+        foundation::DeviceInfo::resetCurrent();
+        screen->selectTimeLineAction();
+        auto* older = dynamic_cast<TDAskTimeLineViewIOS6*>(screen->timeLineView());
+        EXPECT_EQ(older != nullptr, c.drawnHere);
+        EXPECT_EQ(dynamic_cast<TDAskTimeLineView*>(screen->timeLineView()) != nullptr,
+                  !c.drawnHere);
+        const auto& rows = screen->timeLineView()->timeLineList();
+        ASSERT_EQ(rows.size(), 34u);
+        EXPECT_EQ(screen->timeLineView()->timeLineValue(), rows[3].value);
+        // "yyyy     MM月     dd日" here, " yyyy    MM月    dd日" on the system's wheel.
+        EXPECT_EQ(rows[0].title.substr(0, 1) == " ", !c.drawnHere);
+        EXPECT_EQ(rows[0].title.find(c.drawnHere ? "     " : "    ") != std::string::npos, true);
+        if (!older)
+            continue;
+        EXPECT_FALSE(older->isHidden());
+        ASSERT_EQ(older->typePicker()->tables().size(), 1u);
+        WheelView& wheel = *older->typePicker()->tables()[0];
+        EXPECT_EQ(wheel.currentIndex(), 3);
+        const ui::Point mid = ui::testing::centreOf(wheel);
+        const double h = wheel.bounds().height();
+        ui::testing::drag(wheel, {mid.x, h - 5}, {mid.x, 5}, 5, 0.05);
+        ui.advance(2);
+        EXPECT_GT(wheel.currentIndex(), 3);
+        EXPECT_EQ(screen->timeLineView()->timeLineValue(),
+                  rows[std::size_t(wheel.currentIndex())].value);
+        screen->textView()->setText("蓝屏");
+        screen->commitQueAction();
+        prompts->tap(1);
+        ASSERT_FALSE(submitter->processes.empty());
+        EXPECT_EQ(submitter->processes.back().needDoneDate,
+                  rows[std::size_t(wheel.currentIndex())].value);
+    }
+}
+
 TEST(ShortProTimeLine, TheLeadTimeIsClampedToTheWheel) {
     using foundation::Json;
     struct Case {
@@ -347,7 +399,7 @@ TEST(ShortProTimeLine, TheLeadTimeIsClampedToTheWheel) {
         int days;
     } cases[] = {{"4320", 3}, {"1439", 0}, {Json(), 0}, {"-2880", 0}, {"1e12", 366}, {"abc", 0}, {4320, 3}};
     for (const auto& c : cases)
-        EXPECT_EQ(TDAskTimeLineView::defaultDaysOf({{"default_time_line", c.minutes}}), c.days)
+        EXPECT_EQ(TDAskTimeLineViewSuper::defaultDaysOf({{"default_time_line", c.minutes}}), c.days)
             << c.minutes.dump();
 }
 

@@ -1,53 +1,28 @@
 #pragma once
-// The date tab of the ask screen in short-process mode: today and the days
-// after it on one wheel; the chosen row's day ("yyyy-MM-dd") is the date by
-// which the process should be done.
-//
-// The default row is the process type's lead time in whole days. The lead
-// time comes from the server, so it is clamped to 0..kMaxDefaultDays: a
-// huge value would build a wheel of millions of rows and a negative one
-// would choose a row outside the list.
+// The date picker on the system's own wheel (systems 7 and later): one
+// column, rows 32 points high in the bold system font of 17, in the middle
+// of the ask screen's content area.
 
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/foundation/Json.h"
 #include "platform/ui/PickerView.h"
-#include "platform/ui/View.h"
+#include "questions/ask/TDAskTimeLineViewSuper.h"
 
 namespace questions {
 
-class TDAskTimeLineView : public ui::View,
+class TDAskTimeLineView : public TDAskTimeLineViewSuper,
                           public ui::PickerViewDataSource,
                           public ui::PickerViewDelegate {
   public:
-    static constexpr int kMaxDefaultDays = 366;
-    static constexpr int kExtraDays = 30;
     static constexpr double kHeight = 162;
-
-    struct Row {
-        std::string value;  // "yyyy-MM-dd"
-        std::string title;  // " yyyy    MM月    dd日"
-    };
-
-    // The whole days of a catalogue node's `default_time_line` (minutes,
-    // truncated towards zero, 0 when missing), clamped.
-    static int defaultDaysOf(const foundation::Json& node);
 
     TDAskTimeLineView();
 
-    void setDefault_time_line(int days);
-    int default_time_line() const { return defaultDays_; }
-    // Places the wheel in the middle of `host`, builds the rows, chooses the
-    // default row.
-    void initWithQueImageCellBySupView(ui::View& host);
-    void showTimeLineView() { setHidden(false); }
-    void hiddenTimeLineView() { setHidden(true); }
-    // Today and the following default + 30 days.
-    void initTimeLineDataList();
+    void initWithQueImageCellBySupView(ui::View& host) override;
+    void showTimeLineView() override { setHidden(false); }
+    void hiddenTimeLineView() override { setHidden(true); }
 
-    const std::string& timeLineValue() const { return timeLineValue_; }
-    const std::vector<Row>& timeLineList() const { return timeLineList_; }
     ui::PickerView* timeLinePicker() const { return picker_.get(); }
 
     int numberOfComponents(ui::PickerView& picker) override;
@@ -56,9 +31,6 @@ class TDAskTimeLineView : public ui::View,
     void didSelectRow(ui::PickerView& picker, int row, int component) override;
 
   private:
-    int defaultDays_ = 0;
-    std::vector<Row> timeLineList_;
-    std::string timeLineValue_;
     std::shared_ptr<ui::PickerView> picker_;
 };
 

@@ -19,7 +19,6 @@
 #include "platform/ui/Path.h"
 #include "questions/chat/QuestionChatServer.h"
 #include "questions/chat/TDRewardViewController.h"
-#include "ui/controls/NavigationBarStyle.h"
 
 namespace questions {
 
@@ -263,14 +262,8 @@ void TDAwardViewController::viewDidLoad() {
 }
 
 void TDAwardViewController::viewWillAppear(bool) {
-    setTitle("打赏" + app_.getNameByMobile(receiverPhone));
-    const auto alive = ui::alive(this);
-    navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        alive.bind([](TDAwardViewController& self) {
-            self.gobackAction();
-}),
-        20, 20);
+    setUpRewardBar(*this, app_, receiverPhone,
+                   ui::whileAlive(this, [](TDAwardViewController& self) { self.gobackAction(); }));
     auto* nav = navigationController();
     if (!nav)
         return;

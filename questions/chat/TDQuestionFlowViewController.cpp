@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "questions/chat/QuestionChatServer.h"
+#include "questions/detail/TDShowQueDetailView.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace questions {
@@ -185,9 +186,52 @@ TDQuestionFlowViewController::TDQuestionFlowViewController(MySingleton& app,
     setExtendsUnderTopBar(false);
 }
 
+TDQuestionFlowViewController::~TDQuestionFlowViewController() {
+    if (queDetailView_)
+        queDetailView_->removeQueDetailView();
+}
+
 void TDQuestionFlowViewController::viewDidLoad() {
     table_ = setUpTrailScreen(*this, this, this, [this] { backAction(); });
     loadQuestionFlowData();
+}
+
+void TDQuestionFlowViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    if (!barTitleView_) {
+        barTitleView_ = std::make_shared<BarTitleView>(shared_from_this());
+        barTitleView_->setDelegate(this);
+        barTitleView_->setIsTapEnabled(!questionId.empty());
+    }
+    // The bar's own title would lie under the tappable one.
+    navigationItem().setTitle("");
+    barTitleView_->setTitleString(title(), false);
+    barTitleView_->addToNavigationController();
+}
+
+void TDQuestionFlowViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    if (barTitleView_)
+        barTitleView_->removeFromNavigationController();
+    if (queDetailView_)
+        queDetailView_->hiddenQueDetailView();
+}
+
+void TDQuestionFlowViewController::barbtnAction() {
+    if (questionId.empty())
+        return;
+    if (!queDetailView_) {
+        queDetailView_ = std::make_shared<TDShowQueDetailView>(app_, questionDetails, questionRows);
+        queDetailView_->initWithQueDetailViewByQueId(questionId, *this);
+        std::weak_ptr<BarTitleView> title = barTitleView_;
+        queDetailView_->handleHiddenViewEvent = [title] {
+            if (auto t = title.lock())
+                t->rotationAction();
+        };
+    }
+    queDetailView_->showOrHiddenQueDetailView();
+    if (barTitleView_)
+        barTitleView_->rotationAction();
 }
 
 void TDQuestionFlowViewController::loadQuestionFlowData() {

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "chat/screen/QueDetailRows.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
+#include "ui/controls/BarTitleView.h"
 
 class MySingleton;
+class QuestionDetailSource;
 
 namespace ui {
 class ImageView;
@@ -24,6 +27,7 @@ class Label;
 namespace questions {
 
 class QuestionChatServer;
+class TDShowQueDetailView;
 
 // One step of a question's trail as its row shows it.
 struct QuestionFlowStep {
@@ -89,19 +93,33 @@ class TDQuestionFlowCell : public ui::TableViewCell {
     std::shared_ptr<ui::View> line_;
 };
 
+// The title drops the question itself over the trail (and takes it up again).
 class TDQuestionFlowViewController : public ui::ViewController,
                                      public ui::TableViewDataSource,
-                                     public ui::TableViewDelegate {
+                                     public ui::TableViewDelegate,
+                                     public BarTitleViewDelegate {
   public:
     TDQuestionFlowViewController(MySingleton& app, std::shared_ptr<QuestionChatServer> server);
+    ~TDQuestionFlowViewController() override;
 
     std::string questionId;
     // The asker and serial number ("%@[%@]"); kept, the title is always "流程轨迹".
     std::string questionTitle;
 
+    // Where the dropped question comes from; null: the user's kept
+    // questions and the server. Empty rows: the app's.
+    std::shared_ptr<QuestionDetailSource> questionDetails;
+    chatscreen::QueDetailRowMaker questionRows;
+
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void loadQuestionFlowData();
     void backAction();
+    // The title's tap: the question drops down or goes up.
+    void barbtnAction() override;
+    BarTitleView* barTitleView() const { return barTitleView_.get(); }
+    TDShowQueDetailView* queDetailView() const { return queDetailView_.get(); }
 
     struct Row {
         QuestionFlowStep step;
@@ -120,6 +138,8 @@ class TDQuestionFlowViewController : public ui::ViewController,
     std::shared_ptr<QuestionChatServer> server_;
     std::shared_ptr<ui::TableView> table_;
     std::vector<Row> flowList_;
+    std::shared_ptr<BarTitleView> barTitleView_;
+    std::shared_ptr<TDShowQueDetailView> queDetailView_;
 };
 
 }  // namespace questions

@@ -58,15 +58,17 @@ void TDRewardViewController::viewDidLoad() {
     view()->addSubview(sliderToolView_);
 }
 
+// `back` comes bound through the screen's handle.
+void setUpRewardBar(ui::ViewController& screen, MySingleton& app, const std::string& receiver,
+                    std::function<void()> back) {
+    screen.setTitle("打赏" + app.getNameByMobile(receiver));
+    navstyle::setLeftBarButtonItem(screen.navigationItem(), "RPW_back.png", "RPW_back_press.png",
+                                   std::move(back), 20, 20);
+}
+
 void TDRewardViewController::viewWillAppear(bool) {
-    setTitle("打赏" + app_.getNameByMobile(expertPhone));
-    const auto alive = ui::alive(this);
-    navstyle::setLeftBarButtonItem(
-        navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        alive.bind([](TDRewardViewController& self) {
-            self.gobackAction();
-}),
-        20, 20);
+    setUpRewardBar(*this, app_, expertPhone,
+                   ui::whileAlive(this, [](TDRewardViewController& self) { self.gobackAction(); }));
 }
 
 void TDRewardViewController::gobackAction() {

@@ -4,6 +4,7 @@
 // opens it from the expert's avatar; it sends nothing.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,11 @@ class View;
 }  // namespace ui
 
 namespace questions {
+
+// The bar of both reward screens: "打赏" and the receiver's name, and the
+// back button, which calls `back` while the screen lives.
+void setUpRewardBar(ui::ViewController& screen, MySingleton& app, const std::string& receiver,
+                    std::function<void()> back);
 
 class TDRewardViewController : public ui::ViewController {
   public:

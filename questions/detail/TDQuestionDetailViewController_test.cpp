@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include "app/MySingleton.h"
 #include "chat/screen/TDShowQueDetailView2.h"
 #include "media/VoiceClipCache.h"
@@ -19,11 +22,16 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
+#include "questions/chat/TDQuestionFlowViewController.h"
 #include "questions/chat/UnSatisfiedView.h"
 #include "questions/chat/testing/QuestionChatTest.h"
 #include "questions/detail/QueDetailCellView2.h"
 #include "questions/detail/QueDetailVoiceCellView.h"
+#include "questions/detail/TDQuestionContentView.h"
+#include "questions/detail/TDShowQueDetailView.h"
 #include "questions/lists/testing/QuestionListTest.h"
 #include "ui/controls/KRAlbumActionSheet.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -500,6 +508,211 @@ TEST_F(DropDownTest, OpensOnTheFirstTabThatHasAttachments) {
     }
 }
 
+// The question overlay, dropped from the question trail's title.
+class OverlayTest : public DetailTest {
+  protected:
+    // Kept copies by user and question, and the requests that went out.
+    class Questions : public QuestionDetailSource {
+      public:
+        std::map<std::string, Json> kept;
+        std::string user = "13800000003";
+        std::vector<std::pair<std::string, Reply>> asked;
+        bool keepFails = false;
+        std::optional<Json> cached(const std::string& id) override {
+            auto it = kept.find(user + "_" + id);
+            return it == kept.end() ? std::nullopt : std::optional<Json>(it->second);
+        }
+        void fetch(const std::string& id, Reply reply) override {
+            asked.emplace_back(id, std::move(reply));
+        }
+        Json convert(const Json& reply) override { return reply; }
+        foundation::Status keep(const std::string& id, const Json& detail) override {
+            if (keepFails)
+                return foundation::Status::error("disk full");
+            kept[user + "_" + id] = detail;
+            return foundation::Status::ok();
+        }
+    };
+
+    void openTrail() {
+        makeCache();
+        chatscreen::QueDetailRowMaker rows;
+        rows.attachmentRow = [this] {
+            return std::make_shared<QueDetailCellView2>(kBase, recordFirstFrames());
+        };
+        rows.voiceRow = [this] { return std::make_shared<QueDetailVoiceCellView>(cache, &center); };
+        trail = std::make_shared<TDQuestionFlowViewController>(env.app(), chatServer);
+        trail->questionId = "Q1";
+        trail->questionDetails = questions;
+        trail->questionRows = rows;
+        showRoot(std::make_shared<ui::ViewController>());
+        nav->pushViewController(trail, false);
+        settle();
+    }
+    TDShowQueDetailView* overlay() const { return trail->queDetailView(); }
+    void answer(const Json& reply, const foundation::Status& status = foundation::Status::ok()) {
+        ASSERT_FALSE(questions->asked.empty());
+        auto call = std::move(questions->asked.front());
+        questions->asked.erase(questions->asked.begin());
+        call.second(reply, status);
+        ui.advance(TDShowQueDetailView::kSlideOutDuration);
+        settle();
+    }
+    static Json question(const std::string& text, int pictures, int voices) {
+        Json reply = {{"status", "0"},
+                      {"question",
+                       {{"create_date", "2026-01-05 09:00:00"},
+                        {"create_phone_no", "13800000001"},
+                        {"creater_dept", "信息中心"},
+                        {"question_desc", text}}},
+                      {"images", Json::array()},
+                      {"voices", Json::array()}};
+        for (int i = 0; i < pictures; ++i)
+            reply["images"].push_back(
+                {{"ATTACHMENT_URL", std::string(kBase) + "p" + std::to_string(i) + ".jpg"}});
+        for (int i = 0; i < voices; ++i)
+            reply["voices"].push_back(
+                {{"ATTACHMENT_URL", std::string(kBase) + "a" + std::to_string(i) + ".caf"}});
+        return reply;
+    }
+
+    std::shared_ptr<Questions> questions = std::make_shared<Questions>();
+    std::shared_ptr<TDQuestionFlowViewController> trail;
+};
+
+TEST_F(OverlayTest, TheTrailsTitleDropsTheQuestionWhichIsKeptForTheNextTime) {
+    openTrail();
+    ASSERT_NE(trail->barTitleView(), nullptr);
+    EXPECT_EQ(trail->barTitleView()->titleLabel()->text(), "流程轨迹");
+    trail->barbtnAction();
+    ASSERT_NE(overlay(), nullptr);
+    ui.advance(TDShowQueDetailView::kSlideInDuration);
+    EXPECT_TRUE(overlay()->isShowingQueDetail());
+    ASSERT_EQ(questions->asked.size(), 1u);
+    EXPECT_EQ(questions->asked[0].first, "Q1");
+    EXPECT_TRUE(overlay()->activityView()->isAnimating());
+    EXPECT_TRUE(overlay()->scrollView()->isHidden());
+
+    // A failure shows the hint; a tap on it asks again.
+    answer(nullptr, foundation::Status::error("offline"));
+    EXPECT_FALSE(overlay()->loadingViewHintLabel()->isHidden());
+    overlay()->tapLoadingViewAction();
+    answer(question("打印机不能连网", 2, 1));
+    EXPECT_TRUE(overlay()->loadingView()->isHidden());
+    EXPECT_EQ(overlay()->questionContentLabel()->text(), "打印机不能连网");
+    EXPECT_EQ(overlay()->deptLabel()->text(), "信息中心");
+    EXPECT_EQ(overlay()->timesLabel()->text(), "2026-01-05 09:00:00");
+    auto* pictures = dynamic_cast<QueDetailCellView2*>(overlay()->imagesView());
+    ASSERT_NE(pictures, nullptr);
+    EXPECT_FALSE(pictures->isHidden());
+    EXPECT_EQ(pictures->addressAt(1), std::string(kBase) + "p1.jpg");
+    EXPECT_EQ(pictures->topVC(), trail.get());
+    auto* voices = dynamic_cast<QueDetailVoiceCellView*>(overlay()->voicesView());
+    ASSERT_NE(voices, nullptr);
+    EXPECT_TRUE(voices->isWaitingAt(0));
+    EXPECT_EQ(downloads, std::vector<std::string>{std::string(kBase) + "a0.caf"});
+    EXPECT_TRUE(questions->kept.count("13800000003_Q1"));
+
+    // A tap below the content takes it up and turns the title's arrow back.
+    const bool turned = trail->barTitleView()->isRotation();
+    overlay()->tapGesViewAction();
+    ui.advance(TDShowQueDetailView::kSlideOutDuration + 0.5);
+    EXPECT_FALSE(overlay()->isShowingQueDetail());
+    EXPECT_NE(trail->barTitleView()->isRotation(), turned);
+
+    // The next trail of the same question shows the kept copy without asking;
+    // another user asks.
+    nav->popViewController(false);
+    settle();
+    openTrail();
+    trail->barbtnAction();
+    settle();
+    EXPECT_TRUE(questions->asked.empty());
+    EXPECT_EQ(overlay()->questionContentLabel()->text(), "打印机不能连网");
+    nav->popViewController(false);
+    settle();
+    questions->user = "13800000002";
+    openTrail();
+    trail->barbtnAction();
+    settle();
+    EXPECT_EQ(questions->asked.size(), 1u);
+}
+
+TEST_F(OverlayTest, TheContentIsAsHighAsItNeedsUpToTwoThirds) {
+    struct Case {
+        const char* name;
+        int repeat, pictures, voices;
+        bool capped;
+    } cases[] = {{"short", 1, 0, 0, false}, {"rows", 1, 1, 1, false}, {"long", 80, 0, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        questions->kept.clear();
+        openTrail();
+        std::string text;
+        for (int i = 0; i < c.repeat; ++i)
+            text += "打印机不能连网，换了网线也不行。";
+        trail->barbtnAction();
+        answer(question(text, c.pictures, c.voices));
+        const double H = overlay()->bounds().height();
+        const double label = overlay()->questionContentLabel()->frame().height();
+        double h = TDShowQueDetailView::kHeadHeight + 15 + label + 15;
+        if (c.pictures)
+            h += 15 + QueDetailCellView2::kHeight;
+        if (c.voices)
+            h += 15 + QueDetailVoiceCellView::kHeight;
+        EXPECT_DOUBLE_EQ(overlay()->caclcuelContentViewHeight(), h);
+        const double shown = overlay()->scrollView()->frame().height();
+        EXPECT_DOUBLE_EQ(shown, c.capped ? H * 2 / 3 : h);
+        EXPECT_DOUBLE_EQ(overlay()->gesView()->frame().origin.y, shown);
+        EXPECT_DOUBLE_EQ(overlay()->gesView()->frame().height(), H - shown);
+        EXPECT_EQ(overlay()->imagesView()->isHidden(), c.pictures == 0);
+        EXPECT_EQ(overlay()->voicesView()->isHidden(), c.voices == 0);
+        nav->popViewController(false);
+        settle();
+    }
+}
+
+// A reply that comes after the trail has gone is dropped.
+TEST_F(OverlayTest, AReplyAfterTheTrailHasGoneIsDropped) {
+    openTrail();
+    trail->barbtnAction();
+    nav->popViewController(false);
+    trail.reset();
+    settle();
+    answer(question("迟到的回答", 0, 0));
+    EXPECT_TRUE(questions->kept.empty());
+}
+
+TEST(QuestionContentView, EachTypeHasItsTitleAndTheBlockMeasuresItself) {
+    struct Case {
+        const char* type;
+        const char* title;
+        bool red;
+    } cases[] = {{"1", "处理意见", true},
+                 {"2", "撤单原因", false},
+                 {"3", "需求内容", false},
+                 {"4", "问题内容", false}};
+    for (const Case& c : cases) {
+        TDQuestionContentView block(375);
+        block.initWithType(c.type, "一行", {375, 40});
+        EXPECT_EQ(block.typeLabel()->text(), c.title);
+        EXPECT_EQ(block.typeLabel()->textColor() == ui::Color::red(), c.red) << c.type;
+        EXPECT_EQ(block.contentLabel()->frame(),
+                  (ui::Rect{15, block.typeLabel()->frame().maxY() + 10, 345, 40}));
+    }
+    TDQuestionContentView other(375);
+    other.initWithType("9", "一行", {375, 40});
+    EXPECT_EQ(other.typeLabel()->text(), "");
+    EXPECT_EQ(other.contentLabel()->text(), "一行");
+    TDQuestionContentView none(375);
+    none.initWithType("", "一行", {375, 40});
+    EXPECT_EQ(none.contentLabel()->text(), "");
+    const double h = none.getHeightByContent("一行");
+    EXPECT_DOUBLE_EQ(
+        h - none.typeLabel()->frame().height() - 40,
+        ui::TextMeasurer::current().size("一行", none.contentLabel()->font(), 345).height);
+}
+
 // Pictures of the window, in the app's font.
 template <class Screen>
 class Snapshots : public Screen {
@@ -516,6 +729,15 @@ class Snapshots : public Screen {
 };
 using DetailSnapshots = Snapshots<DetailTest>;
 using DropDownSnapshots = Snapshots<DropDownTest>;
+using OverlaySnapshots = Snapshots<OverlayTest>;
+
+TEST_F(OverlaySnapshots, LoadingAndShown) {
+    openTrail();
+    trail->barbtnAction();
+    EXPECT_TRUE(matches("question_overlay_loading"));
+    answer(question("三楼东侧打印机不能连网，换了网线也不行，灯不亮。", 2, 1));
+    EXPECT_TRUE(matches("question_overlay_shown"));
+}
 
 TEST_F(DropDownSnapshots, EachTab) {
     openDropDown(detailReply("1"));

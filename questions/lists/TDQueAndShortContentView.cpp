@@ -125,6 +125,26 @@ std::string spTagOfKind(int kind) {
     }
 }
 
+void placeListPage(bool refresh, std::vector<Json> rows, std::vector<Json>& list,
+                   ui::TableView& table, std::int64_t& nextPage) {
+    if (refresh) {
+        nextPage = 2;
+        list = std::move(rows);
+        table.reloadData();
+        return;
+    }
+    ++nextPage;
+    const int from = static_cast<int>(list.size());
+    for (auto& row : rows)
+        list.push_back(std::move(row));
+    std::vector<ui::IndexPath> paths;
+    for (int i = from; i < static_cast<int>(list.size()); ++i)
+        paths.push_back({0, i});
+    table.beginUpdates();
+    table.insertRows(paths, ui::RowAnimation::Fade);
+    table.endUpdates();
+}
+
 std::vector<Json> rowsOfListReply(int kind, const Json& reply) {
     std::vector<Json> rows;
     if (!reply.is_object())
@@ -267,22 +287,7 @@ void TDQueAndShortContentView::handleReply(Load type, std::uint64_t request, con
         haveMoreData_ = text(reply, "is_last_page") != "1";
     std::vector<Json> rows = rowsOfListReply(msgListType_, reply);
     dealWithByInfoList(rows);
-    if (type == Load::kRefresh) {
-        currentPage_ = 2;
-        dataList_ = std::move(rows);
-        tableView_->reloadData();
-    } else {
-        ++currentPage_;
-        const int from = static_cast<int>(dataList_.size());
-        for (auto& row : rows)
-            dataList_.push_back(std::move(row));
-        std::vector<ui::IndexPath> paths;
-        for (int i = from; i < static_cast<int>(dataList_.size()); ++i)
-            paths.push_back({0, i});
-        tableView_->beginUpdates();
-        tableView_->insertRows(paths, ui::RowAnimation::Fade);
-        tableView_->endUpdates();
-    }
+    placeListPage(type == Load::kRefresh, std::move(rows), dataList_, *tableView_, currentPage_);
     setAlbumIsLoading(false);
     finishLoad(type);
 }

@@ -62,6 +62,12 @@ std::string spTagOfKind(int kind);
 // The rows of a list reply that the page keeps, in reply order (after the
 // reply's values were made text).
 std::vector<foundation::Json> rowsOfListReply(int kind, const foundation::Json& reply);
+// Puts one page into a paged list: a refresh replaces the rows and makes
+// page 2 the next; a further page is appended, its rows inserted, and the
+// page after it is next.
+void placeListPage(bool refresh, std::vector<foundation::Json> rows,
+                   std::vector<foundation::Json>& list, ui::TableView& table,
+                   std::int64_t& nextPage);
 
 class TDQueAndShortContentView : public ui::View,
                                  public ui::TableViewDataSource,

@@ -171,7 +171,11 @@ const Rgba kOwnBorder = hex(0x8CC7EA);
 const Rgba kGrey = hex(0x8E8E93);
 const Rgba kBlue = hex(0x2D8CF0);
 
-void bubble(cairo_t* cr, bool own) {
+// The pressed look is the same shape a shade darker.
+const Rgba kOwnBubblePressed = hex(0x86C9EE);
+const Rgba kOwnBorderPressed = hex(0x6FAED6);
+
+void bubble(cairo_t* cr, bool own, bool pressed = false) {
     // 50 x 56: the body leaves 9 points on the tail side, the tail points at
     // the avatar 20 points down (within the 40-point top cap).
     const double bodyX = own ? 1 : 9;
@@ -186,13 +190,16 @@ void bubble(cairo_t* cr, bool own) {
         cairo_line_to(cr, 9.5, 26);
     }
     cairo_close_path(cr);
-    setColour(cr, own ? kOwnBubble : hex(0xFFFFFF));
+    const Rgba fill =
+        own ? (pressed ? kOwnBubblePressed : kOwnBubble) : hex(pressed ? 0xDCDCDF : 0xFFFFFF);
+    setColour(cr, fill);
     cairo_fill_preserve(cr);
-    setColour(cr, own ? kOwnBorder : hex(0xD5D5D8));
+    setColour(
+        cr, own ? (pressed ? kOwnBorderPressed : kOwnBorder) : hex(pressed ? 0xB9B9BE : 0xD5D5D8));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     // The seam between body and tail.
-    setColour(cr, own ? kOwnBubble : hex(0xFFFFFF));
+    setColour(cr, fill);
     cairo_rectangle(cr, own ? 39 : 9.5, 14.8, 2, 10.4);
     cairo_fill(cr);
 }
@@ -1434,6 +1441,8 @@ int main(int argc, char** argv) {
 
     png(images, "IM-bubble-R", 50, 56, [](cairo_t* cr) { bubble(cr, true); });
     png(images, "IM-bubble-L", 50, 56, [](cairo_t* cr) { bubble(cr, false); });
+    png(images, "IM-bubble-R-Press", 50, 56, [](cairo_t* cr) { bubble(cr, true, true); });
+    png(images, "IM-bubble-L-Press", 50, 56, [](cairo_t* cr) { bubble(cr, false, true); });
     png(images, "IM_cell_time_bg", 11, 20, [](cairo_t* cr) {
         roundedRect(cr, 0, 0, 11, 20, 5);
         setColour(cr, hex(0x000000, 0.26));

@@ -677,6 +677,24 @@ std::pair<int, Json> publishSquareQuestion(ServerContext& context, const Json& r
                         {"voices", list("voices")},
                         {"scanCodes", list("scanCodes")},
                         {"READERS", Json::array()}});
+        // A featured question takes no answers once published: it comes
+        // with the ones it was chosen for.
+        Json& comments = collection(data, "comments");
+        for (const Json& given : list("answers")) {
+            const std::string phone = given.is_object() ? textField(given, "phone") : "";
+            const std::string content = given.is_object() ? textField(given, "content") : "";
+            if (!context.accounts.snapshot()->findByMobile(phone) || content.empty() ||
+                content.size() > kMaxTextBytes)
+                continue;
+            comments.push_back({{"COMMENT_ID", nextId(data, "comment", "C")},
+                                {"TALK_ID", questionId},
+                                {"TYPE", kAnswer},
+                                {"CONTENT", content},
+                                {"PHONE_NO", phone},
+                                {"IS_ANONYMITY", "0"},
+                                {"CREATE_TIME", now()},
+                                {"PRAISE", Json::array()}});
+        }
         return Json(questionId);
     });
     return {200, {{"status", "0"}, {"question_id", id}}};

@@ -391,14 +391,21 @@ TEST_F(ForumTest, RolesSignInAndProfessions) {
 
 TEST_F(ForumTest, PublishedQuestionLeadsTheLatestList) {
     auto [status, reply] = publishSquareQuestion(
-        *context, {{"creater", kExpert}, {"desc", "光猫如何恢复出厂设置？"}, {"type", "2"},
-                   {"cost", "12"}});
+        *context,
+        {{"creater", kExpert},
+         {"desc", "光猫如何恢复出厂设置？"},
+         {"type", "2"},
+         {"cost", "12"},
+         {"answers", Json::array({{{"phone", "13800000004"}, {"content", "长按复位键十秒。"}},
+                                  {{"phone", "139"}, {"content", "未知的人"}}})}});
     ASSERT_EQ(status, 200);
     const Json row = list({{"type", "0"}, {"start", "1"}})[0];
     EXPECT_EQ(row["QUESTION_ID"], reply["question_id"]);
     EXPECT_EQ(reply["question_id"], "SQ3");  // after the seeded two
     EXPECT_EQ(row["READ_COST"], "12");
     EXPECT_EQ(row["READ_RECODE"], "0");
+    // The answers it came with, but the unknown person's.
+    EXPECT_EQ(row["ANSWER_COUNT"], "1");
     for (const Json& bad : {Json{{"creater", "139"}, {"desc", "x"}},
                             Json{{"creater", kExpert}, {"desc", "x"}, {"type", "2"}, {"cost", "0"}},
                             Json{{"creater", kExpert}, {"desc", ""}}})

@@ -196,6 +196,20 @@ void ChatCell::prepareStatusViews(ui::Label& status, ui::ActivityIndicatorView& 
     resend.setHidden(true);
 }
 
+void ChatCell::showPressedBubble(bool pressed) {
+    ui::ImageView* bubble = ipcImageView();
+    const std::string style = field(info_.mStyle);
+    if (!bubble || (style != "2" && style != "7"))
+        return;
+    if (!pressed) {
+        bubble->setImage(bubbleImage(isOwn()));
+        return;
+    }
+    auto& holder = MyViewSingleton::instance();
+    const ui::Image& picture = isOwn() ? holder.IMBubbleRPress() : holder.IMBubbleLPress();
+    bubble->setImage(picture.stretchableImage(kIMBubbleLeftCap, kIMBubbleTopCap));
+}
+
 ui::Image ChatCell::bubbleImage(bool own, double topCap) {
     auto& holder = MyViewSingleton::instance();
     const ui::Image& picture = own ? holder.IMBubbleR() : holder.IMBubbleL();

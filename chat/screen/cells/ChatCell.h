@@ -25,6 +25,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "store/messages/MessageInfo.h"
@@ -83,6 +84,13 @@ class ChatCell : public ui::TableViewCell {
     virtual ui::Button* resendButton() const { return nullptr; }
     virtual ui::ActivityIndicatorView* sendingIndicator() const { return nullptr; }
     virtual ui::Label* statusLabel() const { return nullptr; }
+    // The bubble picture of a picture or location message; null elsewhere.
+    virtual ui::ImageView* ipcImageView() const { return nullptr; }
+
+    // A long press on a picture ("2") or location ("7") bubble shows the
+    // pressed bubble of its side until the finger lifts; other kinds keep
+    // theirs.
+    void showPressedBubble(bool pressed);
 
     ui::View* myContentView() const { return content_.get(); }
     ui::View* readView() const { return readView_.get(); }

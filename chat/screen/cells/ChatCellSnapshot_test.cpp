@@ -337,6 +337,25 @@ TEST_F(ChatCellSnapshots, PictureRowsOwnAndReceived) {
     EXPECT_TRUE(matches(*received, "picture_rows_received"));
 }
 
+// Held by a finger: the picture and location bubbles of both sides in
+// their pressed look.
+TEST_F(ChatCellSnapshots, PressedPictureAndLocationBubbles) {
+    Row own{"1", "", "2", "1", "chat", false};
+    own.picture = media::samplePicture(260, 200, 1);
+    own.size = "48.31 KB";
+    Row received{"2", "", "2", "", "chat", false};
+    received.picture = media::samplePicture(200, 200, 3);
+    received.size = "96.00 KB";
+    auto page = column(
+        {own, received,
+         withSmall({"1", "", "7", "1", "chat", false, "bd09ll"}, "北京市东城区天安门广场"),
+         withSmall({"2", "", "7", "", "chat", false, "bd09ll"}, "上海市浦东新区世纪大道1号")});
+    for (const auto& view : page->subviews())
+        if (auto* cell = dynamic_cast<ChatCell*>(view.get()))
+            cell->showPressedBubble(true);
+    EXPECT_TRUE(matches(*page, "pressed_bubbles"));
+}
+
 std::string documentBody(const std::string& name, const std::string& size) {
     return "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/04/d0c.pdf|||name=" +
            name + "|||size=" + size;

@@ -23,7 +23,7 @@ class IMLocationCell : public ChatCell {
     void beganToLayout() override;
 
     ui::Button* ipcAvatarBtn() const { return avatar_.get(); }
-    ui::ImageView* ipcImageView() const { return bubble_.get(); }
+    ui::ImageView* ipcImageView() const override { return bubble_.get(); }
     ui::Button* ipcImageBtn() const { return map_.get(); }
     ui::Label* ipcDataLabel() const { return address_.get(); }
     ui::Label* ipcStatusLabel() const { return status_.get(); }

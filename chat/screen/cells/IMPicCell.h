@@ -34,7 +34,7 @@ class IMPicCell : public ChatCell {
     // A thumbnail that arrived (or failed) after the fill step.
     void showThumbnail(ui::Image picture, bool fullOpacity);
 
-    ui::ImageView* ipcImageView() const { return bubble_.get(); }
+    ui::ImageView* ipcImageView() const override { return bubble_.get(); }
     ui::Button* ipcImageBtn() const { return imageButton_.get(); }
     ui::Label* ipcDataLabel() const { return dataLabel_.get(); }
     ui::Label* ipcStatusLabel() const { return status_.get(); }

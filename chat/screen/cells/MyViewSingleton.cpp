@@ -18,3 +18,15 @@ const ui::Image& MyViewSingleton::IMBubbleL() {
         left_ = media::ImageResources::shared().imageNamed("IM-bubble-L.png");
     return left_;
 }
+
+const ui::Image& MyViewSingleton::IMBubbleRPress() {
+    if (rightPressed_.isNull())
+        rightPressed_ = media::ImageResources::shared().imageNamed("IM-bubble-R-Press.png");
+    return rightPressed_;
+}
+
+const ui::Image& MyViewSingleton::IMBubbleLPress() {
+    if (leftPressed_.isNull())
+        leftPressed_ = media::ImageResources::shared().imageNamed("IM-bubble-L-Press.png");
+    return leftPressed_;
+}

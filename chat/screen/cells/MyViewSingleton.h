@@ -1,6 +1,7 @@
 #pragma once
-// The holder of the two text bubble pictures, read once from the app's
-// resources and kept unstretched; each cell makes its stretchable copy.
+// The holder of the bubble pictures (each side at rest and pressed), read
+// once from the app's resources and kept unstretched; each cell makes its
+// stretchable copy.
 // Main thread only.
 
 #include "platform/ui/Image.h"
@@ -14,8 +15,14 @@ class MyViewSingleton {
     const ui::Image& IMBubbleL();
     void setIMBubbleR(ui::Image image) { right_ = std::move(image); }
     void setIMBubbleL(ui::Image image) { left_ = std::move(image); }
+    // "IM-bubble-R-Press.png" and "IM-bubble-L-Press.png": a picture or
+    // location bubble while a finger holds it.
+    const ui::Image& IMBubbleRPress();
+    const ui::Image& IMBubbleLPress();
 
   private:
     ui::Image right_;
     ui::Image left_;
+    ui::Image rightPressed_;
+    ui::Image leftPressed_;
 };

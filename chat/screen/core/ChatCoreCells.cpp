@@ -173,10 +173,23 @@ std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, i
     // The long press opens the message menu for this message, wherever its row is then.
     const std::string id = textOf(row.mMessageID);
     const auto core = lifetime_.of(this);
-    auto onPress = core.bind([id](ChatCore& self, ui::GestureRecognizer& recognizer) {
-        if (recognizer.state() != ui::GestureState::Began || !self.table_)
+    std::weak_ptr<ui::TableViewCell> pressedCell = cell;
+    auto onPress = core.bind([id, pressedCell](ChatCore& self, ui::GestureRecognizer& recognizer) {
+        if (!self.table_)
             return;
+        const ui::GestureState state = recognizer.state();
+        const auto held = pressedCell.lock();
+        auto* chatCell = dynamic_cast<ChatCell*>(held.get());
+        if (state != ui::GestureState::Began) {
+            if (chatCell &&
+                (state == ui::GestureState::Ended || state == ui::GestureState::Cancelled ||
+                 state == ui::GestureState::Failed))
+                chatCell->showPressedBubble(false);
+            return;
+        }
         self.longPressRow(id, recognizer.locationInView(self.table_.get()));
+        if (chatCell)
+            chatCell->showPressedBubble(true);
     });
     if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()))
         attachRowControls(*chatCell, id);

@@ -26,7 +26,7 @@ class ProjectBubbleCell : public ChatCell {
     void beganToLayout() override;
 
     ui::Button* ipcAvatarBtn() const { return avatar_.get(); }
-    ui::ImageView* ipcImageView() const { return bubble_.get(); }
+    ui::ImageView* ipcImageView() const override { return bubble_.get(); }
     ui::Button* ipcFailBtn() const { return fail_.get(); }
     ui::ActivityIndicatorView* ipcActivity() const { return activity_.get(); }
     bool isShowUserOrg() const { return showUserOrg_; }

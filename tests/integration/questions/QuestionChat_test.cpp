@@ -31,6 +31,7 @@
 #include "questions/chat/TDAwardViewController.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
 #include "questions/chat/UnSatisfiedView.h"
+#include "questions/detail/TDShowQueDetailView.h"
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "store/messages/IMDBAction.h"
@@ -179,6 +180,14 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
         flow = dynamic_cast<questions::TDQuestionFlowViewController*>(nav->topViewController());
         return flow && !flow->flowList().empty();
     }));
+    // Its title drops the question itself, as the server gives it.
+    flow->barbtnAction();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* overlay = flow->queDetailView();
+        return overlay &&
+               overlay->questionContentLabel()->text() == "三楼会议室的投影仪连不上笔记本电脑";
+    }));
+    EXPECT_TRUE(flow->queDetailView()->loadingView()->isHidden());
     flow->backAction();
     ASSERT_EQ(waitForTop<IMInfoViewController>(*nav), chat.get());
 

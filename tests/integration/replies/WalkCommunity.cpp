@@ -31,6 +31,7 @@
 namespace integration::walk {
 
 namespace {
+using foundation::Json;
 
 community::TDMessageTabbarViewController* community(Walk& walk) {
     auto* nav = walk.tab(3);
@@ -68,24 +69,27 @@ void tabs(Walk& walk) {
 }
 
 // A square question bought on sound replies' rows, then read and answered bent.
-void squareQuestion(Walk& walk) {
+void squareQuestion(Walk& walk, const std::string& questionId) {
     auto* module = community(walk);
     if (!module || module->viewControllers().empty())
         return;
     auto* square =
         dynamic_cast<community::TDQuestionSquareViewController*>(module->viewControllers()[0].get());
     auto* list = square ? square->list(0) : nullptr;
-    // The seed's paid question, to be paid for and read.
+    if (!list)
+        return;
+    // Another user's featured question, to be paid for and read.
+    list->refreshList();
     int row = -1;
-    if (!list || !walk.expect(
-                     [&] {
-                         const auto& rows = list->squareMd().squareMessArr();
-                         for (std::size_t i = 0; i < rows.size(); ++i)
-                             if (foundation::jsonMemberTextOr(rows[i], "QUESTION_ID") == "SQ1")
-                                 row = static_cast<int>(i);
-                         return row >= 0;
-                     },
-                     "the square's paid question"))
+    if (!walk.expect(
+            [&] {
+                const auto& rows = list->squareMd().squareMessArr();
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                    if (foundation::jsonMemberTextOr(rows[i], "QUESTION_ID") == questionId)
+                        row = static_cast<int>(i);
+                return row >= 0;
+            },
+            "the square's paid question"))
         return;
     walk.bendFromHere();
     list->didSelectRow(*list->tableView(), {row, 0});
@@ -107,6 +111,13 @@ void squareQuestion(Walk& walk) {
         detail->suportToAnswerList(answer);
         walk.settle();
         walk.takeAlerts();
+        // The answer's own page: its counts and its comments.
+        detail->pushToAnswerDetailView(answer);
+        walk.settle();
+        walk.takeAlerts();
+        if (auto* nav = detail->navigationController(); nav && nav->topViewController() != detail)
+            nav->popViewController(false);
+        walk.settle();
         detail->deleteAnswerList(answer);
         walk.settle();
     }
@@ -175,23 +186,46 @@ void addCommunityScenes(std::vector<Scene>& scenes) {
                       {"TDSquareMessList", "TDGetChatList", "TDStatesForSignIn", "TDSignIn"},
                       tabs,
                       nullptr});
-    Scene square{"a square question paid for, read and answered", 5,
-                 {"TDECoinCheck", "JsonTDECoinUpdate", "tdQuestionDetail", "TDCommentList",
-                  "TDAddComment", "TDSuportChatList", "TDDeleteComment"},
-                 squareQuestion,
-                 nullptr,
-                 [](Walk& walk) {
-                     // Enough e-coins to pay for reading.
-                     httplib::Client client(stackBase());
-                     client.Post("/_control/forum/ecoins",
-                                 R"({"mobile":")" + std::string(kUser) + R"(","count":"1000"})",
-                                 "application/json");
-                     (void)walk;
-                 }};
+    auto featured = std::make_shared<std::string>();
+    Scene square{
+        "a square question paid for, read and answered",
+        5,
+        {"TDECoinCheck", "JsonTDECoinUpdate", "tdQuestionDetail", "TDCommentList", "TDAddComment",
+         "TDSuportChatList", "TDSupportCount", "TDDeleteComment"},
+        [featured](Walk& walk) { squareQuestion(walk, *featured); },
+        nullptr,
+        [featured](Walk& walk) {
+            // Enough e-coins to pay for reading, and a new featured
+            // question of the administrator's for each run, unread.
+            httplib::Client client(stackBase());
+            client.Post("/_control/forum/ecoins",
+                        R"({"mobile":")" + std::string(kUser) + R"(","count":"1000"})",
+                        "application/json");
+            const Json asked = {
+                {"creater", kAdmin},
+                {"desc", "机房空调告警后交换机频繁重启，先查电源还是温度？"},
+                {"type", "2"},
+                {"cost", "5"},
+                {"tags", "机房 交换机"},
+                // The first is the chosen answer, shown
+                // with the question; the second is listed.
+                {"answers", Json::array({{{"phone", kExpert},
+                                          {"content",
+                                           "先看空调告警时的机柜温度曲线，"
+                                           "再查电源模块日志。"}},
+                                         {{"phone", "13800000004"},
+                                          {"content", "重启记录和温度告警对一下时间。"}}})}};
+            auto reply = client.Post("/_control/forum/square", asked.dump(), "application/json");
+            *featured = reply ? foundation::jsonMemberTextOr(
+                                    Json::parse(reply->body, nullptr, false), "question_id")
+                              : std::string();
+            walk.expect([&] { return !featured->empty(); }, "a featured question published");
+        }};
     square.bendsLate = true;
     scenes.push_back(std::move(square));
-    scenes.push_back({"a forum post written and opened", 5,
-                      {"TDAddContent", "TDChatInfoList", "TDSupportCount"},
+    scenes.push_back({"a forum post written and opened",
+                      5,
+                      {"TDAddContent", "TDChatInfoList"},
                       forumPost,
                       nullptr});
     scenes.push_back({"the user's posts, answers, comments and settings", 5,

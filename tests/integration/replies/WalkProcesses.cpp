@@ -102,7 +102,9 @@ void processLists(Walk& walk) {
     walk.settle();
 }
 
-// One of the user's open processes, as its list row.
+Json latestProcess(Walk& walk);
+
+// A process the user starts and its handler takes, as its list row.
 Json startProcess(Walk& walk) {
     bool done = false;
     JsonRpcMethods::instance().TDJsonCommitShortProByInfo(
@@ -110,6 +112,21 @@ Json startProcess(Walk& walk) {
          {"camera_list", Json::array()}, {"scancode_list", Json::array()}},
         [&](const Json&, const foundation::Status&) { done = true; });
     walk.expect([&] { return done; }, "a process started");
+    Json row = latestProcess(walk);
+    // Taken by its handler, so that it can be urged.
+    const std::string sid = foundation::jsonMemberTextOr(row, "sid");
+    if (!sid.empty()) {
+        httplib::Client client(stackBase());
+        client.Post("/_control/process/step", Json{{"sid", sid}, {"step", "handle"}}.dump(),
+                    "application/json");
+    }
+    row = latestProcess(walk);
+    row["myName"] = "李娜";
+    return row;
+}
+
+// The newest of the user's open processes, as its list row.
+Json latestProcess(Walk& walk) {
     Json row;
     JsonRpcMethods::instance().TDJsonQueryMyShortProListByPageNo(
         "1", "0", [&](const Json& reply, const foundation::Status&) {
@@ -118,7 +135,6 @@ Json startProcess(Walk& walk) {
                 row = Json::object();
         });
     walk.expect([&] { return !row.is_null(); }, "the process's row");
-    row["myName"] = "李娜";
     return row;
 }
 
