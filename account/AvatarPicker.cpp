@@ -12,6 +12,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Alive.h"
 
 namespace account {
 
@@ -48,13 +49,12 @@ class PhotoFolderViewController final : public ui::ViewController,
         setTitle(foundation::localizedString("从相册选取"));
         table_->setDataSource(this);
         table_->setDelegate(this);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        const auto alive = ui::alive(this);
         navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
             foundation::localizedString("No"), ui::BarButtonItem::Style::Bordered,
-            [this, weak](ui::BarButtonItem&) {
-                if (weak.lock())
-                    finish(std::nullopt);
-            }));
+            alive.bind([](PhotoFolderViewController& self, ui::BarButtonItem&) {
+                self.finish(std::nullopt);
+})));
     }
     int numberOfRows(ui::TableView&, int) override { return static_cast<int>(files_.size()); }
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&,

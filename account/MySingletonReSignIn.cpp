@@ -68,8 +68,7 @@ MySingletonReSignIn::MySingletonReSignIn(MySingleton& app, MySingletonCountryCod
       countryCode_(countryCode),
       gestureLock_(gestureLock),
       stores_(withDefaults(std::move(stores))),
-      center_(center),
-      alive_(std::make_shared<bool>(true)) {}
+      center_(center) {}
 
 MySingletonReSignIn::~MySingletonReSignIn() = default;
 
@@ -78,11 +77,8 @@ foundation::NotificationCenter& MySingletonReSignIn::center() const {
 }
 
 void MySingletonReSignIn::later(double delay, std::function<void(MySingletonReSignIn&)> step) {
-    std::weak_ptr<bool> alive = alive_;
-    foundation::DispatchQueue::main()->asyncAfter(seconds(delay), [this, alive, step] {
-        if (alive.lock())
-            step(*this);
-    });
+    foundation::DispatchQueue::main()->asyncAfter(
+        seconds(delay), lifetime_.bind(this, [step](MySingletonReSignIn& self) { step(self); }));
 }
 
 void MySingletonReSignIn::reSignInForSwitchAccount(const std::optional<std::string>& flag) {
@@ -133,18 +129,17 @@ void MySingletonReSignIn::delayToRSIFXPE() {
     alert.message = localizedString("本地Kerul密码验证发生错误，为了您帐号安全，需要您重新登录。");
     alert.cancelButton = localizedString("确定");
     alert.tag = kXmppPasswordErrorAlertTag;
-    std::weak_ptr<bool> alive = alive_;
-    prompts->showAlert(alert, [this, alive](int index) {
-        if (!alive.lock() || index != 0)
+    prompts->showAlert(alert, lifetime_.bind(this, [](MySingletonReSignIn& self, int index) {
+        if (index != 0)
             return;
-        if (auto host = this->host())
+        if (auto host = self.host())
             host->appWaitingStart(localizedString("Logging off"));
-        later(3.0, [](MySingletonReSignIn& self) { self.reSignInStep1(); });
-        later(7.0, [](MySingletonReSignIn& self) {
-            self.reSignInStep2();
-            self.finish(false);
+        self.later(3.0, [](MySingletonReSignIn& later) { later.reSignInStep1(); });
+        self.later(7.0, [](MySingletonReSignIn& later) {
+            later.reSignInStep2();
+            later.finish(false);
         });
-    });
+    }));
 }
 
 void MySingletonReSignIn::finish(bool postChange) {

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/Alive.h"
+
 class MySingleton;
 
 namespace foundation {
@@ -90,7 +92,7 @@ class MySingletonReSignIn {
     foundation::NotificationCenter* center_;
     std::weak_ptr<AccountHost> host_;
     std::atomic<bool> switching_{false};
-    std::shared_ptr<bool> alive_;
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace account

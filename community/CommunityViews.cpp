@@ -52,10 +52,13 @@ double textWidth(const std::string& text, double size, double maxWidth) {
     return std::min(ui::TextMeasurer::current().size(text, ui::Font::system(size)).width, maxWidth);
 }
 
-VoiceClipSlots::~VoiceClipSlots() { clear(); }
+VoiceClipSlots::~VoiceClipSlots() {
+    lifetime_.end();
+    clear();
+}
 
 void VoiceClipSlots::clear() {
-    ++*filling_;
+    ++filling_;
     for (const auto& clip : clips_) {
         if (views_.remove)
             views_.remove(*clip);
@@ -72,8 +75,8 @@ void VoiceClipSlots::fill(const std::shared_ptr<ui::View>& row, const foundation
     clear();
     if (!voices.is_array())
         return;
-    const int filling = *filling_;
-    std::weak_ptr<int> current = filling_;
+    const int filling = filling_;
+    const auto slots = lifetime_.of(this);
     std::weak_ptr<ui::View> weakRow = row;
     for (int i = 0; i < limit && i < static_cast<int>(voices.size()); ++i) {
         const std::string address =
@@ -95,15 +98,14 @@ void VoiceClipSlots::fill(const std::shared_ptr<ui::View>& row, const foundation
         placeholders_.push_back(placeholder);
         if (!cache_)
             continue;
-        // The slots live as long as their cell, which outlives the filling stamp.
-        cache_->fetch(address, [this, weakRow, current, filling, i, frame](std::optional<std::filesystem::path> file) {
-            auto stamp = current.lock();
+        cache_->fetch(address, slots.bind([weakRow, filling, i, frame](VoiceClipSlots& self,
+                                                                       std::optional<std::filesystem::path> file) {
             auto r = weakRow.lock();
             // A failed download keeps the placeholder; the next filling tries again.
-            if (!stamp || *stamp != filling || !r || !file)
+            if (self.filling_ != filling || !r || !file)
                 return;
-            place(*r, i, file->string(), frame);
-        });
+            self.place(*r, i, file->string(), frame);
+        }));
     }
 }
 

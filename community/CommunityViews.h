@@ -10,6 +10,7 @@
 
 #include "community/CommunityContext.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -54,25 +55,25 @@ class VoiceClipSlots {
     std::vector<std::shared_ptr<ui::View>> clips_;
     std::vector<std::shared_ptr<ui::View>> placeholders_;
     // Bumped by every filling: a clip that arrives for an earlier one is dropped.
-    std::shared_ptr<int> filling_ = std::make_shared<int>(0);
+    int filling_ = 0;
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
-// A forum reply for a screen held weakly: nothing once it is gone, the
-// failure alert when the call failed, else `onSuccess(screen, reply)`.
+// A forum reply for a screen, through its handle: nothing once it is gone,
+// the failure alert when the call failed, else `onSuccess(screen, reply)`.
 template <typename Screen, typename OnSuccess>
-CommunityServer::Reply whenSucceeded(std::weak_ptr<Screen> weak, OnSuccess onSuccess) {
-    return [weak, onSuccess](const foundation::Json& reply, const foundation::Status& error) {
-        auto screen = weak.lock();
-        if (!screen)
-            return;
+CommunityServer::Reply whenSucceeded(ui::Alive<Screen> screen, OnSuccess onSuccess) {
+    return screen.bind([onSuccess = std::move(onSuccess)](Screen& self,
+                                                          const foundation::Json& reply,
+                                                          const foundation::Status& error) {
         if (!isForumSuccess(reply, error))
-            return screen->communityContext().alertFailure(reply, error);
-        onSuccess(*screen, reply);
-    };
+            return self.communityContext().alertFailure(reply, error);
+        onSuccess(self, reply);
+    });
 }
 template <typename Screen, typename OnSuccess>
 CommunityServer::Reply whenSucceeded(const std::shared_ptr<Screen>& screen, OnSuccess onSuccess) {
-    return whenSucceeded(std::weak_ptr<Screen>(screen), std::move(onSuccess));
+    return whenSucceeded(ui::Alive<Screen>(screen), std::move(onSuccess));
 }
 
 }  // namespace community

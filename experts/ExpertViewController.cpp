@@ -9,6 +9,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -153,9 +154,13 @@ void ExpertViewController::loadView() {
     root->addSubview(indicator_);
     syncPanel_ = ExpertSyncPanel::create(
         host_.center(), contentScroll_,
-        {[this] { return host_.currentProgressPercent(); },
-         [this] { reloadExpertViewData(userDeptId_); },
-         [this](const std::string& text) { host_.toast(text); }});
+        {ui::whileAlive(
+             this, [](ExpertViewController& self) { return self.host_.currentProgressPercent(); }),
+         ui::whileAlive(
+             this, [](ExpertViewController& self) { self.reloadExpertViewData(self.userDeptId_); }),
+         ui::whileAlive(this, [](ExpertViewController& self, const std::string& text) {
+             self.host_.toast(text);
+         })});
     root->addSubview(syncPanel_->loadingContactView());
     setView(root);
 }
@@ -246,69 +251,68 @@ bool ExpertViewController::isGoodAnswer(const Json& reply, const foundation::Sta
 
 void ExpertViewController::refreshFavourites() {
     favouriteView_->dropDownLoadingStart();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const auto alive = ui::alive(this);
     const std::string group = userDeptId_;
-    host_.fetchAnswer(group, [weak, this, group](const Json& reply, const foundation::Status& error) {
-        if (!weak.lock())
-            return;
+    host_.fetchAnswer(group, alive.bind([group](ExpertViewController& self, const Json& reply,
+                                                const foundation::Status& error) {
         // Whatever the answer, the pull control comes back.
-        favouriteView_->dropDownLoadingEnd();
-        if (!isGoodAnswer(reply, error))
+        self.favouriteView_->dropDownLoadingEnd();
+        if (!self.isGoodAnswer(reply, error))
             return;
-        if (group != userDeptId_)
+        if (group != self.userDeptId_)
             return;  // another department was picked meanwhile; its own load wins
-        host_.writeCache(group, reply);
-        reloadExpertViewData(group);
-        getOnlineExpertList();
-    });
+        self.host_.writeCache(group, reply);
+        self.reloadExpertViewData(group);
+        self.getOnlineExpertList();
+    }));
 }
 
 void ExpertViewController::loadInitTDData(const std::string& group) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    host_.fetchAnswer(group, [weak, this, group](const Json& reply, const foundation::Status& error) {
-        if (!weak.lock())
-            return;
-        indicator_->stopAnimating();
-        if (!isGoodAnswer(reply, error)) {
+    const auto alive = ui::alive(this);
+    host_.fetchAnswer(group, alive.bind([group](ExpertViewController& self, const Json& reply,
+                                                const foundation::Status& error) {
+        self.indicator_->stopAnimating();
+        if (!self.isGoodAnswer(reply, error)) {
             // The panel goes on showing the department the lists still show.
-            if (showAllDeptsView_) {
-                showAllDeptsView_->setCurrentDeptId(defaultDeptId_);
-                showAllDeptsView_->tableView()->reloadData();
+            if (self.showAllDeptsView_) {
+                self.showAllDeptsView_->setCurrentDeptId(self.defaultDeptId_);
+                self.showAllDeptsView_->tableView()->reloadData();
             }
             return;
         }
         // Only now is the picked department the root.
-        host_.writeCache(group, reply);
-        defaultDeptId_ = group;
-        userDeptId_ = group;
-        reloadExpertViewData(group);
-        getOnlineExpertList();
-    });
+        self.host_.writeCache(group, reply);
+        self.defaultDeptId_ = group;
+        self.userDeptId_ = group;
+        self.reloadExpertViewData(group);
+        self.getOnlineExpertList();
+    }));
 }
 
 void ExpertViewController::getOnlineExpertList() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    host_.queryOnlineExperts([weak, this](const Json& reply, const foundation::Status& error) {
-        if (!weak.lock())
-            return;
+    const auto alive = ui::alive(this);
+    host_.queryOnlineExperts(alive.bind([](ExpertViewController& self, const Json& reply,
+                                           const foundation::Status& error) {
         if (!error.isOk() || foundation::jsonMemberText(reply, "status") != "0") {
             std::string message = !error.isOk() ? "在线专家同步失败，请检查网络设置，或联系系统管理人员。"
                                                 : "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。";
             if (auto desc = foundation::jsonMemberText(reply, "desc"); error.isOk() && desc)
                 message = *desc;
-            host_.alert(foundation::localizedString("温馨提示"), foundation::localizedString(message),
-                        foundation::localizedString("确认"));
+            self.host_.alert(foundation::localizedString("温馨提示"),
+                             foundation::localizedString(message),
+                             foundation::localizedString("确认"));
             return;
         }
         std::unordered_set<std::string> online;
         for (const Json& m : foundation::jsonMemberArray(reply, "result"))
             if (auto mobile = foundation::jsonString(m))
                 online.insert(*mobile);
-        onlineDic_ = online;
-        for (auto* list : {subjectView_.get(), departmentView_.get(), favouriteView_.get()})
+        self.onlineDic_ = online;
+        for (auto* list :
+             {self.subjectView_.get(), self.departmentView_.get(), self.favouriteView_.get()})
             list->setOnlineDic(online);
-        projectsView_->setOnlineDic(online);
-    });
+        self.projectsView_->setOnlineDic(online);
+    }));
 }
 
 void ExpertViewController::setRightButtonOpen(bool open) {
@@ -444,7 +448,7 @@ bool ExpertViewController::shouldBeginEditing(ui::SearchBar& bar) {
 }
 
 void ExpertViewController::textDidChange(ui::SearchBar&, const std::string& text) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const auto alive = ui::alive(this);
     if (searchingProjects_) {
         projectSearch_->run(
             [tree = projectsView_->projectTree(), text](std::uint64_t generation) {
@@ -452,16 +456,18 @@ void ExpertViewController::textDidChange(ui::SearchBar&, const std::string& text
                 result->generation = generation;
                 return result;
             },
-            [weak, this](std::shared_ptr<ProjectSearchResult> result) {
-                if (weak.lock() && isSearch_)
-                    projectsSearchView_->setSearchResult(std::move(result));
-            });
+            alive.bind([](ExpertViewController& self, std::shared_ptr<ProjectSearchResult> result) {
+                if (self.isSearch_)
+                    self.projectsSearchView_->setSearchResult(std::move(result));
+            }));
         return;
     }
-    search_->search(text, searchMode_, [weak, this](std::shared_ptr<SearchResult> result) {
-        if (weak.lock() && isSearch_)
-            searchView_->setSearchResult(std::move(result));
-    });
+    search_->search(
+        text, searchMode_,
+        alive.bind([](ExpertViewController& self, std::shared_ptr<SearchResult> result) {
+            if (self.isSearch_)
+                self.searchView_->setSearchResult(std::move(result));
+        }));
 }
 
 void ExpertViewController::cancelExpertSearch() {
@@ -502,14 +508,12 @@ void ExpertViewController::reloadProjects() {
 
 void ExpertViewController::refreshProjects() {
     projectsView_->dropDownLoadingStart();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    host_.fetchProjects([weak, this](bool stored) {
-        if (!weak.lock())
-            return;
-        projectsView_->dropDownLoadingEnd();
+    const auto alive = ui::alive(this);
+    host_.fetchProjects(alive.bind([](ExpertViewController& self, bool stored) {
+        self.projectsView_->dropDownLoadingEnd();
         if (stored)
-            reloadProjects();
-    });
+            self.reloadProjects();
+    }));
 }
 
 }  // namespace experts

@@ -8,6 +8,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Overlay.h"
+#include "platform/ui/Alive.h"
 
 namespace experts {
 
@@ -162,34 +163,30 @@ bool TDShowAllDeptsView::showOrHiddenAllDeptsView() {
     isShowingAnimation_ = true;
     const ui::Rect host = hostBounds();
     const double h = contentHeight();
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    const auto alive = ui::alive(this);
     if (!isOpen()) {
         setHidden(false);
         setFrame({0, -h, host.width(), h});
         onlyShowContentView();
         ui::Animator::animate(kSlideSeconds, 0, ui::Animator::Curve::EaseOut,
                               [this, host, h] { setFrame({0, 0, host.width(), h}); },
-                              [this, weak](bool) {
-                                  if (!weak.lock())
-                                      return;
-                                  setFrame(hostBounds());
-                                  autoLayoutSubViews();
-                                  isShowingAnimation_ = false;
-                              });
+                              alive.bind([](TDShowAllDeptsView& self, bool) {
+                                  self.setFrame(self.hostBounds());
+                                  self.autoLayoutSubViews();
+                                  self.isShowingAnimation_ = false;
+                              }));
     } else {
         setHidden(true);
         setFrame({0, 0, host.width(), h});
         onlyShowContentView();
         ui::Animator::animate(kSlideSeconds, 0, ui::Animator::Curve::EaseOut,
                               [this, host, h] { setFrame({0, -h, host.width(), h}); },
-                              [this, weak](bool) {
-                                  if (!weak.lock())
-                                      return;
-                                  const ui::Rect b = hostBounds();
-                                  setFrame({0, -b.height(), b.width(), b.height()});
-                                  autoLayoutSubViews();
-                                  isShowingAnimation_ = false;
-                              });
+                              alive.bind([](TDShowAllDeptsView& self, bool) {
+                                  const ui::Rect b = self.hostBounds();
+                                  self.setFrame({0, -b.height(), b.width(), b.height()});
+                                  self.autoLayoutSubViews();
+                                  self.isShowingAnimation_ = false;
+                              }));
     }
     return true;
 }
@@ -207,20 +204,17 @@ std::shared_ptr<ui::TableViewCell> TDShowAllDeptsView::cellForRow(ui::TableView&
     const auto& row = rows_.at(static_cast<std::size_t>(path.row));
     cell->currentDeptId = currentDeptId_;
     cell->setFirstInfo(row[0], row.size() > 1 ? &row[1] : nullptr);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    cell->handleDidSelectDeptEvent = [this, weak](const std::string& id) {
-        currentDeptId_ = id;
-        if (handleDidSelectDeptEvent)
-            handleDidSelectDeptEvent(id);
+    const auto alive = ui::alive(this);
+    cell->handleDidSelectDeptEvent = alive.bind([alive](TDShowAllDeptsView& self, const std::string& id) {
+        self.currentDeptId_ = id;
+        if (self.handleDidSelectDeptEvent)
+            self.handleDidSelectDeptEvent(id);
         // The highlight moves once the panel has closed.
         foundation::DispatchQueue::main()->asyncAfter(
             std::chrono::duration_cast<foundation::Clock::Duration>(
                 std::chrono::duration<double>(kRefillDelay)),
-            [this, weak] {
-                if (weak.lock())
-                    table_->reloadData();
-            });
-    };
+            alive.bind([](TDShowAllDeptsView& later) { later.table_->reloadData(); }));
+    });
     return cell;
 }
 

@@ -10,15 +10,14 @@ void UnitFiguresRequest::send(const HomeContext& context, long long kind,
     const StatKind* stat = statKind(static_cast<int>(kind));
     if (!stat)
         return;
-    const unsigned mine = ++*newest_;
-    std::weak_ptr<unsigned> newest = newest_;
+    const unsigned mine = ++newest_;
     context.server->observerUnits(
         static_cast<int>(kind), context.app->getUserMobile(), offsetDay, options,
-        [newest, mine, stat, hint = context.hint, apply = std::move(apply)](
-            const foundation::Json& reply, const foundation::Status& error) {
-            const auto current = newest.lock();
-            if (!current || *current != mine)
-                return;  // the screen closed, or a newer choice was made meanwhile
+        lifetime_.bind(this, [mine, stat, hint = context.hint, apply = std::move(apply)](
+                                 UnitFiguresRequest& self, const foundation::Json& reply,
+                                 const foundation::Status& error) {
+            if (self.newest_ != mine)
+                return;  // a newer choice was made meanwhile (the screen's closing ends the handle)
             auto read = readStatReply(*stat, reply, error);
             if (!read) {
                 if (hint)
@@ -26,7 +25,7 @@ void UnitFiguresRequest::send(const HomeContext& context, long long kind,
                 return;
             }
             apply(*read);
-        });
+        }));
 }
 
 }  // namespace home

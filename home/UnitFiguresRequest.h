@@ -12,6 +12,7 @@
 #include "home/HomeContext.h"
 #include "home/StatisticsData.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/Alive.h"
 
 namespace home {
 
@@ -25,10 +26,11 @@ class UnitFiguresRequest {
               const foundation::Json& options, std::function<void(const StatReply&)> apply);
 
     // How many requests were sent.
-    unsigned sent() const { return *newest_; }
+    unsigned sent() const { return newest_; }
 
   private:
-    std::shared_ptr<unsigned> newest_ = std::make_shared<unsigned>(0);
+    unsigned newest_ = 0;
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace home

@@ -9,6 +9,7 @@
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/AudioSink.h"
 #include "platform/av/AudioSystem.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -37,7 +38,6 @@ MoviePlayerViewController::MoviePlayerViewController(std::string url, std::share
     : url_(std::move(url)), download_(std::move(download)) {}
 
 MoviePlayerViewController::~MoviePlayerViewController() {
-    *alive_ = false;
     if (timer_)
         timer_->invalidate();
     if (sink_)
@@ -68,11 +68,10 @@ void MoviePlayerViewController::loadView() {
     done_->setTitleColor(ui::Color::white());
     done_->setBackgroundColor(ui::Color::white(0.2, 0.6));
     done_->setCornerRadius(6);
-    std::weak_ptr<bool> alive = alive_;
-    done_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (!alive.expired())
-            doneAction();
-    });
+    const auto alive = ui::alive(this);
+    done_->addAction(
+        ui::ControlEvent::TouchUpInside,
+        alive.bind([](MoviePlayerViewController& self, ui::Control&) { self.doneAction(); }));
     view()->addSubview(done_);
 }
 
@@ -148,13 +147,11 @@ void MoviePlayerViewController::play() {
     started_ = foundation::Clock::current().now();
     tick();
     const double interval = 1.0 / std::clamp(reader_->frameRate(), 1.0, 60.0);
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     timer_ = foundation::Timer::scheduled(
-        std::chrono::duration_cast<foundation::Clock::Duration>(std::chrono::duration<double>(interval)), true,
-        [this, alive](foundation::Timer&) {
-            if (!alive.expired())
-                tick();
-        });
+        std::chrono::duration_cast<foundation::Clock::Duration>(
+            std::chrono::duration<double>(interval)),
+        true, alive.bind([](MoviePlayerViewController& self, foundation::Timer&) { self.tick(); }));
 }
 
 void MoviePlayerViewController::tick() {
@@ -195,11 +192,11 @@ void MoviePlayerViewController::playDownload() {
     soundEnd_ = 0;
     soundFailed_ = false;
     setBuffering(true);
-    std::weak_ptr<bool> alive = alive_;
-    timer_ = foundation::Timer::scheduled(kDownloadTick, true, [this, alive](foundation::Timer&) {
-        if (!alive.expired())
-            tickDownload();
-    });
+    const auto alive = ui::alive(this);
+    timer_ = foundation::Timer::scheduled(
+        kDownloadTick, true, alive.bind([](MoviePlayerViewController& self, foundation::Timer&) {
+            self.tickDownload();
+        }));
 }
 
 void MoviePlayerViewController::setBuffering(bool buffering) {

@@ -97,7 +97,6 @@ class MoviePlayerViewController : public ui::ViewController {
     int framesShown_ = 0;
     double position_ = 0;
     bool finished_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace photos

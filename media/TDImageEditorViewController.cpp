@@ -201,9 +201,8 @@ void TDImageEditorViewController::didFinishEditImgage() {
         }
         self->drawingView_->removeAllUndoActionsList();
         const ui::Image result = self->buildDrawingImage();
-        if (self->delegate_) {
-            self->delegate_->didEndEditImage(result, self->params_);
-        }
+        if (auto delegate = self->delegate_.lock())
+            delegate->didEndEditImage(result, self->params_);
         self->dismissViewController(false, [] { endWaiting(); });
     });
 }
@@ -211,9 +210,8 @@ void TDImageEditorViewController::didFinishEditImgage() {
 void TDImageEditorViewController::cancelEditImgage() {
     std::fprintf(stderr, "正在取消\n");
     drawingView_->removeAllUndoActionsList();
-    if (delegate_) {
-        delegate_->cancelEditImageWithParams(params_);
-    }
+    if (auto delegate = delegate_.lock())
+        delegate->cancelEditImageWithParams(params_);
     dismissViewController(true);
 }
 

@@ -13,6 +13,7 @@
 
 #include "media/TDDrawTool.h"
 #include "media/TDTouchDrawImageView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -44,9 +45,9 @@ class TDImageEditorViewController : public ui::ViewController,
     void setDrawingImg(ui::Image image) { drawingImg_ = std::move(image); }
     const EditorParams& params() const { return params_; }
     void setParams(EditorParams params) { params_ = std::move(params); }
-    // Not retained: the opener outlives the screen it presents.
-    void setDelegate(TDImageEditorDelegate* delegate) { delegate_ = delegate; }
-    TDImageEditorDelegate* delegate() const { return delegate_; }
+    // Held through its handle: the result comes a second after the tap,
+    // when the opener may have gone.
+    void setDelegate(ui::Alive<TDImageEditorDelegate> delegate) { delegate_ = std::move(delegate); }
     void setBtnOkTitle(std::optional<std::string> title) { btnOkTitle_ = std::move(title); }
 
     // --- Parts ---
@@ -96,7 +97,7 @@ class TDImageEditorViewController : public ui::ViewController,
   private:
     ui::Image drawingImg_;
     EditorParams params_;
-    TDImageEditorDelegate* delegate_ = nullptr;
+    ui::Alive<TDImageEditorDelegate> delegate_;
     std::optional<std::string> btnOkTitle_;
 
     std::shared_ptr<ui::View> navView_;

@@ -164,7 +164,7 @@ class EditorTest : public testing::DrawingTest {
         editor_ = std::make_shared<TDImageEditorViewController>();
         editor_->setDrawingImg(std::move(picture));
         editor_->setParams({{"index", "1"}});
-        editor_->setDelegate(&opener_);
+        editor_->setDelegate(openerLife_.of<TDImageEditorDelegate>(&opener_));
         window_->rootViewController()->presentViewController(editor_, true);
         ui_.advance(1);
         return editor_;
@@ -179,6 +179,7 @@ class EditorTest : public testing::DrawingTest {
     }
 
     Opener opener_;
+    ui::Lifetime openerLife_;  // the opener's handle, as a screen's part would give it
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<TDImageEditorViewController> editor_;
 };
@@ -288,13 +289,30 @@ TEST_F(EditorTest, ConfirmWithoutDrawingGivesTheInputPictureItself) {
     EXPECT_EQ(window_->rootViewController()->presentedViewController(), nullptr);
 }
 
+// The result comes a second after the tap: an opener that went meanwhile
+// (its chat closed) is not called, and the editor still closes.
+TEST_F(EditorTest, AnOpenerThatWentBeforeTheResultIsNotCalled) {
+    const ui::Image picture = testing::solidPicture(100, 80, 1, 0xff336699);
+    open(picture);
+    auto gone = std::make_unique<Opener>();
+    auto goneLife = std::make_unique<ui::Lifetime>();
+    editor_->setDelegate(goneLife->of<TDImageEditorDelegate>(gone.get()));
+    ui::testing::tap(*editor_->btnOk());
+    goneLife.reset();
+    gone.reset();  // a raw delegate was read after this: a use after free
+    ui_.advance(1.5);
+    EXPECT_TRUE(opener_.results.empty());
+    EXPECT_FALSE(prompts_->waiting());
+    EXPECT_EQ(window_->rootViewController()->presentedViewController(), nullptr);
+}
+
 // A picture of scale 2 is composed at its own pixels, not at its point size.
 TEST_F(EditorTest, TheResultHasThePicturesPixelsWithTheStrokesScaledOntoIt) {
     const ui::Image picture = testing::solidPicture(640, 1008, 2, 0xff336699);  // shown at half
     open(picture);
     EXPECT_FLOAT_EQ(editor_->drawingView()->scaleW(), 2);
     line({20, 100}, {140, 100});
-    editor_->setDelegate(nullptr);
+    editor_->setDelegate({});
     const ui::Image result = editor_->buildDrawingImage();
     EXPECT_EQ(result.pixelWidth(), 1280);
     EXPECT_EQ(result.pixelHeight(), 2016);

@@ -225,7 +225,7 @@ void VHPhotoBrowser::EditThisImage(int index) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", index);
     editor->setParams({{"index", text}});
-    editor->setDelegate(this);
+    editor->setDelegate(ui::Alive<TDImageEditorDelegate>(shared_from_this(), this));
     presentViewController(editor, true);
 }
 

@@ -138,15 +138,15 @@ void TDAttachmentsView::attachmentDidClick(int tag) {
     downloading_.insert(url);
     ui::ImageView* slot = slots_[std::size_t(tag - 1)].get();
     slot->setAlpha(0.5);
-    std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<ui::View> weakSlot =
         std::static_pointer_cast<ui::View>(slots_[std::size_t(tag - 1)]);
-    context_.download(url, context_.noticeFolder, *name, [this, alive, weakSlot, url](bool ok) {
-        if (auto s = weakSlot.lock())
-            s->setAlpha(ok ? 1.0 : 0.2);
-        if (alive.lock())
-            downloading_.erase(url);
-    });
+    context_.download(url, context_.noticeFolder, *name,
+                      [view = lifetime_.of(this), weakSlot, url](bool ok) {
+                          if (auto s = weakSlot.lock())
+                              s->setAlpha(ok ? 1.0 : 0.2);
+                          if (auto self = view.lock())
+                              self->downloading_.erase(url);
+                      });
 }
 
 }  // namespace notices

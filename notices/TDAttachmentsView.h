@@ -18,6 +18,7 @@
 
 #include "notices/NoticeContext.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
@@ -63,7 +64,8 @@ class TDAttachmentsView : public ui::View {
     std::string priKeyId_;
     std::set<std::string> downloading_;
     std::array<std::shared_ptr<ui::ImageView>, kSlots> slots_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last: it ends first. The strip may be a plain member of its screen.
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace notices

@@ -8,6 +8,7 @@
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "store/contacts/DBAction.h"
@@ -45,7 +46,6 @@ IMListViewController::IMListViewController(Dependencies dependencies)
 }
 
 IMListViewController::~IMListViewController() {
-    *alive_ = false;
     center().removeObserver(this);
     if (ICTimer_)
         ICTimer_->invalidate();
@@ -130,12 +130,10 @@ void IMListViewController::loadView() {
 void IMListViewController::viewDidLoad() {
     navigationItem().setHidesBackButton(true);
     initWithView();
-    std::weak_ptr<bool> alive = alive_;
-    listNoConnectView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([this, alive](ui::GestureRecognizer&) {
-            if (alive.lock() && *alive.lock())
-                gotoConnectXMPP();
-        }));
+    listNoConnectView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        ui::whileAlive(this, [](IMListViewController& self, ui::GestureRecognizer&) {
+            self.gotoConnectXMPP();
+        })));
     addNotificationInIMList();
     // Starts scrolled past the search bar: a pull shows it.
     listTableView_->setContentOffset({0, ui::SearchBar::kHeight});
@@ -227,15 +225,14 @@ void IMListViewController::createListArray() {
 void IMListViewController::setBadges(std::int64_t unreadTotal) {
     // The icon takes the store's own total, read off the main thread.
     auto provider = deps_.store;
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     const bool expert = isShowQuestionMsg_;
     foundation::DispatchQueue::global()->async([provider, alive, expert, unreadTotal] {
         auto db = provider();
         const std::int64_t iconTotal = db ? db->getAllMsgTotalLookValues() : 0;
         foundation::DispatchQueue::main()->async([alive, expert, unreadTotal, iconTotal] {
-            auto living = alive.lock();
             IMListHost* host = imListHost();
-            if (!living || !*living || !host)
+            if (!alive.isAlive() || !host)
                 return;
             const int index =
                 expert ? host->getTDQueInTabbarIndex() : host->getMsgListInTabbarIndex();

@@ -222,7 +222,6 @@ class IMListViewController : public ui::ViewController,
     // Observers registered while the list is visible.
     std::vector<foundation::NotificationCenter::Token> visibleObservers_;
     // Delayed steps that a gone screen must not run.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     std::shared_ptr<ui::TableView> listTableView_;
     std::shared_ptr<ui::SearchBar> searchBar_;

@@ -8,6 +8,7 @@
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/IMDBAction.h"
 
 using foundation::Json;
@@ -26,13 +27,13 @@ std::string jsonText(const Json& value) {
 
 // Every handler changes the screen: one arriving on another thread goes to the
 // main queue first, and none runs once the screen is gone.
-foundation::NotificationCenter::Callback onMain(std::weak_ptr<bool> alive,
-                                                std::function<void(const Notification&)> handler) {
-    return [alive = std::move(alive), handler = std::move(handler)](const Notification& n) {
-        auto run = [alive, handler, n] {
-            auto living = alive.lock();
-            if (living && *living)
-                handler(n);
+foundation::NotificationCenter::Callback onMain(
+    ui::Alive<IMListViewController> screen,
+    std::function<void(IMListViewController&, const Notification&)> handler) {
+    return [screen = std::move(screen), handler = std::move(handler)](const Notification& n) {
+        auto run = [screen, handler, n] {
+            if (auto self = screen.lock())
+                handler(*self, n);
         };
         if (foundation::DispatchQueue::main()->isCurrent())
             run();
@@ -108,13 +109,11 @@ void IMListViewController::deleteCell0() {
 void IMListViewController::startImConnectingTimer() {
     if (isShowQuestionMsg_ || isConnectingTimerRunning())
         return;
-    std::weak_ptr<bool> alive = alive_;
-    ICTimer_ = foundation::Timer::scheduled(seconds(kConnectTimeoutSeconds), true,
-                                            [this, alive](foundation::Timer&) {
-                                                auto living = alive.lock();
-                                                if (living && *living)
-                                                    handleImConnectingTimer();
-                                            });
+    ICTimer_ = foundation::Timer::scheduled(
+        seconds(kConnectTimeoutSeconds), true,
+        ui::whileAlive(this, [](IMListViewController& self, foundation::Timer&) {
+            self.handleImConnectingTimer();
+        }));
 }
 
 void IMListViewController::handleImConnectingTimer() {
@@ -129,14 +128,11 @@ void IMListViewController::handleImConnectingTimer() {
 void IMListViewController::gotoConnectXMPP() {
     showHeaderViewForIMConnecting();
     startImConnectingTimer();
-    std::weak_ptr<bool> alive = alive_;
-    foundation::DispatchQueue::main()->asyncAfter(seconds(kStateDelaySeconds), [this, alive] {
-        auto living = alive.lock();
-        if (!living || !*living)
-            return;
-        if (auto engine = app().messagingEngine())
-            engine->xmppInit();
-    });
+    foundation::DispatchQueue::main()->asyncAfter(
+        seconds(kStateDelaySeconds), ui::whileAlive(this, [](IMListViewController& self) {
+            if (auto engine = self.app().messagingEngine())
+                engine->xmppInit();
+        }));
 }
 
 void IMListViewController::reloadCellByJid(const std::string& jid) {
@@ -166,43 +162,52 @@ void IMListViewController::reloadCellByJid(const std::string& jid) {
 // --- Observers ---
 
 void IMListViewController::addNotificationInIMList() {
-    const std::weak_ptr<bool> alive = alive_;
-    center().addObserver(this, "ListXMPPStatus",
-                         onMain(alive, [this](const Notification& n) { onListXMPPStatus(n); }));
+    const auto alive = ui::alive(this);
+    using Self = IMListViewController;
+    center().addObserver(
+        this, "ListXMPPStatus",
+        onMain(alive, [](Self& self, const Notification& n) { self.onListXMPPStatus(n); }));
     center().addObserver(this, "xmppStatusConnecttingNotice",
-                         onMain(alive, [this](const Notification&) {
-                             showHeaderViewForIMConnecting();
-                             startImConnectingTimer();
+                         onMain(alive, [](Self& self, const Notification&) {
+                             self.showHeaderViewForIMConnecting();
+                             self.startImConnectingTimer();
                          }));
-    center().addObserver(this, "modifyIsSetAvatarNotice",
-                         onMain(alive, [this](const Notification&) { showWhichTableHeader(); }));
+    center().addObserver(
+        this, "modifyIsSetAvatarNotice",
+        onMain(alive, [](Self& self, const Notification&) { self.showWhichTableHeader(); }));
     center().addObserver(this, "ReloadMsgListCellByJid",
-                         onMain(alive, [this](const Notification& n) {
-                             if (isOnScreen())
-                                 reloadCellByJid(jsonText(n.object));
+                         onMain(alive, [](Self& self, const Notification& n) {
+                             if (self.isOnScreen())
+                                 self.reloadCellByJid(jsonText(n.object));
                          }));
-    center().addObserver(this, "CleanMsgCacheData", onMain(alive, [this](const Notification&) {
-                             if (!isOnScreen())
+    center().addObserver(this, "CleanMsgCacheData",
+                         onMain(alive, [](Self& self, const Notification&) {
+                             if (!self.isOnScreen())
                                  return;
-                             createListArray();
-                             listTableView_->reloadData();
+                             self.createListArray();
+                             self.listTableView_->reloadData();
                          }));
 }
 
 void IMListViewController::addNotificationForTD() {
     removeNotificationForTD();
-    const std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
+    using Self = IMListViewController;
     visibleObservers_ = {
-        center().addObserver(this, "ListNewMessage",
-                             onMain(alive, [this](const Notification& n) { onListNewMessage(n); })),
-        center().addObserver(this, "IMListTableViewReloadDataNotice",
-                             onMain(alive, [this](const Notification&) { onReloadData(); })),
+        center().addObserver(
+            this, "ListNewMessage",
+            onMain(alive, [](Self& self, const Notification& n) { self.onListNewMessage(n); })),
+        center().addObserver(
+            this, "IMListTableViewReloadDataNotice",
+            onMain(alive, [](Self& self, const Notification&) { self.onReloadData(); })),
         center().addObserver(
             this, "JsonDownloadOthersPictureNotice",
-            onMain(alive, [this](const Notification& n) { onDownloadOthersPicture(n); })),
+            onMain(alive,
+                   [](Self& self, const Notification& n) { self.onDownloadOthersPicture(n); })),
         center().addObserver(
             this, "gotoInfoFromMyGuoupsView",
-            onMain(alive, [this](const Notification& n) { gotoInfoFromMyGuoupsView(n.object); })),
+            onMain(alive, [](Self& self,
+                             const Notification& n) { self.gotoInfoFromMyGuoupsView(n.object); })),
     };
 }
 
@@ -219,12 +224,10 @@ void IMListViewController::onListXMPPStatus(const Notification& n) {
     if (state == "1") {
         showHeaderViewForIMConnected();
     } else if (state == "0") {
-        std::weak_ptr<bool> alive = alive_;
-        foundation::DispatchQueue::main()->asyncAfter(seconds(kStateDelaySeconds), [this, alive] {
-            auto living = alive.lock();
-            if (living && *living)
-                showHeaderViewForIMDisconnect();
-        });
+        foundation::DispatchQueue::main()->asyncAfter(
+            seconds(kStateDelaySeconds), ui::whileAlive(this, [](IMListViewController& self) {
+                self.showHeaderViewForIMDisconnect();
+            }));
     }
 }
 

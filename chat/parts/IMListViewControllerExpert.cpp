@@ -3,6 +3,7 @@
 
 #include "chat/parts/IMListViewController.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/TDSegmentView.h"
 
@@ -25,38 +26,37 @@ void IMListViewController::makeTDListViewTopSegmentView() {
         return;
     segment->setSelectedSegmentViewIndex(segment->getDidSelectedSegmentIndex());
     segment->initSegmentViewBySuperView(*menuControlView_);
-    std::weak_ptr<bool> alive = alive_;
-    segment->setSegmentIndex([this, alive](std::int32_t index) {
-        auto living = alive.lock();
-        if (living && *living && (index == 0 || index == 1))
-            selectExpertList(index);
-    });
+    segment->setSegmentIndex(
+        ui::whileAlive(this, [](IMListViewController& self, std::int32_t index) {
+            if (index == 0 || index == 1)
+                self.selectExpertList(index);
+        }));
 }
 
 void IMListViewController::selectExpertList(int index) {
     if (segmentView_)
         segmentView_->setColorFromIndex(index);
     auto provider = deps_.store;
-    std::weak_ptr<bool> alive = alive_;
-    foundation::DispatchQueue::global()->async([this, provider, alive, index] {
+    const auto alive = ui::alive(this);
+    foundation::DispatchQueue::global()->async([provider, alive, index] {
         auto db = provider();
         IMDBAction::Records rows;
         if (db)
             rows = index == 1 ? db->TDGetDidEndCaseMessageList() : db->TDGetNoEndCaseMessageList();
-        foundation::DispatchQueue::main()->async([this, alive, index, rows = std::move(rows)] {
-            auto living = alive.lock();
-            if (!living || !*living || !isViewLoaded())
+        foundation::DispatchQueue::main()->async([alive, index, rows = std::move(rows)] {
+            const auto self = alive.lock();
+            if (!self || !self->isViewLoaded())
                 return;
-            listArray_.clear();
+            self->listArray_.clear();
             for (const auto& record : rows)
-                listArray_.emplace_back(ConversationRow::of(record));
-            if (!listArray_.empty()) {
-                TDChangeListTableFrame();
-                listTableView_->setHidden(false);
-                tableBGView_->setHidden(true);
-                listTableView_->reloadData();
+                self->listArray_.emplace_back(ConversationRow::of(record));
+            if (!self->listArray_.empty()) {
+                self->TDChangeListTableFrame();
+                self->listTableView_->setHidden(false);
+                self->tableBGView_->setHidden(true);
+                self->listTableView_->reloadData();
             } else {
-                TDTipsLabelShow(index);
+                self->TDTipsLabelShow(index);
             }
         });
     });

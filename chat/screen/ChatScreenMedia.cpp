@@ -11,7 +11,9 @@
 
 ChatScreenMedia::ChatScreenMedia(Parts parts) : parts_(std::move(parts)) {}
 
-ChatScreenMedia::~ChatScreenMedia() { *alive_ = false; }
+ChatScreenMedia::~ChatScreenMedia() {
+    lifetime_.end();
+}
 
 photos::TDShowSysImagePicker& ChatScreenMedia::showSysImagePicker() {
     if (!sysPicker_)
@@ -25,10 +27,11 @@ void ChatScreenMedia::scrollToBottom() {
 }
 
 void ChatScreenMedia::onClickSendMedia() {
-    std::weak_ptr<bool> alive = alive_;
+    const auto media = lifetime_.of(this);
     showSysImagePicker().showTDOnPickerViewControllerOnViewController(
-        parts_.screen, [this, alive](const std::string& kind, const photos::ImagePickerInfo* info) {
-            auto* core = alive.expired() ? nullptr : parts_.core();
+        parts_.screen, media.bind([media](ChatScreenMedia& self, const std::string& kind,
+                                          const photos::ImagePickerInfo* info) {
+            auto* core = self.parts_.core();
             if (!info || !core)
                 return;
             if (kind == "video") {
@@ -42,11 +45,10 @@ void ChatScreenMedia::onClickSendMedia() {
             // has closed by then.
             ui::Image picture = info->UIImagePickerControllerOriginalImage;
             foundation::DispatchQueue::main()->asyncAfter(
-                std::chrono::milliseconds(200), [this, alive, picture] {
-                    if (!alive.expired())
-                        presentImageEditor(picture);
-                });
-        });
+                std::chrono::milliseconds(200), media.bind([picture](ChatScreenMedia& later) {
+                    later.presentImageEditor(picture);
+                }));
+        }));
 }
 
 void ChatScreenMedia::presentImageEditor(const ui::Image& picture) {
@@ -54,7 +56,7 @@ void ChatScreenMedia::presentImageEditor(const ui::Image& picture) {
     editor->setDrawingImg(picture);
     editor->setParams({{"index", ""}});
     editor->setBtnOkTitle(foundation::localizedString("发送"));
-    editor->setDelegate(this);
+    editor->setDelegate(lifetime_.of<photos::TDImageEditorDelegate>(this));
     parts_.screen->presentViewController(editor, true);
 }
 
@@ -63,34 +65,31 @@ void ChatScreenMedia::didEndEditImage(const ui::Image& image, const photos::Edit
     auto* core = parts_.core();
     if (image.isNull() || !core)
         return;
-    std::weak_ptr<bool> alive = alive_;
-    core->pictures().sendPicArray({image}, [this, alive] {
-        if (!alive.expired())
-            scrollToBottom();
-    });
+    core->pictures().sendPicArray(
+        {image}, lifetime_.bind(this, [](ChatScreenMedia& self) { self.scrollToBottom(); }));
 }
 
 void ChatScreenMedia::onClickUseCamear() {
     auto scanner = photos::QRCodeViewController::initWithNibName();
     scanner->setComeFrom(photos::kScanFromIM);
-    std::weak_ptr<bool> alive = alive_;
+    const auto media = lifetime_.of(this);
     scanner->setHandleScanResultCallBackEvent(
-        [this, alive](const std::string& kind, const photos::ScanContent& content) {
-            auto* core = alive.expired() ? nullptr : parts_.core();
+        media.bind([media](ChatScreenMedia& self, const std::string& kind,
+                           const photos::ScanContent& content) {
+            auto* core = self.parts_.core();
             if (!core)
                 return;
             if (kind == photos::kScanResultImage) {
                 if (!content.image.isNull())
-                    core->pictures().sendPicArray({content.image}, [this, alive] {
-                        if (!alive.expired())
-                            scrollToBottom();
-                    });
+                    core->pictures().sendPicArray(
+                        {content.image},
+                        media.bind([](ChatScreenMedia& later) { later.scrollToBottom(); }));
             } else if (kind == photos::kScanResultText) {
                 const auto result = core->sender().sendScannedText(content.text);
-                if (result.outcome != chatcore::ChatSender::Outcome::Sent && parts_.alert)
-                    parts_.alert(chatcore::ChatSender::alertText(result.outcome));
+                if (result.outcome != chatcore::ChatSender::Outcome::Sent && self.parts_.alert)
+                    self.parts_.alert(chatcore::ChatSender::alertText(result.outcome));
             }
-        });
+        }));
     parts_.screen->presentViewController(std::make_shared<ui::NavigationController>(scanner), true);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "media/TDImageEditorViewController.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Image.h"
 
 #include "chat/screen/core/ChatFileTransfer.h"
@@ -79,5 +80,5 @@ class ChatScreenMedia : public photos::TDImageEditorDelegate {
 
     Parts parts_;
     std::shared_ptr<photos::TDShowSysImagePicker> sysPicker_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };

@@ -334,13 +334,15 @@ TEST_F(IMInfoPictures, ReceivedThumbnailsAreFetchedAndShown) {
 // A finger held on a picture bubble turns it to the pressed bubble of its
 // side until the finger lifts; a text bubble keeps its look.
 TEST_F(IMInfoPictures, AHeldPictureBubbleLooksPressedUntilTheFingerLifts) {
-    ASSERT_EQ(store->receivedIMToDBandMode(
-                  std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string("13900000002"),
-                  std::string("in-1"), std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||filesize=2048"),
-                  std::string("model_0"), std::string("2026-01-05 08:00:00"), std::string("2"),
-                  std::string("2"), std::string("0"), std::string("kovara"), std::string("/00/01/in-1-big.jpg"),
-                  std::string("/00/01/in-1-small.jpg"), std::string("kovara"), std::string("kovara")),
-              0);
+    ASSERT_EQ(
+        store->receivedIMToDBandMode(
+            std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string("13900000002"),
+            std::string("in-1"), std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||filesize=2048"),
+            std::string("model_0"), std::string("2026-01-05 08:00:00"), std::string("2"),
+            std::string("2"), std::string("0"), std::string("kovara"),
+            std::string("/00/01/in-1-big.jpg"), std::string("/00/01/in-1-small.jpg"),
+            std::string("kovara"), std::string("kovara")),
+        0);
     open("chat", "13900000002");
     auto cell = std::dynamic_pointer_cast<IMPicCell>(chat->core().rows().cellAt(0));
     ASSERT_NE(cell, nullptr);

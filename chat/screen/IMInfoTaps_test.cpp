@@ -262,7 +262,8 @@ TEST_F(IMInfoTaps, ATapOnAQuestionsClosingNoticeRaisesTheFunctionPanel) {
                       std::string("2026-01-05 09:00:00"), std::string("1001"), std::string("5001"),
                       std::string("0"), std::string("kovara"), std::string("kovara"),
                       std::string("kovara"), std::string("kovara"), std::string("kovara"),
-                      foundation::Json{{"bizid", "Q1"}, {"qno", "N-1"}, {"subtype", "51"}, {"state", state}}),
+                      foundation::Json{
+                          {"bizid", "Q1"}, {"qno", "N-1"}, {"subtype", "51"}, {"state", state}}),
                   0);
         open("room", kRoom, "张伟[N-1]", "Q1", true);
         auto* notice = dynamic_cast<IMRoomCell*>(cellOf(id));

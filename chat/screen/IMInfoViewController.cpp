@@ -11,11 +11,11 @@
 #include "chat/screen/DocumentPickerViewController.h"
 #include "chat/screen/IMInfoFunctionItems.h"
 #include "chat/screen/IMInfoRowSource.h"
-#include "chat/screen/cells/IMExpCell.h"
-#include "chat/screen/core/ChatDocuments.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/TDShowQueDetailView2.h"
 #include "chat/screen/TDShowRoomMemeberView.h"
+#include "chat/screen/cells/IMExpCell.h"
+#include "chat/screen/core/ChatDocuments.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "chat/screen/core/ChatLocation.h"
 #include "chat/screen/core/ChatLocationReport.h"
@@ -26,6 +26,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -95,7 +96,6 @@ IMInfoViewController::IMInfoViewController(Dependencies dependencies)
 }
 
 IMInfoViewController::~IMInfoViewController() {
-    *alive_ = false;
     if (queDetailView_)
         queDetailView_->removeQueDetailView();
     center_.removeObserver(this);
@@ -172,15 +172,15 @@ void IMInfoViewController::viewDidLoad() {
     core_->start();
     core_->synLastMsgTimes();
     locationReport_ = chatcore::ChatLocationReport::create(
-        {&conversation_, deps_.engine, &app_, [this, alive = std::weak_ptr<bool>(alive_)] {
-             auto* nav = alive.expired() ? nullptr : navigationController();
+        {&conversation_, deps_.engine, &app_, ui::whileAlive(this, [](IMInfoViewController& self) {
+             auto* nav = self.navigationController();
              if (!nav)
                  return false;
              for (const auto& screen : nav->viewControllers())
-                 if (screen.get() == this)
+                 if (screen.get() == &self)
                      return true;
              return false;
-         }});
+         })});
     observe();
     // The room's members may have changed while it was closed.
     if (imMode == "room")
@@ -209,11 +209,10 @@ void IMInfoViewController::viewDidLoad() {
     back->setImage(media::ImageResources::shared().imageNamed("RPW_back.png"));
     back->setImage(media::ImageResources::shared().imageNamed("RPW_back_press.png"),
                    ui::ControlState::Highlighted);
-    std::weak_ptr<bool> alive = alive_;
-    back->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (!alive.expired())
-            backAction();
-    });
+    const auto alive = ui::alive(this);
+    back->addAction(
+        ui::ControlEvent::TouchUpInside,
+        alive.bind([](IMInfoViewController& self, ui::Control&) { self.backAction(); }));
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
 
     // An expert-question room chooses whom the call and the rating address;
@@ -222,62 +221,58 @@ void IMInfoViewController::viewDidLoad() {
     if (imMode == "room" && isShowQuestionMsg) {
         rightItems.push_back(std::make_shared<ui::BarButtonItem>(
             foundation::localizedString("成员"), ui::BarButtonItem::Style::Plain,
-            [this, alive](ui::BarButtonItem&) {
-                if (!alive.expired())
-                    showRoomMember();
-            }));
+            alive.bind(
+                [](IMInfoViewController& self, ui::BarButtonItem&) { self.showRoomMember(); })));
     }
     if (conversation_.isQuestion()) {
         rightItems.push_back(std::make_shared<ui::BarButtonItem>(
             foundation::localizedString("问题"), ui::BarButtonItem::Style::Plain,
-            [this, alive](ui::BarButtonItem&) {
-                if (!alive.expired())
-                    showQueDetailAction();
-            }));
+            alive.bind([](IMInfoViewController& self, ui::BarButtonItem&) {
+                self.showQueDetailAction();
+            })));
     }
     if (hasFlow()) {
         rightItems.push_back(std::make_shared<ui::BarButtonItem>(
             foundation::localizedString("轨迹"), ui::BarButtonItem::Style::Plain,
-            [this, alive](ui::BarButtonItem&) {
-                if (!alive.expired())
-                    gotoFlow();
-            }));
+            alive.bind([](IMInfoViewController& self, ui::BarButtonItem&) { self.gotoFlow(); })));
     }
     if (!rightItems.empty())
         navigationItem().setRightBarButtonItems(std::move(rightItems));
 }
 
 void IMInfoViewController::observe() {
-    std::weak_ptr<bool> alive = alive_;
-    center_.addObserver(this, "clearIMinfoView", [this, alive](const foundation::Notification& n) {
-        if (!alive.expired())
-            clearIMinfoView(n.object);
-    });
-    center_.addObserver(this, "ThisRoomMemberChanged",
-                        [this, alive](const foundation::Notification& n) {
-                            if (!alive.expired())
-                                ThisRoomMemberChanged(n.object);
-                        });
+    const auto alive = ui::alive(this);
+    center_.addObserver(
+        this, "clearIMinfoView",
+        alive.bind([](IMInfoViewController& self, const foundation::Notification& n) {
+            self.clearIMinfoView(n.object);
+        }));
+    center_.addObserver(
+        this, "ThisRoomMemberChanged",
+        alive.bind([](IMInfoViewController& self, const foundation::Notification& n) {
+            self.ThisRoomMemberChanged(n.object);
+        }));
     // A report timer waits while the app is in the background.
     center_.addObserver(this, ui::kApplicationDidEnterBackgroundNotification,
-                        [this, alive](const foundation::Notification&) {
-                            if (!alive.expired() && locationReport_)
-                                locationReport_->onDidEnterBackground();
-                        });
+                        alive.bind([](IMInfoViewController& self, const foundation::Notification&) {
+                            if (self.locationReport_)
+                                self.locationReport_->onDidEnterBackground();
+                        }));
     center_.addObserver(this, ui::kApplicationDidBecomeActiveNotification,
-                        [this, alive](const foundation::Notification&) {
-                            if (!alive.expired() && locationReport_)
-                                locationReport_->onDidBecomeActive();
-                        });
-    center_.addObserver(this, "changeRoomSubjectComplete", [this, alive](const foundation::Notification&) {
-        if (alive.expired() || imMode != "room")
-            return;
-        if (!isShowQuestionMsg)
-            if (auto db = deps_.store())
-                otherName = db->getroomsubject(imJID);
-        if (titleView_)
-            titleView_->setTitleString(otherName, false);
-    });
+                        alive.bind([](IMInfoViewController& self, const foundation::Notification&) {
+                            if (self.locationReport_)
+                                self.locationReport_->onDidBecomeActive();
+                        }));
+    center_.addObserver(this, "changeRoomSubjectComplete",
+                        alive.bind([](IMInfoViewController& self, const foundation::Notification&) {
+                            if (self.imMode != "room")
+                                return;
+                            if (!self.isShowQuestionMsg)
+                                if (auto db = self.deps_.store())
+                                    self.otherName = db->getroomsubject(self.imJID);
+                            if (self.titleView_)
+                                self.titleView_->setTitleString(self.otherName, false);
+                        }));
 }
 
 void IMInfoViewController::viewWillAppear(bool animated) {

@@ -310,5 +310,4 @@ class IMInfoViewController : public ui::ViewController,
     bool activeRegistered_ = false;
     bool left_ = false;
     std::string registeredKey_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -11,6 +11,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -48,33 +49,27 @@ TDShowInfoMemberListView* IMInfoViewController::showInfoMemberListView() {
         memberList_ = std::make_shared<TDShowInfoMemberListView>(app_);
         memberList_->initWithInfoMemberViewByList(roomMemberInfo(), *view());
         view()->addSubview(memberList_);
-        std::weak_ptr<bool> alive = alive_;
-        memberList_->handleHiddenViewEvent = [this, alive] {
-            if (!alive.expired())
-                barbtnAction();
-        };
+        const auto alive = ui::alive(this);
+        memberList_->handleHiddenViewEvent =
+            alive.bind([](IMInfoViewController& self) { self.barbtnAction(); });
         // A chosen member's person card goes over the chat; the list stays
         // open underneath.
-        memberList_->handleSelectMember = [this, alive](const foundation::Json& member) {
-            if (!alive.expired())
-                core_->openPersonCard(foundation::jsonMemberString(member, "mobile").value_or(""));
-        };
+        memberList_->handleSelectMember = alive.bind([](IMInfoViewController& self,
+                                                        const foundation::Json& member) {
+            self.core_->openPersonCard(foundation::jsonMemberString(member, "mobile").value_or(""));
+        });
         // A member's chat control: the peer of this chat only closes the list.
         // The chat leaves the stack, so it goes from the main queue, not from
         // inside the list's own button.
-        memberList_->handleSendIMMsgEvent = [this, alive](const std::string& mobile) {
-            if (alive.expired())
-                return;
-            if (mobile == imJID) {
-                barbtnAction();
-                return;
-            }
-            std::weak_ptr<ui::ViewController> weak = weak_from_this();
-            foundation::DispatchQueue::main()->async([weak, mobile] {
-                if (auto self = std::static_pointer_cast<IMInfoViewController>(weak.lock()))
-                    self->openOneToOneChat(mobile);
+        memberList_->handleSendIMMsgEvent =
+            alive.bind([alive](IMInfoViewController& self, const std::string& mobile) {
+                if (mobile == self.imJID) {
+                    self.barbtnAction();
+                    return;
+                }
+                foundation::DispatchQueue::main()->async(alive.bind(
+                    [mobile](IMInfoViewController& later) { later.openOneToOneChat(mobile); }));
             });
-        };
     }
     return memberList_.get();
 }
@@ -168,21 +163,20 @@ TDShowRoomMemeberView* IMInfoViewController::showRoommemberView() {
         memberDrawer_->initWithDataSource(roomMemberInfo(), *view(), barHeight);
         const ui::Rect bounds = view()->bounds();
         memberDrawer_->setFrame({bounds.width(), 0, bounds.width(), bounds.height()});
-        std::weak_ptr<bool> alive = alive_;
-        memberDrawer_->handleHiddenViewEvent = [this,
-                                                alive](const std::optional<foundation::Json>& member) {
-            if (alive.expired())
-                return;
-            showRoomMember();
-            if (member) {
-                currentExpertAccInfo_ = *member;
-                const std::string name = foundation::jsonMemberString(*member, "name").value_or("");
-                if (titleView_)
-                    titleView_->setTitleString(name, false);
-                else
-                    setTitle(name);
-            }
-        };
+        const auto alive = ui::alive(this);
+        memberDrawer_->handleHiddenViewEvent = alive.bind(
+            [](IMInfoViewController& self, const std::optional<foundation::Json>& member) {
+                self.showRoomMember();
+                if (member) {
+                    self.currentExpertAccInfo_ = *member;
+                    const std::string name =
+                        foundation::jsonMemberString(*member, "name").value_or("");
+                    if (self.titleView_)
+                        self.titleView_->setTitleString(name, false);
+                    else
+                        self.setTitle(name);
+                }
+            });
         isShowRoomViewAnimation_ = false;
     }
     return memberDrawer_.get();
@@ -198,14 +192,14 @@ void IMInfoViewController::showRoomMember() {
     const bool hidden = drawer->frame().x() > 0;
     drawer->setFrame({hidden ? w : 0, 0, w, h});
     isShowRoomViewAnimation_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     ui::Animator::animate(
         hidden ? 0.5 : 1.0, 0, ui::Animator::Curve::EaseOut,
-        [drawer, hidden, w, h] { drawer->setFrame({hidden ? 0 : w, 0, w, h}); },
-        [this, alive](bool) {
-            if (!alive.expired())
-                isShowRoomViewAnimation_ = false;
-        });
+        [drawer, hidden, w, h] {
+            drawer->setFrame({hidden ? 0 : w, 0, w, h});
+        },
+        alive.bind(
+            [](IMInfoViewController& self, bool) { self.isShowRoomViewAnimation_ = false; }));
 }
 
 void IMInfoViewController::callExpertAction() {

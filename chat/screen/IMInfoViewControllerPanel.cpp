@@ -13,6 +13,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/KRAlbumActionSheet.h"
@@ -83,13 +84,13 @@ void IMInfoViewController::chatPanelItemSelected(const std::string& key) {
     } else if (key == kVideoConfItem) {
         onClickVideoConf();
     } else if (key == kFileItem) {
-        std::weak_ptr<bool> alive = alive_;
-        auto picked = [this, alive](std::optional<std::string> path) {
-            if (alive.expired() || !path || !core_)
-                return;
-            if (!core_->documents().sendDocument(*path))
-                chatShowAlert("无法发送此文件。");
-        };
+        auto picked =
+            ui::whileAlive(this, [](IMInfoViewController& self, std::optional<std::string> path) {
+                if (!path || !self.core_)
+                    return;
+                if (!self.core_->documents().sendDocument(*path))
+                    self.chatShowAlert("无法发送此文件。");
+            });
         if (deps_.pickDocument)
             deps_.pickDocument(*this, std::move(picked));
         else
@@ -205,14 +206,12 @@ void IMInfoViewController::confirm(const std::string& title, std::function<void(
         std::vector<std::string>{foundation::localizedString("确定")});
     tdActionSheet_ = std::make_shared<KRAlbumActionSheet>();
     tdActionSheet_->setActionSheet(sheet);
-    std::weak_ptr<bool> alive = alive_;
-    tdActionSheet_->setHandleSelectEvent([this, alive, confirmed = std::move(confirmed)](int index) {
-        if (alive.expired())
-            return;
-        auto keep = std::move(tdActionSheet_);  // this block belongs to it
-        if (index == keep->actionSheet()->firstOtherButtonIndex())
-            confirmed();
-    });
+    tdActionSheet_->setHandleSelectEvent(ui::whileAlive(
+        this, [confirmed = std::move(confirmed)](IMInfoViewController& self, int index) {
+            auto keep = std::move(self.tdActionSheet_);  // this block belongs to it
+            if (index == keep->actionSheet()->firstOtherButtonIndex())
+                confirmed();
+        }));
     tdActionSheet_->showInView(view());
 }
 
@@ -296,15 +295,13 @@ void IMInfoViewController::startVideoConf(const std::string& confNo) {
     sheet->setTag(kVideoConfSheetTag);
     videoConfSheet_ = std::make_shared<KRAlbumActionSheet>();
     videoConfSheet_->setActionSheet(sheet);
-    std::weak_ptr<bool> alive = alive_;
     // The number rides with the sheet until it is answered.
-    videoConfSheet_->setHandleSelectEvent([this, alive, confNo](int index) {
-        if (alive.expired())
-            return;
-        auto keep = std::move(videoConfSheet_);  // this block belongs to it
-        if (index == keep->actionSheet()->firstOtherButtonIndex())
-            startVideoConfReal(confNo);
-    });
+    videoConfSheet_->setHandleSelectEvent(
+        ui::whileAlive(this, [confNo](IMInfoViewController& self, int index) {
+            auto keep = std::move(self.videoConfSheet_);  // this block belongs to it
+            if (index == keep->actionSheet()->firstOtherButtonIndex())
+                self.startVideoConfReal(confNo);
+        }));
     videoConfSheet_->showInView(view());
 }
 

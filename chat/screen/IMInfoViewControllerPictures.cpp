@@ -3,48 +3,50 @@
 // ChatScreenMedia's.
 
 #include "app/MySingleton.h"
-#include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/ChatScreenMedia.h"
+#include "chat/screen/IMInfoViewController.h"
 #include "media/IRAQPhotoPickerController.h"
 #include "media/TDShowSysImagePicker.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 
 void IMInfoViewController::onClickSendPic() {
     auto library = deps_.photoLibrary ? deps_.photoLibrary : photos::sharedPhotoLibrary();
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     picker_ = photos::IRAQPhotoPickerController::initWithNewAssetsLibrary(
-        library, [this, alive, library](const photos::IRAQPickerResult& result) {
-            if (alive.expired())
-                return;
+        library, alive.bind([alive, library](IMInfoViewController& self,
+                                             const photos::IRAQPickerResult& result) {
             std::vector<media::PhotoAsset> assets;
             if (result.assets)
                 for (const auto& [key, asset] : *result.assets)
                     assets.push_back(asset);
-            auto close = [this, alive] {
-                if (alive.expired() || !picker_)
+            auto close = [&self] {
+                if (!self.picker_)
                     return;
-                picker_->dismissViewController(true);
-                picker_.reset();
+                self.picker_->dismissViewController(true);
+                self.picker_.reset();
             };
             if (assets.empty()) {
                 close();
                 return;
             }
-            auto prompts = app_.userPrompts();
+            auto prompts = self.app_.userPrompts();
             if (prompts)
                 prompts->appWaitingStart(foundation::localizedString("正在处理..."));
             // Prepared off the main thread; each picture's row appears as it is ready.
-            core_->pictures().sendAssets(library, std::move(assets), result.isOriginal == "YES",
-                                         [this, alive, prompts] {
-                                             if (prompts)
-                                                 prompts->appWaitingEnd();
-                                             if (!alive.expired())
-                                                 core_->chatTableScrollToBottom();
-                                         });
+            self.core_->pictures().sendAssets(library, std::move(assets),
+                                              result.isOriginal == "YES", [alive, prompts] {
+                                                  // The waiting view ends whatever became of the
+                                                  // chat.
+                                                  if (prompts)
+                                                      prompts->appWaitingEnd();
+                                                  if (auto chat = alive.lock())
+                                                      chat->core_->chatTableScrollToBottom();
+                                              });
             close();
-        });
+        }));
     picker_->setMaxSelectNum(chatcore::ChatPictureSender::kMaxPictures);
     picker_->setShowOriginalImage(true);
     presentViewController(picker_, true);

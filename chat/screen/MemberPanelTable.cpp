@@ -68,15 +68,15 @@ void MemberPanelTable::didSelectRow(ui::TableView& table, const ui::IndexPath& p
     }
 }
 
-std::shared_ptr<ui::View> makePanelTapArea(std::weak_ptr<bool> alive, std::function<void()> tapped) {
+std::shared_ptr<ui::View> makePanelTapArea(std::function<void()> tapped) {
     auto area = std::make_shared<ui::View>(ui::Rect{});
     area->setBackgroundColor(ui::Color(0, 0, 0, 0.3));
     // The dimmed rest of the chat below a dropped-down panel: it lies over
     // whatever is there and takes the taps that close the panel.
     ui::setOverlaysAnything(*area);
     area->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        [alive = std::move(alive), tapped = std::move(tapped)](ui::GestureRecognizer&) {
-            if (!alive.expired() && tapped)
+        [tapped = std::move(tapped)](ui::GestureRecognizer&) {
+            if (tapped)
                 tapped();
         }));
     return area;
@@ -87,8 +87,9 @@ void slidePanelOverHost(ui::View& panel, const ui::View& host, bool down, double
     const double h = host.bounds().height();
     panel.setFrame({0, down ? -h : 0, w, h});
     ui::View* moved = &panel;
-    ui::Animator::animate(seconds, 0, ui::Animator::Curve::EaseOut,
-                          [moved, down, w, h] { moved->setFrame({0, down ? 0 : -h, w, h}); });
+    ui::Animator::animate(seconds, 0, ui::Animator::Curve::EaseOut, [moved, down, w, h] {
+        moved->setFrame({0, down ? 0 : -h, w, h});
+    });
 }
 
 }  // namespace chatscreen

@@ -55,9 +55,9 @@ class MemberPanelTable : public ui::TableViewDataSource, public ui::TableViewDel
     std::shared_ptr<ui::TableView> table_;
 };
 
-// The dimmed area beside or below a panel; a tap on it runs `tapped`
-// (while `alive` lives).
-std::shared_ptr<ui::View> makePanelTapArea(std::weak_ptr<bool> alive, std::function<void()> tapped);
+// The dimmed area beside or below a panel; a tap on it runs `tapped`, which
+// reaches its panel through the panel's handle.
+std::shared_ptr<ui::View> makePanelTapArea(std::function<void()> tapped);
 
 // A panel as large as `host` slides from just above it down into view
 // (`down`), or from the top back up above it, ease-out over `seconds`.

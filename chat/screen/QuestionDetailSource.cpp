@@ -62,7 +62,7 @@ std::shared_ptr<QuestionDetailSource> makeAppQuestionDetailSource(
 }
 
 void loadQuestionDetail(const std::shared_ptr<QuestionDetailSource>& source,
-                        const std::string& questionId, std::weak_ptr<bool> alive,
+                        const std::string& questionId, std::weak_ptr<const void> alive,
                         QuestionDetailLoad handlers) {
     if (!source)
         return;

@@ -41,10 +41,12 @@ struct QuestionDetailLoad {
 inline constexpr double kQuestionReplyDelay = 0.5;
 
 // The kept copy at once; else asks the server and hands its answer over
-// kQuestionReplyDelay later, while `alive` lives. An answer is kept for
-// later openings; one that cannot be kept is shown all the same.
+// kQuestionReplyDelay later, while the panel lives (`panel`: the weak side
+// of its ui::Alive handle; the handlers come bound through the same handle).
+// An answer is kept for later openings; one that cannot be kept is shown all
+// the same.
 void loadQuestionDetail(const std::shared_ptr<QuestionDetailSource>& source,
-                        const std::string& questionId, std::weak_ptr<bool> alive,
+                        const std::string& questionId, std::weak_ptr<const void> panel,
                         QuestionDetailLoad handlers);
 
 // The signed-in user's question folder and the server client (null: the

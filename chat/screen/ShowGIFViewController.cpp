@@ -7,6 +7,7 @@
 #include "platform/media/AnimatedGif.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/AnimatedImageView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -73,11 +74,10 @@ void ShowGIFViewController::viewWillAppear(bool animated) {
     auto back = std::make_shared<ui::Button>(ui::Rect{0, 0, 20, 20});
     back->setImage(pictures.imageNamed("RPW_back.png"));
     back->setImage(pictures.imageNamed("RPW_back_press.png"), ui::ControlState::Highlighted);
-    std::weak_ptr<bool> alive = alive_;
-    back->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (!alive.expired())
-            backAction();
-    });
+    const auto alive = ui::alive(this);
+    back->addAction(
+        ui::ControlEvent::TouchUpInside,
+        alive.bind([](ShowGIFViewController& self, ui::Control&) { self.backAction(); }));
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
 }
 

@@ -44,5 +44,4 @@ class ShowGIFViewController : public ui::ViewController {
     Dependencies deps_;
     MySingleton& app_;
     std::shared_ptr<ui::ImageView> picture_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

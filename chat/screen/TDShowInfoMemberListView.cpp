@@ -10,37 +10,41 @@ TDShowInfoMemberListView::TDShowInfoMemberListView(MySingleton& app)
     : ui::View(ui::Rect{}),
       rows_(
           TDShowInfoMemListCell::kIdentifier, kRowHeight,
-          [this, &app, alive = std::weak_ptr<bool>(alive_)](const std::string&) {
+          [&app, panel = lifetime_.of(this)](const std::string&) {
               auto cell = std::make_shared<TDShowInfoMemListCell>(app);
               // A row's chat control asks the host for a chat with the member.
-              cell->handleSendIMMsgEvent = [this, alive](const std::string& mobile) {
-                  if (!alive.expired() && handleSendIMMsgEvent)
-                      handleSendIMMsgEvent(mobile);
-              };
+              cell->handleSendIMMsgEvent =
+                  panel.bind([](TDShowInfoMemberListView& self, const std::string& mobile) {
+                      if (self.handleSendIMMsgEvent)
+                          self.handleSendIMMsgEvent(mobile);
+                  });
               return cell;
           },
           [](ui::TableViewCell& row, const foundation::Json& member) {
               if (auto* cell = dynamic_cast<TDShowInfoMemListCell*>(&row))
                   cell->setUserInfo(member);
           },
-          [this, alive = std::weak_ptr<bool>(alive_)](ui::TableView&, const ui::IndexPath&,
-                                                      const foundation::Json& member) {
+          [panel = lifetime_.of(this)](ui::TableView&, const ui::IndexPath&,
+                                       const foundation::Json& member) {
               // The list stays where it is under what the host shows.
-              if (!alive.expired() && handleSelectMember)
-                  handleSelectMember(member);
+              if (auto self = panel.lock(); self && self->handleSelectMember)
+                  self->handleSelectMember(member);
           }) {
     content_ = std::make_shared<ui::View>(ui::Rect{});
     content_->setBackgroundColor(ui::Color::white());
     content_->addSubview(rows_.tableView());
     addSubview(content_);
-    gesView_ = chatscreen::makePanelTapArea(alive_, [this] {
-        if (handleHiddenViewEvent)
-            handleHiddenViewEvent();
-    });
+    gesView_ =
+        chatscreen::makePanelTapArea(lifetime_.bind(this, [](TDShowInfoMemberListView& self) {
+            if (self.handleHiddenViewEvent)
+                self.handleHiddenViewEvent();
+        }));
     addSubview(gesView_);
 }
 
-TDShowInfoMemberListView::~TDShowInfoMemberListView() { *alive_ = false; }
+TDShowInfoMemberListView::~TDShowInfoMemberListView() {
+    lifetime_.end();
+}
 
 double TDShowInfoMemberListView::listHeight(double hostHeight) const {
     return std::min(kRowHeight * static_cast<double>(rows_.members().size()), hostHeight * 2.0 / 3.0);
@@ -82,17 +86,17 @@ bool TDShowInfoMemberListView::showOrHiddenInfoMemberView() {
     gesView_->setFrame({0, list, w, 0});
     setFrame({0, hidden ? -list : 0, w, list});
     isShowingAnimation_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     ui::Animator::animate(
         kSlideDuration, 0, ui::Animator::Curve::EaseOut,
-        [this, hidden, w, list] { setFrame({0, hidden ? 0 : -list, w, list}); },
-        [this, alive, hidden, w, h](bool) {
-            if (alive.expired())
-                return;
-            autoLayoutSubViews();
-            setFrame({0, hidden ? 0 : -h, w, h});
-            isShowingAnimation_ = false;
-        });
+        [this, hidden, w, list] {
+            setFrame({0, hidden ? 0 : -list, w, list});
+        },
+        alive.bind([hidden, w, h](TDShowInfoMemberListView& self, bool) {
+            self.autoLayoutSubViews();
+            self.setFrame({0, hidden ? 0 : -h, w, h});
+            self.isShowingAnimation_ = false;
+        }));
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "chat/screen/MemberPanelTable.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
@@ -46,7 +47,9 @@ class TDShowInfoMemberListView : public ui::View {
     void autoLayoutSubViews();
 
     ui::View* host_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // First, as the rows' blocks are made with it; the destructor ends it
+    // before anything else goes.
+    ui::Lifetime lifetime_;
     chatscreen::MemberPanelTable rows_;
     std::shared_ptr<ui::View> content_;
     std::shared_ptr<ui::View> gesView_;

@@ -36,17 +36,18 @@ TDShowQueDetailView2::TDShowQueDetailView2(std::shared_ptr<QuestionDetailSource>
 
     showAttachView_ = std::make_shared<ui::View>(ui::Rect{});
     showAttachView_->setBackgroundColor(ui::Color::white(0.97));
-    std::weak_ptr<bool> living = alive_;
+    // Made in the constructor: the handles come from the view's lifetime.
+    const auto panel = lifetime_.of(this);
     for (int i = 0; i < 3; ++i) {
         auto tab = std::make_shared<ui::Button>();
         tab->setTitle(chatscreen::queDetailTabCaption(static_cast<Tab>(i)));
         tab->setTitleColor(ui::Color::darkGray());
         tab->setTitleColor(kTabGreen, ui::ControlState::Selected);
         tab->setTitleEdgeInsets({0, 6, 0, 0});
-        tab->addAction(ui::ControlEvent::TouchUpInside, [this, living, i](ui::Control&) {
-            if (!living.expired())
-                showTab(static_cast<Tab>(i));
-        });
+        tab->addAction(ui::ControlEvent::TouchUpInside,
+                       panel.bind([i](TDShowQueDetailView2& self, ui::Control&) {
+                           self.showTab(static_cast<Tab>(i));
+                       }));
         showAttachView_->addSubview(tab);
         tabs_[i] = std::move(tab);
     }
@@ -76,21 +77,20 @@ TDShowQueDetailView2::TDShowQueDetailView2(std::shared_ptr<QuestionDetailSource>
     hintLabel_->setHidden(true);
     loadingView_->addSubview(activityView_);
     loadingView_->addSubview(hintLabel_);
-    std::weak_ptr<bool> alive = alive_;
-    loadingView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        [this, alive](ui::GestureRecognizer&) {
-            if (!alive.expired())
-                tapLoadingViewAction();
-        }));
+    loadingView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(panel.bind(
+        [](TDShowQueDetailView2& self, ui::GestureRecognizer&) { self.tapLoadingViewAction(); })));
     loadingView_->setHidden(true);
     contentView_->addSubview(loadingView_);
     addSubview(contentView_);
 
-    gesView_ = chatscreen::makePanelTapArea(alive_, [this] { tapGesViewAction(); });
+    gesView_ = chatscreen::makePanelTapArea(
+        panel.bind([](TDShowQueDetailView2& self) { self.tapGesViewAction(); }));
     addSubview(gesView_);
 }
 
-TDShowQueDetailView2::~TDShowQueDetailView2() { *alive_ = false; }
+TDShowQueDetailView2::~TDShowQueDetailView2() {
+    lifetime_.end();
+}
 
 void TDShowQueDetailView2::initWithQueDetailViewByQueId(const std::string& questionId, ui::View& host,
                                                        ui::ViewController* topVC) {
@@ -126,23 +126,24 @@ void TDShowQueDetailView2::initWithQueDetailViewByQueId(const std::string& quest
 }
 
 void TDShowQueDetailView2::getQuesiontInfoById(const std::string& questionId) {
-    loadQuestionDetail(source_, questionId, alive_,
-                       {[this] {
-                            loadingView_->setHidden(false);
-                            activityView_->startAnimating();
-                            hintLabel_->setHidden(true);
-                            textView_->setHidden(true);
-                            showAttachView_->setHidden(true);
-                            attachSubFileView_->setHidden(true);
-                        },
-                        [this](foundation::Json detail) {
-                            queInfo_ = std::move(detail);
-                            showContentToView();
-                        },
-                        [this] {
-                            activityView_->stopAnimating();
-                            hintLabel_->setHidden(false);
-                        }});
+    const auto panel = lifetime_.of(this);
+    loadQuestionDetail(source_, questionId, panel.weak(),
+                       {panel.bind([](TDShowQueDetailView2& self) {
+                            self.loadingView_->setHidden(false);
+                            self.activityView_->startAnimating();
+                            self.hintLabel_->setHidden(true);
+                            self.textView_->setHidden(true);
+                            self.showAttachView_->setHidden(true);
+                            self.attachSubFileView_->setHidden(true);
+                        }),
+                        panel.bind([](TDShowQueDetailView2& self, foundation::Json detail) {
+                            self.queInfo_ = std::move(detail);
+                            self.showContentToView();
+                        }),
+                        panel.bind([](TDShowQueDetailView2& self) {
+                            self.activityView_->stopAnimating();
+                            self.hintLabel_->setHidden(false);
+                        })});
 }
 
 void TDShowQueDetailView2::showContentToView() {

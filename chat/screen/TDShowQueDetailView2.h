@@ -16,6 +16,7 @@
 #include "chat/screen/QuestionDetailSource.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
@@ -100,5 +101,5 @@ class TDShowQueDetailView2 : public ui::View {
     std::shared_ptr<chatscreen::QueAttachmentRow> detailCellView_;
     std::shared_ptr<chatscreen::QueVoiceRow> detailVoiceCellView_;
     Tab tab_ = Tab::kCamera;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };

@@ -40,13 +40,14 @@ TDShowRoomMemeberView::TDShowRoomMemeberView()
               if (auto* name = dynamic_cast<ui::Label*>(row.contentView()->viewWithTag(kNameTag)))
                   name->setText(chatcore::recordText(member, "name"));
           },
-          [this, alive = std::weak_ptr<bool>(alive_)](ui::TableView& table, const ui::IndexPath& path,
-                                                      const foundation::Json& member) {
+          [panel = lifetime_.of(this)](ui::TableView& table, const ui::IndexPath& path,
+                                       const foundation::Json& member) {
               table.deselectRow(path, true);
-              if (!alive.expired() && handleHiddenViewEvent)
-                  handleHiddenViewEvent(member);
+              if (auto self = panel.lock(); self && self->handleHiddenViewEvent)
+                  self->handleHiddenViewEvent(member);
           }) {
-    gesView_ = chatscreen::makePanelTapArea(alive_, [this] { tapBgViewAction(); });
+    gesView_ = chatscreen::makePanelTapArea(
+        lifetime_.bind(this, [](TDShowRoomMemeberView& self) { self.tapBgViewAction(); }));
     addSubview(gesView_);
     content_ = std::make_shared<ui::View>(ui::Rect{});
     content_->setBackgroundColor(ui::Color::white());
@@ -54,7 +55,9 @@ TDShowRoomMemeberView::TDShowRoomMemeberView()
     addSubview(content_);
 }
 
-TDShowRoomMemeberView::~TDShowRoomMemeberView() { *alive_ = false; }
+TDShowRoomMemeberView::~TDShowRoomMemeberView() {
+    lifetime_.end();
+}
 
 void TDShowRoomMemeberView::initWithDataSource(std::vector<foundation::Json> members,
                                                ui::View& host, double diffHeight) {

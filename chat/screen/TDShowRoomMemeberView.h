@@ -11,6 +11,7 @@
 
 #include "chat/screen/MemberPanelTable.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
@@ -37,7 +38,9 @@ class TDShowRoomMemeberView : public ui::View {
     ui::View* gesView() const { return gesView_.get(); }
 
   private:
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // First, as the rows' blocks are made with it; the destructor ends it
+    // before anything else goes.
+    ui::Lifetime lifetime_;
     chatscreen::MemberPanelTable rows_;
     std::shared_ptr<ui::View> content_;
     std::shared_ptr<ui::View> gesView_;

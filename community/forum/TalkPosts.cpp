@@ -11,7 +11,7 @@ TalkPosts::TalkPosts(std::shared_ptr<CommunityServer> server, Source source)
     : server_(std::move(server)), source_(source) {}
 
 void TalkPosts::refresh(Done done) {
-    ++*generation_;
+    ++generation_;
     posts_.clear();
     pageNum_ = 1;
     load(std::move(done));
@@ -26,25 +26,25 @@ void TalkPosts::loadMore(Done done) {
 
 void TalkPosts::load(Done done) {
     loading_ = true;
-    const int generation = *generation_;
-    std::weak_ptr<int> alive = generation_;
+    const int generation = generation_;
+    const auto alive = lifetime_.of(this);
     server_->call(source_.op, {{"page", std::to_string(pageNum_)}, {"page_size", std::to_string(kPageSize)}},
-                  [this, alive, generation, done = std::move(done)](const Json& reply, const Status& error) {
-                      auto current = alive.lock();
-                      if (!current || *current != generation)
+                  alive.bind([generation, done = std::move(done)](TalkPosts& self, const Json& reply,
+                                                                  const Status& error) {
+                      if (self.generation_ != generation)
                           return;
-                      loading_ = false;
+                      self.loading_ = false;
                       if (!isForumSuccess(reply, error)) {
-                          --pageNum_;
+                          --self.pageNum_;
                       } else {
-                          for (const Json& post : foundation::jsonMemberArray(reply, source_.member)) {
+                          for (const Json& post : foundation::jsonMemberArray(reply, self.source_.member)) {
                               if (post.is_object())
-                                  posts_.push_back(post);
+                                  self.posts_.push_back(post);
                           }
                       }
                       if (done)
                           done(reply, error);
-                  });
+                  }));
 }
 
 std::optional<std::size_t> TalkPosts::rowOf(const std::string& themeId) const {
@@ -79,34 +79,30 @@ void TalkPosts::like(const std::string& themeId, RowDone done) {
         return;
     liking_.insert(themeId);
     const std::string status = foundation::jsonMemberTextOr(posts_[*row], "TYPE") == "1" ? "0" : "1";
-    std::weak_ptr<int> alive = generation_;
+    const auto alive = lifetime_.of(this);
     server_->call(net::RestOp::kSupportChatList, {{"theme_id", themeId}, {"status", status}, {"type", "3"}},
-                  [this, alive, themeId, status, done = std::move(done)](const Json& reply, const Status& error) {
-                      if (!alive.lock())
-                          return;
-                      liking_.erase(themeId);
-                      std::optional<std::size_t> at = rowOf(themeId);
+                  alive.bind([themeId, status, done = std::move(done)](TalkPosts& self, const Json& reply, const Status& error) {
+                      self.liking_.erase(themeId);
+                      std::optional<std::size_t> at = self.rowOf(themeId);
                       if (isForumSuccess(reply, error) && at)
-                          posts_[*at] = liked(posts_[*at], status);
+                          self.posts_[*at] = self.liked(self.posts_[*at], status);
                       if (done)
                           done(at, reply, error);
-                  });
+                  }));
 }
 
 void TalkPosts::remove(const std::string& themeId, RowDone done) {
     if (!rowOf(themeId))
         return;
-    std::weak_ptr<int> alive = generation_;
+    const auto alive = lifetime_.of(this);
     server_->call(net::RestOp::kDeleteMyChatList, {{"trash_id", themeId}},
-                  [this, alive, themeId, done = std::move(done)](const Json& reply, const Status& error) {
-                      if (!alive.lock())
-                          return;
-                      std::optional<std::size_t> at = rowOf(themeId);
+                  alive.bind([themeId, done = std::move(done)](TalkPosts& self, const Json& reply, const Status& error) {
+                      std::optional<std::size_t> at = self.rowOf(themeId);
                       if (isForumSuccess(reply, error) && at)
-                          posts_.erase(posts_.begin() + static_cast<std::ptrdiff_t>(*at));
+                          self.posts_.erase(self.posts_.begin() + static_cast<std::ptrdiff_t>(*at));
                       if (done)
                           done(at, reply, error);
-                  });
+                  }));
 }
 
 }  // namespace community

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "community/CommunityServer.h"
+#include "platform/ui/Alive.h"
 
 namespace community {
 
@@ -63,9 +64,10 @@ class TalkPosts {
     std::int64_t pageNum_ = 1;
     bool loading_ = false;
     // Bumped by a pull-down: pages asked for before it are dropped.
-    std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+    int generation_ = 0;
     // Posts whose like is on its way.
     std::set<std::string> liking_;
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace community

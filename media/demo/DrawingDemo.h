@@ -17,6 +17,7 @@
 #include "platform/media/ImageDownloadCache.h"
 #include "platform/media/SampleMedia.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Alive.h"
 
 namespace demo {
 
@@ -52,7 +53,7 @@ class DrawingDemo : public photos::TDImageEditorDelegate {
         editor_->setDrawingImg(picture);
         editor_->setParams({{"index", ""}});
         editor_->setBtnOkTitle("发送");
-        editor_->setDelegate(this);
+        editor_->setDelegate(lifetime_.of<photos::TDImageEditorDelegate>(this));
         home_.presentViewController(editor_, true);
     }
 
@@ -91,6 +92,7 @@ class DrawingDemo : public photos::TDImageEditorDelegate {
     ui::ViewController& home_;
     std::shared_ptr<ui::Label> status_;
     std::string fileUrl_;
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace demo

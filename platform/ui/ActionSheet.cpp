@@ -185,7 +185,9 @@ void ActionSheet::layoutSubviews() {
 }
 
 void ActionSheet::showInView(View*) {
-    if (visible_)
+    // Up already; a cover the alert window dropped without an answer no
+    // longer counts.
+    if (visible_ && !cover_.expired())
         return;
     std::shared_ptr<View> self = sharedView();
     if (!self)

@@ -93,6 +93,40 @@ class Alive {
     std::weak_ptr<T> weak_;
 };
 
+// The life of an object that no shared pointer owns: a part a screen holds
+// by value or through a unique pointer (the chat core and its parts). It is
+// a member of that object, declared last so that it ends first, and hands
+// out the object's handles:
+//
+//     timer_ = Timer::scheduled(interval, true,
+//         lifetime_.bind(this, [](ChatVoice& self, Timer&) { self.tick(); }));
+//
+// Unlike a handle of a shared target, such a handle cannot keep its target
+// alive through a call: the owner must not drop the part from inside one of
+// the part's own callbacks.
+class Lifetime {
+  public:
+    Lifetime() = default;
+    // A copied or assigned object has a life of its own.
+    Lifetime(const Lifetime&) : Lifetime() {}
+    Lifetime& operator=(const Lifetime&) { return *this; }
+
+    template <class T>
+    Alive<T> of(T* self) const {
+        return Alive<T>(std::shared_ptr<T>(token_, self));
+    }
+    template <class T, class Callback>
+    auto bind(T* self, Callback callback) const {
+        return of(self).bind(std::move(callback));
+    }
+    // Ends the life early: the first thing in a destructor whose teardown
+    // may call back.
+    void end() { token_.reset(); }
+
+  private:
+    std::shared_ptr<char> token_ = std::make_shared<char>();
+};
+
 // The handle of `target` (`ui::alive(this)`).
 template <class T>
 Alive<T> alive(T* target) {

@@ -67,6 +67,28 @@ TEST(AliveTest, APartOfItsOwnerLivesAsLongAsTheOwner) {
     call("late");
 }
 
+// A part held through a unique pointer (as the chat core holds its parts).
+struct Part {
+    std::vector<std::string> heard;
+    Lifetime lifetime;  // last: it ends first
+};
+
+TEST(AliveTest, APartWithoutASharedOwnerIsReachedUntilItGoes) {
+    auto part = std::make_unique<Part>();
+    auto call = part->lifetime.bind(
+        part.get(), [](Part& self, const std::string& text) { self.heard.push_back(text); });
+    call("first");
+    EXPECT_EQ(part->heard, std::vector<std::string>{"first"});
+    auto handle = part->lifetime.of(part.get());
+    EXPECT_TRUE(handle.isAlive());
+    // A copy of the part has its own life: the original's handles stay its.
+    auto copy = std::make_unique<Part>(*part);
+    part.reset();
+    EXPECT_FALSE(handle.isAlive());
+    call("late");  // nothing to reach, nothing to crash
+    EXPECT_TRUE(copy->lifetime.of(copy.get()).isAlive());
+}
+
 TEST(AliveTest, TheTargetLivesThroughACallThatDropsItsLastOtherOwner) {
     UiTestEnvironment env;
     auto root = std::make_shared<ViewController>();

@@ -80,13 +80,12 @@ void TDShortProFlowViewController::viewDidLoad() {
     setTitle(foundation::localizedString("流程轨迹"));
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const auto alive = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [this, weak] {
-            if (!weak.expired())
-                backAction();
-        },
+        alive.bind([](TDShortProFlowViewController& self) {
+            self.backAction();
+}),
         20, 20);
     view()->setBackgroundColor(ui::Color::white());
     table_ = std::make_shared<ui::TableView>(view()->bounds());

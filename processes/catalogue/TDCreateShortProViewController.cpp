@@ -70,21 +70,19 @@ TDCreateShortProNodeListCell::TDCreateShortProNodeListCell(std::string reuseIden
     logoImageView_ = std::make_shared<ui::ImageView>(Rect{kLogoStartX, 15, 36, 36});
     logoImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     logoImageView_->setUserInteractionEnabled(true);
-    std::weak_ptr<bool> alive = alive_;
-    logoImageView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([this, alive](ui::GestureRecognizer&) {
-            if (!alive.expired())
-                tapLogoAction();
-        }));
+    // Bound in the constructor: the handles come from the cell's lifetime.
+    const auto alive = lifetime_.of(this);
+    logoImageView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(alive.bind(
+        [](TDCreateShortProNodeListCell& self, ui::GestureRecognizer&) { self.tapLogoAction(); })));
     nameLabel_ = std::make_shared<ui::Label>(Rect{kNameStartX, 0, kNameWidth, kRowHeight});
     nameLabel_->setFont(ui::Font::system(16));
     startImageView_ = std::make_shared<ui::ImageView>(Rect{kStarStartX, 23, 20, 20});
     dirImageView_ = std::make_shared<ui::ImageView>(Rect{290, 27, 14, 12});
     rightBtn_ = std::make_shared<ui::Button>(Rect{275, 17, 32, 32});
-    rightBtn_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (!alive.expired())
-            rightBtnAction();
-    });
+    rightBtn_->addAction(ui::ControlEvent::TouchUpInside,
+                         alive.bind([](TDCreateShortProNodeListCell& self, ui::Control&) {
+                             self.rightBtnAction();
+                         }));
     for (auto v : std::initializer_list<std::shared_ptr<ui::View>>{
              logoImageView_, nameLabel_, startImageView_, dirImageView_, rightBtn_})
         cellContentView_->addSubview(v);
@@ -162,15 +160,17 @@ void TDCreateShortProNodeListCell::rightBtnAction() {
         return;
     const bool removing = rightBtn_->tag() == 1;
     const std::string code = node_->nodeId;
-    std::weak_ptr<bool> alive = alive_;
-    updateFavourite(code, removing ? "0" : "1", [this, alive, removing, code](bool ok) {
-        if (!ok || alive.expired())
-            return;
-        rightBtn_->setBackgroundImage(picture(removing ? "TDShortProUnFav.png" : "TDShortProFav.png"));
-        rightBtn_->setTag(removing ? 0 : 1);
-        if (handleUpdateFavStatusEvent)
-            handleUpdateFavStatusEvent(code, removing ? "0" : "1");
-    });
+    updateFavourite(
+        code, removing ? "0" : "1",
+        lifetime_.bind(this, [removing, code](TDCreateShortProNodeListCell& self, bool ok) {
+            if (!ok)
+                return;
+            self.rightBtn_->setBackgroundImage(
+                picture(removing ? "TDShortProUnFav.png" : "TDShortProFav.png"));
+            self.rightBtn_->setTag(removing ? 0 : 1);
+            if (self.handleUpdateFavStatusEvent)
+                self.handleUpdateFavStatusEvent(code, removing ? "0" : "1");
+        }));
 }
 
 TDVirtualDeptTableViewCell::TDVirtualDeptTableViewCell(std::string reuseIdentifier)

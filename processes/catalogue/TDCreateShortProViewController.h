@@ -13,6 +13,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -66,7 +67,7 @@ class TDCreateShortProNodeListCell : public ui::TableViewCell {
     std::shared_ptr<ui::ImageView> startImageView_;
     std::shared_ptr<ui::ImageView> dirImageView_;
     std::shared_ptr<ui::Button> rightBtn_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 // An expand-others group row.
@@ -149,7 +150,6 @@ class TDCreateShortProViewController : public ui::ViewController,
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::TableView> searchTableView_;
     std::shared_ptr<ui::ActivityIndicatorView> loadingActivityView_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The description of one catalogue node: a process type (with "新增", which

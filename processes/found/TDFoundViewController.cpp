@@ -215,11 +215,11 @@ void TDFoundViewController::loadView() {
     businessDot_->setHidden(true);
     businessRow_->addSubview(businessDot_);
     auto businessButton = std::make_shared<ui::Button>(Rect{0, 0, 320, kBusinessRowHeight});
-    std::weak_ptr<bool> alive = alive_;
-    businessButton->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (!alive.expired())
-            pushToBusinessListView();
-    });
+    const auto alive = lifetime_.of(this);
+    businessButton->addAction(ui::ControlEvent::TouchUpInside,
+                              alive.bind([](TDFoundViewController& self, ui::Control&) {
+                                  self.pushToBusinessListView();
+                              }));
     businessRow_->addSubview(businessButton);
     root->addSubview(businessRow_);
 
@@ -333,11 +333,10 @@ void TDFoundViewController::rebuildCells() {
         cell->removeFromSuperview();
     topCells_.clear();
     cells_.clear();
-    std::weak_ptr<bool> alive = alive_;
-    auto tap = [this, alive](std::int64_t row, std::int64_t col) {
-        if (!alive.expired())
-            didClickedViewAtRow(row, col);
-    };
+    const auto alive = lifetime_.of(this);
+    auto tap = alive.bind([](TDFoundViewController& self, std::int64_t row, std::int64_t col) {
+        self.didClickedViewAtRow(row, col);
+    });
     const double W = view()->bounds().width();
     const double w = W / std::max<std::size_t>(1, tables_.top.size());
     for (std::size_t i = 0; i < tables_.top.size(); ++i) {
@@ -507,7 +506,7 @@ void TDFoundViewController::buildStrip() {
         roleLayout();
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = lifetime_.of(this);
     for (std::size_t i = 0; i < itemAry_.size(); ++i) {
         const Json& project = itemAry_[i];
         auto item = std::make_shared<TDItemListView>(Rect{kItemWidth * i, 20, kItemWidth, kItemHeight});
@@ -527,10 +526,10 @@ void TDFoundViewController::buildStrip() {
         item->nameLabel()->setText(foundation::jsonMemberTextOr(project, "CIRCLE_NAME", ""));
         const int tag = kProjectButtonTag + static_cast<int>(i);
         item->clickBtn()->setTag(tag);
-        item->clickBtn()->addAction(ui::ControlEvent::TouchUpInside, [this, alive, tag](ui::Control&) {
-            if (!alive.expired())
-                pushToItemChatView(tag);
-        });
+        item->clickBtn()->addAction(ui::ControlEvent::TouchUpInside,
+                                    alive.bind([tag](TDFoundViewController& self, ui::Control&) {
+                                        self.pushToItemChatView(tag);
+                                    }));
         itemScrollView_->addSubview(item);
         items_.push_back(item);
     }

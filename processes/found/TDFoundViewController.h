@@ -15,6 +15,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Result.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -181,7 +182,7 @@ class TDFoundViewController : public ui::ViewController {
     foundation::Json itemAry_ = foundation::Json::array();
     std::int64_t newShortProCount_ = 0;
     std::int64_t newCircleCount_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace processes

@@ -30,7 +30,7 @@ TDShortProViewController::TDShortProViewController(questions::ListPageContext co
 }
 
 TDShortProViewController::~TDShortProViewController() {
-    *alive_ = false;
+    lifetime_.end();
     context_.center->removeObserver(this);
     if (tableView_) {
         tableView_->setDataSource(nullptr);
@@ -71,11 +71,11 @@ void TDShortProViewController::viewDidLoad() {
     refreshView_->lineWidth = 1;
     refreshView_->shadowColor = ui::Color::black();
     refreshView_->attachTo(*tableView_);
-    std::weak_ptr<bool> alive = alive_;
-    refreshView_->onPull = [this, alive] {
-        if (alive.lock() && !isLoading_)
-            loadListDataByType(Load::kRefresh);
-    };
+    const auto alive = lifetime_.of(this);
+    refreshView_->onPull = alive.bind([](TDShortProViewController& self) {
+        if (!self.isLoading_)
+            self.loadListDataByType(Load::kRefresh);
+    });
     tableView_->reloadData();
     loadListDataByType(Load::kRefresh);
 }
@@ -83,11 +83,12 @@ void TDShortProViewController::viewDidLoad() {
 void TDShortProViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     context_.center->removeObserver(this, kListNewMessage);
-    std::weak_ptr<bool> alive = alive_;
-    context_.center->addObserver(this, kListNewMessage, [this, alive](const foundation::Notification& n) {
-        if (alive.lock())
-            ListNewMessage(n.object);
-    });
+    const auto alive = lifetime_.of(this);
+    context_.center->addObserver(
+        this, kListNewMessage,
+        alive.bind([](TDShortProViewController& self, const foundation::Notification& n) {
+            self.ListNewMessage(n.object);
+        }));
     if (!isThisViewDidLoaded_)
         loadListDataByType(Load::kRefresh);
     isThisViewDidLoaded_ = false;
@@ -128,23 +129,24 @@ void TDShortProViewController::loadListDataByType(Load type) {
         page = currentPage_;
     }
     isLoading_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = lifetime_.of(this);
     context_.server->queryMyShortProcesses(
-        std::to_string(page), "0", [this, alive, type](const Json& reply, const foundation::Status& error) {
-            if (!alive.lock())
-                return;
+        std::to_string(page), "0",
+        alive.bind([type](TDShortProViewController& self, const Json& reply,
+                          const foundation::Status& error) {
             if (error.isOk() && reply.is_object() &&
                 foundation::jsonMemberText(reply, "status") == std::optional<std::string>("0")) {
-                const Json normalised = context_.app->stringValueFormDic(reply);
-                haveMoreData_ = foundation::jsonMemberTextOr(normalised, "is_last_page") != "1";
+                const Json normalised = self.context_.app->stringValueFormDic(reply);
+                self.haveMoreData_ =
+                    foundation::jsonMemberTextOr(normalised, "is_last_page") != "1";
                 std::vector<Json> rows =
                     questions::rowsOfListReply(questions::kOpenShortProcesses, normalised);
-                prepare(rows);
-                questions::placeListPage(type == Load::kRefresh, std::move(rows), dataList_, *tableView_,
-                                         currentPage_);
+                self.prepare(rows);
+                questions::placeListPage(type == Load::kRefresh, std::move(rows), self.dataList_,
+                                         *self.tableView_, self.currentPage_);
             }
-            listFinished(type);
-        });
+            self.listFinished(type);
+        }));
 }
 
 void TDShortProViewController::listFinished(Load type) {

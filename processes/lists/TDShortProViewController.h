@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "questions/lists/TDQueAndShortContentView.h"
@@ -62,7 +63,7 @@ class TDShortProViewController : public ui::ViewController,
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<PullRefreshView> refreshView_;
     AutoLoadMoreFooter footer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace processes

@@ -163,13 +163,12 @@ TDShortProDetailView::TDShortProDetailView(std::shared_ptr<ProcessServer> server
     loadingLabel_->setTextAlignment(ui::TextAlignment::Center);
     loadingView_->addSubview(loadingActivityView_);
     loadingView_->addSubview(loadingLabel_);
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = lifetime_.of(this);
     loadingView_->setUserInteractionEnabled(true);
-    loadingView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([this, alive](ui::GestureRecognizer&) {
-            if (!alive.expired())
-                getShortProInfoById(shortProId_);
-        }));
+    loadingView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        alive.bind([](TDShortProDetailView& self, ui::GestureRecognizer&) {
+            self.getShortProInfoById(self.shortProId_);
+        })));
     contentView_ = std::make_shared<ui::View>();
     contentView_->setBackgroundColor(Color::white());
     textView_ = std::make_shared<ui::TextView>();
@@ -179,11 +178,8 @@ TDShortProDetailView::TDShortProDetailView(std::shared_ptr<ProcessServer> server
     gesView_ = std::make_shared<ui::View>();
     gesView_->setBackgroundColor(Color(0, 0, 0, 0.3));
     gesView_->setUserInteractionEnabled(true);
-    gesView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([this, alive](ui::GestureRecognizer&) {
-            if (!alive.expired())
-                tapGesViewAction();
-        }));
+    gesView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(alive.bind(
+        [](TDShortProDetailView& self, ui::GestureRecognizer&) { self.tapGesViewAction(); })));
     addSubview(contentView_);
     addSubview(loadingView_);
     addSubview(gesView_);

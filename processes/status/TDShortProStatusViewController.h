@@ -19,6 +19,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -110,7 +111,7 @@ class TDShortProDetailView : public ui::View {
     std::shared_ptr<ui::View> contentView_;
     std::shared_ptr<ui::TextView> textView_;
     std::shared_ptr<ui::View> gesView_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;
 };
 
 struct StatusContext {

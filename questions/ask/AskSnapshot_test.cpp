@@ -97,7 +97,8 @@ TEST_F(AskSnapshotTest, ProcessDateOnAnOlderSystem) {
     foundation::DeviceInfo::setCurrent(device);
     AskQuestionContext context = askContext();
     context.comeFrom = kShortProComeFrom;
-    context.shortProInfo = {{"node_id", "SP01"}, {"node_name", "电脑报修"}, {"default_time_line", "4320"}};
+    context.shortProInfo = {
+        {"node_id", "SP01"}, {"node_name", "电脑报修"}, {"default_time_line", "4320"}};
     screen = std::make_shared<TDAskQuestionViewController>(context);
     window = ui.showWindow(std::make_shared<ui::NavigationController>(screen));
     foundation::DeviceInfo::resetCurrent();

@@ -48,16 +48,16 @@ MyPickerView::MyPickerView(ui::Rect frame) : ui::View(frame) {
     loop_ = std::make_shared<MagnifierView>(frame);
 }
 
-MyPickerView::~MyPickerView() { *alive_ = false; }
+MyPickerView::~MyPickerView() {
+    lifetime_.end();
+}
 
 void MyPickerView::update() {
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = lifetime_.of(this);
     foundation::DispatchQueue::main()->asyncAfter(
-        std::chrono::duration_cast<foundation::Clock::Duration>(std::chrono::duration<double>(kAddLoopDelay)),
-        [this, alive] {
-            if (!alive.expired())
-                addloop();
-        });
+        std::chrono::duration_cast<foundation::Clock::Duration>(
+            std::chrono::duration<double>(kAddLoopDelay)),
+        alive.bind([](MyPickerView& self) { self.addloop(); }));
     removeContent();
     addContent();
     setBackgroundColor(ui::Color::clear());

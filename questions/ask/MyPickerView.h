@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
 #include "questions/ask/WheelView.h"
@@ -99,7 +100,7 @@ class MyPickerView : public ui::View, public WheelViewDelegate {
     std::vector<std::shared_ptr<WheelView>> tables_;
     std::shared_ptr<MagnifierView> loop_;
     ui::Color fontColor_ = ui::Color::black();
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace questions

@@ -21,7 +21,9 @@ class Days : public MyPickerViewDataSource, public MyPickerViewDelegate {
     int rows = 31;
     std::vector<int> chosen;
     int numberOfRowsInComponent(MyPickerView&, int) override { return rows; }
-    std::string titleForRow(MyPickerView&, int row, int) override { return "第" + std::to_string(row) + "天"; }
+    std::string titleForRow(MyPickerView&, int row, int) override {
+        return "第" + std::to_string(row) + "天";
+    }
     void didSelectRow(MyPickerView&, int row, int) override { chosen.push_back(row); }
 };
 
@@ -112,7 +114,9 @@ TEST_F(WheelTest, AHeldThenLiftedFingerSettlesOnARow) {
         ui::testing::touchUp(wheel(), {mid.x, mid.y + dy});
         ui.advance(1);
         for (int i = 0; i < wheel().viewsNum(); ++i)
-            EXPECT_NEAR(wheel().angleOfRow(i), (i - wheel().currentIndex()) * WheelView::kStep, 1e-9) << i;
+            EXPECT_NEAR(wheel().angleOfRow(i), (i - wheel().currentIndex()) * WheelView::kStep,
+                        1e-9)
+                << i;
         ASSERT_FALSE(days.chosen.empty());
         EXPECT_EQ(days.chosen.back(), wheel().currentIndex());
     }

@@ -176,7 +176,8 @@ void TDAskQuestionViewController::initWithView() {
     if (isShortPro()) {
         // Systems before 7 get the wheel drawn here.
         timeLineView_ = TDAskTimeLineViewSuper::makeForSystem(context_.app->isIos7SystemVersion());
-        timeLineView_->setDefault_time_line(TDAskTimeLineViewSuper::defaultDaysOf(context_.shortProInfo));
+        timeLineView_->setDefault_time_line(
+            TDAskTimeLineViewSuper::defaultDaysOf(context_.shortProInfo));
         timeLineView_->initWithQueImageCellBySupView(*showContentView_);
         timeLineView_->hiddenTimeLineView();
     }

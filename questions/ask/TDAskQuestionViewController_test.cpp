@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "questions/ask/TDAskQuestionViewController.h"
 #include "questions/ask/TDAskTimeLineView.h"
@@ -362,7 +362,8 @@ TEST_F(ShortProAskTest, AnOlderSystemGetsTheWheelDrawnHere) {
         screen->selectTimeLineAction();
         auto* older = dynamic_cast<TDAskTimeLineViewIOS6*>(screen->timeLineView());
         EXPECT_EQ(older != nullptr, c.drawnHere);
-        EXPECT_EQ(dynamic_cast<TDAskTimeLineView*>(screen->timeLineView()) != nullptr, !c.drawnHere);
+        EXPECT_EQ(dynamic_cast<TDAskTimeLineView*>(screen->timeLineView()) != nullptr,
+                  !c.drawnHere);
         const auto& rows = screen->timeLineView()->timeLineList();
         ASSERT_EQ(rows.size(), 34u);
         EXPECT_EQ(screen->timeLineView()->timeLineValue(), rows[3].value);
@@ -380,12 +381,14 @@ TEST_F(ShortProAskTest, AnOlderSystemGetsTheWheelDrawnHere) {
         ui::testing::drag(wheel, {mid.x, h - 5}, {mid.x, 5}, 5, 0.05);
         ui.advance(2);
         EXPECT_GT(wheel.currentIndex(), 3);
-        EXPECT_EQ(screen->timeLineView()->timeLineValue(), rows[std::size_t(wheel.currentIndex())].value);
+        EXPECT_EQ(screen->timeLineView()->timeLineValue(),
+                  rows[std::size_t(wheel.currentIndex())].value);
         screen->textView()->setText("蓝屏");
         screen->commitQueAction();
         prompts->tap(1);
         ASSERT_FALSE(submitter->processes.empty());
-        EXPECT_EQ(submitter->processes.back().needDoneDate, rows[std::size_t(wheel.currentIndex())].value);
+        EXPECT_EQ(submitter->processes.back().needDoneDate,
+                  rows[std::size_t(wheel.currentIndex())].value);
     }
 }
 

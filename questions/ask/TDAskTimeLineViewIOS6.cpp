@@ -5,7 +5,8 @@ namespace questions {
 TDAskTimeLineViewIOS6::TDAskTimeLineViewIOS6() : TDAskTimeLineViewSuper(ui::Rect{0, 0, 320, 216}) {
     setBackgroundColor(ui::Color::white());
     container_ = std::make_shared<ui::View>(bounds());
-    container_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+    container_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
+                                    ui::Autoresizing::FlexibleHeight);
     addSubview(container_);
 }
 
@@ -15,8 +16,8 @@ void TDAskTimeLineViewIOS6::initWithQueImageCellBySupView(ui::View& host) {
     host.addSubview(shared_from_this());
     initTimeLineDataList(true);
     if (!typePicker_) {
-        typePicker_ = std::make_shared<MyPickerView>(ui::Rect{0, 0, container_->bounds().width(),
-                                                              container_->bounds().height()});
+        typePicker_ = std::make_shared<MyPickerView>(
+            ui::Rect{0, 0, container_->bounds().width(), container_->bounds().height()});
         typePicker_->setDelegate(this);
         typePicker_->setDataSource(this);
         container_->addSubview(typePicker_);

@@ -35,7 +35,8 @@ void TDAskTimeLineViewSuper::initTimeLineDataList(bool ios6Titles) {
     const foundation::Date today = foundation::Date::now();
     for (int i = 0; i <= defaultDays_ + kExtraDays; ++i) {
         const foundation::Date day = today.addingSeconds(86400.0 * i);
-        timeLineList_.push_back({foundation::formatDate(day, "yyyy-MM-dd"), foundation::formatDate(day, titleFormat)});
+        timeLineList_.push_back(
+            {foundation::formatDate(day, "yyyy-MM-dd"), foundation::formatDate(day, titleFormat)});
     }
     timeLineValue_ = timeLineList_.front().value;
 }

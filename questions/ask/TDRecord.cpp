@@ -25,7 +25,7 @@ TDRecord::TDRecord(Parts parts) : parts_(std::move(parts)) {
 }
 
 TDRecord::~TDRecord() {
-    *alive_ = false;
+    lifetime_.end();
     if (imTimer_)
         imTimer_->invalidate();
     if (imRecorder_ && imRecorder_->isRecording()) {
@@ -76,11 +76,10 @@ bool TDRecord::record() {
         app.getUserMobile(), app.getFileNameTimeString(foundation::Date::now()), "recorder");
     auto recorder =
         std::make_shared<av::AudioRecorder>(std::filesystem::path(app.getTDTmpFileDocument()) / name);
-    std::weak_ptr<bool> alive = alive_;
-    recorder->setFinishBlock([this, alive](av::AudioRecorder& r, bool ok) {
-        if (!alive.expired())
-            audioRecorderDidFinishRecording(r, ok);
-    });
+    const auto alive = lifetime_.of(this);
+    recorder->setFinishBlock(alive.bind([](TDRecord& self, av::AudioRecorder& r, bool ok) {
+        self.audioRecorderDidFinishRecording(r, ok);
+    }));
     imRecorder_ = recorder;
     recorder->setMeteringEnabled(true);
     if (!recorder->prepareToRecord() || !recorder->record())
@@ -101,10 +100,8 @@ bool TDRecord::record() {
     overlay_->begin(recorder->inputName() == "microphone");
     if (imTimer_)
         imTimer_->invalidate();
-    imTimer_ = foundation::Timer::scheduled(100ms, true, [this, alive](foundation::Timer&) {
-        if (!alive.expired())
-            updateMeters();
-    });
+    imTimer_ = foundation::Timer::scheduled(
+        100ms, true, alive.bind([](TDRecord& self, foundation::Timer&) { self.updateMeters(); }));
     return true;
 }
 

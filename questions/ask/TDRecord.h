@@ -13,6 +13,7 @@
 #include "chat/screen/core/VoiceRecorderOverlay.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/View.h"
 
 class MySingleton;
@@ -71,7 +72,7 @@ class TDRecord {
     int imTimerNum_ = 0;
     bool recording_ = false;
     HandleRecordOverEvent handleRecordOverEvent_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace questions

@@ -23,17 +23,19 @@ double WheelView::accumulatedRotation() {
 WheelView::WheelView(ui::Rect frame) : ui::View(frame) {
     setClipsToBounds(true);
     setBackgroundColor(ui::Color::clear());
-    std::weak_ptr<bool> alive = alive_;
-    auto pan = std::make_shared<ui::PanGestureRecognizer>([this, alive](ui::GestureRecognizer& recognizer) {
-        if (!alive.expired())
-            panwheel(static_cast<ui::PanGestureRecognizer&>(recognizer));
-    });
+    const auto alive = lifetime_.of(this);
+    auto pan = std::make_shared<ui::PanGestureRecognizer>(
+        alive.bind([](WheelView& self, ui::GestureRecognizer& recognizer) {
+            self.panwheel(static_cast<ui::PanGestureRecognizer&>(recognizer));
+        }));
     pan->setDelegate(this);
     addGestureRecognizer(pan);
     loadViews();
 }
 
-WheelView::~WheelView() { *alive_ = false; }
+WheelView::~WheelView() {
+    lifetime_.end();
+}
 
 bool WheelView::shouldRecognizeSimultaneously(ui::GestureRecognizer&, ui::GestureRecognizer&) {
     return false;
@@ -64,13 +66,17 @@ void WheelView::loadViews() {
 }
 
 int WheelView::rowOf(const ui::View& view) const {
-    const auto it = std::find(originalPositionedViews_.begin(), originalPositionedViews_.end(), &view);
-    return it == originalPositionedViews_.end() ? -1 : static_cast<int>(it - originalPositionedViews_.begin());
+    const auto it =
+        std::find(originalPositionedViews_.begin(), originalPositionedViews_.end(), &view);
+    return it == originalPositionedViews_.end()
+               ? -1
+               : static_cast<int>(it - originalPositionedViews_.begin());
 }
 
 double WheelView::angleOfRow(int row) const {
-    return row >= 0 && row < static_cast<int>(viewsAngles_.size()) ? viewsAngles_[static_cast<std::size_t>(row)]
-                                                                   : 0;
+    return row >= 0 && row < static_cast<int>(viewsAngles_.size())
+               ? viewsAngles_[static_cast<std::size_t>(row)]
+               : 0;
 }
 
 void WheelView::place(ui::View& view, double angle, bool animated, double duration) {
@@ -157,13 +163,13 @@ void WheelView::animateViewsWithVelocity(double velocity) {
         delay = std::max(0.0, duration);
     }
     if (toDescelerate_ && std::abs(velocity) > 1) {
-        std::weak_ptr<bool> alive = alive_;
+        const auto alive = lifetime_.of(this);
         foundation::DispatchQueue::main()->asyncAfter(
-            std::chrono::duration_cast<foundation::Clock::Duration>(std::chrono::duration<double>(delay)),
-            [this, alive, velocity] {
-                if (!alive.expired())
-                    animateViewsWithVelocity(velocity / kSlowdown);
-            });
+            std::chrono::duration_cast<foundation::Clock::Duration>(
+                std::chrono::duration<double>(delay)),
+            alive.bind([velocity](WheelView& self) {
+                self.animateViewsWithVelocity(velocity / kSlowdown);
+            }));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/View.h"
 
@@ -77,7 +78,7 @@ class WheelView : public ui::View, public ui::GestureRecognizerDelegate {
     bool toDescelerate_ = false;
     bool toRearrange_ = false;
     int idleDuration_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace questions

@@ -238,20 +238,19 @@ TDAwardView* TDAwardViewController::awardView() {
         awardView_ = std::make_shared<TDAwardView>(view()->bounds(), haveMoney, receiverPhone,
                                                    chooseMoneyArray, app_);
         awardView_->setBackgroundColor(ui::Color::white());
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        awardView_->handleAwardBtnEvent = [this, weak](const std::string& money) {
-            if (!weak.expired())
-                awardExpertWithMoney(money);
-        };
+        const auto alive = ui::alive(this);
+        awardView_->handleAwardBtnEvent = alive.bind([](TDAwardViewController& self, const std::string& money) {
+            self.awardExpertWithMoney(money);
+});
         // The expert's avatar opens the reward picture of that expert.
-        awardView_->handleIconTapEvent = [this, weak] {
-            auto* nav = weak.expired() ? nullptr : navigationController();
+        awardView_->handleIconTapEvent = alive.bind([](TDAwardViewController& self) {
+            auto* nav = self.navigationController();
             if (!nav)
                 return;
-            auto reward = std::make_shared<TDRewardViewController>(app_);
-            reward->expertPhone = receiverPhone;
+            auto reward = std::make_shared<TDRewardViewController>(self.app_);
+            reward->expertPhone = self.receiverPhone;
             nav->pushViewController(reward, true);
-        };
+        });
     }
     return awardView_.get();
 }
@@ -263,7 +262,8 @@ void TDAwardViewController::viewDidLoad() {
 }
 
 void TDAwardViewController::viewWillAppear(bool) {
-    setUpRewardBar(*this, app_, receiverPhone, [this] { gobackAction(); });
+    setUpRewardBar(*this, app_, receiverPhone,
+                   ui::whileAlive(this, [](TDAwardViewController& self) { self.gobackAction(); }));
     auto* nav = navigationController();
     if (!nav)
         return;

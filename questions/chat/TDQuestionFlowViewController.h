@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "chat/screen/QueDetailRows.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
-#include "chat/screen/QueDetailRows.h"
 #include "ui/controls/BarTitleView.h"
 
 class MySingleton;

@@ -5,6 +5,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "platform/ui/Alive.h"
 
 namespace questions {
 
@@ -57,21 +58,17 @@ void TDRewardViewController::viewDidLoad() {
     view()->addSubview(sliderToolView_);
 }
 
+// `back` comes bound through the screen's handle.
 void setUpRewardBar(ui::ViewController& screen, MySingleton& app, const std::string& receiver,
                     std::function<void()> back) {
     screen.setTitle("打赏" + app.getNameByMobile(receiver));
-    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
-    navstyle::setLeftBarButtonItem(
-        screen.navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [weak, back = std::move(back)] {
-            if (!weak.expired())
-                back();
-        },
-        20, 20);
+    navstyle::setLeftBarButtonItem(screen.navigationItem(), "RPW_back.png", "RPW_back_press.png",
+                                   std::move(back), 20, 20);
 }
 
 void TDRewardViewController::viewWillAppear(bool) {
-    setUpRewardBar(*this, app_, expertPhone, [this] { gobackAction(); });
+    setUpRewardBar(*this, app_, expertPhone,
+                   ui::whileAlive(this, [](TDRewardViewController& self) { self.gobackAction(); }));
 }
 
 void TDRewardViewController::gobackAction() {

@@ -56,7 +56,8 @@ void TDQuestionContentView::initWithType(const std::string& type, const std::str
     const ui::Rect title = typeLabel_->frame();
     typeLabel_->setFrame({15, 15, title.width(), title.height()});
     contentLabel_->setText(content);
-    contentLabel_->setFrame({15, typeLabel_->frame().maxY() + 10, viewSize.width - 30, viewSize.height});
+    contentLabel_->setFrame(
+        {15, typeLabel_->frame().maxY() + 10, viewSize.width - 30, viewSize.height});
 }
 
 void TDQuestionContentView::initWithType(const std::string& type, const std::string& content) {
@@ -64,7 +65,9 @@ void TDQuestionContentView::initWithType(const std::string& type, const std::str
 }
 
 double TDQuestionContentView::textHeight(const std::string& content) const {
-    const double h = ui::TextMeasurer::current().size(content, contentLabel_->font(), frame().width() - 30).height;
+    const double h = ui::TextMeasurer::current()
+                         .size(content, contentLabel_->font(), frame().width() - 30)
+                         .height;
     return std::min(h, kMaxTextHeight);
 }
 

@@ -22,9 +22,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/Window.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
 #include "questions/chat/UnSatisfiedView.h"
 #include "questions/chat/testing/QuestionChatTest.h"
@@ -523,7 +523,9 @@ class OverlayTest : public DetailTest {
             auto it = kept.find(user + "_" + id);
             return it == kept.end() ? std::nullopt : std::optional<Json>(it->second);
         }
-        void fetch(const std::string& id, Reply reply) override { asked.emplace_back(id, std::move(reply)); }
+        void fetch(const std::string& id, Reply reply) override {
+            asked.emplace_back(id, std::move(reply));
+        }
         Json convert(const Json& reply) override { return reply; }
         foundation::Status keep(const std::string& id, const Json& detail) override {
             if (keepFails)
@@ -536,7 +538,9 @@ class OverlayTest : public DetailTest {
     void openTrail() {
         makeCache();
         chatscreen::QueDetailRowMaker rows;
-        rows.attachmentRow = [this] { return std::make_shared<QueDetailCellView2>(kBase, recordFirstFrames()); };
+        rows.attachmentRow = [this] {
+            return std::make_shared<QueDetailCellView2>(kBase, recordFirstFrames());
+        };
         rows.voiceRow = [this] { return std::make_shared<QueDetailVoiceCellView>(cache, &center); };
         trail = std::make_shared<TDQuestionFlowViewController>(env.app(), chatServer);
         trail->questionId = "Q1";
@@ -558,14 +562,18 @@ class OverlayTest : public DetailTest {
     static Json question(const std::string& text, int pictures, int voices) {
         Json reply = {{"status", "0"},
                       {"question",
-                       {{"create_date", "2026-01-05 09:00:00"}, {"create_phone_no", "13800000001"},
-                        {"creater_dept", "信息中心"}, {"question_desc", text}}},
+                       {{"create_date", "2026-01-05 09:00:00"},
+                        {"create_phone_no", "13800000001"},
+                        {"creater_dept", "信息中心"},
+                        {"question_desc", text}}},
                       {"images", Json::array()},
                       {"voices", Json::array()}};
         for (int i = 0; i < pictures; ++i)
-            reply["images"].push_back({{"ATTACHMENT_URL", std::string(kBase) + "p" + std::to_string(i) + ".jpg"}});
+            reply["images"].push_back(
+                {{"ATTACHMENT_URL", std::string(kBase) + "p" + std::to_string(i) + ".jpg"}});
         for (int i = 0; i < voices; ++i)
-            reply["voices"].push_back({{"ATTACHMENT_URL", std::string(kBase) + "a" + std::to_string(i) + ".caf"}});
+            reply["voices"].push_back(
+                {{"ATTACHMENT_URL", std::string(kBase) + "a" + std::to_string(i) + ".caf"}});
         return reply;
     }
 
@@ -681,13 +689,17 @@ TEST(QuestionContentView, EachTypeHasItsTitleAndTheBlockMeasuresItself) {
         const char* type;
         const char* title;
         bool red;
-    } cases[] = {{"1", "处理意见", true}, {"2", "撤单原因", false}, {"3", "需求内容", false}, {"4", "问题内容", false}};
+    } cases[] = {{"1", "处理意见", true},
+                 {"2", "撤单原因", false},
+                 {"3", "需求内容", false},
+                 {"4", "问题内容", false}};
     for (const Case& c : cases) {
         TDQuestionContentView block(375);
         block.initWithType(c.type, "一行", {375, 40});
         EXPECT_EQ(block.typeLabel()->text(), c.title);
         EXPECT_EQ(block.typeLabel()->textColor() == ui::Color::red(), c.red) << c.type;
-        EXPECT_EQ(block.contentLabel()->frame(), (ui::Rect{15, block.typeLabel()->frame().maxY() + 10, 345, 40}));
+        EXPECT_EQ(block.contentLabel()->frame(),
+                  (ui::Rect{15, block.typeLabel()->frame().maxY() + 10, 345, 40}));
     }
     TDQuestionContentView other(375);
     other.initWithType("9", "一行", {375, 40});
@@ -697,8 +709,9 @@ TEST(QuestionContentView, EachTypeHasItsTitleAndTheBlockMeasuresItself) {
     none.initWithType("", "一行", {375, 40});
     EXPECT_EQ(none.contentLabel()->text(), "");
     const double h = none.getHeightByContent("一行");
-    EXPECT_DOUBLE_EQ(h - none.typeLabel()->frame().height() - 40,
-                     ui::TextMeasurer::current().size("一行", none.contentLabel()->font(), 345).height);
+    EXPECT_DOUBLE_EQ(
+        h - none.typeLabel()->frame().height() - 40,
+        ui::TextMeasurer::current().size("一行", none.contentLabel()->font(), 345).height);
 }
 
 // Pictures of the window, in the app's font.

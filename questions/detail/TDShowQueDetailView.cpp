@@ -39,7 +39,8 @@ double rowHeight(const std::shared_ptr<ui::View>& row) {
 
 }  // namespace
 
-TDShowQueDetailView::TDShowQueDetailView(MySingleton& app, std::shared_ptr<QuestionDetailSource> source,
+TDShowQueDetailView::TDShowQueDetailView(MySingleton& app,
+                                         std::shared_ptr<QuestionDetailSource> source,
                                          chatscreen::QueDetailRowMaker rows)
     : ui::View(ui::Rect{}), app_(app), source_(std::move(source)) {
     if (!source_)
@@ -81,27 +82,29 @@ TDShowQueDetailView::TDShowQueDetailView(MySingleton& app, std::shared_ptr<Quest
 
     loadingView_ = std::make_shared<ui::View>(ui::Rect{});
     loadingView_->setBackgroundColor(ui::Color::white());
-    activityView_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
+    activityView_ =
+        std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Gray);
     hintLabel_ = makeLabel(14, ui::Color::gray());
     hintLabel_->setText(foundation::localizedString("问题加载失败，点击重试"));
     hintLabel_->setTextAlignment(ui::TextAlignment::Center);
     hintLabel_->setHidden(true);
     loadingView_->addSubview(activityView_);
     loadingView_->addSubview(hintLabel_);
-    std::weak_ptr<bool> alive = alive_;
-    loadingView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([this, alive](ui::GestureRecognizer&) {
-            if (!alive.expired())
-                tapLoadingViewAction();
-        }));
+    // Made in the constructor: the handles come from the view's lifetime.
+    const auto panel = lifetime_.of(this);
+    loadingView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(panel.bind(
+        [](TDShowQueDetailView& self, ui::GestureRecognizer&) { self.tapLoadingViewAction(); })));
     loadingView_->setHidden(true);
     addSubview(loadingView_);
 
-    gesView_ = chatscreen::makePanelTapArea(alive_, [this] { tapGesViewAction(); });
+    gesView_ = chatscreen::makePanelTapArea(
+        panel.bind([](TDShowQueDetailView& self) { self.tapGesViewAction(); }));
     addSubview(gesView_);
 }
 
-TDShowQueDetailView::~TDShowQueDetailView() { *alive_ = false; }
+TDShowQueDetailView::~TDShowQueDetailView() {
+    lifetime_.end();
+}
 
 void TDShowQueDetailView::initWithQueDetailViewByQueId(const std::string& questionId,
                                                        ui::ViewController& topVC) {
@@ -126,42 +129,45 @@ void TDShowQueDetailView::initWithQueDetailViewByQueId(const std::string& questi
 }
 
 void TDShowQueDetailView::getQuesiontInfoById(const std::string& questionId) {
-    loadQuestionDetail(source_, questionId, alive_,
-                       {[this] {
-                            const double w = bounds().width();
-                            const double h = bounds().height();
-                            loadingView_->setFrame({0, 0, w, h * 2 / 3});
-                            gesView_->setFrame({0, h * 2 / 3, w, h / 3});
-                            activityView_->setCenter({w / 2, h / 3});
-                            hintLabel_->setFrame({0, h / 3 - 12, w, 24});
-                            hintLabel_->setHidden(true);
-                            loadingView_->setHidden(false);
-                            activityView_->startAnimating();
-                            scrollView_->setHidden(true);
-                        },
-                        [this](foundation::Json detail) {
-                            queInfo_ = std::move(detail);
-                            showContentToView();
-                        },
-                        [this] {
-                            activityView_->stopAnimating();
-                            hintLabel_->setHidden(false);
-                        }});
+    const auto panel = lifetime_.of(this);
+    loadQuestionDetail(source_, questionId, panel.weak(),
+                       {panel.bind([](TDShowQueDetailView& self) {
+                            const double w = self.bounds().width();
+                            const double h = self.bounds().height();
+                            self.loadingView_->setFrame({0, 0, w, h * 2 / 3});
+                            self.gesView_->setFrame({0, h * 2 / 3, w, h / 3});
+                            self.activityView_->setCenter({w / 2, h / 3});
+                            self.hintLabel_->setFrame({0, h / 3 - 12, w, 24});
+                            self.hintLabel_->setHidden(true);
+                            self.loadingView_->setHidden(false);
+                            self.activityView_->startAnimating();
+                            self.scrollView_->setHidden(true);
+                        }),
+                        panel.bind([](TDShowQueDetailView& self, foundation::Json detail) {
+                            self.queInfo_ = std::move(detail);
+                            self.showContentToView();
+                        }),
+                        panel.bind([](TDShowQueDetailView& self) {
+                            self.activityView_->stopAnimating();
+                            self.hintLabel_->setHidden(false);
+                        })});
 }
 
 double TDShowQueDetailView::textHeight() const {
-    const std::string text =
-        foundation::jsonMemberTextOr(foundation::jsonMember(queInfo_, "question"), "question_desc", "");
-    const double h = ui::TextMeasurer::current()
-                         .size(text, questionContentLabel_->font(), questionContentLabel_->frame().width())
-                         .height;
+    const std::string text = foundation::jsonMemberTextOr(
+        foundation::jsonMember(queInfo_, "question"), "question_desc", "");
+    const double h =
+        ui::TextMeasurer::current()
+            .size(text, questionContentLabel_->font(), questionContentLabel_->frame().width())
+            .height;
     return std::min(h, kMaxTextHeight);
 }
 
 foundation::Json TDShowQueDetailView::pictureList() const {
     foundation::Json pictures = foundation::Json::array();
     for (const auto& entry : foundation::jsonMemberArray(queInfo_, "images"))
-        pictures.push_back({{"TYPE", "image"}, {"VALUE", foundation::jsonMemberTextOr(entry, "ATTACHMENT_URL", "")}});
+        pictures.push_back({{"TYPE", "image"},
+                            {"VALUE", foundation::jsonMemberTextOr(entry, "ATTACHMENT_URL", "")}});
     return pictures;
 }
 
@@ -224,7 +230,8 @@ void TDShowQueDetailView::showOrHiddenQueDetailView() {
     if (!host_)
         return;
     const bool hidden = frame().origin.y < 0;
-    chatscreen::slidePanelOverHost(*this, *host_, hidden, hidden ? kSlideInDuration : kSlideOutDuration);
+    chatscreen::slidePanelOverHost(*this, *host_, hidden,
+                                   hidden ? kSlideInDuration : kSlideOutDuration);
 }
 
 void TDShowQueDetailView::hiddenQueDetailView() {

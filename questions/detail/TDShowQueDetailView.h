@@ -13,6 +13,7 @@
 
 #include "chat/screen/QueDetailRows.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/View.h"
 
 class MySingleton;
@@ -38,7 +39,8 @@ class TDShowQueDetailView : public ui::View {
 
     // `source` null: the user's kept questions and the server; `rows`
     // empty: the detail's rows over the app's file server and clip cache.
-    explicit TDShowQueDetailView(MySingleton& app, std::shared_ptr<QuestionDetailSource> source = nullptr,
+    explicit TDShowQueDetailView(MySingleton& app,
+                                 std::shared_ptr<QuestionDetailSource> source = nullptr,
                                  chatscreen::QueDetailRowMaker rows = {});
     ~TDShowQueDetailView() override;
 
@@ -107,7 +109,7 @@ class TDShowQueDetailView : public ui::View {
     std::shared_ptr<ui::View> loadingView_;
     std::shared_ptr<ui::Label> hintLabel_;
     std::shared_ptr<ui::ActivityIndicatorView> activityView_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace questions

@@ -80,17 +80,17 @@ TDImageCell::TDImageCell(MsgInfoFiles files)
     msgImage_->setClipsToBounds(true);
     msgImage_->setCornerRadius(4);
     msgImage_->setUserInteractionEnabled(true);
-    std::weak_ptr<bool> alive = alive_;
-    msgImage_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this, alive](ui::GestureRecognizer&) {
-        if (!alive.expired())
-            tapLookBigImage();
-    }));
+    const auto alive = lifetime_.of(this);
+    msgImage_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        alive.bind([](TDImageCell& self, ui::GestureRecognizer&) { self.tapLookBigImage(); })));
     contentView()->addSubview(bgImageView_);
     contentView()->addSubview(msgImage_);
     contentView()->addSubview(dateLabel_);
 }
 
-TDImageCell::~TDImageCell() { *alive_ = false; }
+TDImageCell::~TDImageCell() {
+    lifetime_.end();
+}
 
 void TDImageCell::place(double width, double height) {
     // From the row's fixed picture top, however often the row is laid out.
@@ -119,23 +119,20 @@ void TDImageCell::td_downloadImage(const Json& msg) {
     const auto file = msgInfoFile(files_, foundation::jsonMemberTextOr(msg, "smallImageURL", ""));
     if (!file)
         return;  // nothing the file server has: the loading picture stays
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = lifetime_.of(this);
     const int index = index_;
     files_.files->download(
         file->url, file->folder, file->name,
-        [this, alive, path = file->path(), index] {
-            if (alive.expired())
-                return;
+        alive.bind([path = file->path(), index](TDImageCell& self) {
             if (auto image = media::imageWithContentsOfFile(path); image && !image->isNull())
-                msgImage_->setImage(*image);
+                self.msgImage_->setImage(*image);
             // The table measures the row again for its picture.
-            if (ui::TableView* table = cellTableView())
+            if (ui::TableView* table = self.cellTableView())
                 table->reloadRows({ui::IndexPath{0, index}}, ui::RowAnimation::Fade);
-        },
-        [this, alive](const foundation::Status&) {
-            if (!alive.expired())
-                msgImage_->setImage(picture(kLoadingPicture));
-        });
+        }),
+        alive.bind([](TDImageCell& self, const foundation::Status&) {
+            self.msgImage_->setImage(picture(kLoadingPicture));
+        }));
 }
 
 ui::TableView* TDImageCell::cellTableView() const {
@@ -177,11 +174,9 @@ void TDImageCell::tapLookBigImage() {
     auto browser = std::make_shared<photos::VHPhotoBrowser>();
     browser->setCurrentPhotoIndex(0);
     browser->setPhotos(std::make_shared<std::vector<photos::VHPhotoPtr>>(1, photo));
-    std::weak_ptr<bool> alive = alive_;
-    browser->setHandleHiddenVHPhotoBrowserEvent([this, alive](bool) {
-        if (!alive.expired())
-            hiddenStatusBar(false);
-    });
+    const auto alive = lifetime_.of(this);
+    browser->setHandleHiddenVHPhotoBrowserEvent(
+        alive.bind([](TDImageCell& self, bool) { self.hiddenStatusBar(false); }));
     browser->showIn(*host);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/foundation/Json.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
@@ -80,7 +81,7 @@ class TDImageCell : public ui::TableViewCell {
     std::shared_ptr<ui::ImageView> msgImage_;
     std::shared_ptr<ui::ImageView> bgImageView_;
     std::shared_ptr<ui::Label> dateLabel_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 class TDNewMsgCell : public ui::TableViewCell {

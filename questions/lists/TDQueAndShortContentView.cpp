@@ -125,8 +125,8 @@ std::string spTagOfKind(int kind) {
     }
 }
 
-void placeListPage(bool refresh, std::vector<Json> rows, std::vector<Json>& list, ui::TableView& table,
-                   std::int64_t& nextPage) {
+void placeListPage(bool refresh, std::vector<Json> rows, std::vector<Json>& list,
+                   ui::TableView& table, std::int64_t& nextPage) {
     if (refresh) {
         nextPage = 2;
         list = std::move(rows);
@@ -186,7 +186,7 @@ TDQueAndShortContentView::TDQueAndShortContentView(ListPageContext context)
 }
 
 TDQueAndShortContentView::~TDQueAndShortContentView() {
-    *alive_ = false;
+    lifetime_.end();
     if (tableView_) {
         tableView_->setDataSource(nullptr);
         tableView_->setDelegate(nullptr);
@@ -222,11 +222,11 @@ void TDQueAndShortContentView::initWithMsgListType(int kind, ui::ViewController&
     refreshView_->lineWidth = 1;
     refreshView_->shadowColor = ui::Color::black();
     refreshView_->attachTo(*tableView_);
-    std::weak_ptr<bool> alive = alive_;
-    refreshView_->onPull = [this, alive] {
-        if (alive.lock() && !isLoading_)
-            loadListDataByType(Load::kRefresh);
-    };
+    const auto alive = lifetime_.of(this);
+    refreshView_->onPull = alive.bind([](TDQueAndShortContentView& self) {
+        if (!self.isLoading_)
+            self.loadListDataByType(Load::kRefresh);
+    });
     if (isQuestionPage())
         reloadTableView();
     else if (isExpertGroupPage())

@@ -17,6 +17,7 @@
 #include "chat/parts/ProjectRoomOpening.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Result.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "questions/lists/TDShortProCell.h"
@@ -64,8 +65,9 @@ std::vector<foundation::Json> rowsOfListReply(int kind, const foundation::Json& 
 // Puts one page into a paged list: a refresh replaces the rows and makes
 // page 2 the next; a further page is appended, its rows inserted, and the
 // page after it is next.
-void placeListPage(bool refresh, std::vector<foundation::Json> rows, std::vector<foundation::Json>& list,
-                   ui::TableView& table, std::int64_t& nextPage);
+void placeListPage(bool refresh, std::vector<foundation::Json> rows,
+                   std::vector<foundation::Json>& list, ui::TableView& table,
+                   std::int64_t& nextPage);
 
 class TDQueAndShortContentView : public ui::View,
                                  public ui::TableViewDataSource,
@@ -164,7 +166,7 @@ class TDQueAndShortContentView : public ui::View,
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<PullRefreshView> refreshView_;
     AutoLoadMoreFooter footer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace questions

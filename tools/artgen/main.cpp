@@ -190,10 +190,12 @@ void bubble(cairo_t* cr, bool own, bool pressed = false) {
         cairo_line_to(cr, 9.5, 26);
     }
     cairo_close_path(cr);
-    const Rgba fill = own ? (pressed ? kOwnBubblePressed : kOwnBubble) : hex(pressed ? 0xDCDCDF : 0xFFFFFF);
+    const Rgba fill =
+        own ? (pressed ? kOwnBubblePressed : kOwnBubble) : hex(pressed ? 0xDCDCDF : 0xFFFFFF);
     setColour(cr, fill);
     cairo_fill_preserve(cr);
-    setColour(cr, own ? (pressed ? kOwnBorderPressed : kOwnBorder) : hex(pressed ? 0xB9B9BE : 0xD5D5D8));
+    setColour(
+        cr, own ? (pressed ? kOwnBorderPressed : kOwnBorder) : hex(pressed ? 0xB9B9BE : 0xD5D5D8));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     // The seam between body and tail.

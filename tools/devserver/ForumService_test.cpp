@@ -391,10 +391,13 @@ TEST_F(ForumTest, RolesSignInAndProfessions) {
 
 TEST_F(ForumTest, PublishedQuestionLeadsTheLatestList) {
     auto [status, reply] = publishSquareQuestion(
-        *context, {{"creater", kExpert}, {"desc", "光猫如何恢复出厂设置？"}, {"type", "2"},
-                   {"cost", "12"},
-                   {"answers", Json::array({{{"phone", "13800000004"}, {"content", "长按复位键十秒。"}},
-                                            {{"phone", "139"}, {"content", "未知的人"}}})}});
+        *context,
+        {{"creater", kExpert},
+         {"desc", "光猫如何恢复出厂设置？"},
+         {"type", "2"},
+         {"cost", "12"},
+         {"answers", Json::array({{{"phone", "13800000004"}, {"content", "长按复位键十秒。"}},
+                                  {{"phone", "139"}, {"content", "未知的人"}}})}});
     ASSERT_EQ(status, 200);
     const Json row = list({{"type", "0"}, {"start", "1"}})[0];
     EXPECT_EQ(row["QUESTION_ID"], reply["question_id"]);

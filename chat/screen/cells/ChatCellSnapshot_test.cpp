@@ -346,8 +346,10 @@ TEST_F(ChatCellSnapshots, PressedPictureAndLocationBubbles) {
     Row received{"2", "", "2", "", "chat", false};
     received.picture = media::samplePicture(200, 200, 3);
     received.size = "96.00 KB";
-    auto page = column({own, received, withSmall({"1", "", "7", "1", "chat", false, "bd09ll"}, "北京市东城区天安门广场"),
-                        withSmall({"2", "", "7", "", "chat", false, "bd09ll"}, "上海市浦东新区世纪大道1号")});
+    auto page = column(
+        {own, received,
+         withSmall({"1", "", "7", "1", "chat", false, "bd09ll"}, "北京市东城区天安门广场"),
+         withSmall({"2", "", "7", "", "chat", false, "bd09ll"}, "上海市浦东新区世纪大道1号")});
     for (const auto& view : page->subviews())
         if (auto* cell = dynamic_cast<ChatCell*>(view.get()))
             cell->showPressedBubble(true);

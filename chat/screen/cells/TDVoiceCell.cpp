@@ -48,11 +48,9 @@ TDVoiceCell::TDVoiceCell(Services services)
     voiceDateLabel_->setTextColor(ui::Color::darkGray());
     dateLabel_->setFont(ui::Font::system(12));
     dateLabel_->setTextColor(ui::Color::gray());
-    std::weak_ptr<bool> alive = alive_;
-    play_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (!alive.expired())
-            TDPlayVoice();
-    });
+    const auto alive = lifetime_.of(this);
+    play_->addAction(ui::ControlEvent::TouchUpInside,
+                     alive.bind([](TDVoiceCell& self, ui::Control&) { self.TDPlayVoice(); }));
     voiceView_->addSubview(voiceImageView_);
     voiceView_->addSubview(voiceDateLabel_);
     voiceView_->addSubview(play_);
@@ -61,7 +59,7 @@ TDVoiceCell::TDVoiceCell(Services services)
 }
 
 TDVoiceCell::~TDVoiceCell() {
-    *alive_ = false;
+    lifetime_.end();
     if (timer_)
         timer_->invalidate();
     if (imPlayer_)
@@ -111,16 +109,13 @@ void TDVoiceCell::startPlayRecordFiel(const std::string& tag) {
     if (!av::AudioSession::shared().setCategory(av::AudioSession::Category::Playback))
         return;  // nothing plays and nothing is shown
     imPlayer_ = player.value();
-    std::weak_ptr<bool> alive = alive_;
-    imPlayer_->setFinishBlock([this, alive](av::AudioPlayer&, bool) {
-        if (!alive.expired())
-            audioPlayerDidFinishPlaying();
-    });
+    const auto alive = lifetime_.of(this);
+    imPlayer_->setFinishBlock(alive.bind(
+        [](TDVoiceCell& self, av::AudioPlayer&, bool) { self.audioPlayerDidFinishPlaying(); }));
     imPlayTag_ = tag;
-    timer_ = foundation::Timer::scheduled(kPlayInterval, true, [this, alive](foundation::Timer&) {
-        if (!alive.expired())
-            handlePlayTime();
-    });
+    timer_ = foundation::Timer::scheduled(
+        kPlayInterval, true,
+        alive.bind([](TDVoiceCell& self, foundation::Timer&) { self.handlePlayTime(); }));
     if (!imPlayer_->play())
         stopIfRecorderFilePlaying();
 }
@@ -180,21 +175,23 @@ void TDVoiceCell::downloadRecMessage(const std::string& flag) {
     const auto file = std::filesystem::path(folder) / *name;
     const std::string messageId = text("MessageID");
     auto store = services_.store;
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = lifetime_.of(this);
     services_.files->download(
         *url, folder, *name,
-        [this, alive, store, file, messageId, flag] {
+        [alive, store, file, messageId, flag] {
             auto decoded = av::decodeAudioFile(file);
             if (!decoded)
                 return;
             const std::string length = twoDigits(static_cast<int>(decoded->durationSeconds()));
             if (auto db = store ? store() : nullptr)
                 db->changeSmallPicName(length, messageId);
-            if (alive.expired())
+            const auto self = alive.lock();
+            if (!self)
                 return;
-            voiceDateLabel_->setText(length + "\xE2\x80\x9C");  // U+201C, as the list has always shown it
+            self->voiceDateLabel_->setText(
+                length + "\xE2\x80\x9C");  // U+201C, as the list has always shown it
             if (flag == "needPlayer")
-                startPlayRecordFiel(messageId);
+                self->startPlayRecordFiel(messageId);
         },
         nullptr);
 }

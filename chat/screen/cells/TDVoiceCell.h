@@ -16,6 +16,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
@@ -79,5 +80,6 @@ class TDVoiceCell : public ui::TableViewCell {
     std::shared_ptr<foundation::Timer> timer_;
     int frameIndex_ = 0;
     int playCounter_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last: it ends first. The cell binds its controls in its constructor.
+    ui::Lifetime lifetime_;
 };

@@ -77,21 +77,28 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
       config_(std::move(config)),
       app_(config_.app ? *config_.app : MySingleton::instance()),
       center_(config_.center ? *config_.center : foundation::NotificationCenter::defaultCenter()) {
+    // The parts call back through the core's handle: what they finish
+    // later finds the core gone rather than a dangling one.
+    const auto core = lifetime_.of(this);
     window_ = std::make_unique<ChatRowWindow>(
         *config_.source,
-        [this](std::vector<MessageInfo>& rows, const MessageInfo* above) {
-            app_.dealWithShowMsgDateByNewList(rows, above);
-        },
-        [this](const MessageInfo& row, int index) { return buildCell(row, index); });
+        core.bind([](ChatCore& self, std::vector<MessageInfo>& rows, const MessageInfo* above) {
+            self.app_.dealWithShowMsgDateByNewList(rows, above);
+        }),
+        core.bind([](ChatCore& self, const MessageInfo& row, int index) {
+            return self.buildCell(row, index);
+        }));
     factory_ = std::make_unique<ChatCellFactory>(ChatRowMetrics{&app_, config_.engine.get()});
     registerStandardKinds();
-    sender_ = std::make_unique<ChatSender>(conversation_, config_.store, config_.engine, app_,
-                                           [this](const std::string&) { addANewMessage(); });
+    sender_ = std::make_unique<ChatSender>(
+        conversation_, config_.store, config_.engine, app_,
+        core.bind([](ChatCore& self, const std::string&) { self.addANewMessage(); }));
     makeUploads();
     layout_ = std::make_unique<ChatInputLayout>(ui::Screen::main().bounds().height());
     menu_ = std::make_unique<ChatMessageMenu>(conversation_, config_.store, app_, *window_);
-    location_ = std::make_unique<ChatLocation>(conversation_, config_.store, *sender_, app_, center_,
-                                               [this] { return host_.chatNavigation(); });
+    location_ = std::make_unique<ChatLocation>(
+        conversation_, config_.store, *sender_, app_, center_,
+        core.bind([](ChatCore& self) { return self.host_.chatNavigation(); }));
     {
         ChatVideoParts parts;
         parts.conversation = &conversation_;
@@ -100,8 +107,9 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
         parts.app = &app_;
         parts.files = config_.files ? config_.files : managerTransfer();
         parts.uploads = uploads_.get();
-        parts.navigation = [this] { return host_.chatNavigation(); };
-        parts.alert = [this](const std::string& text) { host_.chatShowAlert(text); };
+        parts.navigation = core.bind([](ChatCore& self) { return self.host_.chatNavigation(); });
+        parts.alert = core.bind(
+            [](ChatCore& self, const std::string& text) { self.host_.chatShowAlert(text); });
         video_ = std::make_unique<ChatVideo>(std::move(parts));
     }
     registerVoiceKinds();
@@ -109,9 +117,9 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
     pictureRows_ = std::make_unique<ChatPictureRows>(*this, app_, files);
     pictureRows_->registerKinds(*factory_);
     pictures_ = std::make_unique<ChatPictureSender>(conversation_, *sender_, *uploads_, app_);
-    pictures_->onNotStored = [this] {
-        host_.chatShowAlert(ChatSender::alertText(ChatSender::Outcome::NotStored));
-    };
+    pictures_->onNotStored = core.bind([](ChatCore& self) {
+        self.host_.chatShowAlert(ChatSender::alertText(ChatSender::Outcome::NotStored));
+    });
     makeFileParts();
     ChatSharing::Parts sharing;
     sharing.conversation = &conversation_;
@@ -121,14 +129,16 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
     sharing.menu = menu_.get();
     sharing.sender = sender_.get();
     sharing.voice = voice_.get();
-    sharing.appendRow = [this] { addANewMessage(); };
-    sharing.reloadRow = [this](const std::string& id) { reloadCellByMsgId(id); };
-    sharing.alert = [this](const std::string& text) { host_.chatShowAlert(text); };
+    sharing.appendRow = core.bind([](ChatCore& self) { self.addANewMessage(); });
+    sharing.reloadRow =
+        core.bind([](ChatCore& self, const std::string& id) { self.reloadCellByMsgId(id); });
+    sharing.alert =
+        core.bind([](ChatCore& self, const std::string& text) { self.host_.chatShowAlert(text); });
     sharing_ = std::make_unique<ChatSharing>(std::move(sharing));
 }
 
 ChatCore::~ChatCore() {
-    *alive_ = false;
+    lifetime_.end();
     sharing_.reset();
     voice_.reset();
     center_.removeObserver(this);
@@ -146,22 +156,20 @@ ChatCore::~ChatCore() {
 // --- Files: uploads, resending, documents ---
 
 void ChatCore::makeUploads() {
-    std::weak_ptr<bool> alive = alive_;
     uploads_ = std::make_unique<ChatUploads>(
         conversation_, config_.store, config_.fileService,
         config_.files ? config_.files : managerTransfer(), config_.engine,
-        [this, alive](const std::string& id, const std::string& status) {
-            if (!alive.expired())
-                IMchangeMessageStatus(foundation::Json::array({id, status}));
-        });
+        lifetime_.bind(this, [](ChatCore& self, const std::string& id, const std::string& status) {
+            self.IMchangeMessageStatus(foundation::Json::array({id, status}));
+        }));
 }
 
 void ChatCore::makeFileParts() {
-    std::weak_ptr<bool> alive = alive_;
-    auto statusChanged = [this, alive](const std::string& id, const std::string& status) {
-        if (!alive.expired())
-            IMchangeMessageStatus(foundation::Json::array({id, status}));
-    };
+    const auto core = lifetime_.of(this);
+    auto statusChanged =
+        core.bind([](ChatCore& self, const std::string& id, const std::string& status) {
+            self.IMchangeMessageStatus(foundation::Json::array({id, status}));
+        });
     ChatResend::Parts resend;
     resend.conversation = &conversation_;
     resend.store = config_.store;
@@ -169,11 +177,11 @@ void ChatCore::makeFileParts() {
     resend.sender = sender_.get();
     resend.uploads = uploads_.get();
     resend.app = &app_;
-    resend.view = [this] { return root_; };
-    resend.cellOf = [this](const std::string& id) -> ui::View* {
-        auto index = window_->indexOf(id);
-        return index ? window_->builtCellAt(*index).get() : nullptr;
-    };
+    resend.view = core.bind([](ChatCore& self) { return self.root_; });
+    resend.cellOf = core.bind([](ChatCore& self, const std::string& id) -> ui::View* {
+        auto index = self.window_->indexOf(id);
+        return index ? self.window_->builtCellAt(*index).get() : nullptr;
+    });
     resend.redraw = statusChanged;
     resend_ = std::make_unique<ChatResend>(std::move(resend));
     ChatDocuments::Parts documents;
@@ -183,11 +191,10 @@ void ChatCore::makeFileParts() {
     documents.files = config_.fileService;
     documents.uploads = uploads_.get();
     documents.app = &app_;
-    documents.alert = [this, alive](const std::string&, const std::string& message) {
-        if (!alive.expired())
-            host_.chatShowAlert(message);
-    };
-    documents.stored = [this](const std::string&) { addANewMessage(); };
+    documents.alert = core.bind([](ChatCore& self, const std::string&, const std::string& message) {
+        self.host_.chatShowAlert(message);
+    });
+    documents.stored = core.bind([](ChatCore& self, const std::string&) { self.addANewMessage(); });
     documents.waiting = [app = &app_](bool show) {
         auto prompts = app->userPrompts();
         if (!prompts)
@@ -197,26 +204,24 @@ void ChatCore::makeFileParts() {
         else
             prompts->appWaitingEnd();
     };
-    documents.inChat = [this, alive] { return !alive.expired() && !host_.chatIsBack(); };
+    documents.inChat = core.bind([](ChatCore& self) { return !self.host_.chatIsBack(); });
     documents_ = std::make_unique<ChatDocuments>(std::move(documents));
 }
 
 void ChatCore::attachRowControls(ChatCell& cell, const std::string& messageId) {
-    std::weak_ptr<bool> alive = alive_;
+    const auto core = lifetime_.of(this);
     if (auto* resend = cell.resendButton()) {
-        resend->addAction(ui::ControlEvent::TouchUpInside, [this, alive, messageId](ui::Control&) {
-            if (alive.expired())
-                return;
-            if (auto index = window_->indexOf(messageId))
-                resend_->onClickReSendMeg(window_->row(*index));
-        });
+        resend->addAction(ui::ControlEvent::TouchUpInside,
+                          core.bind([messageId](ChatCore& self, ui::Control&) {
+                              if (auto index = self.window_->indexOf(messageId))
+                                  self.resend_->onClickReSendMeg(self.window_->row(*index));
+                          }));
     }
     if (auto* file = dynamic_cast<IMFileCell*>(&cell)) {
         file->ifcClickBtn()->addAction(ui::ControlEvent::TouchUpInside,
-                                       [this, alive, messageId](ui::Control&) {
-                                           if (!alive.expired())
-                                               documents_->clickDownFile(messageId);
-                                       });
+                                       core.bind([messageId](ChatCore& self, ui::Control&) {
+                                           self.documents_->clickDownFile(messageId);
+                                       }));
     }
 }
 
@@ -401,35 +406,33 @@ void ChatCore::start() {
 void ChatCore::observeRows() {
     if (!rowObservers_.empty())
         return;
-    std::weak_ptr<bool> alive = alive_;
-    auto on = [&](const char* name, std::function<void(const foundation::Notification&)> handler) {
-        rowObservers_.push_back(center_.addObserver(
-            this, name, [alive, handler](const foundation::Notification& n) {
-                if (!alive.expired())
-                    handler(n);
-            }));
+    const auto core = lifetime_.of(this);
+    using Handler = std::function<void(ChatCore&, const foundation::Notification&)>;
+    auto on = [&](const char* name, Handler handler) {
+        rowObservers_.push_back(center_.addObserver(this, name, core.bind(std::move(handler))));
     };
-    on("IMInfoNewMessage", [this](const auto& n) { IMInfoNewMessage(n.object); });
-    on("IMchangeMessageStatus", [this](const auto& n) { IMchangeMessageStatus(n.object); });
-    on("IMSynMessageReloadData", [this](const auto& n) { IMSynMessageReloadData(n.object); });
-    on("CleanMsgCacheData", [this](const auto&) { CleanMsgCacheData(); });
-    on("clearTable2Complete", [this](const auto&) { clearTable2Complete(); });
+    on("IMInfoNewMessage", [](ChatCore& self, const auto& n) { self.IMInfoNewMessage(n.object); });
+    on("IMchangeMessageStatus",
+       [](ChatCore& self, const auto& n) { self.IMchangeMessageStatus(n.object); });
+    on("IMSynMessageReloadData",
+       [](ChatCore& self, const auto& n) { self.IMSynMessageReloadData(n.object); });
+    on("CleanMsgCacheData", [](ChatCore& self, const auto&) { self.CleanMsgCacheData(); });
+    on("clearTable2Complete", [](ChatCore& self, const auto&) { self.clearTable2Complete(); });
     on("JsonDownloadOthersPictureNotice",
-       [this](const auto& n) { JsonDownloadOthersPictureNotice(n.object); });
-    on("IMCollectMessage", [this](const auto& n) { IMCollectMessage(n.object); });
+       [](ChatCore& self, const auto& n) { self.JsonDownloadOthersPictureNotice(n.object); });
+    on("IMCollectMessage", [](ChatCore& self, const auto& n) { self.IMCollectMessage(n.object); });
     // Expression rows post their taps on the default centre.
     foundation::NotificationCenter::defaultCenter().addObserver(
-        this, kGotoShowGifNotice, [this, alive](const foundation::Notification& n) {
-            if (!alive.expired())
-                gotoShowGifNotice(n.object);
-        });
+        this, kGotoShowGifNotice, core.bind([](ChatCore& self, const foundation::Notification& n) {
+            self.gotoShowGifNotice(n.object);
+        }));
     // A pack came: the rows that waited for it are drawn again.
-    on("NewExpDownloadComplete", [this](const auto& n) {
+    on("NewExpDownloadComplete", [](ChatCore& self, const auto& n) {
         if (!n.object.is_array())
             return;
         for (const auto& item : n.object)
             if (auto id = jsonText(item))
-                reloadCellByMsgId(*id);
+                self.reloadCellByMsgId(*id);
     });
 }
 
@@ -553,8 +556,9 @@ IMMentionView* ChatCore::mentionBar() {
         mentionBar_->mentionLb()->setHidden(false);
         mentionBar_->ishiddenBtn()->setHidden(false);
         mentionBar_->gotoMentionBtn()->setHidden(false);
-        mentionBar_->gotoMentionBtn()->addAction(ui::ControlEvent::TouchUpInside,
-                                                 [this](ui::Control&) { gotoMentionPlace(); });
+        mentionBar_->gotoMentionBtn()->addAction(
+            ui::ControlEvent::TouchUpInside,
+            lifetime_.bind(this, [](ChatCore& self, ui::Control&) { self.gotoMentionPlace(); }));
         mentionBar_->setRoomJID(conversation_.jid);
         mentionBar_->setStore(config_.store);
         mentionBar_->setHidden(true);

@@ -28,6 +28,7 @@
 #include "chat/screen/core/TDMentionPersonViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/GrowingTextView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableView.h"
@@ -366,7 +367,8 @@ class ChatCore : public ui::TableViewDataSource,
     std::string reloadOnAppear_;
     std::vector<foundation::NotificationCenter::Token> rowObservers_;
     std::vector<foundation::NotificationCenter::Token> keyboardObservers_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last: later work finds the core gone before any of its parts goes.
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace chatcore

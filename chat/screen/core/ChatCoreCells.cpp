@@ -74,11 +74,10 @@ void ChatCore::registerStandardKinds() {
     place.build = [this](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
         auto cell = std::make_shared<IMLocationCell>();
         layOut(cell, row);
-        std::weak_ptr<bool> alive = alive_;
-        cell->ipcImageBtn()->addAction(ui::ControlEvent::TouchUpInside, [this, alive, row](ui::Control&) {
-            if (!alive.expired())
-                location_->openRow(row);
-        });
+        cell->ipcImageBtn()->addAction(ui::ControlEvent::TouchUpInside,
+                                       lifetime_.bind(this, [row](ChatCore& self, ui::Control&) {
+                                           self.location_->openRow(row);
+                                       }));
         return cell;
     };
     factory_->add("7", "", place);
@@ -93,11 +92,11 @@ void ChatCore::registerStandardKinds() {
         layOut(cell, row);
         if (!cell->hasLocalPreview())
             loadVideoThumbnail(cell, row);
-        std::weak_ptr<bool> alive = alive_;
-        cell->tapPreviewVideoGesture()->addAction([this, alive, row](ui::GestureRecognizer& tap) {
-            if (!alive.expired() && tap.state() == ui::GestureState::Ended)
-                video_->playVideo(row);
-        });
+        cell->tapPreviewVideoGesture()->addAction(
+            lifetime_.bind(this, [row](ChatCore& self, ui::GestureRecognizer& tap) {
+                if (tap.state() == ui::GestureState::Ended)
+                    self.video_->playVideo(row);
+            }));
         return cell;
     };
     factory_->add("0005", "", movie);
@@ -142,28 +141,26 @@ std::shared_ptr<ChatCell> ChatCore::layOut(std::shared_ptr<ChatCell> cell, const
     cell->setMyAvatar(config_.myAvatar);
     cell->beganToLayout();
     if (auto* avatar = cell->avatarButton()) {
-        std::weak_ptr<bool> alive = alive_;
         // Whose head it is is all the tap needs, not a second copy of the row.
         MessageInfo head;
         head.mFrom = row.mFrom;
         head.mPhoneJID = row.mPhoneJID;
-        avatar->addAction(ui::ControlEvent::TouchUpInside,
-                          [this, alive, head = std::move(head)](ui::Control&) {
-                              if (!alive.expired())
-                                  onClickCellHead(head);
-                          });
+        avatar->addAction(
+            ui::ControlEvent::TouchUpInside,
+            lifetime_.bind(this, [head = std::move(head)](ChatCore& self, ui::Control&) {
+                self.onClickCellHead(head);
+            }));
     }
     // In a room a long press on a member's avatar starts a mention of them
     // (and no tap follows it: the press takes the touch).
     if (conversation_.isRoom() && row.mFrom == std::optional<std::string>("2")) {
         if (auto* avatar = cell->avatarButton()) {
             const std::string mobile = textOf(row.mPhoneJID);
-            std::weak_ptr<bool> alive = alive_;
             auto press = std::make_shared<ui::LongPressGestureRecognizer>(
-                [this, alive, mobile](ui::GestureRecognizer& recognizer) {
-                    if (!alive.expired() && recognizer.state() == ui::GestureState::Began)
-                        mentionMember(mobile);
-                });
+                lifetime_.bind(this, [mobile](ChatCore& self, ui::GestureRecognizer& recognizer) {
+                    if (recognizer.state() == ui::GestureState::Began)
+                        self.mentionMember(mobile);
+                }));
             press->setMinimumPressDuration(0.5);
             avatar->addGestureRecognizer(press);
         }
@@ -175,36 +172,38 @@ std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, i
     auto cell = factory_->build(row, index);
     // The long press opens the message menu for this message, wherever its row is then.
     const std::string id = textOf(row.mMessageID);
-    std::weak_ptr<bool> alive = alive_;
+    const auto core = lifetime_.of(this);
     std::weak_ptr<ui::TableViewCell> pressedCell = cell;
-    auto onPress = [this, alive, id, pressedCell](ui::GestureRecognizer& recognizer) {
-        if (alive.expired() || !table_)
+    auto onPress = core.bind([id, pressedCell](ChatCore& self, ui::GestureRecognizer& recognizer) {
+        if (!self.table_)
             return;
         const ui::GestureState state = recognizer.state();
         const auto held = pressedCell.lock();
         auto* chatCell = dynamic_cast<ChatCell*>(held.get());
         if (state != ui::GestureState::Began) {
-            if (chatCell && (state == ui::GestureState::Ended || state == ui::GestureState::Cancelled ||
-                             state == ui::GestureState::Failed))
+            if (chatCell &&
+                (state == ui::GestureState::Ended || state == ui::GestureState::Cancelled ||
+                 state == ui::GestureState::Failed))
                 chatCell->showPressedBubble(false);
             return;
         }
-        longPressRow(id, recognizer.locationInView(table_.get()));
+        self.longPressRow(id, recognizer.locationInView(self.table_.get()));
         if (chatCell)
             chatCell->showPressedBubble(true);
-    };
+    });
     if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()))
         attachRowControls(*chatCell, id);
     // A tap on the notice of a question waiting for its closing raises the
     // function panel, where the closing and the reopening are
     // (TDSingleTapCellAction): unless the panel is up already.
     if (auto* notice = dynamic_cast<IMRoomCell*>(cell.get()); notice && notice->singleTap())
-        notice->singleTap()->addAction([this, alive](ui::GestureRecognizer& recognizer) {
-            if (alive.expired() || recognizer.state() != ui::GestureState::Ended || !layout_ ||
-                layout_->status() == LayoutStatus::Function || layout_->inputOff())
-                return;
-            plusButton();
-        });
+        notice->singleTap()->addAction(
+            core.bind([](ChatCore& self, ui::GestureRecognizer& recognizer) {
+                if (recognizer.state() != ui::GestureState::Ended || !self.layout_ ||
+                    self.layout_->status() == LayoutStatus::Function || self.layout_->inputOff())
+                    return;
+                self.plusButton();
+            }));
     if (auto* chatCell = dynamic_cast<ChatCell*>(cell.get()); chatCell && chatCell->longPressGesture()) {
         chatCell->longPressGesture()->addAction(onPress);
     } else {

@@ -265,19 +265,19 @@ void ChatCore::relayout() {
 
 void ChatCore::appear() {
     if (keyboardObservers_.empty()) {
-        std::weak_ptr<bool> alive = alive_;
+        const auto core = lifetime_.of(this);
         // The keyboard posts on the default centre, wherever the rows' notices come from.
         auto& keyboardCenter = foundation::NotificationCenter::defaultCenter();
         keyboardObservers_.push_back(keyboardCenter.addObserver(
-            this, ui::kKeyboardWillShowNotification, [this, alive](const foundation::Notification& n) {
-                if (!alive.expired())
-                    keyboardWillShow(n);
-            }));
+            this, ui::kKeyboardWillShowNotification,
+            core.bind([](ChatCore& self, const foundation::Notification& n) {
+                self.keyboardWillShow(n);
+            })));
         keyboardObservers_.push_back(keyboardCenter.addObserver(
-            this, ui::kKeyboardWillHideNotification, [this, alive](const foundation::Notification& n) {
-                if (!alive.expired())
-                    keyboardWillHide(n);
-            }));
+            this, ui::kKeyboardWillHideNotification,
+            core.bind([](ChatCore& self, const foundation::Notification& n) {
+                self.keyboardWillHide(n);
+            })));
     }
     relayout();
     if (!reloadTableViewFlag_ && window_->size() > 0) {

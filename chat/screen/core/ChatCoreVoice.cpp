@@ -20,8 +20,10 @@ void ChatCore::registerVoiceKinds() {
     parts.center = &center_;
     parts.files = config_.files ? config_.files : managerTransfer();
     parts.uploads = uploads_.get();
-    parts.isBack = [this] { return host_.chatIsBack(); };
-    parts.reloadRow = [this](const std::string& messageId) { reloadCellByMsgId(messageId); };
+    const auto core = lifetime_.of(this);
+    parts.isBack = core.bind([](ChatCore& self) { return self.host_.chatIsBack(); });
+    parts.reloadRow = core.bind(
+        [](ChatCore& self, const std::string& messageId) { self.reloadCellByMsgId(messageId); });
     voice_ = std::make_unique<ChatVoice>(std::move(parts));
 
     ChatRowKind kind;
@@ -37,11 +39,11 @@ void ChatCore::registerVoiceKinds() {
         });
         layOut(cell, row);
         const std::string messageId = textOf(row.mMessageID);
-        std::weak_ptr<bool> alive = alive_;
-        cell->ircBubbleBtn()->addAction(ui::ControlEvent::TouchUpInside, [this, alive, messageId](ui::Control&) {
-            if (!alive.expired())
-                voice_->onClickIMRecMeg(messageId);
-        });
+        cell->ircBubbleBtn()->addAction(
+            ui::ControlEvent::TouchUpInside,
+            lifetime_.bind(this, [messageId](ChatCore& self, ui::Control&) {
+                self.voice_->onClickIMRecMeg(messageId);
+            }));
         voice_->cellBuilt(row);
         return cell;
     };

@@ -17,7 +17,9 @@ constexpr const char* kPlaceholder = "kovara";
 
 ChatDocuments::ChatDocuments(Parts parts) : parts_(std::move(parts)) {}
 
-ChatDocuments::~ChatDocuments() { *alive_ = false; }
+ChatDocuments::~ChatDocuments() {
+    lifetime_.end();
+}
 
 MessageInfo ChatDocuments::readRow(const std::string& messageId) const {
     return storedRow(*parts_.conversation, parts_.store, messageId);
@@ -33,14 +35,12 @@ void ChatDocuments::clickDownFile(const std::string& messageId) {
         parts_.files->openDocument(*path);
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = lifetime_.of(this);
     auto files = parts_.files;
     auto waiting = parts_.waiting;
     auto alert = parts_.alert;
     auto inChat = parts_.inChat;
-    const auto stillInChat = [alive, inChat] {
-        return !alive.expired() && (!inChat || inChat());
-    };
+    const auto stillInChat = [alive, inChat] { return alive.isAlive() && (!inChat || inChat()); };
     const bool started = files->downloadDocument(
         row,
         [files, waiting, stillInChat](const std::string& path) {

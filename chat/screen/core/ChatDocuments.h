@@ -12,6 +12,7 @@
 #include <string>
 
 #include "chat/screen/core/ChatConversation.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/MessageInfo.h"
 
 class IMDBAction;
@@ -57,7 +58,7 @@ class ChatDocuments {
     MessageInfo readRow(const std::string& messageId) const;
 
     Parts parts_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace chatcore

@@ -33,7 +33,7 @@ ChatLocation::ChatLocation(const ChatConversation& conversation,
       navigation_(std::move(navigation)) {}
 
 ChatLocation::~ChatLocation() {
-    *alive_ = false;
+    lifetime_.end();
     if (token_)
         center_.removeObserver(token_);
 }
@@ -41,13 +41,12 @@ ChatLocation::~ChatLocation() {
 void ChatLocation::listenTo(const LocationServiceViewController* screen) {
     if (token_)
         center_.removeObserver(token_);
-    std::weak_ptr<bool> alive = alive_;
     token_ = center_.addObserver(
         this, kSendLocationMsgNotification,
-        [this, alive](const foundation::Notification& n) {
-            if (!alive.expired())
-                sendLocationMsg(n.object);
-        },
+        lifetime_.bind(this,
+                       [](ChatLocation& self, const foundation::Notification& n) {
+                           self.sendLocationMsg(n.object);
+                       }),
         screen);
 }
 

@@ -15,6 +15,7 @@
 #include "chat/screen/core/ChatSender.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/MessageInfo.h"
 
 class IMDBAction;
@@ -58,7 +59,7 @@ class ChatLocation {
     foundation::NotificationCenter& center_;
     std::function<ui::NavigationController*()> navigation_;
     foundation::NotificationCenter::Token token_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace chatcore

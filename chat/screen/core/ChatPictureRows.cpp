@@ -31,7 +31,9 @@ ChatPictureRows::ChatPictureRows(ChatCore& core, MySingleton& app,
                                  std::shared_ptr<ChatFileTransfer> files)
     : core_(core), app_(app), files_(std::move(files)) {}
 
-ChatPictureRows::~ChatPictureRows() { *alive_ = false; }
+ChatPictureRows::~ChatPictureRows() {
+    lifetime_.end();
+}
 
 void ChatPictureRows::registerKinds(ChatCellFactory& factory) {
     ChatRowKind kind;
@@ -93,25 +95,23 @@ std::shared_ptr<IMPicCell> ChatPictureRows::build(const MessageInfo& row) {
     cell->setIpcSizeText(sizeText(row));
     core_.layOut(cell, row);
     const std::string id = textOf(row.mMessageID);
-    std::weak_ptr<bool> alive = alive_;
-    cell->ipcImageBtn()->addAction(ui::ControlEvent::TouchUpInside, [this, alive, id](ui::Control&) {
-        if (!alive.expired())
-            core_.openPicture(id);
-    });
+    cell->ipcImageBtn()->addAction(ui::ControlEvent::TouchUpInside,
+                                   lifetime_.bind(this, [id](ChatPictureRows& self, ui::Control&) {
+                                       self.core_.openPicture(id);
+                                   }));
     return cell;
 }
 
 void ChatPictureRows::fetchThumbnail(const MessageInfo& row) {
     const std::string id = textOf(row.mMessageID);
-    std::weak_ptr<bool> alive = alive_;
-    auto failed = [this, alive, id] {
-        if (alive.expired())
-            return;
-        if (auto index = core_.rows().indexOf(id)) {
-            if (auto cell = std::dynamic_pointer_cast<IMPicCell>(core_.rows().builtCellAt(*index)))
+    const auto rows = lifetime_.of(this);
+    auto failed = rows.bind([id](ChatPictureRows& self) {
+        if (auto index = self.core_.rows().indexOf(id)) {
+            if (auto cell =
+                    std::dynamic_pointer_cast<IMPicCell>(self.core_.rows().builtCellAt(*index)))
                 cell->showThumbnail(resource("Loadfail.png"), true);
         }
-    };
+    });
     // Own rows name the small picture's id in their body; received rows keep it.
     const std::string fileId = textOf(row.mFrom) == "1"
                                    ? app_.getStringFromBody(textOf(row.mMessage), "smallfileid=")
@@ -123,13 +123,9 @@ void ChatPictureRows::fetchThumbnail(const MessageInfo& row) {
         foundation::DispatchQueue::main()->async(failed);
         return;
     }
-    files_->download(
-        *url, app_.getImageInfoPath(), *name,
-        [this, alive, id] {
-            if (!alive.expired())
-                core_.reloadCellByMsgId(id);
-        },
-        [failed](const foundation::Status&) { failed(); });
+    files_->download(*url, app_.getImageInfoPath(), *name,
+                     rows.bind([id](ChatPictureRows& self) { self.core_.reloadCellByMsgId(id); }),
+                     [failed](const foundation::Status&) mutable { failed(); });
 }
 
 }  // namespace chatcore

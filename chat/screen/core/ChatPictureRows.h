@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chat/screen/core/ChatCellFactory.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Image.h"
 
 class IMPicCell;
@@ -40,7 +41,7 @@ class ChatPictureRows {
     ChatCore& core_;
     MySingleton& app_;
     std::shared_ptr<ChatFileTransfer> files_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace chatcore

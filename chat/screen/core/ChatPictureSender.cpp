@@ -29,7 +29,9 @@ ChatPictureSender::ChatPictureSender(const ChatConversation& conversation, ChatS
       prepareQueue_(foundation::DispatchQueue::global()),
       compressedWidth_(static_cast<int>(ui::Screen::main().bounds().width() * 2)) {}
 
-ChatPictureSender::~ChatPictureSender() { *alive_ = false; }
+ChatPictureSender::~ChatPictureSender() {
+    lifetime_.end();
+}
 
 PictureFileNames ChatPictureSender::newNames() {
     // One time text per picture: its two names differ in the random number
@@ -111,20 +113,21 @@ void ChatPictureSender::prepareAll(
         return;
     }
     *pending_ += static_cast<int>(steps.size());
-    std::weak_ptr<bool> alive = alive_;
+    const auto sender = lifetime_.of(this);
     auto order = ChatUploads::newSendOrder();
     auto main = foundation::DispatchQueue::main();
     // One block for the whole choice keeps the pictures in the order picked;
     // each goes to the main thread as soon as its files are written.
-    prepareQueue_->async([this, alive, main, steps = std::move(steps), done = std::move(done),
+    prepareQueue_->async([sender, main, steps = std::move(steps), done = std::move(done),
                           pending = pending_, order, folder = folder_]() mutable {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             auto prepared = steps[i]();
             const bool last = i + 1 == steps.size();
-            main->async([this, alive, pending, order, folder, prepared = std::move(prepared), last,
+            main->async([sender, pending, order, folder, prepared = std::move(prepared), last,
                          done = last ? done : std::function<void()>()] {
                 --*pending;
-                if (alive.expired()) {
+                const auto self = sender.lock();
+                if (!self) {
                     // The chat went away meanwhile: nothing is stored or sent,
                     // the files go, and whoever waits still hears the end.
                     if (prepared.isOk()) {
@@ -139,7 +142,7 @@ void ChatPictureSender::prepareAll(
                 // A picture that cannot be read or written is skipped; the
                 // others still go.
                 if (prepared.isOk())
-                    storeAndUpload(*prepared, order);
+                    self->storeAndUpload(*prepared, order);
                 if (last && done)
                     done();
             });

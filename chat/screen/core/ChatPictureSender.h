@@ -20,6 +20,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/media/Image.h"
 #include "platform/media/PhotoLibrary.h"
+#include "platform/ui/Alive.h"
 
 class MySingleton;
 
@@ -74,7 +75,7 @@ class ChatPictureSender {
     foundation::QueuePtr prepareQueue_;
     int compressedWidth_ = 0;
     std::shared_ptr<int> pending_ = std::make_shared<int>(0);
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace chatcore

@@ -31,7 +31,7 @@ bool isExpressionRow(const MessageInfo& row) {
 ChatResend::ChatResend(Parts parts) : parts_(std::move(parts)) {}
 
 ChatResend::~ChatResend() {
-    *alive_ = false;
+    lifetime_.end();
     if (delayed_)
         delayed_->invalidate();
     if (sheet_)
@@ -51,7 +51,7 @@ void ChatResend::onClickReSendMeg(const MessageInfo& row) {
     sheet_->setTag(text ? kSheetWithSMSTag : kSheetTag);
     sheet_->setBackgroundColor(ui::Color::white());
     // The sheet holds its delegate weakly; the handle dies with this object.
-    sheet_->setDelegate(std::shared_ptr<ui::ActionSheetDelegate>(alive_, this));
+    sheet_->setDelegate(lifetime_.of<ui::ActionSheetDelegate>(this).weak());
     sheet_->showInView(parts_.view ? parts_.view() : nullptr);
 }
 
@@ -125,15 +125,11 @@ void ChatResend::startreSendOperation() {
         resend();
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
     if (delayed_)
         delayed_->invalidate();
     delayed_ = foundation::Timer::scheduled(
         std::chrono::milliseconds(static_cast<int>(kReconnectWaitSeconds * 1000)), false,
-        [alive, resend](foundation::Timer&) {
-            if (!alive.expired())
-                resend();
-        });
+        lifetime_.bind(this, [resend](ChatResend&, foundation::Timer&) { resend(); }));
 }
 
 bool ChatResend::sendFailMessage(const MessageInfo& row) {

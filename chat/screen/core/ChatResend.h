@@ -17,6 +17,7 @@
 #include "chat/screen/core/ChatConversation.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/MessageInfo.h"
 
 class IMDBAction;
@@ -79,7 +80,7 @@ class ChatResend : public ui::ActionSheetDelegate {
     std::shared_ptr<ui::ActionSheet> sheet_;
     std::optional<MessageInfo> reSendInfo_;
     std::shared_ptr<foundation::Timer> delayed_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace chatcore

@@ -82,7 +82,7 @@ std::vector<std::string> ChatSharing::panelKeysFor(const MessageInfo& row) {
 ChatSharing::ChatSharing(Parts parts) : parts_(std::move(parts)) {}
 
 ChatSharing::~ChatSharing() {
-    *alive_ = false;
+    lifetime_.end();
     if (center_)
         center_->removeObserver(this);
     if (confirm_)
@@ -154,12 +154,11 @@ void ChatSharing::menuItemSelected(const std::string& itemKey) {
         mail.subject = kShareSubject;
         mail.body = share->text;
         mail.isHTML = false;
-        std::weak_ptr<bool> alive = alive_;
-        composer->present(std::move(mail), [this, alive](MailComposeResult result,
-                                                         const MailComposition&) {
-            if (!alive.expired())
-                mailComposeController(result);
-        });
+        composer->present(std::move(mail),
+                          lifetime_.bind(this, [](ChatSharing& self, MailComposeResult result,
+                                                  const MailComposition&) {
+                              self.mailComposeController(result);
+                          }));
     }
     // The two entries of our own circles share nothing yet.
 }
@@ -194,8 +193,7 @@ void ChatSharing::singleSelectionCompletedWithJID(const std::string& jid, const 
         confirm_->setDelegate({});
     confirm_ = std::make_shared<ui::AlertView>(
         "", foundation::localizedString("分享给好友!"),
-        std::shared_ptr<ui::AlertViewDelegate>(alive_, this),
-        foundation::localizedString("稍后分享"),
+        lifetime_.of<ui::AlertViewDelegate>(this).weak(), foundation::localizedString("稍后分享"),
         std::vector<std::string>{foundation::localizedString("确定")});
     confirm_->setTag(kShareConfirmTag);
     confirm_->show();
@@ -290,20 +288,19 @@ void ChatSharing::IMReloadPlayMusicStatus(const foundation::Json& object) {
 
 void ChatSharing::observe(foundation::NotificationCenter& center) {
     center_ = &center;
-    std::weak_ptr<bool> alive = alive_;
-    center.addObserver(this, kSendMusicNotice, [this, alive](const foundation::Notification& n) {
-        if (!alive.expired())
-            SendMusicNotice(n.object);
-    });
+    const auto sharing = lifetime_.of(this);
+    center.addObserver(this, kSendMusicNotice,
+                       sharing.bind([](ChatSharing& self, const foundation::Notification& n) {
+                           self.SendMusicNotice(n.object);
+                       }));
     center.addObserver(this, kIMReloadPlayMusicStatus,
-                       [this, alive](const foundation::Notification& n) {
-                           if (!alive.expired())
-                               IMReloadPlayMusicStatus(n.object);
-                       });
-    center.addObserver(this, kShowShareAction, [this, alive](const foundation::Notification& n) {
-        if (!alive.expired())
-            showShareAction(n.object);
-    });
+                       sharing.bind([](ChatSharing& self, const foundation::Notification& n) {
+                           self.IMReloadPlayMusicStatus(n.object);
+                       }));
+    center.addObserver(this, kShowShareAction,
+                       sharing.bind([](ChatSharing& self, const foundation::Notification& n) {
+                           self.showShareAction(n.object);
+                       }));
 }
 
 }  // namespace chatcore

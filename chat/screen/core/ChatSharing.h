@@ -20,6 +20,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/MessageInfo.h"
 #include "ui/controls/FunctionMenu.h"
 
@@ -118,7 +119,7 @@ class ChatSharing : public FunctionMenuDelegate, public ui::AlertViewDelegate {
     std::string shareJID_;
     std::string shareMode_;
     foundation::NotificationCenter* center_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace chatcore

@@ -31,7 +31,9 @@ std::string stemOf(const std::string& name) {
 
 ChatVideo::ChatVideo(ChatVideoParts parts) : parts_(std::move(parts)) {}
 
-ChatVideo::~ChatVideo() { *alive_ = false; }
+ChatVideo::~ChatVideo() {
+    lifetime_.end();
+}
 
 MessageInfo ChatVideo::readRecord(const std::string& messageId) const {
     auto db = parts_.store ? parts_.store() : nullptr;
@@ -47,16 +49,16 @@ void ChatVideo::onClickSendMedia() {
         return;
     if (!chooser_)
         chooser_ = std::make_shared<photos::TDShowSysImagePicker>();
-    std::weak_ptr<bool> alive = alive_;
     chooser_->showTDOnPickerViewControllerOnViewController(
-        nav->topViewController(), [this, alive](const std::string& kind, const photos::ImagePickerInfo* info) {
-            if (alive.expired() || !info)
+        nav->topViewController(), lifetime_.bind(this, [](ChatVideo& self, const std::string& kind,
+                                                          const photos::ImagePickerInfo* info) {
+            if (!info)
                 return;
             if (kind == "video")
-                sendVideoMessage(info->UIImagePickerControllerMediaURL);
-            else if (kind == "image" && parts_.alert)
-                parts_.alert("请从“图片”发送照片");
-        });
+                self.sendVideoMessage(info->UIImagePickerControllerMediaURL);
+            else if (kind == "image" && self.parts_.alert)
+                self.parts_.alert("请从“图片”发送照片");
+        }));
 }
 
 void ChatVideo::sendVideoMessage(const std::string& videoURL,
@@ -66,20 +68,18 @@ void ChatVideo::sendVideoMessage(const std::string& videoURL,
     ChatFileService* folders = parts_.uploads ? parts_.uploads->files() : nullptr;
     const std::string pictureFolder = folders ? folders->pictureFolder() : app.getImageInfoPath();
     const std::string videoFolder = folders ? folders->videoFolder() : app.TDGetVideoFileDocument();
-    std::weak_ptr<bool> alive = alive_;
     // The export runs on the video queue; the rest continues here on the main queue.
     app.encodeVideoBySourceURL(
         videoURL, videoFolder,
-        [this, alive, videoURL, pictureFolder, videoFolder, done](const std::optional<std::string>& name) {
-            if (alive.expired())
-                return;
+        lifetime_.bind(this, [videoURL, pictureFolder, videoFolder, done](
+                                 ChatVideo& self, const std::optional<std::string>& name) {
             if (!name) {
                 // A failed export stores, sends and shows nothing.
                 if (done)
                     done(std::nullopt);
                 return;
             }
-            MySingleton& app = *parts_.app;
+            MySingleton& app = *self.parts_.app;
             // The preview: the source's first picture as JPEG, under a name no
             // other preview of the same second has.
             const std::string previewName =
@@ -106,20 +106,20 @@ void ChatVideo::sendVideoMessage(const std::string& videoURL,
             row.smallURL = kPlaceholder;
             row.bigName = std::to_string(size);
             row.smallName = previewWritten ? previewName : std::string(kPlaceholder);
-            const auto stored = parts_.sender->storeRow(row);
+            const auto stored = self.parts_.sender->storeRow(row);
             if (stored.outcome != ChatSender::Outcome::Sent) {
-                if (parts_.alert)
-                    parts_.alert(ChatSender::alertText(stored.outcome));
+                if (self.parts_.alert)
+                    self.parts_.alert(ChatSender::alertText(stored.outcome));
                 if (done)
                     done(std::nullopt);
                 return;
             }
-            parts_.sender->messageStartSending(stored.messageId, 0);
-            if (parts_.uploads)
-                parts_.uploads->completeAndSend(stored.messageId);
+            self.parts_.sender->messageStartSending(stored.messageId, 0);
+            if (self.parts_.uploads)
+                self.parts_.uploads->completeAndSend(stored.messageId);
             if (done)
                 done(stored.messageId);
-        });
+        }));
 }
 
 std::shared_ptr<photos::MoviePlayerViewController> ChatVideo::present(const std::string& url) {
@@ -154,11 +154,11 @@ std::shared_ptr<photos::MoviePlayerViewController> ChatVideo::playVideo(const Me
     auto url = parts_.files ? parts_.files->downloadURL(big) : std::nullopt;
     if (!url)
         return nullptr;
-    std::weak_ptr<bool> alive = alive_;
-    auto failed = [this, alive](const foundation::Status&) {
-        if (!alive.expired() && parts_.alert)
-            parts_.alert("下载失败");
-    };
+    const auto video = lifetime_.of(this);
+    auto failed = video.bind([](ChatVideo& self, const foundation::Status&) {
+        if (self.parts_.alert)
+            self.parts_.alert("下载失败");
+    });
     // Where the transfer tells how far it got, the player starts on the
     // bytes as they arrive; the finished file lands in the folder all the same.
     if (auto growing = parts_.files->downloadGrowing(*url, videoFolder, *name, {}, failed)) {
@@ -167,16 +167,9 @@ std::shared_ptr<photos::MoviePlayerViewController> ChatVideo::playVideo(const Me
             nav->presentViewController(player, true);
         return player;
     }
-    parts_.files->download(
-        *url, videoFolder, *name,
-        [this, alive, local] {
-            if (!alive.expired())
-                present(local.string());
-        },
-        [this, alive](const foundation::Status&) {
-            if (!alive.expired() && parts_.alert)
-                parts_.alert("下载失败");
-        });
+    parts_.files->download(*url, videoFolder, *name,
+                           video.bind([local](ChatVideo& self) { self.present(local.string()); }),
+                           failed);
     return nullptr;
 }
 

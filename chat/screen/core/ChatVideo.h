@@ -18,6 +18,7 @@
 #include "chat/screen/core/ChatConversation.h"
 #include "chat/screen/core/ChatFileTransfer.h"
 #include "chat/screen/core/ChatSender.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/MessageInfo.h"
 
 class IMDBAction;
@@ -75,7 +76,7 @@ class ChatVideo {
 
     ChatVideoParts parts_;
     std::shared_ptr<photos::TDShowSysImagePicker> chooser_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace chatcore

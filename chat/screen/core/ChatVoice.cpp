@@ -57,7 +57,7 @@ void trace(const std::string& line) {
 ChatVoice::ChatVoice(ChatVoiceParts parts) : parts_(std::move(parts)) {}
 
 ChatVoice::~ChatVoice() {
-    *alive_ = false;
+    lifetime_.end();
     invalidateTimer();
     if (imPlayer_)
         imPlayer_->stop();
@@ -106,11 +106,10 @@ bool ChatVoice::record() {
         app.getImageFileName(parts_.conversation->jid, app.getFileNameTimeString(foundation::Date::now()), "recorder");
     const auto file = std::filesystem::path(app.getAvInfoPath()) / name;
     auto recorder = std::make_shared<av::AudioRecorder>(file);
-    std::weak_ptr<bool> alive = alive_;
-    recorder->setFinishBlock([this, alive](av::AudioRecorder& r, bool ok) {
-        if (!alive.expired())
-            audioRecorderDidFinishRecording(r, ok);
-    });
+    const auto voice = lifetime_.of(this);
+    recorder->setFinishBlock(voice.bind([](ChatVoice& self, av::AudioRecorder& r, bool ok) {
+        self.audioRecorderDidFinishRecording(r, ok);
+    }));
     imRecorder_ = recorder;
     recorder->setMeteringEnabled(true);
     if (!recorder->prepareToRecord()) {
@@ -126,10 +125,9 @@ bool ChatVoice::record() {
     if (overlay_)
         overlay_->begin(recorder->inputName() == "microphone");
     invalidateTimer();
-    imTimer_ = foundation::Timer::scheduled(kMeterInterval, true, [this, alive](foundation::Timer&) {
-        if (!alive.expired())
-            updateMeters();
-    });
+    imTimer_ = foundation::Timer::scheduled(
+        kMeterInterval, true,
+        voice.bind([](ChatVoice& self, foundation::Timer&) { self.updateMeters(); }));
     return true;
 }
 
@@ -258,11 +256,11 @@ void ChatVoice::cellBuilt(const MessageInfo& row) {
 
 void ChatVoice::downloadRecMessage(const MessageInfo& record, int kind) {
     const std::string messageId = textOf(record.mMessageID);
-    std::weak_ptr<bool> alive = alive_;
-    auto failed = [this, alive, messageId, kind] {
-        if (alive.expired() || (parts_.isBack && parts_.isBack()))
+    const auto voice = lifetime_.of(this);
+    auto failed = voice.bind([messageId, kind](ChatVoice& self) {
+        if (self.parts_.isBack && self.parts_.isBack())
             return;
-        if (IMRecCell* cell = cellOf(messageId, false)) {
+        if (IMRecCell* cell = self.cellOf(messageId, false)) {
             cell->ircTimeLabel()->setText("--\"");
             cell->ircTimeLabel()->setHidden(false);
             cell->ircActivity()->stopAnimating();
@@ -274,7 +272,7 @@ void ChatVoice::downloadRecMessage(const MessageInfo& record, int kind) {
                                             std::weak_ptr<ui::AlertViewDelegate>{},
                                             foundation::localizedString("确定"))
                 ->show();
-    };
+    });
     const std::string fileId = textOf(record.mFrom) == "1"
                                    ? parts_.app->getStringFromBody(textOf(record.mMessage), "fileid=")
                                    : textOf(record.mBigImageOrRecordURL);
@@ -293,7 +291,7 @@ void ChatVoice::downloadRecMessage(const MessageInfo& record, int kind) {
     const ChatConversation conversation = *parts_.conversation;
     parts_.files->download(
         *url, folder, *name,
-        [this, alive, store, conversation, messageId, kind, file] {
+        [voice, store, conversation, messageId, kind, file] {
             // The length is what the clip really holds, whatever the sender said.
             auto decoded = av::decodeAudioFile(file);
             if (decoded) {
@@ -305,14 +303,16 @@ void ChatVoice::downloadRecMessage(const MessageInfo& record, int kind) {
                         db->changeSmallPicName(length, messageId);
                 }
             }
-            if (alive.expired() || (parts_.isBack && parts_.isBack()))
+            // The rest is the chat's, while it is there and not being left.
+            const auto self = voice.lock();
+            if (!self || (self->parts_.isBack && self->parts_.isBack()))
                 return;
-            if (parts_.reloadRow)
-                parts_.reloadRow(messageId);
+            if (self->parts_.reloadRow)
+                self->parts_.reloadRow(messageId);
             if (kind == kDownloadThenPlay)
-                startPlayRecordFiel(messageId);
+                self->startPlayRecordFiel(messageId);
         },
-        [failed](const foundation::Status& error) {
+        [failed](const foundation::Status& error) mutable {
             trace("=== voice download failed: " + error.message());
             failed();
         });
@@ -336,19 +336,18 @@ void ChatVoice::startPlayRecordFiel(const std::string& messageId) {
         return;
     }
     imPlayer_ = player.value();
-    std::weak_ptr<bool> alive = alive_;
-    imPlayer_->setFinishBlock([this, alive](av::AudioPlayer& p, bool ok) {
-        if (!alive.expired())
-            audioPlayerDidFinishPlaying(p, ok);
-    });
+    const auto voice = lifetime_.of(this);
+    imPlayer_->setFinishBlock(voice.bind([](ChatVoice& self, av::AudioPlayer& p, bool ok) {
+        self.audioPlayerDidFinishPlaying(p, ok);
+    }));
     imPlayTag_ = messageId;
     invalidateTimer();
     // The display finds its row by message id at every tick: rows shift when
     // history pages in or messages arrive while the clip plays.
-    imTimer_ = foundation::Timer::scheduled(kPlayInterval, true, [this, alive, messageId](foundation::Timer&) {
-        if (!alive.expired())
-            handlePlayTime(messageId);
-    });
+    imTimer_ = foundation::Timer::scheduled(
+        kPlayInterval, true, voice.bind([messageId](ChatVoice& self, foundation::Timer&) {
+            self.handlePlayTime(messageId);
+        }));
     if (!imPlayer_->play()) {
         trace("=== no audio output");
         stopIfRecorderFilePlaying();

@@ -20,6 +20,7 @@
 #include "chat/screen/core/VoiceRecorderOverlay.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/MessageInfo.h"
 
 class IMDBAction;
@@ -135,7 +136,7 @@ class ChatVoice {
     int imXLB_ = 0;
     bool recording_ = false;
     std::unique_ptr<VoiceRecorderOverlay> overlay_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ui::Lifetime lifetime_;  // last: it ends first
 };
 
 }  // namespace chatcore

@@ -6,6 +6,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -106,7 +107,7 @@ IMExpressionView::IMExpressionView(const ui::Rect& frame,
     addSubview(updateLabel_);
 }
 
-IMExpressionView::~IMExpressionView() { *alive_ = false; }
+IMExpressionView::~IMExpressionView() = default;
 
 void IMExpressionView::awakeFromNib() {
     expArray_.clear();
@@ -128,16 +129,17 @@ void IMExpressionView::initScrollView() {
     top_->setBounces(true);
     top_->setScrollsToTop(false);
     top_->setDelegate(this);
-    std::weak_ptr<bool> alive = alive_;
-    auto tapOn = [this, alive](ui::ScrollView& area, void (IMExpressionView::*handler)(ui::Point)) {
+    const auto panel = ui::alive(this);
+    auto tapOn = [panel](ui::ScrollView& area, void (IMExpressionView::*handler)(ui::Point)) {
         auto tap = std::make_shared<ui::TapGestureRecognizer>();
         tap->setNumberOfTapsRequired(1);
         tap->setNumberOfTouchesRequired(1);
         ui::ScrollView* where = &area;
-        tap->addAction([this, alive, where, handler](ui::GestureRecognizer& recognizer) {
-            if (!alive.expired() && recognizer.state() == ui::GestureState::Ended)
-                (this->*handler)(recognizer.locationInView(where));
-        });
+        tap->addAction(
+            panel.bind([where, handler](IMExpressionView& self, ui::GestureRecognizer& recognizer) {
+                if (recognizer.state() == ui::GestureState::Ended)
+                    (self.*handler)(recognizer.locationInView(where));
+            }));
         area.addGestureRecognizer(tap);
     };
     // A rebuild of the panel keeps the recognizers it already has.
@@ -303,12 +305,9 @@ void IMExpressionView::onClickUpdateGif() {
         services_->updateExprfileDriving(updateImageName_);
     // The answer is not awaited: the panel reads the folder again after a
     // wait long enough for a pack to come on a usual connection.
-    std::weak_ptr<bool> alive = alive_;
     foundation::DispatchQueue::main()->asyncAfter(
-        std::chrono::seconds(kUpdateWaitSeconds), [this, alive] {
-            if (!alive.expired())
-                DelayUpdateing();
-        });
+        std::chrono::seconds(kUpdateWaitSeconds),
+        ui::whileAlive(this, [](IMExpressionView& self) { self.DelayUpdateing(); }));
 }
 
 void IMExpressionView::DelayUpdateing() {

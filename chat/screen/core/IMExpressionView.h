@@ -155,5 +155,4 @@ class IMExpressionView : public ui::View, public ui::ScrollViewDelegate {
     std::shared_ptr<ui::ImageView> line_;
     std::shared_ptr<ui::Label> updateLabel_;
     std::shared_ptr<ui::ActivityIndicatorView> updateActivity_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

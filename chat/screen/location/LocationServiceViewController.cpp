@@ -10,6 +10,7 @@
 #include "platform/location/CoordinateConversion.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -76,7 +77,6 @@ LocationServiceViewController::LocationServiceViewController(Dependencies depend
 }
 
 LocationServiceViewController::~LocationServiceViewController() {
-    *alive_ = false;
     if (locationManager_) {
         locationManager_->stopUpdatingLocation();
         locationManager_->clearDelegate();
@@ -100,11 +100,11 @@ void LocationServiceViewController::loadView() {
     showMyLocationBtn_->setCornerRadius(6);
     showMyLocationBtn_->setTitle("◎");
     showMyLocationBtn_->setTitleColor(ui::Color::rgb255(60, 140, 220));
-    std::weak_ptr<bool> alive = alive_;
-    showMyLocationBtn_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (!alive.expired())
-            showMyLocation();
-    });
+    const auto alive = ui::alive(this);
+    showMyLocationBtn_->addAction(ui::ControlEvent::TouchUpInside,
+                                  alive.bind([](LocationServiceViewController& self, ui::Control&) {
+                                      self.showMyLocation();
+                                  }));
     mapView_->addSubview(showMyLocationBtn_);
 }
 
@@ -112,14 +112,11 @@ void LocationServiceViewController::viewDidLoad() {
     setTitle(foundation::localizedString("位置"));
     if (auto* nav = navigationController(); nav && nav->navigationBar())
         navstyle::setNavigationBGImage(*nav->navigationBar());
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [this, alive] {
-            if (!alive.expired())
-                backFirstPageAction();
-        },
-        20, 20);
+        alive.bind([](LocationServiceViewController& self) { self.backFirstPageAction(); }), 20,
+        20);
     locationManager_ = location::LocationManager::create();
     locationManager_->requestWhenInUseAuthorization();
     locationManager_->setDelegate(selfAs<location::LocationManagerDelegate>());
@@ -130,22 +127,22 @@ void LocationServiceViewController::viewDidLoad() {
 void LocationServiceViewController::viewWillAppear(bool animated) {
     (void)animated;
     showWaitingView();
-    std::weak_ptr<bool> alive = alive_;
-    foundation::DispatchQueue::main()->async([this, alive] {
-        if (alive.expired() || !mapView_)
+    const auto alive = ui::alive(this);
+    foundation::DispatchQueue::main()->async(alive.bind([](LocationServiceViewController& self) {
+        if (!self.mapView_)
             return;
-        mapView_->setDelegate(selfAs<location::MapViewDelegate>());
-        mapSearch_ = location::GeocodeSearch::create();
-        mapSearch_->setDelegate(selfAs<location::GeocodeSearchDelegate>());
-        if (checkLocationAndNetwork() == 1) {
-            removeWaitingViewHiddenMapView(true);
+        self.mapView_->setDelegate(self.selfAs<location::MapViewDelegate>());
+        self.mapSearch_ = location::GeocodeSearch::create();
+        self.mapSearch_->setDelegate(self.selfAs<location::GeocodeSearchDelegate>());
+        if (self.checkLocationAndNetwork() == 1) {
+            self.removeWaitingViewHiddenMapView(true);
             return;
         }
-        if (!showOtherLocation)
-            locationManager_->startUpdatingLocation();
-        mapView_->setZoomLevel(kZoomLevel);
-        showLocation();
-    });
+        if (!self.showOtherLocation)
+            self.locationManager_->startUpdatingLocation();
+        self.mapView_->setZoomLevel(kZoomLevel);
+        self.showLocation();
+    }));
 }
 
 void LocationServiceViewController::viewWillDisappear(bool animated) {
@@ -220,17 +217,17 @@ void LocationServiceViewController::showWaitingView() {
     // No answer at all (a request that was never sent, a silent receiver):
     // the wait ends anyway and the map shows what it has.
     std::weak_ptr<ui::View> weakVeil = veil;
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     foundation::DispatchQueue::main()->asyncAfter(
         std::chrono::duration_cast<foundation::Clock::Duration>(
             std::chrono::duration<double>(kWaitingTimeout)),
-        [this, alive, weakVeil] {
+        [alive, weakVeil] {
             auto shown = weakVeil.lock();
             if (!shown || !shown->superview())
                 return;
             shown->removeFromSuperview();
-            if (!alive.expired() && mapView_)
-                mapView_->setHidden(false);
+            if (auto self = alive.lock(); self && self->mapView_)
+                self->mapView_->setHidden(false);
         });
 }
 
@@ -239,13 +236,14 @@ void LocationServiceViewController::removeWaitingViewHiddenMapView(bool hidden) 
         mapView_->bringSubviewToFront(showMyLocationBtn_.get());
     // Only the waiting view shown now is ended, whatever shows a second later.
     std::weak_ptr<ui::View> weakVeil = waitingView_;
-    std::weak_ptr<bool> alive = alive_;
-    foundation::DispatchQueue::main()->asyncAfter(std::chrono::seconds(1), [this, alive, weakVeil, hidden] {
-        if (auto shown = weakVeil.lock())
-            shown->removeFromSuperview();
-        if (!alive.expired() && mapView_)
-            mapView_->setHidden(hidden);
-    });
+    const auto alive = ui::alive(this);
+    foundation::DispatchQueue::main()->asyncAfter(
+        std::chrono::seconds(1), [alive, weakVeil, hidden] {
+            if (auto shown = weakVeil.lock())
+                shown->removeFromSuperview();
+            if (auto self = alive.lock(); self && self->mapView_)
+                self->mapView_->setHidden(hidden);
+        });
 }
 
 void LocationServiceViewController::addressFromCoordinate2D(const location::Coordinate2D& coordinate) {
@@ -318,24 +316,22 @@ void LocationServiceViewController::pop() {
 void LocationServiceViewController::makeRightButton() {
     if (navigationItem().rightBarButtonItem())
         return;
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     if (selectFromMyCollectionView) {
         navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
             foundation::localizedString("收藏"), ui::BarButtonItem::Style::Bordered,
-            [this, alive](ui::BarButtonItem&) {
-                if (!alive.expired())
-                    sendMyCollectionLocation();
-            }));
+            alive.bind([](LocationServiceViewController& self, ui::BarButtonItem&) {
+                self.sendMyCollectionLocation();
+            })));
         selectFromMyCollectionView = false;
         return;
     }
     auto send = std::make_shared<ui::Button>(ui::Rect{0, 0, 45, 30});
     send->setTitle("发送");
     send->setTitleColor(ui::Color::white());
-    send->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (!alive.expired())
-            sendLocation();
-    });
+    send->addAction(
+        ui::ControlEvent::TouchUpInside,
+        alive.bind([](LocationServiceViewController& self, ui::Control&) { self.sendLocation(); }));
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(send));
 }
 

@@ -126,5 +126,4 @@ class LocationServiceViewController : public ui::ViewController,
     std::optional<location::Location> currLocation_;
     std::optional<std::string> strAddr_;
     std::weak_ptr<ui::View> waitingView_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

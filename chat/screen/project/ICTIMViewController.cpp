@@ -24,6 +24,7 @@
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -68,7 +69,6 @@ ICTIMViewController::ICTIMViewController(Opening opening, Dependencies dependenc
 }
 
 ICTIMViewController::~ICTIMViewController() {
-    *alive_ = false;
     center_.removeObserver(this);
     projectNotices_.removeObserver(this);
     leaveRoom();
@@ -205,22 +205,23 @@ void ICTIMViewController::registerProjectKinds() {
     chatcore::ChatRowKind stage;
     stage.name = "TDNPTaskCell";
     stage.height = heightOf(ProjectRowKind::kTaskStage);
-    std::weak_ptr<bool> alive = alive_;
-    stage.build = [this, alive](const MessageInfo& row, int) -> std::shared_ptr<ui::TableViewCell> {
-        if (!deps_.taskStageCell)
+    const auto alive = ui::alive(this);
+    stage.build = alive.bind([alive](ICTIMViewController& self, const MessageInfo& row,
+                                     int) -> std::shared_ptr<ui::TableViewCell> {
+        if (!self.deps_.taskStageCell)
             return nullptr;
         const std::string task = row.mQueQno.value_or("");
         const std::string stageReached = row.mQueState.value_or("");
-        auto cell = deps_.taskStageCell(row, [this, alive, task, stageReached] {
-            if (!alive.expired())
-                openTaskDetail(task, stageReached);
-        });
-        if (cell && core_->tableView()) {
+        auto cell = self.deps_.taskStageCell(
+            row, alive.bind([task, stageReached](ICTIMViewController& later) {
+                later.openTaskDetail(task, stageReached);
+            }));
+        if (cell && self.core_->tableView()) {
             const ui::Rect f = cell->frame();
-            cell->setFrame({f.x(), f.y(), core_->tableView()->bounds().width(), f.height()});
+            cell->setFrame({f.x(), f.y(), self.core_->tableView()->bounds().width(), f.height()});
         }
         return cell;
-    };
+    });
     cells.add("1006", std::string(projectroom::kStageVariant), stage);
     // Any other step (the closing request among them) is said as a notice
     // of its text, which its height is measured for.
@@ -228,20 +229,21 @@ void ICTIMViewController::registerProjectKinds() {
 }
 
 void ICTIMViewController::observe() {
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     // The engine says a project step on its own queue.
-    projectNotices_.addObserver(this, messaging::business::kApplyForToEndItem, [this, alive](const foundation::Notification& n) {
-        Json info = n.userInfo;
-        foundation::DispatchQueue::main()->async([this, alive, info] {
-            if (!alive.expired())
-                applyForToEndItem(info);
+    projectNotices_.addObserver(
+        this, messaging::business::kApplyForToEndItem, [alive](const foundation::Notification& n) {
+            Json info = n.userInfo;
+            foundation::DispatchQueue::main()->async(
+                alive.bind([info](ICTIMViewController& self) { self.applyForToEndItem(info); }));
         });
-    });
-    center_.addObserver(this, "clearIMinfoView", [this, alive](const foundation::Notification& n) {
-        if (alive.expired() || !n.object.is_string() || n.object.get<std::string>() != opening_.imJID)
-            return;
-        viewWillDisappear(true);
-    });
+    center_.addObserver(
+        this, "clearIMinfoView",
+        alive.bind([](ICTIMViewController& self, const foundation::Notification& n) {
+            if (!n.object.is_string() || n.object.get<std::string>() != self.opening_.imJID)
+                return;
+            self.viewWillDisappear(true);
+        }));
 }
 
 void ICTIMViewController::viewWillAppear(bool animated) {

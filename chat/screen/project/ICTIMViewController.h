@@ -216,5 +216,4 @@ class ICTIMViewController : public ui::ViewController,
     bool isBack_ = false;
     bool activeRegistered_ = false;
     bool left_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -13,6 +13,7 @@
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -63,16 +64,14 @@ void ICTIMViewController::buildStatusBar() {
     view()->addSubview(statusBtn_);
     // The toggle is the bar's left end.
     ui::setOverlays(*statusBtn_, animateView_);
-    std::weak_ptr<bool> alive = alive_;
-    statusBtn_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (!alive.expired())
-            showAnimateView(true);
-    });
+    const auto alive = ui::alive(this);
+    statusBtn_->addAction(
+        ui::ControlEvent::TouchUpInside,
+        alive.bind([](ICTIMViewController& self, ui::Control&) { self.showAnimateView(true); }));
     // The prompt's tap offers the rating it asks for.
-    clickBtn_->addAction(ui::ControlEvent::TouchUpInside, [this, alive](ui::Control&) {
-        if (!alive.expired())
-            onClickEvaluation();
-    });
+    clickBtn_->addAction(
+        ui::ControlEvent::TouchUpInside,
+        alive.bind([](ICTIMViewController& self, ui::Control&) { self.onClickEvaluation(); }));
     setProjectForStatusLabel();
 }
 
@@ -144,15 +143,13 @@ void ICTIMViewController::onClickEvaluation() {
     sheet->setTag(kRatingSheetTag);
     ratingSheet_ = std::make_shared<KRAlbumActionSheet>();
     ratingSheet_->setActionSheet(sheet);
-    std::weak_ptr<bool> alive = alive_;
-    ratingSheet_->setHandleSelectEvent([this, alive](int index) {
-        if (alive.expired())
-            return;
-        auto keep = std::move(ratingSheet_);
+    const auto alive = ui::alive(this);
+    ratingSheet_->setHandleSelectEvent(alive.bind([](ICTIMViewController& self, int index) {
+        auto keep = std::move(self.ratingSheet_);
         static const char* levels[] = {"5", "4", "3", "2", "1"};
         if (index >= 0 && index < 5)
-            endItem(levels[index]);
-    });
+            self.endItem(levels[index]);
+    }));
     ratingSheet_->showInView(view());
 }
 
@@ -177,8 +174,11 @@ void ICTIMViewController::endItem(const std::string& level) {
     auto prompts = app_.userPrompts();
     if (prompts)
         prompts->appWaitingStart("加载中...");
-    std::weak_ptr<bool> alive = alive_;
-    deps_.endItem(body, [this, alive, prompts, fromForm](const Json& reply, const foundation::Status& error) {
+    const auto alive = ui::alive(this);
+    // What the answer says is said whether or not the room is still there;
+    // only what touches the room goes through its handle.
+    deps_.endItem(body, [alive, prompts, fromForm](const Json& reply,
+                                                   const foundation::Status& error) {
         if (prompts)
             prompts->appWaitingEnd();
         if (!error.isOk()) {
@@ -197,15 +197,16 @@ void ICTIMViewController::endItem(const std::string& level) {
         }
         if (prompts)
             prompts->showHint("评价成功");
-        if (alive.expired())
+        const auto self = alive.lock();
+        if (!self)
             return;
         if (fromForm)
-            isReload_ = true;
-        isShowStatusBtn_ = false;
+            self->isReload_ = true;
+        self->isShowStatusBtn_ = false;
         // Rated: the project is finished and the room takes no more input.
-        opening_.imCProjectState = std::string(projectroom::kProjectFinished);
-        updateFunctionScrollView();
-        setProjectForStatusLabel();
+        self->opening_.imCProjectState = std::string(projectroom::kProjectFinished);
+        self->updateFunctionScrollView();
+        self->setProjectForStatusLabel();
     });
 }
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -32,14 +33,14 @@ void ICTIMViewController::addNaviBarButtonItems() {
     titleView_->setTitleString(opening_.otherName, false);
     navigationItem().setTitleView(titleView_);
 
-    std::weak_ptr<bool> alive = alive_;
-    auto button = [this, alive](const char* image, ui::Rect frame, void (ICTIMViewController::*action)()) {
+    const auto alive = ui::alive(this);
+    auto button = [alive](const char* image, ui::Rect frame,
+                          void (ICTIMViewController::*action)()) {
         auto b = std::make_shared<ui::Button>(frame);
         b->setImage(media::ImageResources::shared().imageNamed(image));
-        b->addAction(ui::ControlEvent::TouchUpInside, [this, alive, action](ui::Control&) {
-            if (!alive.expired())
-                (this->*action)();
-        });
+        b->addAction(
+            ui::ControlEvent::TouchUpInside,
+            alive.bind([action](ICTIMViewController& self, ui::Control&) { (self.*action)(); }));
         return std::make_shared<ui::BarButtonItem>(b);
     };
     navigationItem().setLeftBarButtonItem(button("RPW_back.png", {0, 0, 20, 20}, &ICTIMViewController::backAction));
@@ -110,23 +111,25 @@ void ICTIMViewController::dropStageStripOnce() {
     strip->setStatusForView(opening_.itemStatus);
     strip->setHidden(false);
     view()->bringSubviewToFront(strip.get());
-    std::weak_ptr<bool> alive = alive_;
-    ui::Animator::animate(1.0, 0.5, ui::Animator::Curve::EaseInOut,
-        [strip, width] { strip->setFrame({10, 20, width - 20, 80}); },
-        [this, alive, strip, width](bool) {
-            if (alive.expired())
-                return;
-            isShowStatusView_ = true;
-            ui::Animator::animate(0.6, 2.0, ui::Animator::Curve::EaseInOut,
-                [strip, width] { strip->setFrame({10, -kPressHeight, width - 20, 80}); },
-                [this, alive, strip](bool) {
-                    if (alive.expired())
-                        return;
-                    isShowStatusView_ = false;
+    const auto alive = ui::alive(this);
+    ui::Animator::animate(
+        1.0, 0.5, ui::Animator::Curve::EaseInOut,
+        [strip, width] {
+            strip->setFrame({10, 20, width - 20, 80});
+        },
+        alive.bind([alive, strip, width](ICTIMViewController& self, bool) {
+            self.isShowStatusView_ = true;
+            ui::Animator::animate(
+                0.6, 2.0, ui::Animator::Curve::EaseInOut,
+                [strip, width] {
+                    strip->setFrame({10, -kPressHeight, width - 20, 80});
+                },
+                alive.bind([strip](ICTIMViewController& later, bool) {
+                    later.isShowStatusView_ = false;
                     strip->setHidden(true);
-                    enableTitleTap();
-                });
-        });
+                    later.enableTitleTap();
+                }));
+        }));
 }
 
 // Down, the strip folds to no height on its way up; up, it is drawn again
@@ -135,23 +138,22 @@ void ICTIMViewController::toggleStageStrip() {
     const double width = view()->frame().width();
     stageStrip();
     auto strip = statusView_;
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     const bool show = !isShowStatusView_;
     if (show) {
         strip->setStatusForView(opening_.itemStatus);
         strip->setHidden(false);
         view()->bringSubviewToFront(strip.get());
     }
-    ui::Animator::animate(0.5, 0, ui::Animator::Curve::EaseInOut,
+    ui::Animator::animate(
+        0.5, 0, ui::Animator::Curve::EaseInOut,
         [strip, width, show] {
             strip->setFrame(show ? ui::Rect{10, 20, width - 20, 80} : ui::Rect{10, -kPressHeight, width - 20, 0});
         },
-        [this, alive, strip, show](bool) {
-            if (alive.expired())
-                return;
-            isShowStatusView_ = show;
+        alive.bind([strip, show](ICTIMViewController& self, bool) {
+            self.isShowStatusView_ = show;
             strip->setHidden(!show);
-        });
+        }));
     if (titleView_)
         titleView_->rotationAction();
 }
@@ -173,25 +175,27 @@ void ICTIMViewController::addPressLineView() {
     pressView_->beganToLayoutWithStatus(opening_.imCProjectState);
     pressView_->setHidden(false);
     view()->bringSubviewToFront(pressView_.get());
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     auto card = pressView_;
-    ui::Animator::animate(1.0, 0.5, ui::Animator::Curve::EaseInOut,
-        [card, width] { card->setFrame({0, 0, width, kPressHeight}); },
-        [this, alive, card, width](bool) {
-            if (alive.expired())
-                return;
+    ui::Animator::animate(
+        1.0, 0.5, ui::Animator::Curve::EaseInOut,
+        [card, width] {
+            card->setFrame({0, 0, width, kPressHeight});
+        },
+        alive.bind([alive, card, width](ICTIMViewController&, bool) {
             card->isShow = true;
-            ui::Animator::animate(0.6, 2.0, ui::Animator::Curve::EaseInOut,
-                [card, width] { card->setFrame({0, -kPressHeight, width, kPressHeight}); },
-                [this, alive, card](bool) {
-                    if (alive.expired())
-                        return;
+            ui::Animator::animate(
+                0.6, 2.0, ui::Animator::Curve::EaseInOut,
+                [card, width] {
+                    card->setFrame({0, -kPressHeight, width, kPressHeight});
+                },
+                alive.bind([card](ICTIMViewController& later, bool) {
                     card->isShow = false;
                     // Up, it would stand over the bar.
                     card->setHidden(true);
-                    enableTitleTap();
-                });
-        });
+                    later.enableTitleTap();
+                }));
+        }));
 }
 
 void ICTIMViewController::barbtnAction() {

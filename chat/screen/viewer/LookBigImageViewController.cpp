@@ -16,6 +16,7 @@
 #include "platform/media/ImageResources.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/media/PictureLoading.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -75,7 +76,6 @@ LookBigImageViewController::LookBigImageViewController(Dependencies dependencies
 }
 
 LookBigImageViewController::~LookBigImageViewController() {
-    *alive_ = false;
     if (pager_)
         pager_->setDelegate(nullptr);
     for (auto& [tag, page] : pages_)
@@ -233,7 +233,7 @@ void LookBigImageViewController::downloadImageByTag(int tag, ui::ProgressView* p
     auto& owner = downloadOwners_[tag];
     if (!owner)
         owner = std::make_shared<int>(tag);
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     // The progress bar of the page at the time; a rebuilt page gets its own
     // at the next visit.
     std::weak_ptr<ui::ProgressView> bar;
@@ -241,19 +241,20 @@ void LookBigImageViewController::downloadImageByTag(int tag, ui::ProgressView* p
         bar = it->second.progress;
     deps_.pictures->load(
         owner.get(), *url,
-        [this, alive, tag, url = *url](foundation::Result<media::Image> image) {
-            if (alive.expired() || !image.isOk())
+        alive.bind([tag, url = *url](LookBigImageViewController& self,
+                                     foundation::Result<media::Image> image) {
+            if (!image.isOk())
                 return;  // a failed download leaves the placeholder; the next visit tries again
-            keepDownloaded(tag, url, *image);
-            if (tag == curImageTag_)
-                updateSaveButton();
-            if (auto it = pages_.find(tag); it != pages_.end()) {
-                const ui::Image large = largePicture(tag);
-                placePicture(it->second, large.isNull() ? *image : large, false);
+            self.keepDownloaded(tag, url, *image);
+            if (tag == self.curImageTag_)
+                self.updateSaveButton();
+            if (auto it = self.pages_.find(tag); it != self.pages_.end()) {
+                const ui::Image large = self.largePicture(tag);
+                self.placePicture(it->second, large.isNull() ? *image : large, false);
             }
-        },
+        }),
         [alive, bar](std::uint64_t received, std::uint64_t total) {
-            if (alive.expired() || total == 0)
+            if (!alive.isAlive() || total == 0)
                 return;
             if (auto view = bar.lock())
                 view->setProgress(static_cast<double>(received) / static_cast<double>(total));
@@ -301,11 +302,12 @@ void LookBigImageViewController::loadView() {
 
 void LookBigImageViewController::viewDidLoad() {
     setExtendsUnderTopBar(true);
-    std::weak_ptr<bool> alive = alive_;
-    auto tap = std::make_shared<ui::TapGestureRecognizer>([this, alive](ui::GestureRecognizer& g) {
-        if (!alive.expired() && g.state() == ui::GestureState::Ended)
-            handleSingleTap();
-    });
+    const auto alive = ui::alive(this);
+    auto tap = std::make_shared<ui::TapGestureRecognizer>(
+        alive.bind([](LookBigImageViewController& self, ui::GestureRecognizer& g) {
+            if (g.state() == ui::GestureState::Ended)
+                self.handleSingleTap();
+        }));
     pager_->addGestureRecognizer(tap);
 
     auto db = deps_.store ? deps_.store() : nullptr;
@@ -357,20 +359,15 @@ void LookBigImageViewController::viewWillAppear(bool animated) {
         title.foregroundColor = ui::Color::white();
         bar->setTitleTextAttributes(title);
     }
-    std::weak_ptr<bool> alive = alive_;
+    const auto alive = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [this, alive] {
-            if (!alive.expired())
-                backAction();
-        },
-        20, 20);
+        alive.bind([](LookBigImageViewController& self) { self.backAction(); }), 20, 20);
     saveButton_ = std::make_shared<ui::BarButtonItem>(
         foundation::localizedString("保存到相册"), ui::BarButtonItem::Style::Bordered,
-        [this, alive](ui::BarButtonItem&) {
-            if (!alive.expired())
-                rightButtonAction();
-        });
+        alive.bind([](LookBigImageViewController& self, ui::BarButtonItem&) {
+            self.rightButtonAction();
+        }));
     navigationItem().setRightBarButtonItem(saveButton_);
     updateSaveButton();
 }

@@ -157,5 +157,4 @@ class LookBigImageViewController : public ui::ViewController, public ui::ScrollV
         ui::TextAttributes title;
     };
     std::optional<BarLook> barBefore_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

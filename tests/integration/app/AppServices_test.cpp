@@ -3,13 +3,15 @@
 // one), the registration sync in batches of 40 with a server failure half-way,
 // the custom-information package downloaded and installed (a hostile archive
 // refused), cleaning that keeps every file the message store points to, and
-// row heights with the real text measurer.
+// row heights with the real text measurer, and the engine's message-status
+// query on the server's own path.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "app/avatar/AvatarLoader.h"
 #include "app/testing/TempDirectory.h"
 #include "app/testing/TestPictures.h"
+#include "messaging/session/AppEngineServices.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/FileManager.h"
@@ -406,6 +409,24 @@ TEST_F(AppServicesIntegration, AMissingExpressionBringsItsPackOnce) {
     const std::string description =
         files::readFile(fs::path(app.getExprfilePath()) / "exprfile.txt").valueOr("");
     EXPECT_NE(description.find(base + "dfs/download/M00/expression/"), std::string::npos);
+}
+
+TEST_F(AppServicesIntegration, TheEnginesMessageStatusQueryReachesTheServersPath) {
+    const std::string path = "/httpserver/contact/apis/get_msg_status/v1.0";
+    const std::size_t asked = requestsTo(path);
+    messaging::AppEngineServices services(app);
+    std::promise<std::pair<Json, bool>> answered;
+    services.queryMessageStatus("", [&](const Json& reply, const foundation::Status& error) {
+        answered.set_value({reply, error.isOk()});
+    });
+    auto answer = answered.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const auto [reply, ok] = answer.get();
+    ASSERT_TRUE(ok) << "the query never reached the server";
+    EXPECT_EQ(requestsTo(path), asked + 1);
+    EXPECT_EQ(reply.value("status", ""), "0") << reply.dump();
+    // The time the next query starts from.
+    EXPECT_FALSE(reply.value("queryTime", "").empty()) << reply.dump();
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 // can run on it later.
 //
 // One table over the screens; a screen that starts work of this kind joins
-// it with one row.
+// it with one row. It runs in CI with the other stack tests.
 
 #include <gtest/gtest.h>
 
@@ -63,13 +63,22 @@ struct ScreenCase {
     int tab = 0;  // the tab the screen is opened on (or, for a tab change, the tab itself)
 };
 
+IMChatOpening chatOpening(const std::string& mode, const std::string& jid, const std::string& name) {
+    IMChatOpening opening;
+    opening.imMode = mode;
+    opening.imJID = jid;
+    opening.otherName = name;
+    return opening;
+}
+
 std::vector<ScreenCase> screens() {
     return {
         {"find-expert screen", Leave::Dismiss,
          [](AppDelegate&, MySingleton& app) { return shell::makeFindExpertScreen(app, {}); }},
         {"person card", Leave::Pop,
          [](AppDelegate&, MySingleton& app) { return shell::makePersonCard(app, "13800000002"); }},
-        {"notice list", Leave::Pop, [](AppDelegate&, MySingleton& app) { return shell::makeNoticeList(app); }},
+        {"notice list", Leave::Pop,
+         [](AppDelegate&, MySingleton& app) { return shell::makeNoticeList(app); }},
         {"notice detail", Leave::Dismiss,
          [](AppDelegate&, MySingleton& app) {
              return shell::makeNoticeDetailScreen(app, Json{{"ID", "1"}, {"readStatus", "0"}});
@@ -91,8 +100,8 @@ std::vector<ScreenCase> screens() {
         {"project room", Leave::Pop,
          [](AppDelegate&, MySingleton& app) {
              return shell::makeProjectRoom(
-                 app, ICTIMViewController::Opening::fromFoundItem(
-                          Json{{"CIRCLE_ID", "1"}, {"CIRCLE_NAME", "项目"}, {"GROUP_ID", "pro_1"}}));
+                 app, ICTIMViewController::Opening::fromFoundItem(Json{
+                          {"CIRCLE_ID", "1"}, {"CIRCLE_NAME", "项目"}, {"GROUP_ID", "dorva_5_1"}}));
          }},
         {"question trail", Leave::Pop,
          [](AppDelegate&, MySingleton& app) {
@@ -109,7 +118,22 @@ std::vector<ScreenCase> screens() {
              return std::static_pointer_cast<ui::ViewController>(trail);
          }},
         {"notice detail from a notification", Leave::Pop,
-         [](AppDelegate& delegate, MySingleton&) { return delegate.screens().makeNoticeDetail("1"); }},
+         [](AppDelegate& delegate, MySingleton&) {
+             return delegate.screens().makeNoticeDetail("1");
+         }},
+        {"question chat", Leave::Pop,
+         [](AppDelegate& delegate, MySingleton&) {
+             IMChatOpening opening = chatOpening("room", "qa_1", "专家[问题]");
+             opening.queId = "1";
+             opening.queState = "0";
+             opening.isShowQuestionMsg = true;
+             opening.imViewType = IMChatOpening::kExpertGroup;
+             return delegate.makeChatScreen(opening);
+         }},
+        {"one-to-one chat", Leave::Pop,
+         [](AppDelegate& delegate, MySingleton&) {
+             return delegate.makeChatScreen(chatOpening("chat", "13800000002", "13800000002"));
+         }},
         {"forum post", Leave::Pop,
          [](AppDelegate& delegate, MySingleton&) {
              return delegate.screens().makeTalkDetail("1", "0", "0", "0");
@@ -167,10 +191,7 @@ ui::NavigationController* tabNavigation(AppDelegate& delegate, int tab) {
     return dynamic_cast<ui::NavigationController*>(delegate.getTabbarViewControllers().at(tab).get());
 }
 
-// Disabled until its first run on a machine that could build the whole app
-// in time: enable it by dropping the prefix (the table may show screens
-// that their own work still holds).
-TEST(ScreenLifetimes, DISABLED_NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
+TEST(ScreenLifetimes, NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
     ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
     ASSERT_GT(stack().devserverPid, 0);
     foundation::testing::TemporaryDirectory root;

@@ -30,8 +30,8 @@
 #include "questions/chat/QuestionChatServer.h"
 #include "questions/chat/TDAwardViewController.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
-#include "questions/detail/TDShowQueDetailView.h"
 #include "questions/chat/UnSatisfiedView.h"
+#include "questions/detail/TDShowQueDetailView.h"
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "store/messages/IMDBAction.h"
@@ -184,7 +184,8 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
     flow->barbtnAction();
     ASSERT_TRUE(waitUntil([&] {
         auto* overlay = flow->queDetailView();
-        return overlay && overlay->questionContentLabel()->text() == "三楼会议室的投影仪连不上笔记本电脑";
+        return overlay &&
+               overlay->questionContentLabel()->text() == "三楼会议室的投影仪连不上笔记本电脑";
     }));
     EXPECT_TRUE(flow->queDetailView()->loadingView()->isHidden());
     flow->backAction();

@@ -187,39 +187,44 @@ void addCommunityScenes(std::vector<Scene>& scenes) {
                       tabs,
                       nullptr});
     auto featured = std::make_shared<std::string>();
-    Scene square{"a square question paid for, read and answered", 5,
-                 {"TDECoinCheck", "JsonTDECoinUpdate", "tdQuestionDetail", "TDCommentList",
-                  "TDAddComment", "TDSuportChatList", "TDSupportCount", "TDDeleteComment"},
-                 [featured](Walk& walk) { squareQuestion(walk, *featured); },
-                 nullptr,
-                 [featured](Walk& walk) {
-                     // Enough e-coins to pay for reading, and a new featured
-                     // question of the administrator's for each run, unread.
-                     httplib::Client client(stackBase());
-                     client.Post("/_control/forum/ecoins",
-                                 R"({"mobile":")" + std::string(kUser) + R"(","count":"1000"})",
-                                 "application/json");
-                     const Json asked = {{"creater", kAdmin},
-                                         {"desc", "机房空调告警后交换机频繁重启，先查电源还是温度？"},
-                                         {"type", "2"},
-                                         {"cost", "5"},
-                                         {"tags", "机房 交换机"},
-                                         // The first is the chosen answer, shown
-                                         // with the question; the second is listed.
-                                         {"answers", Json::array({{{"phone", kExpert},
-                                                                   {"content", "先看空调告警时的机柜温度曲线，"
-                                                                               "再查电源模块日志。"}},
-                                                                  {{"phone", "13800000004"},
-                                                                   {"content", "重启记录和温度告警对一下时间。"}}})}};
-                     auto reply = client.Post("/_control/forum/square", asked.dump(), "application/json");
-                     *featured = reply ? foundation::jsonMemberTextOr(
-                                             Json::parse(reply->body, nullptr, false), "question_id")
-                                       : std::string();
-                     walk.expect([&] { return !featured->empty(); }, "a featured question published");
-                 }};
+    Scene square{
+        "a square question paid for, read and answered",
+        5,
+        {"TDECoinCheck", "JsonTDECoinUpdate", "tdQuestionDetail", "TDCommentList", "TDAddComment",
+         "TDSuportChatList", "TDSupportCount", "TDDeleteComment"},
+        [featured](Walk& walk) { squareQuestion(walk, *featured); },
+        nullptr,
+        [featured](Walk& walk) {
+            // Enough e-coins to pay for reading, and a new featured
+            // question of the administrator's for each run, unread.
+            httplib::Client client(stackBase());
+            client.Post("/_control/forum/ecoins",
+                        R"({"mobile":")" + std::string(kUser) + R"(","count":"1000"})",
+                        "application/json");
+            const Json asked = {
+                {"creater", kAdmin},
+                {"desc", "机房空调告警后交换机频繁重启，先查电源还是温度？"},
+                {"type", "2"},
+                {"cost", "5"},
+                {"tags", "机房 交换机"},
+                // The first is the chosen answer, shown
+                // with the question; the second is listed.
+                {"answers", Json::array({{{"phone", kExpert},
+                                          {"content",
+                                           "先看空调告警时的机柜温度曲线，"
+                                           "再查电源模块日志。"}},
+                                         {{"phone", "13800000004"},
+                                          {"content", "重启记录和温度告警对一下时间。"}}})}};
+            auto reply = client.Post("/_control/forum/square", asked.dump(), "application/json");
+            *featured = reply ? foundation::jsonMemberTextOr(
+                                    Json::parse(reply->body, nullptr, false), "question_id")
+                              : std::string();
+            walk.expect([&] { return !featured->empty(); }, "a featured question published");
+        }};
     square.bendsLate = true;
     scenes.push_back(std::move(square));
-    scenes.push_back({"a forum post written and opened", 5,
+    scenes.push_back({"a forum post written and opened",
+                      5,
                       {"TDAddContent", "TDChatInfoList"},
                       forumPost,
                       nullptr});
