@@ -431,12 +431,15 @@ void BusinessFormScreen::request(BusinessServer::Call call, Json fields, const c
     if (waitingText)
         waiting(waitingText);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    MySingleton* app = context_.app;
-    const bool waited = waitingText != nullptr;
+    // The waiting view comes down even when the form has gone; the prompts
+    // are held weakly, as the app that owns them may be gone by the reply.
+    std::weak_ptr<UserPrompts> waitingPrompts;
+    if (waitingText)
+        waitingPrompts = context_.app->userPrompts();
     context_.server->call(call, std::move(fields),
-                          [weak, app, waited, loaded = std::move(loaded)](const Json& reply,
-                                                                          const foundation::Status& error) {
-                              if (auto prompts = app->userPrompts(); prompts && waited)
+                          [weak, waitingPrompts, loaded = std::move(loaded)](const Json& reply,
+                                                                             const foundation::Status& error) {
+                              if (auto prompts = waitingPrompts.lock())
                                   prompts->appWaitingEnd();
                               auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
                               if (!self)

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/TextMeasurer.h"
 #include "projects/ProjectTexts.h"
 #include "projects/ProjectViews.h"
@@ -246,6 +247,8 @@ void TDTaskDetailViewController::clickDownToRefuse(const ui::Button& button) {
         inputView_ = std::make_shared<TDTextInputView>(*context_.app);
         inputView_->setTextInputeViewFrame(view()->bounds());
         inputView_->setDelegate(this);
+        // The reason panel covers the detail while it is asked for.
+        ui::setOverlaysAnything(*inputView_);
         view()->addSubview(inputView_);
     }
     inputView_->showTextInputViewTitle("请输入驳回理由", "", kReasonPanelTag);
