@@ -19,7 +19,6 @@
 
 namespace messaging::questions {
 
-
 namespace {
 
 const std::string kPlaceholder(kinds::kPlaceholder);
