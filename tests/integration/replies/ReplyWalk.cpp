@@ -11,6 +11,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
@@ -116,7 +117,9 @@ void Walk::settle() {
     auto quietSince = Clock::now();
     while (Clock::now() < deadline) {
         foundation::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));
-        if (queue.transferCount() != 0)
+        // At rest: no transfer out and no animation running (a screen's
+        // animated dismissal runs what follows it when it ends).
+        if (queue.transferCount() != 0 || ui::Animator::runningCount() != 0)
             quietSince = Clock::now();
         else if (Clock::now() - quietSince > std::chrono::milliseconds(120))
             return;
