@@ -20,11 +20,6 @@ std::optional<std::string_view> conversationColumn(const std::string& mode) {
 
 }  // namespace
 
-bool TDHasQuestionNotice(IMDBAction& db, const std::string& jid, const std::string& mode,
-                         const std::optional<std::string>& questId) {
-    return TDNewestQuestionNoticeDate(db, jid, mode, questId).has_value();
-}
-
 std::optional<std::string> TDNewestQuestionNoticeDate(IMDBAction& db, const std::string& jid,
                                                       const std::string& mode,
                                                       const std::optional<std::string>& questId) {

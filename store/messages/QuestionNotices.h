@@ -8,15 +8,11 @@ class IMDBAction;
 
 namespace store {
 
-// Whether the conversation (a room's JID in mode "room", the peer's in
-// "chat" and "gs") holds a server notice of the question. A question's
+// The date of the newest server notice of the question in the conversation
+// (a room's JID in mode "room", the peer's in "chat" and "gs"): the stored
+// "yyyy-MM-dd HH:mm:ss" text, or nothing when it holds none. A question's
 // first notice is its submission; a later one in the same state opens it
 // again.
-bool TDHasQuestionNotice(IMDBAction& db, const std::string& jid, const std::string& mode,
-                         const std::optional<std::string>& questId);
-
-// The date of the newest server notice of the question in the conversation
-// (the stored "yyyy-MM-dd HH:mm:ss" text), or nothing when it holds none.
 std::optional<std::string> TDNewestQuestionNoticeDate(IMDBAction& db, const std::string& jid,
                                                       const std::string& mode,
                                                       const std::optional<std::string>& questId);
