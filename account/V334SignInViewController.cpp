@@ -6,6 +6,7 @@
 #include "account/AccountResources.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/AppState.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -584,13 +585,15 @@ void V334SignInViewController::configTime() {
     timeLabel_->setText(std::to_string(kPasscodeCountdownSeconds));
     tdDate_ = foundation::Clock::current().now();
     std::weak_ptr<V334SignInViewController> weak = self();
-    tdTimer_ = foundation::Timer::scheduled(std::chrono::seconds(1), true,
-                                            [weak](foundation::Timer& timer) {
-                                                if (auto screen = weak.lock())
-                                                    screen->updateTimeLabel();
-                                                else
-                                                    timer.invalidate();
-                                            });
+    // A screen timer: the label counts from the request's time, so the
+    // background wakes nothing for it and the foreground shows what is left.
+    tdTimer_ = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
+        std::chrono::seconds(1), true, [weak](foundation::Timer& timer) {
+            if (auto screen = weak.lock())
+                screen->updateTimeLabel();
+            else
+                timer.invalidate();
+        }));
 }
 
 void V334SignInViewController::updateTimeLabel() {

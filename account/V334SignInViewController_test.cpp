@@ -7,6 +7,7 @@
 #include "account/AccountKeys.h"
 #include "account/testing/AccountTest.h"
 #include "app/services/SharePackage.h"
+#include "platform/foundation/AppState.h"
 #include "platform/ui/testing/ShownActionSheet.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
@@ -284,6 +285,29 @@ TEST_F(SignInScreenTest, TheCountdownRunsSixtySecondsBeforeAnotherRequest) {
     EXPECT_EQ(screen->timeLabel()->text(), "");
     ui.advance(10);
     EXPECT_EQ(screen->timeLabel()->text(), "");
+}
+
+// In the background the countdown wakes nothing; back on the screen it
+// shows what is left of the sixty seconds.
+TEST_F(SignInScreenTest, TheCountdownRestsInTheBackgroundAndShowsWhatIsLeftOnReturn) {
+    struct Foreground {
+        ~Foreground() { foundation::AppState::setInBackground(false); }
+    } foreground;
+    screen->TDMobileText()->setText(testing::kMobile);
+    ui::testing::tap(*screen->getPwdBtn());
+    server->passcodeAnswer(Json{{"status", "0"}, {"desc", "ok"}}, foundation::Status::ok());
+    ui.advance(1);
+    EXPECT_EQ(screen->timeLabel()->text(), "59");
+    foundation::AppState::setInBackground(true);
+    ui.advance(20);
+    EXPECT_EQ(screen->timeLabel()->text(), "59");
+    foundation::AppState::setInBackground(false);
+    ui.advance(0);
+    EXPECT_EQ(screen->timeLabel()->text(), "39");
+    ui.advance(39);
+    EXPECT_EQ(screen->timeLabel()->text(), "00");
+    ui.advance(1);
+    EXPECT_FALSE(screen->getPwdBtn()->isHidden());
 }
 
 struct PasscodeCase {

@@ -11,6 +11,7 @@
 #include "account/V334RegisterViewController.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/AppState.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -209,13 +210,15 @@ void VerifyCodeViewController::startVerifyCodeTimer() {
     vcvcTimerLabel_->setHidden(false);
     timingCount_ = kVerifyCountdownSeconds;
     std::weak_ptr<VerifyCodeViewController> weak = self();
-    vcvcCodeTimer_ = foundation::Timer::scheduled(std::chrono::seconds(1), true,
-                                                  [weak](foundation::Timer& timer) {
-                                                      if (auto screen = weak.lock())
-                                                          screen->handleVerifyCodeTimer();
-                                                      else
-                                                          timer.invalidate();
-                                                  });
+    // A screen timer: it rests in the background, as the phone's suspended
+    // app does, and counts on from where it stood on return.
+    vcvcCodeTimer_ = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
+        std::chrono::seconds(1), true, [weak](foundation::Timer& timer) {
+            if (auto screen = weak.lock())
+                screen->handleVerifyCodeTimer();
+            else
+                timer.invalidate();
+        }));
 }
 
 void VerifyCodeViewController::handleVerifyCodeTimer() {

@@ -1,6 +1,7 @@
 #include "shell/AppLifecycle.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,6 +98,7 @@ LifecycleSignals::~LifecycleSignals() {
 }
 
 void LifecycleSignals::watch() {
+    ::pthread_setname_np(::pthread_self(), "vesko-signals");
     for (;;) {
         char byte = 0;
         const auto got = ::read(gReadEnd, &byte, 1);

@@ -1,5 +1,7 @@
 #include "platform/foundation/Clock.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -91,6 +93,7 @@ struct RealClock::Impl {
     std::thread thread;
 
     void loop() {
+        ::pthread_setname_np(::pthread_self(), "vesko-clock");
         std::unique_lock lock(mutex);
         while (!stopping) {
             if (heap.empty()) {

@@ -1,5 +1,7 @@
 #include "platform/foundation/DispatchQueue.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -163,6 +165,7 @@ class Pool {
 
   private:
     void work() {
+        ::pthread_setname_np(::pthread_self(), "vesko-pool");
         std::unique_lock lock(mutex_);
         for (;;) {
             while (jobs_.empty()) {

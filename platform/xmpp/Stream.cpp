@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <strophe.h>
 #include <sys/eventfd.h>
@@ -419,6 +420,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     static thread_local Core* ioCore;
 
     void run() {
+        ::pthread_setname_np(::pthread_self(), "vesko-xmpp");
         blockSigpipe();
         ioCore = this;
         initStrophe();

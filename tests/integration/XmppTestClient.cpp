@@ -1,5 +1,6 @@
 #include "tests/integration/XmppTestClient.h"
 
+#include <pthread.h>
 #include <strophe.h>
 
 namespace integration {
@@ -171,6 +172,8 @@ Status XmppTestClient::connect(const std::string& username, const std::string& p
 }
 
 void XmppTestClient::loop() {
+    // The idle test leaves the fixture's threads out of the app's count.
+    ::pthread_setname_np(::pthread_self(), "test-xmpp");
     for (;;) {
         std::vector<std::string> batch;
         {

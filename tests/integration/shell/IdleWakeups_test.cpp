@@ -1,13 +1,25 @@
 // A quiet app sleeps. The whole app in-process on the stack, signed in, a
-// room and a one-to-one chat arrived: the main thread sleeps in the app's
-// own loop (as `vesko --headless` runs it) while nothing happens, and the
-// test counts the process's context switches over every thread from
-// /proc/self/task (each wake-up of a thread is at least one). Three quiet
-// windows: the message tab, an open chat, and the background (SIGUSR1's
-// path). The bounds are counts: what a second may cost on a screen and in
-// the background, plus an allowance for each firing of the app's own timers
-// that falls in the window (the 10 s network refresh, the 15 s reconnect
-// check, the 30 s unsent-message check, the 60 s ping), which go on.
+// room and a one-to-one chat arrived, and the start-up's delayed work done
+// (the cache and history checks a minute after the tab bar): the main
+// thread sleeps in the app's own loop (as `vesko --headless` runs it) while
+// nothing happens, and the test counts the context switches of the app's
+// threads from /proc/self/task (each wake-up of a thread is at least one).
+// Three quiet windows: the message tab, an open chat, and the background
+// (SIGUSR1's path). The bounds are counts: what a second may cost on a
+// screen and in the background, plus an allowance for each firing of the
+// app's own timers that falls in the window, which go on.
+//
+// The arithmetic, for a 20 s window:
+//   the app's timers: the 10 s network refresh (2 firings), the 15 s
+//   reconnect check (2), the 30 s unsent-message check (1), the 60 s ping
+//   (1) and the 120 s keep-alive (1): 7 firings of at most 6 wake-ups, 42;
+//   the window's own end: the test's timer wakes the clock's thread and the
+//   main thread, 2;
+//   a screen: 1 a second, 20, so 20 + 42 + 2 = 64;
+//   the background: 1 every 5 seconds, 4, so 4 + 42 + 2 = 48.
+// Measured (sanitizer build, load average about 30): 9-17 on the screens,
+// 10-16 in the background. A one-second timer costs two wake-ups a second
+// (the clock's thread and the thread its work goes to), 40 in a window.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +32,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/MySingleton.h"
 #include "chat/parts/IMListViewController.h"
@@ -56,7 +69,12 @@ constexpr double kBackgroundWakeupsPerSecond = 0.2;
 // One firing of one of the app's own timers: the clock's thread, the thread
 // that runs it, and what it hands on (a store query, a ping's answer).
 constexpr int kWakeupsPerAppTimer = 6;
-constexpr double kAppTimerPeriods[] = {10, 15, 30, 60};
+constexpr double kAppTimerPeriods[] = {10, 15, 30, 60, 120};
+// The test's own timer that ends a window: the clock's thread and the main thread.
+constexpr int kWakeupsOfTheWindowsEnd = 2;
+// Threads the test's fixture starts (the raw XMPP client's) are named so;
+// they are not the app's and are left out.
+constexpr std::string_view kFixtureThreadPrefix = "test-";
 
 struct Switches {
     long total = 0;
@@ -68,7 +86,7 @@ long field(const std::string& status, const std::string& name) {
     return at == std::string::npos ? 0 : std::atol(status.c_str() + at + name.size() + 1);
 }
 
-// The voluntary context switches of every thread of the process: each
+// The voluntary context switches of the app's threads: each
 // wake-up ends with its thread going back to sleep. Involuntary switches are
 // left out; they count how busy the machine is, not how often the app wakes.
 Switches countSwitches() {
@@ -86,6 +104,8 @@ Switches countSwitches() {
         const std::string status = text.str();
         std::string name;
         std::ifstream(dir + "/comm") >> name;
+        if (name.starts_with(kFixtureThreadPrefix))
+            continue;
         const long n = field(status, "voluntary_ctxt_switches");
         out.total += n;
         out.byThread[std::string(entry->d_name) + " " + name] = n;
@@ -121,7 +141,8 @@ long allowed(double perSecond) {
     double timers = 0;
     for (double period : kAppTimerPeriods)
         timers += std::ceil(kWindowSeconds / period);
-    return static_cast<long>(perSecond * kWindowSeconds + timers * kWakeupsPerAppTimer);
+    return static_cast<long>(perSecond * kWindowSeconds + timers * kWakeupsPerAppTimer) +
+           kWakeupsOfTheWindowsEnd;
 }
 
 // Lets the app run, as a person would wait, for `seconds`.
@@ -198,6 +219,12 @@ TEST(IdleWakeups, AQuietAppSleepsOnItsScreensAndMoreSoInTheBackground) {
     })) << "the room's and the peer's rows";
     client.disconnect();
     settleFor(8);  // the sync after the arrivals, and the tone's five ticks
+    // The start-up's last delayed work: the cache and history checks, once,
+    // a minute after the tab bar (the history check notes its hour).
+    ASSERT_TRUE(waitUntil([] { return !MySingleton::instance().getLastCheckTimes().empty(); },
+                          std::chrono::seconds(90)))
+        << "the start-up's cache and history checks";
+    settleFor(2);
 
     // The message tab.
     const long onList = quietWindow("message tab");
