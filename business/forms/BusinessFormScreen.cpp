@@ -1,7 +1,9 @@
 #include "business/forms/BusinessFormScreen.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "business/BusinessRooms.h"
 #include "business/BusinessServer.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextMeasurer.h"
 #include "processes/status/TDShortProStatusViewController.h"
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/KRAlbumActionSheet.h"
@@ -104,7 +107,7 @@ void BusinessFormScreen::buildShowScreen(std::shared_ptr<ui::View> root) {
         view->titleLabel()->setText(localizedString(title));
         // Three characters: the label takes the button's whole width.
         view->titleLabel()->setFont(ui::Font::system(14));
-        view->titleLabel()->setFrame({0, 0, 50, 30});
+        view->titleLabel()->setFrame({0, 0, kBarButtonWidth, 30});
         view->handleTapRightBtnEvent = [weak, desk] {
             auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
             if (!self)
@@ -150,15 +153,19 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
         auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
         if (!self)
             return;
-        const std::string jid = foundation::jsonText(foundation::jsonElement(n.object, 1)).value_or("");
-        if (jid.empty()) {
-            // The engine gathers the conversations of a burst into one post
-            // that names none: the desk's notice may be among them.
-            if (self->storedNotice() == self->seenNotice_)
-                return;
-        } else if (jid != self->itemGroupId && jid != self->queGroupId) {
-            return;
+        bool ours = false;
+        bool named = false;
+        for (const auto& object : app::listNewMessageObjects(n)) {
+            const std::string jid = foundation::jsonText(foundation::jsonElement(object, 1)).value_or("");
+            named = named || !jid.empty();
+            ours = ours || (!jid.empty() && (jid == self->itemGroupId || jid == self->queGroupId));
         }
+        // A post that names no conversation (a room removed): the desk's
+        // stored notice says whether the item moved.
+        if (!named && self->storedNotice() != self->seenNotice_)
+            ours = true;
+        if (!ours)
+            return;
         if (self->refreshCount_++ > 0)
             return;
         // One refresh a second after the first message of a burst.
@@ -190,6 +197,22 @@ std::int64_t BusinessFormScreen::unreadOf(const std::string& jid) const {
     return roomUnread(store.get(), jid);
 }
 
+// The bar buttons' titles are three characters, as wide as the space the
+// shared button leaves its title: the count goes beside the title, not over
+// its last character, and the button widens by the count's width.
+void BusinessFormScreen::placeBadgeBesideTitle(processes::TDShortProDetailRightView& button) {
+    ui::Label& title = *button.titleLabel();
+    const double text = std::ceil(ui::TextMeasurer::current().size(title.text(), title.font()).width);
+    ui::View& badge = *button.badgeView();
+    const ui::Rect count = badge.frame();
+    if (!badge.isHidden())
+        badge.setFrame({text + 1, count.y(), count.width(), count.height()});
+    const double width = badge.isHidden() ? kBarButtonWidth : std::max(kBarButtonWidth, text + 1 + count.width());
+    const ui::Rect frame = button.frame();
+    button.setFrame({frame.x(), frame.y(), width, frame.height()});
+    button.rightBtn()->setFrame(button.bounds());
+}
+
 void BusinessFormScreen::resetMessBtnAndBottomBtn() {
     if (!showMode_ || !queRight_)
         return;
@@ -204,10 +227,12 @@ void BusinessFormScreen::resetMessBtnAndBottomBtn() {
         return fixed;
     };
     queRight_->setBadegeNum(desk);
+    placeBadgeBesideTitle(*queRight_);
     if (buttons.serviceDeskOnly) {
         navigationItem().setRightBarButtonItems({space(), item(queRight_)});
     } else {
         itemRight_->setBadegeNum(unreadOf(itemGroupId));
+        placeBadgeBesideTitle(*itemRight_);
         if (desk >= 1)
             navigationItem().setRightBarButtonItems({item(itemRight_), item(queRight_)});
         else

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "business/BusinessRooms.h"
 #include "business/BusinessServer.h"
@@ -276,7 +277,8 @@ void TDBusinessListViewController::viewWillAppear(bool animated) {
         observing_ = true;
         context_.center->addObserver(this, "ListNewMessage", [weak](const foundation::Notification& n) {
             if (auto self = std::static_pointer_cast<TDBusinessListViewController>(weak.lock()))
-                self->listNewMessage(n.object);
+                for (const auto& object : app::listNewMessageObjects(n))
+                    self->listNewMessage(object);
         });
     }
     reloadNewUnlookNumForCell();

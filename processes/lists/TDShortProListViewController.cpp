@@ -1,5 +1,6 @@
 #include "processes/lists/TDShortProListViewController.h"
 
+#include "app/ListNewMessage.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Alive.h"
@@ -54,7 +55,8 @@ void TDShortProListViewController::viewWillAppear(bool animated) {
     context().center->addObserver(this, kListNewMessage,
                                   ui::whileAlive(this, [](TDShortProListViewController& self,
                                                           const foundation::Notification& n) {
-                                      self.ListNewMessage(n.object);
+                                      for (const auto& object : app::listNewMessageObjects(n))
+                                          self.ListNewMessage(object);
                                   }));
     updateAllSubViewFrame();
 }

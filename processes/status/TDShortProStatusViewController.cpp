@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
@@ -394,20 +395,23 @@ void TDShortProStatusViewController::viewWillAppear(bool animated) {
         auto s = std::static_pointer_cast<TDShortProStatusViewController>(weak.lock());
         if (!s)
             return;
-        const auto jid = foundation::jsonText(foundation::jsonElement(n.object, 1));
-        if (!jid) {
-            s->reloadMsgInfoAndUnLook();
+        for (const auto& object : app::listNewMessageObjects(n)) {
+            const auto jid = foundation::jsonText(foundation::jsonElement(object, 1));
+            if (!jid) {
+                s->reloadMsgInfoAndUnLook();
+                return;
+            }
+            const std::string room = field(s->proInfo_, "im_group_id");
+            if (room.empty() || *jid != room)
+                continue;
+            auto db = s->store();
+            const auto top = db ? db->getTopMessageJID(room, "room") : std::nullopt;
+            if (top && top->mStyle.value_or("") == kShortProNoticeStyle)
+                s->reloadShortProDetailInfo();
+            else
+                s->reloadMsgInfoAndUnLook();
             return;
         }
-        const std::string room = field(s->proInfo_, "im_group_id");
-        if (room.empty() || *jid != room)
-            return;
-        auto db = s->store();
-        const auto top = db ? db->getTopMessageJID(room, "room") : std::nullopt;
-        if (top && top->mStyle.value_or("") == kShortProNoticeStyle)
-            s->reloadShortProDetailInfo();
-        else
-            s->reloadMsgInfoAndUnLook();
     });
     if (!barTitleView_) {
         barTitleView_ = std::make_shared<BarTitleView>(shared_from_this());
