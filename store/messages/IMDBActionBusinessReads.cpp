@@ -80,6 +80,11 @@ std::optional<RowKey> rowKey(const Row& row) {
     return RowKey{row.string(0), row.int64(1)};
 }
 
+// A message's key, found through its id: the planner may otherwise walk the
+// conversation's date index, a walk over its whole history.
+constexpr std::string_view kAnchorSelect =
+    "select Date, id from Message_Info_Table indexed by IMDB_Info_MessageID ";
+
 // The rows before a key, newest first, one more condition after a
 // conversation's: its date and row id, then how many.
 constexpr std::string_view kBeforeKey =
@@ -132,8 +137,7 @@ std::optional<IMDBAction::Records> getMessagesBefore(IMDBAction& store,
         return std::nullopt;
     const std::string key = store.services().getJIDWithCountryCode(jid);
     const bool withQuestion = isDorva && mode != "gs";
-    const std::string anchorSql = imdb::sql("select Date, id from Message_Info_Table ",
-                                            imdb::sql(*condition, "and MessageID=? limit 1;"));
+    const std::string anchorSql = imdb::sql(kAnchorSelect, imdb::sql(*condition, "and MessageID=? limit 1;"));
     const std::string pageSql =
         imdb::sql(withQuestion ? imdb::kQuestionRecordSelect : imdb::kRecordSelect,
                   imdb::sql(*condition, kBeforeKey));
@@ -433,15 +437,16 @@ std::optional<IMDBAction::Records> getICTMessagesBefore(IMDBAction& store,
     std::optional<IMDBAction::Records> records;
     store.dbQueue().inDatabase([&](store::Database& db) {
         std::optional<RowKey> anchor;
-        db.forEachRow("select Date, id from Message_Info_Table where RoomJID=? and MessageID=? "
-                      "limit 1;",
+        db.forEachRow(imdb::sql(kAnchorSelect, "where RoomJID=? and MessageID=? limit 1;"),
                       {key, messageId}, [&](const Row& row) { anchor = rowKey(row); });
         if (!anchor)
             return;
         auto& page = records.emplace();
         if (count <= 0)
             return;
-        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect, imdb::sql("where RoomJID=? ", kBeforeKey)),
+        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect,
+                                imdb::sql("indexed by IMDB_Info_RoomJID_Date where RoomJID=? ",
+                                          kBeforeKey)),
                       {key, anchor->date, anchor->id, count},
                       [&](const Row& row) { fillProjectRecord(page.emplace_back(), row); });
         std::reverse(page.begin(), page.end());
