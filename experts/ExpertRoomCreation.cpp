@@ -4,6 +4,7 @@
 
 #include "net/ReplyCheck.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/IMDBAction.h"
 
 #include "platform/foundation/JsonText.h"
@@ -135,7 +136,7 @@ void ExpertRoomCreation::membersAdded(const Json& notice) {
                       {"chief", roomChiefExpertId_},
                       {"mlist", roomMembersStr_},
                       {"create_time", host_.nowText()}};
-    std::weak_ptr<ExpertRoomCreation> weak = weak_from_this();
+    auto weak = ui::alive(this);
     host_.saveExpertGroup(roomId_, host_.userMobile(), dic,
                           [weak](const Json& reply, const foundation::Status& error) {
                               auto self = weak.lock();

@@ -28,7 +28,7 @@ TDShortProListViewController::~TDShortProListViewController() {
 void TDShortProListViewController::viewDidLoad() {
     TwoPageListScreen::viewDidLoad();
     hasLoaded_ = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak] {
@@ -40,7 +40,7 @@ void TDShortProListViewController::viewDidLoad() {
     // The single list of the open processes, the one a tab may hold.
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
         "列表", ui::BarButtonItem::Style::Plain, [weak](ui::BarButtonItem&) {
-            auto s = std::static_pointer_cast<TDShortProListViewController>(weak.lock());
+            auto s = weak.lock();
             if (auto* nav = s ? s->navigationController() : nullptr)
                 nav->pushViewController(std::make_shared<TDShortProViewController>(s->context()), true);
         }));
