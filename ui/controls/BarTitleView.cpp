@@ -93,6 +93,9 @@ void BarTitleView::setTitleString(const std::string& title, bool isAIVStart) {
         isAIVStart ? barAIV_->startAnimating() : barAIV_->stopAnimating();
     }
     placeTitle(false);
+    // Its natural width may not fit the bar's room: the next layout pass
+    // cuts it there, even when the view's frame does not change.
+    setNeedsLayout();
 }
 
 // What of the view the bar's buttons leave free, in the view's coordinates:
