@@ -93,8 +93,8 @@ void BarTitleView::setTitleString(const std::string& title, bool isAIVStart) {
         isAIVStart ? barAIV_->startAnimating() : barAIV_->stopAnimating();
     }
     placeTitle(false);
-    // Its natural width may not fit the bar's room: the next layout pass
-    // cuts it there, even when the view's frame does not change.
+    // In a bar the next layout keeps the new text inside the room its buttons
+    // leave, as it does when the bar narrows the view.
     setNeedsLayout();
 }
 
