@@ -102,10 +102,8 @@ void BusinessFormScreen::buildShowScreen(std::shared_ptr<ui::View> root) {
     root->addSubview(bottomView_);
     auto button = [weak](const char* title, bool desk) {
         auto view = std::make_shared<processes::TDShortProDetailRightView>();
-        view->titleLabel()->setText(localizedString(title));
-        // Three characters: the label takes the button's whole width.
-        view->titleLabel()->setFont(ui::Font::system(14));
-        view->titleLabel()->setFrame({0, 0, 50, 30});
+        // Three characters: a point smaller than the status screen's two.
+        view->setTitle(localizedString(title), 14);
         view->handleTapRightBtnEvent = [weak, desk] {
             auto self = weak.lock();
             if (!self)

@@ -150,6 +150,7 @@ void TDNPBusinessViewController::viewWillAppear(bool animated) {
                                                           if (auto s = self())
                                                               s->submit();
                                                       });
+    submit->setTintColor(ui::Color::rgb255(52, 200, 148));
     navigationItem().setRightBarButtonItem(submit);
     // The keyboard posts on the default centre.
     auto& keyboard = foundation::NotificationCenter::defaultCenter();

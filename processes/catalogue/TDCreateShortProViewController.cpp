@@ -561,9 +561,7 @@ void TDShortProCellLogoImageDetailController::viewDidLoad() {
         rightBtn_ = std::make_shared<ui::Button>(Rect{0, 0, 50, 30});
         rightBtn_->setTitle(foundation::localizedString("新增"));
         rightBtn_->titleLabel()->setFont(ui::Font::system(16));
-        // White: the green title was made for a dark bar, on ours it would
-        // not be read.
-        rightBtn_->setTitleColor(Color::white());
+        rightBtn_->setTitleColor(Color::rgb255(48, 196, 144));
         rightBtn_->addAction(ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
             if (auto s = self())
                 s->rightBtnAction();

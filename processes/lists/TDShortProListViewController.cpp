@@ -41,8 +41,22 @@ void TDShortProListViewController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
         "列表", ui::BarButtonItem::Style::Plain, [weak](ui::BarButtonItem&) {
             auto s = weak.lock();
-            if (auto* nav = s ? s->navigationController() : nullptr)
-                nav->pushViewController(std::make_shared<TDShortProViewController>(s->context()), true);
+            auto* nav = s ? s->navigationController() : nullptr;
+            if (!nav)
+                return;
+            auto single = std::make_shared<TDShortProViewController>(s->context());
+            // Pushed here rather than a tab's root: it leaves by the app's own
+            // back picture, as every other pushed screen does.
+            auto weakSingle = ui::alive(single.get());
+            navstyle::setLeftBarButtonItem(
+                single->navigationItem(), "RPW_back.png", "RPW_back_press.png",
+                [weakSingle] {
+                    auto screen = weakSingle.lock();
+                    if (auto* stack = screen ? screen->navigationController() : nullptr)
+                        stack->popViewController(true);
+                },
+                20, 20);
+            nav->pushViewController(std::move(single), true);
         }));
 }
 

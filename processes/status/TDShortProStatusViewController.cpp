@@ -98,12 +98,11 @@ const char* TDShortProContentView::titleOf(const std::string& type, bool& red) c
 
 // ----- TDShortProDetailRightView -----
 
-TDShortProDetailRightView::TDShortProDetailRightView() : ui::View(Rect{0, 0, 50, 30}) {
+TDShortProDetailRightView::TDShortProDetailRightView() : ui::View(Rect{0, 0, 50, 44}) {
     titleLabel_ = makeLabel(15, Color::white());
-    titleLabel_->setText(localizedString("群聊"));
-    titleLabel_->setFrame({0, 0, 40, 30});
     addSubview(titleLabel_);
-    rightBtn_ = std::make_shared<ui::Button>(Rect{0, 0, 50, 30});
+    setTitle(localizedString("群聊"), 15);
+    rightBtn_ = std::make_shared<ui::Button>(Rect{0, 0, 50, 44});
     rightBtn_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { tapRightBtnAction(); });
     addSubview(rightBtn_);
     badgeView_ = std::make_shared<ui::View>();
@@ -114,6 +113,13 @@ TDShortProDetailRightView::TDShortProDetailRightView() : ui::View(Rect{0, 0, 50,
     badgeView_->addSubview(badgeLabel_);
     badgeView_->setHidden(true);
     addSubview(badgeView_);
+}
+
+void TDShortProDetailRightView::setTitle(const std::string& title, double fontSize) {
+    titleLabel_->setText(title);
+    titleLabel_->setFont(ui::Font::system(fontSize));
+    // The badge keeps the top of the bar's height; the title fills the rest.
+    titleLabel_->setFrame({0, kTitleTop, bounds().width(), bounds().height() - kTitleTop});
 }
 
 void TDShortProDetailRightView::setBadegeNum(std::int64_t count) {

@@ -113,10 +113,7 @@ void TDAskQuestionViewController::initWithView() {
     auto rightBtn = std::make_shared<ui::Button>(ui::Rect{0, 0, 50, 30});
     rightBtn->setTitle(foundation::localizedString("提交"));
     rightBtn->titleLabel()->setFont(ui::Font::system(16));
-    // White: the phone's green title was made for its dark bar, on our green
-    // bar it would not be read.
-    rightBtn->setTitleColor(ui::Color::white());
-    rightBtn->setTitleColor(ui::Color::rgb255(200, 240, 225), ui::ControlState::Highlighted);
+    rightBtn->setTitleColor(ui::Color::rgb255(48, 196, 144));
     rightBtn->addAction(ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
         if (auto s = self())
             s->commitQueAction();
