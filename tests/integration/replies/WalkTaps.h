@@ -1,0 +1,54 @@
+#pragma once
+// Taps the walk gives the alerts and sheets the screens put up, as a user
+// answers them.
+
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
+
+namespace integration::walk {
+
+// Taps button `index` of the alert in front; false when no alert is up.
+inline bool tapAlertButton(int index) {
+    const auto overlays = ui::AlertWindow::shared().overlays();
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
+        if (auto* alert = dynamic_cast<ui::AlertView*>(it->get())) {
+            if (index >= alert->numberOfButtons())
+                return false;
+            alert->clickButton(index);
+            foundation::RunLoop::main().runUntilIdle();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The action sheet in front (it stands on a cover of its own), or null.
+inline ui::ActionSheet* frontSheet() {
+    const auto overlays = ui::AlertWindow::shared().overlays();
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
+        if (!*it)
+            continue;
+        if (auto* sheet = dynamic_cast<ui::ActionSheet*>(it->get()))
+            return sheet;
+        for (const auto& child : (*it)->subviews())
+            if (auto* sheet = dynamic_cast<ui::ActionSheet*>(child.get()))
+                return sheet;
+    }
+    return nullptr;
+}
+
+// Taps button `index` of the action sheet in front; false when none is up.
+inline bool tapSheetButton(int index) {
+    ui::ActionSheet* sheet = frontSheet();
+    if (!sheet || index >= sheet->numberOfButtons())
+        return false;
+    sheet->clickButton(index);
+    foundation::RunLoop::main().runUntilIdle();
+    return true;
+}
+
+}  // namespace integration::walk
