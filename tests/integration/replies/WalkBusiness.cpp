@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MySingleton.h"
 #include "business/BusinessServer.h"
@@ -42,14 +43,21 @@ void raise(Walk& walk) {
     walk.settle();
 }
 
-void list(Walk& walk) {
+// "商机单", pushed on the found page.
+business::TDBusinessListViewController* businessList(Walk& walk) {
     walk.tab(3);
     auto screen = shell::makeBusinessList(walk.app(), {});
     auto* list = dynamic_cast<business::TDBusinessListViewController*>(screen.get());
     walk.push(screen);
+    if (list)
+        walk.settle();
+    return list;
+}
+
+void list(Walk& walk) {
+    auto* list = businessList(walk);
     if (!list)
         return;
-    walk.settle();
     list->clickDownToEnd(true);
     walk.settle();
     std::string id;
@@ -85,14 +93,6 @@ foundation::Json businessControl(const std::string& route, const Json& body) {
     return reply ? Json::parse(reply->body, nullptr, false) : Json();
 }
 
-int rowWhere(const business::TDBUsinessItemTableView& page, const char* key, const std::string& value) {
-    const auto& rows = page.businessItemArray();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (foundation::jsonMemberTextOr(rows[i], key) == value)
-            return static_cast<int>(i);
-    return -1;
-}
-
 // A new opportunity of the second service, raised on sound replies, taken
 // on by its administrator and applied to finish: its raiser rates it.
 std::string raiseToFinish(Walk& walk) {
@@ -120,26 +120,30 @@ std::string raiseToFinish(Walk& walk) {
 // opportunity): that one's form, then the raised one's form, ended from its
 // bar with the sheet's first level.
 void formsAndEnd(Walk& walk, const std::string& raised) {
-    walk.tab(3);
-    auto screen = shell::makeBusinessList(walk.app(), {});
-    auto* list = dynamic_cast<business::TDBusinessListViewController*>(screen.get());
-    walk.push(screen);
+    auto* list = businessList(walk);
     if (!list)
         return;
-    walk.settle();
     walk.takeAlerts();
     auto* page = list->uncloseTableView();
-    for (int more = 0; more < 8 && rowWhere(*page, "SJ_TYPE", "1") < 0; ++more) {
+    auto firstService = [page] { return rowWhere(page->businessItemArray(), "SJ_TYPE", "1"); };
+    auto raisedOne = [page, &raised] { return rowWhere(page->businessItemArray(), "BUSINESS_ID", raised); };
+    for (int more = 0; more < 8 && firstService() < 0; ++more) {
         page->loadMore();
         walk.settle();
     }
-    walk.expect([&] { return rowWhere(*page, "SJ_TYPE", "1") >= 0; }, "a first-service opportunity");
-    walk.expect([&] { return rowWhere(*page, "BUSINESS_ID", raised) >= 0; }, "the raised opportunity");
+    walk.expect([&] { return firstService() >= 0; }, "a first-service opportunity");
+    walk.expect([&] { return raisedOne() >= 0; }, "the raised opportunity");
+    // The two rows as shown when tapped: the list may read itself again,
+    // bent, when it is back on top.
+    std::vector<Json> tapped;
+    for (const int row : {firstService(), raisedOne()})
+        if (row >= 0)
+            tapped.push_back(page->businessItemArray()[static_cast<std::size_t>(row)]);
     walk.bendFromHere();
-    for (const int row : {rowWhere(*page, "SJ_TYPE", "1"), rowWhere(*page, "BUSINESS_ID", raised)}) {
-        if (row < 0 || !page->tableView())
+    for (const Json& row : tapped) {
+        if (!page->clickBusinessItemhandeleEvent)
             continue;
-        page->didSelectRow(*page->tableView(), {0, row});
+        page->clickBusinessItemhandeleEvent(row);
         auto* form = walk.awaitTop<business::BusinessFormScreen>("an opportunity's form");
         if (!form)
             continue;
@@ -176,10 +180,7 @@ void invitation(Walk& walk, const std::string& auditId) {
         return;
     walk.settle();
     walk.takeAlerts();
-    int row = -1;
-    for (std::size_t i = 0; i < list->dataAry().size() && row < 0; ++i)
-        if (foundation::jsonMemberTextOr(list->dataAry()[i], "AUDIT_ID") == auditId)
-            row = static_cast<int>(i);
+    const int row = rowWhere(list->dataAry(), "AUDIT_ID", auditId);
     if (row < 0) {
         walk.expect([] { return false; }, "the invitation's row");
         return;

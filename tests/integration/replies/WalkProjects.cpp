@@ -21,6 +21,7 @@
 #include "projects/tasks/TDTaskListViewController.h"
 #include "shell/AppProjectRoom.h"
 #include "tests/integration/replies/ReplyWalk.h"
+#include "tests/integration/replies/WalkTaps.h"
 
 namespace integration::walk {
 
@@ -62,26 +63,41 @@ void tasks(Walk& walk, projects::TDItemDetailViewController& detail, const std::
         return;
     walk.settle();
     walk.takeAlerts();
-    int row = -1;
-    for (std::size_t i = 0; i < list->dataAry().size() && row < 0; ++i)
-        if (foundation::jsonMemberTextOr(list->dataAry()[i], "TASK_ID") == taskId)
-            row = static_cast<int>(i);
+    const int row = rowWhere(list->dataAry(), "TASK_ID", taskId);
     if (row < 0 || !list->listTableView()) {
         walk.expect([] { return false; }, "the task's row");
         return;
     }
-    walk.bendFromHere();
     list->didSelectRow(*list->listTableView(), {0, row});
     auto* task = walk.awaitTop<projects::TDTaskDetailViewController>("the task");
     if (!task)
         return;
     walk.settle();
     walk.takeAlerts();
-    // "接收".
+    // "接收" as the sound detail offers it, then the detail read again, both bent.
+    walk.bendFromHere();
     if (auto* agree = task->agreeBtn(); agree && !agree->isHidden() && agree->isEnabled()) {
         agree->sendActions(ui::ControlEvent::TouchUpInside);
         walk.settle();
     }
+    walk.takeAlerts();
+    task->loadDetail();
+    walk.settle();
+}
+
+// The customer manager grades the first feedback with a score it does not
+// have yet (the same score twice is refused before it is sent).
+bool grade(Walk& walk, projects::TDFeedbackListViewController& list) {
+    using projects::TDFeedbackCell;
+    if (list.dataAry().empty())
+        return false;
+    const bool graded = foundation::jsonMemberTextOr(list.dataAry()[0], "GRADE") == "88";
+    list.showMarkView(TDFeedbackCell::kGradeTag);
+    list.textFieldDidChange(TDFeedbackCell::kScoreTag, graded ? "87" : "88");
+    list.addGradeForFeedback(TDFeedbackCell::kSubmitTag);
+    walk.settle();
+    walk.takeAlerts();
+    return true;
 }
 
 void feedback(Walk& walk, projects::TDItemDetailViewController& detail) {
@@ -92,7 +108,10 @@ void feedback(Walk& walk, projects::TDItemDetailViewController& detail) {
     walk.settle();
     walk.takeAlerts();
     using projects::TDFeedbackCell;
+    // The list as read on sound replies: graded, written, then the months
+    // turned, all bent.
     walk.bendFromHere();
+    const bool graded = grade(walk, *list);
     // Written once a month; amended after that.
     if (!list->isShowInput()) {
         for (std::size_t i = 0; i < list->dataAry().size(); ++i)
@@ -105,14 +124,9 @@ void feedback(Walk& walk, projects::TDItemDetailViewController& detail) {
         walk.settle();
         walk.takeAlerts();
     }
-    // The customer manager grades the first.
-    if (!list->dataAry().empty()) {
-        list->showMarkView(TDFeedbackCell::kGradeTag);
-        list->textFieldDidChange(TDFeedbackCell::kScoreTag, "88");
-        list->addGradeForFeedback(TDFeedbackCell::kSubmitTag);
-        walk.settle();
-        walk.takeAlerts();
-    }
+    // The month's first feedback, just written, graded.
+    if (!graded)
+        grade(walk, *list);
     // The month before, and back.
     list->getTopMonthData();
     walk.settle();
@@ -165,11 +179,7 @@ void claim(Walk& walk, const std::string& questionId) {
         return;
     walk.settle();
     walk.takeAlerts();
-    int row = -1;
-    const auto& packets = screen->model().packets();
-    for (std::size_t i = 0; i < packets.size() && row < 0; ++i)
-        if (foundation::jsonMemberTextOr(packets[i], "QUESTION_ID") == questionId)
-            row = static_cast<int>(i);
+    const int row = rowWhere(screen->model().packets(), "QUESTION_ID", questionId);
     if (row < 0) {
         walk.expect([] { return false; }, "the packet's row");
         return;

@@ -1,9 +1,11 @@
 #pragma once
 // Taps the walk gives the alerts and sheets the screens put up, as a user
-// answers them.
+// answers them, and the rows it looks for before it taps one.
 
+#include <cstddef>
 #include <string>
 
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -49,6 +51,16 @@ inline bool tapSheetButton(int index) {
     sheet->clickButton(index);
     foundation::RunLoop::main().runUntilIdle();
     return true;
+}
+
+// The index of the first of `rows` (a list of JSON records, or a JSON
+// array) whose `key` reads `value`; -1 when none does.
+template <class Rows>
+int rowWhere(const Rows& rows, const char* key, const std::string& value) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (foundation::jsonMemberTextOr(rows[i], key) == value)
+            return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace integration::walk
