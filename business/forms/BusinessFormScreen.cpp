@@ -1,7 +1,6 @@
 #include "business/forms/BusinessFormScreen.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
@@ -13,11 +12,11 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
-#include "platform/ui/TextMeasurer.h"
 #include "processes/status/TDShortProStatusViewController.h"
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/KRAlbumActionSheet.h"
@@ -95,21 +94,19 @@ void BusinessFormScreen::buildShowScreen(std::shared_ptr<ui::View> root) {
     endBtn_->setTitleColor(ui::Color::white());
     endBtn_->setBackgroundColor(ui::Color::rgb255(52, 200, 148));
     endBtn_->setCornerRadius(5);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     endBtn_->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
+        if (auto self = weak.lock())
             self->endBusiness();
     });
     bottomView_->addSubview(endBtn_);
     root->addSubview(bottomView_);
     auto button = [weak](const char* title, bool desk) {
         auto view = std::make_shared<processes::TDShortProDetailRightView>();
-        view->titleLabel()->setText(localizedString(title));
-        // Three characters: the label takes the button's whole width.
-        view->titleLabel()->setFont(ui::Font::system(14));
-        view->titleLabel()->setFrame({0, 0, kBarButtonWidth, 30});
+        // Three characters: a point smaller than the status screen's two.
+        view->setTitle(localizedString(title), 14);
         view->handleTapRightBtnEvent = [weak, desk] {
-            auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
+            auto self = weak.lock();
             if (!self)
                 return;
             if (desk)
@@ -129,7 +126,7 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
         return;
     auto* nav = navigationController();
     setUpBackButton(*this, [this] { popToPushView(); });
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     setTitle(businessTitle);
     if (nav && !titleView_) {
         // Over the bar's title: a long press copies the number.
@@ -137,7 +134,7 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
         titleView_ = std::make_shared<ui::View>(ui::Rect{50, 0, std::max(0.0, W - 120), 44});
         titleView_->setBackgroundColor(ui::Color::clear());
         auto press = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& r) {
-            auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
+            auto self = weak.lock();
             if (self && r.state() == ui::GestureState::Began)
                 self->copyBusinessNum();
         });
@@ -150,7 +147,7 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
     // The project package's messages renew the badges; the service desk's
     // business notices move the item on (to a circle, to its rating).
     context_.center->addObserver(this, "ListNewMessage", [weak](const foundation::Notification& n) {
-        auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
+        auto self = weak.lock();
         if (!self)
             return;
         bool ours = false;
@@ -197,22 +194,6 @@ std::int64_t BusinessFormScreen::unreadOf(const std::string& jid) const {
     return roomUnread(store.get(), jid);
 }
 
-// The bar buttons' titles are three characters, as wide as the space the
-// shared button leaves its title: the count goes beside the title, not over
-// its last character, and the button widens by the count's width.
-void BusinessFormScreen::placeBadgeBesideTitle(processes::TDShortProDetailRightView& button) {
-    ui::Label& title = *button.titleLabel();
-    const double text = std::ceil(ui::TextMeasurer::current().size(title.text(), title.font()).width);
-    ui::View& badge = *button.badgeView();
-    const ui::Rect count = badge.frame();
-    if (!badge.isHidden())
-        badge.setFrame({text + 1, count.y(), count.width(), count.height()});
-    const double width = badge.isHidden() ? kBarButtonWidth : std::max(kBarButtonWidth, text + 1 + count.width());
-    const ui::Rect frame = button.frame();
-    button.setFrame({frame.x(), frame.y(), width, frame.height()});
-    button.rightBtn()->setFrame(button.bounds());
-}
-
 void BusinessFormScreen::resetMessBtnAndBottomBtn() {
     if (!showMode_ || !queRight_)
         return;
@@ -227,12 +208,10 @@ void BusinessFormScreen::resetMessBtnAndBottomBtn() {
         return fixed;
     };
     queRight_->setBadegeNum(desk);
-    placeBadgeBesideTitle(*queRight_);
     if (buttons.serviceDeskOnly) {
         navigationItem().setRightBarButtonItems({space(), item(queRight_)});
     } else {
         itemRight_->setBadegeNum(unreadOf(itemGroupId));
-        placeBadgeBesideTitle(*itemRight_);
         if (desk >= 1)
             navigationItem().setRightBarButtonItems({item(itemRight_), item(queRight_)});
         else
@@ -312,9 +291,9 @@ void BusinessFormScreen::pushToIMInfoVC() {
     opening.queState = businessState;
     opening.otherName = title();
     opening.businessType = projectType;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     opening.isReloadTableView = [weak](bool changed) {
-        if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
+        if (auto self = weak.lock())
             self->roomReported(changed);
     };
     auto chat = context_.makeChat(opening);
@@ -340,9 +319,9 @@ void BusinessFormScreen::pushToICTIMInfoVC() {
         room.imCreatPhone = text(*infoDic_, creatorPhoneKey().c_str());
         room.otherName = text(*infoDic_, "PROJECT_CIRCLE_NAME");
     }
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     room.isReloadTableView = [weak](bool changed) {
-        if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
+        if (auto self = weak.lock())
             self->roomReported(changed);
     };
     if (!room.opensRoom())
@@ -367,9 +346,9 @@ void BusinessFormScreen::endBusiness() {
     sheet->setTag(tag);
     sheet_ = std::make_shared<KRAlbumActionSheet>();
     sheet_->setActionSheet(sheet);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     sheet_->setHandleSelectEvent([weak, tag](int index) {
-        auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
+        auto self = weak.lock();
         if (!self)
             return;
         auto keep = std::move(self->sheet_);  // this block belongs to it
@@ -390,14 +369,14 @@ std::shared_ptr<ui::ActionSheet> BusinessFormScreen::currentSheet() const {
 
 void BusinessFormScreen::endBusinessAction(const std::string& level) {
     waiting("加载中...");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->call(BusinessServer::Call::kApplyFinishOrFinsh,
                           Json{{"oper_type", "18"},
                                {"com_level", level},
                                {"business_id", businessId},
                                {"sj_type", projectType}},
                           [weak, app = context_.app](const Json& reply, const foundation::Status& error) {
-                              if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
+                              if (auto self = weak.lock())
                                   self->ended(reply, error);
                               else if (auto prompts = app->userPrompts())
                                   prompts->appWaitingEnd();
@@ -408,7 +387,7 @@ void BusinessFormScreen::endItem(const std::string& level) {
     if (!infoDic_)
         return;
     waiting("加载中...");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->call(BusinessServer::Call::kApplyClosureAndClosure,
                           Json{{"oper_type", "4"},
                                {"com_level", level},
@@ -416,7 +395,7 @@ void BusinessFormScreen::endItem(const std::string& level) {
                                {"pro_circle_id", text(*infoDic_, "PROJECT_ID")},
                                {"question_id", text(*infoDic_, itemQuestionKey().c_str())}},
                           [weak, app = context_.app](const Json& reply, const foundation::Status& error) {
-                              if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
+                              if (auto self = weak.lock())
                                   self->ended(reply, error);
                               else if (auto prompts = app->userPrompts())
                                   prompts->appWaitingEnd();
@@ -455,7 +434,7 @@ void BusinessFormScreen::request(BusinessServer::Call call, Json fields, const c
                                  std::function<void(BusinessFormScreen&, const Json&)> loaded) {
     if (waitingText)
         waiting(waitingText);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     // The waiting view comes down even when the form has gone; the prompts
     // are held weakly, as the app that owns them may be gone by the reply.
     std::weak_ptr<UserPrompts> waitingPrompts;
@@ -466,7 +445,7 @@ void BusinessFormScreen::request(BusinessServer::Call call, Json fields, const c
                                                                              const foundation::Status& error) {
                               if (auto prompts = waitingPrompts.lock())
                                   prompts->appWaitingEnd();
-                              auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
+                              auto self = weak.lock();
                               if (!self)
                                   return;
                               if (auto failure = businessFailure(reply, error)) {

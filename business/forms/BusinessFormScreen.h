@@ -135,8 +135,6 @@ class BusinessFormScreen : public ui::ViewController,
     std::shared_ptr<ui::TableView> table_;
 
   private:
-    static constexpr double kBarButtonWidth = 50;
-    static void placeBadgeBesideTitle(processes::TDShortProDetailRightView& button);
     void chooseIsShowBottomView(const std::string& state);
     void resetSelfMsgUnLook(const std::string& jid);
     void endBusinessAction(const std::string& level);

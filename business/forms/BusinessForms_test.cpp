@@ -430,17 +430,6 @@ TEST_F(FormTest, AnUnreadServiceDeskShowsBesideTheProjectPackage) {
     auto form = std::make_shared<TDNPBusinessViewController>(context(), kSecondServiceShow);
     show(form, "3");
     EXPECT_EQ(rightTitles(), (std::vector<std::string>{"项目包", "服务台"}));
-    // The count sits beside "服务台", not over its last character, and
-    // inside its button.
-    auto* desk = dynamic_cast<processes::TDShortProDetailRightView*>(
-        screen->navigationItem().rightBarButtonItems()[1]->customView().get());
-    ASSERT_NE(desk, nullptr);
-    ASSERT_FALSE(desk->badgeView()->isHidden());
-    const double title =
-        ui::TextMeasurer::current().size(desk->titleLabel()->text(), desk->titleLabel()->font()).width;
-    EXPECT_GE(desk->badgeView()->frame().x(), title);
-    EXPECT_LE(desk->badgeView()->frame().maxX(), desk->bounds().width());
-    EXPECT_EQ(desk->rightBtn()->frame(), desk->bounds());
     form->pushToIMInfoVC();
     EXPECT_EQ(store->GetOneQueListInfoByJID("dorva_7_13800000001_1").mLook.value_or(""), "0");
 }

@@ -12,6 +12,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "processes/ShortProRecord.h"
@@ -264,8 +265,8 @@ void TDFoundViewController::viewWillAppear(bool animated) {
     loadProjectList();
 
     context_.center->removeObserver(this);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDFoundViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     context_.center->addObserver(this, kListNewMessage, [self](const foundation::Notification& n) {
         auto s = self();
         if (!s)
@@ -467,9 +468,9 @@ void TDFoundViewController::pushToBusinessListView() {
 }
 
 void TDFoundViewController::loadProjectList() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->projectList([weak](const Json& reply, const foundation::Status& error) {
-        auto s = std::static_pointer_cast<TDFoundViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         std::string message;
