@@ -8,6 +8,7 @@
 #include "net/DirectorySync.h"
 #include "net/HttpXmlParseClass.h"
 #include "net/NetError.h"
+#include "net/ReplyCheck.h"
 #include "net/ReplyParsing.h"
 #include "net/ReportInfoOperation.h"
 #include "net/RpcOperations.h"
@@ -391,6 +392,10 @@ Json JsonRpcMethods::noticeFor(const Json& result, const Status& error,
     auto status = error.isOk() ? foundation::jsonMemberText(result, "status") : std::nullopt;
     if (!status) {
         notice["json_notice_status"] = std::string(kJsonRequestError);
+        // Whether no answer came, or one nobody can read: the screens call
+        // only the first a network failure.
+        notice["json_notice_fault"] = std::string(net::isNetworkFailure(error) ? kNoticeNetworkFault
+                                                                              : kNoticeMalformedFault);
         return notice;
     }
     notice["json_notice_status"] = *status;

@@ -80,6 +80,10 @@ inline constexpr const char* kJsonDownloadExprfileNotice = "JsonDownloadExprfile
 
 // Values of `json_notice_status` besides the servers' own status texts.
 inline constexpr std::string_view kJsonRequestError = "Json_Request_Error";
+// With kJsonRequestError, the notice's "json_notice_fault": no answer came,
+// or one came that no one can read (the server's fault).
+inline constexpr std::string_view kNoticeNetworkFault = "network";
+inline constexpr std::string_view kNoticeMalformedFault = "malformed";
 inline constexpr std::string_view kJsonNetWorkError = "Json_NetWork_Error";
 
 // User-defaults keys written by the wrappers.

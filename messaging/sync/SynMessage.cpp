@@ -27,6 +27,7 @@ constexpr const char* kNoReply = "当前服务器繁忙或网络异常,请稍后
 constexpr const char* kUrlError = "同步消息失败,URL错误.";
 constexpr const char* kUnzipError = "同步消息失败,解压错误.";
 constexpr const char* kReadError = "同步消息失败,读取错误.";
+constexpr const char* kDownloadError = "同步消息失败,下载错误.";
 
 std::string textOf(const Json& object, const char* key) {
     return foundation::jsonMemberTextOr(object, key);
@@ -136,12 +137,13 @@ void SynMessage::downLoadMessageZipByUrl(const std::string& url, const std::stri
                     self->importArchive(folder, fileName, jid, synType);
             });
         },
-        [weak, folder](const Status& failure) {
+        // The transport's own words ("HTTP 403", "timed out") are no text for the user.
+        [weak, folder](const Status&) {
             auto self = weak.lock();
             if (!self)
                 return;
             self->endFolder(folder, false);
-            self->showAlertViewWithMessage("同步消息失败,下载错误:" + failure.message());
+            self->showAlertViewWithMessage(kDownloadError);
         });
 }
 

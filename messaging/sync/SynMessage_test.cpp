@@ -173,7 +173,7 @@ TEST_F(SynMessageTest, EveryFailureEndsWithItsAlert) {
         {"download",
          {Json{{"status", "0"}, {"file_url", "http://x/h.zip"}}, Status::ok()},
          false,
-         "同步消息失败,下载错误:timed out"},
+         "同步消息失败,下载错误."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -93,6 +94,9 @@ void BarTitleView::setTitleString(const std::string& title, bool isAIVStart) {
         isAIVStart ? barAIV_->startAnimating() : barAIV_->stopAnimating();
     }
     placeTitle(false);
+    // In a bar the next layout keeps the new text inside the room its buttons
+    // leave, as it does when the bar narrows the view.
+    setNeedsLayout();
 }
 
 // What of the view the bar's buttons leave free, in the view's coordinates:
@@ -203,12 +207,12 @@ void BarTitleView::Rotation0() {
 }
 
 void BarTitleView::turnArrow(double radians, bool rotated) {
-    auto weak = std::weak_ptr<ui::View>(weak_from_this());
+    auto weak = ui::alive(this);
     ui::Animator::animate(
         kArrowTurnDuration, 0, ui::Animator::Curve::EaseOut,
         [this, radians] { setImageViewRotation(radians); },
         [weak, rotated](bool) {
-            if (auto self = std::static_pointer_cast<BarTitleView>(weak.lock())) {
+            if (auto self = weak.lock()) {
                 self->isRotation_ = rotated;
             }
         });

@@ -128,13 +128,15 @@ TEST_F(BarTitleViewTest, ANarrowedViewKeepsTheWholeTitleInside) {
     EXPECT_EQ(label.x(), 50);
     EXPECT_EQ(label.width(), 100);
     // A title wider than the view (up to three quarters of the screen) keeps
-    // inside it once laid out.
-    title_->setTitleString(std::string(30, 'x'), false);
-    title_->setNeedsLayout();
-    title_->layoutIfNeeded();
-    label = title_->titleLabel()->frame();
-    EXPECT_EQ(label.x(), 0);
-    EXPECT_EQ(label.width(), 200);
+    // inside it at the next layout pass, also when set again (as the rooms do
+    // after each message) while the view's frame stays.
+    for (int round = 0; round < 2; ++round) {
+        title_->setTitleString(std::string(30, 'x'), false);
+        title_->layoutIfNeeded();
+        label = title_->titleLabel()->frame();
+        EXPECT_EQ(label.x(), 0) << round;
+        EXPECT_EQ(label.width(), 200) << round;
+    }
 }
 
 TEST_F(BarTitleViewTest, TapsReachTheDelegateOnlyWhenEnabled) {

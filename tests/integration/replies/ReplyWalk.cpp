@@ -35,6 +35,8 @@ const std::vector<Shard>& shards() {
     // community.
     static const std::vector<Shard> list = {
         {1, kAdmin}, {2, kUser}, {3, kUser}, {4, kAdmin}, {5, kUser}, {6, kAdmin},
+        // The expert groups, the project screens and a red packet.
+        {7, kAdmin},
     };
     return list;
 }
@@ -48,6 +50,8 @@ std::vector<Scene> scenes() {
     addCommunityScenes(all);
     addNoticeScenes(all);
     addAccountScenes(all);
+    addExpertScenes(all);
+    addProjectScenes(all);
     return all;
 }
 

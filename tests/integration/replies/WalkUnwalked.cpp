@@ -15,7 +15,6 @@ constexpr const char* kAccountForms =
     "an account form (registration, password, binding, nickname, photo) not in the walk yet";
 constexpr const char* kEngine =
     "the messaging engine's own call (history, read states, rooms), answered to no screen";
-constexpr const char* kNotYet = "its screen is not in the walk yet";
 
 }  // namespace
 
@@ -29,30 +28,6 @@ const std::map<std::string_view, const char*>& unwalked() {
         {"TDJsonGetProjectsInfoByUserId", kSignIn},
         {"getCanChooseQuestionType", kSignIn},
         {"TDJsonGetTokenByUserId", kSignIn},
-        {"TDJsonQuestionFlowList", kNotYet},
-        {"TDJsonRateExpert", kNotYet},
-        {"TDJsonQueryExpertRateEnd", kNotYet},
-        {"TDJsonExpertFlowList", kNotYet},
-        {"TDJsonSaveExpertRoomId", kNotYet},
-        {"TDJsonGetDeptDecById", kNotYet},
-        {"TDJsonAwardExpertWithInfo", kNotYet},
-        {"TDJsonOpenRedPackets", kNotYet},
-        {"TDItemDetail", kNotYet},
-        {"TDEndItem", kNotYet},
-        {"TDGetTaskList", kNotYet},
-        {"TDTaskDetail", kNotYet},
-        {"TDHandleTask", kNotYet},
-        {"TDGetOrderDetail", kNotYet},
-        {"TDBusinessDetail", kNotYet},
-        {"TDEndBusiness", kNotYet},
-        {"TDHandleInvite", kNotYet},
-        {"TDInviteDetail", kNotYet},
-        {"TDAddFeedBack", kNotYet},
-        {"TDFeedbackList", kNotYet},
-        {"TDaddGrade", kNotYet},
-        {"TDNBBusinessDetail", kNotYet},
-        {"getJingYingDanYuan", kNotYet},
-        {"JsonTDSettledProfession", kNotYet},
         // JSON-RPC
         {"m1_contact_voktlogin", kSignIn},
         {"m1_contact_login", kSignIn},
@@ -89,8 +64,7 @@ const std::map<std::string_view, const char*>& unwalked() {
         {"get_msg_status", kEngine},
         {"m1_chatroom_members_query", kEngine},
         {"m1_chatroom_all_members", kEngine},
-        {"m1_group_add", kNotYet},
-        {"m1_chatroom_leave", kNotYet},
+        {"m1_chatroom_leave", kNoCaller},
     };
     return list;
 }
