@@ -1461,6 +1461,16 @@ int main(int argc, char** argv) {
         cairo_fill_preserve(cr);
         cairo_stroke(cr);
     });
+    // The navigation bar's background. The bars put white titles and the
+    // app's green button titles on it, so it is dark: both read on it.
+    png(images, "Navigation-BG-ios7", 320, 64, [](cairo_t* cr) {
+        cairo_rectangle(cr, 0, 0, 320, 64);
+        setColour(cr, hex(0x262C34));
+        cairo_fill(cr);
+        cairo_rectangle(cr, 0, 63.5, 320, 0.5);
+        setColour(cr, hex(0x000000, 0.35));
+        cairo_fill(cr);
+    });
     png(images, "TDShakeCellLogoR", 30, 30, [](cairo_t* cr) { shakeLogo(cr, hex(0x1F6FB2)); });
     png(images, "TDShakeCellLogoL", 30, 30, [](cairo_t* cr) { shakeLogo(cr, kGrey); });
     png(images, "Sip-Make-Call", 17, 17, [](cairo_t* cr) { phone(cr, hex(0x34C759)); });
