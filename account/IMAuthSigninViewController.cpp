@@ -154,7 +154,7 @@ void IMAuthSigninViewController::JsonSignInNotice(const Json& notice) {
     std::string message = "操作失败!";
     if (status == kJsonRequestError)
         message = "连接失败，请检查你的网络设置。";
-    else if (status == "1")
+    else if (status == "1" || status == kJsonReplyError)
         message = "当前服务器繁忙或网络异常,请稍后再试!";
     else if (status == "2")
         message = "用户名不存在!";

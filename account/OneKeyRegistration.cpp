@@ -83,7 +83,7 @@ std::int64_t OneKeyRegistrationHost::AKeyNum() const {
 std::string registrationSignInFailureText(const std::string& status) {
     if (status == kJsonRequestError)
         return localizedString("连接失败，请检查你的网络设置。");
-    if (status == "1")
+    if (status == "1" || status == kJsonReplyError)
         return localizedString("当前服务器繁忙或网络异常,请稍后再试!");
     if (status == "2")
         // The account the server just made is unknown to its sign-in: say so

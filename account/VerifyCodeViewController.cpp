@@ -38,7 +38,7 @@ std::string noticeText(const Json& notice, const char* member) {
 std::string registrationFailureText(const std::string& status) {
     if (status == kJsonRequestError)
         return localizedString("连接失败，请检查你的网络设置。");
-    if (status == "1")
+    if (status == "1" || status == kJsonReplyError)
         return localizedString("当前服务器繁忙或网络异常,请稍后再试!");
     if (status == "2")
         return localizedString("非法的手机号码!");
@@ -52,6 +52,7 @@ std::string registrationFailureText(const std::string& status) {
 std::string bindingFailureText(const std::string& status) {
     static const std::map<std::string, const char*> texts = {
         {std::string(kJsonRequestError), "连接失败，请检查你的网络设置。"},
+        {std::string(kJsonReplyError), "当前服务器繁忙或网络异常,请稍后再试!"},
         {"1", "当前服务器繁忙或网络异常,请稍后再试!"},
         {"2", "验证码错误!"},
         {"3", "验证码已失效!"},
@@ -65,7 +66,7 @@ std::string recoveryText(const std::string& status) {
         return localizedString("密码已经发送到您的手机上，请妥善保管好您的密码!");
     if (status == kJsonRequestError)
         return localizedString("连接失败，请检查你的网络设置。");
-    if (status == "1")
+    if (status == "1" || status == kJsonReplyError)
         return localizedString("当前服务器繁忙或网络异常,请稍后再试!");
     if (status == "2")
         return localizedString("该手机号还不是Kerul账号!");

@@ -8,6 +8,7 @@
 #include "net/DirectorySync.h"
 #include "net/HttpXmlParseClass.h"
 #include "net/NetError.h"
+#include "net/ReplyCheck.h"
 #include "net/ReplyParsing.h"
 #include "net/ReportInfoOperation.h"
 #include "net/RpcOperations.h"
@@ -388,9 +389,12 @@ Json JsonRpcMethods::envelope(std::string_view type, std::string_view version, b
 Json JsonRpcMethods::noticeFor(const Json& result, const Status& error,
                                const std::vector<NoticeMember>& extra) {
     Json notice = Json::object();
-    auto status = error.isOk() ? foundation::jsonMemberText(result, "status") : std::nullopt;
+    // The servers send their status as a text: a number there is a bent reply.
+    auto status = error.isOk() ? foundation::jsonMemberString(result, "status") : std::nullopt;
     if (!status) {
-        notice["json_notice_status"] = std::string(kJsonRequestError);
+        notice["json_notice_status"] =
+            std::string(!error.isOk() && net::isNetworkFailure(error) ? kJsonRequestError
+                                                                  : kJsonReplyError);
         return notice;
     }
     notice["json_notice_status"] = *status;

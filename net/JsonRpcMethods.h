@@ -78,8 +78,11 @@ inline constexpr const char* kJsonContactUpdatePwdNotice = "JsonContactUpdatePwd
 inline constexpr const char* kGotoJsonSmsMemberIsVesko = "gotoJsonSmsMemberIsVesko";      // array
 inline constexpr const char* kJsonDownloadExprfileNotice = "JsonDownloadExprfileNotice";
 
-// Values of `json_notice_status` besides the servers' own status texts.
+// Values of `json_notice_status` besides the servers' own status texts: no
+// answer came (the network's fault), or one came that no client can read
+// (the server's: never to be called a network failure).
 inline constexpr std::string_view kJsonRequestError = "Json_Request_Error";
+inline constexpr std::string_view kJsonReplyError = "Json_Reply_Error";
 inline constexpr std::string_view kJsonNetWorkError = "Json_NetWork_Error";
 
 // User-defaults keys written by the wrappers.

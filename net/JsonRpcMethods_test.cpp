@@ -225,9 +225,12 @@ TEST_F(NoticeTest, NoticeStatusFollowsTheReply) {
     } cases[] = {
         {200, R"({"status":"0","password":"p"})", "0", true},
         {200, R"({"status":"5","password":"p"})", "5", true},
-        {200, R"({"desc":"no status"})", "Json_Request_Error", false},
-        {200, "", "Json_Request_Error", false},
-        {503, R"({"status":"0"})", "Json_Request_Error", false},
+        // An answer no client can read is the server's fault, not the network's.
+        {200, R"({"desc":"no status"})", "Json_Reply_Error", false},
+        {200, R"({"status":0})", "Json_Reply_Error", false},
+        {200, R"([{"status":"0"}])", "Json_Reply_Error", false},
+        {200, "", "Json_Reply_Error", false},
+        {503, R"({"status":"0"})", "Json_Reply_Error", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
