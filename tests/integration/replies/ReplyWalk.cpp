@@ -35,6 +35,8 @@ const std::vector<Shard>& shards() {
     // community.
     static const std::vector<Shard> list = {
         {1, kAdmin}, {2, kUser}, {3, kUser}, {4, kAdmin}, {5, kUser}, {6, kAdmin},
+        // Sign off and in again: shards of their own.
+        {8, kUser}, {9, kUser},
     };
     return list;
 }
@@ -48,6 +50,8 @@ std::vector<Scene> scenes() {
     addCommunityScenes(all);
     addNoticeScenes(all);
     addAccountScenes(all);
+    addSignInScenes(all);
+    addRoomScenes(all);
     return all;
 }
 
