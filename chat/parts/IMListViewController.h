@@ -181,6 +181,10 @@ class IMListViewController : public ui::ViewController,
 
     void setBadges(std::int64_t unreadTotal);
     void fillConversationCell(IMListCell& cell, const ConversationRow& record, bool searchTable);
+    // A question conversation's title, "name[number]": the asker's name from
+    // the room's subject (the asker's app named the room so), or, for a
+    // one-to-one question chat or a room without such a subject, the user's.
+    std::string questionTitle(const ConversationRow& record) const;
     std::shared_ptr<ui::TableViewCell> noConnectCell(ui::TableView& table);
     void insertNoConnectRow();
 

@@ -4,6 +4,7 @@
 // message.
 
 #include "app/MySingleton.h"
+#include "app/MySingletonPath.h"
 #include "app/avatar/AvatarLoader.h"
 #include "chat/parts/IMListCell.h"
 #include "chat/parts/IMListViewController.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
+#include "store/messages/IMDBAction.h"
 
 using foundation::Json;
 
@@ -71,6 +73,30 @@ std::shared_ptr<ui::TableViewCell> IMListViewController::noConnectCell(ui::Table
     return cell;
 }
 
+std::string IMListViewController::questionTitle(const ConversationRow& record) const {
+    const std::string number(record.queNo());
+    // The asker's app named the room "name[number]" when asking: the name
+    // is the asker's, which for an expert in the room is not the user's.
+    auto askerOf = [](std::string_view subject) -> std::optional<std::string> {
+        const std::size_t open = subject.rfind('[');
+        if (subject == kPlaceholderText || open == std::string_view::npos || open == 0 ||
+            !subject.ends_with(']'))
+            return std::nullopt;
+        return std::string(subject.substr(0, open));
+    };
+    if (record.mode() == "room") {
+        auto asker = askerOf(record.phoneJID());
+        // The row was written before the room's subject came.
+        if (!asker) {
+            if (auto db = store())
+                asker = askerOf(db->getroomsubject(std::string(record.roomJID())));
+        }
+        if (asker)
+            return *asker + "[" + number + "]";
+    }
+    return app().nameFromDBMobile(app().getUserMobile()) + "[" + number + "]";
+}
+
 void IMListViewController::fillConversationCell(IMListCell& cell, const ConversationRow& record,
                                                 bool searchTable) {
     const std::string_view mode = record.mode();
@@ -79,11 +105,6 @@ void IMListViewController::fillConversationCell(IMListCell& cell, const Conversa
     auto contains = [](const std::vector<std::string>& list, const std::string& value) {
         return std::find(list.begin(), list.end(), value) != list.end();
     };
-    auto expertTitle = [&] {
-        return app().nameFromDBMobile(app().getUserMobile()) + "[" + std::string(record.queNo()) +
-               "]";
-    };
-
     if (mode == "chat") {
         auto* avatar = cell.avatarImageView(1);
         avatar->setHidden(false);
@@ -91,7 +112,7 @@ void IMListViewController::fillConversationCell(IMListCell& cell, const Conversa
         for (int i = 2; i <= 4; ++i)
             cell.avatarImageView(i)->setHidden(true);
         if (isShowQuestionMsg_) {
-            cell.labelTitle()->setText(expertTitle());
+            cell.labelTitle()->setText(questionTitle(record));
             avatar->setImage(app().getYouAvatar());
         } else {
             cell.labelTitle()->setText(app().nameFromDBMobile(phoneJID));
@@ -101,7 +122,7 @@ void IMListViewController::fillConversationCell(IMListCell& cell, const Conversa
         if (contains(topArray_, phoneJID))
             cell.contentView()->setBackgroundColor(kPinnedColor);
     } else if (mode == "room") {
-        cell.labelTitle()->setText(isShowQuestionMsg_ ? expertTitle() : phoneJID);
+        cell.labelTitle()->setText(isShowQuestionMsg_ ? questionTitle(record) : phoneJID);
         layoutCellRoomView(cell, roomJID, searchTable);
         cell.labelNum()->setText(std::string(record.num()));
         if (contains(topArray_, roomJID))

@@ -70,8 +70,7 @@ void IMListViewController::gotoIMInfoView(const ConversationRow& record) {
         opening.imViewType = IMChatOpening::kExpertGroup;
         opening.isRateExpert = true;
     }
-    const std::string expertName =
-        app().nameFromDBMobile(app().getUserMobile()) + "[" + std::string(record.queNo()) + "]";
+    const std::string expertName = isShowQuestionMsg_ ? questionTitle(record) : std::string();
     if (mode == "chat") {
         opening.otherName = isShowQuestionMsg_
                                 ? expertName

@@ -401,6 +401,29 @@ TEST_F(IMListExpert, WithOnlyClosedQuestionsTheSwitchMovesToTheClosedList) {
     EXPECT_EQ(list->titleText(), "");
 }
 
+// An expert in a question's room reads the asker's name on its row and
+// chat, taken from the room's subject, with the row's own number; without
+// a subject the row reads as the user's own question.
+TEST_F(IMListExpert, AQuestionRoomIsTitledByItsAskerNotByTheUser) {
+    contacts->names[std::string(kMobile)] = "王芳";
+    question("dorva_1_a", "Q1", "1", dateAt(1), "0");
+    ASSERT_EQ(store->insertNewMember("dorva_1_a", "subject", std::string("李娜[NQ1]"), "title"), 0);
+    question("dorva_1_b", "Q2", "1", dateAt(2), "0");
+    show(/*expert=*/true);
+    ASSERT_EQ(list->listArray().size(), 2u);
+    auto title = [&](int row) {
+        auto cell = std::dynamic_pointer_cast<IMListCell>(
+            list->cellForRow(*list->listTableView(), {0, row}));
+        return cell ? cell->labelTitle()->text() : std::string();
+    };
+    EXPECT_EQ(title(0), "王芳[NQ2]");
+    EXPECT_EQ(title(1), "李娜[NQ1]");
+    list->didSelectRow(*list->listTableView(), {0, 1});
+    ASSERT_EQ(host.openings.size(), 1u);
+    EXPECT_EQ(host.openings[0].imJID, "dorva_1_a");
+    EXPECT_EQ(host.openings[0].otherName, "李娜[NQ1]");
+}
+
 TEST_F(IMListExpert, NoQuestionsShowTheTextOfTheSelectedList) {
     show(/*expert=*/true);
     EXPECT_EQ(list->tdSegmentView()->getDidSelectedSegmentIndex(), 0);

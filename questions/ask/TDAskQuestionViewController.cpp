@@ -67,9 +67,8 @@ void TDAskQuestionViewController::viewDidLoad() {
     defaults.set(kCanOpenSystemIdKey, std::string());
     defaults.set(kCanOpenPhoneNoKey, std::string());
     initWithView();
-    // The weekly tip is about questions: a process form does not show it.
-    if (!isShortPro())
-        chooseShowAlert();
+    // Asked in both modes: the words are the server's, for the user.
+    chooseShowAlert();
 }
 
 void TDAskQuestionViewController::viewWillAppear(bool animated) {

@@ -308,9 +308,11 @@ TEST_F(ShortProAskTest, TheFormTakesTheProcessTypeAndItsWishedDay) {
                     foundation::Status::ok()};
     open({{"node_id", "SP01"}, {"node_name", "电脑报修"}, {"default_time_line", "4320"}});
     EXPECT_EQ(screen->title(), "电脑报修");
-    // The questions' weekly tip is not asked for on a process form.
-    EXPECT_TRUE(server->weekMobiles.empty());
-    EXPECT_TRUE(prompts->alerts().empty());
+    // The weekly tip is asked for on a process form too, and shown.
+    EXPECT_EQ(server->weekMobiles, std::vector<std::string>{testing::kAsker});
+    ASSERT_EQ(prompts->alerts().size(), 1u);
+    EXPECT_EQ(prompts->alerts()[0].title, "提示");
+    EXPECT_EQ(prompts->alerts()[0].message, "本周首次提问可获得积分");
     EXPECT_EQ(screen->textView()->placeholder(), "请输入需求详情：");
     EXPECT_EQ(screen->urgentView(), nullptr);
     ASSERT_NE(screen->timeLineView(), nullptr);

@@ -25,8 +25,12 @@ std::optional<IMChatOpening> questionChatOpening(MySingleton& app, const foundat
     opening.isShowQuestionMsg = true;
     opening.queId = questionId;
     opening.queState = status == "6" ? "2" : status;
-    opening.otherName = app.nameFromDBMobile(app.getUserMobile()) + "[" +
-                        foundation::jsonMemberTextOr(row, "serial_no") + "]";
+    // Titled like the row and the detail: by the one who asked, which for an
+    // expert who handles it is not the user.
+    std::string asker = foundation::jsonMemberTextOr(row, "asker");
+    if (asker.empty())
+        asker = app.nameFromDBMobile(app.getUserMobile());
+    opening.otherName = asker + "[" + foundation::jsonMemberTextOr(row, "serial_no") + "]";
     return opening;
 }
 

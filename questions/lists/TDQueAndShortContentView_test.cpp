@@ -335,6 +335,8 @@ TEST_F(ListPageTest, WithoutADetailScreenAQuestionRowOpensItsChat) {
     EXPECT_EQ(opening.imViewType, IMChatOpening::kQuestionDetail);
     EXPECT_TRUE(opening.isShowQuestionMsg);
     EXPECT_EQ(opening.firstExp, "13800000004");
+    // Titled by its asker, as its row is.
+    EXPECT_EQ(opening.otherName, "王芳[TD202601011]");
     ASSERT_EQ(host.badgeCalls.size(), 1u);
     EXPECT_EQ(host.badgeCalls[0].num, 2);
     EXPECT_EQ(store->GetOneQueListInfoByJID("dorva_1_13800000003_1").mLook.value_or(""), "0");

@@ -1448,6 +1448,19 @@ int main(int argc, char** argv) {
         setColour(cr, hex(0x000000, 0.26));
         cairo_fill(cr);
     });
+    // The arrow under a navigation-bar title that drops a menu down: white
+    // on the bar, pointing down at rest (the title turns it while open).
+    png(images, "bar-icon", 12, 10, [](cairo_t* cr) {
+        cairo_move_to(cr, 1.5, 2.5);
+        cairo_line_to(cr, 10.5, 2.5);
+        cairo_line_to(cr, 6, 8);
+        cairo_close_path(cr);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_width(cr, 1);
+        setColour(cr, hex(0xFFFFFF));
+        cairo_fill_preserve(cr);
+        cairo_stroke(cr);
+    });
     png(images, "TDShakeCellLogoR", 30, 30, [](cairo_t* cr) { shakeLogo(cr, hex(0x1F6FB2)); });
     png(images, "TDShakeCellLogoL", 30, 30, [](cairo_t* cr) { shakeLogo(cr, kGrey); });
     png(images, "Sip-Make-Call", 17, 17, [](cairo_t* cr) { phone(cr, hex(0x34C759)); });

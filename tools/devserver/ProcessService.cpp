@@ -499,9 +499,11 @@ void addProcessMethods(RestTable& table, ServerContext& context) {
         const std::string me = phoneOf(call);
         Json rows = Json::array();
         const Json& processes = collection(data, kProcesses);
+        // The caller's own processes only: the phone titles every row with
+        // its user's own name, so a process it merely handles has no place
+        // here (its handler works it through the step route).
         for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
-            const bool mine = textField(*it, "owner") == me ||
-                              textField(*it, "current_handler_id") == me;
+            const bool mine = textField(*it, "owner") == me;
             if (mine && isFinal(textField(*it, "sp_status")) == closed)
                 rows.push_back(listRow(*it));
         }

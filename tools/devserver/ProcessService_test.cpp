@@ -128,9 +128,10 @@ TEST_F(ProcessServiceTest, ASubmissionMakesTheRoomWithTheHandlerAndSaysTheFirstN
     EXPECT_EQ(shown["need_done_date"], "2026-12-20");
     EXPECT_EQ(shown["camera_list"][0]["VALUE"], "http://f/1.jpg");
     EXPECT_EQ(shown["im_group_id"], room);
-    // The submitter and the handler both list it among the open ones.
+    // The submitter lists it among the open ones; its handler, whose rows
+    // the phone would title with the handler's own name, does not.
     EXPECT_EQ(list("0")["sp_info_list"][0]["sid"], reply["sid"]);
-    EXPECT_EQ(list("0", kBob)["sp_info_list"].size(), 1u);
+    EXPECT_EQ(list("0", kBob)["sp_info_list"].size(), 0u);
     EXPECT_EQ(list("0", kAlice)["sp_info_list"].size(), 0u);
 }
 

@@ -93,6 +93,9 @@ void BarTitleView::setTitleString(const std::string& title, bool isAIVStart) {
         isAIVStart ? barAIV_->startAnimating() : barAIV_->stopAnimating();
     }
     placeTitle(false);
+    // In a bar the next layout keeps the new text inside the room its buttons
+    // leave, as it does when the bar narrows the view.
+    setNeedsLayout();
 }
 
 // What of the view the bar's buttons leave free, in the view's coordinates:

@@ -128,9 +128,9 @@ TEST_F(BarTitleViewTest, ANarrowedViewKeepsTheWholeTitleInside) {
     EXPECT_EQ(label.x(), 50);
     EXPECT_EQ(label.width(), 100);
     // A title wider than the view (up to three quarters of the screen) keeps
-    // inside it once laid out.
+    // inside it at the next layout: a new title asks for one by itself (a
+    // chat that renames its room sets the text while the bar stays as it is).
     title_->setTitleString(std::string(30, 'x'), false);
-    title_->setNeedsLayout();
     title_->layoutIfNeeded();
     label = title_->titleLabel()->frame();
     EXPECT_EQ(label.x(), 0);
