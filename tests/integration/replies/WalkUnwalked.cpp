@@ -15,7 +15,8 @@ constexpr const char* kLaunch =
 constexpr const char* kRenewal =
     "the session renewal, sent only when the server says the session has expired";
 constexpr const char* kAccountForms =
-    "an account form (registration, password, binding, nickname, photo) not in the walk yet";
+    "the microblog binding or the one-key registration, not in the walk yet: each run would need "
+    "an account or a number the stack has not bound or registered before";
 constexpr const char* kNotYet = "its screen is not in the walk yet";
 
 }  // namespace
