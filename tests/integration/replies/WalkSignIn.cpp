@@ -45,7 +45,8 @@ namespace integration::walk {
 
 namespace {
 
-// Signing in, the one-time password and the rooms; the account forms.
+// Signing in, the one-time password, the rooms and the personal tab's
+// directory and password; the registration and recovery forms.
 constexpr int kSignInShard = 8;
 constexpr int kFormsShard = 9;
 constexpr const char* kPassword = "123456";
@@ -546,10 +547,10 @@ void addSignInScenes(std::vector<Scene>& scenes) {
     recovering.fewSeeds = true;
     scenes.push_back(std::move(recovering));
 
-    scenes.push_back({"the directory synchronised from the personal tab", kFormsShard,
+    scenes.push_back({"the directory synchronised from the personal tab", kSignInShard,
                       {"通讯录同步接口"}, directorySync, directoryKept, signedIn});
 
-    Scene changing{"changing the password", kFormsShard, {"m1_contact_updatePwd"}, passwordChange,
+    Scene changing{"changing the password", kSignInShard, {"m1_contact_updatePwd"}, passwordChange,
                    signInRecord};
     changing.recover = sessionBack;
     changing.prepare = signedIn;
