@@ -6,6 +6,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Pinyin.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -102,11 +103,11 @@ void CountryCodeViewController::loadView() {
 
 void CountryCodeViewController::viewDidLoad() {
     setTitle(foundation::localizedString("国家和地区"));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
         foundation::localizedString("No"), ui::BarButtonItem::Style::Bordered,
         [weak](ui::BarButtonItem&) {
-            if (auto self = std::static_pointer_cast<CountryCodeViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->backAction();
         }));
     buildList();
@@ -125,7 +126,7 @@ void CountryCodeViewController::viewDidLoad() {
         ui::Rect{bounds.width() - kIndexWidth, MysearchBar_->frame().height(), kIndexWidth,
                  bounds.height() - MysearchBar_->frame().height()},
         keys_, [weak](int position) {
-            if (auto self = std::static_pointer_cast<CountryCodeViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->selectIndexTitle(position);
         });
     indexView_->setAutoresizingMask(ui::Autoresizing::FlexibleLeftMargin |

@@ -8,6 +8,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
@@ -166,7 +167,7 @@ class DownloadContactsViewController::ScreenHost final
         Pending file = std::move(pending_.front());
         pending_.erase(pending_.begin());
         const std::uint64_t round = round_;
-        std::weak_ptr<ScreenHost> weak = weak_from_this();
+        auto weak = ui::alive(this);
         // Cancelled rounds hear nothing more.
         auto finished = [weak, round, done = file.done](const foundation::Status& status) {
             auto self = weak.lock();
@@ -259,9 +260,9 @@ void DownloadContactsViewController::viewDidLoad() {
     setTitle(localizedString("Sync contacts"));
     if (auto* nav = navigationController())
         nav->setNavigationBarHidden(false);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto screen = [weak] {
-        return std::static_pointer_cast<DownloadContactsViewController>(weak.lock());
+        return weak.lock();
     };
     skipItem_ = std::make_shared<ui::BarButtonItem>(
         localizedString("跳过"), ui::BarButtonItem::Style::Bordered, [screen](ui::BarButtonItem&) {

@@ -2,6 +2,7 @@
 
 #include "account/GestureLockLayout.h"
 #include "app/MySingleton.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -29,9 +30,9 @@ void GestureLockSetViewController::viewDidLoad() {
     gesture::configurePatternView(*lockView_, context_.app->is4inchScreen());
     lockView_->setDelegate(this);
     cancelSetBtn_->setHidden(!isCancelEnable_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     cancelSetBtn_->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<GestureLockSetViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->onClickCancelSet();
     });
     if (auto* nav = navigationController()) {

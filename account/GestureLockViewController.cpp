@@ -2,6 +2,7 @@
 
 #include "account/GestureLockLayout.h"
 #include "app/MySingleton.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -32,13 +33,13 @@ void GestureLockViewController::viewDidLoad() {
     lockView_->setDelegate(this);
     reLoginBtn_->setHidden(isCancelEnable_);
     cancelBtn_->setHidden(!isCancelEnable_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     reLoginBtn_->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<GestureLockViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->reLogin();
     });
     cancelBtn_->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<GestureLockViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->onClickCancel();
     });
     if (auto* nav = navigationController()) {

@@ -6,6 +6,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -23,7 +24,7 @@ constexpr ui::Color kBackground = ui::Color::rgb255(236, 236, 236);
 constexpr ui::Color kAccent = ui::Color::rgb255(36, 178, 120);
 
 std::string noticeStatus(const Json& notice) {
-    return foundation::jsonMemberString(notice, "json_notice_status").value_or("");
+    return noticeStatusOf(notice);
 }
 
 }  // namespace
@@ -88,9 +89,9 @@ void IMAuthSigninViewController::viewDidLoad() {
     mobileLabel_->setText("Kerul账号:" + context_.app->getUserMobile());
     messageLabel_->setText(messageStr_);
 
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto screen = [weak] {
-        return std::static_pointer_cast<IMAuthSigninViewController>(weak.lock());
+        return weak.lock();
     };
     signinBtn_->addAction(ui::ControlEvent::TouchUpInside, [screen](ui::Control&) {
         if (auto self = screen())

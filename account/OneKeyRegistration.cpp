@@ -97,7 +97,7 @@ std::string registrationSignInFailureText(const std::string& status) {
 void OneKeyRegistrationHost::answerRegistrationSignIn(const Json& notice,
                                                       const std::string& displayCode,
                                                       std::function<void()> signedIn) {
-    const std::string status = textMember(notice, "json_notice_status").value_or("");
+    const std::string status = noticeStatusOf(notice);
     if (status != "0") {
         if (auto host = hostContext_.lockHost())
             host->appWaitingEnd();

@@ -2,6 +2,7 @@
 
 #include "account/AccountResources.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -40,9 +41,9 @@ void PersonalViewController::viewDidLoad() {
     auto back = std::make_shared<ui::Button>(ui::Rect{0, 0, 20, 20});
     back->setImage(accountImage("RPW_back.png"));
     back->setImage(accountImage("RPW_back_press.png"), ui::ControlState::Highlighted);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     back->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<PersonalViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->backAction();
     });
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));

@@ -4,6 +4,7 @@
 #include "app/MySingleton.h"
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -39,9 +40,9 @@ void TDInfoViewController::initForWebView() {
     auto back = std::make_shared<ui::Button>(ui::Rect{0, 0, 20, 20});
     back->setImage(accountImage("RPW_back.png"));
     back->setImage(accountImage("RPW_back_press.png"), ui::ControlState::Highlighted);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     back->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<TDInfoViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->backFirstPageAction();
     });
     navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));

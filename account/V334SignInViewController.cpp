@@ -34,7 +34,7 @@ constexpr double kRowHeight = 44;
 constexpr double kFormTop = 156;
 
 std::string noticeStatus(const Json& notice) {
-    return foundation::jsonMemberString(notice, "json_notice_status").value_or("");
+    return noticeStatusOf(notice);
 }
 
 std::string memberText(const Json& reply, const char* member) {

@@ -270,7 +270,7 @@ void VerifyCodeViewController::onClickRightBar() {
 void VerifyCodeViewController::JsonRegisterKerulNotice(const Json& notice) {
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
-    const std::string status = noticeText(notice, "json_notice_status");
+    const std::string status = noticeStatusOf(notice);
     if (status == "0" || status == "5") {
         const std::string password = noticeText(notice, "json_notice_password");
         // Without the issued password a sign-in would use whatever password
@@ -301,7 +301,7 @@ void VerifyCodeViewController::JsonBindingOtherAccountNotice(const Json& notice)
         return;
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
-    const std::string status = noticeText(notice, "json_notice_status");
+    const std::string status = noticeStatusOf(notice);
     const std::string password = noticeText(notice, "json_notice_pwd");
     if (status == "0" && !password.empty()) {
         context_.app->setUserPassword(password);
@@ -357,7 +357,7 @@ void VerifyCodeViewController::signedIn() {
 void VerifyCodeViewController::JsonForgotPasswordNotice(const Json& notice) {
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
-    const std::string status = noticeText(notice, "json_notice_status");
+    const std::string status = noticeStatusOf(notice);
     showAlert(recoveryText(status), status == "0" ? kVerifyPasswordSentAlertTag : 0,
               localizedString("Yes"));
 }

@@ -10,6 +10,7 @@
 #include "app/MySingletonReport.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
@@ -164,9 +165,9 @@ void WelcomeViewController::viewDidLoad() {
     }
     welcomeImageView_->setImage(picture);
     welcomeScrollView_->setDelegate(this);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     welcomeBtn_->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<WelcomeViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->onClickEnterAPP();
     });
 }

@@ -4,6 +4,7 @@
 #include "business/BusinessServer.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -53,11 +54,11 @@ std::shared_ptr<ui::View> makeRootView() {
 void setUpBackButton(ui::ViewController& screen, std::function<void()> back) {
     if (auto* nav = screen.navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
-    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    auto weak = ui::alive(&screen);
     navstyle::setLeftBarButtonItem(
         screen.navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak, back = std::move(back)] {
-            if (!weak.expired())
+            if (!!weak.isAlive())
                 back();
         },
         20, 20);

@@ -7,6 +7,7 @@
 #include "community/detail/CommentBar.h"
 #include "community/detail/TDChatDetailViewController.h"
 #include "community/detail/TDDiscuessTableViewCell.h"
+#include "ui/controls/testing/LongTexts.h"
 #include "community/detail/TDSQuareDetailViewController.h"
 #include "community/detail/TDSquareDetailTableViewCell.h"
 #include "community/me/MyEntriesScreen.h"
@@ -578,6 +579,17 @@ TEST(SquareCells, HeightsFollowTextAndAttachments) {
     const double plain = TDSquareDetailTableViewCell::getHeightForCell(question, 320, 320);
     question["answerList"] = answer("C1", "1", "n", "短");
     EXPECT_EQ(TDSquareDetailTableViewCell::getHeightForCell(question, 320, 320), plain + 100);
+    // An answer's row is as tall as what it draws, however long its text:
+    // the card's footer and margins below the text, no empty gap.
+    for (const std::string& text : {std::string("短"), controls::testing::longText(120),
+                                    controls::testing::longText()}) {
+        Json entry = answer("C1", "0", "n", text.c_str());
+        auto cell = std::make_shared<TDDiscuessTableViewCell>();
+        cell->setFrame({0, 0, 320, 100});
+        cell->getProjectForCell(entry, "");
+        EXPECT_EQ(TDDiscuessTableViewCell::getCellHeight(entry, 320) - cell->contentLabel()->frame().maxY(), 60)
+            << text.size();
+    }
     EXPECT_EQ(TDDiscuessTableViewCell::roleTitle("3"), "极客");
     EXPECT_EQ(TDDiscuessTableViewCell::roleTitle("2"), "专客");
     EXPECT_EQ(TDDiscuessTableViewCell::roleTitle(""), "问客");

@@ -6,6 +6,7 @@
 #include "community/square/SquareReading.h"
 #include "community/square/TDQuestionSquareViewController.h"
 #include "community/square/TDSquareListViewController.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -45,11 +46,10 @@ void TDMessageTabbarViewController::viewDidLoad() {
     addView(std::make_shared<TDMyInfoViewController>(context_), "我", "myPer", "selMyPer");
     setViewControllers(tabs_);
     setSelectedIndex(0);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     navstyle::setLeftBarButtonItem(navigationItem(), "RPW_back.png", "RPW_back_press.png",
                                    [weak] {
-                                       if (auto tabs = std::static_pointer_cast<
-                                               TDMessageTabbarViewController>(weak.lock()))
+                                       if (auto tabs = weak.lock())
                                            tabs->backFirstPageAction();
                                    },
                                    20, 20);
@@ -64,9 +64,9 @@ void TDMessageTabbarViewController::viewWillAppear(bool animated) {
 
 void TDMessageTabbarViewController::installRightButton() {
     navigationItem().setRightBarButtonItems({});
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto action = [weak] {
-        if (auto tabs = std::static_pointer_cast<TDMessageTabbarViewController>(weak.lock()))
+        if (auto tabs = weak.lock())
             tabs->pushToAddView();
     };
     switch (selectedIndex()) {

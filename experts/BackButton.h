@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -11,7 +12,7 @@
 namespace experts {
 
 inline void installBackButton(ui::ViewController& screen) {
-    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    auto weak = ui::alive(&screen);
     navstyle::setLeftBarButtonItem(
         screen.navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak] {

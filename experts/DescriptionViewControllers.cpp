@@ -1,6 +1,7 @@
 #include "experts/DescriptionViewControllers.h"
 
 #include "experts/BackButton.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Alive.h"
@@ -61,21 +62,16 @@ void TDDeptDescViewController::viewDidLoad() {
     host_->fetchDescription(deptId_, [host = host_, screen = ui::alive(this)](
                                          const Json& reply, const foundation::Status& error) {
         host->endWaiting();
-        std::string message;
-        if (!error.isOk()) {
-            message = "连接失败，请检查你的网络设置。";
-        } else if (!reply.is_object() || reply.empty()) {
-            message = "当前服务器繁忙或网络异常,请稍后再试!";
-        } else if (foundation::jsonMemberTextOr(reply, "status") != "0") {
-            message = foundation::jsonMemberTextOr(reply, "desc");
-            if (message.empty())
-                message = "当前服务器繁忙或网络异常,请稍后再试!";
-        } else {
+        // A reply without a status (or with one of the wrong type) is the
+        // server's fault, never the network's, and never shows its "desc".
+        const net::ReplyVerdict verdict = net::checkReply(reply, error);
+        if (verdict.ok()) {
             const std::string desc = foundation::jsonMemberTextOr(reply, "d_desc");
             if (auto self = screen.lock(); self && !desc.empty())
                 self->textView_->setText(desc);
             return;
         }
+        const std::string message = verdict.message(net::kNetworkFailureText, net::kServerBusyText);
         // The alert shows even when the screen has gone.
         host->alert(foundation::localizedString("温馨提示"), foundation::localizedString(message),
                     foundation::localizedString("确认"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/NetError.h"
+#include "platform/http/HttpError.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -60,9 +62,15 @@ TEST(DepartmentDescription, NameFirstThenTheServersDescription) {
     host->reply({{"status", "0"}, {"d_desc", "负责数据业务"}}, foundation::Status::ok());
     EXPECT_EQ(screen->tvDeptInfo()->text(), "负责数据业务");
     host->reply({{"status", "1"}}, foundation::Status::ok());
-    host->reply(Json(), foundation::Status::error("down"));
+    host->reply(Json(), http::makeError(http::Error::CannotConnect, "down"));
+    // No status: the server's fault, whatever its "desc" says.
+    host->reply({{"desc", "成功"}}, foundation::Status::ok());
+    // An answer nobody can read is no network failure.
+    host->reply(Json(), net::clientError("JSON nesting deeper than 64"));
     EXPECT_EQ(host->alerts, (std::vector<std::string>{"当前服务器繁忙或网络异常,请稍后再试!",
-                                                      "连接失败，请检查你的网络设置。"}));
+                                                      "连接失败，请检查你的网络设置。",
+                                                      "当前服务器繁忙或网络异常,请稍后再试!",
+                                                      "当前服务器繁忙或网络异常,请稍后再试!"}));
     EXPECT_FALSE(host->waiting);
     host->reply = nullptr;  // it holds the host
 }
@@ -79,7 +87,8 @@ TEST(DepartmentDescription, AReplyAfterTheScreenWentEndsTheWaitingAndTouchesNoSc
     } cases[] = {
         {"description", {{"status", "0"}, {"d_desc", "负责数据业务"}}, foundation::Status::ok(), {}},
         {"refusal", {{"status", "1"}, {"desc", "无此部门"}}, foundation::Status::ok(), {"无此部门"}},
-        {"network", Json(), foundation::Status::error("down"), {"连接失败，请检查你的网络设置。"}},
+        {"network", Json(), http::makeError(http::Error::CannotConnect, "down"),
+         {"连接失败，请检查你的网络设置。"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

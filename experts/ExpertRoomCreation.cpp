@@ -4,6 +4,7 @@
 
 #include "net/ReplyCheck.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/IMDBAction.h"
 
 #include "platform/foundation/JsonText.h"
@@ -91,9 +92,13 @@ void ExpertRoomCreation::createGroupComplete(const Json& notice) {
     if (status != "0" || room.empty()) {
         state_ = State::kIdle;
         host_.endWaiting();
-        const char* message = status == "Json_Request_Error" ? "连接失败，请检查你的网络设置。"
-                              : status == "1"                ? "当前服务器繁忙或网络异常,请稍后再试!"
-                                                             : "操作失败!";
+        // An answer nobody can read is the server's fault, not the network's.
+        const bool unanswered =
+            status == "Json_Request_Error" && text(notice, "json_notice_fault") != "malformed";
+        const char* message = unanswered ? "连接失败，请检查你的网络设置。"
+                              : status == "1" || status == "Json_Request_Error"
+                                  ? "当前服务器繁忙或网络异常,请稍后再试!"
+                                  : "操作失败!";
         host_.alert("", L(message), L("确定"));
         return;
     }
@@ -135,7 +140,7 @@ void ExpertRoomCreation::membersAdded(const Json& notice) {
                       {"chief", roomChiefExpertId_},
                       {"mlist", roomMembersStr_},
                       {"create_time", host_.nowText()}};
-    std::weak_ptr<ExpertRoomCreation> weak = weak_from_this();
+    auto weak = ui::alive(this);
     host_.saveExpertGroup(roomId_, host_.userMobile(), dic,
                           [weak](const Json& reply, const foundation::Status& error) {
                               auto self = weak.lock();

@@ -149,6 +149,10 @@ TEST_F(RoomCreation, FailuresEndTheWaitAndKeepWhatTheServerHas) {
              t.center.post("CreateGroupCompleteNotice",
                            Json{{"json_notice_status", "Json_Request_Error"}});
          }, "|连接失败，请检查你的网络设置。", none},
+        {"an answer nobody can read", [](RoomCreation& t) {
+             t.center.post("CreateGroupCompleteNotice",
+                           Json{{"json_notice_status", "Json_Request_Error"}, {"json_notice_fault", "malformed"}});
+         }, "|当前服务器繁忙或网络异常,请稍后再试!", none},
         {"member add", [](RoomCreation& t) { t.roomMade(); t.membersAdded("1"); },
          "|您已创建了专家讨论组,但邀请好友失败了,您可以重新邀请Ta.", owner},
         {"member add not allowed", [](RoomCreation& t) { t.roomMade(); t.membersAdded("2"); },

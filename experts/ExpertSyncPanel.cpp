@@ -5,6 +5,7 @@
 #include "net/DirectorySync.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 
 namespace experts {
 
@@ -50,7 +51,7 @@ ExpertSyncPanel::~ExpertSyncPanel() {
 
 void ExpertSyncPanel::observe() {
     removeObservers();
-    std::weak_ptr<ExpertSyncPanel> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto on = [&](const char* name, void (ExpertSyncPanel::*action)()) {
         center_.addObserver(this, name, [weak, action](const foundation::Notification&) {
             if (auto self = weak.lock())
@@ -101,7 +102,7 @@ void ExpertSyncPanel::contactInfoSuccess() {
     if (progressLine_)
         startTimer(kGoingAgainInterval, &ExpertSyncPanel::goingAgain);
     const unsigned generation = ++generation_;
-    std::weak_ptr<ExpertSyncPanel> weak = weak_from_this();
+    auto weak = ui::alive(this);
     foundation::DispatchQueue::main()->asyncAfter(seconds(kContentBackDelay), [weak, generation] {
         auto self = weak.lock();
         // A sync that started meanwhile keeps its panel.
@@ -162,7 +163,7 @@ void ExpertSyncPanel::stopTimer() {
 
 void ExpertSyncPanel::startTimer(double interval, void (ExpertSyncPanel::*tick)()) {
     stopTimer();
-    std::weak_ptr<ExpertSyncPanel> weak = weak_from_this();
+    auto weak = ui::alive(this);
     timer_ = foundation::Timer::scheduled(seconds(interval), true, [weak, tick](foundation::Timer&) {
         if (auto self = weak.lock())
             ((*self).*tick)();

@@ -9,6 +9,7 @@
 #include "platform/foundation/Clock.h"
 #include "home/HomeStyle.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -139,10 +140,10 @@ void ColumnChartViewController::viewDidLoad() {
     rebuildCharts();
     initDefaultSelectTimeView();
     // Only taps on this screen's own bars open a ranking.
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     barObserver_ = context_.center->addObserver(
         this, kNoticeWithSelectBarChart, [weak](const foundation::Notification& n) {
-            auto strong = std::static_pointer_cast<ColumnChartViewController>(weak.lock());
+            auto strong = weak.lock();
             if (!strong || n.sender != strong->chartBarView_.get())
                 return;
             strong->NoticeWithSelectBarChart(

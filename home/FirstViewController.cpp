@@ -15,6 +15,7 @@
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
@@ -131,8 +132,8 @@ void FirstViewController::viewDidLoad() {
 
 void FirstViewController::initView() {
     context_.center->removeObserver(this);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<FirstViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     context_.center->addObserver(this, kEntermainTabBarGesViewDismiss,
                                  [self](const foundation::Notification&) {
                                      if (auto s = self())
@@ -161,10 +162,10 @@ void FirstViewController::initView() {
 void FirstViewController::initWithAnimationView() {
     animationView_ = std::make_shared<TDAnimationView>();
     animationView_->initWithBySuperView(*tableFootView_, *context_.app);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto open = [weak](HomeRoutes::Maker HomeRoutes::* pick) {
         return [weak, pick] {
-            auto s = std::static_pointer_cast<FirstViewController>(weak.lock());
+            auto s = weak.lock();
             if (s && s->routes_.*pick)
                 s->present((s->routes_.*pick)());
         };
@@ -172,7 +173,7 @@ void FirstViewController::initWithAnimationView() {
     animationView_->handleTapAskQueEvent = open(&HomeRoutes::makeAskQuestion);
     animationView_->handleTapFindExpertEvent = open(&HomeRoutes::makeFindExpert);
     animationView_->handleTapShortProEvent = [weak] {
-        auto s = std::static_pointer_cast<FirstViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         MySingleton& app = *s->context_.app;
@@ -270,11 +271,11 @@ void FirstViewController::requestNewNotice() {
     if (isLoadNotice_)
         return;
     isLoadNotice_ = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->noticeList(
         context_.app->getUserMobile(), "0",
         [weak](const Json& reply, const foundation::Status& error) {
-            auto s = std::static_pointer_cast<FirstViewController>(weak.lock());
+            auto s = weak.lock();
             if (!s)
                 return;
             s->isLoadNotice_ = false;
@@ -398,20 +399,20 @@ void FirstViewController::setupMainRingView() {
     mainRingView_ = std::make_shared<MainRingView>(
         Rect{0, foot.y(), ui::Screen::main().bounds().width(), foot.height()});
     mainRingView_->initializeView();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     mainRingView_->displayColumnChartEvent = [weak](long long kind) {
-        if (auto s = std::static_pointer_cast<FirstViewController>(weak.lock()))
+        if (auto s = weak.lock())
             s->displayColumnChart(kind);
     };
     view()->insertSubviewAbove(mainRingView_, tableFootView_.get());
 }
 
 void FirstViewController::getObserverTotal() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->observerTotal(
         context_.app->getUserMobile(), "0",
         [weak](const Json& reply, const foundation::Status& error) {
-            auto s = std::static_pointer_cast<FirstViewController>(weak.lock());
+            auto s = weak.lock();
             if (!s || !s->mainRingView_)
                 return;
             const net::ReplyVerdict verdict = net::checkReply(reply, error);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/GestureRecognizer.h"
 
@@ -92,7 +93,7 @@ void GZBar::setGrade(double grade) {
     addSubview(chartLine_);
     chartLine_->slideFillUp(h, 1.5);
 
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     const double top = (1 - grade) * h - 10;
     afterOnMain(2.0, [weak, top, text = valueStr] {
         auto bar = weak.lock();
@@ -240,10 +241,10 @@ void GZBarChart::strokeChartLine() {
                                              : (i < colors_.size() ? colors_[i] : kDefaultBar));
             scroll_->addSubview(marker);
         }
-        std::weak_ptr<View> weak = weak_from_this();
+        auto weak = ui::alive(this);
         std::vector<std::string> rateTexts(rates.begin(), rates.begin() + count);
         afterOnMain(duration, [weak, points, rateTexts] {
-            auto strong = std::static_pointer_cast<GZBarChart>(weak.lock());
+            auto strong = weak.lock();
             if (!strong || !strong->superview())
                 return;
             for (std::size_t k = 0; k < points.size(); ++k) {

@@ -6,6 +6,7 @@
 #include "home/StatisticsData.h"
 #include "platform/foundation/AppState.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/Screen.h"
@@ -92,10 +93,10 @@ void RingItem::setupLabelWithTop(const std::string& top, const std::string&, dou
     if (timer_)
         timer_->invalidate();
     timer_.reset();
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     timer_ = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
         std::chrono::milliseconds(100), true, [weak](foundation::Timer& timer) {
-            auto self = std::static_pointer_cast<RingItem>(weak.lock());
+            auto self = weak.lock();
             if (!self) {
                 timer.invalidate();
                 return;
@@ -214,13 +215,13 @@ void MainRingView::setupItem(std::shared_ptr<RingItem>& item, ui::View& containe
     item->setTag(RingItem::kTag);
     item->setFrame({0, 0, container.bounds().width(), container.bounds().height()});
     item->initializeView(style);
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     item->handleItemPanChangedEvent = [weak](ui::GestureState state, Point translation) {
-        if (auto self = std::static_pointer_cast<MainRingView>(weak.lock()))
+        if (auto self = weak.lock())
             self->panGestureChangedFunction(translation, state);
     };
     item->handleItemTapEvent = [weak](long long kind) {
-        auto self = std::static_pointer_cast<MainRingView>(weak.lock());
+        auto self = weak.lock();
         if (self && self->displayColumnChartEvent)
             self->displayColumnChartEvent(kind);
     };
@@ -250,9 +251,9 @@ void MainRingView::initializeData() {
 }
 
 void MainRingView::loadNewData() {
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     foundation::DispatchQueue::main()->asyncAfter(std::chrono::milliseconds(200), [weak] {
-        auto self = std::static_pointer_cast<MainRingView>(weak.lock());
+        auto self = weak.lock();
         if (!self)
             return;
         for (std::string* total : {&self->feTotal, &self->qTotal, &self->spTotal})
@@ -352,7 +353,7 @@ void MainRingView::settle(bool turned) {
     }
     // The middle panel lies on top.
     slideView_->bringSubviewToFront(viewsArray_[1].get());
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     ui::Animator::animate(
         0.3, 0, ui::Animator::Curve::EaseInOut,
         [this, turned] {
@@ -367,7 +368,7 @@ void MainRingView::settle(bool turned) {
             }
         },
         [weak](bool) {
-            if (auto self = std::static_pointer_cast<MainRingView>(weak.lock()))
+            if (auto self = weak.lock())
                 self->isSwitchOver_ = false;
         });
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 
 namespace home {
@@ -227,11 +228,11 @@ void SCHCircleView::pressedLong() {
         if (cell->alpha() != 0)
             continue;
         removeLongPressGes();
-        std::weak_ptr<ui::View> weak = weak_from_this();
+        auto weak = ui::alive(this);
         ui::Animator::animate(
             1.0, 0, ui::Animator::Curve::EaseOut, [cell] { cell->setAlpha(1); },
             [weak](bool) {
-                if (auto self = std::static_pointer_cast<SCHCircleView>(weak.lock()))
+                if (auto self = weak.lock())
                     self->addPanGes();
             });
         return;
@@ -362,9 +363,9 @@ void SCHCircleView::moveAll(long long shift, bool clockwise, double duration,
         path.addArc(center_point_, radius_, from, to, clockwise);
         group->animations.push_back({cell, path});
     }
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     group->onStop = [weak, then = std::move(then)](ui::AnimationGroup&, bool finished) {
-        auto self = std::static_pointer_cast<SCHCircleView>(weak.lock());
+        auto self = weak.lock();
         if (!self)
             return;
         self->settleAll();

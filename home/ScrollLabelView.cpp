@@ -9,6 +9,7 @@
 #include "home/StatisticsData.h"
 #include "platform/foundation/AppState.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BitmapContext.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -127,11 +128,11 @@ void ScrollLabelView::buildLabels() {
                        " ");
         label->setTag(kTitleTagBase + static_cast<int>(i));
         label->setUserInteractionEnabled(true);
-        std::weak_ptr<ui::View> weak = weak_from_this();
+        auto weak = lifetime_.of(this);
         const int tag = label->tag();
         label->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
             [weak, tag](ui::GestureRecognizer&) {
-                if (auto self = std::static_pointer_cast<ScrollLabelView>(weak.lock()))
+                if (auto self = weak.lock())
                     self->gotoNoticeDetail(tag);
             }));
         addSubview(label);
@@ -222,12 +223,12 @@ void ScrollLabelView::updateTimer() {
         timer_.reset();
         return;
     }
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = lifetime_.of(this);
     // A screen timer: it rests while the app is in the background.
     timer_ = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
         std::chrono::milliseconds(static_cast<int>(kStepSeconds * 1000)), true,
         [weak](foundation::Timer& timer) {
-            auto self = std::static_pointer_cast<ScrollLabelView>(weak.lock());
+            auto self = weak.lock();
             if (!self) {
                 timer.invalidate();
                 return;

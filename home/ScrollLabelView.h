@@ -19,6 +19,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 
@@ -96,6 +97,10 @@ class ScrollLabelView : public ui::ScrollView {
     bool background_ = false;
     double placedWidth_ = -1;
     std::weak_ptr<ScrollLabelViewDelegate> delegate_;
+    // The titles and the timer are made in the constructor too, before a
+    // shared pointer owns the view: their handles come from here. Last, so
+    // it ends first.
+    ui::Lifetime lifetime_;
 };
 
 }  // namespace home

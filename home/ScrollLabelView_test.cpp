@@ -25,6 +25,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
 namespace home {
@@ -258,6 +259,21 @@ TEST_F(TickerTest, ATapReportsTheIndexAndTheRepeatReportsTheFirst) {
     for (int tag : {10000, 10001, 10002, 10003})
         ticker_->gotoNoticeDetail(tag);
     EXPECT_EQ(delegate->told, (std::vector<long long>{0, 1, 2, 0}));
+}
+
+// The titles a ticker is made with answer a tap and scroll on their own,
+// as the titles it is given later do (their handles were dead when made in
+// the constructor, so such a title did nothing).
+TEST_F(TickerTest, ATitleMadeWithTheTickerAnswersATap) {
+    struct Delegate : ScrollLabelViewDelegate {
+        std::vector<long long> told;
+        void gotoNoticeDetail(long long index) override { told.push_back(index); }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    ticker_->setScrollLabelDelegate(delegate);
+    ui::testing::tap(*ticker_->titleLabel(0));
+    ui.advance(0.5);
+    EXPECT_EQ(delegate->told, (std::vector<long long>{0}));
 }
 
 TEST_F(TickerTest, AStepDrawsOnlyItsStripAndLaysNoTextOut) {

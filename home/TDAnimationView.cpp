@@ -5,6 +5,7 @@
 #include "app/MySingleton.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
@@ -148,7 +149,7 @@ void TDAnimationView::showOrHiddenBgImageViewAndShortProViewByShow(bool show) {
     isStartingAnimation_ = true;
     if (show)
         Test();
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     ui::Animator::animate(
         1.5, 0, ui::Animator::Curve::EaseOut,
         [this, show] {
@@ -156,7 +157,7 @@ void TDAnimationView::showOrHiddenBgImageViewAndShortProViewByShow(bool show) {
             shortProView_->setAlpha(show ? 1 : 0);
         },
         [weak, show](bool) {
-            auto self = std::static_pointer_cast<TDAnimationView>(weak.lock());
+            auto self = weak.lock();
             if (!self)
                 return;
             self->isShowShortProView_ = show;

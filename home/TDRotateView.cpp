@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 
 namespace home {
@@ -78,9 +79,9 @@ std::shared_ptr<SCHCircleViewCell> TDRotateView::cellAtIndex(SCHCircleView&, lon
     }
     cell->updateSubViewSize();
     // The cell outlives no launcher: it reaches the launcher weakly.
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     cell->handleTapGesEvent = [weak](long long tag) {
-        auto self = std::static_pointer_cast<TDRotateView>(weak.lock());
+        auto self = weak.lock();
         if (!self)
             return;
         const std::function<void()>* action = tag == 0   ? &self->handleTapShortProEvent
@@ -109,11 +110,11 @@ void TDRotateView::dragEndCircleViewCell(SCHCircleViewCell*, long long) {
         return;
     pendingHide_ = true;
     const unsigned generation = hideGeneration_;
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     std::weak_ptr<ui::View> cell = circleView_->cells()[static_cast<std::size_t>(k)];
     foundation::DispatchQueue::main()->asyncAfter(std::chrono::seconds(5), [weak, cell,
                                                                            generation] {
-        auto self = std::static_pointer_cast<TDRotateView>(weak.lock());
+        auto self = weak.lock();
         auto top = std::static_pointer_cast<SCHCircleViewCell>(cell.lock());
         if (!self || !top || generation != self->hideGeneration_)
             return;
@@ -125,11 +126,11 @@ void TDRotateView::dragEndCircleViewCell(SCHCircleViewCell*, long long) {
 void TDRotateView::hiddenAnimationTopCell(SCHCircleViewCell& cell) {
     lockGesView_->setHidden(false);
     circleView_->removePanGes();
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     ui::Animator::animate(
         2.0, 0, ui::Animator::Curve::EaseOut, [&cell] { cell.setAlpha(0); },
         [weak](bool) {
-            if (auto self = std::static_pointer_cast<TDRotateView>(weak.lock())) {
+            if (auto self = weak.lock()) {
                 self->circleView_->addLongPressGes();
                 self->lockGesView_->setHidden(true);
             }

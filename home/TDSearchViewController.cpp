@@ -6,6 +6,7 @@
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Screen.h"
 
 namespace home {
@@ -69,9 +70,9 @@ void TDSearchViewController::loadView() {
         webView_->setFetcher(fetcher_);
     // A followed link changes the page; the address says which one shows.
     // The order's page is titled by its document.
-    std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    auto weakSelf = ui::alive(this);
     webView_->setDidFinishLoad([weakSelf](WebPageView& page) {
-        auto self = std::static_pointer_cast<TDSearchViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->address_->setText(page.url());
@@ -114,9 +115,9 @@ void TDSearchViewController::signIn() {
     WebRequest request = session->request(url_);
     request.form = signInForm_;
     signingIn_ = true;
-    std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    auto weakSelf = ui::alive(this);
     fetch(request, [weakSelf, session](Result<WebReply> reply) {
-        auto self = std::static_pointer_cast<TDSearchViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->signingIn_ = false;

@@ -6,6 +6,7 @@
 #include "app/MySingleton.h"
 #include "media/AlbumLoadImageQueue.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Alive.h"
 
 namespace photos {
 namespace {
@@ -36,11 +37,11 @@ void setImageAtPath(ui::ImageView& view, const std::string& path,
         return;
     }
     latestPaths()[&view] = path;
-    std::weak_ptr<ui::View> weak = view.weak_from_this();
+    auto weak = ui::alive(&view);
     const ui::ImageView* key = &view;
     queue.addOperation(std::make_shared<AlbumLoadImageOperation>(
         path, [weak, key](media::Image image, const std::string& filePath) {
-            if (image.isNull() || weak.expired()) {
+            if (image.isNull() || !weak.isAlive()) {
                 // Nothing to show: forget the view's wait, unless a newer
                 // path took its place.
                 foundation::DispatchQueue::main()->async([key, filePath] {

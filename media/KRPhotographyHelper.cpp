@@ -12,6 +12,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/media/ImageTransform.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Screen.h"
 
 namespace photos {
@@ -97,7 +98,7 @@ void KRPhotographyHelper::showOnPickerViewControllerByIndex(int index, ui::ViewC
         return;
     }
     removeTemporaryFiles();
-    std::weak_ptr<KRPhotographyHelper> weak = weak_from_this();
+    auto weak = ui::alive(this);
     libraryPicker_ = IRAQPhotoPickerController::initWithNewAssetsLibrary(
         sharedPhotoLibrary(), [weak](const IRAQPickerResult& result) {
             if (auto self = weak.lock()) self->libraryAnswered(result);
@@ -114,7 +115,7 @@ void KRPhotographyHelper::libraryAnswered(const IRAQPickerResult& result) {
     }
     const bool empty = assets.empty();
     if (!empty && appWaitingStart) appWaitingStart(foundation::localizedString("正在处理..."));
-    std::weak_ptr<KRPhotographyHelper> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto library = sharedPhotoLibrary();
     const int fullPixels = fullScreenPixels();
     foundation::DispatchQueue::global()->async([weak, library, assets, empty, result, fullPixels] {
@@ -184,7 +185,7 @@ void KRPhotographyHelper::imagePickerControllerDidFinishPickingMediaWithInfo(UII
         if (didFinishTakeMediaCompled_) didFinishTakeMediaCompled_(nullptr, nullptr, type_);
         return;
     }
-    std::weak_ptr<KRPhotographyHelper> weak = weak_from_this();
+    auto weak = ui::alive(this);
     const media::Image photo = info->UIImagePickerControllerOriginalImage;
     foundation::DispatchQueue::global()->async([weak, photo] {
         media::Image fitted = scaleToScreen(photo);
@@ -196,7 +197,7 @@ void KRPhotographyHelper::imagePickerControllerDidFinishPickingMediaWithInfo(UII
 }
 
 void KRPhotographyHelper::imagePickerControllerDidCancel(UIImagePickerController& picker) {
-    std::weak_ptr<KRPhotographyHelper> weak = weak_from_this();
+    auto weak = ui::alive(this);
     foundation::DispatchQueue::main()->async([weak] {
         auto self = weak.lock();
         if (self && self->didFinishTakeMediaCompled_) self->didFinishTakeMediaCompled_(nullptr, nullptr, self->type_);

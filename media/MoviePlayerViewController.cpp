@@ -110,7 +110,7 @@ void MoviePlayerViewController::play() {
     framesShown_ = 0;
     position_ = 0;
     if (download_) {
-        playDownload();
+        playPumped();
         return;
     }
     // Replies name the videos: only the file server's and the app's own play.
@@ -118,10 +118,15 @@ void MoviePlayerViewController::play() {
         showError("无法播放此视频");
         return;
     }
+    // The file server's video is read on the pump's thread: a server that
+    // is slow or does not answer keeps the player waiting, never the app.
+    if (localPath(url_).empty()) {
+        playPumped();
+        return;
+    }
     const ui::Rect b = view()->bounds();
     const double scale = ui::Screen::main().scale();
-    auto reader = video::VideoFrameReader::open(localPath(url_).empty() ? url_ : localPath(url_),
-                                                static_cast<int>(b.width() * scale),
+    auto reader = video::VideoFrameReader::open(localPath(url_), static_cast<int>(b.width() * scale),
                                                 static_cast<int>(b.height() * scale));
     if (!reader) {
         showError("无法播放此视频");
@@ -183,12 +188,15 @@ constexpr double kSinkAheadSeconds = 1.0;
 constexpr double kSoundSlackSeconds = 0.03;
 constexpr double kMaxSilenceSeconds = 2.0;
 
-void MoviePlayerViewController::playDownload() {
+void MoviePlayerViewController::playPumped() {
     const ui::Rect b = view()->bounds();
     const double scale = ui::Screen::main().scale();
-    pump_ = std::make_unique<video::FramePump>(download_, static_cast<int>(b.width() * scale),
-                                               static_cast<int>(b.height() * scale), kPicturesAhead,
-                                               /*withSound=*/true);
+    const int w = static_cast<int>(b.width() * scale);
+    const int h = static_cast<int>(b.height() * scale);
+    if (download_)
+        pump_ = std::make_unique<video::FramePump>(download_, w, h, kPicturesAhead, /*withSound=*/true);
+    else
+        pump_ = std::make_unique<video::FramePump>(url_, w, h, kPicturesAhead, /*withSound=*/true);
     soundEnd_ = 0;
     soundFailed_ = false;
     setBuffering(true);
@@ -257,7 +265,7 @@ void MoviePlayerViewController::tickDownload() {
         return;
     if (pump_->isDrained() && framesShown_ == 0) {
         stop();
-        showError(download_->failure() ? "视频下载失败" : "无法播放此视频");
+        showError(download_ && download_->failure() ? "视频下载失败" : "无法播放此视频");
         return;
     }
     const auto now = foundation::Clock::current().now();
@@ -294,7 +302,7 @@ void MoviePlayerViewController::tickDownload() {
     const bool drained = pump_->isDrained();
     feedSound(elapsed, drained);
     if (drained) {
-        if (download_->failure())
+        if (download_ && download_->failure())
             showError("视频下载失败");
         finish();
     } else if (!pump_->nextTime() && !pump_->isFull()) {

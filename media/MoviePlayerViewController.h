@@ -4,7 +4,8 @@
 // "完成" closes it. It plays once and stays on the last picture; a file that
 // cannot be read shows its error instead.
 //
-// A video still downloading plays from the file as it arrives: its pictures
+// A video still downloading plays from the file as it arrives, and one named
+// by the file server's address is read from the server as it plays: its pictures
 // are decoded on a thread of their own a few ahead, the first one shows as
 // soon as it is there, and the clock starts once enough are ready; when the
 // pictures run out before the download, it waits ("正在缓冲…") and goes on
@@ -67,7 +68,8 @@ class MoviePlayerViewController : public ui::ViewController {
 
   private:
     void tick();
-    void playDownload();
+    // A download, or the file server's address, decoded on a thread.
+    void playPumped();
     void tickDownload();
     void setBuffering(bool buffering);
     // Moves the decoded sound into the sink, placed at its time on the

@@ -1,14 +1,22 @@
 // The movie player: pictures on the clock, the sound into the audio port's
 // sink, once through to the last picture, "完成" closes it, and an unreadable
 // file says so. A download plays pictures and sound as it arrives and both
-// wait together where its bytes end.
+// wait together where its bytes end; the file server's address is read off
+// the main thread, so a server that does not answer holds nothing up.
 
 #include "media/MoviePlayerViewController.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "media/DownloadAddress.h"
@@ -135,6 +143,95 @@ TEST_F(MoviePlayer, DoneClosesItAndStopsTheSound) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_FALSE(player->isPlaying());
     EXPECT_EQ(sink->queuedFrames(), 0);
+}
+
+// A server that takes connections and never answers, as a paused one does.
+// It gives up after a generous while (closing its socket resets what it
+// held), so a player that waited for it does not wait for ever.
+class SilentServer {
+  public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd_, 8) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no listening socket";
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        watchdog_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!done_.wait_for(lock, std::chrono::seconds(20), [this] { return stopping_; })) {
+                gaveUp_ = true;
+                ::shutdown(fd_, SHUT_RDWR);
+            }
+        });
+    }
+    ~SilentServer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        done_.notify_all();
+        if (watchdog_.joinable())
+            watchdog_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/dfs/download/M00/"; }
+    // The server had to give up: whoever asked it was still waiting.
+    bool gaveUp() {
+        std::lock_guard lock(mutex_);
+        return gaveUp_;
+    }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool stopping_ = false;
+    bool gaveUp_ = false;
+    std::thread watchdog_;
+};
+
+// The file server's video is read off the main thread: a server that does
+// not answer keeps the player waiting, not the app, and the player can be
+// closed (and is freed) while it waits.
+TEST_F(MoviePlayer, AServerThatDoesNotAnswerKeepsNeitherTheAppNorTheClosingWaiting) {
+    SilentServer server;
+    const std::string base = server.base();
+    media::setDownloadBase([base] { return base; });
+    auto player = present(base + "00/01/v.mp4");
+    EXPECT_FALSE(server.gaveUp()) << "opening the video waited for the server";
+    EXPECT_TRUE(player->isBuffering());
+    EXPECT_EQ(player->messageLabel()->text(), "正在缓冲…");
+    ui.advance(0.5);
+    std::weak_ptr<MoviePlayerViewController> left = player;
+    player->doneAction();
+    ui.advance(1);
+    player.reset();
+    EXPECT_TRUE(left.expired());
+    EXPECT_FALSE(server.gaveUp()) << "closing the player waited for the server";
+    media::setDownloadBase(nullptr);
+}
+
+// A file server that cannot be reached: the player says so, as for a broken file.
+TEST_F(MoviePlayer, AnUnreachableServerSaysSo) {
+    media::setDownloadBase([] { return std::string("http://127.0.0.1:1/dfs/download/M00/"); });
+    auto player = present("http://127.0.0.1:1/dfs/download/M00/00/01/v.mp4");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!player->hasFinished() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ui.advance(0.01);
+    }
+    EXPECT_TRUE(player->hasFinished());
+    EXPECT_EQ(player->messageLabel()->text(), "无法播放此视频");
+    EXPECT_EQ(player->framesShown(), 0);
+    media::setDownloadBase(nullptr);
 }
 
 TEST_F(MoviePlayer, AnUnreadableFileSaysSo) {

@@ -7,6 +7,7 @@
 
 #include "app/MySingleton.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BitmapContext.h"
 #include "platform/ui/Screen.h"
 
@@ -192,9 +193,9 @@ void TDImageEditorViewController::didFinishEditImgage() {
     }
     btnOk_->setEnabled(false);
     startWaiting("正在处理");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     foundation::DispatchQueue::main()->asyncAfter(std::chrono::seconds(1), [weak] {
-        auto self = std::static_pointer_cast<TDImageEditorViewController>(weak.lock());
+        auto self = weak.lock();
         if (!self) {
             endWaiting();
             return;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -41,7 +42,7 @@ void TDQRCodeShareController::viewDidLoad() {
     navigationItem().setTitle(foundation::localizedString("二维码分享"));
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak] {

@@ -7,6 +7,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Alive.h"
 
 namespace photos {
 namespace {
@@ -58,7 +59,7 @@ void TDShowSysImagePicker::showTDOnPickerViewControllerOnViewController(ui::View
     sheet->setCancelButtonIndex(sheet->addButtonWithTitle(foundation::localizedString("No")));
     albumActionSheet_ = std::make_shared<KRAlbumActionSheet>();
     albumActionSheet_->setActionSheet(sheet);
-    std::weak_ptr<TDShowSysImagePicker> weak = weak_from_this();
+    auto weak = ui::alive(this);
     albumActionSheet_->setHandleSelectEvent([weak](int index) {
         if (auto self = weak.lock()) self->choose(index);
     });
@@ -107,7 +108,7 @@ void TDShowSysImagePicker::imagePickerControllerDidFinishPickingMediaWithInfo(UI
                                                                               const ImagePickerInfo* info) {
     std::optional<ImagePickerInfo> copy;
     if (info) copy = *info;
-    std::weak_ptr<TDShowSysImagePicker> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto deliver = [weak, copy] {
         auto self = weak.lock();
         if (!self) return;
@@ -130,7 +131,7 @@ void TDShowSysImagePicker::imagePickerControllerDidFinishPickingMediaWithInfo(UI
 }
 
 void TDShowSysImagePicker::imagePickerControllerDidCancel(UIImagePickerController& picker) {
-    std::weak_ptr<TDShowSysImagePicker> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto deliver = [weak] {
         auto self = weak.lock();
         if (!self) return;
@@ -190,7 +191,7 @@ void KRSysPhotographyHelper::imagePickerControllerDidCancel(UIImagePickerControl
 }
 
 void KRSysPhotographyHelper::dismissPickerViewController(UIImagePickerController& picker) {
-    std::weak_ptr<KRSysPhotographyHelper> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto clear = [weak] {
         if (auto self = weak.lock()) {
             self->didFinishTakeMediaCompled_ = nullptr;

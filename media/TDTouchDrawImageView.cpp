@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UndoManager.h"
@@ -54,9 +55,9 @@ void TDTouchDrawImageView::addPath(const DrawingPathPtr& path) {
         return;
     }
     if (ui::UndoManager* undo = undoManager()) {
-        std::weak_ptr<ui::View> weak = weak_from_this();
+        auto weak = ui::alive(this);
         undo->registerUndo([weak, path] {
-            if (auto self = std::static_pointer_cast<TDTouchDrawImageView>(weak.lock())) {
+            if (auto self = weak.lock()) {
                 self->removePath(path);
             }
         });
@@ -71,9 +72,9 @@ void TDTouchDrawImageView::removePath(const DrawingPathPtr& path) {
         return;
     }
     if (ui::UndoManager* undo = undoManager()) {
-        std::weak_ptr<ui::View> weak = weak_from_this();
+        auto weak = ui::alive(this);
         undo->registerUndo([weak, path] {
-            if (auto self = std::static_pointer_cast<TDTouchDrawImageView>(weak.lock())) {
+            if (auto self = weak.lock()) {
                 self->addPath(path);
             }
         });

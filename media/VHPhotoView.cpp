@@ -8,6 +8,7 @@
 #include "media/DownloadAddress.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/media/ImageDownloadCache.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/GestureRecognizer.h"
 
@@ -113,8 +114,8 @@ void VHPhotoView::loadFromCache(bool withProgress) {
         if (withProgress) photoDidFinishLoadWithImage({});
         return;
     }
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    auto page = [weak] { return std::static_pointer_cast<VHPhotoView>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto page = [weak] { return weak.lock(); };
     media::ImageDownloadCache::Progress progress;
     if (withProgress) {
         progress = [page](std::uint64_t received, std::uint64_t total) {
@@ -206,11 +207,11 @@ void VHPhotoView::adjustFrame() {
         photo_->firstShow = false;
         setImageFrame(thumbnailRect());
         setContentSize({0, dh});
-        std::weak_ptr<ui::View> weak = weak_from_this();
+        auto weak = ui::alive(this);
         ui::Animator::animate(
             0.3, [this, target] { setImageFrame(target); },
             [weak](bool) {
-                auto self = std::static_pointer_cast<VHPhotoView>(weak.lock());
+                auto self = weak.lock();
                 if (!self || !self->photo_) return;
                 if (auto& thumb = self->photo_->srcImageView()) thumb->setImage(self->photo_->placeholder());
                 self->photoStartLoad();
@@ -253,9 +254,9 @@ void VHPhotoView::handleDoubleTap(ui::Point inImageView) {
 
 void VHPhotoView::handleSingleTap() {
     doubleTap_ = false;
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     foundation::DispatchQueue::main()->asyncAfter(ms(kCloseDelay), [weak] {
-        if (auto self = std::static_pointer_cast<VHPhotoView>(weak.lock())) self->hide();
+        if (auto self = weak.lock()) self->hide();
     });
 }
 
@@ -272,9 +273,9 @@ void VHPhotoView::hide() {
     const auto thumb = photo_->srcImageView();
     if (thumb) thumb->setImage({});
     if (thumb && thumb->clipsToBounds() && !photo_->capture().isNull()) {
-        std::weak_ptr<ui::View> weak = self;
+        auto weak = ui::alive(this);
         foundation::DispatchQueue::main()->asyncAfter(ms(0.15), [weak] {
-            auto page = std::static_pointer_cast<VHPhotoView>(weak.lock());
+            auto page = weak.lock();
             if (!page || !page->photo_) return;
             page->imageView_->setImage(page->photo_->capture());
             page->imageView_->setContentMode(ui::ContentMode::Center);

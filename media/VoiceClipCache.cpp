@@ -5,6 +5,7 @@
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/Alive.h"
 
 namespace media {
 
@@ -67,7 +68,7 @@ void VoiceClipCache::fetch(const std::string& address, Done done) {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     download_(address, folder_.string(), fileNameFor(address),
-              [weak = weak_from_this(), address](bool ok) {
+              [weak = ui::alive(this), address](bool ok) {
                   if (auto self = weak.lock())
                       self->finish(address, ok);
               });

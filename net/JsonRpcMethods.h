@@ -78,12 +78,21 @@ inline constexpr const char* kJsonContactUpdatePwdNotice = "JsonContactUpdatePwd
 inline constexpr const char* kGotoJsonSmsMemberIsVesko = "gotoJsonSmsMemberIsVesko";      // array
 inline constexpr const char* kJsonDownloadExprfileNotice = "JsonDownloadExprfileNotice";
 
-// Values of `json_notice_status` besides the servers' own status texts: no
-// answer came (the network's fault), or one came that no client can read
-// (the server's: never to be called a network failure).
+// Values of `json_notice_status` besides the servers' own status texts.
 inline constexpr std::string_view kJsonRequestError = "Json_Request_Error";
+// With kJsonRequestError, the notice's "json_notice_fault": no answer came,
+// or one came that no one can read (the server's fault).
+inline constexpr std::string_view kNoticeNetworkFault = "network";
+inline constexpr std::string_view kNoticeMalformedFault = "malformed";
+// The status the screens read from a notice (noticeStatusOf): kJsonRequestError
+// with the "malformed" fault becomes kJsonReplyError, so that only a request
+// that got no answer is called a network failure.
 inline constexpr std::string_view kJsonReplyError = "Json_Reply_Error";
 inline constexpr std::string_view kJsonNetWorkError = "Json_NetWork_Error";
+
+// A notice's status as a screen reads it (see kJsonReplyError); a status of
+// another type than a text counts as absent (empty).
+std::string noticeStatusOf(const foundation::Json& notice);
 
 // User-defaults keys written by the wrappers.
 inline constexpr std::string_view kIsShowRecentViewKey = "isShowRecentView";

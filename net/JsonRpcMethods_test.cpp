@@ -14,6 +14,7 @@
 #include "net/NetError.h"
 #include "net/testing/NetTestSupport.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/http/testing/LocalServer.h"
 
 namespace {
@@ -222,15 +223,16 @@ TEST_F(NoticeTest, NoticeStatusFollowsTheReply) {
         const char* body;
         const char* notice;
         bool password;
+        const char* fault;  // "" when the notice names none
     } cases[] = {
-        {200, R"({"status":"0","password":"p"})", "0", true},
-        {200, R"({"status":"5","password":"p"})", "5", true},
-        // An answer no client can read is the server's fault, not the network's.
-        {200, R"({"desc":"no status"})", "Json_Reply_Error", false},
-        {200, R"({"status":0})", "Json_Reply_Error", false},
-        {200, R"([{"status":"0"}])", "Json_Reply_Error", false},
-        {200, "", "Json_Reply_Error", false},
-        {503, R"({"status":"0"})", "Json_Reply_Error", false},
+        {200, R"({"status":"0","password":"p"})", "0", true, ""},
+        {200, R"({"status":"5","password":"p"})", "5", true, ""},
+        {200, R"({"desc":"no status"})", "Json_Request_Error", false, "malformed"},
+        {200, "", "Json_Request_Error", false, "malformed"},
+        // The servers send their status as a text: a number there is a bent reply.
+        {200, R"({"status":0})", "Json_Request_Error", false, "malformed"},
+        {200, R"([{"status":"0"}])", "Json_Request_Error", false, "malformed"},
+        {503, R"({"status":"0"})", "Json_Request_Error", false, "malformed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -250,6 +252,7 @@ TEST_F(NoticeTest, NoticeStatusFollowsTheReply) {
         fixture->center.removeObserver(this);
         EXPECT_EQ(notice["json_notice_status"], c.notice);
         EXPECT_EQ(notice.contains("json_notice_password"), c.password);
+        EXPECT_EQ(foundation::jsonMemberTextOr(notice, "json_notice_fault"), c.fault);
     }
 }
 

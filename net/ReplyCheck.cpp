@@ -40,7 +40,9 @@ ReplyVerdict checkReply(const foundation::Json& reply, const foundation::Status&
     if (!error.isOk())
         return {isNetworkFailure(error) ? ReplyFault::kNetwork : ReplyFault::kMalformed, {}};
     const std::optional<std::string> code = foundation::jsonMemberString(reply, shape.statusKey);
-    if (!code || code->empty())
+    // A status is a short code; a long text in its place is no status, and
+    // the words beside it (often "成功") are no reason for a failure.
+    if (!code || code->empty() || code->size() > kMaxStatusBytes)
         return {ReplyFault::kMalformed, {}};
     if (*code == shape.success)
         return {};

@@ -45,6 +45,9 @@ inline constexpr std::string_view kServerBusyText = "当前服务器繁忙或网
 // read (HTTP errors, unreadable or oversized bodies) is the server's fault.
 bool isNetworkFailure(const foundation::Status& error);
 
+// The longest status code a server sends; a longer one is malformed.
+inline constexpr std::size_t kMaxStatusBytes = 32;
+
 struct ReplyShape {
     std::string_view statusKey = "status";
     std::string_view descKey = "desc";

@@ -36,6 +36,8 @@ TEST(ReplyCheck, EachBentReplyGetsTheTextOfItsFault) {
         {"no status", {{"desc", "成功"}}, Status::ok(), ReplyFault::kMalformed, "BUSY"},
         {"a number for the status", {{"status", 0}, {"desc", "成功"}}, Status::ok(),
          ReplyFault::kMalformed, "BUSY"},
+        {"a huge text for the status", {{"status", std::string(64 * 1024, '1')}, {"desc", "成功"}},
+         Status::ok(), ReplyFault::kMalformed, "BUSY"},
         {"an array", Json::array({"0", "成功"}), Status::ok(), ReplyFault::kMalformed, "BUSY"},
         {"no reply at all", nullptr, Status::ok(), ReplyFault::kMalformed, "BUSY"},
         // The parser's words stay in the log.

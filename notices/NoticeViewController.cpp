@@ -4,6 +4,7 @@
 #include "notices/NoticeCell.h"
 #include "notices/TDNoticeDetailVController.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -39,10 +40,10 @@ void NoticeViewController::initView() {
     setTitle("通知公告");
     noticeListtable_->setDataSource(this);
     noticeListtable_->setDelegate(this);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     if (context_.backButton)
         context_.backButton(*this, [weak] {
-            if (auto s = std::static_pointer_cast<NoticeViewController>(weak.lock()))
+            if (auto s = weak.lock())
                 s->backFirstPageAction();
         });
 }
@@ -52,9 +53,9 @@ void NoticeViewController::initData() {
 }
 
 void NoticeViewController::requestNewNotice() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->announcementList("0", "1", [weak](const Json& reply, const foundation::Status& error) {
-        auto s = std::static_pointer_cast<NoticeViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s || !error || jsonMemberTextOr(reply, "status") != "0")
             return;
         Json rows = Json::array();

@@ -6,6 +6,7 @@
 #include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -77,8 +78,8 @@ void TDBulletinListViewController::loadView() {
 void TDBulletinListViewController::viewDidLoad() {
     setExtendsUnderTopBar(false);
     setTitle("公告");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDBulletinListViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     if (context_.backButton)
         context_.backButton(*this, [self] {
             if (auto s = self())
@@ -104,10 +105,10 @@ void TDBulletinListViewController::backAction() {
 }
 
 void TDBulletinListViewController::loadBulletinListData() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->bulletinList("1", "10", [weak](const Json& reply,
                                                     const foundation::Status& error) {
-        auto s = std::static_pointer_cast<TDBulletinListViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         const net::ReplyVerdict verdict = net::checkReply(reply, error);

@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WebAddress.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -113,10 +114,10 @@ void TDNoticeDetailVController::viewWillAppear(bool animated) {
     setTitle("公告详情");
     if (context_.styleNavigation && navigationController())
         context_.styleNavigation(*navigationController());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     if (context_.backButton)
         context_.backButton(*this, [weak] {
-            if (auto s = std::static_pointer_cast<TDNoticeDetailVController>(weak.lock()))
+            if (auto s = weak.lock())
                 s->backFirstPageAction();
         });
     updateFrameForOne();
@@ -144,10 +145,10 @@ void TDNoticeDetailVController::alert(const Json& reply, const foundation::Statu
 }
 
 void TDNoticeDetailVController::loadNoticeDetail() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->noticeDetail(jsonMemberTextOr(noticeInfo_, "ID"),
                                   [weak](const Json& reply, const foundation::Status& error) {
-                                      auto s = std::static_pointer_cast<TDNoticeDetailVController>(weak.lock());
+                                      auto s = weak.lock();
                                       if (!s)
                                           return;
                                       if (!error || jsonMemberTextOr(reply, "status") != "0")
@@ -199,9 +200,9 @@ void TDNoticeDetailVController::loadDataForView(const Json& reply) {
         }
         auto button = std::make_shared<ui::Button>(frame);
         button->setTag(kPictureTagBase + int(i));
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = ui::alive(this);
         button->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control& control) {
-            if (auto s = std::static_pointer_cast<TDNoticeDetailVController>(weak.lock()))
+            if (auto s = weak.lock())
                 s->pushToBigImageView(control.tag());
         });
         iconView_->addSubview(image);
@@ -260,11 +261,11 @@ void TDNoticeDetailVController::changeReadStatus() {
     if (readRecordSent_ || jsonMemberTextOr(noticeInfo_, "readStatus") != "0")
         return;
     readRecordSent_ = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->insertReadRecord(
         context_.app->getUserMobile(), jsonMemberTextOr(noticeInfo_, "ID"),
         [weak](const Json& reply, const foundation::Status& error) {
-            auto s = std::static_pointer_cast<TDNoticeDetailVController>(weak.lock());
+            auto s = weak.lock();
             if (s && (!error || jsonMemberTextOr(reply, "status") != "0"))
                 s->alert(reply, error);
         });

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WebAddress.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
@@ -66,19 +67,19 @@ void TDNoticeDetailViewController::viewDidLoad() {
 void TDNoticeDetailViewController::initView() {
     view()->setBackgroundColor(Color::white());
     setTitle("公告详情");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     if (context_.backButton)
         context_.backButton(*this, [weak] {
-            if (auto s = std::static_pointer_cast<TDNoticeDetailViewController>(weak.lock()))
+            if (auto s = weak.lock())
                 s->backFirstPageAction();
         });
 }
 
 void TDNoticeDetailViewController::loadNoticeDetail() {
     const std::string id = jsonMemberTextOr(noticeInfo_, "ID");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->noticeDetail(id, [weak](const Json& reply, const foundation::Status& error) {
-        auto s = std::static_pointer_cast<TDNoticeDetailViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s || !error || !reply.is_object() || jsonMemberTextOr(reply, "status") != "0")
             return;
         s->noticeDetailInfo_ = reply;
@@ -287,11 +288,11 @@ void TDNoticeDetailViewController::reloadDetailNotice() {
                 });
             }
             picture->setUserInteractionEnabled(true);
-            std::weak_ptr<ui::ViewController> weak = weak_from_this();
+            auto weak = ui::alive(this);
             const int index = int(i);
             picture->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
                 [weak, index](ui::GestureRecognizer&) {
-                    if (auto s = std::static_pointer_cast<TDNoticeDetailViewController>(weak.lock()))
+                    if (auto s = weak.lock())
                         s->showPhotoGraph(index);
                 }));
         }

@@ -10,6 +10,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
@@ -106,8 +107,8 @@ void TDNoticeListViewController::viewDidLoad() {
     loadNoticeData();
 
     setTitle("通知公告");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDNoticeListViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     if (context_.backButton)
         context_.backButton(*this, [self] {
             if (auto s = self())
@@ -147,11 +148,11 @@ void TDNoticeListViewController::viewWillAppear(bool animated) {
 
 void TDNoticeListViewController::loadNoticeData() {
     isLoading_ = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->noticeList(
         context_.app->getUserMobile(), "1",
         [weak](const Json& reply, const foundation::Status& error) {
-            auto s = std::static_pointer_cast<TDNoticeListViewController>(weak.lock());
+            auto s = weak.lock();
             if (!s)
                 return;
             if (s->isLoading_) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "projects/ProjectTexts.h"
@@ -55,7 +56,7 @@ void ProjectPrompts::toast(const std::string& text) const {
 }
 
 void installBackButton(ui::ViewController& screen) {
-    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    auto weak = ui::alive(&screen);
     navstyle::setLeftBarButtonItem(
         screen.navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak] {
@@ -68,7 +69,7 @@ void installBackButton(ui::ViewController& screen) {
 
 void observeProjectSteps(foundation::NotificationCenter& center, ui::ViewController& screen,
                          std::function<void(ui::ViewController&, const foundation::Json&)> handle) {
-    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    auto weak = ui::alive(&screen);
     center.removeObserver(&screen, messaging::business::kApplyForToEndItem);
     center.addObserver(&screen, messaging::business::kApplyForToEndItem,
                        [weak, handle = std::move(handle)](const foundation::Notification& n) {

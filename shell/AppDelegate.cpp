@@ -13,6 +13,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -89,7 +90,7 @@ AppDelegate* AppDelegate::getAppDelegate() {
 }
 
 void AppDelegate::onMain(std::function<void(AppDelegate&)> block) {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = ui::alive(this);
     foundation::DispatchQueue::main()->async([weak, block = std::move(block)] {
         if (auto self = weak.lock())
             block(*self);
@@ -97,7 +98,7 @@ void AppDelegate::onMain(std::function<void(AppDelegate&)> block) {
 }
 
 void AppDelegate::onMainAfter(double seconds, std::function<void(AppDelegate&)> block) {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = ui::alive(this);
     const auto delay = std::chrono::duration_cast<foundation::Clock::Duration>(
         std::chrono::duration<double>(seconds));
     foundation::DispatchQueue::main()->asyncAfter(delay, [weak, block = std::move(block)] {
@@ -170,7 +171,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
 void AppDelegate::addNotification() {
     center().removeObserver(this);
     auto on = [this](const char* name, void (AppDelegate::*handler)()) {
-        std::weak_ptr<AppDelegate> weak = weak_from_this();
+        auto weak = ui::alive(this);
         center().addObserver(this, name, [weak, handler](const foundation::Notification&) {
             if (auto self = weak.lock())
                 self->onMain([handler](AppDelegate& app) { (app.*handler)(); });
@@ -181,7 +182,7 @@ void AppDelegate::addNotification() {
     on(net::kJsonContactInfoBackSynReadFileError,
        &AppDelegate::JsonContactInfoBackSynReadFileError);
     on(net::kJsonContactInfoBackSynError, &AppDelegate::JsonContactInfoBackSynError);
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = ui::alive(this);
     center().addObserver(this, kReachabilityChangedNotification,
                          [weak](const foundation::Notification&) {
                              if (auto self = weak.lock())
@@ -247,7 +248,7 @@ void AppDelegate::sendSignInMessage() {
     auto server = app().serverClient();
     if (!server)
         return;
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = ui::alive(this);
     server->TDJsonSignInandCallBack([weak](const Json& reply, const foundation::Status& error) {
         auto self = weak.lock();
         if (!self)
@@ -275,7 +276,7 @@ void AppDelegate::loginCheckisAllowUpdate() {
         return;
     isCheckUpdate_ = true;
     appWaitingStart(foundation::localizedString("版本检测中..."));
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = ui::alive(this);
     server->TDJsonCheckUserisAllowUpdateByMobile(
         app().getUserMobile(), [weak](const Json& reply, const foundation::Status& error) {
             auto self = weak.lock();
@@ -307,7 +308,7 @@ void AppDelegate::submitEnterAppLog() {
         return;
     utsname machine{};
     std::string model = uname(&machine) == 0 ? machine.machine : "";
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = ui::alive(this);
     server->TDSaveLoginIofo(app().getCurrAppVersion(), std::nullopt, std::nullopt, "3", model,
                             "ios" + app().getCurrentDeviceSystemVersion(),
                             [weak, key, today](const Json& reply, const foundation::Status& error) {

@@ -9,6 +9,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
@@ -36,7 +37,7 @@ constexpr double kLockDismissNoticeDelay = 0.5;
 void AppDelegate::startAppTimer() {
     // One pair at a time, however often the tab bar loads.
     stopAppTimer();
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = ui::alive(this);
     CMSTimer_ = foundation::Timer::scheduled(seconds(kUnsentCheckSeconds), true,
                                              [weak](foundation::Timer&) {
                                                  if (auto self = weak.lock())
@@ -141,7 +142,7 @@ void AppDelegate::reachabilityChanged() {
     auto reach = hostReach_;
     if (!reach)
         return;
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = ui::alive(this);
     foundation::DispatchQueue::global()->async([weak, reach] {
         const NetworkStatus status = reach->currentReachabilityStatus();
         foundation::DispatchQueue::main()->async([weak, status] {
@@ -215,7 +216,7 @@ void AppDelegate::displayGestureLockWithOperationType(int type) {
                 // The lock is revealed from the top.
                 const ui::Rect frame = view->frame();
                 view->setFrame(frame.offsetBy(0, -frame.height()));
-                std::weak_ptr<AppDelegate> weak = weak_from_this();
+                auto weak = ui::alive(this);
                 ui::Animator::animate(
                     kRevealSeconds, [view, frame] { view->setFrame(frame); },
                     [weak](bool) {
@@ -330,7 +331,7 @@ void AppDelegate::JsonContactInfoBackSynReadFileError() {
 
 void AppDelegate::addTimer() {
     currentProgressPercent_ = 0;
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = ui::alive(this);
     progressTimer_ =
         foundation::Timer::scheduled(seconds(kProgressTick), true, [weak](foundation::Timer&) {
             if (auto self = weak.lock())

@@ -4,6 +4,7 @@
 // and every start removes the view of its tag first.
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Alive.h"
 #include "shell/AppDelegate.h"
 #include "shell/HintViews.h"
 
@@ -60,7 +61,7 @@ void AppDelegate::TDAppWaiting(const std::string& text, bool isClick) {
         return;
     removeWindowViewWithTag(window_.get(), kBannerTag);
     auto banner = hintviews::getWaiteView(text);
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = ui::alive(this);
     banner->addGestureRecognizer(
         std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
             if (auto self = weak.lock())

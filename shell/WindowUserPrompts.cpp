@@ -1,6 +1,7 @@
 #include "shell/WindowUserPrompts.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Alive.h"
 #include "shell/AppDelegate.h"
 #include "shell/HintViews.h"
 
@@ -42,7 +43,7 @@ std::shared_ptr<WindowUserPrompts> WindowUserPrompts::create() {
 }
 
 void WindowUserPrompts::showAlert(const AlertRequest& alert, ButtonHandler handler) {
-    std::weak_ptr<WindowUserPrompts> weak = weak_from_this();
+    auto weak = ui::alive(this);
     onMain([weak, alert, handler = std::move(handler)]() mutable {
         if (auto self = weak.lock())
             self->show(alert, std::move(handler));

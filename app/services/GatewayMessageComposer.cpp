@@ -1,5 +1,6 @@
 #include "app/services/GatewayMessageComposer.h"
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -25,7 +26,7 @@ void GatewayMessageComposer::present(MessageComposition composition, Completion 
     composition_ = composition;
     sent_ = false;
     sending_ = false;
-    std::weak_ptr<GatewayMessageComposer> weak = weak_from_this();
+    auto weak = ui::alive(this);
     // The stand-in's sheet only knows closing; a close after the gateway took
     // the text is the send's end.
     standIn_->present(std::move(composition),
@@ -86,7 +87,7 @@ void GatewayMessageComposer::send() {
     sending_ = true;
     if (status_)
         status_->setText("正在发送…");
-    std::weak_ptr<GatewayMessageComposer> weak = weak_from_this();
+    auto weak = ui::alive(this);
     sender_(text, [weak, sheet](const std::string& error) {
         auto self = weak.lock();
         // The sheet may have been closed meanwhile.

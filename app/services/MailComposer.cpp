@@ -4,6 +4,7 @@
 
 #include "app/services/StandInSheet.h"
 #include "platform/foundation/MailAddress.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -129,7 +130,7 @@ void StandInMailComposer::present(MailComposition composition, Completion comple
     attachments->setText(attachmentsText(composition_.attachments));
     view->addSubview(attachments);
 
-    std::weak_ptr<StandInMailComposer> weak = weak_from_this();
+    auto weak = ui::alive(this);
     standin::addButtonPair(
         *view, 368, "取消",
         [weak] {
@@ -191,7 +192,7 @@ void StandInMailComposer::send() {
     MailComposition mail = composition();
     sending_ = true;
     status_->setText("正在发送…");
-    std::weak_ptr<StandInMailComposer> weak = weak_from_this();
+    auto weak = ui::alive(this);
     sender_(mail, [weak, generation = generation_](const std::string& error) {
         auto self = weak.lock();
         // The sheet may have been closed, or another opened, meanwhile.

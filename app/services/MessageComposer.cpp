@@ -1,6 +1,7 @@
 #include "app/services/MessageComposer.h"
 
 #include "app/services/StandInSheet.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
@@ -57,7 +58,7 @@ void StandInMessageComposer::present(MessageComposition composition, Completion 
     view->addSubview(body);
     body_ = body;
 
-    std::weak_ptr<StandInMessageComposer> weak = weak_from_this();
+    auto weak = ui::alive(this);
     standin::addButtonPair(
         *view, 270, "复制文本",
         [weak] {

@@ -2,6 +2,7 @@
 
 #include "app/services/StandInSheet.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Pasteboard.h"
@@ -70,7 +71,7 @@ void StandInSharePackage::show(const std::string& platform, const std::string& t
     body->setCornerRadius(6);
     view->addSubview(body);
 
-    std::weak_ptr<StandInSharePackage> weak = weak_from_this();
+    auto weak = ui::alive(this);
     standin::addButtonPair(
         *view, 280, "复制内容",
         [weak] {
@@ -148,7 +149,7 @@ void StandInSharePackage::presentAuthorisation(const std::string& platform,
     authorisationStatus_->setTextColor(ui::Color::rgb255(204, 51, 51));
     view->addSubview(authorisationStatus_);
 
-    auto tap = [weak = weak_from_this()](void (StandInSharePackage::*action)()) {
+    auto tap = [weak = ui::alive(this)](void (StandInSharePackage::*action)()) {
         return [weak, action] {
             if (auto self = weak.lock())
                 ((*self).*action)();
@@ -175,7 +176,7 @@ void StandInSharePackage::submitAuthorisation() {
     }
     authorising_ = true;
     authorisationStatus_->setText("正在授权...");
-    std::weak_ptr<StandInSharePackage> weak = weak_from_this();
+    auto weak = ui::alive(this);
     const std::string platform = platform_;
     sender_("authorize",
             foundation::Json{{"platform", platform},
@@ -234,7 +235,7 @@ void StandInSharePackage::requestSocialAccounts(
     foundation::Json tokens = foundation::Json::object();
     for (const auto& [platform, token] : tokens_)
         tokens[platform] = token;
-    std::weak_ptr<StandInSharePackage> weak = weak_from_this();
+    auto weak = ui::alive(this);
     sender_("accounts", foundation::Json{{"tokens", tokens}},
             [weak, done](foundation::Result<foundation::Json> reply) {
                 SocialAccountsReply answer;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/foundation/Text.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -359,10 +360,10 @@ void WebPageView::load(const std::string& url) {
         return;
     }
     loading_ = true;
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     WebRequest request = session_ ? session_->request(url) : WebRequest{url, {}, {}, true};
     fetcher_(request, [weak, generation](Result<WebReply> reply) {
-        auto view = std::static_pointer_cast<WebPageView>(weak.lock());
+        auto view = weak.lock();
         // A later load replaced this one, or the view went.
         if (!view || view->generation_ != generation)
             return;
@@ -394,7 +395,7 @@ void WebPageView::show(WebPage page) {
         title->setText(page_.title);
         rows_.push_back(title);
     }
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     for (const WebPage::Block& block : page_.blocks) {
         if (block.href.empty() || (session_ && !session_->allows(block.href))) {
             auto label = std::make_shared<ui::Label>(ui::Rect{});
@@ -412,7 +413,7 @@ void WebPageView::show(WebPage page) {
             label->setFont(ui::Font::system(15));
         const std::string href = block.href;
         link->addAction(ui::ControlEvent::TouchUpInside, [weak, href](ui::Control&) {
-            if (auto view = std::static_pointer_cast<WebPageView>(weak.lock()))
+            if (auto view = weak.lock())
                 view->loadRequest(href);
         });
         rows_.push_back(link);

@@ -42,7 +42,7 @@ void BusinessChatActions::showActionView(chatcore::ChatWorkItemHost& host) {
     sheet->setCancelButtonIndex(sheet->addButtonWithTitle(localizedString(titles.back())));
     sheet_ = std::make_shared<KRAlbumActionSheet>();
     sheet_->setActionSheet(sheet);
-    std::weak_ptr<BusinessChatActions> weak = weak_from_this();
+    auto weak = ui::alive(this);
     // The host is the screen: gone with it.
     ui::Alive<chatcore::ChatWorkItemHost> chat(host.workItemScreen().shared_from_this(), &host);
     sheet_->setHandleSelectEvent(chat.bind([weak](chatcore::ChatWorkItemHost& target, int index) {

@@ -11,6 +11,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "questions/ask/TDAudioView.h"
 #include "ui/controls/WebImageLoader.h"
@@ -199,10 +200,10 @@ void CircleBusinessDetailView::addAttachmentViewByattachmentArr(std::vector<Atta
 }
 
 void CircleBusinessDetailView::addTapEventWithView(ui::View& view) {
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     view.addGestureRecognizer(
         std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& tap) {
-            auto self = std::static_pointer_cast<CircleBusinessDetailView>(weak.lock());
+            auto self = weak.lock();
             if (self && tap.view())
                 self->showAttachmentDetail(tap.view()->tag());
         }));
@@ -278,10 +279,10 @@ void CircleBusinessDetailView::addVideosByVideoURLStr(const std::string& url, in
     // The cache fetches nothing but the file server's own clips.
     if (!cache || !cache->isAllowedAddress(url))
         return;
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     const int filling = filling_;
     cache->fetch(url, [weak, filling, index](std::optional<std::filesystem::path> file) {
-        auto self = std::static_pointer_cast<CircleBusinessDetailView>(weak.lock());
+        auto self = weak.lock();
         if (!self || !file || self->filling_ != filling)
             return;
         self->placeClip(index, file->string());

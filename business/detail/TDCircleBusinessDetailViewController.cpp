@@ -6,6 +6,7 @@
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "questions/detail/TDQuestionDetailViewController.h"
 
@@ -54,7 +55,7 @@ void TDCircleBusinessDetailViewController::initBusinessData() {
     MySingleton* app = context_.app;
     if (auto prompts = app->userPrompts())
         prompts->appWaitingStart(foundation::localizedString("请稍候..."));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->call(
         BusinessServer::Call::kBusinessMessage, Json{{"question_id", questionId_}},
         [weak, app](const Json& reply, const foundation::Status& error) {
@@ -64,7 +65,7 @@ void TDCircleBusinessDetailViewController::initBusinessData() {
                 showBusinessAlert(*app, *failure);
                 return;
             }
-            if (auto self = std::static_pointer_cast<TDCircleBusinessDetailViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->setBusinessDetailViewByInfo(reply);
         });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "business/BusinessRooms.h"
 #include "business/BusinessServer.h"
@@ -11,6 +12,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
@@ -92,21 +94,19 @@ void BusinessFormScreen::buildShowScreen(std::shared_ptr<ui::View> root) {
     endBtn_->setTitleColor(ui::Color::white());
     endBtn_->setBackgroundColor(ui::Color::rgb255(52, 200, 148));
     endBtn_->setCornerRadius(5);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     endBtn_->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
+        if (auto self = weak.lock())
             self->endBusiness();
     });
     bottomView_->addSubview(endBtn_);
     root->addSubview(bottomView_);
     auto button = [weak](const char* title, bool desk) {
         auto view = std::make_shared<processes::TDShortProDetailRightView>();
-        view->titleLabel()->setText(localizedString(title));
-        // Three characters: the label takes the button's whole width.
-        view->titleLabel()->setFont(ui::Font::system(14));
-        view->titleLabel()->setFrame({0, 0, 50, 30});
+        // Three characters: a point smaller than the status screen's two.
+        view->setTitle(localizedString(title), 14);
         view->handleTapRightBtnEvent = [weak, desk] {
-            auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
+            auto self = weak.lock();
             if (!self)
                 return;
             if (desk)
@@ -126,7 +126,7 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
         return;
     auto* nav = navigationController();
     setUpBackButton(*this, [this] { popToPushView(); });
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     setTitle(businessTitle);
     if (nav && !titleView_) {
         // Over the bar's title: a long press copies the number.
@@ -134,7 +134,7 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
         titleView_ = std::make_shared<ui::View>(ui::Rect{50, 0, std::max(0.0, W - 120), 44});
         titleView_->setBackgroundColor(ui::Color::clear());
         auto press = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& r) {
-            auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
+            auto self = weak.lock();
             if (self && r.state() == ui::GestureState::Began)
                 self->copyBusinessNum();
         });
@@ -147,18 +147,22 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
     // The project package's messages renew the badges; the service desk's
     // business notices move the item on (to a circle, to its rating).
     context_.center->addObserver(this, "ListNewMessage", [weak](const foundation::Notification& n) {
-        auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
+        auto self = weak.lock();
         if (!self)
             return;
-        const std::string jid = foundation::jsonText(foundation::jsonElement(n.object, 1)).value_or("");
-        if (jid.empty()) {
-            // The engine gathers the conversations of a burst into one post
-            // that names none: the desk's notice may be among them.
-            if (self->storedNotice() == self->seenNotice_)
-                return;
-        } else if (jid != self->itemGroupId && jid != self->queGroupId) {
-            return;
+        bool ours = false;
+        bool named = false;
+        for (const auto& object : app::listNewMessageObjects(n)) {
+            const std::string jid = foundation::jsonText(foundation::jsonElement(object, 1)).value_or("");
+            named = named || !jid.empty();
+            ours = ours || (!jid.empty() && (jid == self->itemGroupId || jid == self->queGroupId));
         }
+        // A post that names no conversation (a room removed): the desk's
+        // stored notice says whether the item moved.
+        if (!named && self->storedNotice() != self->seenNotice_)
+            ours = true;
+        if (!ours)
+            return;
         if (self->refreshCount_++ > 0)
             return;
         // One refresh a second after the first message of a burst.
@@ -287,9 +291,9 @@ void BusinessFormScreen::pushToIMInfoVC() {
     opening.queState = businessState;
     opening.otherName = title();
     opening.businessType = projectType;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     opening.isReloadTableView = [weak](bool changed) {
-        if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
+        if (auto self = weak.lock())
             self->roomReported(changed);
     };
     auto chat = context_.makeChat(opening);
@@ -315,9 +319,9 @@ void BusinessFormScreen::pushToICTIMInfoVC() {
         room.imCreatPhone = text(*infoDic_, creatorPhoneKey().c_str());
         room.otherName = text(*infoDic_, "PROJECT_CIRCLE_NAME");
     }
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     room.isReloadTableView = [weak](bool changed) {
-        if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
+        if (auto self = weak.lock())
             self->roomReported(changed);
     };
     if (!room.opensRoom())
@@ -342,9 +346,9 @@ void BusinessFormScreen::endBusiness() {
     sheet->setTag(tag);
     sheet_ = std::make_shared<KRAlbumActionSheet>();
     sheet_->setActionSheet(sheet);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     sheet_->setHandleSelectEvent([weak, tag](int index) {
-        auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
+        auto self = weak.lock();
         if (!self)
             return;
         auto keep = std::move(self->sheet_);  // this block belongs to it
@@ -365,14 +369,14 @@ std::shared_ptr<ui::ActionSheet> BusinessFormScreen::currentSheet() const {
 
 void BusinessFormScreen::endBusinessAction(const std::string& level) {
     waiting("加载中...");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->call(BusinessServer::Call::kApplyFinishOrFinsh,
                           Json{{"oper_type", "18"},
                                {"com_level", level},
                                {"business_id", businessId},
                                {"sj_type", projectType}},
                           [weak, app = context_.app](const Json& reply, const foundation::Status& error) {
-                              if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
+                              if (auto self = weak.lock())
                                   self->ended(reply, error);
                               else if (auto prompts = app->userPrompts())
                                   prompts->appWaitingEnd();
@@ -383,7 +387,7 @@ void BusinessFormScreen::endItem(const std::string& level) {
     if (!infoDic_)
         return;
     waiting("加载中...");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->call(BusinessServer::Call::kApplyClosureAndClosure,
                           Json{{"oper_type", "4"},
                                {"com_level", level},
@@ -391,7 +395,7 @@ void BusinessFormScreen::endItem(const std::string& level) {
                                {"pro_circle_id", text(*infoDic_, "PROJECT_ID")},
                                {"question_id", text(*infoDic_, itemQuestionKey().c_str())}},
                           [weak, app = context_.app](const Json& reply, const foundation::Status& error) {
-                              if (auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock()))
+                              if (auto self = weak.lock())
                                   self->ended(reply, error);
                               else if (auto prompts = app->userPrompts())
                                   prompts->appWaitingEnd();
@@ -430,7 +434,7 @@ void BusinessFormScreen::request(BusinessServer::Call call, Json fields, const c
                                  std::function<void(BusinessFormScreen&, const Json&)> loaded) {
     if (waitingText)
         waiting(waitingText);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     // The waiting view comes down even when the form has gone; the prompts
     // are held weakly, as the app that owns them may be gone by the reply.
     std::weak_ptr<UserPrompts> waitingPrompts;
@@ -441,7 +445,7 @@ void BusinessFormScreen::request(BusinessServer::Call call, Json fields, const c
                                                                              const foundation::Status& error) {
                               if (auto prompts = waitingPrompts.lock())
                                   prompts->appWaitingEnd();
-                              auto self = std::static_pointer_cast<BusinessFormScreen>(weak.lock());
+                              auto self = weak.lock();
                               if (!self)
                                   return;
                               if (auto failure = businessFailure(reply, error)) {

@@ -8,6 +8,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -114,8 +115,8 @@ void TDNPBusinessViewController::loadView() {
     const double H = root->bounds().height();
     backDateView_ = std::make_shared<ui::View>(ui::Rect{0, H, root->bounds().width(), H});
     backDateView_->setBackgroundColor(ui::Color::black().withAlpha(0.4));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDNPBusinessViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     backDateView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
         [self](ui::GestureRecognizer&) {
             if (auto s = self())
@@ -142,13 +143,14 @@ void TDNPBusinessViewController::viewWillAppear(bool animated) {
     }
     ui::ViewController::viewWillAppear(animated);
     setUpBackButton(*this, [this] { popNewForm(); });
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDNPBusinessViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     auto submit = std::make_shared<ui::BarButtonItem>(localizedString("提交"), ui::BarButtonItem::Style::Done,
                                                       [self](ui::BarButtonItem&) {
                                                           if (auto s = self())
                                                               s->submit();
                                                       });
+    submit->setTintColor(ui::Color::rgb255(52, 200, 148));
     navigationItem().setRightBarButtonItem(submit);
     // The keyboard posts on the default centre.
     auto& keyboard = foundation::NotificationCenter::defaultCenter();
@@ -304,13 +306,13 @@ void TDNPBusinessViewController::submit() {
 
 void TDNPBusinessViewController::send(Json fields) {
     waiting("加载中");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     MySingleton* app = context_.app;
     context_.server->call(BusinessServer::Call::kNewNbBusiness, fields,
                           [weak, app, fields](const Json& reply, const foundation::Status& error) {
                               if (auto prompts = app->userPrompts())
                                   prompts->appWaitingEnd();
-                              auto self = std::static_pointer_cast<TDNPBusinessViewController>(weak.lock());
+                              auto self = weak.lock();
                               if (!self)
                                   return;
                               // No answer: the opportunity may stand on the server.
@@ -401,10 +403,10 @@ std::shared_ptr<ui::TableViewCell> TDNPBusinessViewController::cellForRow(ui::Ta
         cell->contentText()->setTag(kFieldTag + path.row);
         cell->contentText()->setDelegate(this);
         cell->contentText()->removeActions(ui::ControlEvent::EditingChanged);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = ui::alive(this);
         const int row = path.row;
         cell->contentText()->addAction(ui::ControlEvent::EditingChanged, [weak, row](ui::Control& control) {
-            auto self = std::static_pointer_cast<TDNPBusinessViewController>(weak.lock());
+            auto self = weak.lock();
             if (auto* field = dynamic_cast<ui::TextField*>(&control); self && field)
                 self->setRowText(row, field->text());
         });

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/foundation/Json.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/ViewController.h"
 
 class MySingleton;
@@ -42,7 +43,7 @@ std::string inviteDecisionToast(const std::string& auditType);
 // Sends a decision under the waiting view. On success the toast shows, even
 // when `screen` has closed meanwhile; `done` runs only while `screen` lives,
 // with the failure's text when there is one.
-void sendInviteDecision(const InviteContext& context, std::weak_ptr<ui::ViewController> screen,
+void sendInviteDecision(const InviteContext& context, ui::Alive<ui::ViewController> screen,
                         const std::string& auditId, const std::string& circleId,
                         const std::string& auditType,
                         std::function<void(const std::optional<std::string>& failure)> done);

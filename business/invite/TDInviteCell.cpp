@@ -5,6 +5,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/TextMeasurer.h"
 #include "ui/controls/WebImageLoader.h"
 #include "business/invite/InviteContext.h"
@@ -116,9 +117,9 @@ void TDInviteCell::setInvite(const Json& record, int row) {
     logo_ = logo;
     icon_->setImage(media::ImageResources::shared().imageNamed("circleiconsec"));
     if (!logo.empty()) {
-        std::weak_ptr<ui::View> weak = weak_from_this();
+        auto weak = ui::alive(this);
         WebImageLoader::shared().loadImage(logo, [weak, logo](ui::Image image) {
-            auto self = std::static_pointer_cast<TDInviteCell>(weak.lock());
+            auto self = weak.lock();
             if (self && self->logo_ == logo && !image.isNull())
                 self->icon_->setImage(std::move(image));
         });

@@ -163,9 +163,9 @@ void TDInviteDetailViewController::loadView() {
         b->setTitleColor(ui::Color::white());
         b->setBackgroundColor(color);
         b->setCornerRadius(5);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = ui::alive(this);
         b->addAction(ui::ControlEvent::TouchUpInside, [weak, action](ui::Control&) {
-            if (auto self = std::static_pointer_cast<TDInviteDetailViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 ((*self).*action)();
         });
         bottomView_->addSubview(b);
@@ -272,7 +272,7 @@ void TDInviteDetailViewController::buildMembers() {
     ui::Rect block = personBackView_->frame();
     block.size.height = inviteMemberBlockHeight(memberAry_.size(), block.height());
     personBackView_->setFrame(block);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     for (std::size_t i = 0; i < memberAry_.size(); ++i) {
         const Json& member = memberAry_[i];
         auto item = std::make_shared<processes::TDItemListView>(inviteMemberFrame(i, block.width()));
@@ -302,7 +302,7 @@ void TDInviteDetailViewController::buildMembers() {
         const int tag = kMemberTag + static_cast<int>(i);
         item->clickBtn()->setTag(tag);
         item->clickBtn()->addAction(ui::ControlEvent::TouchUpInside, [weak, tag](ui::Control&) {
-            if (auto self = std::static_pointer_cast<TDInviteDetailViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->memberTapped(tag);
         });
         personListView_->addSubview(item);
@@ -336,7 +336,7 @@ void TDInviteDetailViewController::refuseInvite() {
 }
 
 void TDInviteDetailViewController::decide(const char* auditType) {
-    sendInviteDecision(context_, weak_from_this(), inviteId_, itemId_, auditType,
+    sendInviteDecision(context_, ui::Alive<ui::ViewController>(this), inviteId_, itemId_, auditType,
                        [this](const std::optional<std::string>& failure) {
                            if (failure)
                                alert(*failure);

@@ -7,6 +7,7 @@
 #include "business/invite/TDInviteDetailViewController.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/controls/PullRefreshView.h"
 
@@ -44,7 +45,7 @@ std::string inviteDecisionToast(const std::string& auditType) {
     return localizedString(auditType == kInviteAccept ? "邀请成功" : "拒绝成功");
 }
 
-void sendInviteDecision(const InviteContext& context, std::weak_ptr<ui::ViewController> screen,
+void sendInviteDecision(const InviteContext& context, ui::Alive<ui::ViewController> screen,
                         const std::string& auditId, const std::string& circleId,
                         const std::string& auditType,
                         std::function<void(const std::optional<std::string>& failure)> done) {
@@ -62,7 +63,7 @@ void sendInviteDecision(const InviteContext& context, std::weak_ptr<ui::ViewCont
             const auto failure = businessFailure(reply, error);
             if (!failure && prompts)
                 prompts->showHint(inviteDecisionToast(auditType));
-            if (!screen.expired())
+            if (screen.isAlive())
                 done(failure);
         });
 }
@@ -137,13 +138,13 @@ void TDInviteViewController::loadMore() {
 
 void TDInviteViewController::requestPage() {
     loading_ = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     const std::uint64_t generation = generation_;
     context_.server->call(
         BusinessServer::Call::kLeadershipAuditList,
         Json{{"page_no", std::to_string(pageNo_)}, {"row_no", std::to_string(kRowNo)}},
         [weak, generation](const Json& reply, const foundation::Status& error) {
-            if (auto self = std::static_pointer_cast<TDInviteViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->pageArrived(generation, reply, error);
         });
 }
@@ -201,7 +202,7 @@ void TDInviteViewController::buttonTapped(int tag) {
 void TDInviteViewController::decide(const std::string& auditId, const std::string& circleId,
                                     const char* auditType) {
     const std::string type = auditType;
-    sendInviteDecision(context_, weak_from_this(), auditId, circleId, type,
+    sendInviteDecision(context_, ui::Alive<ui::ViewController>(this), auditId, circleId, type,
                        [this, auditId, type](const std::optional<std::string>& failure) {
                            if (failure)
                                alert(*failure);
@@ -244,9 +245,9 @@ std::shared_ptr<ui::TableViewCell> TDInviteViewController::cellForRow(ui::TableV
         cell = std::make_shared<TDInviteCell>();
     cell->setFrame({0, 0, table.bounds().width(), TDInviteCell::kHeight});
     cell->setInvite(dataAry_.at(static_cast<std::size_t>(path.row)), path.row);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     cell->onButton = [weak](int tag) {
-        if (auto self = std::static_pointer_cast<TDInviteViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->buttonTapped(tag);
     };
     cell->layoutIfNeeded();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "business/BusinessRooms.h"
 #include "business/BusinessServer.h"
@@ -11,6 +12,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "store/messages/IMDBAction.h"
@@ -82,14 +84,14 @@ void TDBUsinessItemTableView::loadMore() {
 void TDBUsinessItemTableView::getBusinessListWithItemStatus(int page) {
     loading_ = true;
     const std::uint64_t serial = ++serial_;
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->call(
         BusinessServer::Call::kHdBusinessList,
         Json{{"status", std::to_string(listType_)},
              {"page_no", std::to_string(page)},
              {"row_no", std::to_string(kRowNo)}},
         [weak, serial, page](const Json& reply, const foundation::Status& error) {
-            if (auto self = std::static_pointer_cast<TDBUsinessItemTableView>(weak.lock()))
+            if (auto self = weak.lock())
                 self->handleReply(serial, page, reply, error);
         });
 }
@@ -208,9 +210,9 @@ void TDBusinessListViewController::loadView() {
         lines_[i] = std::make_shared<ui::View>();
         lines_[i]->setUserInteractionEnabled(false);
         headers_[i]->addSubview(lines_[i]);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = ui::alive(this);
         header->addAction(ui::ControlEvent::TouchUpInside, [weak, i](ui::Control&) {
-            auto self = std::static_pointer_cast<TDBusinessListViewController>(weak.lock());
+            auto self = weak.lock();
             if (!self)
                 return;
             if (i == 0)
@@ -258,7 +260,7 @@ void TDBusinessListViewController::setBackColorForView(const std::string& type) 
 void TDBusinessListViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     setUpBackButton(*this, [this] { popToPushView(); });
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.app->userDefaults().set(kIsCanPushToBusinessList, std::string("0"));
     if (!pages_[0]) {
         const double W = view()->bounds().width();
@@ -266,7 +268,7 @@ void TDBusinessListViewController::viewWillAppear(bool animated) {
             pages_[i] = std::make_shared<TDBUsinessItemTableView>(
                 context_, i == 0 ? 2 : 1, ui::Rect{i * W, 0, W, pager_->bounds().height()});
             pages_[i]->clickBusinessItemhandeleEvent = [weak, i](const Json& record) {
-                if (auto self = std::static_pointer_cast<TDBusinessListViewController>(weak.lock()))
+                if (auto self = weak.lock())
                     self->open(record, i);
             };
             pager_->addSubview(pages_[i]);
@@ -275,8 +277,9 @@ void TDBusinessListViewController::viewWillAppear(bool animated) {
     if (!observing_) {
         observing_ = true;
         context_.center->addObserver(this, "ListNewMessage", [weak](const foundation::Notification& n) {
-            if (auto self = std::static_pointer_cast<TDBusinessListViewController>(weak.lock()))
-                self->listNewMessage(n.object);
+            if (auto self = weak.lock())
+                for (const auto& object : app::listNewMessageObjects(n))
+                    self->listNewMessage(object);
         });
     }
     reloadNewUnlookNumForCell();
@@ -339,9 +342,9 @@ void TDBusinessListViewController::scrollViewDidScroll(ui::ScrollView& pager) {
 void TDBusinessListViewController::open(const Json& record, int page) {
     if (!context_.makeForm)
         return;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto reload = [weak, page](bool changed) {
-        auto self = std::static_pointer_cast<TDBusinessListViewController>(weak.lock());
+        auto self = weak.lock();
         if (!self || !changed)
             return;
         // An open opportunity may have closed: the open page is fetched again.

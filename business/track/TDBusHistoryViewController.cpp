@@ -6,6 +6,7 @@
 #include "business/BusinessServer.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
@@ -114,7 +115,7 @@ void TDBusHistoryViewController::viewDidLoad() {
 void TDBusHistoryViewController::getBusinessHistory() {
     if (auto prompts = app_.userPrompts())
         prompts->appWaitingStart(foundation::localizedString("加载中"));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     MySingleton* app = &app_;
     server_->call(BusinessServer::Call::kBusinessTrack, Json{{"business_id", businessId}},
                   [weak, app](const Json& reply, const foundation::Status& error) {
@@ -124,7 +125,7 @@ void TDBusHistoryViewController::getBusinessHistory() {
                           questions::showTrailAlert(*app, *failure);
                           return;
                       }
-                      auto self = std::static_pointer_cast<TDBusHistoryViewController>(weak.lock());
+                      auto self = weak.lock();
                       if (self)
                           self->getNewData(foundation::jsonMemberArray(reply, "TRACE_LIST"));
                   });

@@ -2,6 +2,7 @@
 // not-connected row, a 60 s time-out on connecting), and the notifications
 // that keep the list current.
 
+#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "chat/parts/ConnectionTitleView.h"
 #include "chat/parts/IMListViewController.h"
@@ -232,17 +233,28 @@ void IMListViewController::onListXMPPStatus(const Notification& n) {
 }
 
 void IMListViewController::onListNewMessage(const Notification& n) {
-    std::string mode;
-    std::string jid;
-    if (n.object.is_array() && n.object.size() >= 2) {
-        mode = jsonText(n.object[0]);
-        jid = jsonText(n.object[1]);
+    // One reload for the whole post; each room it names (a gathered burst
+    // names several) gets its members read again.
+    std::vector<std::string> rooms;
+    bool listed = false;
+    for (const auto& object : app::listNewMessageObjects(n)) {
+        std::string mode;
+        std::string jid;
+        if (object.is_array() && object.size() >= 2) {
+            mode = jsonText(object[0]);
+            jid = jsonText(object[1]);
+        }
+        if (jid.starts_with(kShortProRoomIDPreStr))
+            continue;
+        listed = true;
+        if (mode == "room")
+            rooms.push_back(jid);
     }
-    if (jid.starts_with(kShortProRoomIDPreStr))
+    if (!listed)
         return;
     createListArray();
-    if (mode == "room") {
-        if (auto db = store())
+    if (auto db = store(); db) {
+        for (const auto& jid : rooms)
             memberDic_[jid] = db->getRoomMemberAndRole(jid);
     }
     listTableView_->reloadData();

@@ -1,6 +1,7 @@
 #include "chat/screen/IMInfoRowSource.h"
 
 #include "store/messages/IMDBAction.h"
+#include "store/messages/MessagesBefore.h"
 
 IMInfoRowSource::IMInfoRowSource(std::function<std::shared_ptr<IMDBAction>()> store,
                                  const chatcore::ChatConversation& conversation)
@@ -30,6 +31,15 @@ std::vector<MessageInfo> IMInfoRowSource::newest(int number) {
         return {};
     return db->getTopMessagePhoneId(conversation_.jid, conversation_.mode, number,
                                     conversation_.queId, conversation_.isShowQuestionMsg);
+}
+
+std::optional<std::vector<MessageInfo>> IMInfoRowSource::before(const std::string& messageId,
+                                                                int count) {
+    auto db = store_ ? store_() : nullptr;
+    if (!db)
+        return std::nullopt;
+    return getMessagesBefore(*db, messageId, count, conversation_.jid, conversation_.mode,
+                             conversation_.queId, conversation_.isShowQuestionMsg);
 }
 
 std::optional<MessageInfo> IMInfoRowSource::byId(const std::string& messageId) {

@@ -18,6 +18,8 @@ class IMInfoRowSource : public chatcore::ChatRowSource {
     int count() override;
     std::vector<MessageInfo> page(int count, int start) override;
     std::vector<MessageInfo> newest(int number) override;
+    std::optional<std::vector<MessageInfo>> before(const std::string& messageId,
+                                                       int count) override;
     std::optional<MessageInfo> byId(const std::string& messageId) override;
 
   private:

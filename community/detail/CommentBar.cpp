@@ -2,6 +2,7 @@
 
 #include "community/CommunityPictures.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -24,8 +25,8 @@ void CommentBar::build(const std::string& placeholder) {
     const double w = frame().width();
     setBackgroundColor(ui::Color::rgb255(246, 246, 246));
     setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleTopMargin);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<CommentBar>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
 
     choose_ = std::make_shared<ui::Button>(ui::Rect{5, 7, 60, 30});
     mark_ = std::make_shared<ui::ImageView>(ui::Rect{0, 7, 16, 16});

@@ -2,6 +2,7 @@
 
 #include "community/CommunityViews.h"
 #include "community/detail/CommentBar.h"
+#include "platform/ui/Alive.h"
 #include "ui/controls/NavigationBarStyle.h"
 #include "ui/controls/PullRefreshView.h"
 
@@ -22,8 +23,8 @@ void CommentListScreen::buildList(double foot, const std::string& placeholder) {
     footer_.attachTo(*table_);
     refreshView_ = std::make_shared<PullRefreshView>();
     refreshView_->attachTo(*table_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto screen = [weak] { return std::static_pointer_cast<CommentListScreen>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto screen = [weak] { return weak.lock(); };
     refreshView_->onPull = [screen] {
         if (auto s = screen())
             s->pulledDown();
@@ -43,10 +44,10 @@ void CommentListScreen::buildList(double foot, const std::string& placeholder) {
 
 void CommentListScreen::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     navstyle::setLeftBarButtonItem(navigationItem(), "RPW_back.png", "RPW_back_press.png",
                                    [weak] {
-                                       if (auto s = std::static_pointer_cast<CommentListScreen>(weak.lock()))
+                                       if (auto s = weak.lock())
                                            s->goBack();
                                    },
                                    20, 20);

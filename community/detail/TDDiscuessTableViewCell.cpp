@@ -17,7 +17,6 @@ namespace {
 constexpr double kTopHeight = 50;
 constexpr double kBottomHeight = 40;
 constexpr double kNameHeight = 20;
-constexpr double kNameWidth = 120;  // the name label's width in the layout
 const ui::Color kGrey = kCommunityGrey;
 
 std::shared_ptr<ui::Label> label(double size, ui::Color colour = kGrey) { return makeLabel(size, colour); }
@@ -79,9 +78,16 @@ std::string TDDiscuessTableViewCell::roleTitle(const std::string& role) {
 }
 
 double TDDiscuessTableViewCell::getCellHeight(const Json& entry, double screenWidth) {
-    const double width = screenWidth - 10 - kNameWidth;
+    // Measured at the width the fill lays the text in: a narrower measure
+    // left long answers a tall empty gap under their last line.
     const std::string text = field(entry, "COMMENT_DESC");
-    return textHeight(text, 17, width) + 110;
+    return textHeight(text, 17, textWidthIn(screenWidth)) + 110;
+}
+
+double TDDiscuessTableViewCell::textWidthIn(double cellWidth) {
+    const double E = cellWidth - 30;
+    const double G = kNameX - 10;
+    return E - G - 10;
 }
 
 void TDDiscuessTableViewCell::getProjectForCell(const Json& entry, const std::string& me) {
@@ -141,7 +147,7 @@ void TDDiscuessTableViewCell::getProjectForCell(const Json& entry, const std::st
     perDeptlabel_->setText(dept);
     perDeptlabel_->setFrame({x, y, std::max(room - 7, 0.0), kNameHeight});
 
-    const double w = E - G - 10;
+    const double w = textWidthIn(cellWidth);
     const std::string text = field(entry, "COMMENT_DESC");
     contentLabel_->setText(text);
     const double h = textHeight(text, 17, w);

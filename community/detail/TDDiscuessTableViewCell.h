@@ -29,6 +29,8 @@ class TDDiscuessTableViewCell : public ui::TableViewCell {
     static std::string roleTitle(const std::string& role);
     // The row height for `entry` on a screen `screenWidth` wide.
     static double getCellHeight(const foundation::Json& entry, double screenWidth);
+    // The width the text is laid in on a row `cellWidth` wide.
+    static double textWidthIn(double cellWidth);
     // Fills the row; `me` is the signed-in user's mobile.
     void getProjectForCell(const foundation::Json& entry, const std::string& me);
     // Where avatars come from; none: the default picture stays.

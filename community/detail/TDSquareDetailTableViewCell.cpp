@@ -5,6 +5,7 @@
 #include "app/avatar/AvatarLoader.h"
 #include "community/CommunityPictures.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
@@ -261,7 +262,7 @@ void TDSquareDetailTableViewCell::setProjectForCell(const Json& question) {
 }
 
 void TDSquareDetailTableViewCell::fillGrid(ui::View& grid, const Json& records, bool pictures) {
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     for (std::size_t i = 0; i < records.size() && i < kGridLimit; ++i) {
         const Json& record = records[i];
         const ui::Rect frame{85.0 * static_cast<double>(i % 3), 10 + 80.0 * static_cast<double>(i / 3), 65, 65};
@@ -276,7 +277,7 @@ void TDSquareDetailTableViewCell::fillGrid(ui::View& grid, const Json& records, 
             tile->setUserInteractionEnabled(true);
             tile->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
                 [weak, code](ui::GestureRecognizer&) {
-                    auto self = std::static_pointer_cast<TDSquareDetailTableViewCell>(weak.lock());
+                    auto self = weak.lock();
                     if (self && self->showScanCode)
                         self->showScanCode(code);
                 }));
@@ -297,7 +298,7 @@ void TDSquareDetailTableViewCell::fillGrid(ui::View& grid, const Json& records, 
             tile->setUserInteractionEnabled(true);
             tile->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
                 [weak, i](ui::GestureRecognizer&) {
-                    if (auto self = std::static_pointer_cast<TDSquareDetailTableViewCell>(weak.lock()))
+                    if (auto self = weak.lock())
                         self->tapPicture(i);
                 }));
         } else {
@@ -319,7 +320,7 @@ void TDSquareDetailTableViewCell::fillGrid(ui::View& grid, const Json& records, 
             tile->setUserInteractionEnabled(true);
             tile->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
                 [weak, address](ui::GestureRecognizer&) {
-                    auto self = std::static_pointer_cast<TDSquareDetailTableViewCell>(weak.lock());
+                    auto self = weak.lock();
                     if (self && self->playVideo)
                         self->playVideo(address);
                 }));

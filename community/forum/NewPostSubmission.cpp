@@ -12,6 +12,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Screen.h"
 
 namespace community {
@@ -168,7 +169,7 @@ void NewPostSubmission::finish(const std::shared_ptr<Upload>& upload) {
 }
 
 void NewPostSubmission::send(const std::string& text, bool anonymous, const Json& pictures, Done done) {
-    std::weak_ptr<NewPostSubmission> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->call(net::RestOp::kAddContent,
                           {{"content", text}, {"pic_url", pictures}, {"Is_anonymity", anonymous ? "1" : "0"}},
                           [weak, done](const Json& reply, const Status& error) {

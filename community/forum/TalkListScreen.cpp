@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -205,7 +206,7 @@ TDMyChatViewController::TDMyChatViewController(CommunityContext context)
 }
 
 void TalkListScreen::setBackButton() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     navstyle::setLeftBarButtonItem(navigationItem(), "RPW_back.png", "RPW_back_press.png",
                                    [weak] {
                                        auto s = weak.lock();

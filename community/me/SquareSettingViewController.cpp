@@ -4,6 +4,7 @@
 #include "community/CommunityViews.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -26,8 +27,8 @@ void SquareSettingViewController::loadView() {
 void SquareSettingViewController::viewDidLoad() {
     setExtendsUnderTopBar(false);
     setTitle("专业入驻");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto screen = [weak] { return std::static_pointer_cast<SquareSettingViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto screen = [weak] { return weak.lock(); };
     navstyle::setLeftBarButtonItem(navigationItem(), "RPW_back.png", "RPW_back_press.png",
                                    [screen] {
                                        if (auto s = screen())
@@ -46,9 +47,9 @@ void SquareSettingViewController::viewDidLoad() {
 
 void SquareSettingViewController::query() {
     context_.waitingStart("请稍候");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     model_->checkAllProfessionandCallBack([weak](const foundation::Status& error) {
-        auto s = std::static_pointer_cast<SquareSettingViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         s->context_.waitingEnd();
@@ -70,7 +71,7 @@ void SquareSettingViewController::query() {
             {foundation::localizedString("温馨提示"), error.message(), foundation::localizedString("取消"),
              {foundation::localizedString("确定")}, 1001},
             [weak](int button) {
-                auto again = std::static_pointer_cast<SquareSettingViewController>(weak.lock());
+                auto again = weak.lock();
                 if (again && button == 1)
                     again->query();
             });
@@ -84,14 +85,13 @@ void SquareSettingViewController::settledProfession() {
     }
     if (!context_.prompts)
         return;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.prompts->showAlert({foundation::localizedString("温馨提示"),
                                  foundation::localizedString("确认提交修改？"),
                                  foundation::localizedString("取消"),
                                  {foundation::localizedString("确定")}, 1000},
                                 [weak](int button) {
-                                    auto s = std::static_pointer_cast<SquareSettingViewController>(
-                                        weak.lock());
+                                    auto s = weak.lock();
                                     if (s && button == 1)
                                         s->submit();
                                 });
@@ -99,9 +99,9 @@ void SquareSettingViewController::settledProfession() {
 
 void SquareSettingViewController::submit() {
     context_.waitingStart("提交中");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     model_->settledProfessionandCallBack([weak](const foundation::Status& error) {
-        auto s = std::static_pointer_cast<SquareSettingViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         s->context_.waitingEnd();

@@ -10,6 +10,7 @@
 #include "community/me/MyEntriesScreen.h"
 #include "community/me/SquareSettingViewController.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -154,9 +155,9 @@ void TDMyInfoViewController::viewDidLoad() {
     table_->setDelegate(this);
     refreshView_ = std::make_shared<PullRefreshView>();
     refreshView_->attachTo(*table_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     refreshView_->onPull = [weak] {
-        if (auto page = std::static_pointer_cast<TDMyInfoViewController>(weak.lock()))
+        if (auto page = weak.lock())
             page->getStatesForSignIn();
     };
     getStatesForSignIn();
@@ -183,10 +184,10 @@ void TDMyInfoViewController::scrollViewWillEndDragging(ui::ScrollView& list, ui:
 }
 
 void TDMyInfoViewController::getStatesForSignIn() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->call(net::RestOp::kStatesForSignIn, Json::object(),
                           [weak](const Json& reply, const foundation::Status& error) {
-                              auto page = std::static_pointer_cast<TDMyInfoViewController>(weak.lock());
+                              auto page = weak.lock();
                               if (!page)
                                   return;
                               if (page->refreshView_)
@@ -208,10 +209,10 @@ void TDMyInfoViewController::signIn() {
     if (signing_ || foundation::jsonMemberText(infoDic_, "is_signed") != "0")
         return;
     signing_ = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->call(net::RestOp::kDailySignIn, {{"opr_type", "1"}},
                           [weak](const Json& reply, const foundation::Status& error) {
-                              auto page = std::static_pointer_cast<TDMyInfoViewController>(weak.lock());
+                              auto page = weak.lock();
                               if (!page)
                                   return;
                               page->signing_ = false;
@@ -238,9 +239,9 @@ std::shared_ptr<ui::TableViewCell> TDMyInfoViewController::cellForRow(ui::TableV
         cell->setProjectForCell(infoDic_);
         cell->setAvatar(context_.app ? &context_.app->avatarLoader() : nullptr, context_.mobile());
         cell->signBtn()->removeActions(ui::ControlEvent::TouchUpInside);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = ui::alive(this);
         cell->signBtn()->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-            if (auto page = std::static_pointer_cast<TDMyInfoViewController>(weak.lock()))
+            if (auto page = weak.lock())
                 page->signIn();
         });
         return cell;

@@ -1,6 +1,7 @@
 #include "community/square/HRSearchView.h"
 
 #include "community/CommunityPictures.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Font.h"
 
 namespace community {
@@ -25,9 +26,9 @@ void HRSearchView::build() {
     auto left = std::make_shared<ui::View>(ui::Rect{3, 3, 24, 24});
     auto magnifier = std::make_shared<ui::Button>(ui::Rect{3, 4, 16, 16});
     magnifier->setImage(communityPicture("search_normal"));
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     magnifier->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<HRSearchView>(weak.lock()))
+        if (auto self = weak.lock())
             self->searchTile();
     });
     left->addSubview(magnifier);
@@ -38,7 +39,7 @@ void HRSearchView::build() {
     searchBtn_->setTitle("确定");
     searchBtn_->setTitleColor(ui::Color::white());
     searchBtn_->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto self = std::static_pointer_cast<HRSearchView>(weak.lock()))
+        if (auto self = weak.lock())
             self->clickSearch();
     });
     addSubview(searchBtn_);

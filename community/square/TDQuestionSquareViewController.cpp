@@ -2,6 +2,7 @@
 
 #include "community/CommunityViews.h"
 #include "community/square/TDSquareListViewController.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Screen.h"
 
 namespace community {
@@ -35,7 +36,7 @@ void TDQuestionSquareViewController::viewDidLoad() {
     titleLabelView_ = std::make_shared<ui::View>(ui::Rect{0, 0, width, kBarHeight});
     titleLabelView_->setBackgroundColor(ui::Color::lightGray());
     titleLabelView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     int index = 0;
     for (const char* title : {"最新动态", "最热讨论"}) {
         auto button = std::make_shared<ui::Button>(ui::Rect{index * width / 2, 0, width / 2, 38});
@@ -44,7 +45,7 @@ void TDQuestionSquareViewController::viewDidLoad() {
         button->setTitleColor(kGreen, ui::ControlState::Selected);
         button->setBackgroundColor(ui::Color::white());
         button->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control& sender) {
-            if (auto page = std::static_pointer_cast<TDQuestionSquareViewController>(weak.lock()))
+            if (auto page = weak.lock())
                 page->changeSelectPage(static_cast<ui::Button&>(sender));
         });
         titleLabelView_->addSubview(button);

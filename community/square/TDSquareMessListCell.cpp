@@ -4,6 +4,7 @@
 
 #include "community/CommunityPictures.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -178,7 +179,7 @@ void TDSquareMessListCell::cellDrawRectByMessageInfo(const Json& item) {
 }
 
 void TDSquareMessListCell::addCamerasByCameraArr(const Json& camera) {
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     for (int i = 0; i < kTilesPerRow && i < static_cast<int>(camera.size()); ++i) {
         const Json& entry = camera[static_cast<std::size_t>(i)];
         const std::string type = text(entry, "TYPE");
@@ -194,7 +195,7 @@ void TDSquareMessListCell::addCamerasByCameraArr(const Json& camera) {
         const int tag = kPictureTagBase + i;
         tile->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
             [weak, tag](ui::GestureRecognizer&) {
-                if (auto self = std::static_pointer_cast<TDSquareMessListCell>(weak.lock()))
+                if (auto self = weak.lock())
                     self->showPhotoGraph(tag);
             }));
         if (type == "image") {
@@ -228,7 +229,7 @@ void TDSquareMessListCell::addVideosByVideoArr(const Json& voices) {
 }
 
 void TDSquareMessListCell::addScanCodesByScanCodeArr(const Json& codes) {
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     for (int i = 0; i < kTilesPerRow && i < static_cast<int>(codes.size()); ++i) {
         const Json& entry = codes[static_cast<std::size_t>(i)];
         if (text(entry, "TYPE") != "text")
@@ -243,7 +244,7 @@ void TDSquareMessListCell::addScanCodesByScanCodeArr(const Json& codes) {
         tile->setUserInteractionEnabled(true);
         tile->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
             [weak, tag](ui::GestureRecognizer&) {
-                if (auto self = std::static_pointer_cast<TDSquareMessListCell>(weak.lock()))
+                if (auto self = weak.lock())
                     self->showScanCode(tag);
             }));
         scanCodesListView_->addSubview(tile);

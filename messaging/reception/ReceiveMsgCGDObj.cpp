@@ -1,8 +1,11 @@
 #include "messaging/reception/ReceiveMsgCGDObj.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "messaging/body/MessageBody.h"
+#include "platform/foundation/JsonText.h"
 
 namespace messaging {
 
@@ -77,12 +80,15 @@ void ReceiveMsgCGDObj::postNotificationListNewMessageByObject(Json object) {
 void ReceiveMsgCGDObj::listRequest(Json object) {
     if (stopped_)
         return;
+    const auto jid = foundation::jsonText(foundation::jsonElement(object, 1));
+    if (jid && !jid->empty() && std::find(gathered_.begin(), gathered_.end(), object) == gathered_.end())
+        gathered_.push_back(object);
     const auto now = Clock::current().now();
     const bool due = !lastPostListNewMsgDate_ || *lastPostListNewMsgDate_ < now - kListInterval;
     lastPostListNewMsgDate_ = now;
     if (due) {
         endPostListTimeout();
-        post_("ListNewMessage", std::move(object));
+        postList(std::move(object));
     } else {
         startPostListTimeout(kListInterval, nullptr);
     }
@@ -96,8 +102,14 @@ void ReceiveMsgCGDObj::startPostListTimeout(Clock::Duration delay, Json object) 
             if (!self || self->stopped_)
                 return;
             self->endPostListTimeout();
-            self->post_("ListNewMessage", object);
+            self->postList(object);
         });
+}
+
+void ReceiveMsgCGDObj::postList(Json object) {
+    Json rooms = std::exchange(gathered_, Json::array());
+    Json userInfo = rooms.empty() ? Json() : Json{{"rooms", std::move(rooms)}};
+    post_("ListNewMessage", std::move(object), std::move(userInfo));
 }
 
 void ReceiveMsgCGDObj::endPostListTimeout() {
@@ -176,7 +188,7 @@ void ReceiveMsgCGDObj::startPostIMInfoTimeout(Clock::Duration delay, const std::
 
 void ReceiveMsgCGDObj::postIMInfo(const std::string& jid, int count) {
     post_("IMInfoNewMessage",
-          Json{{"RefreshMsgCount", std::to_string(count)}, {"RefreshMsgJID", jid}});
+          Json{{"RefreshMsgCount", std::to_string(count)}, {"RefreshMsgJID", jid}}, Json());
 }
 
 // Conversations without a pending post whose last request is past the

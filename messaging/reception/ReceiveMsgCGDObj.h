@@ -5,6 +5,9 @@
 // - ListNewMessage (conversation lists): posted at once with its object when
 //   the previous request is older than 0.2 s; requests closer together
 //   postpone one post without object until 0.2 s after the last of them.
+//   Every post's userInfo "rooms" lists the conversations it announces,
+//   each [mode, JID], so a screen that follows one room still sees it among
+//   a gathered burst (app/ListNewMessage.h reads them).
 // - IMInfoNewMessage (the open chat screen), per conversation: the first
 //   message after 0.5 s of quiet is announced at once with count 1 when the
 //   conversation is open; closer ones are counted and announced together
@@ -41,7 +44,8 @@ class ReceiveMsgCGDObj : public std::enable_shared_from_this<ReceiveMsgCGDObj> {
     static constexpr const char* kQueueLabel =
         "com.kovara.XMPPDelegate.Receive.PostNotification.Queue";
 
-    using Post = std::function<void(const std::string& name, foundation::Json object)>;
+    using Post = std::function<void(const std::string& name, foundation::Json object,
+                                    foundation::Json userInfo)>;
     using IsActive = std::function<bool(const std::string& key)>;
 
     // `listQueue` runs the list throttle; this object's own queue when null.
@@ -76,6 +80,7 @@ class ReceiveMsgCGDObj : public std::enable_shared_from_this<ReceiveMsgCGDObj> {
     void listRequest(foundation::Json object);
     void startPostListTimeout(foundation::Clock::Duration delay, foundation::Json object);
     void endPostListTimeout();
+    void postList(foundation::Json object);
     void imInfoRequest(const std::string& object);
     void startPostIMInfoTimeout(foundation::Clock::Duration delay, const std::string& object);
     void postIMInfo(const std::string& jid, int count);
@@ -89,6 +94,8 @@ class ReceiveMsgCGDObj : public std::enable_shared_from_this<ReceiveMsgCGDObj> {
     // Touched only on listQueue_.
     std::optional<foundation::Clock::TimePoint> lastPostListNewMsgDate_;
     std::shared_ptr<foundation::DispatchTimer> postListTimer_;
+    // The conversations requested since the last list post, [mode, JID] each.
+    foundation::Json gathered_ = foundation::Json::array();
     // Touched only on queue_.
     std::unordered_map<std::string, Conversation> conversations_;
 };

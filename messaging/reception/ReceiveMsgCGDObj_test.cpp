@@ -23,11 +23,17 @@ struct Post {
     int at;
     std::string name;
     Json object;
+    Json userInfo = nullptr;
     bool operator==(const Post&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Post& p) {
-    return out << p.at << "ms " << p.name << " " << p.object.dump();
+    return out << p.at << "ms " << p.name << " " << p.object.dump() << " " << p.userInfo.dump();
+}
+
+// The userInfo of a list post that announces `rooms`.
+Json rooms(std::vector<Json> rooms) {
+    return Json{{"rooms", Json(std::move(rooms))}};
 }
 
 Json info(int count, const std::string& jid) {
@@ -47,10 +53,11 @@ std::vector<Post> run(const Case& c) {
     std::mutex mutex;
     std::vector<Post> posts;
     auto batching = ReceiveMsgCGDObj::create(
-        [&](const std::string& name, Json object) {
+        [&](const std::string& name, Json object, Json userInfo) {
             const auto at = std::chrono::duration_cast<milliseconds>(clock->now() - start);
             std::lock_guard lock(mutex);
-            posts.push_back({static_cast<int>(at.count()), name, std::move(object)});
+            posts.push_back(
+                {static_cast<int>(at.count()), name, std::move(object), std::move(userInfo)});
         },
         [&](const std::string& key) { return c.open.count(key) > 0; });
     for (const auto& r : c.requests) {
@@ -71,6 +78,7 @@ std::vector<Post> run(const Case& c) {
 TEST(ReceiveMsgCGDObjTest, ThrottlesTheListAndTheChatScreenPerConversation) {
     const Json listA = Json::array({"chat", "A"});
     const Json listB = Json::array({"room", "B"});
+    const Json listC = Json::array({"room", "C"});
     std::vector<Request> tenList;
     for (int i = 0; i < 10; ++i)
         tenList.push_back({i * 100, 'L', i == 0 ? listA : listB});
@@ -82,14 +90,26 @@ TEST(ReceiveMsgCGDObjTest, ThrottlesTheListAndTheChatScreenPerConversation) {
         sixQuestion.push_back({i * 100, 'I', "Q|||77"});
 
     const Case cases[] = {
+        // The gathered post names no conversation but lists each it gathered, once.
         {"ten list requests 0.1 s apart",
          {},
          tenList,
-         {{0, "ListNewMessage", listA}, {1100, "ListNewMessage", nullptr}}},
+         {{0, "ListNewMessage", listA, rooms({listA})},
+          {1100, "ListNewMessage", nullptr, rooms({listB})}}},
+        {"a burst over three conversations",
+         {},
+         {{0, 'L', listA}, {50, 'L', listB}, {100, 'L', listC}, {150, 'L', listB}, {200, 'L', nullptr}},
+         {{0, "ListNewMessage", listA, rooms({listA})},
+          {400, "ListNewMessage", nullptr, rooms({listB, listC})}}},
         {"two list requests 0.3 s apart",
          {},
          {{0, 'L', listA}, {300, 'L', listB}},
-         {{0, "ListNewMessage", listA}, {300, "ListNewMessage", listB}}},
+         {{0, "ListNewMessage", listA, rooms({listA})},
+          {300, "ListNewMessage", listB, rooms({listB})}}},
+        {"a request that names nothing",
+         {},
+         {{0, 'L', nullptr}},
+         {{0, "ListNewMessage", nullptr}}},
         {"three messages of an open chat within 0.5 s",
          {"A"},
          {{0, 'I', "A"}, {100, 'I', "A"}, {200, 'I', "A"}},
@@ -127,7 +147,7 @@ TEST(ReceiveMsgCGDObjTest, ThrottlesTheListAndTheChatScreenPerConversation) {
 TEST(ReceiveMsgCGDObjTest, NothingIsPostedAfterShutdown) {
     foundation::ScopedVirtualClock clock;
     int posts = 0;
-    auto batching = ReceiveMsgCGDObj::create([&](const std::string&, Json) { ++posts; },
+    auto batching = ReceiveMsgCGDObj::create([&](const std::string&, Json, Json) { ++posts; },
                                              [](const std::string&) { return true; });
     batching->postNotificationIMInfoNewMessageByObject("A");
     batching->postNotificationIMInfoNewMessageByObject("A");

@@ -289,9 +289,9 @@ ReceiveMsgCGDObj& XMPPDelegateReceive::msgGCDObj() {
     std::call_once(gcdOnce_, [this] {
         std::weak_ptr<XMPPDelegate> weak = self().weak_from_this();
         gcd_ = ReceiveMsgCGDObj::create(
-            [weak](const std::string& name, Json object) {
+            [weak](const std::string& name, Json object, Json userInfo) {
                 if (auto engine = weak.lock())
-                    engine->postNotificationName(name, std::move(object));
+                    engine->postNotificationName(name, std::move(object), std::move(userInfo));
             },
             [weak](const std::string& key) {
                 auto engine = weak.lock();

@@ -104,8 +104,9 @@ std::string XMPPDelegate::ownBareJid() const {
     return ownBareJid_;
 }
 
-void XMPPDelegate::postNotificationName(const std::string& name, Json object) {
-    center_->postOnMain(foundation::Notification{name, this, std::move(object), nullptr});
+void XMPPDelegate::postNotificationName(const std::string& name, Json object, Json userInfo) {
+    center_->postOnMain(
+        foundation::Notification{name, this, std::move(object), std::move(userInfo)});
 }
 
 // ---- Set-up and connection ----

@@ -117,7 +117,8 @@ class XMPPDelegate final : public MessagingEngine,
     void setIsXmppStatus(int status) override { status_.store(status); }
 
     // Posts the notification asynchronously on the main queue.
-    void postNotificationName(const std::string& name, foundation::Json object = nullptr);
+    void postNotificationName(const std::string& name, foundation::Json object = nullptr,
+                              foundation::Json userInfo = nullptr);
 
     // --- What the application core asks (MessagingEngine) ---
     void changeImStatus(int status, const std::string& messageId) override {

@@ -25,9 +25,9 @@ constexpr const char* kWaitingText = "消息同步中...";
 constexpr const char* kRequestError = "连接失败,请检查你的网络设置.";
 constexpr const char* kNoReply = "当前服务器繁忙或网络异常,请稍后再试!";
 constexpr const char* kUrlError = "同步消息失败,URL错误.";
-constexpr const char* kDownloadError = "同步消息失败,下载错误.";
 constexpr const char* kUnzipError = "同步消息失败,解压错误.";
 constexpr const char* kReadError = "同步消息失败,读取错误.";
+constexpr const char* kDownloadError = "同步消息失败,下载错误.";
 
 // A member the server sends as a text; one of another type counts as absent.
 std::string textOf(const Json& object, const char* key) {
@@ -143,13 +143,12 @@ void SynMessage::downLoadMessageZipByUrl(const std::string& url, const std::stri
                     self->importArchive(folder, fileName, jid, synType);
             });
         },
-        [weak, folder](const Status& failure) {
+        // The transport's own words ("HTTP 403", "timed out") are no text for the user.
+        [weak, folder](const Status&) {
             auto self = weak.lock();
             if (!self)
                 return;
             self->endFolder(folder, false);
-            // The transfer's own words are for the log, not the screen.
-            (void)failure;
             self->showAlertViewWithMessage(kDownloadError);
         });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/GraphicsContext.h"
 
 namespace ui {
@@ -66,9 +67,9 @@ void ActivityIndicatorView::askForNextSpoke() {
     using Clock = foundation::Clock;
     const Clock::Duration spoke = Clock::Duration(std::chrono::seconds(1)) / kSpokes;
     const Clock::Duration into = (Clock::current().now() - started_) % spoke;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     ticker_ = foundation::Timer::scheduled(spoke - into, false, [weak](foundation::Timer&) {
-        auto v = std::static_pointer_cast<ActivityIndicatorView>(weak.lock());
+        auto v = weak.lock();
         if (!v)
             return;
         v->ticker_.reset();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/View.h"
 
@@ -276,7 +277,7 @@ void GestureRecognizer::sendActions() {
 }
 
 void GestureRecognizer::after(double seconds, std::function<void()> fn) {
-    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
+    auto weak = ui::alive(this);
     std::uint64_t gen = generation_;
     auto delay =
         std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 
 namespace ui {
@@ -92,12 +93,12 @@ void GrowingTextView::refreshHeight() {
         Rect r = frame();
         setFrame({r.x(), r.y(), r.width(), target});
     };
-    std::weak_ptr<View> weak = weak_from_this();
     if (animate_) {
-        Animator::animate(kAnimationDuration, apply, [this, weak, target](bool) {
-            if (weak.lock() && delegate_)
-                delegate_->didChangeHeight(*this, target);
-        });
+        Animator::animate(kAnimationDuration, apply,
+                          ui::whileAlive(this, [target](GrowingTextView& self, bool) {
+                              if (self.delegate_)
+                                  self.delegate_->didChangeHeight(self, target);
+                          }));
     } else {
         apply();
         if (delegate_)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/PathMeasure.h"
 
 namespace ui {
@@ -17,7 +18,7 @@ void AnimationGroup::start() {
         finish(true);
         return;
     }
-    std::weak_ptr<AnimationGroup> weak = weak_from_this();
+    auto weak = ui::alive(this);
     timer_ = foundation::Timer::scheduled(
         std::chrono::microseconds(16667), true, [weak](foundation::Timer&) {
             auto group = weak.lock();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -39,7 +40,7 @@ NavigationBar* NavigationController::navigationBar() {
     if (!bar_) {
         bar_ = std::make_shared<NavigationBar>();
         // The bar may outlive the controller (someone kept it).
-        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto weak = ui::alive(this);
         bar_->setBackAction([weak] {
             if (auto self = weak.lock())
                 static_cast<NavigationController&>(*self).popViewController(true);
@@ -191,7 +192,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
     }
 
     auto done = std::make_shared<bool>(false);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = ui::alive(this);
     std::vector<std::shared_ptr<ViewController>> arriving;
     for (auto& c : stack_) {
         if (c->isMovingToParentViewController())
@@ -202,7 +203,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
         if (*done)
             return;
         *done = true;
-        auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         if (self->pendingFinish_)
@@ -354,11 +355,11 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
         bar_->setHidden(hidden);
     } else if (hidden) {
         auto bar = bar_;
-        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto weak = ui::alive(this);
         Animator::animate(
             0.2, [bar] { bar->setAlpha(0); },
             [bar, weak](bool) {
-                auto self = std::static_pointer_cast<NavigationController>(weak.lock());
+                auto self = weak.lock();
                 // Shown again meanwhile: stay.
                 if (!self || self->barHidden_)
                     bar->setHidden(true);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Screen.h"
 
@@ -117,7 +118,7 @@ void PageViewController::show(std::shared_ptr<ViewController> next, Direction di
     if (neighbour_ == next)
         neighbour_.reset();
     transitioning_ = true;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = ui::alive(this);
     auto finish = [weakSelf, old, next, visible, fromUser, completion](bool finished) {
         auto selfBase = weakSelf.lock();
         auto self = std::static_pointer_cast<PageViewController>(selfBase);
@@ -212,7 +213,7 @@ void PageViewController::panned(GestureRecognizer& g) {
             auto back = neighbour_;
             auto current = current_;
             Direction side = neighbourSide_;
-            std::weak_ptr<ViewController> weakSelf = weak_from_this();
+            auto weakSelf = ui::alive(this);
             Animator::animate(
                 kAnimationDuration,
                 [this, back, current, side, w] {
@@ -221,7 +222,7 @@ void PageViewController::panned(GestureRecognizer& g) {
                         place(*back, side == Direction::Forward ? w : -w);
                 },
                 [weakSelf, back, current](bool) {
-                    auto self = std::static_pointer_cast<PageViewController>(weakSelf.lock());
+                    auto self = weakSelf.lock();
                     if (!self)
                         return;
                     if (self->neighbour_ == back)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 
 namespace ui {
@@ -312,22 +313,20 @@ void ScrollView::animateTo(Point target, double seconds, bool deceleration) {
     animTo_ = target;
     animStart_ = Clock::current().now();
     animSeconds_ = seconds;
-    std::weak_ptr<View> weak = weak_from_this();
-    auto tick = [this, weak](foundation::Timer&) {
-        auto self = weak.lock();
-        if (!self || !animating_)
+    auto tick = ui::whileAlive(this, [](ScrollView& self, foundation::Timer&) {
+        if (!self.animating_)
             return;
-        double t = std::chrono::duration<double>(Clock::current().now() - animStart_).count() /
-                   animSeconds_;
+        double t = std::chrono::duration<double>(Clock::current().now() - self.animStart_).count() /
+                   self.animSeconds_;
         if (t >= 1) {
-            applyOffset(animTo_);
-            finishAnimation(true);
+            self.applyOffset(self.animTo_);
+            self.finishAnimation(true);
             return;
         }
         double k = easeOut(t);
-        applyOffset({animFrom_.x + (animTo_.x - animFrom_.x) * k,
-                     animFrom_.y + (animTo_.y - animFrom_.y) * k});
-    };
+        self.applyOffset({self.animFrom_.x + (self.animTo_.x - self.animFrom_.x) * k,
+                          self.animFrom_.y + (self.animTo_.y - self.animFrom_.y) * k});
+    });
     ticker_ = foundation::Timer::scheduled(
         std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(kTick)), true,
         tick);

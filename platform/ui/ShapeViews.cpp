@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/PathMeasure.h"
 
 namespace ui {
@@ -50,7 +51,7 @@ bool ClockTween::running() const {
 
 void RedrawTicker::start(View& view, std::function<bool()> running) {
     stop();
-    std::weak_ptr<View> weak = view.weak_from_this();
+    auto weak = ui::alive(&view);
     timer_ = foundation::Timer::scheduled(
         std::chrono::microseconds(16667), true,
         [weak, running = std::move(running)](foundation::Timer& timer) {

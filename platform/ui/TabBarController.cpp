@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -17,7 +18,7 @@ TabBarController::~TabBarController() {
 TabBar* TabBarController::tabBar() {
     if (!bar_) {
         bar_ = std::make_shared<TabBar>();
-        std::weak_ptr<ViewController> weak = weak_from_this();
+        auto weak = ui::alive(this);
         bar_->setTapHandler([weak](int index) {
             if (auto self = weak.lock())
                 static_cast<TabBarController&>(*self).tapTab(index);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -193,7 +194,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     controller->beginAppearanceTransition(true, animated);
     window->addSubview(v);
 
-    std::weak_ptr<ViewController> weakHost = host->weak_from_this();
+    auto weakHost = ui::alive(host);
     std::weak_ptr<ViewController> weakPresented = controller;
     auto finish = [weakHost, weakPresented, completion = std::move(completion)](bool) {
         auto host = weakHost.lock();
@@ -261,7 +262,7 @@ void ViewController::finishDismissal(bool animated, std::function<void()> comple
         view_->setFrame(window->bounds());
     }
 
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = ui::alive(this);
     auto finish = [weakSelf, presented, pv, completion = std::move(completion)](bool) {
         if (pv)
             pv->removeFromSuperview();

@@ -8,9 +8,20 @@ namespace video {
 
 FramePump::FramePump(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, int ahead, bool withSound)
     : ahead_(std::max(1, ahead)), source_(source) {
-    thread_ = std::thread([this, source = std::move(source), maxWidth, maxHeight, withSound] {
-        run(source, maxWidth, maxHeight, withSound);
-    });
+    start([source = std::move(source), maxWidth, maxHeight] {
+        return VideoFrameReader::open(source, maxWidth, maxHeight);
+    }, withSound);
+}
+
+FramePump::FramePump(std::string url, int maxWidth, int maxHeight, int ahead, bool withSound)
+    : ahead_(std::max(1, ahead)) {
+    start([this, url = std::move(url), maxWidth, maxHeight] {
+        return VideoFrameReader::open(url, maxWidth, maxHeight, &cancelled_);
+    }, withSound);
+}
+
+void FramePump::start(Opening open, bool withSound) {
+    thread_ = std::thread([this, open = std::move(open), withSound] { run(open, withSound); });
 }
 
 FramePump::~FramePump() {
@@ -18,6 +29,7 @@ FramePump::~FramePump() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    cancelled_ = true;
     room_.notify_all();
     if (source_)
         source_->cancel();
@@ -25,8 +37,8 @@ FramePump::~FramePump() {
         thread_.join();
 }
 
-void FramePump::run(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, bool withSound) {
-    auto reader = VideoFrameReader::open(std::move(source), maxWidth, maxHeight);
+void FramePump::run(const Opening& open, bool withSound) {
+    auto reader = open();
     if (!reader) {
         std::lock_guard lock(mutex_);
         error_ = reader.status().message();

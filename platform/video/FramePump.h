@@ -9,8 +9,10 @@
 // the pictures, up to kSoundAheadSeconds (a long stretch of sound under one
 // still picture fills that bound, not memory).
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,7 +32,11 @@ class FramePump {
 
     FramePump(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, int ahead = kDefaultAhead,
               bool withSound = false);
-    // Cancels the reads and waits for the thread.
+    // Reads `url` itself (a remote address libav streams): the connection and
+    // every wait for the server happen on the pump's thread.
+    FramePump(std::string url, int maxWidth, int maxHeight, int ahead = kDefaultAhead, bool withSound = false);
+    // Cancels the reads (a server that does not answer included) and waits
+    // for the thread.
     ~FramePump();
     FramePump(const FramePump&) = delete;
     FramePump& operator=(const FramePump&) = delete;
@@ -60,7 +66,9 @@ class FramePump {
     int framesDecoded() const;
 
   private:
-    void run(std::shared_ptr<GrowingFile> source, int maxWidth, int maxHeight, bool withSound);
+    using Opening = std::function<foundation::Result<std::unique_ptr<VideoFrameReader>>()>;
+    void start(Opening open, bool withSound);
+    void run(const Opening& open, bool withSound);
     bool fullLocked() const;
 
     mutable std::mutex mutex_;
@@ -76,6 +84,7 @@ class FramePump {
     double frameRate_ = 0;
     int decoded_ = 0;
     std::shared_ptr<GrowingFile> source_;
+    std::atomic<bool> cancelled_{false};
     std::thread thread_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/video/Video.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -57,19 +58,30 @@ struct Opened {
     av::Codec decoder;
 };
 
+int cancelledRead(void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 // `io`: read through it instead of opening `url` (the caller keeps it).
-Result<av::Input> openInput(const std::string& url, AVIOContext* io = nullptr) {
+// `cancel`: once it is set, a connection, a read or a wait for the server
+// that libav is in ends with an error (the flag outlives the input).
+Result<av::Input> openInput(const std::string& url, AVIOContext* io = nullptr,
+                            const std::atomic<bool>* cancel = nullptr) {
     // libav's notes about the files it reads belong in no one's console.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     AVFormatContext* raw = nullptr;
-    if (io) {
+    if (io || cancel) {
         raw = avformat_alloc_context();
         if (!raw)
             return Status::error("cannot open the video: out of memory");
+    }
+    if (io) {
         raw->pb = io;
         raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
+    if (cancel)
+        raw->interrupt_callback = {cancelledRead, const_cast<std::atomic<bool>*>(cancel)};
     // libav reads only what the address checks allow, through the protocols
     // that serve it; through our own I/O it opens nothing itself.
     std::string target;
@@ -133,8 +145,8 @@ Result<av::Codec> openDecoder(const AVStream* stream, int boxW = 0, int boxH = 0
 }
 
 Result<Opened> openVideo(const std::string& url, AVIOContext* io = nullptr, int boxW = 0,
-                         int boxH = 0) {
-    auto input = openInput(url, io);
+                         int boxH = 0, const std::atomic<bool>* cancel = nullptr) {
+    auto input = openInput(url, io, cancel);
     if (!input)
         return input.status();
     const int index = av_find_best_stream(input->get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -749,8 +761,8 @@ Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(std::shared_ptr
 }
 
 Result<std::unique_ptr<VideoFrameReader>> VideoFrameReader::open(const std::string& url, int maxWidth,
-                                                                 int maxHeight) {
-    auto opened = openVideo(url);
+                                                                 int maxHeight, const std::atomic<bool>* cancel) {
+    auto opened = openVideo(url, nullptr, 0, 0, cancel);
     if (!opened)
         return opened.status();
     std::unique_ptr<VideoFrameReader> reader(new VideoFrameReader());

@@ -4,6 +4,7 @@
 // clock. Asked to, it decodes the sound it passes on the way as well, so one
 // pass over the file feeds both. Not thread-safe; one reader per player.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -37,8 +38,13 @@ struct SoundChunk {
 
 class VideoFrameReader {
   public:
+    // `cancel`, when given, ends whatever the reader waits for (a server
+    // that connects but does not answer) once it is set, from any thread; it
+    // must outlive the reader. Without it a read of a remote address can
+    // wait as long as the server does.
     static foundation::Result<std::unique_ptr<VideoFrameReader>> open(const std::string& url, int maxWidth,
-                                                                      int maxHeight);
+                                                                      int maxHeight,
+                                                                      const std::atomic<bool>* cancel = nullptr);
     // Reads a file that is still arriving: reads wait for its bytes (on the
     // caller's thread, so not the main one; see FramePump).
     static foundation::Result<std::unique_ptr<VideoFrameReader>> open(std::shared_ptr<GrowingFile> source,

@@ -30,7 +30,7 @@ void ShortProChatActions::handle(chatcore::ChatWorkItemHost& host, const std::st
     }
     if (action != "urge" && action != "cancel" && action != "close")
         return;
-    std::weak_ptr<ui::ViewController> weakScreen = screen.weak_from_this();
+    auto weakScreen = ui::alive(&screen);
     auto process = std::make_shared<TDShortProIMProcess>(
         *deps_.app, deps_.server,
         [weakScreen]() -> ui::View* {

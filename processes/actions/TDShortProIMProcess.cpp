@@ -8,6 +8,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/TextField.h"
 #include "processes/ProcessServer.h"
 #include "ui/controls/KRAlbumActionSheet.h"
@@ -166,7 +167,7 @@ void TDShortProIMProcess::endShortProActionSheet(const Json& evaluations) {
     sheet->setCancelButtonIndex(sheet->addButtonWithTitle(localizedString("取消")));
     sheet_ = std::make_shared<KRAlbumActionSheet>();
     sheet_->setActionSheet(sheet);
-    std::weak_ptr<TDShortProIMProcess> weak = weak_from_this();
+    auto weak = ui::alive(this);
     sheet_->setHandleSelectEvent([weak](int index) {
         auto self = weak.lock();
         if (!self)

@@ -6,6 +6,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
@@ -241,9 +242,9 @@ void TDCreateShortProViewController::loadView() {
 
 void TDCreateShortProViewController::viewDidLoad() {
     context_.center->removeObserver(this, kUpdateFavStatus);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.center->addObserver(this, kUpdateFavStatus, [weak](const foundation::Notification& n) {
-        if (auto s = std::static_pointer_cast<TDCreateShortProViewController>(weak.lock()))
+        if (auto s = weak.lock())
             s->updateFavStatus(n.object);
     });
     if (auto* nav = navigationController())
@@ -273,9 +274,9 @@ void TDCreateShortProViewController::loadNodeListData() {
     tableView_->setHidden(true);
     loadingActivityView_->startAnimating();
     loading_ = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->catalogue([weak](const Json& reply, const foundation::Status& error) {
-        auto s = std::static_pointer_cast<TDCreateShortProViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         auto finish = [s] {
@@ -302,7 +303,7 @@ void TDCreateShortProViewController::loadNodeListData() {
         foundation::DispatchQueue::global()->async([weak, results, finish] {
             auto built = std::make_shared<ShortProCatalogue>(ShortProCatalogue::fromResults(*results));
             foundation::DispatchQueue::main()->async([weak, built, finish] {
-                auto s = std::static_pointer_cast<TDCreateShortProViewController>(weak.lock());
+                auto s = weak.lock();
                 if (!s)
                     return;
                 s->catalogue_ = std::move(*built);
@@ -348,8 +349,8 @@ std::shared_ptr<ui::TableViewCell> TDCreateShortProViewController::cellForRow(
         cell->setFrame({0, 0, table.bounds().width(), kRowHeight});
     }
     cell->isSearch = search;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDCreateShortProViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     cell->handleUpdateFavStatusEvent = [self](const std::string& code, const std::string& flag) {
         if (auto s = self())
             s->catalogue_.setFavourite(code, flag);
@@ -548,9 +549,9 @@ void TDShortProCellLogoImageDetailController::viewDidLoad() {
     view()->addSubview(textView_);
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto self = [weak] {
-        return std::static_pointer_cast<TDShortProCellLogoImageDetailController>(weak.lock());
+        return weak.lock();
     };
     installBack(*this, [self] {
         if (auto s = self())
@@ -560,9 +561,7 @@ void TDShortProCellLogoImageDetailController::viewDidLoad() {
         rightBtn_ = std::make_shared<ui::Button>(Rect{0, 0, 50, 30});
         rightBtn_->setTitle(foundation::localizedString("新增"));
         rightBtn_->titleLabel()->setFont(ui::Font::system(16));
-        // White: the green title was made for a dark bar, on ours it would
-        // not be read.
-        rightBtn_->setTitleColor(Color::white());
+        rightBtn_->setTitleColor(Color::rgb255(48, 196, 144));
         rightBtn_->addAction(ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
             if (auto s = self())
                 s->rightBtnAction();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ReplyCheck.h"
@@ -11,6 +12,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "processes/ShortProRecord.h"
@@ -263,12 +265,11 @@ void TDFoundViewController::viewWillAppear(bool animated) {
     loadProjectList();
 
     context_.center->removeObserver(this);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDFoundViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     context_.center->addObserver(this, kListNewMessage, [self](const foundation::Notification& n) {
         auto s = self();
-        const std::string jid = foundation::jsonText(foundation::jsonElement(n.object, 1)).value_or("");
-        if (!s || jid.empty())
+        if (!s)
             return;
         auto later = [self](std::int64_t TDFoundViewController::* counter, void (TDFoundViewController::*update)()) {
             foundation::DispatchQueue::main()->asyncAfter(std::chrono::seconds(1), [self, counter, update] {
@@ -279,13 +280,16 @@ void TDFoundViewController::viewWillAppear(bool animated) {
                 }
             });
         };
-        if (isShortProRoom(jid) || jid.starts_with(kInviteMessagePreStr)) {
-            if (s->newShortProCount_++ == 0)
-                later(&TDFoundViewController::newShortProCount_, &TDFoundViewController::updateEntryBadges);
-        }
-        if (isICTRoomID(jid)) {
-            if (s->newCircleCount_++ == 0)
-                later(&TDFoundViewController::newCircleCount_, &TDFoundViewController::updateItemBadges);
+        for (const auto& object : app::listNewMessageObjects(n)) {
+            const std::string jid = foundation::jsonText(foundation::jsonElement(object, 1)).value_or("");
+            if (isShortProRoom(jid) || jid.starts_with(kInviteMessagePreStr)) {
+                if (s->newShortProCount_++ == 0)
+                    later(&TDFoundViewController::newShortProCount_, &TDFoundViewController::updateEntryBadges);
+            }
+            if (isICTRoomID(jid)) {
+                if (s->newCircleCount_++ == 0)
+                    later(&TDFoundViewController::newCircleCount_, &TDFoundViewController::updateItemBadges);
+            }
         }
     });
     context_.center->addObserver(this, kTDInviteSomeOne, [self](const foundation::Notification&) {
@@ -464,9 +468,9 @@ void TDFoundViewController::pushToBusinessListView() {
 }
 
 void TDFoundViewController::loadProjectList() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->projectList([weak](const Json& reply, const foundation::Status& error) {
-        auto s = std::static_pointer_cast<TDFoundViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         std::string message;

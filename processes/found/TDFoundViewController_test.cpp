@@ -246,6 +246,18 @@ TEST_F(FoundPageTest, ABurstOfProcessMessagesRecountsTheBadgeOnceASecondLater) {
     EXPECT_EQ(page->cellViewArr()[0]->badgeNumLabel()->text(), "4");
 }
 
+// The engine gathers a burst into one post that names no room; the rooms it
+// gathered ride in its userInfo, and the badge follows them.
+TEST_F(FoundPageTest, AGatheredPostRecountsTheBadgeOfTheRoomsItGathered) {
+    open(false);
+    seedUnread("dorva_0_13800000003_0", 3);
+    center.post(kListNewMessage, nullptr,
+                Json{{"rooms", Json::array({Json::array({"chat", "13800000002"}),
+                                            Json::array({"room", "dorva_0_13800000003_0"})})}});
+    ui.advance(1.1);
+    EXPECT_EQ(page->cellViewArr()[0]->badgeNumLabel()->text(), "3");
+}
+
 TEST_F(FoundPageTest, Pictures) {
     seedUnread("dorva_0_13800000003_0", 12);
     foundServer->reply = {{"STATUS", "0"},

@@ -1,5 +1,6 @@
 #include "processes/lists/TDShortProListViewController.h"
 
+#include "app/ListNewMessage.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Alive.h"
@@ -28,7 +29,7 @@ TDShortProListViewController::~TDShortProListViewController() {
 void TDShortProListViewController::viewDidLoad() {
     TwoPageListScreen::viewDidLoad();
     hasLoaded_ = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak] {
@@ -40,9 +41,23 @@ void TDShortProListViewController::viewDidLoad() {
     // The single list of the open processes, the one a tab may hold.
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
         "列表", ui::BarButtonItem::Style::Plain, [weak](ui::BarButtonItem&) {
-            auto s = std::static_pointer_cast<TDShortProListViewController>(weak.lock());
-            if (auto* nav = s ? s->navigationController() : nullptr)
-                nav->pushViewController(std::make_shared<TDShortProViewController>(s->context()), true);
+            auto s = weak.lock();
+            auto* nav = s ? s->navigationController() : nullptr;
+            if (!nav)
+                return;
+            auto single = std::make_shared<TDShortProViewController>(s->context());
+            // Pushed here rather than a tab's root: it leaves by the app's own
+            // back picture, as every other pushed screen does.
+            auto weakSingle = ui::alive(single.get());
+            navstyle::setLeftBarButtonItem(
+                single->navigationItem(), "RPW_back.png", "RPW_back_press.png",
+                [weakSingle] {
+                    auto screen = weakSingle.lock();
+                    if (auto* stack = screen ? screen->navigationController() : nullptr)
+                        stack->popViewController(true);
+                },
+                20, 20);
+            nav->pushViewController(std::move(single), true);
         }));
 }
 
@@ -54,7 +69,8 @@ void TDShortProListViewController::viewWillAppear(bool animated) {
     context().center->addObserver(this, kListNewMessage,
                                   ui::whileAlive(this, [](TDShortProListViewController& self,
                                                           const foundation::Notification& n) {
-                                      self.ListNewMessage(n.object);
+                                      for (const auto& object : app::listNewMessageObjects(n))
+                                          self.ListNewMessage(object);
                                   }));
     updateAllSubViewFrame();
 }

@@ -12,6 +12,7 @@
 #include "processes/ShortProRecord.h"
 #include "processes/lists/TDShortProViewController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "app/MySingleton.h"
 #include "questions/lists/testing/QuestionListTest.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -163,6 +164,17 @@ TEST_F(ShortProListTest, TheSingleListOpensOnItsCacheThenPagesFromTheServer) {
     EXPECT_EQ(opened[0]["sid"], "S1");
     // Leaving keeps the rows for the next visit.
     EXPECT_EQ(env.app().getCacheShortProBlogList().size(), 3u);
+
+    // It leaves by the app's back picture, not the bar's titled default.
+    nav->popViewController(false);  // the status
+    settle();
+    auto back = single->navigationItem().leftBarButtonItem();
+    ASSERT_NE(back, nullptr);
+    auto backButton = std::dynamic_pointer_cast<ui::Button>(back->customView());
+    ASSERT_NE(backButton, nullptr);
+    backButton->sendActions(ui::ControlEvent::TouchUpInside);
+    settle();
+    EXPECT_EQ(nav->topViewController(), list.get());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "processes/lists/TDShortProViewController.h"
 
+#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "app/RoomIdPrefixes.h"
 #include "platform/foundation/JsonText.h"
@@ -87,7 +88,8 @@ void TDShortProViewController::viewWillAppear(bool animated) {
     context_.center->addObserver(
         this, kListNewMessage,
         alive.bind([](TDShortProViewController& self, const foundation::Notification& n) {
-            self.ListNewMessage(n.object);
+            for (const auto& object : app::listNewMessageObjects(n))
+                self.ListNewMessage(object);
         }));
     if (!isThisViewDidLoaded_)
         loadListDataByType(Load::kRefresh);

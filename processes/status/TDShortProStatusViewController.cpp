@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -97,12 +99,11 @@ const char* TDShortProContentView::titleOf(const std::string& type, bool& red) c
 
 // ----- TDShortProDetailRightView -----
 
-TDShortProDetailRightView::TDShortProDetailRightView() : ui::View(Rect{0, 0, 50, 30}) {
+TDShortProDetailRightView::TDShortProDetailRightView() : ui::View(Rect{0, 0, 50, 44}) {
     titleLabel_ = makeLabel(15, Color::white());
-    titleLabel_->setText(localizedString("群聊"));
-    titleLabel_->setFrame({0, 0, 40, 30});
     addSubview(titleLabel_);
-    rightBtn_ = std::make_shared<ui::Button>(Rect{0, 0, 50, 30});
+    setTitle(localizedString("群聊"), 15);
+    rightBtn_ = std::make_shared<ui::Button>(Rect{0, 0, 50, 44});
     rightBtn_->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { tapRightBtnAction(); });
     addSubview(rightBtn_);
     badgeView_ = std::make_shared<ui::View>();
@@ -113,6 +114,13 @@ TDShortProDetailRightView::TDShortProDetailRightView() : ui::View(Rect{0, 0, 50,
     badgeView_->addSubview(badgeLabel_);
     badgeView_->setHidden(true);
     addSubview(badgeView_);
+}
+
+void TDShortProDetailRightView::setTitle(const std::string& title, double fontSize) {
+    titleLabel_->setText(title);
+    titleLabel_->setFont(ui::Font::system(fontSize));
+    // The badge keeps the top of the bar's height; the title fills the rest.
+    titleLabel_->setFrame({0, kTitleTop, bounds().width(), bounds().height() - kTitleTop});
 }
 
 void TDShortProDetailRightView::setBadegeNum(std::int64_t count) {
@@ -211,9 +219,9 @@ void TDShortProDetailView::getShortProInfoById(const std::string& id) {
     loadingActivityView_->startAnimating();
     loadingLabel_->setHidden(true);
     contentView_->setHidden(true);
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     server_->processConfig(id, [weak](const Json& reply, const foundation::Status& error) {
-        auto s = std::static_pointer_cast<TDShortProDetailView>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         s->loadingActivityView_->stopAnimating();
@@ -232,7 +240,7 @@ void TDShortProDetailView::showOrHiddenShortProDetailView() {
     const bool open = isOpen();
     setFrame({0, open ? 0 : -f.height(), f.width(), f.height()});
     const double target = open ? -f.height() : 0;
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     ui::Animator::animate(open ? 1.0 : 0.5, [weak, target, f] {
         if (auto s = weak.lock())
             s->setFrame({0, target, f.width(), f.height()});
@@ -271,7 +279,7 @@ std::shared_ptr<IMDBAction> TDShortProStatusViewController::store() const {
 
 TDShortProIMProcess& TDShortProStatusViewController::process() {
     if (!process_) {
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = ui::alive(this);
         process_ = std::make_shared<TDShortProIMProcess>(
             *context_.app, context_.server,
             [weak]() -> ui::View* {
@@ -280,7 +288,7 @@ TDShortProIMProcess& TDShortProStatusViewController::process() {
             },
             context_.placeholderHandler);
         process_->handleMethodResult = [weak](int kind, const Json&) {
-            auto s = std::static_pointer_cast<TDShortProStatusViewController>(weak.lock());
+            auto s = weak.lock();
             if (!s || kind == TDShortProIMProcess::kUrged)
                 return;
             s->resetSelfMsgUnLook();
@@ -321,7 +329,7 @@ void TDShortProStatusViewController::loadView() {
     attachMainView_ = std::make_shared<ui::View>();
     attachMainView_->setBackgroundColor(Color::white());
     static const char* const kTabs[] = {"图片/视频", "语音", "扫码", "期望时间"};
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     for (int i = 0; i < 4; ++i) {
         tabLabels_[i] = makeLabel(13, Color::gray());
         tabLabels_[i]->setText(localizedString(kTabs[i]));
@@ -329,7 +337,7 @@ void TDShortProStatusViewController::loadView() {
         tabLabels_[i]->setUserInteractionEnabled(true);
         tabLabels_[i]->addGestureRecognizer(
             std::make_shared<ui::TapGestureRecognizer>([weak, i](ui::GestureRecognizer&) {
-                if (auto s = std::static_pointer_cast<TDShortProStatusViewController>(weak.lock()))
+                if (auto s = weak.lock())
                     s->showTab(static_cast<Tab>(i));
             }));
         attachMainView_->addSubview(tabLabels_[i]);
@@ -349,7 +357,7 @@ void TDShortProStatusViewController::loadView() {
     changeStatusBtn_->titleLabel()->setFont(ui::Font::system(17));
     changeStatusBtn_->setCornerRadius(5);
     changeStatusBtn_->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control&) {
-        if (auto s = std::static_pointer_cast<TDShortProStatusViewController>(weak.lock()))
+        if (auto s = weak.lock())
             s->changeStatusBtnAction();
     });
     contentView_->addSubview(changeStatusBtn_);
@@ -359,8 +367,8 @@ void TDShortProStatusViewController::loadView() {
 
 void TDShortProStatusViewController::viewDidLoad() {
     hasLoadedOne_ = true;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDShortProStatusViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [self] {
@@ -389,25 +397,28 @@ void TDShortProStatusViewController::viewDidLoad() {
 void TDShortProStatusViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     context_.center->removeObserver(this);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.center->addObserver(this, kListNewMessage, [weak](const foundation::Notification& n) {
-        auto s = std::static_pointer_cast<TDShortProStatusViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
-        const auto jid = foundation::jsonText(foundation::jsonElement(n.object, 1));
-        if (!jid) {
-            s->reloadMsgInfoAndUnLook();
+        for (const auto& object : app::listNewMessageObjects(n)) {
+            const auto jid = foundation::jsonText(foundation::jsonElement(object, 1));
+            if (!jid) {
+                s->reloadMsgInfoAndUnLook();
+                return;
+            }
+            const std::string room = field(s->proInfo_, "im_group_id");
+            if (room.empty() || *jid != room)
+                continue;
+            auto db = s->store();
+            const auto top = db ? db->getTopMessageJID(room, "room") : std::nullopt;
+            if (top && top->mStyle.value_or("") == kShortProNoticeStyle)
+                s->reloadShortProDetailInfo();
+            else
+                s->reloadMsgInfoAndUnLook();
             return;
         }
-        const std::string room = field(s->proInfo_, "im_group_id");
-        if (room.empty() || *jid != room)
-            return;
-        auto db = s->store();
-        const auto top = db ? db->getTopMessageJID(room, "room") : std::nullopt;
-        if (top && top->mStyle.value_or("") == kShortProNoticeStyle)
-            s->reloadShortProDetailInfo();
-        else
-            s->reloadMsgInfoAndUnLook();
     });
     if (!barTitleView_) {
         barTitleView_ = std::make_shared<BarTitleView>(shared_from_this());
@@ -464,10 +475,10 @@ void TDShortProStatusViewController::loadShortProDetailInfo() {
     loadingView_->setHidden(false);
     loadingLabel_->setHidden(true);
     loadingActivityView_->startAnimating();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     const std::string sid = field(proInfo_, "sid");
     context_.server->processDetail(sid, [weak, sid](const Json& reply, const foundation::Status& error) {
-        auto s = std::static_pointer_cast<TDShortProStatusViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         s->loadingActivityView_->stopAnimating();
@@ -484,10 +495,10 @@ void TDShortProStatusViewController::loadShortProDetailInfo() {
 void TDShortProStatusViewController::reloadShortProDetailInfo() {
     if (contentView_->isHidden())
         return;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     const std::string sid = field(proInfo_, "sid");
     context_.server->processDetail(sid, [weak, sid](const Json& reply, const foundation::Status& error) {
-        auto s = std::static_pointer_cast<TDShortProStatusViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s || !error.isOk() || !reply.is_object() || foundation::jsonMemberText(reply, "status") != "0")
             return;
         s->resResultInfo_ = reply;
@@ -620,10 +631,10 @@ void TDShortProStatusViewController::offerWithdrawal() {
     sheet->setCancelButtonIndex(sheet->addButtonWithTitle(localizedString("取消")));
     withdrawalSheet_ = std::make_shared<KRAlbumActionSheet>();
     withdrawalSheet_->setActionSheet(sheet);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     std::weak_ptr<KRAlbumActionSheet> own = withdrawalSheet_;
     withdrawalSheet_->setHandleSelectEvent([weak, own](int index) {
-        auto s = std::static_pointer_cast<TDShortProStatusViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         // This block belongs to the sheet: keep it alive while the block

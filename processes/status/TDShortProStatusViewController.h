@@ -73,12 +73,16 @@ class TDShortProDetailRightView : public ui::View {
     ui::Label* badgeLabel() const { return badgeLabel_.get(); }
     std::function<void()> handleTapRightBtnEvent;
 
+    // The title under the badge's row, so a count never covers it.
+    void setTitle(const std::string& title, double fontSize);
     void setBadegeNum(std::int64_t count);
     // "add" or "reduce" the count shown ("99+" reads as 99).
     void setBadegeNum(std::int64_t count, const std::string& actionType);
     void tapRightBtnAction();
 
   private:
+    static constexpr double kTitleTop = 13;
+
     std::shared_ptr<ui::Button> rightBtn_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::View> badgeView_;

@@ -10,6 +10,7 @@
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/LayoutCheck.h"
 #include "processes/ShortProRecord.h"
 #include "processes/actions/TDShortProIMProcess.h"
 #include "processes/testing/ProcessTest.h"
@@ -22,6 +23,25 @@ namespace {
 using foundation::Json;
 
 constexpr const char* kRoom = "dorva_0_13800000003_0";
+
+// The unread badge of a bar button sits above its title's end, whatever the
+// count: it never covers a character.
+TEST(ShortProDetailRightView, ItsBadgeLeavesTheTitleReadable) {
+    ui::ScopedTextMeasurer font{render::PangoTextMeasurer::create().value()};
+    struct Case {
+        const char* title;
+        double fontSize;
+    } cases[] = {{"群聊", 15}, {"服务台", 14}, {"项目包", 14}};
+    for (const Case& c : cases) {
+        for (std::int64_t count : {1, 42, 100}) {
+            auto view = std::make_shared<TDShortProDetailRightView>();
+            view->setTitle(c.title, c.fontSize);
+            view->setBadegeNum(count);
+            EXPECT_EQ(ui::testing::describeFindings(c.title, ui::testing::checkLayout(*view)), "")
+                << count;
+        }
+    }
+}
 
 TEST(ShortProStates, EachStateHasItsHeadAndButton) {
     struct Case {

@@ -109,10 +109,10 @@ void TDItemDetailViewController::viewDidLoad() {
     contentView_->addSubview(contentLabel_);
     scroll_->addSubview(contentView_);
 
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto act = [weak](void (TDItemDetailViewController::*method)()) {
         return [weak, method] {
-            if (auto s = std::static_pointer_cast<TDItemDetailViewController>(weak.lock()))
+            if (auto s = weak.lock())
                 ((*s).*method)();
         };
     };
@@ -210,7 +210,7 @@ void TDItemDetailViewController::fill(const Json& reply) {
 
 void TDItemDetailViewController::fillStaff() {
     auto items = fillPersonStrip(*personScrollview_, Json(memberAry_), "NAME", *context_.app, view()->bounds().width());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto& item = items[i];
         const std::string name = memberText(memberAry_[i], "NAME");
@@ -232,7 +232,7 @@ void TDItemDetailViewController::fillStaff() {
         const int tag = kStaffTagOffset + static_cast<int>(i);
         item->clickBtn()->setTag(tag);
         item->clickBtn()->addAction(ui::ControlEvent::TouchUpInside, [weak, tag](ui::Control&) {
-            if (auto s = std::static_pointer_cast<TDItemDetailViewController>(weak.lock()))
+            if (auto s = weak.lock())
                 s->pushToPersonInfoView(tag);
         });
     }
@@ -284,9 +284,9 @@ void TDItemDetailViewController::commentItem() {
     sheet->setCancelButtonIndex(static_cast<int>(statusAry().size()) - 1);
     sheet_ = std::make_shared<KRAlbumActionSheet>();
     sheet_->setActionSheet(sheet);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     sheet_->setHandleSelectEvent([weak](int index) {
-        if (auto s = std::static_pointer_cast<TDItemDetailViewController>(weak.lock()))
+        if (auto s = weak.lock())
             s->rateWithButton(index);
     });
     sheet_->showInView(view());

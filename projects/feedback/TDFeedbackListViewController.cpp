@@ -55,10 +55,10 @@ void TDFeedbackListViewController::viewDidLoad() {
     setTitle(foundation::localizedString("月度反馈"));
     const double w = view()->bounds().width();
     view()->setBackgroundColor(Color::rgb255(239, 239, 239));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto act = [weak](auto method) {
         return [weak, method](ui::Control&) {
-            if (auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock()))
+            if (auto s = weak.lock())
                 ((*s).*method)();
         };
     };
@@ -141,15 +141,15 @@ void TDFeedbackListViewController::viewWillAppear(bool animated) {
     picker_->setFrame({0, view()->bounds().height(), view()->bounds().width(), view()->bounds().height()});
     // The keyboard posts on the default centre.
     auto& keyboard = foundation::NotificationCenter::defaultCenter();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     keyboard.removeObserver(this, ui::kKeyboardWillShowNotification);
     keyboard.removeObserver(this, ui::kKeyboardWillHideNotification);
     keyboard.addObserver(this, ui::kKeyboardWillShowNotification, [weak](const foundation::Notification& n) {
-        if (auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock()))
+        if (auto s = weak.lock())
             s->keyboardWillShow(ui::Keyboard::frameEnd(n).origin.y);
     });
     keyboard.addObserver(this, ui::kKeyboardWillHideNotification, [weak](const foundation::Notification&) {
-        if (auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock()))
+        if (auto s = weak.lock())
             s->keyboardWillHide();
     });
     getFeedbackList();
@@ -197,7 +197,7 @@ void TDFeedbackListViewController::placeInput() {
 
 void TDFeedbackListViewController::getFeedbackList() {
     ProjectPrompts(*context_.app).waitingStart("加载中");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     MySingleton* app = context_.app;
     const std::string asked = month();
     context_.server->feedbackList(
@@ -205,7 +205,7 @@ void TDFeedbackListViewController::getFeedbackList() {
         [weak, app, asked](const Json& reply, const foundation::Status& error) {
             ProjectPrompts prompts(*app);
             prompts.waitingEnd();
-            auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock());
+            auto s = weak.lock();
             if (!s)
                 return;
             const ReplyCheck check = checkReply(reply, error, "DESC");
@@ -257,9 +257,9 @@ void TDFeedbackListViewController::getBottomMonthData() {
 
 void TDFeedbackListViewController::chooseTime() {
     view()->endEditing(true);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto slideOut = [weak] {
-        auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         ui::Animator::animate(0.5, [s] {
@@ -271,7 +271,7 @@ void TDFeedbackListViewController::chooseTime() {
     picker_->setCancelChoose(slideOut);
     picker_->setSelectChoose([weak, slideOut](const std::string& year, const std::string& month) {
         slideOut();
-        if (auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock()))
+        if (auto s = weak.lock())
             s->pickerChose(year, month);
     });
     picker_->chooseDate(timeLabel_->text());
@@ -319,14 +319,14 @@ void TDFeedbackListViewController::submitFeedback() {
     if (feedbackId_)
         request["feedback_id"] = *feedbackId_;
     prompts.waitingStart("加载中");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     MySingleton* app = context_.app;
     context_.server->addFeedback(request, [weak, app](const Json& reply, const foundation::Status& error) {
         ProjectPrompts prompts(*app);
         if (!prompts.replied(reply, error, "DESC"))
             return;
         prompts.toast("提交成功");
-        auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock());
+        auto s = weak.lock();
         if (!s)
             return;
         // The amend is done: the next submission is a new feedback.
@@ -470,11 +470,11 @@ std::shared_ptr<ui::TableViewCell> TDFeedbackListViewController::cellForRow(ui::
     cell->isCanGradeStr = isCanGradeStr_;
     cell->isCreater = isCreater_;
     cell->setProjectForCell(dataAry_[row], path.row, row < gradeAry_.size() ? gradeAry_[row] : "", *context_.app);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto on = [weak](ui::Control& control, std::uint32_t events, auto method) {
         control.removeActions(events);
         control.addAction(events, [weak, method](ui::Control& sender) {
-            if (auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock()))
+            if (auto s = weak.lock())
                 ((*s).*method)(sender.tag());
         });
     };
@@ -484,7 +484,7 @@ std::shared_ptr<ui::TableViewCell> TDFeedbackListViewController::cellForRow(ui::
     on(*cell->textMark(), ui::ControlEvent::EditingDidBegin, &TDFeedbackListViewController::textFieldDidBeginEditing);
     cell->textMark()->removeActions(ui::ControlEvent::EditingChanged);
     cell->textMark()->addAction(ui::ControlEvent::EditingChanged, [weak](ui::Control& sender) {
-        if (auto s = std::static_pointer_cast<TDFeedbackListViewController>(weak.lock()))
+        if (auto s = weak.lock())
             s->textFieldDidChange(sender.tag(), static_cast<ui::TextField&>(sender).text());
     });
     return cell;

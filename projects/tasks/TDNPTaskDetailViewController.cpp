@@ -7,6 +7,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/SafeName.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "projects/ProjectTexts.h"
 #include "projects/ProjectViews.h"
@@ -87,13 +88,13 @@ void TDNPTaskDetailViewController::viewWillAppear(bool animated) {
 
 void TDNPTaskDetailViewController::loadDetail() {
     ProjectPrompts(*context_.app).waitingStart("加载中...");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     MySingleton* app = context_.app;
     context_.server->taskDetail(Json{{"task_id", taskId_}}, [weak, app](const Json& reply, const foundation::Status& error) {
         ProjectPrompts prompts(*app);
         if (!prompts.replied(reply, error, "desc"))
             return;
-        if (auto self = std::static_pointer_cast<TDNPTaskDetailViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->fill(reply);
     });
 }
@@ -116,9 +117,9 @@ void TDNPTaskDetailViewController::fill(const Json& reply) {
                 Rect{0, kFileRowHeight * static_cast<double>(i), area.width(), kFileRowHeight});
             row->nameLabel()->setText(memberText(fileAry_[i], "attache_name"));
             row->clickBtn()->setTag(kFileTagOffset + static_cast<int>(i));
-            std::weak_ptr<ui::ViewController> weak = weak_from_this();
+            auto weak = ui::alive(this);
             row->clickBtn()->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control& sender) {
-                if (auto s = std::static_pointer_cast<TDNPTaskDetailViewController>(weak.lock()))
+                if (auto s = weak.lock())
                     s->openFileWithUrl(sender.tag());
             });
             fileView_->addSubview(row);
@@ -169,14 +170,14 @@ void TDNPTaskDetailViewController::openFileWithUrl(int tag) {
     if (!server)
         return;
     prompts.waitingStart("加载中...");
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     MySingleton* app = context_.app;
     const fs::path path(*local);
     server->setDownloadWithURL(
         address, path.parent_path().string(), path.filename().string(), nullptr,
         [weak, app, file = *local] {
             ProjectPrompts(*app).waitingEnd();
-            if (auto s = std::static_pointer_cast<TDNPTaskDetailViewController>(weak.lock()))
+            if (auto s = weak.lock())
                 s->offer(file);
         },
         [app](const foundation::Status&) {

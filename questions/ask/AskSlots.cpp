@@ -4,6 +4,7 @@
 
 #include "media/VHPhotoBrowser.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Overlay.h"
 #include "questions/ask/AskPanelHost.h"
@@ -95,7 +96,7 @@ void showSlotPictures(ui::ViewController* host, const std::vector<AskSlot>& slot
     browser->setNeedUserEdit(needUserEdit);
     browser->setCurrentPhotoIndex(static_cast<unsigned>(start));
     browser->setPhotos(photos);
-    std::weak_ptr<ui::ViewController> weakHost = host->weak_from_this();
+    auto weakHost = ui::alive(host);
     browser->setHandleHiddenVHPhotoBrowserEvent([weakHost](bool hidden) {
         if (auto h = weakHost.lock())
             requestHiddenStatusBar(h.get(), hidden);

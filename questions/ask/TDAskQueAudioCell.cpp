@@ -1,6 +1,7 @@
 #include "questions/ask/TDAskQueAudioCell.h"
 
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "questions/ask/TDAudioView.h"
 
 namespace questions {
@@ -28,8 +29,8 @@ void TDAskQueAudioCell::initWithQueAudioCellBySupView(ui::View& supView, ui::Vie
     addSubview(buttonsView_);
     const double width = 86;
     const double gap = (W - kSlotCount * width) / (kSlotCount + 1);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDAskQueAudioCell>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     for (int k = 1; k <= kSlotCount; ++k) {
         const double x = gap + (k - 1) * (width + gap);
         auto slot = std::make_shared<ui::View>(ui::Rect{x, 8, width, 44});
@@ -90,10 +91,10 @@ std::vector<std::string> TDAskQueAudioCell::getAskQueAudioFilePathList() const {
 void TDAskQueAudioCell::onClickBtnSpeak(ui::Button& button) {
     auto top = topVC_.lock();
     tdRecord().startRecordViewBySupView(top ? top->view() : nullptr);
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     const int tag = button.tag();
     tdRecord().setHandleRecordOverEvent([weak, tag](bool kept, const std::string& path) {
-        if (auto s = std::static_pointer_cast<TDAskQueAudioCell>(weak.lock()))
+        if (auto s = weak.lock())
             s->recordOver(tag, kept, path);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "media/MoviePlayerViewController.h"
 #include "app/DebugTrace.h"
+#include "platform/ui/Alive.h"
 #include "platform/video/Video.h"
 #include "questions/ask/TDAudioView.h"
 
@@ -30,8 +31,8 @@ void TDAskQueImageCell::initWithQueImageCellBySupView(ui::View& supView, ui::Vie
     setFrame({0, 0, supView.bounds().width(), supView.bounds().height()});
     contentView_ = std::make_shared<ui::View>(bounds());
     addSubview(contentView_);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDAskQueImageCell>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     slots_ = buildSlotRow(
         *contentView_, kSlotCount,
         [self](int i) {
@@ -108,10 +109,10 @@ void TDAskQueImageCell::tapAddImageBtnAction(int index) {
             return;
         if (!picker_)
             picker_ = std::make_shared<photos::TDShowSysImagePicker>();
-        std::weak_ptr<ui::View> weak = weak_from_this();
+        auto weak = ui::alive(this);
         picker_->showTDOnPickerViewControllerOnViewController(
             top.get(), [weak, index](const std::string& kind, const photos::ImagePickerInfo* info) {
-                if (auto s = std::static_pointer_cast<TDAskQueImageCell>(weak.lock()))
+                if (auto s = weak.lock())
                     s->didTakeMedia(index, kind, info);
             });
     } else if (isVideoSlot(index) && !videoFiles_[std::size_t(index)].empty()) {
@@ -136,9 +137,9 @@ void TDAskQueImageCell::didTakeMedia(int index, const std::string& kind,
         const std::string file = localPath(info->UIImagePickerControllerMediaURL);
         if (file.empty())
             return;
-        std::weak_ptr<ui::View> weak = weak_from_this();
+        auto weak = ui::alive(this);
         thumbnailer_(file, [weak, index, file](foundation::Result<media::Image> thumbnail) {
-            auto s = std::static_pointer_cast<TDAskQueImageCell>(weak.lock());
+            auto s = weak.lock();
             // Without a thumbnail the slot stays empty; a slot filled
             // meanwhile keeps what it got.
             if (!s || !thumbnail || thumbnail->isNull() || !s->getDeleteBtnIsHiddenByIndex(index))
@@ -162,11 +163,11 @@ void TDAskQueImageCell::deleteImageBtnAction(int index) {
 }
 
 void TDAskQueImageCell::showAllImageByIndex(int index) {
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     showSlotPictures(
         topVC_.lock().get(), slots_, index, [this](int i) { return isPictureSlot(i); },
         needUserEdit_, [weak](int slot) {
-            if (auto s = std::static_pointer_cast<TDAskQueImageCell>(weak.lock()))
+            if (auto s = weak.lock())
                 s->deleteImageBtnAction(slot);
         });
 }

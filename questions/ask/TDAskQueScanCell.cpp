@@ -1,6 +1,7 @@
 #include "questions/ask/TDAskQueScanCell.h"
 
 #include "media/QRCodeViewController.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 
 namespace questions {
@@ -10,8 +11,8 @@ void TDAskQueScanCell::initWithQueScanCellBySupView(ui::View& supView, ui::ViewC
     setFrame({0, 0, supView.bounds().width(), supView.bounds().height()});
     contentView_ = std::make_shared<ui::View>(bounds());
     addSubview(contentView_);
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDAskQueScanCell>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     slots_ = buildSlotRow(
         *contentView_, kSlotCount,
         [self](int i) {
@@ -83,10 +84,10 @@ void TDAskQueScanCell::tapAddScanCodeAction(int index) {
     if (getDeleteBtnIsHiddenByIndex(index)) {
         auto scanner = photos::QRCodeViewController::initWithNibName();
         scanner->setComeFrom(photos::kScanFromQuestion);
-        std::weak_ptr<ui::View> weak = weak_from_this();
+        auto weak = ui::alive(this);
         scanner->setHandleScanResultCallBackEvent(
             [weak, index](const std::string& kind, const photos::ScanContent& content) {
-                if (auto s = std::static_pointer_cast<TDAskQueScanCell>(weak.lock()))
+                if (auto s = weak.lock())
                     s->scanResult(index, kind, content);
             });
         top->presentViewController(std::make_shared<ui::NavigationController>(scanner), true);

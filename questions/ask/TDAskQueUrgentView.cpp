@@ -7,6 +7,7 @@
 
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "questions/ask/AskSlots.h"
@@ -78,9 +79,9 @@ void TDAskQueUrgentView::setIcon(const char* name) {
 }
 
 void TDAskQueUrgentView::loadUrgentStatus() {
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     server_->urgentInfo([weak](const Json& reply, const foundation::Status& error) {
-        if (auto s = std::static_pointer_cast<TDAskQueUrgentView>(weak.lock()))
+        if (auto s = weak.lock())
             s->urgentInfoArrived(reply, error);
     });
 }
@@ -113,9 +114,9 @@ void TDAskQueUrgentView::updateUrgentViewByStatus(const std::string& isUrgent) {
 void TDAskQueUrgentView::startUrgentTimer() {
     if (urgentTimer_)
         urgentTimer_->invalidate();
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     urgentTimer_ = foundation::Timer::scheduled(1s, true, [weak](foundation::Timer&) {
-        if (auto s = std::static_pointer_cast<TDAskQueUrgentView>(weak.lock()))
+        if (auto s = weak.lock())
             s->handleUrgentTime();
     });
     handleUrgentTime();

@@ -6,6 +6,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -87,8 +88,8 @@ void TDAskQuestionViewController::initWithView() {
         setTitle(foundation::localizedString(texts_->title));
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<TDAskQuestionViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto self = [weak] { return weak.lock(); };
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [self] {
@@ -112,10 +113,7 @@ void TDAskQuestionViewController::initWithView() {
     auto rightBtn = std::make_shared<ui::Button>(ui::Rect{0, 0, 50, 30});
     rightBtn->setTitle(foundation::localizedString("提交"));
     rightBtn->titleLabel()->setFont(ui::Font::system(16));
-    // White: the phone's green title was made for its dark bar, on our green
-    // bar it would not be read.
-    rightBtn->setTitleColor(ui::Color::white());
-    rightBtn->setTitleColor(ui::Color::rgb255(200, 240, 225), ui::ControlState::Highlighted);
+    rightBtn->setTitleColor(ui::Color::rgb255(48, 196, 144));
     rightBtn->addAction(ui::ControlEvent::TouchUpInside, [self](ui::Control&) {
         if (auto s = self())
             s->commitQueAction();
@@ -203,10 +201,10 @@ void TDAskQuestionViewController::selectTab(Tab tab) {
 }
 
 void TDAskQuestionViewController::chooseShowAlert() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     context_.server->weekFirstQuestion(
         context_.app->getUserMobile(), [weak](const Json& reply, const foundation::Status& error) {
-            auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock());
+            auto s = weak.lock();
             if (!s)
                 return;
             const net::ReplyVerdict verdict = net::checkReply(reply, error);
@@ -259,11 +257,11 @@ void TDAskQuestionViewController::commitQueAction() {
         return;
     }
     textView_->resignFirstResponder();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     askToConfirm(*context_.app, "", foundation::localizedString(texts_->confirmation),
                  foundation::localizedString("取消"), foundation::localizedString("确定"),
                  [weak](int index) {
-                     auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock());
+                     auto s = weak.lock();
                      if (s && index == 1)
                          s->publishQuestion();
                  });
@@ -284,17 +282,17 @@ void TDAskQuestionViewController::publishQuestion() {
         prompts->appWaitingStart(foundation::localizedString("请稍后..."));
     auto waitShown = std::make_shared<bool>(true);
     waitShown_ = waitShown;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto done = [weak, prompts, waitShown](const AskOutcome& outcome) {
         // The waiting view is the window's: it goes even when the form went.
         if (prompts && *waitShown)
             prompts->appWaitingEnd();
         *waitShown = false;
-        if (auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock()))
+        if (auto s = weak.lock())
             s->submitted(outcome);
     };
     foundation::DispatchQueue::main()->asyncAfter(kSubmitPatience, [weak, waitShown] {
-        auto s = std::static_pointer_cast<TDAskQuestionViewController>(weak.lock());
+        auto s = weak.lock();
         if (s && *waitShown && s->waitShown_ == waitShown)
             s->submissionTakesLong();
     });

@@ -5,6 +5,7 @@
 #include "app/MySingleton.h"
 #include "platform/av/AudioPlayer.h"
 #include "platform/av/AudioSession.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Touch.h"
 #include "questions/ask/AskSlots.h"
 
@@ -65,7 +66,9 @@ void TDAudioView::initWithAudioViewByFilePath(std::string filePath) {
 void TDAudioView::addNotification() {
     removeNotification();
     center_->addObserver(this, kModifyIsStopMusicNotice,
-                         [this](const foundation::Notification&) { stopAudio(); });
+                         ui::whileAlive(this, [](TDAudioView& self, const foundation::Notification&) {
+                             self.stopAudio();
+                         }));
     observing_ = true;
 }
 
@@ -100,15 +103,10 @@ void TDAudioView::startAudio() {
     if (!av::AudioSession::shared().setCategory(av::AudioSession::Category::Playback))
         return;
     imPlayer_ = *player;
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    imPlayer_->setFinishBlock([weak](av::AudioPlayer&, bool) {
-        if (auto s = std::static_pointer_cast<TDAudioView>(weak.lock()))
-            s->stopAudio();
-    });
-    imTimer_ = foundation::Timer::scheduled(500ms, true, [weak](foundation::Timer&) {
-        if (auto s = std::static_pointer_cast<TDAudioView>(weak.lock()))
-            s->handlePlayTime();
-    });
+    imPlayer_->setFinishBlock(
+        ui::whileAlive(this, [](TDAudioView& self, av::AudioPlayer&, bool) { self.stopAudio(); }));
+    imTimer_ = foundation::Timer::scheduled(
+        500ms, true, ui::whileAlive(this, [](TDAudioView& self, foundation::Timer&) { self.handlePlayTime(); }));
     playIconCount_ = 0;
     playIcon_->setImage(askPicture("IM-Play-L1.png"));
     isPlaying_ = true;

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "questions/ask/AskSlots.h"
@@ -84,11 +85,11 @@ void TDUrgentListViewController::viewDidLoad() {
 
 void TDUrgentListViewController::initWithView() {
     setTitle(foundation::localizedString("加急列表"));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak] {
-            if (auto s = std::static_pointer_cast<TDUrgentListViewController>(weak.lock()))
+            if (auto s = weak.lock())
                 s->backAction();
         },
         20, 20);

@@ -325,7 +325,7 @@ void QuestionChatActions::showRateActionSheet(Host& host, const Json& evaluation
     auto sheet = std::make_shared<ui::ActionSheet>("");
     const std::vector<std::string> levels = fillRatingSheet(*sheet, evaluations);
     // The sheet is held by this object: its block holds it weakly.
-    std::weak_ptr<QuestionChatActions> weak = weak_from_this();
+    auto weak = ui::alive(this);
     ui::Alive<Host> chat(host.workItemScreen().shared_from_this(), &host);
     showSheet(host, sheet, chat.bind([weak, levels, ruleScore, info](Host& target, int index) {
         auto self = weak.lock();

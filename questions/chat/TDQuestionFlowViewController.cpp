@@ -105,11 +105,11 @@ std::shared_ptr<ui::TableView> setUpTrailScreen(ui::ViewController& screen,
     screen.setTitle("流程轨迹");
     if (auto* nav = screen.navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
-    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    auto weak = ui::alive(&screen);
     navstyle::setLeftBarButtonItem(
         screen.navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak, back = std::move(back)] {
-            if (!weak.expired())
+            if (!!weak.isAlive())
                 back();
         },
         20, 20);

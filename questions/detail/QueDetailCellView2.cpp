@@ -8,6 +8,7 @@
 #include "media/VoiceClipCache.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Label.h"
 #include "ui/controls/WebImageLoader.h"
 
@@ -168,10 +169,10 @@ void QueDetailCellView2::setImageByURL(const std::string& url, int index) {
     slot.target->setEnabled(true);
     slot.picture->setImage(askPicture(kLoadingPicture));
     addresses_[std::size_t(index)] = url;
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     const int filling = filling_;
     WebImageLoader::shared().loadImage(url, [weak, filling, index](ui::Image image) {
-        auto self = std::static_pointer_cast<QueDetailCellView2>(weak.lock());
+        auto self = weak.lock();
         if (!self || self->filling_ != filling || !image)
             return;
         self->slots_[std::size_t(index)].picture->setImage(std::move(image));
@@ -192,10 +193,10 @@ void QueDetailCellView2::setVideoByURL(const std::string& url, int index) {
     slot.picture->setImage(askPicture(kVideoPicture));
     if (!framing_.insert(url).second)
         return;  // already on its way
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     firstFrame_(url, [weak, url](const ui::Image& still) {
         foundation::DispatchQueue::main()->async([weak, url, still] {
-            if (auto self = std::static_pointer_cast<QueDetailCellView2>(weak.lock()))
+            if (auto self = weak.lock())
                 self->applyFirstFrame(url, still);
         });
     });

@@ -1,6 +1,7 @@
 #include "questions/detail/QueDetailVoiceCellView.h"
 
 #include "media/VoiceClipCache.h"
+#include "platform/ui/Alive.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/ImageView.h"
 #include "questions/ask/AskSlots.h"
@@ -49,7 +50,7 @@ bool QueDetailVoiceCellView::isWaitingAt(int slot) const {
 }
 
 void QueDetailVoiceCellView::removeDetailVoiceSubViews() {
-    ++*filling_;
+    ++filling_;
     for (auto& clip : clips_) {
         if (clip)
             clip->removeAudioView();
@@ -81,9 +82,7 @@ void QueDetailVoiceCellView::initWithVoiceList(const foundation::Json& voices) {
     removeDetailVoiceSubViews();
     if (!voices.is_array() || !cache_)
         return;
-    const int filling = *filling_;
-    std::weak_ptr<int> current = filling_;
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    const int filling = filling_;
     for (int i = 0; i < kSlots && i < static_cast<int>(voices.size()); ++i) {
         const std::string address =
             foundation::jsonMemberTextOr(voices[static_cast<std::size_t>(i)], "ATTACHMENT_URL");
@@ -98,14 +97,13 @@ void QueDetailVoiceCellView::initWithVoiceList(const foundation::Json& voices) {
         placeholder->setBackgroundColor(ui::Color::clear());
         slots_[static_cast<std::size_t>(i)]->addSubview(placeholder);
         placeholders_[static_cast<std::size_t>(i)] = placeholder;
-        cache_->fetch(address, [weak, current, filling, i](std::optional<std::filesystem::path> file) {
-            auto self = std::static_pointer_cast<QueDetailVoiceCellView>(weak.lock());
-            auto stamp = current.lock();
+        cache_->fetch(address, ui::whileAlive(this, [filling, i](QueDetailVoiceCellView& self,
+                                                                 std::optional<std::filesystem::path> file) {
             // A failed download leaves the placeholder; the next filling tries again.
-            if (!self || !stamp || *stamp != filling || !file)
+            if (self.filling_ != filling || !file)
                 return;
-            self->putClip(i, file->string());
-        });
+            self.putClip(i, file->string());
+        }));
     }
 }
 

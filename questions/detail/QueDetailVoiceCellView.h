@@ -56,7 +56,7 @@ class QueDetailVoiceCellView : public chatscreen::QueVoiceRow {
     std::vector<std::shared_ptr<TDAudioView>> clips_;
     std::vector<std::shared_ptr<ui::View>> placeholders_;
     // Bumped by every filling: a download for an earlier filling places nothing.
-    std::shared_ptr<int> filling_ = std::make_shared<int>(0);
+    int filling_ = 0;
 };
 
 }  // namespace questions

@@ -1,5 +1,6 @@
 #include "questions/detail/TDQuestionDetailViewController.h"
 
+#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "app/MySingletonTDQuestion.h"
 #include "chat/parts/IMListHost.h"
@@ -326,7 +327,8 @@ void TDQuestionDetailViewController::viewWillAppear(bool animated) {
     context_.center->addObserver(this, "ListNewMessage",
                                  ui::whileAlive(this, [](TDQuestionDetailViewController& self,
                                                          const foundation::Notification& n) {
-                                     self.ListNewMessage(n.object);
+                                     for (const auto& object : app::listNewMessageObjects(n))
+                                         self.ListNewMessage(object);
                                  }));
     reloadMsgInfoAndUnLook();
     updateAllSubViewFrame();

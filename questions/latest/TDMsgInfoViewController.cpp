@@ -10,6 +10,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasurer.h"
@@ -124,11 +125,11 @@ void TDMsgInfoViewController::initView() {
     setTitle(foundation::localizedString("最新消息"));
     if (auto* nav = navigationController())
         navstyle::setNavigationBGImage(*nav->navigationBar());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak] {
-            if (auto self = std::static_pointer_cast<TDMsgInfoViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->backFirstPageAction();
         },
         20, 20);
@@ -137,9 +138,9 @@ void TDMsgInfoViewController::initView() {
 void TDMsgInfoViewController::backFirstPageAction() {
     ui::ViewController* nav = navigationController();
     ui::ViewController& closing = nav ? *nav : *this;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     closing.dismissViewController(true, [weak] {
-        if (auto self = std::static_pointer_cast<TDMsgInfoViewController>(weak.lock()))
+        if (auto self = weak.lock())
             self->msgList_ = Json::array();
     });
 }

@@ -1,5 +1,6 @@
 #include "questions/lists/TDExpertListViewController.h"
 
+#include "app/ListNewMessage.h"
 #include "app/RoomIdPrefixes.h"
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/JsonText.h"
@@ -57,7 +58,8 @@ void TDExpertListViewController::addNotificationForTD() {
     auto* center = context().center;
     using Self = TDExpertListViewController;
     center->addObserver(this, "ListNewMessage", ui::whileAlive(this, [](Self& self, const foundation::Notification& n) {
-                            self.ListNewMessage(n.object);
+                            for (const auto& object : app::listNewMessageObjects(n))
+                                self.ListNewMessage(object);
                         }));
     center->addObserver(this, "gotoInfoFromMyGuoupsView",
                         ui::whileAlive(this, [](Self& self, const foundation::Notification& n) {

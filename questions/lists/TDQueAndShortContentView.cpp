@@ -14,6 +14,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "questions/lists/ListMerge.h"
@@ -259,9 +260,9 @@ void TDQueAndShortContentView::sendRequest(Load type, std::int64_t page) {
     const std::uint64_t serial = ++requestSerial_;
     const std::string pageText = std::to_string(page);
     const std::string tag = spTagOfKind(msgListType_);
-    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto weak = ui::alive(this);
     auto reply = [weak, type, serial](const Json& result, const foundation::Status& error) {
-        if (auto self = std::static_pointer_cast<TDQueAndShortContentView>(weak.lock()))
+        if (auto self = weak.lock())
             self->handleReply(type, serial, result, error);
     };
     if (isQuestionPage())

@@ -1,5 +1,6 @@
 #include "questions/lists/TDQuestionListViewController.h"
 
+#include "app/ListNewMessage.h"
 #include "app/MySingletonTDQuestion.h"
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -59,7 +60,8 @@ void TDQuestionListViewController::viewWillAppear(bool animated) {
     context().center->addObserver(this, "ListNewMessage",
                                   ui::whileAlive(this, [](TDQuestionListViewController& self,
                                                           const foundation::Notification& n) {
-                                      self.ListNewMessage(n.object);
+                                      for (const auto& object : app::listNewMessageObjects(n))
+                                          self.ListNewMessage(object);
                                   }));
     updateAllSubViewFrame();
 }

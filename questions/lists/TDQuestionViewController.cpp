@@ -1,5 +1,6 @@
 #include "questions/lists/TDQuestionViewController.h"
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -18,8 +19,8 @@ TDQuestionViewController::TDQuestionViewController(IMListViewController::Depende
 
 void TDQuestionViewController::initWithView() {
     setIsShowQuestionMsg(true);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto of = [weak] { return std::static_pointer_cast<TDQuestionViewController>(weak.lock()); };
+    auto weak = ui::alive(this);
+    auto of = [weak] { return weak.lock(); };
     navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
         "我的问题", ui::BarButtonItem::Style::Plain, [of](ui::BarButtonItem&) {
             if (auto screen = of())

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -28,11 +29,11 @@ void TwoPageListScreen::loadView() {
     segmentMainView_ = std::make_shared<ui::View>(ui::Rect{0, 0, 320, kSegmentHeight});
     segmentMainView_->setBackgroundColor(ui::Color::white());
     root->addSubview(segmentMainView_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     for (int half = 0; half < 2; ++half) {
         auto button = std::make_shared<ui::Button>();
         button->addAction(ui::ControlEvent::TouchUpInside, [weak, half](ui::Control&) {
-            if (auto screen = std::static_pointer_cast<TwoPageListScreen>(weak.lock()))
+            if (auto screen = weak.lock())
                 half == 0 ? screen->unCloseBtnAction(true) : screen->closeBtnAction(true);
         });
         names_[half] = std::make_shared<ui::Label>();
@@ -67,7 +68,7 @@ void TwoPageListScreen::viewWillAppear(bool animated) {
     if (!nav || nav->viewControllers().empty() || nav->viewControllers().front().get() == this)
         return;
     // Opened over another screen: the app's back button takes it away.
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     navstyle::setLeftBarButtonItem(
         navigationItem(), "RPW_back.png", "RPW_back_press.png",
         [weak] {

@@ -11,6 +11,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SafeName.h"
+#include "platform/ui/Alive.h"
 #include "store/messages/IMDBAction.h"
 
 namespace questions {
@@ -70,7 +71,7 @@ void AskSubmitter::start(const AskForm& form, std::function<void(const AskOutcom
     submission->form = form;
     submission->done = std::move(done);
     current_ = submission;
-    std::weak_ptr<AskSubmitter> weak = weak_from_this();
+    auto weak = ui::alive(this);
     prepareAndUpload(form, [weak, submission, failure, uploaded = std::move(uploaded)](
                                Result<std::vector<AttachmentFile>> files) {
         auto self = weak.lock();
@@ -95,7 +96,7 @@ void AskSubmitter::submitShortProcess(const AskForm& form, const ShortProFields&
 
 void AskSubmitter::sendShortProcess(const std::shared_ptr<Submission>& submission,
                                     const ShortProFields& fields) {
-    std::weak_ptr<AskSubmitter> weak = weak_from_this();
+    auto weak = ui::alive(this);
     host_->commitShortProcess(
         newShortProRequest(submission->form, submission->files, fields),
         [weak, submission](const Json& reply, const Status& error) {
@@ -133,7 +134,7 @@ void AskSubmitter::prepareAndUpload(const AskForm& form, Prepared done) {
     how.exportVideo = [host = host_](const std::string& source, const std::string& folder) {
         return host->exportVideo(source, folder);
     };
-    std::weak_ptr<AskSubmitter> weak = weak_from_this();
+    auto weak = ui::alive(this);
     host_->workQueue()->async([weak, form, how, done = std::move(done)] {
         auto prepared = prepareAskFiles(form, how);
         foundation::DispatchQueue::main()->async([weak, prepared = std::move(prepared), done] {
@@ -196,7 +197,7 @@ void AskSubmitter::upload(std::shared_ptr<std::vector<AttachmentFile>> files, Pr
 }
 
 void AskSubmitter::send(const std::shared_ptr<Submission>& submission) {
-    std::weak_ptr<AskSubmitter> weak = weak_from_this();
+    auto weak = ui::alive(this);
     host_->askQuestion(newQuestionRequest(submission->form, submission->files),
                        [weak, submission](const Json& reply, const Status& error) {
                            auto self = weak.lock();
@@ -240,7 +241,7 @@ void AskSubmitter::accepted(const std::shared_ptr<Submission>& submission, const
     submission->dispatcher = dispatcherOk ? *dispatcher : std::string();
     host_->feedbackGroup({{"gp_id", *room}, {"que_id", *questionId}});
     keepLocalCopies(submission->files);
-    std::weak_ptr<AskSubmitter> weak = weak_from_this();
+    auto weak = ui::alive(this);
     TDCreateGroupAction(host_, submission->room, [weak, submission](const std::string& mobile) {
         if (auto self = weak.lock())
             self->roomReady(submission, mobile);
@@ -255,7 +256,7 @@ void AskSubmitter::roomReady(const std::shared_ptr<Submission>& submission,
         succeed(submission);
         return;
     }
-    std::weak_ptr<AskSubmitter> weak = weak_from_this();
+    auto weak = ui::alive(this);
     host_->center().addObserver(this, kMembersAddedNotice,
                                 [weak, submission](const foundation::Notification& n) {
                                     if (auto self = weak.lock())

@@ -5,6 +5,7 @@
 
 #include "store/messages/IMDBAction.h"
 #include "store/messages/IMDBActionInternal.h"
+#include "store/messages/MessagesBefore.h"
 
 using imdb::intValue;
 using store::Row;
@@ -13,12 +14,18 @@ namespace {
 
 // A question-message record; the question columns 15 to 21 are read when the
 // select has them, "td_id" is the question id asked for.
-MessageInfo questionRecord(const Row& row, const store::Text& questId, bool hasQuestionColumns) {
-    auto column = [&](int i) { return hasQuestionColumns ? row.string(i) : std::string(); };
+// A message record from columns 1 to 14, as the plain readers make it.
+MessageInfo plainRecord(const Row& row) {
     MessageInfo info;
     info.dataBase2Mode(row.string(1), row.string(2), row.string(3), row.string(4), row.string(5),
                        row.string(6), row.string(7), row.string(8), row.string(9), row.string(10),
                        row.string(11), row.string(12), row.string(13), row.string(14));
+    return info;
+}
+
+MessageInfo questionRecord(const Row& row, const store::Text& questId, bool hasQuestionColumns) {
+    auto column = [&](int i) { return hasQuestionColumns ? row.string(i) : std::string(); };
+    MessageInfo info = plainRecord(row);
     info.mQueSubtype = column(15);
     info.mQueState = column(16);
     info.mQueQno = column(17);
@@ -42,6 +49,47 @@ void fillProjectRecord(MessageInfo& info, const Row& row) {
     info.mICTProcessor = row.string(26);
 }
 
+// Where a conversation's question pages look (the plain ones when
+// `isDorva` is false), ending in a space for the order that follows.
+std::optional<std::string_view> questionCondition(const std::string& mode, bool isDorva) {
+    if (mode == "chat")
+        return isDorva ? "where PhoneJID=? and Style = 1001 and TDbizid =? and "
+                         "RoomJID='XMPP_MODE_IS_CHAT' and Style != 13 "
+                       : "where PhoneJID=? and Style != 1001 and RoomJID='XMPP_MODE_IS_CHAT' "
+                         "and Style != 13 ";
+    if (mode == "room")
+        return isDorva ? "where RoomJID=? and Style = 1001 and TDbizid = ? "
+                       : "where RoomJID=? and Style != 1001 ";
+    if (mode == "gs")
+        return isDorva ? "where PhoneJID=? and Style = 1001 and TDbizid = ? "
+                       : "where PhoneJID=? and Style != 1001 ";
+    return std::nullopt;
+}
+
+// A stored row's place in a conversation's order: its date, then its row.
+struct RowKey {
+    std::string date;
+    std::int64_t id = 0;
+};
+
+// The key of a row read by "select Date, id"; nothing for a row without a
+// date, which sorts by no key the pages could continue from.
+std::optional<RowKey> rowKey(const Row& row) {
+    if (row.isNull(0))
+        return std::nullopt;
+    return RowKey{row.string(0), row.int64(1)};
+}
+
+// A message's key, found through its id: the planner may otherwise walk the
+// conversation's date index, a walk over its whole history.
+constexpr std::string_view kAnchorSelect =
+    "select Date, id from Message_Info_Table indexed by IMDB_Info_MessageID ";
+
+// The rows before a key, newest first, one more condition after a
+// conversation's: its date and row id, then how many.
+constexpr std::string_view kBeforeKey =
+    "and (Date, id) < (?, ?) order by Date desc, id desc limit ?;";
+
 }  // namespace
 
 IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std::string& jid,
@@ -58,30 +106,14 @@ IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std
 IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std::string& jid,
                                                   const std::string& mode, Database& db,
                                                   const Text& questId, bool isDorva) {
-    std::string_view condition;
-    if (mode == "chat") {
-        condition = isDorva ? "where PhoneJID=? and Style = 1001 and TDbizid =? and "
-                              "RoomJID='XMPP_MODE_IS_CHAT' and Style != 13 order by Date, id "
-                              "limit ?, ?;"
-                            : "where PhoneJID=? and Style != 1001 and RoomJID='XMPP_MODE_IS_CHAT' "
-                              "and Style != 13 order by Date, id limit ?, ?;";
-    } else if (mode == "room") {
-        condition = isDorva ? "where RoomJID=? and Style = 1001 and TDbizid = ? order by Date, id "
-                              "limit ?, ?;"
-                            : "where RoomJID=? and Style != 1001 order by Date, id limit ?, ?;";
-    } else if (mode == "gs") {
-        condition = isDorva ? "where PhoneJID=? and Style = 1001 and TDbizid = ? order by Date, "
-                              "id limit ?, ?;"
-                            : "where PhoneJID=? and Style != 1001 order by Date, id limit ?, ?;";
-    } else {
-        return {};
-    }
-    if (count <= 0)
+    const auto condition = questionCondition(mode, isDorva);
+    if (!condition || count <= 0)
         return {};
     const std::string key = normalised(jid);
     const bool withQuestion = isDorva && mode != "gs";
     const std::string sql =
-        imdb::sql(withQuestion ? imdb::kQuestionRecordSelect : imdb::kRecordSelect, condition);
+        imdb::sql(withQuestion ? imdb::kQuestionRecordSelect : imdb::kRecordSelect,
+                  imdb::sql(*condition, "order by Date, id limit ?, ?;"));
     Records records;
     auto onRow = [&](const Row& row) {
         records.push_back(questionRecord(row, questId, withQuestion));
@@ -90,6 +122,49 @@ IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std
         db.forEachRow(sql, {key, questId, std::max(from, 0), count}, onRow);
     else
         db.forEachRow(sql, {key, std::max(from, 0), count}, onRow);
+    return records;
+}
+
+std::optional<IMDBAction::Records> getMessagesBefore(IMDBAction& store,
+                                                     const std::string& messageId, int count,
+                                                     const std::string& jid,
+                                                     const std::string& mode,
+                                                     const store::Text& questId, bool isDorva) {
+    // The same rows as getTopMessageInfo pages: question rows by the
+    // question's condition, plain ones by the plain history's.
+    const auto condition = isDorva ? questionCondition(mode, true) : imdb::historyCondition(mode);
+    if (!condition)
+        return std::nullopt;
+    const std::string key = store.services().getJIDWithCountryCode(jid);
+    const bool withQuestion = isDorva && mode != "gs";
+    const std::string anchorSql = imdb::sql(kAnchorSelect, imdb::sql(*condition, "and MessageID=? limit 1;"));
+    const std::string pageSql =
+        imdb::sql(withQuestion ? imdb::kQuestionRecordSelect : imdb::kRecordSelect,
+                  imdb::sql(*condition, kBeforeKey));
+    std::optional<IMDBAction::Records> records;
+    store.dbQueue().inDatabase([&](store::Database& db) {
+        std::optional<RowKey> anchor;
+        auto onAnchor = [&](const Row& row) { anchor = rowKey(row); };
+        if (isDorva)
+            db.forEachRow(anchorSql, {key, questId, messageId}, onAnchor);
+        else
+            db.forEachRow(anchorSql, {key, messageId}, onAnchor);
+        if (!anchor)
+            return;
+        auto& page = records.emplace();
+        if (count <= 0)
+            return;
+        if (isDorva) {
+            db.forEachRow(pageSql, {key, questId, anchor->date, anchor->id, count},
+                          [&](const Row& row) {
+                              page.push_back(questionRecord(row, questId, withQuestion));
+                          });
+        } else {
+            db.forEachRow(pageSql, {key, anchor->date, anchor->id, count},
+                          [&](const Row& row) { page.push_back(plainRecord(row)); });
+        }
+        std::reverse(page.begin(), page.end());
+    });
     return records;
 }
 
@@ -351,6 +426,30 @@ IMDBAction::Records IMDBAction::getICTTopMessageInfo(int count, int from,
             imdb::sql(imdb::kProjectRecordSelect, "where RoomJID=? order by Date, id limit ?, ?;"),
             {key, std::max(from, 0), count},
             [&](const Row& row) { fillProjectRecord(records.emplace_back(), row); });
+    });
+    return records;
+}
+
+std::optional<IMDBAction::Records> getICTMessagesBefore(IMDBAction& store,
+                                                        const std::string& messageId, int count,
+                                                        const std::string& roomJid) {
+    const std::string key = store.services().getJIDWithCountryCode(roomJid);
+    std::optional<IMDBAction::Records> records;
+    store.dbQueue().inDatabase([&](store::Database& db) {
+        std::optional<RowKey> anchor;
+        db.forEachRow(imdb::sql(kAnchorSelect, "where RoomJID=? and MessageID=? limit 1;"),
+                      {key, messageId}, [&](const Row& row) { anchor = rowKey(row); });
+        if (!anchor)
+            return;
+        auto& page = records.emplace();
+        if (count <= 0)
+            return;
+        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect,
+                                imdb::sql("indexed by IMDB_Info_RoomJID_Date where RoomJID=? ",
+                                          kBeforeKey)),
+                      {key, anchor->date, anchor->id, count},
+                      [&](const Row& row) { fillProjectRecord(page.emplace_back(), row); });
+        std::reverse(page.begin(), page.end());
     });
     return records;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "store/messages/MessagesBefore.h"
 #include "store/messages/testing/MessageStoreTest.h"
 
 namespace {
@@ -160,6 +163,62 @@ TEST_F(BusinessReads, ProjectRoomReadsCarryTheProjectFields) {
     // The room's count takes the project-flow rows the chat's count leaves out.
     EXPECT_EQ(store->getICTMessageCountByRoomJID("dorva_5_p"), 2);
     EXPECT_EQ(store->getICTMessageCountByRoomJID("dorva_5_none"), 0);
+}
+
+// Reading upwards by key gives the rows the offset pages give, in the same
+// order, rows of one second included; a message the conversation does not
+// hold gives nothing.
+TEST_F(BusinessReads, ReadingBeforeAMessageMatchesThePages) {
+    for (int i = 0; i < 45; ++i)
+        ASSERT_EQ(question("dorva_1_a", "q" + std::to_string(i), i % 9 == 0 ? "Q2" : "Q1", i / 3),
+                  0);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(storeRoom("dorva_1_a", "139", "p" + std::to_string(i), dateAt(i / 4)), 0);
+    using Page = std::function<IMDBAction::Records(int count, int from)>;
+    using Before = std::function<std::optional<IMDBAction::Records>(const std::string&, int)>;
+    const std::string room = "dorva_1_a";
+    const std::optional<std::string> q1("Q1");
+    struct Case {
+        const char* name;
+        Page page;
+        Before before;
+    };
+    const Case cases[] = {
+        {"question", [&](int n, int from) { return store->getTopMessageInfo(n, from, room, "room", q1, true); },
+         [&](const std::string& id, int n) { return getMessagesBefore(*store, id, n, room, "room", q1, true); }},
+        {"plain", [&](int n, int from) { return store->getTopMessageInfo(n, from, room, "room", std::nullopt, false); },
+         [&](const std::string& id, int n) { return getMessagesBefore(*store, id, n, room, "room", std::nullopt, false); }},
+        {"project room", [&](int n, int from) { return store->getICTTopMessageInfo(n, from, room, "room"); },
+         [&](const std::string& id, int n) { return getICTMessagesBefore(*store, id, n, room); }},
+    };
+    auto ids = [](const IMDBAction::Records& records) {
+        std::vector<std::string> out;
+        for (const auto& r : records)
+            out.push_back(r.mMessageID.value_or("?"));
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto all = c.page(1000, 0);
+        ASSERT_GT(all.size(), 20u);
+        std::vector<std::string> upwards;
+        auto read = c.before(*all.back().mMessageID, 7);
+        upwards.insert(upwards.begin(), *all.back().mMessageID);
+        while (read && !read->empty()) {
+            const auto page = ids(*read);
+            upwards.insert(upwards.begin(), page.begin(), page.end());
+            read = c.before(page.front(), 7);
+        }
+        EXPECT_EQ(upwards, ids(all));
+        const auto some = c.before(*all[10].mMessageID, 4);
+        ASSERT_TRUE(some);
+        EXPECT_EQ(ids(*some), ids(c.page(4, 6)));
+        // The records are made as the pages make them.
+        for (auto field : {&MessageInfo::mQueId, &MessageInfo::mQueSubtype, &MessageInfo::mDate,
+                           &MessageInfo::mICTOperator, &MessageInfo::mICTProcessor})
+            EXPECT_EQ(some->front().*field, all[6].*field);
+        EXPECT_FALSE(c.before("missing", 4));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,22 @@ inline int writeIfFound(store::Database& db, std::string_view probe, store::SqlA
     if (*found == 0)
         return 0;
     return db.execute(sql, args) ? 0 : 1;
+}
+
+// One condition per mode for a conversation's plain history. The count, the
+// pages and the newest N all use it: a screen that pages from the newest end
+// by "count minus shown" then neither skips nor repeats a message. The
+// indexes IMDB_Info_History and IMDB_Info_RoomHistory hold every column these
+// conditions test: change them together.
+inline std::optional<std::string_view> historyCondition(const std::string& mode) {
+    if (mode == "chat")
+        return "where PhoneJID=? and TDbizid is null and RoomJID='XMPP_MODE_IS_CHAT' and "
+               "Style != 13 ";
+    if (mode == "room")
+        return "where RoomJID=? and TDbizid is null ";
+    if (mode == "gs")
+        return "where PhoneJID=? and TDbizid is null and RoomJID='XMPP_MODE_IS_GS' ";
+    return std::nullopt;
 }
 
 inline std::string sql(std::string_view head, std::string_view tail) {

@@ -4,6 +4,7 @@
 #include "store/messages/IMDBAction.h"
 #include "store/messages/IMDBActionInternal.h"
 
+using imdb::historyCondition;
 using imdb::kRecordSelect;
 using store::Row;
 
@@ -14,22 +15,6 @@ constexpr std::string_view kInsertMessage =
     "MessageStatus,Date, Style, FromSide, Num, BigImageOrRecordURL, SmallImageURL, "
     "BigImaggOrRecordName, SmallImageNameOrRecordTime) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, ?, ?);";
-
-// One condition per mode for a conversation's plain history. The count, the
-// pages and the newest N all use it: a screen that pages from the newest end
-// by "count minus shown" then neither skips nor repeats a message. The
-// indexes IMDB_Info_History and IMDB_Info_RoomHistory hold every column these
-// conditions test: change them together.
-std::optional<std::string_view> historyCondition(const std::string& mode) {
-    if (mode == "chat")
-        return "where PhoneJID=? and TDbizid is null and RoomJID='XMPP_MODE_IS_CHAT' and "
-               "Style != 13 ";
-    if (mode == "room")
-        return "where RoomJID=? and TDbizid is null ";
-    if (mode == "gs")
-        return "where PhoneJID=? and TDbizid is null and RoomJID='XMPP_MODE_IS_GS' ";
-    return std::nullopt;
-}
 
 // Conditions of the readers that select by mode: one-to-one and group-send
 // conversations by peer, rooms by room.

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -206,12 +207,12 @@ void BarTitleView::Rotation0() {
 }
 
 void BarTitleView::turnArrow(double radians, bool rotated) {
-    auto weak = std::weak_ptr<ui::View>(weak_from_this());
+    auto weak = ui::alive(this);
     ui::Animator::animate(
         kArrowTurnDuration, 0, ui::Animator::Curve::EaseOut,
         [this, radians] { setImageViewRotation(radians); },
         [weak, rotated](bool) {
-            if (auto self = std::static_pointer_cast<BarTitleView>(weak.lock())) {
+            if (auto self = weak.lock()) {
                 self->isRotation_ = rotated;
             }
         });

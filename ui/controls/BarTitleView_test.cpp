@@ -128,13 +128,15 @@ TEST_F(BarTitleViewTest, ANarrowedViewKeepsTheWholeTitleInside) {
     EXPECT_EQ(label.x(), 50);
     EXPECT_EQ(label.width(), 100);
     // A title wider than the view (up to three quarters of the screen) keeps
-    // inside it at the next layout: a new title asks for one by itself (a
-    // chat that renames its room sets the text while the bar stays as it is).
-    title_->setTitleString(std::string(30, 'x'), false);
-    title_->layoutIfNeeded();
-    label = title_->titleLabel()->frame();
-    EXPECT_EQ(label.x(), 0);
-    EXPECT_EQ(label.width(), 200);
+    // inside it at the next layout pass, also when set again (as the rooms do
+    // after each message) while the view's frame stays.
+    for (int round = 0; round < 2; ++round) {
+        title_->setTitleString(std::string(30, 'x'), false);
+        title_->layoutIfNeeded();
+        label = title_->titleLabel()->frame();
+        EXPECT_EQ(label.x(), 0) << round;
+        EXPECT_EQ(label.width(), 200) << round;
+    }
 }
 
 TEST_F(BarTitleViewTest, TapsReachTheDelegateOnlyWhenEnabled) {

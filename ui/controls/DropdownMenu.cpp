@@ -1,5 +1,6 @@
 #include "ui/controls/DropdownMenu.h"
 
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Screen.h"
 
@@ -47,7 +48,7 @@ void DropdownMenu::animateDropDown() {
     if (delegate_) {
         delegate_->dropdownAnimated(fullyOpen_);
     }
-    auto weak = std::weak_ptr<ui::View>(weak_from_this());
+    auto weak = ui::alive(this);
     ui::Animator::animate(
         animationDuration_, 0, ui::Animator::Curve::EaseOut,
         [this, w = w] {
@@ -64,7 +65,7 @@ void DropdownMenu::animateDropDown() {
             }
         },
         [weak](bool) {
-            auto self = std::static_pointer_cast<DropdownMenu>(weak.lock());
+            auto self = weak.lock();
             if (!self || self->fullyOpen_) {
                 return;
             }

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -142,7 +143,7 @@ void FunctionMenu::animateOpen() {
         setFrame({0, 0, w, h});
     }
     const double half = static_cast<double>(mainViewFrameH_ / 2);
-    auto weak = std::weak_ptr<ui::View>(weak_from_this());
+    auto weak = ui::alive(this);
     ui::Animator::animate(
         animationDuration_, 0, ui::Animator::Curve::EaseOut,
         [this, w = w, h = h, half] {
@@ -159,7 +160,7 @@ void FunctionMenu::animateOpen() {
             }
         },
         [weak](bool) {
-            auto self = std::static_pointer_cast<FunctionMenu>(weak.lock());
+            auto self = weak.lock();
             if (!self || self->isOpen_) {
                 return;
             }

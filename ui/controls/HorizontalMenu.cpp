@@ -5,6 +5,7 @@
 
 #include "app/MySingleton.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -108,7 +109,7 @@ void HorizontalMenu::animateOpen() {
     if (delegate_) {
         delegate_->HorizontalMenuAnimated(isOpen_);
     }
-    auto weak = std::weak_ptr<ui::View>(weak_from_this());
+    auto weak = ui::alive(this);
     ui::Animator::animate(
         animationDuration_, 0, ui::Animator::Curve::EaseOut,
         [this] {
@@ -128,7 +129,7 @@ void HorizontalMenu::animateOpen() {
             }
         },
         [weak](bool) {
-            auto self = std::static_pointer_cast<HorizontalMenu>(weak.lock());
+            auto self = weak.lock();
             if (!self) {
                 return;
             }

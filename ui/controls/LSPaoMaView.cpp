@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/foundation/Text.h"
+#include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/TextMeasurer.h"
@@ -89,7 +90,7 @@ void LSPaoMaView::paomaAnimate() {
     const double width = rectMark1_.width();
     const double height = rectMark1_.height();
 
-    auto weak = std::weak_ptr<ui::View>(weak_from_this());
+    auto weak = ui::alive(this);
     ui::Animator::Options options;
     options.curve = ui::Animator::Curve::Linear;
     ui::Animator::transition(
@@ -99,7 +100,7 @@ void LSPaoMaView::paomaAnimate() {
             second->setFrame({0, 0, width, height});
         },
         [weak, pass, first, second](bool) {
-            auto self = std::static_pointer_cast<LSPaoMaView>(weak.lock());
+            auto self = weak.lock();
             if (!self || pass != self->pass_) {
                 return;
             }
@@ -131,12 +132,12 @@ void LSPaoMaView::changeTitleLabel(const std::string& title) {
     isStop_ = true;
     pendingTitle_ = title;
     title_ = padded(title);
-    auto weak = std::weak_ptr<ui::View>(weak_from_this());
+    auto weak = ui::alive(this);
     // Drop the timers that have fired; the clock keeps the others alive.
     std::erase_if(changeTimers_, [](const auto& timer) { return !timer->isValid(); });
     changeTimers_.push_back(
         foundation::Timer::scheduled(seconds(timeInterval_), false, [weak](foundation::Timer&) {
-            if (auto self = std::static_pointer_cast<LSPaoMaView>(weak.lock())) {
+            if (auto self = weak.lock()) {
                 self->changeTitle();
             }
         }));

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/AppState.h"
 #include "platform/media/ImageResources.h"
+#include "platform/ui/Alive.h"
 #include "ui/controls/WebImageLoader.h"
 
 namespace {
@@ -43,9 +44,9 @@ ScrollDisplayController::~ScrollDisplayController() {
 std::shared_ptr<ui::ViewController> ScrollDisplayController::pictureButtonPage(
     std::size_t index, std::shared_ptr<ui::Button> button) {
     button->setTag(kPictureTagBase + static_cast<int>(index));
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     button->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control& sender) {
-        auto self = std::static_pointer_cast<ScrollDisplayController>(weak.lock());
+        auto self = weak.lock();
         if (self) {
             self->changeImageByTarget(static_cast<ui::Button&>(sender));
         }
@@ -112,10 +113,10 @@ void ScrollDisplayController::setAutoCycle(bool autoCycle) {
         return;
     }
     // The timer holds the carousel weakly, so that a carousel let go of stops paging.
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     timer_ = foundation::AppState::pauseInBackground(
         foundation::Timer::scheduled(seconds(duration_), true, [weak](foundation::Timer&) {
-            if (auto self = std::static_pointer_cast<ScrollDisplayController>(weak.lock())) {
+            if (auto self = weak.lock()) {
                 self->circulateScroll();
             }
         }));
@@ -186,11 +187,11 @@ void ScrollDisplayController::circulateScroll() {
         return;
     }
     const auto next = static_cast<std::size_t>(index + 1) % controllers_.size();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = ui::alive(this);
     pageVC_->setViewControllers(
         {controllers_[next]}, ui::PageViewController::Direction::Forward, true,
         [weak](bool finished) {
-            auto self = std::static_pointer_cast<ScrollDisplayController>(weak.lock());
+            auto self = weak.lock();
             if (self && finished) {
                 self->configPageControl();
             }

@@ -9,6 +9,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/location/CoordinateConversion.h"
+#include "platform/ui/Alive.h"
 
 namespace chatcore {
 
@@ -145,7 +146,7 @@ void ChatLocationReport::startReportGeoLocation(const std::string& jid, int pref
     if (pref == kReportRepeat) {
         if (locReportTimer_)
             locReportTimer_->invalidate();
-        std::weak_ptr<ChatLocationReport> weak = weak_from_this();
+        auto weak = ui::alive(this);
         locReportTimer_ = foundation::Timer::scheduled(kReportInterval, true, [weak](foundation::Timer&) {
             if (auto self = weak.lock())
                 self->reportGeoLocationRepeat();

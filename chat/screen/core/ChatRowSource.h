@@ -22,6 +22,12 @@ class ChatRowSource {
     virtual std::vector<MessageInfo> page(int count, int start) = 0;
     // The newest `number` messages, oldest first.
     virtual std::vector<MessageInfo> newest(int number) = 0;
+    // At most `count` messages stored right before the message `messageId`,
+    // oldest first, found by that message's place rather than by counting
+    // from the oldest (a long history costs no walk over it); nothing when
+    // the message is not stored any more.
+    virtual std::optional<std::vector<MessageInfo>> before(const std::string& messageId,
+                                                           int count) = 0;
     // The stored copy of one message; nothing when it is not stored.
     virtual std::optional<MessageInfo> byId(const std::string& messageId) = 0;
 };

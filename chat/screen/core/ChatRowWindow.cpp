@@ -79,16 +79,67 @@ void ChatRowWindow::loadFirstPage() {
     heights_.assign(rows_.size(), -1);
 }
 
+std::optional<std::vector<MessageInfo>> ChatRowWindow::olderByKey() {
+    // Once the window has paged, the history is counted and every further
+    // page is the rows stored right before the first shown one, read by
+    // that row's key: counting the conversation and skipping its older rows
+    // by position would walk the whole history on every page. A first row
+    // deleted from the store meanwhile hands over to the next shown one that
+    // is still stored. The first older page, or a window without a stored
+    // row near its top, go by count.
+    if (!history_ || *history_ <= 0)
+        return std::nullopt;
+    std::optional<std::vector<MessageInfo>> older;
+    std::string anchor;
+    for (std::size_t i = 0; i < rows_.size() && i < kPageSize && !older; ++i) {
+        if (const std::string* id = idOf(rows_[i])) {
+            anchor = *id;
+            older = source_.before(anchor, kPageSize + 1);
+        }
+    }
+    if (!older)
+        return std::nullopt;
+    for (;; older = source_.before(anchor, kPageSize + 1)) {
+        if (!older)
+            return std::nullopt;
+        // The oldest row read, one more than a page, only says whether
+        // anything is left.
+        hasOlder_ = static_cast<int>(older->size()) > kPageSize;
+        std::optional<MessageInfo> probe;
+        if (hasOlder_) {
+            probe = std::move(older->front());
+            older->erase(older->begin());
+        }
+        // Rows shown already (arrivals dated among the history) are no
+        // history; they are stepped over, so a page brings something while
+        // anything is left: the next read goes on from the oldest row read
+        // when it is shown too, else from the oldest of the page.
+        const auto fresh = static_cast<int>(std::count_if(
+            older->begin(), older->end(), [&](const MessageInfo& row) { return !isShown(row); }));
+        history_ = hasOlder_ ? std::max(*history_ - fresh, 1) : 0;
+        if (fresh > 0 || !hasOlder_)
+            return older;
+        const MessageInfo& from = isShown(*probe) ? *probe : older->front();
+        if (!idOf(from))
+            return older;
+        anchor = *idOf(from);
+    }
+}
+
 int ChatRowWindow::loadOlderPage() {
     if (loading_)
         return 0;
     FlagGuard guard(loading_);
-    const PageSpan span = nextPage();
-    if (span.count <= 0)
-        return 0;
-    history_ = span.start;
+    auto read = olderByKey();
+    if (!read) {
+        const PageSpan span = nextPage();
+        if (span.count <= 0)
+            return 0;
+        history_ = span.start;
+        read = source_.page(span.count, span.start);
+    }
     std::vector<MessageInfo> page;
-    for (auto& row : source_.page(span.count, span.start)) {
+    for (auto& row : *read) {
         if (isShown(row))
             continue;
         remember(row);

@@ -98,6 +98,8 @@ class ChatRowWindow {
         int start = 0;
     };
     PageSpan nextPage();
+    // The next older page read by key, or nothing when it goes by count.
+    std::optional<std::vector<MessageInfo>> olderByKey();
     void dropCellsAwayFrom(int index);
     // Puts new rows (already remembered) at the bottom with their date lines.
     void appendRows(std::vector<MessageInfo>& fresh, std::vector<int>& added);

@@ -25,6 +25,8 @@ class VectorSource : public ChatRowSource {
   public:
     std::vector<MessageInfo> stored;
     int newestReads = 0;
+    int pageReads = 0;
+    int keyReads = 0;
     mutable int counts = 0;
 
     void store(int from, int to) {
@@ -44,6 +46,10 @@ class VectorSource : public ChatRowSource {
     }
     int size() const { return static_cast<int>(stored.size()); }
     std::vector<MessageInfo> page(int count, int start) override {
+        ++pageReads;
+        return slice(count, start);
+    }
+    std::vector<MessageInfo> slice(int count, int start) const {
         std::vector<MessageInfo> out;
         for (int i = start; i < start + count && i < size(); ++i)
             out.push_back(stored[static_cast<std::size_t>(i)]);
@@ -52,7 +58,17 @@ class VectorSource : public ChatRowSource {
     std::vector<MessageInfo> newest(int number) override {
         ++newestReads;
         const int from = std::max(0, size() - number);
-        return page(size() - from, from);
+        return slice(size() - from, from);
+    }
+    std::optional<std::vector<MessageInfo>> before(const std::string& id, int count) override {
+        ++keyReads;
+        for (int i = 0; i < size(); ++i) {
+            if (stored[static_cast<std::size_t>(i)].mMessageID == id) {
+                const int from = std::max(0, i - count);
+                return slice(i - from, from);
+            }
+        }
+        return std::nullopt;
     }
     std::optional<MessageInfo> byId(const std::string& id) override {
         for (const auto& m : stored)
@@ -302,6 +318,65 @@ TEST_F(Fixture, OlderPageDropsTheFormerFirstCellOnly) {
     window.loadOlderPage();
     EXPECT_EQ(window.builtCellAt(7), nullptr);  // the former first row: its date line may change
     EXPECT_EQ(window.builtCellAt(8), second);
+}
+
+// A long history is counted once, at the first older page; every later page
+// is read by the key of the first shown row, never by position.
+TEST_F(Fixture, ScrollingALongHistoryCountsItOnce) {
+    source.store(1, 1000);
+    window.loadFirstPage();
+    int pages = 0;
+    while (window.hasOlder()) {  // as the chat asks, at the list's top
+        ASSERT_GT(window.loadOlderPage(), 0);
+        ++pages;
+    }
+    EXPECT_EQ(ids(window), range(1, 1000));
+    EXPECT_EQ(pages, 76);
+    EXPECT_FALSE(window.hasOlder());
+    EXPECT_EQ(source.counts, 1);
+    EXPECT_EQ(source.pageReads, 1);
+    EXPECT_EQ(source.keyReads, 75);
+}
+
+// Paging by key: history deleted meanwhile ends it cleanly, rows already
+// shown (arrivals dated among the history) are stepped over, and a first
+// row deleted from the store hands over to the next shown one.
+TEST_F(Fixture, PagingByKeyFollowsTheStore) {
+    source.store(1, 60);
+    window.loadFirstPage();  // 48..60
+    window.loadOlderPage();  // 35..60, counted
+    source.stored.erase(source.stored.begin(), source.stored.begin() + 30);  // 1..30 gone
+    EXPECT_EQ(window.loadOlderPage(), 4);  // 31..34
+    EXPECT_FALSE(window.hasOlder());
+    EXPECT_FALSE(window.isLoading());
+    EXPECT_EQ(window.loadOlderPage(), 0);
+
+    source.stored.clear();
+    source.store(1, 80);
+    window.loadFirstPage();  // 68..80
+    window.loadOlderPage();  // 55..80
+    // Fourteen arrivals stored right before the first shown row, shown at the bottom.
+    std::vector<MessageInfo> early;
+    for (int n = 101; n <= 114; ++n)
+        early.push_back(message(n));
+    source.stored.insert(source.stored.begin() + 54, early.begin(), early.end());
+    window.appendStored(14);
+    ASSERT_EQ(window.size(), 26 + 14);
+    EXPECT_EQ(window.rows().back().mMessageID, "m114");
+    EXPECT_EQ(window.loadOlderPage(), 13);
+    EXPECT_EQ(window.row(0).mMessageID, "m42");
+
+    // The first shown row deleted from the store: paging goes on from the
+    // next shown one, loses nothing and counts nothing.
+    std::erase_if(source.stored, [](const MessageInfo& m) { return m.mMessageID == "m42"; });
+    const int counted = source.counts;
+    EXPECT_EQ(window.loadOlderPage(), 13);
+    EXPECT_EQ(window.row(0).mMessageID, "m29");
+    while (window.hasOlder())
+        ASSERT_GT(window.loadOlderPage(), 0);
+    EXPECT_EQ(source.counts, counted);
+    EXPECT_EQ(window.size(), 94);
+    EXPECT_EQ(window.row(0).mMessageID, "m1");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "chat/screen/project/AssignTaskCell.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "chat/screen/cells/ChatCellServices.h"
@@ -50,13 +51,23 @@ void AssignTaskView::againToLayout() {
     const double w = frame().width();
     icon_->setFrame({0, 5, 30, 20});
     assigner_->setText(chatCellServices().nameByMobile(assignPerStr));
-    const double nameWidth =
-        assigner_->sizeThatFits({std::numeric_limits<double>::max(), 24}).width;
+    receiver_->setText(chatCellServices().nameByMobile(receivePerStr));
+    const double unlimited = std::numeric_limits<double>::max();
+    double nameWidth = assigner_->sizeThatFits({unlimited, 24}).width;
+    double receiverWidth = w - 79 - nameWidth;
+    // Names that together outgrow the line share it: the assigner keeps at
+    // least half, each is cut at its end, and the arrow stays between them
+    // inside the card.
+    const double room = w - 89;
+    const double receiverNeeds = receiver_->sizeThatFits({unlimited, 24}).width;
+    if (nameWidth + receiverNeeds > room) {
+        nameWidth = std::min(nameWidth, std::max(room / 2, room - receiverNeeds));
+        receiverWidth = room - nameWidth;
+    }
     assigner_->setFrame({35, 3, nameWidth, 24});
     arrow_->setFrame({nameWidth + 37, 6, 50, 20});
     arrowWord_->setFrame({nameWidth + 37, 3, 40, 20});
-    receiver_->setText(chatCellServices().nameByMobile(receivePerStr));
-    receiver_->setFrame({nameWidth + 89, 3, w - 79 - nameWidth, 24});
+    receiver_->setFrame({nameWidth + 89, 3, receiverWidth, 24});
     detail_->setText(descStr);
     detail_->setFrame({3, 30, w - 6, 40});
     endTime_->setText("截止时间:" + endTimeStr);

@@ -1,10 +1,13 @@
 #include "chat/screen/project/BusinessProgressCell.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/media/ImageResources.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace {
 
@@ -42,11 +45,27 @@ void BusinessOdrerProgressLineView::layoutWithStatus(const std::string& status) 
     addImageViewAndLineViewWithStatus(status);
 }
 
+ui::Font BusinessOdrerProgressLineView::labelFont() const {
+    // Each name is centred in its fifth of the width. Where the widest would
+    // fill its fifth (the card inside a narrow window), all take a smaller
+    // size, so neighbours keep a gap and read as five steps, not one word.
+    constexpr double kSize = 12;
+    constexpr double kGap = 4;
+    double widest = 0;
+    for (const auto& name : labelStrArray())
+        widest = std::max(widest, ui::TextMeasurer::current().size(name, ui::Font::system(kSize)).width);
+    if (widest <= lineWidth_ - kGap || lineWidth_ <= kGap)
+        return ui::Font::system(kSize);
+    const double fitted = std::floor(kSize * (lineWidth_ - kGap) / widest * 2) / 2;
+    return ui::Font::system(std::max(fitted, 9.0));
+}
+
 void BusinessOdrerProgressLineView::addStatusLabels() {
     const auto& names = labelStrArray();
+    const ui::Font font = labelFont();
     for (int i = 0; i < kSteps; ++i) {
         auto label = std::make_shared<ui::Label>(ui::Rect{i * lineWidth_, 5, lineWidth_, 30});
-        label->setFont(ui::Font::system(12));
+        label->setFont(font);
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setText(names[static_cast<std::size_t>(i)]);
         addSubview(label);

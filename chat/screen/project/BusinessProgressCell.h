@@ -29,6 +29,8 @@ class BusinessOdrerProgressLineView : public ui::View {
 
   private:
     void addStatusLabels();
+    // The size the step names share at the current width.
+    ui::Font labelFont() const;
     void addImageViewAndLineViewWithStatus(const std::string& status);
     double lineWidth_ = 0;
 };

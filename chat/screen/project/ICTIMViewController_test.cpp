@@ -37,6 +37,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/testing/LongTexts.h"
 
 namespace {
 
@@ -58,13 +59,16 @@ class PictureServices : public FakeChatCellServices {
         auto label = std::make_shared<ui::Label>();
         label->setFont(ui::Font::boldSystem(13));
         label->setTextColor(ui::Color::gray());
-        label->setText("研发部_王芳");
+        label->setText("研发部_" + memberName);
         label->sizeToFit();
         return label;
     }
     std::string nameByMobile(const std::string& mobile) override {
-        return mobile == kMember ? "王芳" : mobile == "13800000001" ? "张伟" : mobile;
+        return mobile == kMember ? memberName : mobile == "13800000001" ? adminName : mobile;
     }
+
+    std::string memberName = "王芳";
+    std::string adminName = "张伟";
 };
 
 class ProjectRoom : public chatscreen::testing::IMInfoTest {
@@ -259,6 +263,30 @@ TEST_F(ProjectRoom, EveryProjectRowKind) {
     EXPECT_TRUE(matches("project_room_rows_newest"));
     room->core().tableView()->setContentOffset({0, 0});
     EXPECT_TRUE(matches("project_room_rows_oldest"));
+}
+
+// Long names, a long room title and a message of 1,000 characters still
+// look finished: nothing cut in the middle, covered or out of the window.
+TEST_F(ProjectRoom, LongNamesTitlesAndTexts) {
+    cells_->memberName = controls::testing::longName();
+    cells_->adminName = controls::testing::longName();
+    storeText("t1", controls::testing::longText(), "2", 1);
+    storeFlow("f-progress", "3", "progress", "商机进度", 2);
+    storeFlow("f-assign", "2", "9", controls::testing::longTitle(), 3);
+    storeFlow("f-own-assign", "2", "9", controls::testing::longTitle(), 4, "1", "2");
+    storeFlow("f-flow", "1", "7", controls::testing::longTitle(), 6);
+    storeText("t2", "收到", "1", 8);
+    auto o = opening();
+    o.otherName = controls::testing::longTitle();
+    openRoom(std::move(o));
+    ui.advance(5);  // the progress card has gone up again
+    EXPECT_TRUE(matches("project_room_long_newest"));
+    // The two task cards, the member's and the user's own.
+    auto* table = room->core().tableView();
+    table->setContentOffset({0, table->contentOffset().y - 300});
+    EXPECT_TRUE(matches("project_room_long_tasks"));
+    table->setContentOffset({0, 0});
+    EXPECT_TRUE(matches("project_room_long_oldest"));
 }
 
 // The server's word that the project was closed or has ended is drawn as a

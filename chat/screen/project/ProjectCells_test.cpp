@@ -10,6 +10,7 @@
 #include "chat/screen/project/FlowBusinessCell.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
 namespace {
@@ -118,6 +119,27 @@ TEST_F(ProjectCells, TheProgressLineLightsTheStepsAStateReached) {
     EXPECT_NEAR(line.subviews()[6]->frame().width(), 3 * 64 + 12.8, 1e-9);
     EXPECT_NEAR(line.subviews()[7]->frame().x(), 23.5, 1e-9);
     EXPECT_NEAR(line.subviews()[11]->frame().x(), 279.5, 1e-9);
+}
+
+// In each place the line is shown (the room's card, 300 wide in a 320 window;
+// the detail screens, the window's width) every step name stays inside its
+// fifth with a gap to the next, so "转到责任圈" and "成立项目包" read as two.
+TEST_F(ProjectCells, TheStepNamesKeepAGapBetweenNeighbours) {
+    for (const double width : {300.0, 320.0, 355.0}) {
+        SCOPED_TRACE(width);
+        BusinessOdrerProgressLineView line({0, 0, width, 60}, "1");
+        for (int i = 0; i < 5; ++i) {
+            auto label = std::dynamic_pointer_cast<ui::Label>(line.subviews()[static_cast<std::size_t>(i)]);
+            ASSERT_TRUE(label);
+            const double text = ui::TextMeasurer::current().size(label->text(), label->font()).width;
+            EXPECT_LE(text, line.lineWidth() - 4) << label->text();
+            EXPECT_GE(label->font().pointSize, 9);
+            EXPECT_NEAR(label->frame().midX(), (i + 0.5) * line.lineWidth(), 1e-9);
+        }
+    }
+    // Where the names fit, they keep their 12 points.
+    BusinessOdrerProgressLineView wide({0, 0, 320, 60}, "1");
+    EXPECT_EQ(std::dynamic_pointer_cast<ui::Label>(wide.subviews()[0])->font().pointSize, 12);
 }
 
 }  // namespace

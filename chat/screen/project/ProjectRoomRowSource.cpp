@@ -1,6 +1,7 @@
 #include "chat/screen/project/ProjectRoomRowSource.h"
 
 #include "store/messages/IMDBAction.h"
+#include "store/messages/MessagesBefore.h"
 
 ProjectRoomRowSource::ProjectRoomRowSource(std::function<std::shared_ptr<IMDBAction>()> store,
                                            std::string room)
@@ -19,6 +20,12 @@ std::vector<MessageInfo> ProjectRoomRowSource::page(int count, int start) {
 std::vector<MessageInfo> ProjectRoomRowSource::newest(int number) {
     auto db = store_ ? store_() : nullptr;
     return db ? db->getTopICTMessagePhoneId(room_, "room", number) : std::vector<MessageInfo>{};
+}
+
+std::optional<std::vector<MessageInfo>> ProjectRoomRowSource::before(
+    const std::string& messageId, int count) {
+    auto db = store_ ? store_() : nullptr;
+    return db ? getICTMessagesBefore(*db, messageId, count, room_) : std::nullopt;
 }
 
 std::optional<MessageInfo> ProjectRoomRowSource::byId(const std::string& messageId) {

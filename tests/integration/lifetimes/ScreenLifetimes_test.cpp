@@ -23,6 +23,8 @@
 #include "app/MySingleton.h"
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/project/ICTIMViewController.h"
+#include "media/DownloadAddress.h"
+#include "media/MoviePlayerViewController.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RunLoop.h"
@@ -137,6 +139,12 @@ std::vector<ScreenCase> screens() {
         {"forum post", Leave::Pop,
          [](AppDelegate& delegate, MySingleton&) {
              return delegate.screens().makeTalkDetail("1", "0", "0", "0");
+         }},
+        // A video of the file server (the devserver): the player reads it
+        // on a thread of its own, and closing it ends the read.
+        {"movie player", Leave::Dismiss,
+         [](AppDelegate&, MySingleton&) -> std::shared_ptr<ui::ViewController> {
+             return std::make_shared<photos::MoviePlayerViewController>(media::downloadBase() + "00/00/clip.mp4");
          }},
         {"home tab", Leave::TabChange, nullptr, 0},
         {"question lists tab", Leave::TabChange, nullptr, 2},

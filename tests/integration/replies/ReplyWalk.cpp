@@ -35,6 +35,8 @@ const std::vector<Shard>& shards() {
     // community.
     static const std::vector<Shard> list = {
         {1, kAdmin}, {2, kUser}, {3, kUser}, {4, kAdmin}, {5, kUser}, {6, kAdmin},
+        // The expert groups, the project screens and a red packet.
+        {7, kAdmin},
         // Sign off and in again: shards of their own.
         {8, kUser}, {9, kUser},
     };
@@ -52,6 +54,8 @@ std::vector<Scene> scenes() {
     addAccountScenes(all);
     addSignInScenes(all);
     addRoomScenes(all);
+    addExpertScenes(all);
+    addProjectScenes(all);
     return all;
 }
 

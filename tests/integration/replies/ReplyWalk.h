@@ -161,6 +161,8 @@ void addNoticeScenes(std::vector<Scene>& scenes);
 void addAccountScenes(std::vector<Scene>& scenes);
 void addSignInScenes(std::vector<Scene>& scenes);
 void addRoomScenes(std::vector<Scene>& scenes);
+void addExpertScenes(std::vector<Scene>& scenes);
+void addProjectScenes(std::vector<Scene>& scenes);
 
 // Operations no scene walks, each with the reason (label -> reason).
 const std::map<std::string_view, const char*>& unwalked();

@@ -22,11 +22,15 @@
 #include "community/square/TDSquareListViewController.h"
 #include "community/square/TDSquareModel.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "processes/found/TDFoundViewController.h"
 #include "tests/integration/replies/ReplyWalk.h"
+#include "tests/integration/replies/WalkTaps.h"
 
 namespace integration::walk {
 
@@ -179,6 +183,33 @@ void mine(Walk& walk) {
     walk.settle();
 }
 
+// The settling-in settings read on sound replies, a profession ticked, then
+// sent with "提交" and confirmed.
+void settling(Walk& walk) {
+    auto* module = community(walk);
+    auto* posts = module ? forum(*module) : nullptr;
+    if (!posts)
+        return;
+    auto settings = std::make_shared<community::SquareSettingViewController>(posts->communityContext());
+    walk.push(settings);
+    walk.settle();
+    walk.takeAlerts();
+    for (const auto& child : settings->view()->subviews()) {
+        auto* table = dynamic_cast<ui::TableView*>(child.get());
+        if (table && table->numberOfRows(0) > 0 && settings->sqSettingMd().selectedProfessionArr().empty()) {
+            settings->didSelectRow(*table, {0, 0});
+            break;
+        }
+    }
+    walk.expect([&] { return !settings->sqSettingMd().selectedProfessionArr().empty(); },
+                "a profession ticked");
+    walk.bendFromHere();
+    if (auto submit = settings->navigationItem().rightBarButtonItem())
+        submit->trigger();
+    tapAlertButton(1);
+    walk.settle();
+}
+
 }  // namespace
 
 void addCommunityScenes(std::vector<Scene>& scenes) {
@@ -233,6 +264,9 @@ void addCommunityScenes(std::vector<Scene>& scenes) {
                        "JsonTDCheckProfessionalsOption"},
                       mine,
                       nullptr});
+    Scene settled{"the settling-in settings sent", 5, {"JsonTDSettledProfession"}, settling, nullptr};
+    settled.bendsLate = true;
+    scenes.push_back(std::move(settled));
 }
 
 }  // namespace integration::walk

@@ -6,13 +6,19 @@
 
 #include "app/MySingleton.h"
 #include "app/MySingletonTDQuestion.h"
+#include "chat/screen/IMInfoViewController.h"
 #include "home/FirstViewController.h"
 #include "net/JsonRpcMethods.h"
 #include "net/RpcOperations.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/http/HttpClient.h"
+#include "platform/ui/Button.h"
+#include "shell/AppDelegate.h"
 #include "platform/ui/TextView.h"
 #include "questions/ask/TDAskQuestionViewController.h"
+#include "questions/chat/QuestionChatServer.h"
+#include "questions/chat/TDAwardViewController.h"
+#include "questions/chat/TDQuestionFlowViewController.h"
 #include "questions/detail/TDQuestionDetailViewController.h"
 #include "questions/lists/TDExpertListViewController.h"
 #include "questions/lists/TDQuestionListViewController.h"
@@ -36,20 +42,29 @@ void step(const std::string& questionId, const std::string& name) {
                                        http::Body::bytes(body.dump()), "application/json"));
 }
 
-// A question asked by the signed-in user and taken by the expert.
-std::string askAndAssign(Walk& walk) {
+struct Asked {
     std::string id;
+    std::string room;
+};
+
+// A question asked by the signed-in user and taken by the expert.
+std::string askAndAssign(Walk& walk, Asked* asked = nullptr) {
+    std::string id;
+    std::string room;
     bool done = false;
     JsonRpcMethods::instance().TDJsonAskQuestion(
         {{"question_content", "打印机卡纸了"}, {"camera", Json::array()}, {"voices", Json::array()},
          {"scan_code", Json::array()}, {"is_urgent", "N"}},
         [&](const Json& reply, const foundation::Status&) {
             id = foundation::jsonMemberTextOr(reply, "question_id");
+            room = foundation::jsonMemberTextOr(reply, "td_groupid");
             done = true;
         });
     walk.expect([&] { return done; }, "a question asked");
     if (!id.empty())
         step(id, "assign");
+    if (asked)
+        *asked = {id, room};
     return id;
 }
 
@@ -150,6 +165,46 @@ void askScreen(Walk& walk) {
     walk.settle();
 }
 
+// The question's chat, opened as its detail opens it: its trail from the bar,
+// then the reward screen its closing offers, an amount picked and given.
+void chatTrailAndReward(Walk& walk, const Asked& asked) {
+    if (asked.id.empty())
+        return;
+    walk.tab(1);
+    IMChatOpening opening;
+    opening.imMode = "room";
+    opening.imJID = asked.room;
+    opening.otherName = "李娜[问题]";
+    opening.queId = asked.id;
+    opening.queState = "1";
+    opening.isShowQuestionMsg = true;
+    opening.imViewType = IMChatOpening::kQuestionDetail;
+    opening.listQueInfo = {{"asker", "李娜"}, {"serial_no", asked.id}};
+    walk.push(walk.delegate().makeChatScreen(opening));
+    auto* chat = walk.awaitTop<IMInfoViewController>("the question's chat");
+    if (!chat)
+        return;
+    walk.settle();
+    walk.takeAlerts();
+    chat->gotoFlow();
+    walk.awaitTop<questions::TDQuestionFlowViewController>("the question's trail");
+    walk.settle();
+    walk.takeAlerts();
+    auto award = std::make_shared<questions::TDAwardViewController>(walk.app(),
+                                                                    questions::makeAppQuestionChatServer());
+    award->awardQuestionId = asked.id;
+    award->receiverPhone = kExpert;
+    award->haveMoney = "10";
+    award->chooseMoneyArray = {"1", "2", "5"};
+    walk.push(award);
+    auto* view = award->awardView();
+    if (!view || view->amountLabels().empty())
+        return;
+    view->tapEvent(*view->amountLabels()[0]);
+    view->awqrdBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    walk.settle();
+}
+
 }  // namespace
 
 void addQuestionScenes(std::vector<Scene>& scenes) {
@@ -175,6 +230,17 @@ void addQuestionScenes(std::vector<Scene>& scenes) {
                 }};
     rated.bendsLate = true;
     scenes.push_back(std::move(rated));
+    auto chatted = std::make_shared<Asked>();
+    scenes.push_back({"a question's chat: its trail and the reward", 2,
+                      {"TDJsonQuestionFlowList", "TDJsonAwardExpertWithInfo"},
+                      [chatted](Walk& walk) { chatTrailAndReward(walk, *chatted); },
+                      // A refused reward is not noted as given.
+                      [chatted](Walk& walk) {
+                          return questions::RewardedQuestions(walk.app()).contains(chatted->id) ? "rewarded"
+                                                                                                : "not rewarded";
+                      },
+                      // A new question each run: a question is rewarded once.
+                      [chatted](Walk& walk) { askAndAssign(walk, chatted.get()); }});
     scenes.push_back({"the ask screen", 2,
                       {"TDJsonUrgentCallBack", "TDJsonInfoForMine", "TDJsonAskQuestion",
                        "TDFeedbackGroupInfo", "m1_chatroom_member_add"},
