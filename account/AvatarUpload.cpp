@@ -56,7 +56,7 @@ std::optional<AvatarUpload::Outcome> AvatarUpload::JsonSetPersonalPictureNotice(
         return std::nullopt;
     }
     Outcome outcome;
-    const std::string status = textMember(notice, "json_notice_status");
+    const std::string status = noticeStatusOf(notice);
     if (status == "0") {
         const ui::Image picture = app_.string2Image(sent);
         outcome.avatar =

@@ -134,7 +134,7 @@ void ForgotPasswordViewController::selectCountryCode(const std::string& code,
 void ForgotPasswordViewController::JsonSendVerifyCodeNotice(const Json& notice) {
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
-    const std::string status = foundation::jsonMemberString(notice, "json_notice_status").value_or("");
+    const std::string status = noticeStatusOf(notice);
     if (status == "0") {
         pushViewToVerifyCodeView();
         return;

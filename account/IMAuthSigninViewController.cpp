@@ -24,7 +24,7 @@ constexpr ui::Color kBackground = ui::Color::rgb255(236, 236, 236);
 constexpr ui::Color kAccent = ui::Color::rgb255(36, 178, 120);
 
 std::string noticeStatus(const Json& notice) {
-    return foundation::jsonMemberString(notice, "json_notice_status").value_or("");
+    return noticeStatusOf(notice);
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ void IMAuthSigninViewController::JsonSignInNotice(const Json& notice) {
     std::string message = "操作失败!";
     if (status == kJsonRequestError)
         message = "连接失败，请检查你的网络设置。";
-    else if (status == "1")
+    else if (status == "1" || status == kJsonReplyError)
         message = "当前服务器繁忙或网络异常,请稍后再试!";
     else if (status == "2")
         message = "用户名不存在!";

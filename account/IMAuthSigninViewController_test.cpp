@@ -76,6 +76,7 @@ TEST_P(ReAuthFailureTest, TheScreenStaysWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Statuses, ReAuthFailureTest,
     ::testing::Values(Case{"Json_Request_Error", "连接失败，请检查你的网络设置。"},
+                      Case{"Json_Reply_Error", "当前服务器繁忙或网络异常,请稍后再试!"},
                       Case{"1", "当前服务器繁忙或网络异常,请稍后再试!"}, Case{"2", "用户名不存在!"},
                       Case{"3", "密码错误!"}, Case{"12", "操作失败!"}));
 

@@ -83,7 +83,7 @@ std::int64_t OneKeyRegistrationHost::AKeyNum() const {
 std::string registrationSignInFailureText(const std::string& status) {
     if (status == kJsonRequestError)
         return localizedString("连接失败，请检查你的网络设置。");
-    if (status == "1")
+    if (status == "1" || status == kJsonReplyError)
         return localizedString("当前服务器繁忙或网络异常,请稍后再试!");
     if (status == "2")
         // The account the server just made is unknown to its sign-in: say so
@@ -97,7 +97,7 @@ std::string registrationSignInFailureText(const std::string& status) {
 void OneKeyRegistrationHost::answerRegistrationSignIn(const Json& notice,
                                                       const std::string& displayCode,
                                                       std::function<void()> signedIn) {
-    const std::string status = textMember(notice, "json_notice_status").value_or("");
+    const std::string status = noticeStatusOf(notice);
     if (status != "0") {
         if (auto host = hostContext_.lockHost())
             host->appWaitingEnd();

@@ -131,7 +131,7 @@ std::string confirmationMessage(std::string_view displayCode, std::string_view c
 std::optional<std::string> sendCodeFailureText(std::string_view status) {
     if (status == kJsonRequestError)
         return localizedString("连接失败，请检查你的网络设置。");
-    if (status == "1")
+    if (status == "1" || status == kJsonReplyError)
         return localizedString("当前服务器繁忙或网络异常,请稍后再试!");
     if (status == "2")
         return localizedString("非法的手机号码!");

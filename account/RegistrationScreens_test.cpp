@@ -113,6 +113,7 @@ TEST_F(RegistrationScreensTest, SendCodeAnswersShowTheirTexts) {
         {"1", "当前服务器繁忙或网络异常,请稍后再试!"},
         {"2", "非法的手机号码!"},
         {"Json_Request_Error", "连接失败，请检查你的网络设置。"},
+        {"Json_Reply_Error", "当前服务器繁忙或网络异常,请稍后再试!"},
         {"9", "操作失败!"},
     };
     auto screen = openRegister();
@@ -212,6 +213,7 @@ TEST_F(RegistrationScreensTest, BindingFailuresAreToldAndSignNothingIn) {
         const char* message;
     } cases[] = {
         {{{"json_notice_status", "Json_Request_Error"}}, "连接失败，请检查你的网络设置。"},
+        {{{"json_notice_status", "Json_Reply_Error"}}, "当前服务器繁忙或网络异常,请稍后再试!"},
         {{{"json_notice_status", "1"}}, "当前服务器繁忙或网络异常,请稍后再试!"},
         {{{"json_notice_status", "2"}}, "验证码错误!"},
         {{{"json_notice_status", "3"}}, "验证码已失效!"},

@@ -23,7 +23,7 @@ using foundation::localizedString;
 namespace {
 
 std::string noticeStatus(const Json& notice) {
-    return foundation::jsonMemberString(notice, "json_notice_status").value_or("");
+    return noticeStatusOf(notice);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ constexpr double kRowHeight = 44;
 constexpr double kFormTop = 156;
 
 std::string noticeStatus(const Json& notice) {
-    return foundation::jsonMemberString(notice, "json_notice_status").value_or("");
+    return noticeStatusOf(notice);
 }
 
 std::string memberText(const Json& reply, const char* member) {
@@ -509,7 +509,7 @@ void V334SignInViewController::JsonSignInNotice(const Json& notice) {
     std::string message = "登录失败，请稍后再试，或联系系统管理人员。";
     if (status == kJsonRequestError)
         message = "登录失败，请检查网络设置，或联系系统管理人员。";
-    else if (status == "1")
+    else if (status == "1" || status == kJsonReplyError)
         message = "服务器或网络异常,登录失败。请稍后再试，或联系系统管理人员。";
     else if (status == "3" || status == "12")
         message = "您输入的密码不正确，请重新输入。";

@@ -248,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"12", "您输入的密码不正确，请重新输入。", 0},
         FailureCase{"1", "服务器或网络异常,登录失败。请稍后再试，或联系系统管理人员。", 0},
         FailureCase{"Json_Request_Error", "登录失败，请检查网络设置，或联系系统管理人员。", 0},
+        // An answer no one can read is the server's failure, not the network's.
+        FailureCase{"Json_Reply_Error", "服务器或网络异常,登录失败。请稍后再试，或联系系统管理人员。", 0},
         FailureCase{"4", "登录失败，请稍后再试，或联系系统管理人员。", 0}));
 
 TEST_F(SignInScreenTest, ANoticeOfAnotherScreensSignInIsIgnored) {
@@ -560,6 +562,7 @@ TEST_F(MicroblogSignInTest, FailuresOnTheWayAreTold) {
     for (const auto& [status, message] :
          std::vector<std::pair<std::string, std::string>>{
              {"Json_Request_Error", "连接失败，请检查你的网络设置。"},
+             {"Json_Reply_Error", "当前服务器繁忙或网络异常,请稍后再试!"},
              {"1", "当前服务器繁忙或网络异常,请稍后再试!"}}) {
         pick("新浪微博登录");
         server->answer(kJsonRequestOtherAccountNotice, {{"json_notice_status", status}});

@@ -39,7 +39,7 @@ std::string noticeText(const Json& notice, const char* member) {
 std::string registrationFailureText(const std::string& status) {
     if (status == kJsonRequestError)
         return localizedString("连接失败，请检查你的网络设置。");
-    if (status == "1")
+    if (status == "1" || status == kJsonReplyError)
         return localizedString("当前服务器繁忙或网络异常,请稍后再试!");
     if (status == "2")
         return localizedString("非法的手机号码!");
@@ -53,6 +53,7 @@ std::string registrationFailureText(const std::string& status) {
 std::string bindingFailureText(const std::string& status) {
     static const std::map<std::string, const char*> texts = {
         {std::string(kJsonRequestError), "连接失败，请检查你的网络设置。"},
+        {std::string(kJsonReplyError), "当前服务器繁忙或网络异常,请稍后再试!"},
         {"1", "当前服务器繁忙或网络异常,请稍后再试!"},
         {"2", "验证码错误!"},
         {"3", "验证码已失效!"},
@@ -66,7 +67,7 @@ std::string recoveryText(const std::string& status) {
         return localizedString("密码已经发送到您的手机上，请妥善保管好您的密码!");
     if (status == kJsonRequestError)
         return localizedString("连接失败，请检查你的网络设置。");
-    if (status == "1")
+    if (status == "1" || status == kJsonReplyError)
         return localizedString("当前服务器繁忙或网络异常,请稍后再试!");
     if (status == "2")
         return localizedString("该手机号还不是Kerul账号!");
@@ -272,7 +273,7 @@ void VerifyCodeViewController::onClickRightBar() {
 void VerifyCodeViewController::JsonRegisterKerulNotice(const Json& notice) {
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
-    const std::string status = noticeText(notice, "json_notice_status");
+    const std::string status = noticeStatusOf(notice);
     if (status == "0" || status == "5") {
         const std::string password = noticeText(notice, "json_notice_password");
         // Without the issued password a sign-in would use whatever password
@@ -303,7 +304,7 @@ void VerifyCodeViewController::JsonBindingOtherAccountNotice(const Json& notice)
         return;
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
-    const std::string status = noticeText(notice, "json_notice_status");
+    const std::string status = noticeStatusOf(notice);
     const std::string password = noticeText(notice, "json_notice_pwd");
     if (status == "0" && !password.empty()) {
         context_.app->setUserPassword(password);
@@ -359,7 +360,7 @@ void VerifyCodeViewController::signedIn() {
 void VerifyCodeViewController::JsonForgotPasswordNotice(const Json& notice) {
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
-    const std::string status = noticeText(notice, "json_notice_status");
+    const std::string status = noticeStatusOf(notice);
     showAlert(recoveryText(status), status == "0" ? kVerifyPasswordSentAlertTag : 0,
               localizedString("Yes"));
 }

@@ -386,10 +386,19 @@ Json JsonRpcMethods::envelope(std::string_view type, std::string_view version, b
     return body;
 }
 
+std::string noticeStatusOf(const Json& notice) {
+    std::string status = foundation::jsonMemberString(notice, "json_notice_status").value_or("");
+    if (status == kJsonRequestError &&
+        foundation::jsonMemberString(notice, "json_notice_fault") == std::string(kNoticeMalformedFault))
+        return std::string(kJsonReplyError);
+    return status;
+}
+
 Json JsonRpcMethods::noticeFor(const Json& result, const Status& error,
                                const std::vector<NoticeMember>& extra) {
     Json notice = Json::object();
-    auto status = error.isOk() ? foundation::jsonMemberText(result, "status") : std::nullopt;
+    // The servers send their status as a text: a number there is a bent reply.
+    auto status = error.isOk() ? foundation::jsonMemberString(result, "status") : std::nullopt;
     if (!status) {
         notice["json_notice_status"] = std::string(kJsonRequestError);
         // Whether no answer came, or one nobody can read: the screens call

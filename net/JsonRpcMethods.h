@@ -84,7 +84,15 @@ inline constexpr std::string_view kJsonRequestError = "Json_Request_Error";
 // or one came that no one can read (the server's fault).
 inline constexpr std::string_view kNoticeNetworkFault = "network";
 inline constexpr std::string_view kNoticeMalformedFault = "malformed";
+// The status the screens read from a notice (noticeStatusOf): kJsonRequestError
+// with the "malformed" fault becomes kJsonReplyError, so that only a request
+// that got no answer is called a network failure.
+inline constexpr std::string_view kJsonReplyError = "Json_Reply_Error";
 inline constexpr std::string_view kJsonNetWorkError = "Json_NetWork_Error";
+
+// A notice's status as a screen reads it (see kJsonReplyError); a status of
+// another type than a text counts as absent (empty).
+std::string noticeStatusOf(const foundation::Json& notice);
 
 // User-defaults keys written by the wrappers.
 inline constexpr std::string_view kIsShowRecentViewKey = "isShowRecentView";

@@ -229,6 +229,9 @@ TEST_F(NoticeTest, NoticeStatusFollowsTheReply) {
         {200, R"({"status":"5","password":"p"})", "5", true, ""},
         {200, R"({"desc":"no status"})", "Json_Request_Error", false, "malformed"},
         {200, "", "Json_Request_Error", false, "malformed"},
+        // The servers send their status as a text: a number there is a bent reply.
+        {200, R"({"status":0})", "Json_Request_Error", false, "malformed"},
+        {200, R"([{"status":"0"}])", "Json_Request_Error", false, "malformed"},
         {503, R"({"status":"0"})", "Json_Request_Error", false, "malformed"},
     };
     for (const auto& c : cases) {
@@ -316,3 +319,22 @@ TEST(ServerListQuery, WithoutAMobileTheQueryGivesUpAfterItsWaits) {
     EXPECT_FALSE(heard.isOk());
     EXPECT_EQ(requests.load(), 0);
 }
+
+namespace {
+
+// What the screens read from a notice: only an unanswered request is a
+// network failure.
+TEST(NoticeStatusOf, NamesAnAnswerNoOneCanReadApartFromNoAnswer) {
+    using foundation::Json;
+    EXPECT_EQ(noticeStatusOf(Json{{"json_notice_status", "Json_Request_Error"},
+                                  {"json_notice_fault", "malformed"}}),
+              "Json_Reply_Error");
+    EXPECT_EQ(noticeStatusOf(Json{{"json_notice_status", "Json_Request_Error"},
+                                  {"json_notice_fault", "network"}}),
+              "Json_Request_Error");
+    EXPECT_EQ(noticeStatusOf(Json{{"json_notice_status", "3"}}), "3");
+    EXPECT_EQ(noticeStatusOf(Json{{"json_notice_status", 0}}), "");
+    EXPECT_EQ(noticeStatusOf(Json::array()), "");
+}
+
+}  // namespace

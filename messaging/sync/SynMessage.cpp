@@ -29,8 +29,9 @@ constexpr const char* kUnzipError = "同步消息失败,解压错误.";
 constexpr const char* kReadError = "同步消息失败,读取错误.";
 constexpr const char* kDownloadError = "同步消息失败,下载错误.";
 
+// A member the server sends as a text; one of another type counts as absent.
 std::string textOf(const Json& object, const char* key) {
-    return foundation::jsonMemberTextOr(object, key);
+    return foundation::jsonMemberString(object, key).value_or("");
 }
 
 // The last path component of an address, without query or fragment.
@@ -94,12 +95,17 @@ void SynMessage::onReply(const std::string& jid, const std::string& synType, con
         return;
     }
     const std::string status = textOf(reply, "status");
+    if (status.empty()) {
+        showAlertViewWithMessage(kNoReply);
+        return;
+    }
     if (status != "0") {
         showAlertViewWithMessage("同步消息失败,错误码:" + status + "--" + textOf(reply, "desc"));
         return;
     }
     const std::string url = textOf(reply, "file_url");
-    if (url.empty()) {
+    // The archive is fetched from a web address and nothing else.
+    if (!url.starts_with("http://") && !url.starts_with("https://")) {
         showAlertViewWithMessage(kUrlError);
         return;
     }

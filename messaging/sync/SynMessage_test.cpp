@@ -174,6 +174,17 @@ TEST_F(SynMessageTest, EveryFailureEndsWithItsAlert) {
          {Json{{"status", "0"}, {"file_url", "http://x/h.zip"}}, Status::ok()},
          false,
          "同步消息失败,下载错误."},
+        // A bent reply: numbers where texts belong count as absent.
+        {"a number for the status",
+         {Json{{"status", 0}, {"file_url", "http://x/h.zip"}}, Status::ok()},
+         false,
+         "当前服务器繁忙或网络异常,请稍后再试!"},
+        {"a number for the address", {Json{{"status", "0"}, {"file_url", 17}}, Status::ok()}, false,
+         "同步消息失败,URL错误."},
+        {"an address of no web server",
+         {Json{{"status", "0"}, {"file_url", "file:///etc/h.zip"}}, Status::ok()},
+         false,
+         "同步消息失败,URL错误."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -37,6 +37,8 @@ const std::vector<Shard>& shards() {
         {1, kAdmin}, {2, kUser}, {3, kUser}, {4, kAdmin}, {5, kUser}, {6, kAdmin},
         // The expert groups, the project screens and a red packet.
         {7, kAdmin},
+        // Sign off and in again: shards of their own.
+        {8, kUser}, {9, kUser},
     };
     return list;
 }
@@ -50,6 +52,8 @@ std::vector<Scene> scenes() {
     addCommunityScenes(all);
     addNoticeScenes(all);
     addAccountScenes(all);
+    addSignInScenes(all);
+    addRoomScenes(all);
     addExpertScenes(all);
     addProjectScenes(all);
     return all;

@@ -136,6 +136,12 @@ struct Scene {
     std::function<void(Walk&)> prepare;
     // Reaches its screen on sound replies and calls bendFromHere() itself.
     bool bendsLate = false;
+    // Run on sound replies after each bent run, once its alerts are taken:
+    // what the user must be able to do again (sign in). Null: nothing.
+    std::function<void(Walk&)> recover;
+    // Only the first seed of each bend: for scenes whose every run signs in
+    // and out, where the further seeds would add minutes and no new shape.
+    bool fewSeeds = false;
 };
 
 struct Shard {
@@ -153,6 +159,8 @@ void addBusinessScenes(std::vector<Scene>& scenes);
 void addCommunityScenes(std::vector<Scene>& scenes);
 void addNoticeScenes(std::vector<Scene>& scenes);
 void addAccountScenes(std::vector<Scene>& scenes);
+void addSignInScenes(std::vector<Scene>& scenes);
+void addRoomScenes(std::vector<Scene>& scenes);
 void addExpertScenes(std::vector<Scene>& scenes);
 void addProjectScenes(std::vector<Scene>& scenes);
 

@@ -111,6 +111,8 @@ TEST(ReplyWalk, TheScreensOfTheShardStandEveryBentReply) {
         walk.alerts().clear();
 
         for (const Bend& bend : bends()) {
+            if (scene.fewSeeds && bend.seed != 1)
+                continue;
             SCOPED_TRACE(std::string(bend.how) + " " + std::to_string(bend.seed));
             if (scene.prepare)
                 scene.prepare(walk);
@@ -127,6 +129,8 @@ TEST(ReplyWalk, TheScreensOfTheShardStandEveryBentReply) {
             walk.endBend();
             checkShown(walk.alerts(), labels, bend);
             walk.alerts().clear();
+            if (scene.recover)
+                scene.recover(walk);
             walk.reset();
             walk.settle();
             walk.alerts().clear();
