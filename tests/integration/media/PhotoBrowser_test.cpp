@@ -103,13 +103,14 @@ TEST_F(PhotoBrowserOnStack, LoadsFailsAndEditsAPictureFromTheServer) {
     EXPECT_EQ(page->loadingView()->superview(), nullptr);
     EXPECT_EQ(browser->toolbar()->indexLabel()->text(), "1 / 2");
 
-    // The second one does not exist on the server.
+    // The second one does not exist on the server. Its page may fail while
+    // the swipe still moves (it is loaded ahead), so the wait is for both.
     ui::testing::swipe(*browser->pager(), {250, 200}, {20, 200});
     ASSERT_TRUE(pumpUntil([&] {
         auto* second = browser->pageAt(1);
-        return second && second->loadingView()->isShowingFailure();
-    }));
-    EXPECT_EQ(browser->toolbar()->indexLabel()->text(), "2 / 2");
+        return second && second->loadingView()->isShowingFailure() &&
+               browser->toolbar()->indexLabel()->text() == "2 / 2";
+    })) << browser->toolbar()->indexLabel()->text();
     // The pager's points are its content's: the second page starts at 320.
     ui::testing::swipe(*browser->pager(), {340, 200}, {570, 200});
     ASSERT_TRUE(pumpUntil([&] { return browser->currentPhotoIndex() == 0; }));
