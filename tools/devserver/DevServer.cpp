@@ -9,6 +9,7 @@
 #include "tools/devserver/AccountControl.h"
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
+#include "tools/devserver/LongTexts.h"
 #include "tools/devserver/ForumService.h"
 #include "tools/devserver/ProjectService.h"
 #include "tools/devserver/BusinessService.h"
@@ -129,7 +130,7 @@ Status DevServer::loadAccounts() {
     auto json = foundation::parseBoundedJson(*text, foundation::JsonLimits{kMaxSeedBytes, 16});
     if (!json)
         return Status::error(path.string() + ": " + json.status().message());
-    auto accounts = Accounts::fromJson(*json);
+    auto accounts = Accounts::fromJson(context_->config.longTexts ? longtexts::accounts(*json) : *json);
     if (!accounts)
         return Status::error(path.string() + ": " + accounts.status().message());
     context_->accounts.replace(std::move(accounts).value());
@@ -158,7 +159,8 @@ Status DevServer::loadState() {
 
 Status DevServer::loadDirectory() {
     return context_->directory.load((context_->config.seedDir / "directory").string(),
-                                    ServerContext::nowSeconds());
+                                    ServerContext::nowSeconds(),
+                                    context_->config.longTexts ? &longtexts::directoryRecord : nullptr);
 }
 
 Status DevServer::reset() {
