@@ -141,7 +141,7 @@ std::optional<std::string> ensureCircles(ServerContext& context) {
             return "项目群组创建失败: " + added.message();
         circle["GROUP_ID"] = room;
     }
-    context.business.update([&missing](Json& data) {
+    context.business.update([&missing, longTexts](Json& data) {
         data["circles"] = missing;
         collection(data, "projectTasks") = seededTasks(longTexts);
         return Json();
