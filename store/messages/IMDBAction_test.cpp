@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "store/messages/testing/MessageStoreTest.h"
 
@@ -155,6 +157,27 @@ TEST_F(Store, SharedStoreFollowsTheUserName) {
     env.defaults().set(kUserNameKey, "../escape");
     EXPECT_FALSE(IMDBAction::instance());
     IMDBAction::setSharedServices(nullptr);
+}
+
+// The engine's and the pool's threads may still ask for the store while the
+// process exits, after the app returned from main (the engine closes its
+// stream on its own thread): they get the living store, never one the
+// process's teardown destroyed.
+TEST_F(Store, TheSharedStoreOutlivesTheProcessExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            IMDBAction::setSharedServices(services);
+            if (!IMDBAction::instance())
+                std::_Exit(3);
+            // The shared slot is the store's only holder, as in the app.
+            std::thread([] {
+                for (;;)
+                    (void)IMDBAction::instance();
+            }).detach();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Store, UnopenableFileGivesNoStoreUntilItCanBeOpened) {
