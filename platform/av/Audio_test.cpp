@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/AudioPlayer.h"
@@ -27,6 +29,24 @@ using foundation::testing::TemporaryDirectory;
 std::string readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The messaging engine's thread plays the new-message sound; it may do so
+// while the process exits, after the app returned from main and the statics
+// go. It reaches the living audio system, never one the teardown destroyed.
+TEST(AudioSystemTest, OutlivesTheProcessExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The slot is the system's only holder, as in the app.
+            AudioSystem::setCurrent(std::make_shared<NullAudioSystem>());
+            std::thread([] {
+                for (;;)
+                    (void)AudioSystem::currentShared();
+            }).detach();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AudioDecoder, DecodesEveryVoiceFormatByContentWhateverItIsCalled) {
