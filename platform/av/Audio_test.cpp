@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/AudioPlayer.h"
@@ -18,6 +16,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
+#include "platform/foundation/testing/ExitRace.h"
 
 namespace av {
 namespace {
@@ -35,18 +34,9 @@ std::string readAll(const std::filesystem::path& file) {
 // while the process exits, after the app returned from main and the statics
 // go. It reaches the living audio system, never one the teardown destroyed.
 TEST(AudioSystemTest, OutlivesTheProcessExit) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            // The slot is the system's only holder, as in the app.
-            AudioSystem::setCurrent(std::make_shared<NullAudioSystem>());
-            std::thread([] {
-                for (;;)
-                    (void)AudioSystem::currentShared();
-            }).detach();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    foundation::testing::expectUsableWhileExiting(
+        [] { AudioSystem::setCurrent(std::make_shared<NullAudioSystem>()); },
+        [] { (void)AudioSystem::currentShared(); });
 }
 
 TEST(AudioDecoder, DecodesEveryVoiceFormatByContentWhateverItIsCalled) {

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <thread>
 
+#include "platform/foundation/testing/ExitRace.h"
 #include "platform/ui/FixedMetricsTextMeasurer.h"
 #include "platform/ui/Font.h"
 
@@ -17,18 +16,9 @@ namespace {
 // the statics go. It measures with the living measurer, never one the
 // teardown destroyed.
 TEST(TextMeasurerTest, OutlivesTheProcessExit) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            // The slot is the measurer's only holder, as in the app.
-            TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>());
-            std::thread([] {
-                for (;;)
-                    (void)TextMeasurer::current().size("消息", Font::system(14), 200);
-            }).detach();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    foundation::testing::expectUsableWhileExiting(
+        [] { TextMeasurer::setCurrent(std::make_shared<FixedMetricsTextMeasurer>()); },
+        [] { (void)TextMeasurer::current().size("消息", Font::system(14), 200); });
 }
 
 }  // namespace

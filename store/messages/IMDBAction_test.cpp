@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <set>
-#include <thread>
 
+#include "platform/foundation/testing/ExitRace.h"
 #include "store/messages/testing/MessageStoreTest.h"
 
 namespace {
@@ -164,20 +164,13 @@ TEST_F(Store, SharedStoreFollowsTheUserName) {
 // stream on its own thread): they get the living store, never one the
 // process's teardown destroyed.
 TEST_F(Store, TheSharedStoreOutlivesTheProcessExit) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
+    foundation::testing::expectUsableWhileExiting(
+        [this] {
             IMDBAction::setSharedServices(services);
             if (!IMDBAction::instance())
                 std::_Exit(3);
-            // The shared slot is the store's only holder, as in the app.
-            std::thread([] {
-                for (;;)
-                    (void)IMDBAction::instance();
-            }).detach();
-            std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "");
+        [] { (void)IMDBAction::instance(); });
 }
 
 TEST_F(Store, UnopenableFileGivesNoStoreUntilItCanBeOpened) {
