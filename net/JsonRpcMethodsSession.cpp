@@ -23,6 +23,8 @@ constexpr std::string_view kRemoveWaitingView = "Remove_Waiting_View";
 constexpr std::string_view kSessionTimeOut = "sessionIDTimeOut";
 // Session ids are short tokens; a longer text is no session of the server's.
 constexpr std::size_t kMaxSessionIdBytes = 256;
+// A server is a host or an address; a longer text is none.
+constexpr std::size_t kMaxServerBytes = 1024;
 
 std::optional<std::string> defaultsText(MySingleton& app, std::string_view key) {
     auto value = app.userDefaults().object(key);
@@ -211,7 +213,8 @@ void JsonRpcMethods::reqContactServerCallBack(Callback callback) {
             }
             // A list without its servers is not kept: the one before stays.
             for (auto key : {"contact_server", "im_server", "sip_server"}) {
-                if (foundation::jsonMemberString(list->front(), key).value_or("").empty()) {
+                const std::string server = foundation::jsonMemberString(list->front(), key).value_or("");
+                if (server.empty() || server.size() > kMaxServerBytes) {
                     answer(nullptr, net::clientError(std::string("the server list has no ") + key));
                     return;
                 }

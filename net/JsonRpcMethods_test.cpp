@@ -389,12 +389,16 @@ TEST(ServerListQuery, AListWithoutItsServersIsNotKept) {
         {R"({"status":"0","serverlist":[{"contact_server":"c","im_server":7,"sip_server":"s"}]})",
          false},
         {R"({"status":"0","serverlist":[["c","i","s"]]})", false},
+        {nullptr, false},  // an im_server of 64 KiB
     };
+    const std::string huge = R"({"status":"0","serverlist":[{"contact_server":"c","im_server":")" +
+                             std::string(64 * 1024, 'h') + R"(","sip_server":"s"}]})";
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
+        const std::string body = c.body ? c.body : huge;
+        SCOPED_TRACE(body.substr(0, 120));
         http::testing::LocalServer server;
         server.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
-            response.set_content(c.body, "application/json");
+            response.set_content(body, "application/json");
         });
         server.start();
         net::testing::ClientFixture fixture(server.url("/"));
@@ -412,7 +416,7 @@ TEST(ServerListQuery, AListWithoutItsServersIsNotKept) {
         EXPECT_EQ(heard.isOk(), c.kept);
         const Json stored = fixture.env.app().userDefaults().array(kUserServerListKey);
         if (c.kept)
-            EXPECT_EQ(stored, Json::parse(c.body)["serverlist"]);
+            EXPECT_EQ(stored, Json::parse(body)["serverlist"]);
         else
             EXPECT_EQ(stored, before);
     }
