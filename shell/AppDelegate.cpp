@@ -324,10 +324,17 @@ void AppDelegate::animationDidStart() {
     GlobalCache::cacheObjectFromLocalToCategory(GlobalCache::kRoomJidAttribute);
 }
 
+// Each entry of a signed-in user (a start, a sign-in) asks once for what may
+// have changed on the server meanwhile: the own photo, the deployment's
+// custom-information package, the welcome picture and the labels of the
+// phone book's users.
 void AppDelegate::animationDidStop() {
     app().startOperationReportAPPInfo();
     app().startOperationReportAPNSToken();
     app().yourAvatariIsUpload();
+    app().gotoQueryCustomInfo();
+    app().welcomeBGIsUpload();
+    app().updateAllUserLabel();
     app().loadInitTDData();
 }
 

@@ -97,12 +97,19 @@ TEST_F(Launch, APatternThatNoLongerReadsLocksInsteadOfOfferingANewOne) {
 
 TEST_F(Launch, TheRevealRunsTheStartUpReportsAtItsEnd) {
     signInUser();
+    contacts->registered = {"13800000002"};
     launch();
     app->firstEnterApp();
     settle();
-    EXPECT_EQ(std::count(server->calls.begin(), server->calls.end(), "report APP_Info"), 0);
+    // What an entry asks the server for, each once, when the reveal ends.
+    const char* const queries[] = {"report APP_Info", "m1_contact_photo_isUpload",
+                                   "get_terminal_cstm", "m1_contact_bg",
+                                   "m1_contact_label_batchquery"};
+    for (const char* query : queries)
+        EXPECT_EQ(std::count(server->calls.begin(), server->calls.end(), query), 0) << query;
     ui.advance(1.0);
-    EXPECT_EQ(std::count(server->calls.begin(), server->calls.end(), "report APP_Info"), 1);
+    for (const char* query : queries)
+        EXPECT_EQ(std::count(server->calls.begin(), server->calls.end(), query), 1) << query;
 }
 
 // --- Start-up reports ---

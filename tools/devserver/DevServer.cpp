@@ -7,6 +7,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "tools/devserver/AccountControl.h"
+#include "tools/devserver/DeploymentFiles.h"
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
 #include "tools/devserver/LongTexts.h"
@@ -358,6 +359,15 @@ void DevServer::installRoutes() {
     http.Get(R"(/dfs/download/M00/expression/([^/]+))",
              guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
                  handleExpressionPack(ctx, response, request.matches[1].str());
+             }));
+    // The deployment's welcome picture and custom-information package.
+    http.Get(R"(/dfs/download/M00/welcome/([^/]+))",
+             guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
+                 handleWelcomePicture(ctx, response, request.matches[1].str());
+             }));
+    http.Get(R"(/dfs/download/M00/custom/([^/]+))",
+             guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
+                 handleCustomInfoPackage(ctx, response, request.matches[1].str());
              }));
     http.Get(R"(/dfs/download/M00/(.*))",
              guarded([&ctx](const httplib::Request& request, httplib::Response& response) {

@@ -991,6 +991,43 @@ TEST_F(DevServerTest, TheExpressionAddressServesThePackWithItsPicturesHere) {
     EXPECT_EQ(get("/dfs/download/M00/expression/none.gif").status, 404);
 }
 
+// The deployment's own files: the package is offered to a terminal without
+// it and not again, and both addresses the replies name serve what they say.
+TEST_F(DevServerTest, TheWelcomePictureAndTheCustomInformationPackageAreServedHere) {
+    const auto query = [&](const char* version) {
+        return post("/httpserver/contact/apis/get_terminal_cstm/v1.0",
+                    envelope("get_terminal_cstm", {{"username", kAlice}, {"currVersion", version}}));
+    };
+    Reply offer = query("0");
+    ASSERT_EQ(offer.json["status"], "0") << offer.body;
+    EXPECT_EQ(offer.json["currVersion"], "1");
+    const std::string base = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
+    const std::string url = offer.json["url"];
+    ASSERT_EQ(url.rfind(base, 0), 0u) << url;
+    Reply package = get("/" + url.substr(base.size()));
+    ASSERT_EQ(package.status, 200);
+    const auto entries = unzipBytes(package.body, dir_ / "custom.zip");
+    ASSERT_EQ(entries.count("custom-styles.json"), 1u);
+    const Json styles = Json::parse(entries.at("custom-styles.json"));
+    ASSERT_TRUE(styles.is_array());
+    EXPECT_EQ(styles.size(), 2u);
+    Reply current = query("1");
+    EXPECT_EQ(current.json["status"], "0");
+    EXPECT_EQ(current.json["url"], "");
+
+    Reply welcome = post("/plugins/contacts/apis",
+                         envelope("m1_contact_bg", {{"mobile", kAlice}, {"device_type", "phone"}}));
+    ASSERT_EQ(welcome.json["status"], "0") << welcome.body;
+    const std::string picture = welcome.json["url"];
+    ASSERT_EQ(picture.rfind(base, 0), 0u) << picture;
+    Reply bytes = get("/" + picture.substr(base.size()));
+    EXPECT_EQ(bytes.status, 200);
+    EXPECT_EQ(bytes.body.substr(1, 3), "PNG");
+
+    EXPECT_EQ(get("/dfs/download/M00/welcome/..%2Faccounts.json").status, 404);
+    EXPECT_EQ(get("/dfs/download/M00/custom/custom-2.zip").status, 404);
+}
+
 // --- texts for people and the microblog sign-in -----------------------------------
 
 TEST_F(DevServerTest, FailureTextsAreInChineseAsTheOperatorsServersAnswer) {

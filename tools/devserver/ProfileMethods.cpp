@@ -14,6 +14,7 @@
 
 #include "platform/foundation/Codecs.h"
 #include "tools/devserver/Crypto.h"
+#include "tools/devserver/DeploymentFiles.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 
@@ -260,12 +261,18 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
     });
 
     // ----- Terminal calls -----
-    table.add("get_terminal_cstm", {Endpoint::kContact}, [](const RpcCall& call) {
-        Json reply = rpcReply("0", "没有新的背景图片");
-        reply["currVersion"] = textField(call.params, "currVersion").empty()
-                                   ? std::string("0")
-                                   : textField(call.params, "currVersion");
-        reply["url"] = "";
+    // The deployment's package is offered to a terminal that has another
+    // version; one that has it hears there is nothing newer.
+    table.add("get_terminal_cstm", {Endpoint::kContact}, [&context](const RpcCall& call) {
+        if (textField(call.params, "currVersion") == kCustomInfoVersion) {
+            Json reply = rpcReply("0", "没有新的定制包");
+            reply["currVersion"] = kCustomInfoVersion;
+            reply["url"] = "";
+            return reply;
+        }
+        Json reply = rpcReply("0", "成功");
+        reply["currVersion"] = kCustomInfoVersion;
+        reply["url"] = customInfoPackageUrl(context);
         return reply;
     });
 
@@ -316,7 +323,7 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         const std::string type = textField(call.params, "device_type");
         Json reply = rpcReply("0", "成功");
         reply["url"] = context.baseUrl + "dfs/download/M00/welcome/" +
-                       (type == "pad" ? "bg_pad.jpg" : "bg_phone.jpg");
+                       (type == "pad" ? "bg_pad.png" : "bg_phone.png");
         reply["switch"] = "0";
         return reply;
     });

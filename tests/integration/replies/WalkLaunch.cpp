@@ -1,7 +1,9 @@
 // What the app asks only as it starts, when the server ends its session or
 // when a stranger writes: the app ended and started again on
 // the same documents with the replies bent from its first request (the wall
-// clock a day on, so that the once-a-day entry report goes out too); a
+// clock a day on, so that the once-a-day entry report goes out too, and the
+// custom-information package, the welcome picture and the phone book's
+// users' labels asked for as at every entry); a
 // password change that finds its session ended and renews it under a bent
 // renewal; the phone book's registration check after a directory sync; a
 // stranger's expression, which the app fetches; the update check with its XML
@@ -20,7 +22,10 @@
 #include "account/GestureLockViewController.h"
 #include "account/MineViewController.h"
 #include "account/ModifyPasswordController.h"
+#include "app/GlobalCache.h"
 #include "app/MySingleton.h"
+#include "app/MySingletonCustomInfo.h"
+#include "app/MySingletonReport.h"
 #include "app/services/AddressBook.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -131,10 +136,40 @@ std::string enterLogKey(Walk& walk) {
     return walk.app().getUserMobile() + "_submitEnterAppLogDate";
 }
 
-// What a start keeps: the server list and the session.
+// The labels the app keeps of the phone book's users.
+std::string keptLabel(const char* mobile) {
+    const auto info = GlobalCache::getCached<foundation::Json>(mobile, GlobalCache::kUserInformation);
+    return info && info->is_object() && info->contains("UI_label") ? (*info)["UI_label"].dump()
+                                                                   : "-";
+}
+
+// What a start keeps: the server list and the session, the custom-information
+// package's version, the welcome picture's address, the users' labels.
 std::string launchKept(Walk& walk) {
     return "servers=" + walk.app().userDefaults().array(kUserServerListKey).dump() +
-           " session=" + walk.app().getUserSessionId();
+           " session=" + walk.app().getUserSessionId() +
+           " package=" + walk.app().getCustomInfoVersion() +
+           " welcome=" + walk.app().userDefaults().string(kUserBGURLKey) +
+           " labels=" + keptLabel(kAdmin) + "," + keptLabel(kExpert);
+}
+
+// A sound start brings what each entry asks for: the deployment's package
+// installed (its support account answered from it), the welcome picture
+// stored with its address, the labels of the phone book's users kept.
+void startBroughtItsQueries(Walk& walk) {
+    walk.expect([&] { return walk.app().getCustomInfoVersion() == "1"; },
+                "the custom-information package installed");
+    EXPECT_EQ(walk.app().getCustomInfoValueForKey(kCustomInfoSupportUserNameKey), "10000");
+    walk.expect(
+        [&] {
+            const std::string address = walk.app().userDefaults().string(kUserBGURLKey);
+            return address.find("/welcome/bg_") != std::string::npos &&
+                   std::filesystem::exists(std::filesystem::path(walk.app().getSpecialImagePath()) /
+                                           kWelcomeImageFileName);
+        },
+        "the welcome picture stored with its address");
+    walk.expect([] { return keptLabel(kAdmin) == "\"产品\"" && keptLabel(kExpert) == "\"专家\""; },
+                "the phone book's users' labels kept");
 }
 
 void startAgain(Walk& walk) {
@@ -148,6 +183,8 @@ void startAgain(Walk& walk) {
     if (walk.bend() && walk.bend()->refused)
         EXPECT_EQ(walk.app().userDefaults().string(enterLogKey(walk)), entered)
             << "a refused entry report was taken as sent";
+    if (started && walk.sound())
+        startBroughtItsQueries(walk);
     if (started) {
         walk.tab(1);
         walk.tab(4);
@@ -291,6 +328,17 @@ void phoneBook(Walk& walk) {
     (void)imported;
 }
 
+// The phone book, with its two users of the stack marked as users, as the
+// registration check marks them: the start asks for their labels.
+void phoneBookUsers(Walk& walk) {
+    phoneBook(walk);
+    auto store = DBAction::instance();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->updateRegistSatusForArray(std::vector<std::string>{kAdmin, kExpert},
+                                               std::string("0")),
+              0);
+}
+
 // The personal tab's "同步通讯录", confirmed: after the directory, the app
 // asks which phone-book numbers belong to users (that answer bent).
 void registrationCheck(Walk& walk) {
@@ -417,10 +465,16 @@ void addLaunchScenes(std::vector<Scene>& scenes) {
                       .recover = sessionBack});
     scenes.push_back({.name = "starting the app again the next day",
                       .shard = kLaunchShard,
-                      .operations = {"m1_contact_server_query", "TDSaveLoginIofo", "m2d_report_device"},
+                      .operations = {"m1_contact_server_query", "TDSaveLoginIofo",
+                                     "m2d_report_device", "get_terminal_cstm", "m1_contact_bg",
+                                     "m1_contact_label_batchquery"},
                       .run = startAgain,
                       .stored = launchKept,
-                      .prepare = [](Walk&) { daysAhead().nextDay(); },
+                      .prepare =
+                          [](Walk& walk) {
+                              daysAhead().nextDay();
+                              phoneBookUsers(walk);
+                          },
                       .recover = startSound});
 }
 

@@ -9,9 +9,6 @@ namespace integration::walk {
 namespace {
 
 constexpr const char* kNoCaller = "no screen calls it";
-constexpr const char* kNothingStartsIt =
-    "nothing in the app sends it: the welcome picture's refresh, the contacts' labels and the "
-    "custom-information package have no caller yet";
 constexpr const char* kBanner =
     "sent only when a project message's banner is tapped and its room had unread messages; the "
     "walk taps no banners yet";
@@ -29,10 +26,7 @@ const std::map<std::string_view, const char*>& unwalked() {
         {"TDJsonQueryNodeListById", kNoCaller},
         {"TDAddBusiness", kNoCaller},
         // JSON-RPC
-        {"m1_contact_bg", kNothingStartsIt},
-        {"get_terminal_cstm", kNothingStartsIt},
         {"report_op_action", kBanner},
-        {"m1_contact_label_batchquery", kNothingStartsIt},
         {"m1_contact_photo_query", kOthersPhoto},
         {"m1_auth_oaccount", kAccountForms},
         {"m1_banding_oaccount", kAccountForms},
