@@ -3,7 +3,8 @@
 // the same documents with the replies bent from its first request (the wall
 // clock a day on, so that the once-a-day entry report goes out too, and the
 // custom-information package, the welcome picture and the phone book's
-// users' labels asked for as at every entry); a
+// users' labels asked for as at every entry, and the own photo changed on
+// another phone fetched); a
 // password change that finds its session ended and renews it under a bent
 // renewal; the phone book's registration check after a directory sync; a
 // stranger's expression, which the app fetches; the update check with its XML
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "account/GestureLockViewController.h"
 #include "account/MineViewController.h"
@@ -328,6 +330,31 @@ void phoneBook(Walk& walk) {
     (void)imported;
 }
 
+// The user changes the photo on another phone: the next start finds the
+// server's photo newer than its own and fetches it.
+void photoChangedElsewhere(Walk& walk) {
+    static int changes = 0;
+    // One pixel, its colour changed each time so that the server's stamp moves on.
+    const std::string pixels[] = {
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVQI12MwTjvzHwAEmgJliPxpZQAAAABJRU5ErkJggg=="};
+    const foundation::Json body = {{"version", "1.0"},
+                                   {"id", "123456"},
+                                   {"type", "m1_contact_photo_upload"},
+                                   {"action", "request"},
+                                   {"username", walk.app().getUserMobile()},
+                                   {"photo_type", "png"},
+                                   {"photo_content", pixels[changes++ % 2]}};
+    // The server's stamp has whole seconds: a change in the same second as
+    // the last would not count as newer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    auto done = control().Post("/httpserver/common/apis/m1_contact_photo_upload/v1.0", body.dump(),
+                               "application/json");
+    ASSERT_TRUE(done && done->status == 200);
+    const foundation::Json reply = foundation::Json::parse(done->body, nullptr, false);
+    ASSERT_TRUE(reply.is_object() && reply.value("status", "") == "0") << done->body;
+}
+
 // The phone book, with its two users of the stack marked as users, as the
 // registration check marks them: the start asks for their labels.
 void phoneBookUsers(Walk& walk) {
@@ -467,13 +494,14 @@ void addLaunchScenes(std::vector<Scene>& scenes) {
                       .shard = kLaunchShard,
                       .operations = {"m1_contact_server_query", "TDSaveLoginIofo",
                                      "m2d_report_device", "get_terminal_cstm", "m1_contact_bg",
-                                     "m1_contact_label_batchquery"},
+                                     "m1_contact_label_batchquery", "m1_contact_photo_query"},
                       .run = startAgain,
                       .stored = launchKept,
                       .prepare =
                           [](Walk& walk) {
                               daysAhead().nextDay();
                               phoneBookUsers(walk);
+                              photoChangedElsewhere(walk);
                           },
                       .recover = startSound});
 }

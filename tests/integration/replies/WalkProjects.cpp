@@ -1,10 +1,13 @@
 // The project screens behind the project room's buttons: a task received
 // from the task list, the month's feedback written and graded, the
 // project's detail rated to its end; and a red packet claimed from the
-// personal tab; the administrator's shard.
+// personal tab; a project message's banner tapped while its room has
+// unread messages; the administrator's shard.
 
 #include <httplib.h>
 
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,7 +22,15 @@
 #include "projects/feedback/TDFeedbackListViewController.h"
 #include "projects/tasks/TDTaskDetailViewController.h"
 #include "projects/tasks/TDTaskListViewController.h"
+#include "net/RpcOperations.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
+#include "shell/AppDelegate.h"
 #include "shell/AppProjectRoom.h"
+#include "store/messages/IMDBAction.h"
+#include "tests/integration/AdminApi.h"
+#include "tests/integration/StackFixture.h"
 #include "tests/integration/replies/ReplyWalk.h"
 #include "tests/integration/replies/WalkTaps.h"
 
@@ -164,6 +175,107 @@ void detailAndEnd(Walk& walk) {
     }
 }
 
+// The unread count of each conversation-list row, by its address.
+std::map<std::string, long> unreadRows() {
+    std::map<std::string, long> rows;
+    if (auto store = IMDBAction::instance()) {
+        for (const MessageInfo& row : store->getMessageList()) {
+            const std::string jid = row.mRoomJID.value_or(row.mPhoneJID.value_or(""));
+            rows[jid] = std::atol(row.mLook.value_or("0").c_str());
+        }
+    }
+    return rows;
+}
+
+// The project's room, from the operator's project list.
+std::string projectRoom() {
+    httplib::Client client(stackBase());
+    auto token = client.Post("/throwbill/CXF/rest/tokenservice/qrytoken",
+                             Json{{"phone_no", kAdmin}}.dump(), "application/json");
+    const Json tokenReply = token ? Json::parse(token->body, nullptr, false) : Json();
+    const Json body = {{"phone_no", kAdmin},
+                       {"user_id", kAdmin},
+                       {"token", foundation::jsonMemberTextOr(tokenReply, "token")}};
+    auto list = client.Post("/throwbill/CXF/rest/businessService/getProjectList", body.dump(),
+                            "application/json");
+    const Json reply = list ? Json::parse(list->body, nullptr, false) : Json();
+    const auto rows = reply.is_object() ? reply.find("PROJECTLIST") : reply.end();
+    if (rows != reply.end() && rows->is_array())
+        for (const Json& row : *rows)
+            if (foundation::jsonMemberTextOr(row, "CIRCLE_ID") == kProject)
+                return foundation::jsonMemberTextOr(row, "GROUP_ID");
+    return {};
+}
+
+// A member asks in the project's room, so that it has an unread message;
+// the room's conversation-list address.
+std::string projectRoomWithUnread(Walk& walk) {
+    static int said = 0;
+    const std::string room = projectRoom();
+    walk.expect([&] { return !room.empty(); }, "the project's room");
+    if (room.empty())
+        return {};
+    const auto before = unreadRows();
+    auto done = AdminApi(stack()).post("/kovara/say",
+                                       Json{{"room", room + "@" + stack().mucDomain},
+                                            {"nick", std::string(kExpert) + "_walk"},
+                                            {"body", "交换机到货了吗？"},
+                                            {"id", "walk-room-" + std::to_string(++said)}});
+    EXPECT_TRUE(done.isOk());
+    std::string key;
+    walk.expect(
+        [&] {
+            for (const auto& [jid, unread] : unreadRows()) {
+                const auto was = before.find(jid);
+                if (jid.starts_with(room) && unread > (was == before.end() ? 0 : was->second))
+                    key = jid;
+            }
+            return !key.empty();
+        },
+        "the project room's row with unread messages", std::chrono::seconds(20));
+    return key;
+}
+
+int sentCount(const char* label) {
+    const auto sent = net::OperationLog::sent();
+    return sent.count(label) ? sent.at(label) : 0;
+}
+
+// The operator tells the user that a project room was made for their
+// opportunity; its banner comes up and the user taps it: the room opens and
+// its unread messages are reported read (the report bent).
+void projectBanner(Walk& walk, const std::string& room) {
+    static int sent = 0;
+    const std::string body =
+        "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1006|||subtype=3|||circle_id=" +
+        std::string(kProject) + "|||groupid=" + room +
+        "|||circle_name=智慧园区|||text=您的商机已建立项目群|||qid=|||sjd_id=B1|||sjd_cr_user=" +
+        kAdmin + "|||sjd_curr_status=1";
+    ASSERT_TRUE(AdminApi(stack())
+                    .send({{"from", stack().jidOf("900")},
+                           {"to", stack().jidOf(kAdmin)},
+                           {"type", "chat"},
+                           {"id", "walk-banner-" + std::to_string(++sent)},
+                           {"body", body}})
+                    .isOk());
+    ui::View* banner = nullptr;
+    walk.expect(
+        [&] {
+            auto* window = walk.delegate().window();
+            banner = window ? window->viewWithTag(AppDelegate::kBannerTag) : nullptr;
+            return banner != nullptr;
+        },
+        "the project message's banner", std::chrono::seconds(20));
+    if (!banner)
+        return;
+    const int reports = sentCount("report_op_action");
+    walk.bendFromHere();
+    ui::testing::tap(*banner);
+    walk.expect([&] { return sentCount("report_op_action") > reports; },
+                "the room's unread messages reported read");
+    walk.settle();
+}
+
 // A red packet granted by the operator, claimed from the list.
 void claim(Walk& walk, const std::string& questionId) {
     auto* nav = walk.tab(4);
@@ -231,6 +343,13 @@ void addProjectScenes(std::vector<Scene>& scenes) {
                   nullptr};
     monthly.bendsLate = true;
     scenes.push_back(std::move(monthly));
+    auto room = std::make_shared<std::string>();
+    Scene banner{"a project message's banner tapped", 7, {"report_op_action"},
+                 [room](Walk& walk) { projectBanner(walk, *room); },
+                 nullptr,
+                 [room](Walk& walk) { *room = projectRoomWithUnread(walk); }};
+    banner.bendsLate = true;
+    scenes.push_back(std::move(banner));
     // Last in its shard: its rating ends the project.
     scenes.push_back({"the project's detail, its tasks and its rating", 7,
                       {"TDItemDetail", "TDGetTaskList", "TDEndItem"}, detailAndEnd, nullptr});

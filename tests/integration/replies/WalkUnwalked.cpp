@@ -9,11 +9,6 @@ namespace integration::walk {
 namespace {
 
 constexpr const char* kNoCaller = "no screen calls it";
-constexpr const char* kBanner =
-    "sent only when a project message's banner is tapped and its room had unread messages; the "
-    "walk taps no banners yet";
-constexpr const char* kOthersPhoto =
-    "sent only for another user's new photo, which the stack's users do not change during the walk";
 constexpr const char* kAccountForms =
     "the microblog binding or the one-key registration, not in the walk yet: each run would need "
     "an account or a number the stack has not bound or registered before";
@@ -26,8 +21,6 @@ const std::map<std::string_view, const char*>& unwalked() {
         {"TDJsonQueryNodeListById", kNoCaller},
         {"TDAddBusiness", kNoCaller},
         // JSON-RPC
-        {"report_op_action", kBanner},
-        {"m1_contact_photo_query", kOthersPhoto},
         {"m1_auth_oaccount", kAccountForms},
         {"m1_banding_oaccount", kAccountForms},
         {"get_a_key_1", kAccountForms},
