@@ -32,6 +32,9 @@ std::optional<std::string> textMember(const Json& reply, const char* key) {
 
 // "操作失败!ErrorCode:<status>"; a missing status reads as the phone prints nil.
 std::string failureWithStatus(const std::optional<std::string>& status) {
+    // Longer than any status the server sends: a broken reply, not a code to show.
+    if (status && status->size() > net::kMaxStatusBytes)
+        return localizedString(std::string(net::kServerBusyText));
     return fillFormat(localizedString("%@ErrorCode:%@"),
                       {localizedString("操作失败!"), status.value_or("(null)")});
 }

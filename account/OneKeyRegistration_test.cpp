@@ -213,6 +213,11 @@ TEST_F(OneKeyRegistrationTest, FailuresOfEitherStepAreShownAndEndTheRun) {
         {true, nullptr, net::clientError("reply is not JSON"), "当前服务器繁忙或网络异常,请稍后再试!"},
         {true, nullptr, Status::ok(), "当前服务器繁忙或网络异常,请稍后再试!"},
         {true, {{"status", "3"}}, Status::ok(), "操作失败!ErrorCode:3"},
+        // A status of 64 KiB is no code to show.
+        {false, {{"status", std::string(64 * 1024, '7')}}, Status::ok(),
+         "当前服务器繁忙或网络异常,请稍后再试!"},
+        {true, {{"status", std::string(64 * 1024, '7')}}, Status::ok(),
+         "当前服务器繁忙或网络异常,请稍后再试!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stepTwo ? "step 2 " : "step 1 ") + c.message);
