@@ -39,6 +39,8 @@ const std::vector<Shard>& shards() {
         {7, kAdmin},
         // Sign off and in again: shards of their own.
         {8, kUser}, {9, kUser},
+        // The microblog and one-key sign-in ways: they sign off too.
+        {12, kUser},
     };
     return list;
 }
@@ -56,6 +58,7 @@ std::vector<Scene> scenes() {
     addRoomScenes(all);
     addExpertScenes(all);
     addProjectScenes(all);
+    addAccountFormScenes(all);
     return all;
 }
 

@@ -163,6 +163,7 @@ void addSignInScenes(std::vector<Scene>& scenes);
 void addRoomScenes(std::vector<Scene>& scenes);
 void addExpertScenes(std::vector<Scene>& scenes);
 void addProjectScenes(std::vector<Scene>& scenes);
+void addAccountFormScenes(std::vector<Scene>& scenes);
 
 // Operations no scene walks, each with the reason (label -> reason).
 const std::map<std::string_view, const char*>& unwalked();

@@ -40,6 +40,7 @@
 #include "store/contacts/DirectoryFirstImport.h"
 #include "tests/integration/SignInFlow.h"
 #include "tests/integration/replies/ReplyWalk.h"
+#include "tests/integration/replies/SignInSteps.h"
 
 namespace integration::walk {
 
@@ -60,10 +61,8 @@ bool sessionUp() {
     return engine && engine->isXmppStatus() == kXmppStatusConnected;
 }
 
-template <class Screen>
-Screen* rootTop(Walk& walk) {
-    return dynamic_cast<Screen*>(topScreen(walk.delegate()));
-}
+using signin::awaitRoot;
+using signin::rootTop;
 
 bool waitingViewUp(Walk& walk) {
     auto* window = walk.delegate().window();
@@ -294,14 +293,6 @@ bool answer(Walk& walk, int tag, int button, const char* what) {
     return true;
 }
 
-template <class Screen>
-Screen* awaitRoot(Walk& walk, const char* what) {
-    walk.settle();
-    Screen* screen = nullptr;
-    walk.expect([&] { return (screen = rootTop<Screen>(walk)) != nullptr; }, what);
-    return screen;
-}
-
 // The texts the stack's SMS gateway has sent to `number`.
 std::vector<std::string> textsTo(const std::string& number) {
     httplib::Client client(stackBase());
@@ -336,7 +327,7 @@ std::string newCode(Walk& walk, const std::string& number, std::size_t seen,
 // The number typed and the code from the text typed back: what the
 // registration and the password recovery share.
 bool numberAndCode(Walk& walk, ui::TextField& field, ui::NavigationItem& item, int confirmTag,
-                   const std::string& number) {
+                   const std::string& number, const std::function<void()>& beforeSubmit = {}) {
     const std::size_t seen = textsTo(number).size();
     field.setText(number);
     field.sendActions(ui::ControlEvent::EditingChanged);
@@ -351,6 +342,8 @@ bool numberAndCode(Walk& walk, ui::TextField& field, ui::NavigationItem& item, i
         return false;
     verify->vcvcCodeTextField()->setText(code);
     verify->codeTextFieldEditingChanged();
+    if (beforeSubmit)
+        beforeSubmit();
     verify->navigationItem().rightBarButtonItem()->trigger();
     return true;
 }
@@ -507,6 +500,40 @@ void sessionBack(Walk& walk) {
 }
 
 }  // namespace
+
+// The steps the account-form scenes share (SignInSteps.h).
+namespace signin {
+
+std::string record(Walk& walk) {
+    return signInRecord(walk);
+}
+void signOff(Walk& walk) {
+    walk::signOff(walk);
+}
+bool driveOn(Walk& walk, std::chrono::seconds bound) {
+    return drive(walk, bound) == Outcome::kSignedIn;
+}
+void judgeSignIn(Walk& walk, const std::string& before) {
+    judge(walk, drive(walk, std::chrono::seconds(walk.sound() ? 40 : 25)), before);
+}
+void signInAgain(Walk& walk) {
+    walk::signInAgain(walk);
+}
+bool answer(Walk& walk, int tag, int button, const char* what) {
+    return walk::answer(walk, tag, button, what);
+}
+bool numberAndCode(Walk& walk, ui::TextField& field, ui::NavigationItem& item, int confirmTag,
+                   const std::string& number, const std::function<void()>& beforeSubmit) {
+    return walk::numberAndCode(walk, field, item, confirmTag, number, beforeSubmit);
+}
+bool waitingViewUp(Walk& walk) {
+    return walk::waitingViewUp(walk);
+}
+bool alertUp() {
+    return walk::alertUp();
+}
+
+}  // namespace signin
 
 void addSignInScenes(std::vector<Scene>& scenes) {
     Scene signingIn{"signing in and starting the session", kSignInShard,

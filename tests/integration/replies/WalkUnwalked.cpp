@@ -14,9 +14,6 @@ constexpr const char* kLaunch =
     "replies, and signing in again does not send it";
 constexpr const char* kRenewal =
     "the session renewal, sent only when the server says the session has expired";
-constexpr const char* kAccountForms =
-    "the microblog binding or the one-key registration, not in the walk yet: each run would need "
-    "an account or a number the stack has not bound or registered before";
 constexpr const char* kNotYet = "its screen is not in the walk yet";
 
 }  // namespace
@@ -41,10 +38,6 @@ const std::map<std::string_view, const char*>& unwalked() {
         {"m1_contact_photo_query", kLaunch},
         {"m2d_report_device",
          "an XML exchange of its own at start-up, which the devserver's mangling (JSON) leaves as it is"},
-        {"m1_auth_oaccount", kAccountForms},
-        {"m1_banding_oaccount", kAccountForms},
-        {"get_a_key_1", kAccountForms},
-        {"get_a_key_2", kAccountForms},
         {"m1_contact_nickname_query", kNoCaller},
         {"m1_contact_label_query", kNoCaller},
         {"download_p2p_msg", kNoCaller},
