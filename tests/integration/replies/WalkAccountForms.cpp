@@ -194,7 +194,7 @@ void microblogBound(Walk& walk) {
 // A microblog account bound to no number: the offer to bind answered, the
 // shard user's number and its code on the registration form in binding
 // mode, the binding, the sign-in and the nickname. The replies bend from the
-// code's sending on.
+// binding request on (the code typed, just before it goes).
 void microblogBinding(Walk& walk) {
     backToSignInForm(walk);
     const MicroblogAccount account = signUp("tencent");
