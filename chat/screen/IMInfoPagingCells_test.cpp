@@ -16,14 +16,20 @@
 namespace chatscreen {
 namespace {
 
-class IMInfoPagingCells : public testing::IMInfoTest {};
+class IMInfoPagingCells : public testing::IMInfoTest {
+  protected:
+    static constexpr const char* kPeer = "13800000002";
+    // `count` texts a minute apart, taking turns between the two sides, opened.
+    void openChatOf(int count) {
+        for (int i = 1; i <= count; ++i)
+            storeMessage("chat", kPeer, "m" + std::to_string(i), "hello " + std::to_string(i),
+                         i % 2 ? "1" : "2", i);
+        open("chat", kPeer);
+    }
+};
 
 TEST_F(IMInfoPagingCells, DroppedCellsAreReleased) {
-    constexpr const char* kPeer = "13800000002";
-    for (int i = 1; i <= 400; ++i)
-        storeMessage("chat", kPeer, "m" + std::to_string(i), "hello " + std::to_string(i),
-                     i % 2 ? "1" : "2", i);
-    open("chat", kPeer);
+    openChatOf(400);
     auto& rows = chat->core().rows();
     std::vector<std::weak_ptr<ui::TableViewCell>> built;
     while (rows.hasOlder()) {
@@ -51,11 +57,7 @@ TEST_F(IMInfoPagingCells, DroppedCellsAreReleased) {
 // there: no cell is built for the new rows the list's top would have shown
 // before the offset moved.
 TEST_F(IMInfoPagingCells, APageBuildsOnlyTheCellsItShows) {
-    constexpr const char* kPeer = "13800000002";
-    for (int i = 1; i <= 120; ++i)
-        storeMessage("chat", kPeer, "m" + std::to_string(i), "hello " + std::to_string(i),
-                     i % 2 ? "1" : "2", i);
-    open("chat", kPeer);
+    openChatOf(120);
     window->layoutIfNeeded();
     auto& core = chat->core();
     auto& rows = core.rows();
