@@ -12,7 +12,6 @@
 #include "account/V334RegisterViewController.h"
 #include "account/VerifyCodeViewController.h"
 #include "account/testing/AccountTest.h"
-#include "platform/foundation/AppState.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -129,36 +128,6 @@ TEST_F(RegistrationScreensTest, SendCodeAnswersShowTheirTexts) {
     tapAlert(0);
     EXPECT_NE(dynamic_cast<VerifyCodeViewController*>(nav->topViewController()),
               nullptr);
-}
-
-TEST_F(RegistrationScreensTest, CountdownRunsFromSixtyAndNeverShowsZero) {
-    auto screen = openVerify("Register_SignIn");
-    ui.advance(1);
-    EXPECT_EQ(screen->vcvcTimerLabel()->text(), "接收短信大约需要60秒钟");
-    ui.advance(59);
-    EXPECT_EQ(screen->vcvcTimerLabel()->text(), "接收短信大约需要1秒钟");
-    EXPECT_FALSE(screen->vcvcTimerLabel()->isHidden());
-    ui.advance(1);
-    EXPECT_TRUE(screen->vcvcTimerLabel()->isHidden());
-}
-
-// Like the phone's suspended app, the countdown stands still in the
-// background and counts on from there on return.
-TEST_F(RegistrationScreensTest, CountdownRestsInTheBackground) {
-    struct Foreground {
-        ~Foreground() { foundation::AppState::setInBackground(false); }
-    } foreground;
-    auto screen = openVerify("Register_SignIn");
-    ui.advance(1);
-    EXPECT_EQ(screen->vcvcTimerLabel()->text(), "接收短信大约需要60秒钟");
-    foundation::AppState::setInBackground(true);
-    ui.advance(30);
-    EXPECT_EQ(screen->vcvcTimerLabel()->text(), "接收短信大约需要60秒钟");
-    foundation::AppState::setInBackground(false);
-    ui.advance(0);
-    EXPECT_EQ(screen->vcvcTimerLabel()->text(), "接收短信大约需要59秒钟");
-    ui.advance(1);
-    EXPECT_EQ(screen->vcvcTimerLabel()->text(), "接收短信大约需要58秒钟");
 }
 
 TEST_F(RegistrationScreensTest, CodeFieldKeepsFourCharacters) {

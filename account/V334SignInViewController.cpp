@@ -6,7 +6,6 @@
 #include "account/AccountResources.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
-#include "platform/foundation/AppState.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenTimer.h"
 #include "ui/controls/TDSegmentView.h"
 
 namespace account {
@@ -584,16 +584,10 @@ void V334SignInViewController::configTime() {
     timeView_->setHidden(false);
     timeLabel_->setText(std::to_string(kPasscodeCountdownSeconds));
     tdDate_ = foundation::Clock::current().now();
-    std::weak_ptr<V334SignInViewController> weak = self();
-    // A screen timer: the label counts from the request's time, so the
-    // background wakes nothing for it and the foreground shows what is left.
-    tdTimer_ = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
-        std::chrono::seconds(1), true, [weak](foundation::Timer& timer) {
-            if (auto screen = weak.lock())
-                screen->updateTimeLabel();
-            else
-                timer.invalidate();
-        }));
+    // The label counts from the request's time: the timer rests in the
+    // background and the foreground shows what is left.
+    tdTimer_ = ui::screenTimer(this, std::chrono::seconds(1),
+                               [](V334SignInViewController& self) { self.updateTimeLabel(); });
 }
 
 void V334SignInViewController::updateTimeLabel() {

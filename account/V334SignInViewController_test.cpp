@@ -7,7 +7,6 @@
 #include "account/AccountKeys.h"
 #include "account/testing/AccountTest.h"
 #include "app/services/SharePackage.h"
-#include "platform/foundation/AppState.h"
 #include "platform/ui/testing/ShownActionSheet.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
@@ -267,7 +266,7 @@ TEST_F(SignInScreenTest, TheOneTimePasswordNeedsElevenDigits) {
     EXPECT_TRUE(server->passcodeMobiles.empty());
 }
 
-TEST_F(SignInScreenTest, TheCountdownRunsSixtySecondsBeforeAnotherRequest) {
+TEST_F(SignInScreenTest, ASentPasswordStartsTheCountdownInsteadOfTheButton) {
     screen->TDMobileText()->setText(testing::kMobile);
     ui::testing::tap(*screen->getPwdBtn());
     ASSERT_EQ(server->passcodeMobiles, std::vector<std::string>{testing::kMobile});
@@ -276,40 +275,7 @@ TEST_F(SignInScreenTest, TheCountdownRunsSixtySecondsBeforeAnotherRequest) {
     EXPECT_TRUE(screen->getPwdBtn()->isHidden());
     EXPECT_FALSE(screen->timeView()->isHidden());
     EXPECT_EQ(screen->timeLabel()->text(), "60");
-    ui.advance(1);
-    EXPECT_EQ(screen->timeLabel()->text(), "59");
-    ui.advance(59);
-    EXPECT_EQ(screen->timeLabel()->text(), "00");
-    EXPECT_TRUE(screen->getPwdBtn()->isHidden());
-    ui.advance(1);
-    EXPECT_FALSE(screen->getPwdBtn()->isHidden());
-    EXPECT_TRUE(screen->timeView()->isHidden());
-    EXPECT_EQ(screen->timeLabel()->text(), "");
-    ui.advance(10);
-    EXPECT_EQ(screen->timeLabel()->text(), "");
-}
-
-// In the background the countdown wakes nothing; back on the screen it
-// shows what is left of the sixty seconds.
-TEST_F(SignInScreenTest, TheCountdownRestsInTheBackgroundAndShowsWhatIsLeftOnReturn) {
-    struct Foreground {
-        ~Foreground() { foundation::AppState::setInBackground(false); }
-    } foreground;
-    screen->TDMobileText()->setText(testing::kMobile);
-    ui::testing::tap(*screen->getPwdBtn());
-    server->passcodeAnswer(Json{{"status", "0"}, {"desc", "ok"}}, foundation::Status::ok());
-    ui.advance(1);
-    EXPECT_EQ(screen->timeLabel()->text(), "59");
-    foundation::AppState::setInBackground(true);
-    ui.advance(20);
-    EXPECT_EQ(screen->timeLabel()->text(), "59");
-    foundation::AppState::setInBackground(false);
-    ui.advance(0);
-    EXPECT_EQ(screen->timeLabel()->text(), "39");
-    ui.advance(39);
-    EXPECT_EQ(screen->timeLabel()->text(), "00");
-    ui.advance(1);
-    EXPECT_FALSE(screen->getPwdBtn()->isHidden());
+    // How it counts down: Countdowns_test.cpp.
 }
 
 struct PasscodeCase {

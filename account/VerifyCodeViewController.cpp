@@ -11,7 +11,6 @@
 #include "account/V334RegisterViewController.h"
 #include "app/MySingleton.h"
 #include "net/JsonRpcMethods.h"
-#include "platform/foundation/AppState.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenTimer.h"
 
 namespace account {
 
@@ -210,16 +210,11 @@ void VerifyCodeViewController::viewWillDisappear(bool animated) {
 void VerifyCodeViewController::startVerifyCodeTimer() {
     vcvcTimerLabel_->setHidden(false);
     timingCount_ = kVerifyCountdownSeconds;
-    std::weak_ptr<VerifyCodeViewController> weak = self();
-    // A screen timer: it rests in the background, as the phone's suspended
-    // app does, and counts on from where it stood on return.
-    vcvcCodeTimer_ = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
-        std::chrono::seconds(1), true, [weak](foundation::Timer& timer) {
-            if (auto screen = weak.lock())
-                screen->handleVerifyCodeTimer();
-            else
-                timer.invalidate();
-        }));
+    // The count is of ticks: it stands still in the background, as the
+    // phone's suspended app does, and counts on from there on return.
+    vcvcCodeTimer_ = ui::screenTimer(this, std::chrono::seconds(1), [](VerifyCodeViewController& self) {
+        self.handleVerifyCodeTimer();
+    });
 }
 
 void VerifyCodeViewController::handleVerifyCodeTimer() {

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "home/StatisticsData.h"
-#include "platform/foundation/AppState.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenTimer.h"
 
 namespace home {
 
@@ -93,16 +93,8 @@ void RingItem::setupLabelWithTop(const std::string& top, const std::string&, dou
     if (timer_)
         timer_->invalidate();
     timer_.reset();
-    auto weak = ui::alive(this);
-    timer_ = foundation::AppState::pauseInBackground(foundation::Timer::scheduled(
-        std::chrono::milliseconds(100), true, [weak](foundation::Timer& timer) {
-            auto self = weak.lock();
-            if (!self) {
-                timer.invalidate();
-                return;
-            }
-            self->numberAnimation();
-        }));
+    timer_ = ui::screenTimer(this, std::chrono::milliseconds(100),
+                             [](RingItem& self) { self.numberAnimation(); });
     labelBottom_->setText("0%");
     progress_->setProgress(fraction, true, 2.0);
 }

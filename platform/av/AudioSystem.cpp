@@ -4,9 +4,11 @@ namespace av {
 
 namespace {
 std::mutex gMutex;
+// Never destroyed: the messaging engine's thread may still play a sound
+// while the process exits, after its static objects are gone.
 std::shared_ptr<AudioSystem>& slot() {
-    static std::shared_ptr<AudioSystem> system;
-    return system;
+    static auto* system = new std::shared_ptr<AudioSystem>;
+    return *system;
 }
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
+#include "platform/foundation/testing/ExitRace.h"
 
 namespace av {
 namespace {
@@ -27,6 +28,15 @@ using foundation::testing::TemporaryDirectory;
 std::string readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The messaging engine's thread plays the new-message sound; it may do so
+// while the process exits, after the app returned from main and the statics
+// go. It reaches the living audio system, never one the teardown destroyed.
+TEST(AudioSystemTest, OutlivesTheProcessExit) {
+    foundation::testing::expectUsableWhileExiting(
+        [] { AudioSystem::setCurrent(std::make_shared<NullAudioSystem>()); },
+        [] { (void)AudioSystem::currentShared(); });
 }
 
 TEST(AudioDecoder, DecodesEveryVoiceFormatByContentWhateverItIsCalled) {

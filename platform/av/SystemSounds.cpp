@@ -15,8 +15,10 @@ using foundation::Status;
 SystemSounds::SystemSounds(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 SystemSounds& SystemSounds::shared() {
-    static SystemSounds sounds({});
-    return sounds;
+    // Never destroyed: the messaging engine's thread may still play the
+    // new-message sound while the process exits.
+    static auto* sounds = new SystemSounds({});
+    return *sounds;
 }
 
 void SystemSounds::reset(std::filesystem::path folder) {

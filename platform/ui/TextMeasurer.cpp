@@ -12,9 +12,12 @@ namespace {
 std::mutex gMutex;
 std::atomic<std::uint64_t> gGeneration{1};
 
+// Never destroyed: the messaging engine's thread may still measure a row
+// while the process exits, after its static objects are gone.
 std::shared_ptr<TextMeasurer>& slot() {
-    static std::shared_ptr<TextMeasurer> current = std::make_shared<FixedMetricsTextMeasurer>();
-    return current;
+    static auto* current =
+        new std::shared_ptr<TextMeasurer>(std::make_shared<FixedMetricsTextMeasurer>());
+    return *current;
 }
 
 }  // namespace

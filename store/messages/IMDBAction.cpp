@@ -13,12 +13,22 @@
 
 namespace {
 
-// The shared store and the services it is made with. Recursive, because the
-// upgrade chain runs while the lock is held and may reach instance() again
-// through the services.
-std::recursive_mutex gSharedMutex;
-std::shared_ptr<IMDBAction> gShared;            // guarded by gSharedMutex
-std::shared_ptr<IMDBServices> gSharedServices;  // guarded by gSharedMutex
+// The shared store and the services it is made with. Never destroyed: the
+// engine's and the pool's threads may still ask for the store while the
+// process exits, after its static objects are gone (the engine closes its
+// stream on its own thread once the app returned from main). The mutex is
+// recursive, because the upgrade chain runs while it is held and may reach
+// instance() again through the services.
+struct Shared {
+    std::recursive_mutex mutex;
+    std::shared_ptr<IMDBAction> store;       // guarded by mutex
+    std::shared_ptr<IMDBServices> services;  // guarded by mutex
+};
+
+Shared& shared() {
+    static Shared* instance = new Shared;
+    return *instance;
+}
 
 // The tables, created when the file lacks them; a table that exists keeps its
 // columns (older files get the missing business columns below).
@@ -103,10 +113,11 @@ IMDBAction::IMDBAction(std::shared_ptr<store::DatabaseQueue> queue,
     : dbQueue_(std::move(queue)), services_(std::move(services)) {}
 
 std::shared_ptr<IMDBAction> IMDBAction::instance() {
-    std::lock_guard lock(gSharedMutex);
-    if (gShared)
-        return gShared;
-    std::shared_ptr<IMDBServices> services = gSharedServices;
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    if (s.store)
+        return s.store;
+    std::shared_ptr<IMDBServices> services = s.services;
     if (!services)
         services = std::make_shared<AppIMDBServices>(MySingleton::instance());
     const std::string userName = services->userName();
@@ -120,27 +131,30 @@ std::shared_ptr<IMDBAction> IMDBAction::instance() {
         return nullptr;
     // Published before the chain runs, so a step that asks for the store
     // through instance() gets the one being upgraded.
-    gShared = *opened;
-    std::shared_ptr<IMDBAction> store = gShared;
+    s.store = *opened;
+    std::shared_ptr<IMDBAction> store = s.store;
     store->IMDBUpdate();
     return store;
 }
 
 void IMDBAction::setSharedServices(std::shared_ptr<IMDBServices> services) {
-    std::lock_guard lock(gSharedMutex);
-    gSharedServices = std::move(services);
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    s.services = std::move(services);
 }
 
 void IMDBAction::resetDb() {
-    std::lock_guard lock(gSharedMutex);
-    gShared.reset();
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    s.store.reset();
 }
 
 void IMDBAction::closeShared() {
-    std::lock_guard lock(gSharedMutex);
-    if (gShared)
-        gShared->dbQueue().close();
-    gShared.reset();
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    if (s.store)
+        s.store->dbQueue().close();
+    s.store.reset();
 }
 
 foundation::Result<std::filesystem::path> IMDBAction::databasePath(const std::string& folder,

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
+#include "platform/foundation/testing/ExitRace.h"
 #include "store/messages/testing/MessageStoreTest.h"
 
 namespace {
@@ -155,6 +157,20 @@ TEST_F(Store, SharedStoreFollowsTheUserName) {
     env.defaults().set(kUserNameKey, "../escape");
     EXPECT_FALSE(IMDBAction::instance());
     IMDBAction::setSharedServices(nullptr);
+}
+
+// The engine's and the pool's threads may still ask for the store while the
+// process exits, after the app returned from main (the engine closes its
+// stream on its own thread): they get the living store, never one the
+// process's teardown destroyed.
+TEST_F(Store, TheSharedStoreOutlivesTheProcessExit) {
+    foundation::testing::expectUsableWhileExiting(
+        [this] {
+            IMDBAction::setSharedServices(services);
+            if (!IMDBAction::instance())
+                std::_Exit(3);
+        },
+        [] { (void)IMDBAction::instance(); });
 }
 
 TEST_F(Store, UnopenableFileGivesNoStoreUntilItCanBeOpened) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/foundation/AppState.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/Alive.h"
+#include "platform/ui/ScreenTimer.h"
 #include "ui/controls/WebImageLoader.h"
 
 namespace {
@@ -113,13 +113,8 @@ void ScrollDisplayController::setAutoCycle(bool autoCycle) {
         return;
     }
     // The timer holds the carousel weakly, so that a carousel let go of stops paging.
-    auto weak = ui::alive(this);
-    timer_ = foundation::AppState::pauseInBackground(
-        foundation::Timer::scheduled(seconds(duration_), true, [weak](foundation::Timer&) {
-            if (auto self = weak.lock()) {
-                self->circulateScroll();
-            }
-        }));
+    timer_ = ui::screenTimer(this, seconds(duration_),
+                             [](ScrollDisplayController& self) { self.circulateScroll(); });
 }
 
 void ScrollDisplayController::setDuration(double seconds) {
