@@ -97,6 +97,31 @@ TEST_F(CommunityScreens, TheModuleOpensOnTheSquareAndFollowsItsTabs) {
     EXPECT_TRUE(paidQuestionIds(env.defaults()).empty());
 }
 
+// The see-through tab bar lies over the bottom of the module's lists:
+// scrolled to its end, each list shows its last row whole above the bar.
+TEST_F(CommunityScreens, TheLastRowScrollsClearOfTheTabBar) {
+    auto tabs = openModule();
+    answerList({featuredQuestion("SQ1"), ordinaryQuestion("SQ2"), ordinaryQuestion("SQ3"),
+                ordinaryQuestion("SQ4"), featuredQuestion("SQ5")});
+    const ui::Rect bar = tabs->tabBar()->frame();
+    auto lastRowBottom = [&](ui::TableView& table) {
+        const double end = table.contentSize().height + table.contentInset().bottom - table.bounds().height();
+        table.setContentOffset({0, std::max(end, -table.contentInset().top)});
+        ui.advance(0.5);
+        const int section = table.numberOfSections() - 1;
+        const ui::Rect row = table.rectForRow({section, table.numberOfRows(section) - 1});
+        return table.convertRect(row, tabs->view()).maxY();
+    };
+    ui::TableView& square = *squarePage(*tabs).list(0)->tableView();
+    ASSERT_GT(square.contentSize().height, square.bounds().height());
+    EXPECT_LE(lastRowBottom(square), bar.y());
+    tabs->tapTab(2);
+    ui.advance(1);
+    auto* me = dynamic_cast<TDMyInfoViewController*>(tabs->viewControllers()[2].get());
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(me->infoTableView()->contentInset().bottom, bar.height());
+}
+
 TEST_F(CommunityScreens, TheHottestSegmentShowsItsOwnList) {
     auto tabs = openModule();
     answerList({ordinaryQuestion()});

@@ -7,6 +7,8 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextMeasurer.h"
 
 namespace community {
@@ -16,6 +18,28 @@ std::shared_ptr<ui::View> makeScreenRoot(ui::Color background) {
     root->setBackgroundColor(background);
     root->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
     return root;
+}
+
+void keepClearOfTabBar(const ui::ViewController& screen, ui::ScrollView& list) {
+    double covered = 0;
+    ui::TabBarController* tabs = screen.tabBarController();
+    ui::View* host = tabs && tabs->isViewLoaded() ? tabs->view() : nullptr;
+    if (host && list.superview() && list.window() && list.window() == host->window()) {
+        ui::TabBar* bar = tabs->tabBar();
+        if (bar && !bar->isHidden() && bar->superview() == host) {
+            const ui::Rect shown = list.superview()->convertRect(list.frame(), host);
+            if (shown.intersects(bar->frame()))
+                covered = std::max(0.0, shown.maxY() - bar->frame().y());
+        }
+    }
+    ui::EdgeInsets inset = list.contentInset();
+    if (inset.bottom == covered)
+        return;
+    inset.bottom = covered;
+    list.setContentInset(inset);
+    ui::EdgeInsets indicator = list.scrollIndicatorInsets();
+    indicator.bottom = covered;
+    list.setScrollIndicatorInsets(indicator);
 }
 
 std::shared_ptr<ui::TableView> makeListTable(const ui::Rect& frame, ui::TableViewDataSource* source,

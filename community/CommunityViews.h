@@ -14,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
 
 namespace community {
 
@@ -23,6 +24,11 @@ inline const ui::Color kCommunityBackground = ui::Color::rgb255(235, 235, 236);
 
 // A screen's root view, as large as the screen, following its size.
 std::shared_ptr<ui::View> makeScreenRoot(ui::Color background = kCommunityBackground);
+// The module's tab bar is see-through and lies over the bottom of its tab
+// screens: a list of `screen` under it gets a bottom inset as deep as the
+// bar covers it, so its last row scrolls clear of the bar. Called whenever
+// the screen lays out or comes on screen; a list no bar covers gets none.
+void keepClearOfTabBar(const ui::ViewController& screen, ui::ScrollView& list);
 // A list table over `frame`: clear, without separators, following the size.
 std::shared_ptr<ui::TableView> makeListTable(const ui::Rect& frame, ui::TableViewDataSource* source,
                                              ui::TableViewDelegate* delegate);

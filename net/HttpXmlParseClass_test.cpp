@@ -65,6 +65,35 @@ TEST(HttpXmlParseClass, HostileDocumentsExpandNothingAndKeepWhatWasRead) {
                     .empty());
 }
 
+// The shapes a misbehaving server bends its XML into are read without a
+// throw, and what is kept stays within the reply's bound.
+TEST(HttpXmlParseClass, BentRepliesAreReadWithinBounds) {
+    auto nested = [](int depth, const std::string& inner) {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i) {
+            open += "<value>";
+            close += "</value>";
+        }
+        return "<message><type>" + open + inner + close + "</type></message>";
+    };
+    const std::string huge(64 * 1024, 'h');
+    const std::string cases[] = {
+        "<message><type>a</type><type></type><type>7</type><status>0</status></message>",
+        "<message><type><value>a</value></type></message>",
+        "<message><type>" + huge + "</type></message>",
+        nested(100, "a"),
+        nested(50000, "a"),
+        "<message>" + std::string(20000, 'x') + "<status/></message>",
+    };
+    for (const std::string& xml : cases) {
+        SCOPED_TRACE(xml.substr(0, 80));
+        HttpXmlParseClass::Dictionary dict;
+        EXPECT_NO_THROW(dict = HttpXmlParseClass::XmlParserFromResponseData(xml));
+        for (const auto& [key, text] : dict)
+            EXPECT_LE(text.size(), HttpXmlParseClass::kMaxReplyBytes) << key;
+    }
+}
+
 TEST(HttpXmlParseClass, WellFormedness) {
     EXPECT_TRUE(HttpXmlParseClass::isWellFormed("<?xml version='1.0'?><m><a>1</a></m>"));
     EXPECT_FALSE(HttpXmlParseClass::isWellFormed("<m><a>1</m>"));

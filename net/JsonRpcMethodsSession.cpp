@@ -21,6 +21,10 @@ namespace {
 
 constexpr std::string_view kRemoveWaitingView = "Remove_Waiting_View";
 constexpr std::string_view kSessionTimeOut = "sessionIDTimeOut";
+// Session ids are short tokens; a longer text is no session of the server's.
+constexpr std::size_t kMaxSessionIdBytes = 256;
+// A server is a host or an address; a longer text is none.
+constexpr std::size_t kMaxServerBytes = 1024;
 
 std::optional<std::string> defaultsText(MySingleton& app, std::string_view key) {
     auto value = app.userDefaults().object(key);
@@ -74,8 +78,13 @@ void JsonRpcMethods::JsonGetNewSessionID(const std::string& notificationName) {
                    if (!error.isOk()) {
                        outcome.push_back(kRemoveWaitingView);
                    } else if (status == "0") {
-                       self->app_.setUserSessionId(foundation::jsonMemberTextOr(result, "sessionId"));
-                       outcome.push_back("1");
+                       // A renewal that hands out no session renews nothing:
+                       // the old id stays and the caller hears no success.
+                       if (auto session = foundation::jsonMemberString(result, "sessionId");
+                           session && !session->empty() && session->size() <= kMaxSessionIdBytes) {
+                           self->app_.setUserSessionId(*session);
+                           outcome.push_back("1");
+                       }
                    } else if (status == "1") {
                        outcome.push_back(kRemoveWaitingView);
                        self->app_.setUserSigninStatus(std::string(kSessionTimeOut));
@@ -202,14 +211,16 @@ void JsonRpcMethods::reqContactServerCallBack(Callback callback) {
                 answer(nullptr, net::clientError("the server list is empty"));
                 return;
             }
-            self->app_.userDefaults().set(kUserServerListKey, *list);
-            self->app_.userDefaults().synchronize();
+            // A list without its servers is not kept: the one before stays.
             for (auto key : {"contact_server", "im_server", "sip_server"}) {
-                if (foundation::jsonMemberTextOr(list->front(), key).empty()) {
+                const std::string server = foundation::jsonMemberString(list->front(), key).value_or("");
+                if (server.empty() || server.size() > kMaxServerBytes) {
                     answer(nullptr, net::clientError(std::string("the server list has no ") + key));
                     return;
                 }
             }
+            self->app_.userDefaults().set(kUserServerListKey, *list);
+            self->app_.userDefaults().synchronize();
             answer(result, Status::ok());
         });
 }

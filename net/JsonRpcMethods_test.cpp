@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/MySingleton.h"
@@ -15,6 +16,7 @@
 #include "net/testing/NetTestSupport.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/http/testing/LocalServer.h"
 
 namespace {
@@ -338,3 +340,84 @@ TEST(NoticeStatusOf, NamesAnAnswerNoOneCanReadApartFromNoAnswer) {
 }
 
 }  // namespace
+
+// A renewal answer that hands out no usable session leaves the old one and
+// reports no success; a sound one is kept.
+TEST(SessionRenewal, KeepsOnlyASessionTheReplyHandsOut) {
+    struct Case {
+        const char* body;
+        const char* kept;
+        Json notice;
+    } cases[] = {
+        {R"({"status":"0","sessionId":"S42"})", "S42", Json::array({"1"})},
+        {R"({"status":"0"})", "S-old", Json::array()},
+        {R"({"status":"0","sessionId":7})", "S-old", Json::array()},
+        {R"({"status":"0","sessionId":""})", "S-old", Json::array()},
+        {R"({"status":"0","sessionId":["S42"]})", "S-old", Json::array()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        http::testing::LocalServer server;
+        server.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(c.body, "application/json");
+        });
+        server.start();
+        net::testing::ClientFixture fixture(server.url("/"));
+        fixture.env.app().setUserSessionId("S-old");
+        std::optional<Json> notice;
+        fixture.center.addObserver(&notice, "RenewalTest", [&](const foundation::Notification& n) {
+            notice = n.object;
+        });
+        fixture.client->JsonGetNewSessionID("RenewalTest");
+        ASSERT_TRUE(runMainUntil([&] { return notice.has_value(); }));
+        fixture.center.removeObserver(&notice);
+        EXPECT_EQ(fixture.env.app().getUserSessionId(), c.kept);
+        EXPECT_EQ(*notice, c.notice);
+    }
+}
+
+// A server list that lacks one of its servers is refused and not kept: the
+// list before stays.
+TEST(ServerListQuery, AListWithoutItsServersIsNotKept) {
+    struct Case {
+        const char* body;
+        bool kept;
+    } cases[] = {
+        {R"({"status":"0","serverlist":[{"contact_server":"c","im_server":"i","sip_server":"s"}]})",
+         true},
+        {R"({"status":"0","serverlist":[{"contact_server":"c","sip_server":"s"}]})", false},
+        {R"({"status":"0","serverlist":[{"contact_server":"c","im_server":7,"sip_server":"s"}]})",
+         false},
+        {R"({"status":"0","serverlist":[["c","i","s"]]})", false},
+        {nullptr, false},  // an im_server of 64 KiB
+    };
+    const std::string huge = R"({"status":"0","serverlist":[{"contact_server":"c","im_server":")" +
+                             std::string(64 * 1024, 'h') + R"(","sip_server":"s"}]})";
+    for (const auto& c : cases) {
+        const std::string body = c.body ? c.body : huge;
+        SCOPED_TRACE(body.substr(0, 120));
+        http::testing::LocalServer server;
+        server.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "application/json");
+        });
+        server.start();
+        net::testing::ClientFixture fixture(server.url("/"));
+        fixture.env.app().setUserMobile("13800000001");
+        const Json before = Json::array({{{"contact_server", "old"}, {"im_server", "old"},
+                                          {"sip_server", "old"}}});
+        fixture.env.app().userDefaults().set(kUserServerListKey, before);
+        bool answered = false;
+        Status heard;
+        fixture.client->reqContactServerCallBack([&](const Json&, const Status& error) {
+            answered = true;
+            heard = error;
+        });
+        ASSERT_TRUE(runMainUntil([&] { return answered; }));
+        EXPECT_EQ(heard.isOk(), c.kept);
+        const Json stored = fixture.env.app().userDefaults().array(kUserServerListKey);
+        if (c.kept)
+            EXPECT_EQ(stored, Json::parse(body)["serverlist"]);
+        else
+            EXPECT_EQ(stored, before);
+    }
+}

@@ -243,4 +243,16 @@ std::shared_ptr<ui::ViewController> makeAnswerComments(const CommunityContext& c
     return detail;
 }
 
+void TalkListScreen::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    if (table_)
+        keepClearOfTabBar(*this, *table_);
+}
+
+void TalkListScreen::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    if (table_)
+        keepClearOfTabBar(*this, *table_);
+}
+
 }  // namespace community

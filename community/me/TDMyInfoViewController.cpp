@@ -279,4 +279,16 @@ void TDMyInfoViewController::didSelectRow(ui::TableView& table, const ui::IndexP
     }
 }
 
+void TDMyInfoViewController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    if (table_)
+        keepClearOfTabBar(*this, *table_);
+}
+
+void TDMyInfoViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    if (table_)
+        keepClearOfTabBar(*this, *table_);
+}
+
 }  // namespace community

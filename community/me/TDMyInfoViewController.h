@@ -83,6 +83,8 @@ class TDMyInfoViewController : public ui::ViewController,
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
     void viewWillAppear(bool animated) override;
     void scrollViewDidScroll(ui::ScrollView& list) override;
     void scrollViewWillEndDragging(ui::ScrollView& list, ui::Point velocity,

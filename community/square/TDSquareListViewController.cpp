@@ -272,4 +272,16 @@ void TDSquareListViewController::openDetail(const std::string& questionId) {
         nav->pushViewController(detail, true);
 }
 
+void TDSquareListViewController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    if (table_)
+        keepClearOfTabBar(*this, *table_);
+}
+
+void TDSquareListViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    if (table_)
+        keepClearOfTabBar(*this, *table_);
+}
+
 }  // namespace community

@@ -57,6 +57,8 @@ class TDSquareListViewController : public ui::ViewController,
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 

@@ -14,6 +14,8 @@
 #include "processes/actions/TDShortProFlowViewController.h"
 #include "processes/actions/TDShortProIMProcess.h"
 #include "processes/testing/ProcessTest.h"
+#include "questions/chat/TDQuestionFlowViewController.h"
+#include "ui/controls/testing/LongTexts.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace processes {
@@ -139,6 +141,36 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"WrongTypes", {{"OPR_TYPE", 5}, {"PRE_HANDLER_NAME", nullptr}, {"REASON", nullptr}}, "催单", " "}),
     [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 
+// A line too long for its row cuts the longest name first, so the
+// operation's words always show; a line that fits is kept whole.
+TEST(FlowLines, LongNamesAreCutBeforeTheOperation) {
+    auto widthOf = [](const std::string& text) {  // 10 points a character
+        std::size_t characters = 0;
+        for (unsigned char c : text)
+            characters += (c & 0xC0) != 0x80;
+        return 10.0 * static_cast<double>(characters);
+    };
+    const std::string longName = "李娜·欧阳慕容诸葛上官司马端木";
+    struct Case {
+        Json entry;
+        double width;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{{{"PRE_STATUS", "0"}, {"PRE_HANDLER_NAME", "李娜"}}, 200, "李娜创建"},
+          Case{{{"PRE_STATUS", "0"}, {"PRE_HANDLER_NAME", longName}}, 100, "李娜·欧阳慕容…创建"},
+          Case{{{"OPR_TYPE", "1"}, {"PRE_HANDLER_NAME", longName}, {"CUR_HANDLER_NAME", "王芳"}}, 120,
+               "李娜·欧阳慕…转派至王芳"},
+          Case{{{"OPR_TYPE", "9"}, {"PRE_HANDLER_NAME", longName}, {"CUR_HANDLER_NAME", longName}}, 160,
+               "李娜·欧阳…从李娜·欧阳…处取回"},
+          // Names down to a character each: the label cuts what is left.
+          Case{{{"OPR_TYPE", "2"}, {"PRE_HANDLER_NAME", longName}}, 20, "李…办结"},
+          Case{{{"OPR_TYPE", "7"}}, 10, "传阅"}}) {
+        const std::string line = fittedStatusLabel(shortProFlowStep(c.entry), c.width, widthOf);
+        EXPECT_EQ(line, c.line) << c.entry.dump();
+    }
+}
+
 TEST(FlowTimes, DateAndTimeSplitAtTheBlank) {
     struct Row {
         Json when;
@@ -186,6 +218,40 @@ TEST_F(TrailTest, TheStepsInTheServersOrder) {
     ui.advance(0.3);
     ASSERT_EQ(trail->flowList().size(), 4u);
     EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "process_trail"));
+}
+
+// With long names each row still says what was done: the line fits its
+// row, the names give way and the operation's words stay.
+TEST_F(TrailTest, LongNamesLeaveTheOperationReadable) {
+    open();
+    const std::string asker = controls::testing::longName() + "·" + controls::testing::longName();
+    const std::string handler = "王芳·" + controls::testing::longName();
+    server->answer("queryShortFlowTrack",
+                   {{"status", "0"},
+                    {"FLOWLOCUS",
+                     Json::array({{{"FLOW_TIME", "2026-12-13 09:00:05"}, {"OPR_TYPE", "0"}, {"PRE_STATUS", "0"},
+                                   {"PRE_HANDLER_NAME", asker}},
+                                  {{"FLOW_TIME", "2026-12-13 09:10:00"}, {"OPR_TYPE", "1"}, {"PRE_STATUS", "1"},
+                                   {"PRE_HANDLER_NAME", asker}, {"CUR_HANDLER_NAME", handler}},
+                                  {{"FLOW_TIME", "2026-12-13 10:12:44"}, {"OPR_TYPE", "2"}, {"PRE_STATUS", "1"},
+                                   {"PRE_HANDLER_NAME", handler}, {"REASON", controls::testing::longText(120)}}})}});
+    ui.advance(0.3);
+    auto cells = trail->flowTableView()->visibleCells();
+    ASSERT_EQ(cells.size(), 3u);
+    const char* says[] = {"创建", "转派至王芳", "办结"};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        auto* cell = dynamic_cast<questions::TDQuestionFlowCell*>(cells[i]);
+        ASSERT_NE(cell, nullptr);
+        const ui::Label& name = *cell->nameLabel();
+        ui::Label probe;
+        probe.setFont(name.font());
+        probe.setNumberOfLines(1);
+        probe.setText(name.text());
+        EXPECT_LE(probe.sizeThatFits({1e6, 1e6}).width, name.frame().width()) << name.text();
+        EXPECT_NE(name.text().find(says[i]), std::string::npos) << name.text();
+        EXPECT_NE(name.text().find("…"), std::string::npos) << name.text();
+    }
+    EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "process_trail_long"));
 }
 
 TEST_F(TrailTest, AFailureSaysWhyAndAnEmptyTrailIsQuiet) {

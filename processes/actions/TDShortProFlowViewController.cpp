@@ -31,31 +31,36 @@ ShortProFlowStep shortProFlowStep(const Json& entry) {
     const std::string pre = member(entry, "PRE_HANDLER_NAME");
     const std::string cur = member(entry, "CUR_HANDLER_NAME");
     std::string word;
+    using Piece = ShortProFlowStep::Piece;
+    auto name = [](const std::string& text) { return Piece{text, true}; };
+    auto words = [](const std::string& text) { return Piece{text, false}; };
     if (member(entry, "PRE_STATUS") == "0") {
         word = "创建";
-        step.statusLabel = pre + word;
+        step.pieces = {name(pre), words(word)};
     } else if (code == "1") {
         word = "转派";
-        step.statusLabel = pre + word + "至" + cur;
+        step.pieces = {name(pre), words(word + "至"), name(cur)};
     } else if (code == "6") {
         word = "退单";
-        step.statusLabel = pre + word + cur;
+        step.pieces = {name(pre), words(word), name(cur)};
     } else if (code == "9") {
         word = "取回";
-        step.statusLabel = cur + "从" + pre + "处" + word;
+        step.pieces = {name(cur), words("从"), name(pre), words("处" + word)};
     } else if (code == "7" || code == "8") {
         word = code == "7" ? "传阅" : "重开";
-        step.statusLabel = word;
+        step.pieces = {words(word)};
     } else {
         static const std::pair<const char*, const char*> kWords[] = {
             {"2", "办结"}, {"3", "结案"}, {"4", "撤单"}, {"5", "催单"}};
         for (const auto& [c, w] : kWords) {
             if (code == c) {
                 word = w;
-                step.statusLabel = pre + word;
+                step.pieces = {name(pre), words(word)};
             }
         }
     }
+    for (const Piece& piece : step.pieces)
+        step.statusLabel += piece.text;
     const auto reason = foundation::jsonMemberText(entry, "REASON");
     step.desc = reason ? word + "意见:" + *reason : std::string(" ");
     const std::string when = member(entry, "FLOW_TIME");
@@ -67,6 +72,55 @@ ShortProFlowStep shortProFlowStep(const Json& entry) {
         step.smalltime = when.substr(blank + 1);
     }
     return step;
+}
+
+std::string fittedStatusLabel(const ShortProFlowStep& step, double width,
+                              const std::function<double(const std::string&)>& widthOf) {
+    if (widthOf(step.statusLabel) <= width)
+        return step.statusLabel;
+    static const std::string kEllipsis = "…";
+    // Each name as whole characters, cut from the longest one at a time.
+    struct Cut {
+        std::vector<std::string> characters;
+        std::size_t kept = 0;
+    };
+    std::vector<Cut> cuts(step.pieces.size());
+    for (std::size_t i = 0; i < step.pieces.size(); ++i) {
+        const std::string& text = step.pieces[i].text;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = at + 1;
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                ++end;
+            cuts[i].characters.push_back(text.substr(at, end - at));
+            at = end;
+        }
+        cuts[i].kept = cuts[i].characters.size();
+    }
+    auto line = [&] {
+        std::string out;
+        for (std::size_t i = 0; i < step.pieces.size(); ++i) {
+            if (!step.pieces[i].isName || cuts[i].kept == cuts[i].characters.size()) {
+                out += step.pieces[i].text;
+                continue;
+            }
+            for (std::size_t c = 0; c < cuts[i].kept; ++c)
+                out += cuts[i].characters[c];
+            out += kEllipsis;
+        }
+        return out;
+    };
+    for (;;) {
+        Cut* longest = nullptr;
+        for (std::size_t i = 0; i < step.pieces.size(); ++i) {
+            if (step.pieces[i].isName && cuts[i].kept > 1 && (!longest || cuts[i].kept > longest->kept))
+                longest = &cuts[i];
+        }
+        if (!longest)
+            return line();  // every name down to one character: the label cuts the rest
+        --longest->kept;
+        if (const std::string shortened = line(); widthOf(shortened) <= width)
+            return shortened;
+    }
 }
 
 TDShortProFlowViewController::TDShortProFlowViewController(MySingleton& app,
@@ -154,7 +208,14 @@ std::shared_ptr<ui::TableViewCell> TDShortProFlowViewController::cellForRow(ui::
     const Row& row = flowList_.at(static_cast<std::size_t>(path.row));
     const double width = table.bounds().width() - 100;
     cell->markFirst(path.row == 0);
-    cell->nameLabel()->setText(row.step.statusLabel);
+    // Measured on one line in the row's font.
+    auto probe = std::make_shared<ui::Label>();
+    probe->setFont(cell->nameLabel()->font());
+    probe->setNumberOfLines(1);
+    cell->nameLabel()->setText(fittedStatusLabel(row.step, width, [probe](const std::string& text) {
+        probe->setText(text);
+        return probe->sizeThatFits({1e6, 1e6}).width;
+    }));
     cell->nameLabel()->setFrame({TDQuestionFlowCell::kTextX, TDQuestionFlowCell::kNameY, width, 24});
     cell->clAdvise()->setText(row.step.desc);
     cell->clAdvise()->setTextColor(ui::Color::rgb255(246, 165, 23));

@@ -4,6 +4,7 @@
 // circulation, reopening, take-back), the first row marked, drawn with the
 // trail row of the questions.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ class ProcessServer;
 
 // One step as its row shows it.
 struct ShortProFlowStep {
+    // A piece of the sentence: a person's name, or the operation's words.
+    struct Piece {
+        std::string text;
+        bool isName = false;
+    };
+    std::vector<Piece> pieces;
     std::string statusLabel;  // the sentence: the names and the operation
     std::string desc;         // "<word>意见:<reason>", or " " without a reason
     std::string bigtime;      // "yyyy/MM/dd"
@@ -29,6 +36,12 @@ struct ShortProFlowStep {
 // Reads a `FLOWLOCUS` entry; members absent or of another type count as
 // empty. A time without its blank gives empty date and time labels.
 ShortProFlowStep shortProFlowStep(const foundation::Json& entry);
+
+// The sentence as one line of `width` points: where it does not fit, the
+// longest name is cut at its end with "…" first, so the operation's words
+// always show; `widthOf` measures a text in the line's font.
+std::string fittedStatusLabel(const ShortProFlowStep& step, double width,
+                              const std::function<double(const std::string&)>& widthOf);
 
 class TDShortProFlowViewController : public ui::ViewController,
                                      public ui::TableViewDataSource,

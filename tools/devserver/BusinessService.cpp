@@ -14,6 +14,7 @@
 #include "platform/foundation/Uuid.h"
 #include "tools/devserver/BusinessDocument.h"
 #include "tools/devserver/InviteService.h"
+#include "tools/devserver/LongTexts.h"
 #include "tools/devserver/ProjectService.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/TextField.h"
@@ -274,7 +275,8 @@ std::variant<Json, std::string> raise(ServerContext& context, Raise request) {
 // time, so two first calls never make two sets of rooms.
 std::mutex seeding;
 
-Json firstServiceFields(const char* name, const char* customer, const char* desc) {
+Json firstServiceFields(const std::string& name, const std::string& customer,
+                        const std::string& desc) {
     return {{"CUSTOMER_NAME", customer},
             {"BUSINESS_NAME", name},
             {"BUSINESS_DESC", desc},
@@ -340,7 +342,13 @@ std::optional<std::string> ensureSeeded(ServerContext& context) {
          {Seeded{"智慧园区专线扩容", "广州科韵智谷产业园",
                  "园区新入驻企业40家，需扩容互联网专线并建设园区WLAN覆盖。", "16"},
           Seeded{"连锁门店视频监控", "岭南连锁药房", "全市62家门店统一接入视频监控平台。", "18"}}) {
-        auto made = raise(context, {"1", *raiser, firstServiceFields(s.name, s.customer, s.desc), s.state});
+        const bool longTexts = context.config.longTexts;
+        auto made = raise(context, {"1", *raiser,
+                                    longTexts ? firstServiceFields(longtexts::title(s.name),
+                                                                   longtexts::title(s.customer),
+                                                                   longtexts::text(s.desc))
+                                              : firstServiceFields(s.name, s.customer, s.desc),
+                                    s.state});
         if (auto* refused = std::get_if<std::string>(&made))
             return *refused;
     }
@@ -355,15 +363,19 @@ std::optional<std::string> ensureSeeded(ServerContext& context) {
         attachments.push_back(
             {{"ATTACHMENT_ID", "BA3"}, {"ATTACHMENT_TYPE", "3"}, {"ATTACHMENT_URL", *voice}});
     const auto owner = personOf(*accounts, "13800000002");
+    const bool longTexts = context.config.longTexts;
+    const std::string orderCircle = longTexts ? longtexts::title("智慧园区") : "智慧园区";
+    const std::string orderText =
+        "园区三号楼机房需新增两台汇聚交换机，请项目圈评估割接方案并报价。";
     context.business.update([&](Json& data) {
         data["businessesSeeded"] = true;
         collection(data, kOrders) = Json::array(
             {{{"QUESTION_ID", "BO1"},
               {"NAME_BUSINESS_NO", "SJD20261201001"},
-              {"CIRCLE_NAME", "智慧园区"},
+              {"CIRCLE_NAME", orderCircle},
               {"QUANZHU_NAME", owner ? owner->name : ""},
               {"QUANZHU_PHONE", owner ? owner->mobile : ""},
-              {"BUS_DESC", "园区三号楼机房需新增两台汇聚交换机，请项目圈评估割接方案并报价。"},
+              {"BUS_DESC", longTexts ? longtexts::text(orderText) : orderText},
               {"CREATE_TIME", now()},
               {"ATTACHMENT", attachments},
               {"READERS", Json::array({"13800000001", "13800000002", "13800000004"})}}});

@@ -39,7 +39,8 @@ std::string usage() {
            "                 [--prosody-admin URL --admin-secret S] [--xmpp-domain D]\n"
            "                 [--max-lifetime SECONDS] [--parent-pid PID]\n"
            "                 [--app-key KEY]... [--im-password-key KEY]\n"
-           "                 [--token-lifetime SECONDS] [--max-upload-bytes N]\n";
+           "                 [--token-lifetime SECONDS] [--max-upload-bytes N]\n"
+           "                 [--long-texts]\n";
 }
 
 Result<Config> parseArguments(const std::vector<std::string>& args) {
@@ -48,6 +49,10 @@ Result<Config> parseArguments(const std::vector<std::string>& args) {
         const std::string& name = args[i];
         if (name == "--help" || name == "-h")
             return Status::error(usage());
+        if (name == "--long-texts") {
+            config.longTexts = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return Status::error("missing value after " + name);
         const std::string& value = args[++i];

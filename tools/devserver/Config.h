@@ -41,6 +41,10 @@ struct Config {
     std::size_t maxJsonBytes = 1024 * 1024;
     int maxJsonDepth = 64;
 
+    // The seed's names, titles and descriptions made long (LongTexts.h),
+    // for trying the screens with them.
+    bool longTexts = false;
+
     std::string conferenceDomain() const { return "conference." + xmppDomain; }
 };
 

@@ -32,7 +32,8 @@ TEST(ConfigTest, ReadsEveryOption) {
                                                "--token-lifetime",
                                                "60",
                                                "--max-upload-bytes",
-                                               "1000"}));
+                                               "1000",
+                                               "--long-texts"}));
     ASSERT_TRUE(config.isOk()) << config.status().message();
     EXPECT_EQ(config->port, 9060);
     EXPECT_EQ(config->stateDir, "/tmp/s");
@@ -43,6 +44,8 @@ TEST(ConfigTest, ReadsEveryOption) {
     EXPECT_EQ(config->appKeys, (std::vector<std::string>{"k1", "k2"}));
     EXPECT_EQ(config->tokenLifetime, std::chrono::seconds(60));
     EXPECT_EQ(config->maxUploadBytes, 1000u);
+    EXPECT_TRUE(config->longTexts);
+    EXPECT_FALSE(parseArguments(withRequired({}))->longTexts);
 }
 
 TEST(ConfigTest, RefusesBadCommandLines) {

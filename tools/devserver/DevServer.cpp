@@ -9,6 +9,7 @@
 #include "tools/devserver/AccountControl.h"
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
+#include "tools/devserver/LongTexts.h"
 #include "tools/devserver/ForumService.h"
 #include "tools/devserver/ProjectService.h"
 #include "tools/devserver/BusinessService.h"
@@ -16,6 +17,7 @@
 #include "tools/devserver/QuestionService.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/ReplyMangler.h"
+#include "tools/devserver/XmlMangler.h"
 #include "tools/devserver/Rest.h"
 #include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Rpc.h"
@@ -40,6 +42,11 @@ void replyJson(httplib::Response& response, int status, const Json& body) {
 }
 
 void mangleReply(httplib::Response& response, const ManglingRule& rule) {
+    if (response.get_header_value("Content-Type").starts_with("text/xml")) {
+        response.set_content(mangledXml(response.body, rule.how, rule.seed),
+                             response.get_header_value("Content-Type"));
+        return;
+    }
     const Json reply = Json::parse(response.body, nullptr, false);
     if (!reply.is_discarded())
         replyJson(response, response.status, mangled(reply, rule.how, rule.seed));
@@ -129,7 +136,7 @@ Status DevServer::loadAccounts() {
     auto json = foundation::parseBoundedJson(*text, foundation::JsonLimits{kMaxSeedBytes, 16});
     if (!json)
         return Status::error(path.string() + ": " + json.status().message());
-    auto accounts = Accounts::fromJson(*json);
+    auto accounts = Accounts::fromJson(context_->config.longTexts ? longtexts::accounts(*json) : *json);
     if (!accounts)
         return Status::error(path.string() + ": " + accounts.status().message());
     context_->accounts.replace(std::move(accounts).value());
@@ -158,7 +165,8 @@ Status DevServer::loadState() {
 
 Status DevServer::loadDirectory() {
     return context_->directory.load((context_->config.seedDir / "directory").string(),
-                                    ServerContext::nowSeconds());
+                                    ServerContext::nowSeconds(),
+                                    context_->config.longTexts ? &longtexts::directoryRecord : nullptr);
 }
 
 Status DevServer::reset() {
@@ -245,7 +253,8 @@ void DevServer::installRoutes() {
                 return;
             }
             handler(request, response);
-            if (response.get_header_value("Content-Type") == "application/json") {
+            const std::string type = response.get_header_value("Content-Type");
+            if (type == "application/json" || type.starts_with("text/xml")) {
                 if (auto rule = ctx.hooks.takeMangling(request.path))
                     mangleReply(response, *rule);
             }
@@ -377,6 +386,16 @@ void DevServer::installRoutes() {
                   reply["expired"] = *expired;
                   replyJson(response, 200, reply);
               });
+    http.Post("/_control/expire-session",
+              [&ctx](const httplib::Request& request, httplib::Response& response) {
+                  const std::string mobile = request.get_param_value("mobile");
+                  if (mobile.empty() || mobile.size() > 32) {
+                      replyJson(response, 400, rpcReply("1", "wants mobile=<number>"));
+                      return;
+                  }
+                  ctx.users.expireSession(mobile);
+                  replyJson(response, 200, rpcReply("0", "成功"));
+              });
     http.Post("/_control/fail", [&ctx](const httplib::Request& request,
                                        httplib::Response& response) {
         int status = intParam(request, "status", 500);
@@ -410,13 +429,14 @@ void DevServer::installRoutes() {
         const std::string path = request.has_param("path") ? request.get_param_value("path") : "/";
         const int times = intParam(request, "times", 0);
         const int seed = intParam(request, "seed", 1);
-        if (!how || !path.starts_with('/') || times < 0 || seed < 0) {
+        const int skip = intParam(request, "skip", 0);
+        if (!how || !path.starts_with('/') || times < 0 || seed < 0 || skip < 0) {
             replyJson(response, 400,
                       rpcReply("1", "wants how=drop|swap|arrays|huge|deep|mixed, path=/..., "
-                                    "times>=0, seed>=0"));
+                                    "times>=0, seed>=0, skip>=0"));
             return;
         }
-        ctx.hooks.addMangling(path, {*how, static_cast<std::uint32_t>(seed)}, times);
+        ctx.hooks.addMangling(path, {*how, static_cast<std::uint32_t>(seed)}, times, skip);
         replyJson(response, 200, rpcReply("0", "成功"));
     });
     http.Post(

@@ -275,6 +275,23 @@ TEST_F(DevServerTest, SignInAnswersTheAccount) {
     EXPECT_EQ(*plain, "123456");
 }
 
+// Started with --long-texts, the seed's people and their processes come
+// with long names, the seeded businesses and circles with long titles.
+TEST_F(DevServerTest, LongTextsGiveTheSeedLongNames) {
+    Config c = config();
+    c.longTexts = true;
+    start(std::move(c));
+    Reply reply = post("/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
+                       envelope("m1_contact_voktlogin", {{"username", kBob}, {"password", "123456"}}));
+    ASSERT_EQ(reply.json["status"], "0") << reply.body;
+    const std::string nickname = reply.json.value("nickname", "");
+    EXPECT_TRUE(nickname.starts_with("王芳"));
+    EXPECT_GT(nickname.size(), std::string("王芳").size() + 20);
+    Reply card = personCard(token(kBob), kBob);
+    ASSERT_EQ(card.json["status"], "0") << card.body;
+    EXPECT_NE(card.body.find("电脑报修——"), std::string::npos) << card.body;
+}
+
 TEST_F(DevServerTest, SignInFailureCodes) {
     struct Case {
         std::string username;

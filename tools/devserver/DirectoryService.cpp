@@ -121,7 +121,8 @@ std::optional<DirectoryService::Key> DirectoryService::keyOf(const Json& record)
     return Key{index, key};
 }
 
-Status DirectoryService::load(const std::string& folder, std::int64_t now) {
+Status DirectoryService::load(const std::string& folder, std::int64_t now,
+                              void (*edit)(Json&)) {
     std::lock_guard lock(mutex_);
     records_.clear();
     changes_.clear();
@@ -143,8 +144,11 @@ Status DirectoryService::load(const std::string& folder, std::int64_t now) {
         return generated.status();
     } else {
         for (const std::string& line : *generated) {
-            if (auto record = parseBoundedJsonObject(line, JsonLimits{64 * 1024, 8}))
+            if (auto record = parseBoundedJsonObject(line, JsonLimits{64 * 1024, 8})) {
+                if (edit)
+                    edit(*record);
                 applyLocked(*record);
+            }
         }
     }
     for (const auto& path : files) {
@@ -153,8 +157,11 @@ Status DirectoryService::load(const std::string& folder, std::int64_t now) {
             return Status::error(path.string() + ": " + text.status().message());
         for (std::string_view line : lines(*text)) {
             auto record = parseBoundedJsonObject(line, JsonLimits{64 * 1024, 8});
-            if (record)
-                applyLocked(*record);
+            if (!record)
+                continue;
+            if (edit)
+                edit(*record);
+            applyLocked(*record);
         }
     }
     return Status::ok();

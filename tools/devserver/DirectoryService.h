@@ -43,8 +43,10 @@ class DirectoryService {
     // Generated files kept for download; older ones answer 404.
     static constexpr std::size_t kMaxServedFiles = 256;
 
-    // Reads the seed's directory folder; a missing folder is an empty directory.
-    foundation::Status load(const std::string& folder, std::int64_t now);
+    // Reads the seed's directory folder; a missing folder is an empty
+    // directory. `edit`, when given, changes each seed record as it is read.
+    foundation::Status load(const std::string& folder, std::int64_t now,
+                            void (*edit)(foundation::Json&) = nullptr);
     // The service holds no directory any more.
     void clear(std::int64_t now);
     // One change set of record lines; answers its time stamp ("yyyyMMddHHmmss").

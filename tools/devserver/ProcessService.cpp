@@ -8,6 +8,7 @@
 
 #include "platform/foundation/BoundedJson.h"
 #include "tools/devserver/BusinessDocument.h"
+#include "tools/devserver/LongTexts.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/TextField.h"
 #include "tools/devserver/WireText.h"
@@ -37,8 +38,8 @@ Json category(const char* code, const char* name, const char* parent, const char
 
 // Top-level categories with processes of their own, below them, three levels
 // down, and none at all (the app lists those last).
-const Json& catalogue() {
-    static const Json kCatalogue = Json::array({
+Json seedCatalogue() {
+    return Json::array({
         category("C30", "财务服务", "-1", "报销与付款", Json::array(),
                  Json::array({category("C31", "报销咨询", "C30", "报销政策咨询", Json::array())})),
         category("C10", "IT服务", "-1", "电脑、网络与账号", Json::array(),
@@ -66,7 +67,30 @@ const Json& catalogue() {
                                                                 "开具在职证明，三个工作日内可领取。",
                                                                 2880)}))}))})),
     });
-    return kCatalogue;
+}
+
+// The catalogue with long names and descriptions, for --long-texts: each
+// process name still equals the long name the handlers' profiles list.
+void lengthenCatalogue(Json& categories) {
+    for (Json& cat : categories) {
+        cat["cat_name"] = longtexts::title(textField(cat, "cat_name"));
+        cat["cat_desc"] = longtexts::title(textField(cat, "cat_desc"));
+        for (Json& sp : cat["sps"]) {
+            sp["sp_name"] = longtexts::title(textField(sp, "sp_name"));
+            sp["sp_desc"] = longtexts::text(textField(sp, "sp_desc"));
+        }
+        lengthenCatalogue(cat["childs"]);
+    }
+}
+
+const Json& catalogue(bool longTexts) {
+    static const Json kCatalogue = seedCatalogue();
+    static const Json kLongCatalogue = [] {
+        Json out = seedCatalogue();
+        lengthenCatalogue(out);
+        return out;
+    }();
+    return longTexts ? kLongCatalogue : kCatalogue;
 }
 
 const Json* findProcess(const Json& categories, const std::string& code, int depth = 0) {
@@ -380,13 +404,16 @@ void addProcessMethods(RestTable& table, ServerContext& context) {
     };
     auto phoneOf = [](const RestCall& call) { return textField(call.body, "phone_no"); };
 
-    plain("findAllCatAndSp", [](const RestCall&) { return ok({{"results", catalogue()}}); });
+    // The catalogue is read at each call: --long-texts is the context's.
+    const Config& config = context.config;
+    plain("findAllCatAndSp",
+          [&config](const RestCall&) { return ok({{"results", catalogue(config.longTexts)}}); });
 
-    stateful("favOper", [phoneOf](const RestCall& call, Json& data) {
+    stateful("favOper", [phoneOf, &config](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"sp_id", "fav_oper"}))
             return missing(*name);
         const Json id = textField(call.body, "sp_id");
-        if (!findProcess(catalogue(), id))
+        if (!findProcess(catalogue(config.longTexts), id))
             return fail("1", "流程不存在");
         Json& favourites = object(data, "favourites")[phoneOf(call)];
         if (!favourites.is_array())
@@ -397,16 +424,16 @@ void addProcessMethods(RestTable& table, ServerContext& context) {
         return ok();
     });
 
-    plain("querySpConfig", [](const RestCall& call) {
+    plain("querySpConfig", [&config](const RestCall& call) {
         if (auto name = lacking(call.body, {"sp_id"}))
             return missing(*name);
-        const Json* sp = findProcess(catalogue(), textField(call.body, "sp_id"));
+        const Json* sp = findProcess(catalogue(config.longTexts), textField(call.body, "sp_id"));
         if (!sp)
             return fail("1", "流程不存在");
         return ok({{"sp_code", (*sp)["sp_code"]}, {"sp_desc", (*sp)["sp_desc"]}});
     });
 
-    plain("addSpInfo", [&context, phoneOf](const RestCall& call) {
+    plain("addSpInfo", [&context, phoneOf, &config](const RestCall& call) {
         if (auto name = lacking(call.body, {"sp_id", "sp_note", "need_done_date"}))
             return missing(*name);
         const std::string note = textField(call.body, "sp_note");
@@ -415,7 +442,7 @@ void addProcessMethods(RestTable& table, ServerContext& context) {
         const std::string doneDate = textField(call.body, "need_done_date");
         if (!isDay(doneDate))
             return missing("need_done_date");
-        const Json* sp = findProcess(catalogue(), textField(call.body, "sp_id"));
+        const Json* sp = findProcess(catalogue(config.longTexts), textField(call.body, "sp_id"));
         if (!sp)
             return fail("1", "流程不存在");
         const auto camera = attachmentList(call.body, "camera_list",

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/devserver/LongTexts.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
 
 namespace devserver {
@@ -133,6 +134,25 @@ TEST_F(ProcessServiceTest, ASubmissionMakesTheRoomWithTheHandlerAndSaysTheFirstN
     EXPECT_EQ(list("0")["sp_info_list"][0]["sid"], reply["sid"]);
     EXPECT_EQ(list("0", kBob)["sp_info_list"].size(), 0u);
     EXPECT_EQ(list("0", kAlice)["sp_info_list"].size(), 0u);
+}
+
+// With --long-texts the catalogue's names and descriptions are long, and a
+// process still reaches the person whose (long) process names list it.
+TEST_F(ProcessServiceTest, LongTextsLengthenTheCatalogueAndKeepItsHandlers) {
+    context->config.longTexts = true;
+    context->accounts.replace(
+        Accounts::fromJson(longtexts::accounts(
+                               Json::parse(std::ifstream(context->config.seedDir / "accounts.json"))))
+            .value());
+    const Json cat = call("findAllCatAndSp", Json::object())["results"];
+    const Json& it = cat[1];
+    EXPECT_EQ(it["cat_name"], longtexts::title("IT服务"));
+    const Json& sp = it["childs"][0]["sps"][0];
+    EXPECT_EQ(sp["sp_name"], longtexts::title("电脑报修"));
+    EXPECT_EQ(longtexts::characters(sp["sp_desc"].get<std::string>()), 1000u);
+    const Json reply = submit();
+    ASSERT_EQ(reply["status"], "0") << reply.dump();
+    EXPECT_EQ(detail(reply["sid"])["current_handler_id"], kBob);
 }
 
 TEST_F(ProcessServiceTest, MalformedSubmissionsAreRefusedWithoutARoom) {

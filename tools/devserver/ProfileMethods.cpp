@@ -111,6 +111,9 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
             return rpcReply("2", "帐号不存在");
+        // An ended session: the app renews it and asks again.
+        if (!context.users.sessionValid(account->mobile, textField(call.params, "sessionId")))
+            return rpcReply("2", "会话已过期");
         const std::string next = textField(call.params, "new_password");
         if (next.empty() || next.size() > 64)
             return missing("new_password");

@@ -10,6 +10,7 @@
 #include "platform/foundation/BoundedJson.h"
 #include "tools/devserver/BusinessDocument.h"
 #include "tools/devserver/BusinessService.h"
+#include "tools/devserver/LongTexts.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/WireText.h"
 #include "tools/devserver/WorkItemText.h"
@@ -30,14 +31,17 @@ constexpr std::array<std::string_view, 7> kStages = {"方案报价", "合同",  
 
 // The seeded circles: one drawn with the stage strip (type "0"), one with the
 // progress card.
-Json seededCircles() {
-    auto circle = [](const char* id, const char* name, const char* type, const char* business) {
+Json seededCircles(bool longTexts) {
+    auto circle = [longTexts](const char* id, const char* seedName, const char* type,
+                              const char* business) {
+        const std::string name = longTexts ? longtexts::title(seedName) : seedName;
+        const std::string desc = name + "项目的交付与支撑";
         Json members = Json::array();
         for (std::string_view mobile : kStaff)
             members.push_back(std::string(mobile));
         return Json{{"CIRCLE_ID", id},
                     {"CIRCLE_NAME", name},
-                    {"CIRCLE_DESC", std::string(name) + "项目的交付与支撑"},
+                    {"CIRCLE_DESC", longTexts ? longtexts::text(desc) : desc},
                     {"CIRCLE_LOGO", ""},
                     {"PROJECT_TYPE", type},
                     {"PRO_LIFECIRCLE", "1"},
@@ -54,12 +58,14 @@ Json seededCircles() {
         {circle("P1", "智慧园区", "0", "B1"), circle("P2", "视频会议升级", "1", "B2")});
 }
 
-Json seededTasks() {
+Json seededTasks(bool longTexts) {
+    auto title = [longTexts](const char* seed) { return longTexts ? longtexts::title(seed) : seed; };
+    auto text = [longTexts](const char* seed) { return longTexts ? longtexts::text(seed) : seed; };
     return Json::array({{{"TASK_ID", "K1"},
                          {"CIRCLE_ID", "P1"},
                          {"TASK_TYPE", "1"},
-                         {"TASK_NAME", "需求调研"},
-                         {"TASK_DESC", "走访园区各部门，整理网络需求"},
+                         {"TASK_NAME", title("需求调研")},
+                         {"TASK_DESC", text("走访园区各部门，整理网络需求")},
                          {"LIMIT_TIME", "2027-01-15 18:00:00"},
                          {"TASK_STATUS", "0"},
                          {"CREATE_PHONE", std::string(kCreator)},
@@ -67,8 +73,8 @@ Json seededTasks() {
                         {{"TASK_ID", "K2"},
                          {"CIRCLE_ID", "P1"},
                          {"TASK_TYPE", "2"},
-                         {"TASK_NAME", "方案报价"},
-                         {"TASK_DESC", "方案与报价"},
+                         {"TASK_NAME", title("方案报价")},
+                         {"TASK_DESC", text("方案与报价")},
                          {"LIFECIRCLE", "1"},
                          {"FINISH_TIME", "2026-12-01 10:00:00"},
                          {"ALLAUDITOR_NAME", ""},
@@ -102,10 +108,11 @@ std::mutex makingCircles;
 
 std::optional<std::string> ensureCircles(ServerContext& context) {
     std::lock_guard making(makingCircles);
-    Json missing = context.business.update([](Json& data) -> Json {
+    const bool longTexts = context.config.longTexts;
+    Json missing = context.business.update([longTexts](Json& data) -> Json {
         if (data.contains("circles"))
             return Json();
-        return seededCircles();
+        return seededCircles(longTexts);
     });
     if (missing.is_null())
         return std::nullopt;
@@ -134,9 +141,9 @@ std::optional<std::string> ensureCircles(ServerContext& context) {
             return "项目群组创建失败: " + added.message();
         circle["GROUP_ID"] = room;
     }
-    context.business.update([&missing](Json& data) {
+    context.business.update([&missing, longTexts](Json& data) {
         data["circles"] = missing;
-        collection(data, "projectTasks") = seededTasks();
+        collection(data, "projectTasks") = seededTasks(longTexts);
         return Json();
     });
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/devserver/testing/NoticeBody.h"
+#include "tools/devserver/LongTexts.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
 
 namespace devserver {
@@ -98,6 +99,19 @@ TEST(ProjectTaskSteps, EachRoleMakesOnlyItsOwnStepsFromTheirStatus) {
             << c.receiver;
     EXPECT_EQ(taskNoticeState("1"), "10");
     EXPECT_EQ(taskNoticeState("5"), "13");
+}
+
+// With --long-texts the seeded circles come with long names and
+// 1,000-character descriptions.
+TEST_F(ProjectServiceTest, LongTextsGiveTheSeededCirclesLongNames) {
+    context->config.longTexts = true;
+    const Json mine = call("getProjectList", Json::object(), kCreator);
+    ASSERT_EQ(mine["PROJECTLIST"].size(), 2u) << mine.dump();
+    EXPECT_EQ(mine["PROJECTLIST"][0]["CIRCLE_NAME"], longtexts::title("智慧园区"));
+    const Json detail = call("getProjectDetails", {{"circle_id", "P1"}}, kCreator);
+    EXPECT_NE(detail.dump().find(longtexts::text(longtexts::title("智慧园区") + "项目的交付与支撑")),
+              std::string::npos)
+        << detail.dump().substr(0, 400);
 }
 
 TEST_F(ProjectServiceTest, EachCallerListsTheCirclesTheyBelongToWithTheirRooms) {

@@ -33,10 +33,11 @@ void TestHooks::addDelay(std::string pathPrefix, std::chrono::milliseconds delay
     delays_.push_back(Rule{std::move(pathPrefix), times, {}, delay});
 }
 
-void TestHooks::addMangling(std::string pathPrefix, ManglingRule rule, int times) {
+void TestHooks::addMangling(std::string pathPrefix, ManglingRule rule, int times, int skip) {
     std::lock_guard lock(mutex_);
     Rule added{std::move(pathPrefix), times};
     added.mangling = rule;
+    added.skip = skip;
     manglings_.push_back(std::move(added));
 }
 

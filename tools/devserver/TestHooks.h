@@ -50,8 +50,9 @@ class TestHooks {
     void addFailure(std::string pathPrefix, CannedReply reply, int times, int skip = 0);
     void addDelay(std::string pathPrefix, std::chrono::milliseconds delay, int times);
 
-    // JSON replies of the matching paths leave mangled; `times` 0 until cleared.
-    void addMangling(std::string pathPrefix, ManglingRule rule, int times);
+    // JSON replies of the matching paths leave mangled; `times` 0 until
+    // cleared; the first `skip` matching replies leave as they are.
+    void addMangling(std::string pathPrefix, ManglingRule rule, int times, int skip = 0);
     void clearManglings();
     // Takes one use of the first mangling whose prefix matches, if any.
     std::optional<ManglingRule> takeMangling(std::string_view path);

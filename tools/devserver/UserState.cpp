@@ -18,6 +18,7 @@ void UserState::clear() {
     photos_.clear();
     passwords_.clear();
     sessions_.clear();
+    checkedSessions_.clear();
     bindings_.clear();
     rooms_.clear();
     operations_.clear();
@@ -94,6 +95,20 @@ std::optional<std::string> UserState::session(const std::string& mobile) const {
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(mobile);
     return it == sessions_.end() ? std::nullopt : std::optional(it->second);
+}
+
+void UserState::expireSession(const std::string& mobile) {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(mobile);
+    checkedSessions_.insert(mobile);
+}
+
+bool UserState::sessionValid(const std::string& mobile, const std::string& sessionId) const {
+    std::lock_guard lock(mutex_);
+    if (!checkedSessions_.count(mobile))
+        return true;
+    auto it = sessions_.find(mobile);
+    return it != sessions_.end() && !sessionId.empty() && it->second == sessionId;
 }
 
 void UserState::bind(const std::string& account, const std::string& opt,

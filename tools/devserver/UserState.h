@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,12 @@ class UserState {
 
     void setSession(const std::string& mobile, std::string sessionId);
     std::optional<std::string> session(const std::string& mobile) const;
+    // Ends the user's session, as the server does after a while: from then
+    // on the calls that carry a session id take only the one the user's
+    // next session sign-in (m1_contact_login) hands out.
+    void expireSession(const std::string& mobile);
+    // Whether `sessionId` may act for the user.
+    bool sessionValid(const std::string& mobile, const std::string& sessionId) const;
 
     // Binding of an account of another platform ("opt") to a mobile.
     void bind(const std::string& account, const std::string& opt, const std::string& mobile);
@@ -75,6 +82,7 @@ class UserState {
     std::map<std::string, Photo> photos_;
     std::map<std::string, std::string> passwords_;
     std::map<std::string, std::string> sessions_;
+    std::set<std::string> checkedSessions_;
     std::map<std::string, std::string> bindings_;
     std::map<std::string, foundation::Json> rooms_;
     std::map<std::string, foundation::Json> operations_;

@@ -335,6 +335,59 @@ TEST_F(ProjectRoom, TheFirstRowStartsBelowTheStatusBarsToggle) {
     EXPECT_GE(firstTop, room->statusBtn()->frame().maxY());
 }
 
+// The status bar's toggle (the item-detail picture) and the expanded bar
+// float at the top left of the room: wherever the list is scrolled, with
+// the bar closed or open, the keyboard up or down and a long prompt, no
+// part of a row that can be seen lies under them.
+TEST_F(ProjectRoom, NoRowIsSeenUnderTheStatusBarWhileTheRoomScrolls) {
+    for (int i = 0; i < 24; ++i)
+        storeText("s" + std::to_string(i), i % 3 ? "消息" + std::to_string(i) : controls::testing::longText(300),
+                  i % 2 ? "2" : "1", i % 60);
+    ICTIMViewController::Opening o = opening("3");
+    o.otherName = controls::testing::longTitle();
+    openRoom(std::move(o));
+    ui.advance(5);
+    auto* table = room->core().tableView();
+    ASSERT_TRUE(table->clipsToBounds());
+    ui::View* root = room->view();
+    auto check = [&](const std::string& when) {
+        const ui::Rect bar = room->animateView()->frame();
+        const ui::Rect toggle = room->statusBtn()->frame();
+        const ui::Rect list = table->frame();
+        const double step = 23;
+        for (double y = -table->contentInset().top;
+             y <= table->contentSize().height - list.height() + step; y += step) {
+            table->setContentOffset({0, y});
+            for (int row = 0; row < table->numberOfRows(0); ++row) {
+                ui::Rect r = table->rectForRow({0, row});
+                r.origin.y += list.y() - table->contentOffset().y;
+                r.origin.x += list.x();
+                const ui::Rect seen = r.intersection(list);
+                if (seen.isEmpty())
+                    continue;
+                ASSERT_FALSE(seen.intersects(bar)) << when << " offset " << y << " row " << row;
+                ASSERT_FALSE(seen.intersects(toggle)) << when << " offset " << y << " row " << row;
+            }
+        }
+        EXPECT_EQ(room->animateView()->superview(), root);
+    };
+    ASSERT_TRUE(room->statusBtn()->isSelected());  // the creator's prompt is open
+    check("open with a long prompt");
+    room->showAnimateView(true);
+    ui.advance(2);
+    ASSERT_FALSE(room->statusBtn()->isSelected());
+    check("closed");
+    room->core().textView()->internalTextView()->becomeFirstResponder();
+    ui.advance(1);
+    check("closed, keyboard up");
+    room->showAnimateView(true);
+    ui.advance(2);
+    check("open, keyboard up");
+    room->core().textView()->internalTextView()->resignFirstResponder();
+    ui.advance(1);
+    check("open, keyboard down");
+}
+
 // Project steps said from a member's side read as notices of their text:
 // the closing request (a state no card is made for) and the project's end
 // (a notice state), not an undisplayable message or an empty call row.

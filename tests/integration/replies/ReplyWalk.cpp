@@ -39,6 +39,9 @@ const std::vector<Shard>& shards() {
         {7, kAdmin},
         // Sign off and in again: shards of their own.
         {8, kUser}, {9, kUser},
+        // A stranger writing, the update check, the session renewed; the
+        // app started again.
+        {10, kUser}, {11, kUser},
     };
     return list;
 }
@@ -56,6 +59,7 @@ std::vector<Scene> scenes() {
     addRoomScenes(all);
     addExpertScenes(all);
     addProjectScenes(all);
+    addLaunchScenes(all);
     return all;
 }
 
@@ -82,10 +86,11 @@ void collectLabels(const ui::View& view, std::vector<std::string>& out) {
 
 Control::Control() : client_(stackBase()) {}
 
-void Control::mangle(const Bend& bend) {
-    auto done = client_.Post(
-        "/_control/mangle?how=" + std::string(bend.how) + "&seed=" + std::to_string(bend.seed), "",
-        "text/plain");
+void Control::mangle(const Bend& bend, const std::string& path, int skip) {
+    auto done = client_.Post("/_control/mangle?how=" + std::string(bend.how) +
+                                 "&seed=" + std::to_string(bend.seed) + "&path=" + path +
+                                 "&skip=" + std::to_string(skip),
+                             "", "text/plain");
     ASSERT_TRUE(done && done->status == 200) << bend.how;
 }
 
@@ -103,10 +108,15 @@ bool Walk::expect(const std::function<bool()>& done, const char* what,
     return came;
 }
 
-void Walk::bendFromHere() {
+void Walk::relaunched(std::shared_ptr<AppDelegate> delegate) {
+    delegate_ = delegate.get();
+    relaunched_ = std::move(delegate);
+}
+
+void Walk::bendFromHere(const std::string& path, int skip) {
     if (bend_ && control_ && !bent_) {
         settle();
-        control_->mangle(*bend_);
+        control_->mangle(*bend_, path, skip);
         bent_ = true;
     }
 }
@@ -136,9 +146,9 @@ void Walk::settle() {
 }
 
 ui::NavigationController* Walk::tab(int index) {
-    delegate_.setSelectedBar(index);
+    delegate_->setSelectedBar(index);
     foundation::RunLoop::main().runUntilIdle();
-    const auto tabs = delegate_.getTabbarViewControllers();
+    const auto tabs = delegate_->getTabbarViewControllers();
     return index < static_cast<int>(tabs.size())
                ? dynamic_cast<ui::NavigationController*>(tabs[static_cast<std::size_t>(index)].get())
                : nullptr;
@@ -156,11 +166,11 @@ ui::ViewController* newestPresented(ui::ViewController* from) {
 }  // namespace
 
 ui::ViewController* Walk::top() {
-    ui::ViewController* root = delegate_.MainTabBarController();
+    ui::ViewController* root = delegate_->MainTabBarController();
     ui::ViewController* newest = newestPresented(root);
     if (newest == root) {
-        const auto tabs = delegate_.getTabbarViewControllers();
-        const int selected = delegate_.MainTabBarController()->selectedIndex();
+        const auto tabs = delegate_->getTabbarViewControllers();
+        const int selected = delegate_->MainTabBarController()->selectedIndex();
         if (selected < 0 || selected >= static_cast<int>(tabs.size()))
             return nullptr;
         newest = tabs[static_cast<std::size_t>(selected)].get();
@@ -176,7 +186,7 @@ void Walk::present(std::shared_ptr<ui::ViewController> screen) {
     auto nav = std::dynamic_pointer_cast<ui::NavigationController>(screen);
     if (!nav)
         nav = std::make_shared<ui::NavigationController>(std::move(screen));
-    newestPresented(delegate_.MainTabBarController())->presentViewController(nav, false);
+    newestPresented(delegate_->MainTabBarController())->presentViewController(nav, false);
     foundation::RunLoop::main().runUntilIdle();
 }
 
@@ -199,7 +209,7 @@ void Walk::takeAlerts() {
 
 std::vector<std::string> Walk::shownTexts() {
     std::vector<std::string> texts;
-    if (auto* window = delegate_.window())
+    if (auto* window = delegate_->window())
         collectLabels(*window, texts);
     for (const auto& overlay : ui::AlertWindow::shared().overlays())
         if (overlay)
@@ -209,7 +219,7 @@ std::vector<std::string> Walk::shownTexts() {
 
 void Walk::reset() {
     for (int i = 0; i < 8; ++i) {
-        ui::ViewController* root = delegate_.MainTabBarController();
+        ui::ViewController* root = delegate_->MainTabBarController();
         ui::ViewController* newest = newestPresented(root);
         if (newest == root)
             break;
@@ -219,12 +229,12 @@ void Walk::reset() {
             break;
         foundation::RunLoop::main().runUntilIdle();
     }
-    for (const auto& tab : delegate_.getTabbarViewControllers())
+    for (const auto& tab : delegate_->getTabbarViewControllers())
         if (auto* nav = dynamic_cast<ui::NavigationController*>(tab.get()))
             nav->popToRootViewController(false);
     foundation::RunLoop::main().runUntilIdle();
     takeAlerts();
-    delegate_.setSelectedBar(0);
+    delegate_->setSelectedBar(0);
 }
 
 std::string faultOfShownText(const std::string& text, bool refused) {

@@ -46,7 +46,8 @@ std::string stackBase();
 class Control {
   public:
     Control();
-    void mangle(const Bend& bend);
+    // Bends the replies of the paths under `path`, all but the first `skip`.
+    void mangle(const Bend& bend, const std::string& path = "/", int skip = 0);
     void stopMangling();
 
   private:
@@ -55,9 +56,11 @@ class Control {
 
 class Walk {
   public:
-    Walk(AppDelegate& delegate, MySingleton& app) : delegate_(delegate), app_(app) {}
+    Walk(AppDelegate& delegate, MySingleton& app) : delegate_(&delegate), app_(app) {}
 
-    AppDelegate& delegate() { return delegate_; }
+    AppDelegate& delegate() { return *delegate_; }
+    // The app started again: its new delegate, kept by the walk from here on.
+    void relaunched(std::shared_ptr<AppDelegate> delegate);
     MySingleton& app() { return app_; }
     // True while replies are sound: each step must then come as it should.
     bool sound() const { return !bent_; }
@@ -70,8 +73,9 @@ class Walk {
         bent_ = false;
     }
     // From here on the replies are bent (a scene that must first reach its
-    // screen on sound replies calls it there; others are bent from the start).
-    void bendFromHere();
+    // screen on sound replies calls it there; others are bent from the start):
+    // those of the paths under `path`, all but the first `skip` of them.
+    void bendFromHere(const std::string& path = "/", int skip = 0);
     // Sound replies again.
     void endBend();
 
@@ -113,7 +117,8 @@ class Walk {
     std::vector<std::string>& alerts() { return alerts_; }
 
   private:
-    AppDelegate& delegate_;
+    AppDelegate* delegate_;
+    std::shared_ptr<AppDelegate> relaunched_;
     MySingleton& app_;
     const Bend* bend_ = nullptr;
     Control* control_ = nullptr;
@@ -121,24 +126,25 @@ class Walk {
     std::vector<std::string> alerts_;
 };
 
+// Every member has its default, so that a scene names only what it needs.
 struct Scene {
-    const char* name;
+    const char* name = "";
     // Scenes of a shard share one program, one stack and one signed-in user.
-    int shard;
+    int shard = 0;
     // The labels of the operations its screens call (table labels).
-    std::vector<std::string_view> operations;
-    std::function<void(Walk&)> run;
+    std::vector<std::string_view> operations{};
+    std::function<void(Walk&)> run{};
     // What the scene's screens keep (caches, settings) as text; a refused
     // reply must leave it as it was. Null: nothing kept.
-    std::function<std::string(Walk&)> stored;
+    std::function<std::string(Walk&)> stored{};
     // Run on sound replies before each run: what the screens need on the
     // server (a question asked, a process started). Null: nothing.
-    std::function<void(Walk&)> prepare;
+    std::function<void(Walk&)> prepare{};
     // Reaches its screen on sound replies and calls bendFromHere() itself.
     bool bendsLate = false;
     // Run on sound replies after each bent run, once its alerts are taken:
     // what the user must be able to do again (sign in). Null: nothing.
-    std::function<void(Walk&)> recover;
+    std::function<void(Walk&)> recover{};
     // Only the first seed of each bend: for scenes whose every run signs in
     // and out, where the further seeds would add minutes and no new shape.
     bool fewSeeds = false;
@@ -163,6 +169,7 @@ void addSignInScenes(std::vector<Scene>& scenes);
 void addRoomScenes(std::vector<Scene>& scenes);
 void addExpertScenes(std::vector<Scene>& scenes);
 void addProjectScenes(std::vector<Scene>& scenes);
+void addLaunchScenes(std::vector<Scene>& scenes);
 
 // Operations no scene walks, each with the reason (label -> reason).
 const std::map<std::string_view, const char*>& unwalked();

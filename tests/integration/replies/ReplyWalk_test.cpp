@@ -140,7 +140,7 @@ TEST(ReplyWalk, TheScreensOfTheShardStandEveryBentReply) {
     }
     EXPECT_EQ(net::OperationLog::unlisted(), std::vector<std::string>())
         << "the client called operations its tables do not list";
-    shell::quitApp(*delegate, services);
+    shell::quitApp(walk.delegate(), services);
 }
 
 }  // namespace

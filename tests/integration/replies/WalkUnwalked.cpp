@@ -9,15 +9,17 @@ namespace integration::walk {
 namespace {
 
 constexpr const char* kNoCaller = "no screen calls it";
-constexpr const char* kLaunch =
-    "sent as the app starts, or on entering it once a day; the walk starts the app once, on sound "
-    "replies, and signing in again does not send it";
-constexpr const char* kRenewal =
-    "the session renewal, sent only when the server says the session has expired";
+constexpr const char* kNothingStartsIt =
+    "nothing in the app sends it: the welcome picture's refresh, the contacts' labels and the "
+    "custom-information package have no caller yet";
+constexpr const char* kBanner =
+    "sent only when a project message's banner is tapped and its room had unread messages; the "
+    "walk taps no banners yet";
+constexpr const char* kOthersPhoto =
+    "sent only for another user's new photo, which the stack's users do not change during the walk";
 constexpr const char* kAccountForms =
     "the microblog binding or the one-key registration, not in the walk yet: each run would need "
     "an account or a number the stack has not bound or registered before";
-constexpr const char* kNotYet = "its screen is not in the walk yet";
 
 }  // namespace
 
@@ -26,21 +28,12 @@ const std::map<std::string_view, const char*>& unwalked() {
         // REST
         {"TDJsonQueryNodeListById", kNoCaller},
         {"TDAddBusiness", kNoCaller},
-        {"TDSaveLoginIofo", kLaunch},
-        {"TDJsonGetProjectsInfoByUserId", kLaunch},
         // JSON-RPC
-        {"m1_contact_login", kRenewal},
-        {"m1_contact_bg", kLaunch},
-        {"m1_contact_imregstatus", kNotYet},
-        {"m1_contact_server_query", kLaunch},
-        {"get_terminal_cstm", kLaunch},
-        {"report_op_action", kLaunch},
-        {"JsonCheckUpdate", kLaunch},
-        {"get_expression_url", kLaunch},
-        {"m1_contact_label_batchquery", kLaunch},
-        {"m1_contact_photo_query", kLaunch},
-        {"m2d_report_device",
-         "an XML exchange of its own at start-up, which the devserver's mangling (JSON) leaves as it is"},
+        {"m1_contact_bg", kNothingStartsIt},
+        {"get_terminal_cstm", kNothingStartsIt},
+        {"report_op_action", kBanner},
+        {"m1_contact_label_batchquery", kNothingStartsIt},
+        {"m1_contact_photo_query", kOthersPhoto},
         {"m1_auth_oaccount", kAccountForms},
         {"m1_banding_oaccount", kAccountForms},
         {"get_a_key_1", kAccountForms},
