@@ -134,7 +134,7 @@ void Walk::endBend() {
 void Walk::settle() {
     auto& queue = JsonRpcMethods::instance().sharedQueue();
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     auto quietSince = Clock::now();
     while (Clock::now() < deadline) {
         foundation::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));

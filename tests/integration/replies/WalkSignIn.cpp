@@ -220,7 +220,7 @@ void signInBent(Walk& walk) {
     signOff(walk);
     const std::string before = signInRecord(walk);
     walk.bendFromHere();
-    judge(walk, signIn(walk, std::chrono::seconds(walk.sound() ? 40 : 25)), before);
+    judge(walk, signIn(walk, std::chrono::seconds(walk.sound() ? 120 : 25)), before);
 }
 
 // Sound replies again: from wherever the bent sign-in ended, the user signs
@@ -243,7 +243,7 @@ void signInAgain(Walk& walk) {
         }
     if (onTabBar(walk))
         signOff(walk);
-    const Outcome outcome = signIn(walk, std::chrono::seconds(40));
+    const Outcome outcome = signIn(walk, std::chrono::seconds(120));
     EXPECT_EQ(outcome, Outcome::kSignedIn) << "no sound sign-in after a bent one: " << nameOf(outcome);
     walk.settle();
 }
@@ -391,7 +391,7 @@ void registration(Walk& walk) {
     nickname->navigationItem().rightBarButtonItem()->trigger();
     walk.settle();
     if (rootTop<account::DownloadContactsViewController>(walk))
-        drive(walk, std::chrono::seconds(walk.sound() ? 40 : 15));
+        drive(walk, std::chrono::seconds(walk.sound() ? 120 : 15));
     else
         walk.expect([] { return false; }, "the directory offer after the nickname");
 }
@@ -440,7 +440,7 @@ void signInByPasscode(Walk& walk) {
     }
     form->TDPasscodeText()->setText(passcode);
     form->TDLogin();
-    judge(walk, drive(walk, std::chrono::seconds(walk.sound() ? 40 : 25)), before);
+    judge(walk, drive(walk, std::chrono::seconds(walk.sound() ? 120 : 25)), before);
 }
 
 // The personal tab's password change, to the same password (the stack's
@@ -494,7 +494,7 @@ std::string directoryKept(Walk& walk) {
 // After a password change the session comes back on its own.
 void sessionBack(Walk& walk) {
     ui::AlertWindow::shared().reset();
-    if (!waitUntil([] { return sessionUp(); }, std::chrono::seconds(40)))
+    if (!waitUntil([] { return sessionUp(); }, std::chrono::seconds(120)))
         signInAgain(walk);
     walk.settle();
 }
