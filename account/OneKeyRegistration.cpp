@@ -11,6 +11,7 @@
 #include "app/MySingleton.h"
 #include "app/MySingletonSettings.h"
 #include "net/JsonRpcMethods.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Timer.h"
@@ -31,6 +32,9 @@ std::optional<std::string> textMember(const Json& reply, const char* key) {
 
 // "操作失败!ErrorCode:<status>"; a missing status reads as the phone prints nil.
 std::string failureWithStatus(const std::optional<std::string>& status) {
+    // Longer than any status the server sends: a broken reply, not a code to show.
+    if (status && status->size() > net::kMaxStatusBytes)
+        return localizedString(std::string(net::kServerBusyText));
     return fillFormat(localizedString("%@ErrorCode:%@"),
                       {localizedString("操作失败!"), status.value_or("(null)")});
 }
@@ -38,6 +42,17 @@ std::string failureWithStatus(const std::optional<std::string>& status) {
 std::string failureWithCode(const char* code) {
     return fillFormat(localizedString(std::string("%@ErrorCode:") + code),
                       {localizedString("操作失败!")});
+}
+
+// The network text only when no answer came; an answer no one can read is
+// the server's fault and says so. Nothing for a reply object.
+std::optional<std::string> unusableReplyText(const Json& reply, const foundation::Status& error) {
+    if (!error.isOk())
+        return localizedString(std::string(net::isNetworkFailure(error) ? net::kNetworkFailureText
+                                                                        : net::kServerBusyText));
+    if (!reply.is_object())
+        return localizedString(std::string(net::kServerBusyText));
+    return std::nullopt;
 }
 
 void showFailure(const std::string& message) {
@@ -159,12 +174,8 @@ void OneKeyRegistration::gotoAKeyRegisterWithGetMobile() {
 void OneKeyRegistration::stepOneAnswered(const Json& reply, const foundation::Status& error) {
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
-    if (!error.isOk()) {
-        showFailure(localizedString("连接失败，请检查你的网络设置。"));
-        return;
-    }
-    if (!reply.is_object()) {
-        showFailure(localizedString("当前服务器繁忙或网络异常,请稍后再试!"));
+    if (auto text = unusableReplyText(reply, error)) {
+        showFailure(*text);
         return;
     }
     const auto status = textMember(reply, "status");
@@ -239,12 +250,8 @@ void OneKeyRegistration::gotoAKeyRegisterWithGetInfo() {
 }
 
 void OneKeyRegistration::stepTwoAnswered(const Json& reply, const foundation::Status& error) {
-    if (!error.isOk()) {
-        fail(localizedString("连接失败，请检查你的网络设置。"));
-        return;
-    }
-    if (!reply.is_object()) {
-        fail(localizedString("当前服务器繁忙或网络异常,请稍后再试!"));
+    if (auto text = unusableReplyText(reply, error)) {
+        fail(*text);
         return;
     }
     const auto status = textMember(reply, "status");

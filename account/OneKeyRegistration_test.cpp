@@ -12,6 +12,8 @@
 #include "account/VerifyCodeViewController.h"
 #include "account/testing/AccountTest.h"
 #include "app/MySingletonSettings.h"
+#include "net/NetError.h"
+#include "platform/http/HttpError.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 
@@ -197,14 +199,25 @@ TEST_F(OneKeyRegistrationTest, FailuresOfEitherStepAreShownAndEndTheRun) {
         Status error;
         const char* message;
     } cases[] = {
-        {false, nullptr, Status::error("refused"), "连接失败，请检查你的网络设置。"},
+        {false, nullptr, http::makeError(http::Error::CannotConnect, "refused"),
+         "连接失败，请检查你的网络设置。"},
+        // An answer no one can read is the server's, not the network's.
+        {false, nullptr, net::clientError("JSON nesting deeper than 64"),
+         "当前服务器繁忙或网络异常,请稍后再试!"},
         {false, nullptr, Status::ok(), "当前服务器繁忙或网络异常,请稍后再试!"},
         {false, {{"status", "0"}}, Status::ok(), "操作失败!ErrorCode:1010"},
         {false, {{"status", "7"}}, Status::ok(), "操作失败!ErrorCode:7"},
         {false, {{"desc", "x"}}, Status::ok(), "操作失败!ErrorCode:(null)"},
-        {true, nullptr, Status::error("refused"), "连接失败，请检查你的网络设置。"},
+        {true, nullptr, http::makeError(http::Error::TimedOut, "refused"),
+         "连接失败，请检查你的网络设置。"},
+        {true, nullptr, net::clientError("reply is not JSON"), "当前服务器繁忙或网络异常,请稍后再试!"},
         {true, nullptr, Status::ok(), "当前服务器繁忙或网络异常,请稍后再试!"},
         {true, {{"status", "3"}}, Status::ok(), "操作失败!ErrorCode:3"},
+        // A status of 64 KiB is no code to show.
+        {false, {{"status", std::string(64 * 1024, '7')}}, Status::ok(),
+         "当前服务器繁忙或网络异常,请稍后再试!"},
+        {true, {{"status", std::string(64 * 1024, '7')}}, Status::ok(),
+         "当前服务器繁忙或网络异常,请稍后再试!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stepTwo ? "step 2 " : "step 1 ") + c.message);

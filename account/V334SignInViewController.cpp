@@ -787,7 +787,9 @@ void V334SignInViewController::JsonRequestOtherAccountNotice(const Json& notice)
     }
     if (auto host = context_.lockHost())
         host->appWaitingEnd();
-    if (status == "0" || status == "2") {
+    // "0" is a bound account: without its number or password the answer is
+    // broken, and offering to bind another number would be wrong.
+    if (status == "2") {
         // Bound to no number: binding one signs in from now on.
         std::vector<std::string> others;
         if (routes_.makeRegister && jsonMemberTextOr(pendingBinding_, kBindingAccountKey) != "0000")

@@ -529,7 +529,10 @@ TEST_F(MicroblogSignInTest, FailuresOnTheWayAreTold) {
          std::vector<std::pair<std::string, std::string>>{
              {"Json_Request_Error", "连接失败，请检查你的网络设置。"},
              {"Json_Reply_Error", "当前服务器繁忙或网络异常,请稍后再试!"},
-             {"1", "当前服务器繁忙或网络异常,请稍后再试!"}}) {
+             {"1", "当前服务器繁忙或网络异常,请稍后再试!"},
+             // Bound, but the number and password are missing: a broken answer,
+             // never the offer to bind another number.
+             {"0", "当前服务器繁忙或网络异常,请稍后再试!"}}) {
         pick("新浪微博登录");
         server->answer(kJsonRequestOtherAccountNotice, {{"json_notice_status", status}});
         ASSERT_NE(lastAlert(), nullptr) << status;

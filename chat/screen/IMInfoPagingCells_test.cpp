@@ -1,10 +1,13 @@
 // Paging a long history keeps cells only for the rows near the screen:
 // a cell the row window drops is released, not pooled by the table for a
-// reuse that chat rows never make.
+// reuse that chat rows never make; and a page builds only the cells it
+// shows.
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "chat/screen/testing/IMInfoTest.h"
 #include "platform/ui/TableViewCell.h"
@@ -13,14 +16,20 @@
 namespace chatscreen {
 namespace {
 
-class IMInfoPagingCells : public testing::IMInfoTest {};
+class IMInfoPagingCells : public testing::IMInfoTest {
+  protected:
+    static constexpr const char* kPeer = "13800000002";
+    // `count` texts a minute apart, taking turns between the two sides, opened.
+    void openChatOf(int count) {
+        for (int i = 1; i <= count; ++i)
+            storeMessage("chat", kPeer, "m" + std::to_string(i), "hello " + std::to_string(i),
+                         i % 2 ? "1" : "2", i);
+        open("chat", kPeer);
+    }
+};
 
 TEST_F(IMInfoPagingCells, DroppedCellsAreReleased) {
-    constexpr const char* kPeer = "13800000002";
-    for (int i = 1; i <= 400; ++i)
-        storeMessage("chat", kPeer, "m" + std::to_string(i), "hello " + std::to_string(i),
-                     i % 2 ? "1" : "2", i);
-    open("chat", kPeer);
+    openChatOf(400);
     auto& rows = chat->core().rows();
     std::vector<std::weak_ptr<ui::TableViewCell>> built;
     while (rows.hasOlder()) {
@@ -41,6 +50,49 @@ TEST_F(IMInfoPagingCells, DroppedCellsAreReleased) {
             alive.insert(living.get());
     EXPECT_LE(held.size(), static_cast<std::size_t>(chatcore::ChatRowWindow::kMaxBuiltCells));
     EXPECT_EQ(alive, held);  // nothing outside the window keeps a cell
+}
+
+// Scrolled to the top, the list brings the older page in above the rows
+// on screen and keeps them where they stand. The table is laid out once,
+// there: no cell is built for the new rows the list's top would have shown
+// before the offset moved.
+TEST_F(IMInfoPagingCells, APageBuildsOnlyTheCellsItShows) {
+    openChatOf(120);
+    window->layoutIfNeeded();
+    auto& core = chat->core();
+    auto& rows = core.rows();
+    // Every text row's build is counted.
+    const chatcore::ChatRowKind* text = core.cells().kindFor(rows.row(rows.size() - 1));
+    ASSERT_NE(text, nullptr);
+    chatcore::ChatRowKind counted = *text;
+    std::vector<std::string> built;
+    counted.build = [&built, inner = text->build](const MessageInfo& row, int index) {
+        built.push_back(row.mMessageID.value_or(""));
+        return inner(row, index);
+    };
+    core.cells().add("1", "", counted);
+    auto* table = core.tableView();
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_TRUE(rows.hasOlder());
+        const int before = rows.size();
+        const std::string topId = rows.row(0).mMessageID.value_or("");
+        const double heightBefore = table->contentSize().height;
+        built.clear();
+        table->setContentOffset({0, -table->contentInset().top});
+        window->layoutIfNeeded();
+        ASSERT_GT(rows.size(), before);
+        // Below the new rows, the former first row stays on screen.
+        const int added = rows.size() - before;
+        EXPECT_EQ(rows.row(added).mMessageID.value_or(""), topId);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y, table->contentSize().height - heightBefore);
+        std::set<std::string> onScreen;
+        for (const auto& path : table->indexPathsForVisibleRows())
+            onScreen.insert(rows.row(path.row).mMessageID.value_or(""));
+        EXPECT_TRUE(onScreen.count(topId));
+        EXPECT_FALSE(built.empty());
+        for (const auto& id : built)
+            EXPECT_TRUE(onScreen.count(id)) << "page " << page << " built " << id << " off screen";
+    }
 }
 
 }  // namespace

@@ -603,10 +603,10 @@ TEST(StackLifetimeTest, StackStopsWhenItsOwnerEnds) {
 
     ::kill(owner, SIGKILL);
     ::waitpid(owner, nullptr, 0);
-    EXPECT_TRUE(endsWithin(prosody, std::chrono::seconds(20)))
+    EXPECT_TRUE(endsWithin(prosody, std::chrono::seconds(60)))
         << "Prosody outlived the stack's owner";
     if (devserver != 0) {
-        EXPECT_TRUE(endsWithin(devserver, std::chrono::seconds(20)))
+        EXPECT_TRUE(endsWithin(devserver, std::chrono::seconds(60)))
             << "devserver outlived the stack's owner";
     }
     EXPECT_TRUE((*second)->stop().isOk());

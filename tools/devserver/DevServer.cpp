@@ -182,7 +182,7 @@ Status DevServer::reset() {
     }
     context_->users.clear();
     context_->rooms.clearJournal();
-    context_->microblogs.clearTokens();
+    context_->microblogs.forgetSignedUp();
     bindSeededMicroblogAccounts(*context_);
     context_->business.clear();
     context_->cuts.clear();

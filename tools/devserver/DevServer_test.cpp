@@ -1123,5 +1123,45 @@ TEST_F(DevServerTest, AMicroblogAccountSignsInThroughItsBinding) {
     EXPECT_EQ(query("3920000002", "1").json["status"], "0");
 }
 
+TEST_F(DevServerTest, NewPeopleSignUpOnTheMicroblogPlatformsUnboundOrBound) {
+    auto signUp = [this](const Json& body) { return post("/_control/microblog/account", body); };
+    Reply first = signUp(Json{{"platform", "sina"}});
+    Reply second = signUp(Json{{"platform", "sina"}});
+    ASSERT_EQ(first.json["status"], "0") << first.body;
+    EXPECT_NE(first.json["usid"], second.json["usid"]);
+    EXPECT_NE(first.json["name"], second.json["name"]);
+    // The account authorises with its password; bound to no number yet.
+    Reply authorised = post("/oauth/authorize", Json{{"platform", "sina"},
+                                                     {"account", first.json["name"]},
+                                                     {"password", first.json["password"]}});
+    ASSERT_EQ(authorised.json["code"], 200) << authorised.body;
+    EXPECT_EQ(authorised.json["usid"], first.json["usid"]);
+    auto query = [this](const Json& usid, const char* opt) {
+        return post("/httpserver/auth/apis/m1_auth_oaccount/v1.0",
+                    envelope("m1_auth_oaccount", {{"account", usid}, {"opt", opt}}));
+    };
+    EXPECT_EQ(query(first.json["usid"], "0").json["status"], "2");
+
+    // Signed up bound: the binding query answers the number's user name.
+    Reply bound = signUp(Json{{"platform", "tencent"}, {"bound", kAlice}});
+    ASSERT_EQ(bound.json["status"], "0") << bound.body;
+    Reply found = query(bound.json["usid"], "1");
+    ASSERT_EQ(found.json["status"], "0") << found.body;
+    EXPECT_EQ(found.json["list"], Json::array({std::string("0086") + kAlice}));
+
+    EXPECT_EQ(signUp(Json{{"platform", "facebook"}}).status, 400);
+    EXPECT_EQ(signUp(Json{{"platform", "sina"}, {"bound", "../x"}}).status, 400);
+    EXPECT_EQ(post("/_control/microblog/account", "[]").status, 400);
+
+    // A reset forgets them.
+    ASSERT_EQ(post("/_control/reset", "").status, 200);
+    EXPECT_EQ(post("/oauth/authorize", Json{{"platform", "sina"},
+                                            {"account", first.json["name"]},
+                                            {"password", "123456"}})
+                  .json["code"],
+              401);
+    EXPECT_EQ(query(bound.json["usid"], "1").json["status"], "2");
+}
+
 }  // namespace
 }  // namespace devserver

@@ -2,8 +2,11 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 #include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/FileManager.h"
+#include "tools/devserver/Rpc.h"
 #include "tools/devserver/ServerContext.h"
 #include "tools/devserver/TextField.h"
 #include "tools/devserver/WireText.h"
@@ -58,8 +61,35 @@ Status MicroblogAuth::load(const std::filesystem::path& file) {
     }
     std::lock_guard lock(mutex_);
     accounts_ = std::move(accounts);
+    seeded_ = accounts_.size();
     tokens_.clear();
     return Status::ok();
+}
+
+MicroblogAccount MicroblogAuth::signUp(const std::string& platform) {
+    std::lock_guard lock(mutex_);
+    if (accounts_.size() - seeded_ >= kMaxSignedUp) {
+        // The oldest signed-up account goes, and the tokens, whose indexes moved.
+        accounts_.erase(accounts_.begin() + static_cast<std::ptrdiff_t>(seeded_));
+        tokens_.clear();
+    }
+    const std::uint64_t n = ++signedUp_;
+    const bool sina = platform == "sina";
+    MicroblogAccount account;
+    account.platform = platform;
+    account.name = "walker" + std::to_string(n) + (sina ? "@weibo.demo" : "@t.qq.demo");
+    account.password = "123456";
+    // Apart from the seed's ids, which end in the low numbers.
+    account.usid = (sina ? "28" : "39") + std::to_string(60000000 + n);
+    account.nickname = (sina ? "微博新用户" : "腾讯微博新用户") + std::to_string(n);
+    accounts_.push_back(account);
+    return account;
+}
+
+void MicroblogAuth::forgetSignedUp() {
+    std::lock_guard lock(mutex_);
+    accounts_.resize(seeded_);
+    tokens_.clear();
 }
 
 std::vector<MicroblogAccount> MicroblogAuth::accounts() const {
@@ -146,6 +176,28 @@ void addMicroblogRoutes(httplib::Server& http, ServerContext& context) {
         if (accounts.empty())
             return replyJson(response, 200, failure(401, "授权已失效，请重新授权"));
         replyJson(response, 200, Json{{"code", 200}, {"accounts", std::move(accounts)}});
+    });
+
+    http.Post("/_control/microblog/account", [&context](const httplib::Request& request,
+                                                        httplib::Response& response) {
+        auto body = foundation::parseBoundedJson(request.body, context.jsonLimits());
+        const std::string platform = body && body->is_object() ? textField(*body, "platform") : "";
+        const std::string bound = body && body->is_object() ? textField(*body, "bound") : "";
+        const bool number = bound.size() >= 3 && bound.size() <= 20 &&
+                            std::all_of(bound.begin(), bound.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+        if (!isPlatform(platform) || (!bound.empty() && !number))
+            return replyJson(response, 400,
+                             rpcReply("1", "wants {\"platform\": \"sina\"|\"tencent\"[, \"bound\": mobile]}"));
+        MicroblogAccount account = context.microblogs.signUp(platform);
+        // Bound as the seed binds: the national number.
+        if (number)
+            context.users.bind(account.usid, platform == "sina" ? "0" : "1", bound);
+        Json reply = rpcReply("0", "成功");
+        reply["name"] = account.name;
+        reply["password"] = account.password;
+        reply["usid"] = account.usid;
+        replyJson(response, 200, reply);
     });
 }
 

@@ -10,11 +10,14 @@
 // password the person typed. The accounts come from seed/microblog.json:
 // [{"platform": "sina"|"tencent", "name", "password", "usid", "nickname",
 // "bound": mobile or absent}]; "bound" binds the account to that mobile on
-// the operator's server at start and after every reset.
+// the operator's server at start and after every reset. A test signs new
+// people up on the platform (the control route below), as real people keep
+// coming who have never bound their account; a reset forgets them.
 
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,10 +45,17 @@ struct MicroblogAccount {
 class MicroblogAuth {
   public:
     static constexpr std::size_t kMaxTokens = 10000;
+    // Accounts signed up beyond the seed's; the oldest go first.
+    static constexpr std::size_t kMaxSignedUp = 1000;
 
     // Reads seed/microblog.json; a missing file means no accounts.
     foundation::Status load(const std::filesystem::path& file);
     std::vector<MicroblogAccount> accounts() const;
+    // A new account on the platform ("sina" or "tencent"): a name and a
+    // platform user id no account had before, password "123456".
+    MicroblogAccount signUp(const std::string& platform);
+    // Back to the seed's accounts (a reset); their tokens go too.
+    void forgetSignedUp();
 
     // A token for the account, or nothing for a wrong name or password.
     std::optional<std::string> authorise(const std::string& platform, const std::string& name,
@@ -57,6 +67,8 @@ class MicroblogAuth {
   private:
     mutable std::mutex mutex_;
     std::vector<MicroblogAccount> accounts_;
+    std::size_t seeded_ = 0;     // the first accounts_ are the seed's
+    std::uint64_t signedUp_ = 0;  // accounts signed up since the start
     std::map<std::string, std::size_t> tokens_;  // token -> index in accounts_
 };
 
@@ -69,6 +81,10 @@ void bindSeededMicroblogAccounts(ServerContext& context);
 //   {"code": 200, "accounts": {platform: {"usid", "nickname"}}} for the valid
 //   tokens, {"code": 401, "message"} when none is.
 // Malformed requests get HTTP 400 with code 400.
+// POST /_control/microblog/account {"platform"[, "bound": mobile]}: a new
+// account signed up (bound to that mobile on the operator's server when
+// given): {"status": "0", "name", "password", "usid"}; HTTP 400 with status
+// "1" for an unknown platform or a malformed number.
 void addMicroblogRoutes(httplib::Server& http, ServerContext& context);
 
 }  // namespace devserver

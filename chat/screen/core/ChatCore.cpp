@@ -290,23 +290,32 @@ void ChatCore::reloadTable() {
         table_->reloadData();
 }
 
+namespace {
+
+// The spinner over the rows while older ones are left, made on first use.
+const std::shared_ptr<ui::View>& loadingHeaderOf(std::shared_ptr<ui::View>& header, double width) {
+    if (!header) {
+        header = std::make_shared<ui::View>(ui::Rect{0, 0, width, 32});
+        auto spinner = std::make_shared<ui::ActivityIndicatorView>();
+        spinner->setFrame({width / 2 - 10, 6, 20, 20});
+        spinner->setColor(ui::Color::gray());
+        spinner->startAnimating();
+        header->addSubview(spinner);
+    }
+    return header;
+}
+
+}  // namespace
+
 void ChatCore::updateLoadingHeader() {
     if (!table_)
         return;
-    if (window_->hasOlder()) {
-        if (!loadingHeader_) {
-            const double w = table_->bounds().width();
-            loadingHeader_ = std::make_shared<ui::View>(ui::Rect{0, 0, w, 32});
-            auto spinner = std::make_shared<ui::ActivityIndicatorView>();
-            spinner->setFrame({w / 2 - 10, 6, 20, 20});
-            spinner->setColor(ui::Color::gray());
-            spinner->startAnimating();
-            loadingHeader_->addSubview(spinner);
-        }
-        table_->setTableHeaderView(loadingHeader_);
-    } else {
-        table_->setTableHeaderView(nullptr);
-    }
+    std::shared_ptr<ui::View> wanted;
+    if (window_->hasOlder())
+        wanted = loadingHeaderOf(loadingHeader_, table_->bounds().width());
+    // Setting a header lays the table out: only when it changes.
+    if (table_->tableHeaderView() != wanted)
+        table_->setTableHeaderView(wanted);
 }
 
 void ChatCore::loadOlderPage() {
@@ -314,17 +323,41 @@ void ChatCore::loadOlderPage() {
         return;
     if (tableContentHeight_ == 0 && table_)
         tableContentHeight_ = table_->contentSize().height;
+    // What the page can change in the table's height: the header and the
+    // first row (its date line), as the table has them now.
+    double oldTop = 0;
+    if (table_) {
+        if (const auto& header = table_->tableHeaderView())
+            oldTop += header->frame().height();
+        if (table_->numberOfRows(0) > 0)
+            oldTop += table_->rectForRow({0, 0}).height();
+    }
     const int added = window_->loadOlderPage();
-    if (added == 0) {
+    if (added == 0 || !table_) {
         updateLoadingHeader();
+        tableContentHeight_ = 0;
         return;
     }
-    reloadTable();
-    if (table_) {
-        table_->layoutIfNeeded();
-        // The row that was at the top stays where it was.
-        table_->setContentOffset({0, table_->contentSize().height - tableContentHeight_}, false);
-    }
+    // The row that was at the top stays where it was. The offset that keeps
+    // it there is worked out from the page's rows and set before the table
+    // hears of them, so the table lays its rows out once, there, instead of
+    // first at the old offset over the new rows (cells built for nothing)
+    // and then again.
+    std::shared_ptr<ui::View> header;
+    if (window_->hasOlder())
+        header = loadingHeaderOf(loadingHeader_, table_->bounds().width());
+    double newTop = header ? header->frame().height() : 0;
+    for (int i = 0; i <= added && i < window_->size(); ++i)
+        newTop += heightForRow(*table_, {0, i});
+    const double height = table_->contentSize().height + newTop - oldTop;
+    const ui::Rect bounds = table_->bounds();
+    table_->setBounds({{bounds.x(), height - tableContentHeight_}, bounds.size});
+    if (table_->tableHeaderView() != header)
+        table_->setTableHeaderView(header);
+    table_->reloadData();
+    // A scroll that brought the page in ends here, as a set offset ends it.
+    table_->setContentOffset(table_->contentOffset(), false);
+    lastOffsetY_ = table_->contentOffset().y;
     tableContentHeight_ = 0;
 }
 

@@ -150,20 +150,24 @@ int ChatRowWindow::loadOlderPage() {
     const int added = static_cast<int>(page.size());
     // A row's date line depends on the row above it only: the new rows and
     // the former first row are all that can change.
+    bool firstChanged = false;
     if (dateLines_) {
         const bool hadRows = !rows_.empty();
+        const bool hadDateLine = hadRows && rows_.front().isShowMsgDate;
         if (hadRows)
             page.push_back(std::move(rows_.front()));
         dateLines_(page, nullptr);
         if (hadRows) {
+            firstChanged = page.back().isShowMsgDate != hadDateLine;
             rows_.front() = std::move(page.back());
             page.pop_back();
         }
     }
     rows_.insert(rows_.begin(), std::make_move_iterator(page.begin()),
                  std::make_move_iterator(page.end()));
-    // The former first row may have lost its date line.
-    if (!cells_.empty()) {
+    // The former first row may have lost its date line: only then is its
+    // cell built again.
+    if (firstChanged && !cells_.empty()) {
         cells_.front() = nullptr;
         heights_.front() = -1;
     }

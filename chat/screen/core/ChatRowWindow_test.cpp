@@ -309,15 +309,36 @@ TEST_F(Fixture, RemoveAndReloadByMessageId) {
     EXPECT_FALSE(window.indexOf("m2"));
 }
 
-TEST_F(Fixture, OlderPageDropsTheFormerFirstCellOnly) {
-    source.store(1, 20);
-    window.loadFirstPage();
-    for (int i = 0; i < window.size(); ++i)
-        window.cellAt(i);
-    auto second = window.builtCellAt(1);
-    window.loadOlderPage();
-    EXPECT_EQ(window.builtCellAt(7), nullptr);  // the former first row: its date line may change
-    EXPECT_EQ(window.builtCellAt(8), second);
+// An older page keeps every built cell but the former first row's, and
+// that one only when the page changed its date line.
+TEST(ChatRowWindowPaging, AnOlderPageRebuildsTheFormerFirstCellOnlyWhenItsDateLineChanged) {
+    struct Case {
+        const char* name;
+        bool firstOfPageShowsDate;  // what the rule says of the oldest row of a page
+        bool formerFirstKeepsItsCell;
+    };
+    for (const Case c : {Case{"date line kept", true, true}, Case{"date line lost", false, false}}) {
+        SCOPED_TRACE(c.name);
+        VectorSource source;
+        source.store(1, 20);
+        // The first row of what is handed over shows a date, the rest as the case says.
+        const bool rest = c.firstOfPageShowsDate;
+        ChatRowWindow window{source,
+                             [rest](std::vector<MessageInfo>& rows, const MessageInfo*) {
+                                 for (std::size_t i = 0; i < rows.size(); ++i)
+                                     rows[i].isShowMsgDate = i == 0 || rest;
+                             },
+                             [](const MessageInfo&, int) { return std::make_shared<ui::TableViewCell>(); }};
+        window.loadFirstPage();
+        for (int i = 0; i < window.size(); ++i)
+            window.cellAt(i);
+        auto first = window.builtCellAt(0);
+        auto second = window.builtCellAt(1);
+        window.loadOlderPage();
+        ASSERT_EQ(window.size(), 20);
+        EXPECT_EQ(window.builtCellAt(7) == first, c.formerFirstKeepsItsCell);
+        EXPECT_EQ(window.builtCellAt(8), second);
+    }
 }
 
 // A long history is counted once, at the first older page; every later page

@@ -126,16 +126,17 @@ void ICTIMViewController::viewDidLoad() {
     config.myAvatar = app_.getYouAvatar();
     core_ = std::make_unique<chatcore::ChatCore>(*this, std::move(config));
     registerProjectKinds();
+    // The status bar keeps its own band above the list, in the list's grey:
+    // no row is ever drawn under the toggle or the expanded bar. The list is
+    // made there, so its first load is laid out once, where it stays.
+    core_->setListTop(kStatusBarRoom);
     core_->buildViews(*view());
     core_->start();
     core_->synLastMsgTimes();
 
     addNaviBarButtonItems();
     buildStatusBar();
-    // The status bar keeps its own band above the list, in the list's grey:
-    // no row is ever drawn under the toggle or the expanded bar.
     view()->setBackgroundColor(ui::Color::rgb255(236, 236, 236));
-    core_->setListTop(kStatusBarRoom);
     updateFunctionScrollView();
     if (deps_.queryRoomMembers)
         deps_.queryRoomMembers({{"roomJID", opening_.imJID}, {"toJid", app_.getUserMobile()}});

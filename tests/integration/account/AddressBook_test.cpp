@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <set>
@@ -15,6 +16,7 @@
 #include "account/WelcomeViewController.h"
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
+#include "app/MySingletonAddressSync.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -75,18 +77,30 @@ TEST(AddressBook, ImportedAndMarkedConsistentlyAfterAFailureHalfWay) {
         services.nwStatusRefresher()->nwStatusRefresh();
     });
     MySingleton& services = app.services();
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    // The app's own check first. The home tab syncs the directory as it
+    // appears, and two seconds after the import the app checks the book's
+    // numbers with the contact server. On a loaded machine the directory
+    // comes late; a check of the book written below would then mark the
+    // numbers this test's check must leave alone, or meet the failure set
+    // for it. It ends with the same notice as any check.
+    std::atomic<bool> ownCheckEnded{false};
+    center.addObserver(&ownCheckEnded, kSynEnterAddressEndNotice,
+                       [&ownCheckEnded](const auto&) { ownCheckEnded = true; });
     signInThroughScreens(app.delegate(), "13800000004", "123456");
     ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return ownCheckEnded.load(); }))
+        << "the app did not check the book after its directory sync";
+    center.removeObserver(&ownCheckEnded);
 
     // The person adds the book now; the import runs as at the first sign-in.
     const std::vector<std::string> numbers = bookNumbers();
     writeBook(numbers);
     bool ended = false;
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        &ended, kAccessContactEndNotice, [&ended](const auto&) { ended = true; });
+    center.addObserver(&ended, kAccessContactEndNotice, [&ended](const auto&) { ended = true; });
     services.accessContact();
     ASSERT_TRUE(waitUntil([&] { return ended; }));
-    foundation::NotificationCenter::defaultCenter().removeObserver(&ended);
+    center.removeObserver(&ended);
     auto unmarked = DBAction::instance()->searchVeskoUserManageFlag("0", "0");
     ASSERT_TRUE(unmarked);
     EXPECT_EQ(unmarked->size(), numbers.size());
@@ -104,11 +118,14 @@ TEST(AddressBook, ImportedAndMarkedConsistentlyAfterAFailureHalfWay) {
     };
     ASSERT_TRUE(services.isHaveNetwork());
     EXPECT_EQ(check(), 1);
-    // The marks are stored off the main queue.
-    ASSERT_TRUE(waitUntil([&] { return markedInStore().count("13800000001") == 1; }))
-        << control().Get("/_control/requests?path=/plugins/contacts")->body;
+    // The marks are stored off the main queue, the cache right after the store.
+    ASSERT_TRUE(waitUntil([&] {
+        return markedInStore().count("13800000001") == 1 && markedInCache("13800000001");
+    })) << control().Get("/_control/requests?path=/plugins/contacts")->body;
+    // Only for checking that nothing more is marked.
     waitUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(markedInStore(), std::set<std::string>{"13800000001"});
+    EXPECT_EQ(markedInStore(), std::set<std::string>{"13800000001"})
+        << control().Get("/_control/requests?path=/plugins/contacts")->body;
     EXPECT_TRUE(markedInCache("13800000001"));
     EXPECT_FALSE(markedInCache("13800000002"));
     EXPECT_FALSE(markedInCache("13800000003"));

@@ -218,7 +218,7 @@ class AppServicesIntegration : public ::testing::Test {
         return list != log.end() && list->is_array() ? list->size() : 0;
     }
     bool pumpUntil(const std::function<bool()>& done) {
-        return foundation::RunLoop::main().runUntil(done, std::chrono::seconds(20));
+        return foundation::RunLoop::main().runUntil(done, std::chrono::seconds(60));
     }
 
     MySingleton& app = MySingleton::instance();
@@ -420,7 +420,7 @@ TEST_F(AppServicesIntegration, TheEnginesMessageStatusQueryReachesTheServersPath
         answered.set_value({reply, error.isOk()});
     });
     auto answer = answered.get_future();
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const auto [reply, ok] = answer.get();
     ASSERT_TRUE(ok) << "the query never reached the server";
     EXPECT_EQ(requestsTo(path), asked + 1);

@@ -43,6 +43,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
@@ -131,11 +132,7 @@ class BusinessOnStack : public ::testing::Test {
     }
     MySingleton& app() { return contacts.env().app(); }
     bool pumpUntil(const std::function<bool()>& done) {
-        return waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui.advance(0.05);
-            return done();
-        });
+        return integration::pumpUntil(ui, done, 0.05);
     }
     bool hinted(const std::string& text) {
         for (const auto& hint : prompts->hints())

@@ -27,6 +27,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/chat/ChatOnStack.h"
@@ -89,11 +90,7 @@ class ChatExpressionsOnStack : public ::testing::Test {
     }
     // Runs the main queue without moving the clock, until `done`.
     bool pumpUntil(const std::function<bool()>& done) {
-        return waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui.advance(0);
-            return done();
-        });
+        return integration::pumpUntil(ui, done);
     }
     ExpressionView* cell(IMExpressionView& panel, int tag) {
         return dynamic_cast<ExpressionView*>(panel.topScrollView()->viewWithTag(tag));

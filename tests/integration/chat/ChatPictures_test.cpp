@@ -31,6 +31,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -98,11 +99,7 @@ class ChatPicturesOnStack : public ::testing::Test {
     }
 
     bool pumpUntil(const std::function<bool()>& done, double step = 0.1) {
-        return waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui.advance(step);
-            return done();
-        });
+        return integration::pumpUntil(ui, done, step);
     }
 
     ui::testing::UiTestEnvironment ui;  // first: the virtual clock for all of it

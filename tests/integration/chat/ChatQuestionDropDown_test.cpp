@@ -23,6 +23,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -39,13 +40,7 @@ TEST(ChatQuestionOnStack, TheQuestionDropsDownFromTheServerAndIsKept) {
     env.app().setUserMobile(kUser);
     foundation::NotificationCenter center;
     auto client = JsonRpcMethods::create(env.app(), serverOptionsOnStack(center));
-    auto pump = [&](const std::function<bool()>& done) {
-        return waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui.advance(0.1);
-            return done();
-        });
-    };
+    auto pump = [&](const std::function<bool()>& done) { return pumpUntil(ui, done, 0.1); };
 
     const auto gotToken = requestToken(*client, kUser);
     ASSERT_TRUE(pump([&] { return *gotToken; }));

@@ -91,6 +91,7 @@
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -193,13 +194,9 @@ class ChatOnStack : public ::testing::Test {
     };
     ScreensClosed screensClosedAtExit() { return ScreensClosed{this}; }
 
-    // Runs the main queue (and the virtual clock by `step`) until `done`.
+    // Runs the main queue (and the virtual clock, by `step` a round at most) until `done`.
     bool pumpUntil(const std::function<bool()>& done, double step = 0) {
-        return waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui.advance(step);
-            return done();
-        });
+        return integration::pumpUntil(ui, done, step);
     }
 
     // Taps the resend button of the open chat's first row, which must show

@@ -31,6 +31,7 @@
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
@@ -199,11 +200,7 @@ class FindExpertOnStack : public ::testing::Test {
 
     MySingleton& app() { return contacts.env().app(); }
     bool pumpUntil(const std::function<bool()>& done) {
-        return waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui.advance(0);
-            return done();
-        });
+        return integration::pumpUntil(ui, done);
     }
 
     ui::testing::UiTestEnvironment ui;

@@ -30,6 +30,7 @@
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -97,11 +98,7 @@ class PersonCardTest : public ::testing::Test {
         ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
     }
     bool pumpUntil(const std::function<bool()>& done) {
-        return waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui.advance(0);
-            return done();
-        });
+        return integration::pumpUntil(ui, done);
     }
     ui::ViewController* top(experts::PersonalInfoViewController& card) {
         return card.navigationController()->topViewController();

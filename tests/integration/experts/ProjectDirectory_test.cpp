@@ -23,6 +23,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -78,14 +79,8 @@ TEST(ProjectDirectoryTest, TheProjectPageShowsTheServersProjectsAndSearchesThem)
     auto server = JsonRpcMethods::create(app, serverOptionsOnStack(center));
     app.setServerClient(server);
     const auto signedIn = requestToken(*server, kUser);
-    const auto pumpUntil = [&](const std::function<bool()>& done) {
-        return waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui.advance(0);
-            return done();
-        });
-    };
-    ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
+    const auto pump = [&](const std::function<bool()>& done) { return pumpUntil(ui, done); };
+    ASSERT_TRUE(pump([&] { return *signedIn; }));
 
     auto store = contacts.openStore();
     ProjectsOnServer host(app, *store);
@@ -96,7 +91,7 @@ TEST(ProjectDirectoryTest, TheProjectPageShowsTheServersProjectsAndSearchesThem)
 
     // Nothing kept yet: the page fetches the organisation and keeps it.
     screen->selectPage(experts::ExpertViewController::kProjectsPage);
-    ASSERT_TRUE(pumpUntil([&] { return host.lastStored.has_value(); }));
+    ASSERT_TRUE(pump([&] { return host.lastStored.has_value(); }));
     ASSERT_EQ(host.lastStored, true);
     EXPECT_EQ(app.getFindExpertProjectsDefaultGroup(), "020");
     auto& projects = *screen->projectsView();
@@ -129,9 +124,9 @@ TEST(ProjectDirectoryTest, TheProjectPageShowsTheServersProjectsAndSearchesThem)
     screen->shouldBeginEditing(*screen->expertSearchBar());
     screen->textDidChange(*screen->expertSearchBar(), "终端专家");
     auto& search = *screen->projectsSearchView();
-    ASSERT_TRUE(pumpUntil([&] { return search.rows().size() == 1; }));
+    ASSERT_TRUE(pump([&] { return search.rows().size() == 1; }));
     search.tapRow(0);
-    ASSERT_TRUE(pumpUntil([&] { return search.rows().size() == 2; }));
+    ASSERT_TRUE(pump([&] { return search.rows().size() == 2; }));
     search.tapRow(1);  // the sub-project: only its matching people
     ui.advance(1);
     people = dynamic_cast<experts::TDDepartmentViewController*>(nav->topViewController());

@@ -188,8 +188,14 @@ int answerEverything() {
             ui::AlertWindow::shared().reset();
         }
         ++answered;
-        foundation::RunLoop::main().runUntilIdle();
-        waitUntil([] { return false; }, std::chrono::milliseconds(250));  // the fade-out
+        // Until it has faded out: answered twice, an alert would tell its
+        // delegate twice.
+        waitUntil([answeredOne = front.get()] {
+            for (const auto& overlay : ui::AlertWindow::shared().overlays())
+                if (overlay.get() == answeredOne)
+                    return false;
+            return true;
+        });
     }
     ui::AlertWindow::shared().reset();
     return answered;
@@ -247,7 +253,7 @@ TEST(ScreenLifetimes, NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
                 foundation::RunLoop::main().runUntilIdle();
                 // The waiting views, toasts and prompts that the screen put up
                 // hold nothing of it either.
-                EXPECT_TRUE(waitUntil([&] { return left.expired(); }, std::chrono::seconds(2)))
+                EXPECT_TRUE(waitUntil([&] { return left.expired(); }))
                     << "something the screen started still holds it";
             }
             paused.resume();

@@ -23,6 +23,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -63,11 +64,7 @@ class PhotoBrowserOnStack : public ::testing::Test {
         return base_ + "dfs/download/M00/" + m[1].str();
     }
     bool pumpUntil(const std::function<bool()>& done) {
-        return integration::waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui_.advance(0.05);
-            return done();
-        });
+        return integration::pumpUntil(ui_, done, 0.05);
     }
 
     std::string base_;

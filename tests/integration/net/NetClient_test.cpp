@@ -16,6 +16,7 @@
 #include "net/HttpXmlParseClass.h"
 #include "net/IMSendFileOperation.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
@@ -94,6 +95,11 @@ class NetStackTest : public ::testing::Test {
 
         signIn();
     }
+
+    // Work the client started on the background queues ends before the app
+    // it uses goes: two seconds after an import the directory sync checks
+    // the phone book there, which on a loaded machine falls inside the test.
+    void TearDown() override { foundation::work_tracker::waitIdle(); }
 
     MySingleton& app() { return contacts->env().app(); }
 

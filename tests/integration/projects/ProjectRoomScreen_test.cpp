@@ -48,6 +48,7 @@
 #include "projects/tasks/TDTaskDetailViewController.h"
 #include "app/services/UserPrompts.h"
 #include "store/messages/IMDBAction.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/projects/StackProjectServer.h"
 #include "tests/integration/questions/WorkRoomMember.h"
 
@@ -198,11 +199,7 @@ class ProjectRoomScreenOnStack : public ::testing::Test {
         return foundation::jsonElement(foundation::jsonMemberArray(list, "PROJECTLIST"), 0);
     }
     bool pumpUntil(const std::function<bool()>& done) {
-        return waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui.advance(0.5);
-            return done();
-        });
+        return integration::pumpUntil(ui, done, 0.5);
     }
     // The creator's and the member's phones signed in and in `room`.
     ::testing::AssertionResult bothInRoom(const std::string& room) {

@@ -198,7 +198,14 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
     auto sheet = chat->confirmationSheet();
     ASSERT_NE(sheet, nullptr);
     sheet->clickButton(sheet->firstOtherButtonIndex());
-    ASSERT_TRUE(waitUntil([&] { return chat->queState != "2"; }));
+    // Both the room's notice and the reply move the state on, the notice
+    // often first: the next step waits for the reply as well, which would
+    // otherwise land after the next notice and set the older state again.
+    ASSERT_TRUE(waitUntil([&] {
+        const bool replied = JsonRpcMethods::instance().sharedQueue().transferCount() == 0;
+        foundation::RunLoop::main().runUntilIdle();
+        return replied && chat->queState != "2";
+    }));
     EXPECT_EQ(rowState(q), chat->queState);
     EXPECT_FALSE(chat->core().inputOff());
 

@@ -23,8 +23,11 @@
 #include "experts/PersonalInfoViewController.h"
 #include "home/ColumnChartViewController.h"
 #include "home/FirstViewController.h"
+#include "net/JsonRpcMethods.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/http/HttpClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/NavigationController.h"
@@ -132,11 +135,17 @@ class Walk {
         return nav ? dynamic_cast<Screen*>(nav->topViewController()) : nullptr;
     }
     // Lets the replies of the requests whose paths end with `tails` reach
-    // the screens.
+    // the screens: served, then nothing in flight any more and what the
+    // replies queued on the main queue run.
     void settle(std::int64_t since, const std::vector<std::string>& tails) {
         for (const auto& tail : tails)
             EXPECT_TRUE(waitUntil([&] { return control_.served(since, tail); })) << tail;
-        waitUntil([] { return false; }, std::chrono::milliseconds(400));
+        EXPECT_TRUE(waitUntil([] {
+            // A finished request has queued its answer before it stops counting.
+            const bool quiet = JsonRpcMethods::instance().sharedQueue().transferCount() == 0;
+            foundation::RunLoop::main().runUntilIdle();
+            return quiet;
+        }));
     }
     void dismiss() {
         if (presented())

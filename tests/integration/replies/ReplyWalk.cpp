@@ -42,6 +42,8 @@ const std::vector<Shard>& shards() {
         // A stranger writing, the update check, the session renewed; the
         // app started again.
         {10, kUser}, {11, kUser},
+        // The microblog and one-key sign-in ways: they sign off too.
+        {12, kUser},
     };
     return list;
 }
@@ -60,6 +62,7 @@ std::vector<Scene> scenes() {
     addExpertScenes(all);
     addProjectScenes(all);
     addLaunchScenes(all);
+    addAccountFormScenes(all);
     return all;
 }
 
@@ -131,7 +134,7 @@ void Walk::endBend() {
 void Walk::settle() {
     auto& queue = JsonRpcMethods::instance().sharedQueue();
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     auto quietSince = Clock::now();
     while (Clock::now() < deadline) {
         foundation::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(20));

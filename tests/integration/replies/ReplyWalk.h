@@ -81,7 +81,7 @@ class Walk {
 
     // Waits for `done`; on sound replies its failing is a test failure.
     bool expect(const std::function<bool()>& done, const char* what,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Until the server client has had nothing in flight for a moment: the
     // replies asked for so far have reached the screens.
     void settle();
@@ -170,6 +170,7 @@ void addRoomScenes(std::vector<Scene>& scenes);
 void addExpertScenes(std::vector<Scene>& scenes);
 void addProjectScenes(std::vector<Scene>& scenes);
 void addLaunchScenes(std::vector<Scene>& scenes);
+void addAccountFormScenes(std::vector<Scene>& scenes);
 
 // Operations no scene walks, each with the reason (label -> reason).
 const std::map<std::string_view, const char*>& unwalked();

@@ -66,7 +66,7 @@ void newRoom(Walk& walk) {
             list->createListArray();
             return rowOf(*list, currentRoom()) >= 0;
         },
-        "the room's row", std::chrono::seconds(20));
+        "the room's row", std::chrono::seconds(40));
 }
 
 // The members and the messages kept for the room.

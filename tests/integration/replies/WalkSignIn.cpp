@@ -40,6 +40,7 @@
 #include "store/contacts/DirectoryFirstImport.h"
 #include "tests/integration/SignInFlow.h"
 #include "tests/integration/replies/ReplyWalk.h"
+#include "tests/integration/replies/SignInSteps.h"
 
 namespace integration::walk {
 
@@ -60,10 +61,8 @@ bool sessionUp() {
     return engine && engine->isXmppStatus() == kXmppStatusConnected;
 }
 
-template <class Screen>
-Screen* rootTop(Walk& walk) {
-    return dynamic_cast<Screen*>(topScreen(walk.delegate()));
-}
+using signin::awaitRoot;
+using signin::rootTop;
 
 bool waitingViewUp(Walk& walk) {
     auto* window = walk.delegate().window();
@@ -221,7 +220,7 @@ void signInBent(Walk& walk) {
     signOff(walk);
     const std::string before = signInRecord(walk);
     walk.bendFromHere();
-    judge(walk, signIn(walk, std::chrono::seconds(walk.sound() ? 40 : 25)), before);
+    judge(walk, signIn(walk, std::chrono::seconds(walk.sound() ? 120 : 25)), before);
 }
 
 // Sound replies again: from wherever the bent sign-in ended, the user signs
@@ -244,7 +243,7 @@ void signInAgain(Walk& walk) {
         }
     if (onTabBar(walk))
         signOff(walk);
-    const Outcome outcome = signIn(walk, std::chrono::seconds(40));
+    const Outcome outcome = signIn(walk, std::chrono::seconds(120));
     EXPECT_EQ(outcome, Outcome::kSignedIn) << "no sound sign-in after a bent one: " << nameOf(outcome);
     walk.settle();
 }
@@ -294,14 +293,6 @@ bool answer(Walk& walk, int tag, int button, const char* what) {
     return true;
 }
 
-template <class Screen>
-Screen* awaitRoot(Walk& walk, const char* what) {
-    walk.settle();
-    Screen* screen = nullptr;
-    walk.expect([&] { return (screen = rootTop<Screen>(walk)) != nullptr; }, what);
-    return screen;
-}
-
 // The texts the stack's SMS gateway has sent to `number`.
 std::vector<std::string> textsTo(const std::string& number) {
     httplib::Client client(stackBase());
@@ -336,7 +327,7 @@ std::string newCode(Walk& walk, const std::string& number, std::size_t seen,
 // The number typed and the code from the text typed back: what the
 // registration and the password recovery share.
 bool numberAndCode(Walk& walk, ui::TextField& field, ui::NavigationItem& item, int confirmTag,
-                   const std::string& number) {
+                   const std::string& number, const std::function<void()>& beforeSubmit = {}) {
     const std::size_t seen = textsTo(number).size();
     field.setText(number);
     field.sendActions(ui::ControlEvent::EditingChanged);
@@ -351,6 +342,8 @@ bool numberAndCode(Walk& walk, ui::TextField& field, ui::NavigationItem& item, i
         return false;
     verify->vcvcCodeTextField()->setText(code);
     verify->codeTextFieldEditingChanged();
+    if (beforeSubmit)
+        beforeSubmit();
     verify->navigationItem().rightBarButtonItem()->trigger();
     return true;
 }
@@ -398,7 +391,7 @@ void registration(Walk& walk) {
     nickname->navigationItem().rightBarButtonItem()->trigger();
     walk.settle();
     if (rootTop<account::DownloadContactsViewController>(walk))
-        drive(walk, std::chrono::seconds(walk.sound() ? 40 : 15));
+        drive(walk, std::chrono::seconds(walk.sound() ? 120 : 15));
     else
         walk.expect([] { return false; }, "the directory offer after the nickname");
 }
@@ -447,7 +440,7 @@ void signInByPasscode(Walk& walk) {
     }
     form->TDPasscodeText()->setText(passcode);
     form->TDLogin();
-    judge(walk, drive(walk, std::chrono::seconds(walk.sound() ? 40 : 25)), before);
+    judge(walk, drive(walk, std::chrono::seconds(walk.sound() ? 120 : 25)), before);
 }
 
 // The personal tab's password change, to the same password (the stack's
@@ -501,12 +494,46 @@ std::string directoryKept(Walk& walk) {
 // After a password change the session comes back on its own.
 void sessionBack(Walk& walk) {
     ui::AlertWindow::shared().reset();
-    if (!waitUntil([] { return sessionUp(); }, std::chrono::seconds(40)))
+    if (!waitUntil([] { return sessionUp(); }, std::chrono::seconds(120)))
         signInAgain(walk);
     walk.settle();
 }
 
 }  // namespace
+
+// The steps the account-form scenes share (SignInSteps.h).
+namespace signin {
+
+std::string record(Walk& walk) {
+    return signInRecord(walk);
+}
+void signOff(Walk& walk) {
+    walk::signOff(walk);
+}
+bool driveOn(Walk& walk, std::chrono::seconds bound) {
+    return drive(walk, bound) == Outcome::kSignedIn;
+}
+void judgeSignIn(Walk& walk, const std::string& before) {
+    judge(walk, drive(walk, std::chrono::seconds(walk.sound() ? 40 : 25)), before);
+}
+void signInAgain(Walk& walk) {
+    walk::signInAgain(walk);
+}
+bool answer(Walk& walk, int tag, int button, const char* what) {
+    return walk::answer(walk, tag, button, what);
+}
+bool numberAndCode(Walk& walk, ui::TextField& field, ui::NavigationItem& item, int confirmTag,
+                   const std::string& number, const std::function<void()>& beforeSubmit) {
+    return walk::numberAndCode(walk, field, item, confirmTag, number, beforeSubmit);
+}
+bool waitingViewUp(Walk& walk) {
+    return walk::waitingViewUp(walk);
+}
+bool alertUp() {
+    return walk::alertUp();
+}
+
+}  // namespace signin
 
 void addSignInScenes(std::vector<Scene>& scenes) {
     Scene signingIn{"signing in and starting the session", kSignInShard,

@@ -9,9 +9,6 @@ namespace integration::walk {
 namespace {
 
 constexpr const char* kNoCaller = "no screen calls it";
-constexpr const char* kAccountForms =
-    "the microblog binding or the one-key registration, not in the walk yet: each run would need "
-    "an account or a number the stack has not bound or registered before";
 
 }  // namespace
 
@@ -21,10 +18,6 @@ const std::map<std::string_view, const char*>& unwalked() {
         {"TDJsonQueryNodeListById", kNoCaller},
         {"TDAddBusiness", kNoCaller},
         // JSON-RPC
-        {"m1_auth_oaccount", kAccountForms},
-        {"m1_banding_oaccount", kAccountForms},
-        {"get_a_key_1", kAccountForms},
-        {"get_a_key_2", kAccountForms},
         {"m1_contact_nickname_query", kNoCaller},
         {"m1_contact_label_query", kNoCaller},
         {"download_p2p_msg", kNoCaller},

@@ -23,6 +23,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/ClockPump.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -95,11 +96,7 @@ class RoomHistoryOnStack : public ::testing::Test {
         return texts;
     }
     bool pumpUntil(const std::function<bool()>& done) {
-        return waitUntil([&] {
-            foundation::work_tracker::waitIdle();
-            ui.advance(0.1);
-            return done();
-        });
+        return integration::pumpUntil(ui, done, 0.1);
     }
     Rows rowsOf(const std::string& room) {
         std::int64_t rows = -1, distinct = -1;
