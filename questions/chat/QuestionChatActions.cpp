@@ -46,6 +46,11 @@ long long integerValue(const std::string& text) {
     return value;
 }
 
+// Answered or cancelled: the chat takes nothing more.
+bool hasEnded(const std::string& state) {
+    return state == "3" || state == "5";
+}
+
 // No expert: nothing, the empty text or the no-expert word.
 bool isNoExpert(const std::string& expert) {
     return expert.empty() || expert == messaging::questions::kLocationFiller;
@@ -216,8 +221,10 @@ void QuestionChatActions::ex_handleTDCancelBusiness(Host& host) {
             [self, question = questionOf(host)](Host* h, const Json& reply) {
                 if (auto prompts = self->app_.userPrompts())
                     prompts->showHint("撤单成功");
-                // A notice that moved the state on has set the chat's actions.
-                if (self->storeOutcome(h, question, reply, "5") && h)
+                // A notice that moved the state on closes the chat only
+                // when it says the question ended.
+                const bool taken = self->storeOutcome(h, question, reply, "5");
+                if (h && (taken || hasEnded(h->workItem().queState)))
                     h->workItemClosed();
             });
 }
@@ -248,7 +255,7 @@ void QuestionChatActions::ex_handleTDEndCase(Host& host, const Json& rating) {
         const bool taken = self->storeOutcome(h, question, reply, "3");
         if (auto prompts = self->app_.userPrompts())
             prompts->showHint("结案成功");
-        if (h && taken)
+        if (h && (taken || hasEnded(h->workItem().queState)))
             h->workItemClosed();
     });
 }

@@ -465,6 +465,7 @@ TEST_F(QuestionChat, AReplyAfterANewerNoticeSetsNothingBack) {
                     EXPECT_EQ(chat->core().conversation().queState, r.last);
                     const bool ended = std::string(r.last) == "3" || std::string(r.last) == "5";
                     EXPECT_EQ(chat->core().inputOff(), ended);
+                    EXPECT_EQ(chat->actionButtonsEnabled(), !ended);
                     nav->popViewController(false);
                     settle();
                     chat.reset();
