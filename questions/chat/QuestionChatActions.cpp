@@ -46,6 +46,11 @@ long long integerValue(const std::string& text) {
     return value;
 }
 
+// Answered or cancelled: the chat takes nothing more.
+bool hasEnded(const std::string& state) {
+    return state == "3" || state == "5";
+}
+
 // No expert: nothing, the empty text or the no-expert word.
 bool isNoExpert(const std::string& expert) {
     return expert.empty() || expert == messaging::questions::kLocationFiller;
@@ -174,11 +179,23 @@ void QuestionChatActions::request(Host& host, const Json& params, const Texts& t
 }
 
 QuestionChatActions::Question QuestionChatActions::questionOf(Host& host) {
-    return {host.workItem().queId, host.workItem().imJID};
+    Question question{host.workItem().queId, host.workItem().imJID, host.workItem().queState,
+                      std::nullopt};
+    if (auto db = store_())
+        question.askedStored = db->TDGetQuestionsHandleStatusByJID(question.room, question.id);
+    return question;
 }
 
-void QuestionChatActions::storeOutcome(Host* host, const Question& question, const Json& reply,
+bool QuestionChatActions::storeOutcome(Host* host, const Question& question, const Json& reply,
                                        const std::string& known) {
+    auto db = store_();
+    // A room notice that came while the request was out has moved the state
+    // on: what it set is newer than the reply's.
+    const bool movedOn = host ? host->workItem().queState != question.askedState
+                              : db && db->TDGetQuestionsHandleStatusByJID(
+                                          question.room, question.id) != question.askedStored;
+    if (movedOn)
+        return false;
     // A reply without its status keeps what the operation is known to have
     // done; an empty state would read as open.
     auto status = jsonMemberText(reply, "question_status");
@@ -187,8 +204,9 @@ void QuestionChatActions::storeOutcome(Host* host, const Question& question, con
         host->workItem().queState = state;
         host->workItemCore().conversation().queState = state;
     }
-    if (auto db = store_())
+    if (db)
         db->TDUpdateHandleStatusForQuestions(question.id, state, question.room);
+    return true;
 }
 
 // --- The operations ---
@@ -203,8 +221,10 @@ void QuestionChatActions::ex_handleTDCancelBusiness(Host& host) {
             [self, question = questionOf(host)](Host* h, const Json& reply) {
                 if (auto prompts = self->app_.userPrompts())
                     prompts->showHint("撤单成功");
-                self->storeOutcome(h, question, reply, "5");
-                if (h)
+                // A notice that moved the state on closes the chat only
+                // when it says the question ended.
+                const bool taken = self->storeOutcome(h, question, reply, "5");
+                if (h && (taken || hasEnded(h->workItem().queState)))
                     h->workItemClosed();
             });
 }
@@ -232,10 +252,10 @@ void QuestionChatActions::ex_handleTDEndCase(Host& host, const Json& rating) {
         // Closed after the expert applied for it: the expert may be rewarded.
         if (h && applied)
             self->searchIsAbleAward(*h);
-        self->storeOutcome(h, question, reply, "3");
+        const bool taken = self->storeOutcome(h, question, reply, "3");
         if (auto prompts = self->app_.userPrompts())
             prompts->showHint("结案成功");
-        if (h)
+        if (h && (taken || hasEnded(h->workItem().queState)))
             h->workItemClosed();
     });
 }
@@ -264,6 +284,8 @@ void QuestionChatActions::reopenTDQuestion(Host& host, const Json& info) {
             [self, question = questionOf(host)](Host* h, const Json& reply) {
                 // The engine keeps no "open again" notice in the conversation row, so
                 // the row learns it here, or the question would stay in the closed list.
+                // Whoever set the state last, the chat offers the actions of
+                // the state it now has.
                 self->storeOutcome(h, question, reply, "0");
                 if (h)
                     h->workItemChanged();

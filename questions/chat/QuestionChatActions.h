@@ -106,16 +106,24 @@ class QuestionChatActions : public std::enable_shared_from_this<QuestionChatActi
     void showSheet(Host& host, std::shared_ptr<ui::ActionSheet> sheet, std::function<void(int)> chosen);
     void alert(const std::string& message, std::optional<std::string> title = "温馨提示",
                const std::string& button = "确定");
-    // The question a reply is about, read from its chat when it was asked.
+    // The question a reply is about, read from its chat when it was asked,
+    // with the state it was asked in: the chat's and the stored row's.
     struct Question {
         std::string id;
         std::string room;
+        std::string askedState;
+        std::optional<std::string> askedStored;
     };
-    static Question questionOf(Host& host);
-    // The state a successful cancel or close leaves: the reply's, else the
-    // outcome the operation is known to have; stored, and given to the chat
-    // when it is still there.
-    void storeOutcome(Host* host, const Question& question, const Json& reply, const std::string& known);
+    Question questionOf(Host& host);
+    // The state a successful cancel, close or reopen leaves: the reply's,
+    // else the outcome the operation is known to have; stored, and given to
+    // the chat when it is still there. The room's notice for this or a later
+    // step can come before the reply: when the chat's state (with the chat
+    // gone, the stored one) is no longer the one the request was asked in,
+    // the notice has moved it on and the reply sets nothing back. Answers
+    // whether the reply's state was taken.
+    bool storeOutcome(Host* host, const Question& question, const Json& reply,
+                      const std::string& known);
     void waitingStart(const std::string& text);
     void waitingEnd();
 

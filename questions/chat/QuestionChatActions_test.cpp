@@ -403,6 +403,77 @@ TEST_F(QuestionChat, AClosingNoticeBeforeTheReplyKeepsTheReward) {
     EXPECT_EQ(server->paramsOf("qryRewardTotal").size(), 1u);
 }
 
+// The room's notice for the same or a later step can come before the
+// operation's reply: a late reply sets nothing back, in the chat or in the
+// stored row, whether the chat is still open or was left meanwhile. In the
+// ordinary order the reply sets the state and the notices follow it.
+TEST_F(QuestionChat, AReplyAfterANewerNoticeSetsNothingBack) {
+    struct Row {
+        const char* action;
+        const char* askedIn;
+        const char* reply;
+        std::vector<std::string> notices;
+        const char* last;
+    };
+    const Row rows[] = {
+        // Reopened, then assigned again before the reply came.
+        {"td_ReopenQuestion", "2", "0", {"0", "1"}, "1"},
+        {"td_endCase", "2", "3", {"3"}, "3"},
+        {"td_cancelBusiness", "1", "5", {"5"}, "5"},
+    };
+    int minute = 1;
+    auto noticeArrives = [&](const std::string& state) {
+        storeQuestion("n" + std::to_string(minute), "状态变更", minute, state, "51");
+        ++minute;
+        store->TDUpdateHandleStatusForQuestions(std::string("Q1"), state, kRoom);
+        if (chat)
+            chat->core().IMInfoNewMessage({{"RefreshMsgJID", kRoom}, {"RefreshMsgCount", "1"}});
+    };
+    for (const Row& r : rows)
+        for (const bool noticeFirst : {false, true})
+            for (const bool chatStays : {true, false}) {
+                SCOPED_TRACE(std::string(r.action) +
+                             (noticeFirst ? " notice first" : " reply first") +
+                             (chatStays ? ", chat open" : ", chat left"));
+                storeQuestion("q" + std::to_string(minute), "在吗", minute, r.askedIn);
+                ++minute;
+                store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string(r.askedIn),
+                                                        kRoom);
+                openQuestion(r.askedIn, kExpert);
+                actions->TDQuestionsHandle(*chat, r.action, kRoom,
+                                           std::string(r.action) == "td_ReopenQuestion"
+                                               ? chat->questionsInfoByType("8")
+                                               : Json{{"rate", "5"}, {"score", "100"}});
+                if (!chatStays) {
+                    nav->popViewController(false);
+                    settle();
+                    chat.reset();
+                }
+                auto reply = [&] {
+                    server->answer("handlequestion",
+                                   {{"status", "0"}, {"question_status", r.reply}});
+                };
+                if (!noticeFirst)
+                    reply();
+                for (const auto& state : r.notices)
+                    noticeArrives(state);
+                if (noticeFirst)
+                    reply();
+                EXPECT_EQ(storedState(), r.last);
+                if (chat) {
+                    EXPECT_EQ(chat->queState, r.last);
+                    EXPECT_EQ(chat->core().conversation().queState, r.last);
+                    const bool ended = std::string(r.last) == "3" || std::string(r.last) == "5";
+                    EXPECT_EQ(chat->core().inputOff(), ended);
+                    EXPECT_EQ(chat->actionButtonsEnabled(), !ended);
+                    nav->popViewController(false);
+                    settle();
+                    chat.reset();
+                }
+                server->calls.clear();
+            }
+}
+
 TEST_F(QuestionChat, ClosingFromFourOffersNoReward) {
     openQuestion("4", "");
     actions->TDQuestionsHandle(*chat, "td_endCase", kRoom, {{"rate", "5"}, {"score", "100"}});

@@ -1,5 +1,7 @@
 #include "questions/detail/TDQuestionDetailViewController.h"
 
+#include <optional>
+
 #include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
 #include "app/MySingletonTDQuestion.h"
@@ -496,19 +498,28 @@ void TDQuestionDetailViewController::againStatusBtnAction() {
         MySingleton* services = &self.app();
         // The question's conversation and the lists read the state from the
         // store, whether or not the screen is still there; the room's notice
-        // may come before or after this reply.
-        auto reopened = [storeOf = self.context_.store,
-                         questionId = jsonMemberTextOr(self.queStatusInfo_, "question_id"),
-                         room = jsonMemberTextOr(self.queStatusInfo_, "group_id"),
-                         weak = std::weak_ptr<ui::ViewController>(self.shared_from_this())](const Json& reply) {
-            const auto status = foundation::jsonMemberText(reply, "question_status");
-            const std::string state = status && !status->empty() ? *status : std::string("0");
-            if (auto db = storeOf ? storeOf() : nullptr; db && !room.empty())
-                db->TDUpdateHandleStatusForQuestions(questionId, state, room);
-            auto screen = std::static_pointer_cast<TDQuestionDetailViewController>(weak.lock());
-            if (screen && screen->navigationController())
-                screen->reloadQuestionDetailData();
-        };
+        // may come before or after this reply. A notice that came first has
+        // moved the stored state on from the one the reopen was asked in,
+        // and the reply sets nothing back.
+        const std::string questionId = jsonMemberTextOr(self.queStatusInfo_, "question_id");
+        const std::string room = jsonMemberTextOr(self.queStatusInfo_, "group_id");
+        auto storeOf = self.context_.store;
+        std::optional<std::string> askedStored;
+        if (auto db = storeOf ? storeOf() : nullptr; db && !room.empty())
+            askedStored = db->TDGetQuestionsHandleStatusByJID(room, questionId);
+        auto reopened =
+            [storeOf, questionId, room, askedStored,
+             weak = std::weak_ptr<ui::ViewController>(self.shared_from_this())](const Json& reply) {
+                const auto status = foundation::jsonMemberText(reply, "question_status");
+                const std::string state = status && !status->empty() ? *status : std::string("0");
+                if (auto db = storeOf ? storeOf() : nullptr;
+                    db && !room.empty() &&
+                    db->TDGetQuestionsHandleStatusByJID(room, questionId) == askedStored)
+                    db->TDUpdateHandleStatusForQuestions(questionId, state, room);
+                auto screen = std::static_pointer_cast<TDQuestionDetailViewController>(weak.lock());
+                if (screen && screen->navigationController())
+                    screen->reloadQuestionDetailData();
+            };
         self.context_.server->handleQuestion(params, [services, reopened](const Json& reply, const foundation::Status& error) {
             auto prompts = services->userPrompts();
             if (!prompts)

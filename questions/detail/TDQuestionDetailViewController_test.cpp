@@ -375,6 +375,34 @@ TEST_F(DetailTest, ReopeningAsksFirstAndSaysSoWhenDone) {
     EXPECT_EQ(server->pending("qryquestion").size(), 1u);
 }
 
+// The room's notices can come before the reopen's reply: a late reply does
+// not set the stored state back; in the ordinary order the notices follow it.
+TEST_F(DetailTest, ALateReopenReplyKeepsTheNoticesState) {
+    for (const bool noticeFirst : {false, true}) {
+        SCOPED_TRACE(noticeFirst ? "notice first" : "reply first");
+        storeRoomMessage(kRoomOfQ1, noticeFirst ? "n1b" : "n1a", "0", "51", "Q1");
+        store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string("4"), kRoomOfQ1);
+        open("4");
+        answerDetail(detailReply("4"));
+        tap(screen->againStatusBtn());
+        screen->tdActionSheet()->actionSheet()->clickButton(0);
+        ui.advance(1);
+        // Opened again, then assigned again.
+        auto notices = [&] {
+            for (const char* state : {"0", "1"})
+                store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string(state),
+                                                        kRoomOfQ1);
+        };
+        if (noticeFirst)
+            notices();
+        ASSERT_TRUE(server->answer("handlequestion", {{"status", "0"}, {"question_status", "0"}}));
+        if (!noticeFirst)
+            notices();
+        EXPECT_EQ(prompts().hints().back(), "重开成功");
+        EXPECT_EQ(store->TDGetQuestionsHandleStatusByJID(kRoomOfQ1, std::string("Q1")), "1");
+    }
+}
+
 TEST_F(DetailTest, TheChatButtonOpensTheRoomWithTheChatsStateAndClearsTheBadge) {
     storeRoomMessage(kRoomOfQ1, "m1", "2");
     open("6");
