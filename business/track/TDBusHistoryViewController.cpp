@@ -1,6 +1,7 @@
 #include "business/track/TDBusHistoryViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/MySingleton.h"
 #include "business/BusinessServer.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/Alive.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextMeasurer.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
 
 namespace business {
@@ -19,6 +21,8 @@ namespace {
 
 constexpr const char* kCellId = "flowCell";
 constexpr double kRowHeight = 70;
+constexpr double kReasonHeight = 22;
+constexpr double kBottomGap = 4;
 
 // A sentence with one or two names put in for its "%@" marks.
 std::string fill(std::string_view pattern, std::initializer_list<std::string> names) {
@@ -162,12 +166,21 @@ std::shared_ptr<ui::TableViewCell> TDBusHistoryViewController::cellForRow(ui::Ta
     const BusinessTrackRow& row = dataAry_.at(static_cast<std::size_t>(path.row));
     const double width = table.bounds().width() - TDQuestionFlowCell::kTextX - 8;
     cell->markFirst(path.row == 0);
+    // The row keeps its height: a sentence with long names wraps into what
+    // the reason line leaves of it, and only what still does not fit ends in "…".
+    const double room = kRowHeight - TDQuestionFlowCell::kNameY - kBottomGap - (row.reason ? kReasonHeight : 0);
+    const ui::Font font = ui::Font::system(16);
+    const double line = ui::TextMeasurer::current().size("字", font).height;
+    const double lines = std::max(1.0, std::floor(room / line));
+    const double sentence =
+        std::max(24.0, std::min(ui::TextMeasurer::current().size(row.content, font, width).height, lines * line));
     cell->nameLabel()->setText(row.content);
-    cell->nameLabel()->setFrame({TDQuestionFlowCell::kTextX, TDQuestionFlowCell::kNameY, width, 24});
+    cell->nameLabel()->setFrame({TDQuestionFlowCell::kTextX, TDQuestionFlowCell::kNameY, width, sentence});
     cell->clAdvise()->setHidden(!row.reason);
     cell->clAdvise()->setText(row.reason.value_or(""));
     cell->clAdvise()->setTextColor(ui::Color::rgb255(102, 102, 102));
-    cell->clAdvise()->setFrame({TDQuestionFlowCell::kTextX, 36, width, 24});
+    cell->clAdvise()->setFrame({TDQuestionFlowCell::kTextX, std::max(36.0, TDQuestionFlowCell::kNameY + sentence),
+                                width, kReasonHeight});
     cell->bigTime()->setText(row.bigTime);
     cell->smallTime()->setText(row.smallTime);
     return cell;

@@ -1,6 +1,6 @@
 // The flow track: the sentence of each operation with and without its
 // target, the transfer's reason, the times; the screen's rows, its picture
-// and its failures.
+// and its failures; long names wrap inside the fixed row.
 
 #include "business/track/TDBusHistoryViewController.h"
 
@@ -9,6 +9,7 @@
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
 #include "ui/controls/NavigationBarStyle.h"
@@ -110,6 +111,36 @@ TEST_F(TrackTest, TheOperationsNewestFirstWithTheCurrentOneMarked) {
     EXPECT_TRUE(first->clAdvise()->isHidden());
     EXPECT_FALSE(second->clAdvise()->isHidden());
     EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "business_track"));
+}
+
+TEST_F(TrackTest, LongNamesWrapInTheirRowAndTheReasonFollows) {
+    open();
+    const std::string admin = "王芳·欧阳慕容诸葛上官司马端木";
+    ASSERT_TRUE(fake->answer(
+        "qryBusinessTrack",
+        {{"STATUS", "0"},
+         {"TRACE_LIST",
+          Json::array({{{"OPR_TYPE", "8"}, {"TO_NAME", admin}, {"OPR_TIME", "2026-12-13 09:00:01"}},
+                       {{"OPR_TYPE", "9"}, {"OPERATOR", admin}, {"TO_NAME", "刘洋"},
+                        {"REASON", "区域调整"}, {"OPR_TIME", "2026-12-13 10:05:12"}}})}}));
+    ui.advance(0.3);
+    auto* sentenceRow = dynamic_cast<questions::TDQuestionFlowCell*>(
+        track->listTableView()->cellForRow(ui::IndexPath{0, 0}));
+    auto* reasonRow = dynamic_cast<questions::TDQuestionFlowCell*>(
+        track->listTableView()->cellForRow(ui::IndexPath{0, 1}));
+    ASSERT_TRUE(sentenceRow && reasonRow);
+    // The whole sentence, the administrator's name too, inside the row.
+    const ui::Label& sentence = *sentenceRow->nameLabel();
+    const ui::Size whole = ui::TextMeasurer::current().size(sentence.text(), sentence.font(), sentence.frame().width());
+    EXPECT_GT(whole.height, 30) << "the sentence takes two lines";
+    EXPECT_GE(sentence.frame().height(), whole.height);
+    EXPECT_LE(sentence.frame().maxY(), 70);
+    // A transfer's reason line starts under its sentence and stays in the row.
+    const ui::Rect named = reasonRow->nameLabel()->frame();
+    const ui::Rect reason = reasonRow->clAdvise()->frame();
+    EXPECT_GE(reason.minY(), named.maxY());
+    EXPECT_LE(reason.maxY(), 70);
+    EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "business_track_long_names"));
 }
 
 TEST_F(TrackTest, AFailureSaysWhyAndAnEmptyTrackIsQuiet) {
