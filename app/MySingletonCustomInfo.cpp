@@ -1,6 +1,7 @@
 #include "app/MySingletonCustomInfo.h"
 
 #include "app/CustomInfoArchive.h"
+#include "app/DownloadAddress.h"
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/FileManager.h"
@@ -44,8 +45,10 @@ void MySingletonCustomInfo::gotoQueryCustomInfo() {
                 return;
             auto url = jsonMemberText(reply, "url");
             auto version = jsonMemberText(reply, "currVersion");
-            // An empty address offers nothing (the server's "no newer package").
-            if (url && !url->empty() && version)
+            // An empty address offers nothing (the server's "no newer package");
+            // a package is fetched only from the file server's download path.
+            if (url && !url->empty() && version &&
+                media::isDownloadAddress(media::downloadBase(), *url))
                 downLoadCustomInfoZipByUrl(*url, *version);
         });
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 
 #include "app/CustomInfoArchive.h"
+#include "app/DownloadAddress.h"
 #include "app/testing/CoreServicesTest.h"
 #include "app/testing/TempDirectory.h"
 #include "app/testing/TestPictures.h"
@@ -22,6 +25,8 @@ const char* const kStyles = R"([
    "res.setting": "missing.png"}
 ])";
 
+constexpr const char* kDownloadBase = "http://files.test/dfs/download/M00/";
+
 class CustomInfoTest : public CoreServicesTest {
   protected:
     CustomInfoTest() {
@@ -31,8 +36,10 @@ class CustomInfoTest : public CoreServicesTest {
             "zh", R"({"support.nickname": "客服中心", "res.setting": "bundle-setting.png",
                       "SOCIAL_APPKEY": "bundle-key"})");
         setLanguage("zh-Hans");
+        media::setDownloadBase([] { return std::string(kDownloadBase); });
     }
     ~CustomInfoTest() override {
+        media::setDownloadBase(nullptr);
         media::ImageResources::shared().reset({}, 2);
         setLanguage("zh-Hans");
     }
@@ -98,7 +105,7 @@ TEST_F(CustomInfoTest, APictureNameCannotLeaveThePackageFolder) {
 
 TEST_F(CustomInfoTest, AnInstalledPackageReplacesCachedValuesAndStoresItsVersion) {
     EXPECT_EQ(app.getCustomInfoValueForKey(kCustomInfoSocialAppKey), "bundle-key");
-    offer("http://files.test/dfs/custom-7.zip",
+    offer("http://files.test/dfs/download/M00/custom-7.zip",
           {{kCustomStylesFileName,
             R"([{"lang": "zh", "SOCIAL_APPKEY": "package-key"}, {"lang": "en"}])"},
            {"set.png", testPng()}});
@@ -123,7 +130,7 @@ TEST_F(CustomInfoTest, AHostileArchiveIsRefusedAndTheInstalledPackageStays) {
         {{kCustomStylesFileName, styles}, {kCustomStylesFileName, styles}},
     };
     for (const auto& entries : archives) {
-        offer("http://files.test/custom.zip", entries);
+        offer("http://files.test/dfs/download/M00/custom.zip", entries);
         app.gotoQueryCustomInfo();
         EXPECT_EQ(app.getCustomInfoVersion(), "6") << entries.back().first;
         EXPECT_EQ(app.getCustomInfoValueForKey(kCustomInfoSocialAppKey), "installed");
@@ -152,10 +159,25 @@ TEST_F(CustomInfoTest, AFailedQueryOrDownloadChangesNothing) {
     server->replies["get_terminal_cstm"] = {{"status", "1"}, {"url", "u"}, {"currVersion", "9"}};
     app.gotoQueryCustomInfo();
     server->replies["get_terminal_cstm"] = {
-        {"status", "0"}, {"url", "http://x/none.zip"}, {"currVersion", "9"}};
+        {"status", "0"}, {"url", "http://files.test/dfs/download/M00/none.zip"}, {"currVersion", "9"}};
     app.gotoQueryCustomInfo();
     EXPECT_EQ(app.getCustomInfoVersion(), "0");
-    EXPECT_EQ(server->calls.back(), "download http://x/none.zip");
+    EXPECT_EQ(server->calls.back(), "download http://files.test/dfs/download/M00/none.zip");
+}
+
+TEST_F(CustomInfoTest, APackageIsFetchedOnlyFromTheFileServersDownloadPath) {
+    for (const char* url : {"file:///etc/passwd", "http://elsewhere.test/dfs/download/M00/c.zip",
+                            "http://files.test/dfs/download/M00/../../admin/c.zip",
+                            "http://files.test/other/c.zip", "pipe:0", "concat:a|b"}) {
+        server->calls.clear();
+        server->replies["get_terminal_cstm"] = {{"status", "0"}, {"url", url}, {"currVersion", "9"}};
+        app.gotoQueryCustomInfo();
+        EXPECT_EQ(std::count_if(server->calls.begin(), server->calls.end(),
+                                [](const std::string& call) { return call.starts_with("download"); }),
+                  0)
+            << url;
+        EXPECT_EQ(app.getCustomInfoVersion(), "0") << url;
+    }
 }
 
 }  // namespace

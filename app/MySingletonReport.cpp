@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/DownloadAddress.h"
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -45,10 +46,6 @@ std::string lastPathComponent(std::string_view url) {
         url.remove_suffix(1);
     auto slash = url.rfind('/');
     return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
-}
-
-bool isWebAddress(std::string_view url) {
-    return url.starts_with("http://") || url.starts_with("https://");
 }
 
 http::HttpClient& pictureClient() {
@@ -176,8 +173,9 @@ void MySingletonReport::WelcomeBGNotice(const Json& notice) {
     const std::string url = notice.front().get<std::string>();
     if (url == "Json_NetWork_Error" || url == self().userDefaults().string(kUserBGURLKey))
         return;
-    // The address comes from the server: only a web address is fetched.
-    if (!isWebAddress(url))
+    // The address comes from the server: it is fetched only from the file
+    // server's download path, as every picture from a reply is.
+    if (!media::isDownloadAddress(media::downloadBase(), url))
         return;
     self().operationQueue().addOperation([this, url] {
         http::Request request = http::Request::get(url);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "app/DownloadAddress.h"
 #include "app/testing/CoreServicesTest.h"
 #include "app/testing/TestPictures.h"
 #include "platform/foundation/Codecs.h"
@@ -109,6 +110,16 @@ TEST_F(ReportTest, ACorruptOwnPictureKeepsTheOldOneAndItsTimeStamp) {
          {"json_notice_timestamp", "2"}});
     EXPECT_EQ(files::readFile(file).valueOr(""), testPng());
     EXPECT_EQ(env.defaults().string(kUserTimeStampKey), "1");
+}
+
+TEST_F(ReportTest, TheWelcomePictureIsFetchedOnlyFromTheFileServersDownloadPath) {
+    media::setDownloadBase([] { return std::string("http://files.test/dfs/download/M00/"); });
+    for (const char* url : {"file:///etc/passwd", "http://elsewhere.test/dfs/download/M00/bg.png",
+                            "http://files.test/dfs/download/M00/../x/bg.png",
+                            "http://files.test/dfs/download/M00/bg.png?x=1", "concat:a|b"})
+        app.WelcomeBGNotice(Json::array({url}));
+    EXPECT_EQ(app.operationQueue().operationCount(), 0u);
+    media::setDownloadBase(nullptr);
 }
 
 TEST_F(ReportTest, TheWelcomePictureIsStoredOnlyWhenItIsOne) {

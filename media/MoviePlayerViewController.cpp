@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <span>
 
-#include "media/DownloadAddress.h"
+#include "app/DownloadAddress.h"
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/AudioSink.h"
 #include "platform/av/AudioSystem.h"

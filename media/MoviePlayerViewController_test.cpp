@@ -19,7 +19,7 @@
 #include <mutex>
 #include <thread>
 
-#include "media/DownloadAddress.h"
+#include "app/DownloadAddress.h"
 #include "media/PictureServices.h"
 #include "platform/av/AudioSink.h"
 #include "platform/foundation/OwnFiles.h"

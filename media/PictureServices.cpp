@@ -1,6 +1,6 @@
 #include "media/PictureServices.h"
 
-#include "media/DownloadAddress.h"
+#include "app/DownloadAddress.h"
 #include "media/PhotoPicking.h"
 #include "platform/foundation/FileManager.h"
 

@@ -1,6 +1,6 @@
 #include "media/TDBigImageViewController.h"
 
-#include "media/DownloadAddress.h"
+#include "app/DownloadAddress.h"
 
 #include "media/PhotoPicking.h"
 #include "platform/media/ImageDownloadCache.h"

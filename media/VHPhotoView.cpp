@@ -4,8 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "app/DownloadAddress.h"
 #include "media/AlbumLoadImageQueue.h"
-#include "media/DownloadAddress.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/media/ImageDownloadCache.h"
 #include "platform/ui/Alive.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "media/DownloadAddress.h"
+#include "app/DownloadAddress.h"
 
 namespace media {
 

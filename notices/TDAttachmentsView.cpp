@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "media/DownloadAddress.h"
+#include "app/DownloadAddress.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "app/DownloadAddress.h"
 #include "app/MySingleton.h"
 #include "chat/parts/IMListHost.h"
 #include "chat/screen/project/ICTIMViewController.h"
-#include "media/DownloadAddress.h"
 #include "media/MoviePlayerViewController.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/Json.h"

@@ -1,4 +1,4 @@
-#include "media/DownloadAddress.h"
+#include "app/DownloadAddress.h"
 
 #include <mutex>
 #include <string_view>
