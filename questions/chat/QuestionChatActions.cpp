@@ -282,8 +282,8 @@ void QuestionChatActions::reopenTDQuestion(Host& host, const Json& info) {
     auto self = shared_from_this();
     request(host, info.is_object() ? info : Json::object(), texts,
             [self, question = questionOf(host)](Host* h, const Json& reply) {
-                // The engine keeps no "open again" notice in the conversation row, so
-                // the row learns it here, or the question would stay in the closed list.
+                // The stored row learns the reopening here too, so the question
+                // leaves the closed list even before the room's notice comes.
                 // Whoever set the state last, the chat offers the actions of
                 // the state it now has.
                 self->storeOutcome(h, question, reply, "0");
