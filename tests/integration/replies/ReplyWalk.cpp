@@ -6,6 +6,7 @@
 
 #include "net/JsonRpcMethods.h"
 #include "net/ReplyCheck.h"
+#include "net/RpcOperations.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/ActionSheet.h"
@@ -27,6 +28,21 @@ const std::vector<Bend>& bends() {
         {"mixed", 1, false}, {"mixed", 7, false}, {"mixed", 42, false},
     };
     return list;
+}
+
+int seedNumber(const Bend& bend) {
+    int number = 0;
+    for (const Bend& each : bends()) {
+        if (std::string_view(each.how) == bend.how)
+            ++number;
+        if (std::string_view(each.how) == bend.how && each.seed == bend.seed)
+            return number;
+    }
+    return number;
+}
+
+bool runsUnder(const Scene& scene, const Bend& bend) {
+    return scene.seeds <= 0 || seedNumber(bend) <= scene.seeds;
 }
 
 const std::vector<Shard>& shards() {
@@ -64,6 +80,12 @@ std::vector<Scene> scenes() {
     addLaunchScenes(all);
     addAccountFormScenes(all);
     return all;
+}
+
+int sentCount(const std::string& label) {
+    const auto sent = net::OperationLog::sent();
+    const auto it = sent.find(label);
+    return it == sent.end() ? 0 : it->second;
 }
 
 std::string stackBase() {

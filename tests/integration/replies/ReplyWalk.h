@@ -145,10 +145,16 @@ struct Scene {
     // Run on sound replies after each bent run, once its alerts are taken:
     // what the user must be able to do again (sign in). Null: nothing.
     std::function<void(Walk&)> recover{};
-    // Only the first seed of each bend: for scenes whose every run signs in
-    // and out, where the further seeds would add minutes and no new shape.
-    bool fewSeeds = false;
+    // How many seeds of each bend that takes one it runs (0: all of them):
+    // fewer for scenes whose every run signs in and out, where each further
+    // seed adds seconds of sign-in for one more shape of the same replies.
+    int seeds = 0;
 };
+
+// Which seed of its kind `bend` is (1 for the first drop, 2 for the second).
+int seedNumber(const Bend& bend);
+// Whether `scene` runs under `bend`.
+bool runsUnder(const Scene& scene, const Bend& bend);
 
 struct Shard {
     int number;
@@ -171,6 +177,9 @@ void addExpertScenes(std::vector<Scene>& scenes);
 void addProjectScenes(std::vector<Scene>& scenes);
 void addLaunchScenes(std::vector<Scene>& scenes);
 void addAccountFormScenes(std::vector<Scene>& scenes);
+
+// How many requests of the operation `label` the client has sent so far.
+int sentCount(const std::string& label);
 
 // Operations no scene walks, each with the reason (label -> reason).
 const std::map<std::string_view, const char*>& unwalked();

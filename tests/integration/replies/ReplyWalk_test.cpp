@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -71,6 +73,29 @@ void checkShown(const std::vector<std::string>& alerts, const std::vector<std::s
     }
 }
 
+// With REPLY_WALK_TIMES set, each bent run's seconds on standard output:
+// what a shard's seeds cost, for keeping its time in bounds.
+class RunTimer {
+  public:
+    RunTimer(const Scene& scene, const Bend& bend)
+        : scene_(scene), bend_(bend), start_(std::chrono::steady_clock::now()) {}
+    ~RunTimer() {
+        if (!std::getenv("REPLY_WALK_TIMES"))
+            return;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start_;
+        std::printf("[walk time] %s | %s %d | %.1f s\n", scene_.name, bend_.how, bend_.seed,
+                    took.count());
+        std::fflush(stdout);
+    }
+    RunTimer(const RunTimer&) = delete;
+    RunTimer& operator=(const RunTimer&) = delete;
+
+  private:
+    const Scene& scene_;
+    const Bend& bend_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 TEST(ReplyWalk, TheScreensOfTheShardStandEveryBentReply) {
     const char* shardText = std::getenv("REPLY_WALK_SHARD");
     if (!shardText)
@@ -111,9 +136,10 @@ TEST(ReplyWalk, TheScreensOfTheShardStandEveryBentReply) {
         walk.alerts().clear();
 
         for (const Bend& bend : bends()) {
-            if (scene.fewSeeds && bend.seed != 1)
+            if (!runsUnder(scene, bend))
                 continue;
             SCOPED_TRACE(std::string(bend.how) + " " + std::to_string(bend.seed));
+            const RunTimer timer(scene, bend);
             if (scene.prepare)
                 scene.prepare(walk);
             walk.settle();

@@ -2,7 +2,8 @@
 // account bound to a number signs in as it; one bound to none binds a
 // number by its code and signs in; a phone whose region gets no code texts
 // the gateway (one-key registration) and signs in as the account the text
-// made. Each run signs a new person up on the microblog platform (the
+// made, and so does one whose code the user leaves untyped, from the code
+// form's offer. Each run signs a new person up on the microblog platform (the
 // stack's control route), so no run finds the binding of the last; the
 // one-key number is the desktop phone's own, which the stack registers
 // again with a new password each time. A bent run must end where the user
@@ -13,6 +14,7 @@
 
 #include <httplib.h>
 
+#include <cstdio>
 #include <typeinfo>
 #include <nlohmann/json.hpp>
 
@@ -35,6 +37,7 @@
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
@@ -218,33 +221,55 @@ std::shared_ptr<GatewayMessageComposer> composerOf(Walk& walk) {
     return std::dynamic_pointer_cast<GatewayMessageComposer>(walk.app().messageComposer());
 }
 
-// The text sent, the delays of the registration run on a clock of the
-// walk's own (the network on its own time): a second at a time while
-// nothing is out, until the registration ends in a screen or an alert.
-void pollsOnTheWalksClock(Walk& walk, GatewayMessageComposer& composer) {
+// Time on a clock of the walk's own (the network on its own time): a second
+// at a time while nothing is out, at most `bound` seconds, until `done`
+// after the first `least` of them; then a few more for the animations and
+// the last timers, before the real clock is back.
+void secondsPass(foundation::VirtualClock& clock, int least, int bound,
+                 const std::function<bool()>& done) {
     auto& queue = JsonRpcMethods::instance().sharedQueue();
-    foundation::ScopedVirtualClock clock(foundation::Clock::current().wallNow());
-    composer.send();
-    walk.expect([&] { return composer.sheet() == nullptr; }, "the text through the gateway");
-    const auto ended = [&] {
-        return rootTop<account::SetNicknameViewController>(walk) || signin::alertUp() ||
-               !signin::waitingViewUp(walk);
-    };
-    // 30 s to the first query, six 5 s apart, and the sign-in's steps.
-    for (int second = 0; second < 120; ++second) {
+    for (int second = 0; second < bound; ++second) {
         // Animations run on this clock too: only the network is waited for.
         foundation::RunLoop::main().runUntil([&] { return queue.transferCount() == 0; },
                                              std::chrono::seconds(10));
         foundation::RunLoop::main().runUntilIdle();
-        if (second > 30 && ended() && ui::Animator::runningCount() == 0)
+        if (second >= least && done() && ui::Animator::runningCount() == 0)
             break;
-        clock->advance(std::chrono::seconds(1));
+        clock.advance(std::chrono::seconds(1));
     }
-    // Animations and the last timers of the registration, before the real clock is back.
     for (int i = 0; i < 5; ++i) {
-        clock->advance(std::chrono::seconds(1));
+        clock.advance(std::chrono::seconds(1));
         foundation::RunLoop::main().runUntilIdle();
     }
+}
+
+// The text sent, the delays of the registration run on the walk's clock,
+// until the registration ends in a screen or an alert.
+void pollsOnTheWalksClock(Walk& walk, GatewayMessageComposer& composer) {
+    foundation::ScopedVirtualClock clock(foundation::Clock::current().wallNow());
+    composer.send();
+    walk.expect([&] { return composer.sheet() == nullptr; }, "the text through the gateway");
+    // 30 s to the first query, six 5 s apart, and the sign-in's steps.
+    secondsPass(clock.clock(), 31, 120, [&] {
+        return rootTop<account::SetNicknameViewController>(walk) || signin::alertUp() ||
+               !signin::waitingViewUp(walk);
+    });
+}
+
+// The number named by the server answered, the text sent from the phone's
+// composer, the polls, and where it ended: the account made (the nickname
+// and on) or refused. `fromPolls`: the replies bend from the polls on.
+void oneKeyOn(Walk& walk, account::OneKeyRegistrationHost& host, GatewayMessageComposer& composer,
+              const std::string& before, bool fromPolls) {
+    if (!signin::answer(walk, account::kOneKeyNumberAlertTag, 0, "the gateway's number"))
+        return;
+    EXPECT_EQ(host.AKeyMobile().empty(), false);
+    if (!walk.expect([&] { return composer.sheet() != nullptr; }, "the composer"))
+        return;
+    if (fromPolls)
+        walk.bendFromHere();
+    pollsOnTheWalksClock(walk, composer);
+    accountMadeOrRefused(walk, before);
 }
 
 // One-key registration from the sign-in form: "注册", the desktop phone's
@@ -272,16 +297,65 @@ void oneKey(Walk& walk, bool fromPolls) {
         return;
     if (!fromPolls)
         walk.bendFromHere();
-    if (!signin::answer(walk, account::kRegisterNoSmsRegionAlertTag, 1, "the offer to register by text") ||
-        !signin::answer(walk, account::kOneKeyNumberAlertTag, 0, "the gateway's number"))
+    if (!signin::answer(walk, account::kRegisterNoSmsRegionAlertTag, 1, "the offer to register by text"))
         return;
-    EXPECT_EQ(registering->AKeyMobile().empty(), false);
-    if (!walk.expect([&] { return composer->sheet() != nullptr; }, "the composer"))
+    oneKeyOn(walk, *registering, *composer, before, fromPolls);
+}
+
+// A number no run has registered, in a region the stack's SMS centre
+// reaches.
+std::string freshNumber() {
+    static int next = 0;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", ++next % 10000);
+    return std::string("1397209") + digits;
+}
+
+bool offeredOnCodeForm(account::VerifyCodeViewController& verify) {
+    const ui::Button* button = verify.aKeyBtn();
+    return button && !button->isHidden() && button->superview() && !button->superview()->isHidden();
+}
+
+// One-key registration from the code form: "注册", a number whose region
+// gets codes, its confirmation; the user does not type the code, and when
+// the code form's minute is up (on the walk's clock) takes its offer to
+// register by text, "确定": the gateway's number, the text, the polls, the
+// sign-in and the nickname. The replies bend from the request for the
+// gateway's number on.
+void oneKeyFromCodeForm(Walk& walk) {
+    backToSignInForm(walk);
+    auto* form = rootTop<account::V334SignInViewController>(walk);
+    auto composer = composerOf(walk);
+    if (!form || !composer) {
+        ADD_FAILURE() << "no sign-in form or no gateway composer: " << showing(walk);
         return;
-    if (fromPolls)
-        walk.bendFromHere();
-    pollsOnTheWalksClock(walk, *composer);
-    accountMadeOrRefused(walk, before);
+    }
+    const std::string before = formsRecord(walk);
+    form->showForm(1);
+    form->onClickRegisterBtn();
+    auto* registering = awaitRoot<account::V334RegisterViewController>(walk, "the registration form");
+    if (!registering)
+        return;
+    registering->rvcNumTextField()->setText(freshNumber());
+    registering->rvcNumTextField()->sendActions(ui::ControlEvent::EditingChanged);
+    registering->navigationItem().rightBarButtonItem()->trigger();
+    account::VerifyCodeViewController* verify = nullptr;
+    {
+        // The code form's countdown starts on this clock.
+        foundation::ScopedVirtualClock clock(foundation::Clock::current().wallNow());
+        if (!signin::answer(walk, account::kRegisterConfirmAlertTag, 1, "the number's confirmation"))
+            return;
+        secondsPass(clock.clock(), 0, 90, [&] {
+            verify = rootTop<account::VerifyCodeViewController>(walk);
+            return verify && offeredOnCodeForm(*verify);
+        });
+    }
+    if (!walk.expect([&] { return verify && offeredOnCodeForm(*verify); },
+                     "the code form's offer to register by text"))
+        return;
+    walk.bendFromHere();
+    verify->aKeyBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    oneKeyOn(walk, *verify, *composer, before, false);
 }
 
 void oneKeyNumber(Walk& walk) {
@@ -308,7 +382,7 @@ Scene signInScene(const char* name, std::vector<std::string_view> operations,
     scene.bendsLate = true;
     // Whatever the bend left, a sound sign-in must work after it.
     scene.recover = signInAgain;
-    scene.fewSeeds = true;
+    scene.seeds = 1;
     return scene;
 }
 
@@ -323,6 +397,8 @@ void addAccountFormScenes(std::vector<Scene>& scenes) {
                                  {"get_a_key_1", "get_a_key_2"}, oneKeyNumber));
     scenes.push_back(signInScene("one-key registration: the polls for the account",
                                  {"get_a_key_2"}, oneKeyPolls));
+    scenes.push_back(signInScene("one-key registration from the code form",
+                                 {"get_a_key_1", "get_a_key_2"}, oneKeyFromCodeForm));
 }
 
 }  // namespace integration::walk

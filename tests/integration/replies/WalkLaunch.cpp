@@ -19,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "account/GestureLockViewController.h"
@@ -29,6 +30,8 @@
 #include "app/MySingletonCustomInfo.h"
 #include "app/MySingletonReport.h"
 #include "app/services/AddressBook.h"
+#include "chat/parts/IMListViewController.h"
+#include "chat/screen/IMInfoViewController.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "experts/ExpertViewController.h"
@@ -45,6 +48,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "store/contacts/DBAction.h"
+#include "store/messages/ConversationRow.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/SignInFlow.h"
 #include "tests/integration/StackFixture.h"
@@ -270,11 +274,6 @@ void newStranger(Walk&) {
     ASSERT_TRUE(AdminApi(stack()).createUser(stranger(), "pw-stranger").isOk());
 }
 
-int sentCount(const char* label) {
-    const auto sent = net::OperationLog::sent();
-    return sent.count(label) ? sent.at(label) : 0;
-}
-
 // Someone the user has never heard of sends an expression the app does
 // not have: the app fetches it.
 void strangerWrites(Walk& walk) {
@@ -330,9 +329,10 @@ void phoneBook(Walk& walk) {
     (void)imported;
 }
 
-// The user changes the photo on another phone: the next start finds the
-// server's photo newer than its own and fetches it.
-void photoChangedElsewhere(Walk& walk) {
+// `mobile` changes the photo on another phone: the user's next start, or
+// the next screen that shows that person, finds the server's photo newer
+// than the one kept and fetches it.
+void photoChangedElsewhere(const std::string& mobile) {
     static int changes = 0;
     // One pixel, its colour changed each time so that the server's stamp moves on.
     const std::string pixels[] = {
@@ -342,7 +342,7 @@ void photoChangedElsewhere(Walk& walk) {
                                    {"id", "123456"},
                                    {"type", "m1_contact_photo_upload"},
                                    {"action", "request"},
-                                   {"username", walk.app().getUserMobile()},
+                                   {"username", mobile},
                                    {"photo_type", "png"},
                                    {"photo_content", pixels[changes++ % 2]}};
     // The server's stamp has whole seconds: a change in the same second as
@@ -452,6 +452,94 @@ std::string projectsKept(Walk& walk) {
     return group.value_or("-") + ":" + (cached ? cached->dump() : std::string("-"));
 }
 
+// ---- Another user's photo ----
+
+// The number the avatar loader keeps the administrator's photo under.
+std::string peerKey(Walk& walk) {
+    return walk.app().jidWithCountryCode(kAdmin);
+}
+
+// The administrator writes to the user after changing the photo on another
+// phone; the photo's last check is long past (the loader looks again only
+// some minutes after its last look).
+void peerWritesWithANewPhoto(Walk& walk) {
+    static int said = 0;
+    phoneBookUsers(walk);
+    photoChangedElsewhere(kAdmin);
+    GlobalCache::removeObjecByKey(peerKey(walk), GlobalCache::kAvatarSynInfo);
+    ASSERT_TRUE(AdminApi(stack())
+                    .send({{"from", stack().jidOf(kAdmin)},
+                           {"to", stack().jidOf(walk.app().getUserMobile())},
+                           {"type", "chat"},
+                           {"id", "walk-peer-" + std::to_string(++said)},
+                           {"body", "新头像看到了吗？"}})
+                    .isOk());
+}
+
+IMListViewController* messageList(Walk& walk) {
+    auto* nav = walk.tab(1);
+    return nav && !nav->viewControllers().empty()
+               ? dynamic_cast<IMListViewController*>(nav->viewControllers().front().get())
+               : nullptr;
+}
+
+int peerRow(IMListViewController& list) {
+    int index = 0;
+    for (const auto& row : list.listArray()) {
+        if (const auto* record = std::get_if<ConversationRow>(&row);
+            record && record->mode() == "chat" && record->phoneJID() == kAdmin)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+// The administrator's photo as the user's phone keeps it: its file's name
+// and bytes.
+std::string peerPhotoKept(Walk& walk) {
+    const auto name = walk.app().getSaveImageFile(peerKey(walk));
+    if (!name)
+        return "none";
+    std::ifstream file(std::filesystem::path(walk.app().getUserAvatarImagePath()) / *name,
+                       std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return *name + " " + std::to_string(bytes.size()) + " bytes, hash " +
+           std::to_string(std::hash<std::string>{}(bytes));
+}
+
+// The message tab shows the administrator's row with the photo, and the
+// chat opened from it the message with it: the loader finds the server's
+// photo newer and fetches it (that reply bent).
+void peerPhotoShown(Walk& walk) {
+    const std::string before = peerPhotoKept(walk);
+    const int queries = sentCount("m1_contact_photo_query");
+    auto* list = messageList(walk);
+    if (!list)
+        return;
+    if (!walk.expect(
+            [&] {
+                list->createListArray();
+                return peerRow(*list) >= 0;
+            },
+            "the administrator's row", std::chrono::seconds(20)))
+        return;
+    walk.bendFromHere("/httpserver/common/apis/m1_contact_photo_query");
+    list->listTableView()->reloadData();
+    foundation::RunLoop::main().runUntilIdle();
+    list->didSelectRow(*list->listTableView(), {0, peerRow(*list)});
+    walk.awaitTop<IMInfoViewController>("the administrator's chat");
+    walk.expect([&] { return sentCount("m1_contact_photo_query") > queries; },
+                "the administrator's new photo asked for");
+    walk.settle();
+    if (walk.sound())
+        walk.expect([&] { return peerPhotoKept(walk) != before; },
+                    "the administrator's new photo kept");
+    // Judged while the replies are still bent: once they are sound again, the
+    // next screen that shows the photo fetches it, as it should.
+    if (walk.bend() && walk.bend()->refused)
+        EXPECT_EQ(peerPhotoKept(walk), before) << "a refused photo was kept";
+}
+
 }  // namespace
 
 void addLaunchScenes(std::vector<Scene>& scenes) {
@@ -463,8 +551,14 @@ void addLaunchScenes(std::vector<Scene>& scenes) {
                 .prepare = phoneBook,
                 .bendsLate = true};
     // The directory comes whole each run: one seed of each bend is enough.
-    check.fewSeeds = true;
+    check.seeds = 1;
     scenes.push_back(std::move(check));
+    scenes.push_back({.name = "another user's new photo, from the message tab and the chat",
+                      .shard = kOtherShard,
+                      .operations = {"m1_contact_photo_query"},
+                      .run = peerPhotoShown,
+                      .prepare = peerWritesWithANewPhoto,
+                      .bendsLate = true});
     scenes.push_back({.name = "a stranger's expression",
                       .shard = kOtherShard,
                       .operations = {"get_expression_url"},
@@ -501,7 +595,7 @@ void addLaunchScenes(std::vector<Scene>& scenes) {
                           [](Walk& walk) {
                               daysAhead().nextDay();
                               phoneBookUsers(walk);
-                              photoChangedElsewhere(walk);
+                              photoChangedElsewhere(walk.app().getUserMobile());
                           },
                       .recover = startSound});
 }

@@ -1,7 +1,9 @@
 // The short processes: the catalogue from the found tab, a type's
 // description and a submission, the user's process lists, a process's
-// status screen with its actions and trail; the submitter's shard.
+// status screen with its actions and trail, and its room opened from there
+// while the handler's message is unread; the submitter's shard.
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,9 @@
 #include "processes/status/TDShortProStatusViewController.h"
 #include "questions/ask/TDAskQuestionViewController.h"
 #include "shell/AppProcessScreens.h"
+#include "store/messages/IMDBAction.h"
+#include "tests/integration/AdminApi.h"
+#include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/replies/ReplyWalk.h"
 
@@ -170,6 +175,51 @@ void status(Walk& walk, const Json& row) {
     walk.settle();
 }
 
+// The process's handler writes in its room: the user's row of the room
+// counts the message unread.
+void handlerWrites(Walk& walk, const Json& row) {
+    static int said = 0;
+    const std::string room = foundation::jsonMemberTextOr(row, "im_group_id");
+    auto store = IMDBAction::instance();
+    if (!walk.expect([&] { return !room.empty() && store; }, "the process's room"))
+        return;
+    std::string handler = foundation::jsonMemberTextOr(row, "current_handler_id");
+    if (handler.empty())
+        handler = kExpert;
+    auto done = AdminApi(stack()).post("/kovara/say",
+                                       Json{{"room", room + "@" + stack().mucDomain},
+                                            {"nick", handler + "_walk"},
+                                            {"body", "请问是哪一台电脑？"},
+                                            {"id", "walk-process-" + std::to_string(++said)}});
+    EXPECT_TRUE(done.isOk());
+    walk.expect(
+        [&] { return std::atol(store->GetOneQueListInfoByJID(room).mLook.value_or("0").c_str()) > 0; },
+        "the process room's message unread", std::chrono::seconds(20));
+}
+
+// The status screen's room button while the room has an unread message:
+// the chat opens and the message is reported read (the report bent).
+void roomFromStatus(Walk& walk, const Json& row) {
+    if (!found(walk) || !row.is_object() || row.empty())
+        return;
+    auto screen = std::dynamic_pointer_cast<processes::TDShortProStatusViewController>(
+        shell::makeShortProStatus(walk.app(), row));
+    if (!screen)
+        return;
+    walk.push(screen);
+    walk.settle();
+    walk.takeAlerts();
+    auto* button = screen->detailRightView();
+    if (!walk.expect([&] { return button && button->handleTapRightBtnEvent; }, "the room button"))
+        return;
+    const int reports = sentCount("report_op_action");
+    walk.bendFromHere();
+    button->handleTapRightBtnEvent();
+    walk.expect([&] { return sentCount("report_op_action") > reports; },
+                "the room's unread message reported read");
+    walk.settle();
+}
+
 }  // namespace
 
 void addProcessScenes(std::vector<Scene>& scenes) {
@@ -193,6 +243,19 @@ void addProcessScenes(std::vector<Scene>& scenes) {
                       [row](Walk& walk) { status(walk, *row); },
                       nullptr,
                       [row](Walk& walk) { *row = startProcess(walk); }});
+    // One process, left open; its handler writes before each run.
+    auto open = std::make_shared<Json>();
+    Scene room{"a process's room opened from its status screen", 3,
+               {"report_op_action"},
+               [open](Walk& walk) { roomFromStatus(walk, *open); },
+               nullptr,
+               [open](Walk& walk) {
+                   if (!open->is_object() || open->empty())
+                       *open = startProcess(walk);
+                   handlerWrites(walk, *open);
+               }};
+    room.bendsLate = true;
+    scenes.push_back(std::move(room));
 }
 
 }  // namespace integration::walk

@@ -1,8 +1,9 @@
 // The project screens behind the project room's buttons: a task received
 // from the task list, the month's feedback written and graded, the
 // project's detail rated to its end; and a red packet claimed from the
-// personal tab; a project message's banner tapped while its room has
-// unread messages; the administrator's shard.
+// personal tab; a project message's banner tapped, and the project opened
+// from the found page's strip, while its room has unread messages; the
+// administrator's shard.
 
 #include <httplib.h>
 
@@ -26,6 +27,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
+#include "processes/found/TDFoundViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppProjectRoom.h"
 #include "store/messages/IMDBAction.h"
@@ -236,11 +238,6 @@ std::string projectRoomWithUnread(Walk& walk) {
     return key;
 }
 
-int sentCount(const char* label) {
-    const auto sent = net::OperationLog::sent();
-    return sent.count(label) ? sent.at(label) : 0;
-}
-
 // The operator tells the user that a project room was made for their
 // opportunity; its banner comes up and the user taps it: the room opens and
 // its unread messages are reported read (the report bent).
@@ -271,6 +268,37 @@ void projectBanner(Walk& walk, const std::string& room) {
     const int reports = sentCount("report_op_action");
     walk.bendFromHere();
     ui::testing::tap(*banner);
+    walk.expect([&] { return sentCount("report_op_action") > reports; },
+                "the room's unread messages reported read");
+    walk.settle();
+}
+
+// The found page's strip while the project's room has an unread message:
+// the project tapped, its room opens and the message is reported read (the
+// report bent).
+void projectFromFoundPage(Walk& walk) {
+    auto* nav = walk.tab(3);
+    auto* found = nav ? dynamic_cast<processes::TDFoundViewController*>(nav->topViewController())
+                      : nullptr;
+    if (!found)
+        return;
+    found->loadProjectList();
+    walk.settle();
+    int item = -1;
+    const bool unread = walk.expect(
+        [&] {
+            found->updateItemBadges();
+            item = rowWhere(found->itemAry(), "CIRCLE_ID", kProject);
+            const Json& project =
+                foundation::jsonElement(found->itemAry(), static_cast<std::size_t>(item));
+            return std::atol(foundation::jsonMemberTextOr(project, "LOOK", "0").c_str()) > 0;
+        },
+        "the project's item with its unread count");
+    if (!unread)
+        return;
+    const int reports = sentCount("report_op_action");
+    walk.bendFromHere();
+    found->pushToItemChatView(processes::kProjectButtonTag + item);
     walk.expect([&] { return sentCount("report_op_action") > reports; },
                 "the room's unread messages reported read");
     walk.settle();
@@ -350,6 +378,12 @@ void addProjectScenes(std::vector<Scene>& scenes) {
                  [room](Walk& walk) { *room = projectRoomWithUnread(walk); }};
     banner.bendsLate = true;
     scenes.push_back(std::move(banner));
+    Scene strip{"a project opened from the found page's strip", 7, {"report_op_action"},
+                projectFromFoundPage,
+                nullptr,
+                [](Walk& walk) { projectRoomWithUnread(walk); }};
+    strip.bendsLate = true;
+    scenes.push_back(std::move(strip));
     // Last in its shard: its rating ends the project.
     scenes.push_back({"the project's detail, its tasks and its rating", 7,
                       {"TDItemDetail", "TDGetTaskList", "TDEndItem"}, detailAndEnd, nullptr});
