@@ -276,7 +276,7 @@ void OneKeyRegistration::stepTwoAnswered(const Json& reply, const foundation::St
     }
     context_.app->userDefaults().set(kUserTimeStampKey, "");
     if (auto host = host_.lock())
-        host->oneKeyWillSignIn();
+        host->oneKeyWillSignIn(textMember(reply, "mobile").value_or(""));
     // The waiting view stays up; the host's sign-in handler closes it.
     context_.server->JsonSignInV2(Json{{"141_username", *userName}, {"141_password", *password}});
 }

@@ -50,7 +50,10 @@ class OneKeyRegistrationHost {
     virtual std::weak_ptr<ui::AlertViewDelegate> oneKeyAlertDelegate() = 0;
     // The server gave the account: the screen makes ready for the sign-in
     // result that follows (its flags), just before the sign-in goes out.
-    virtual void oneKeyWillSignIn() = 0;
+    // `mobile` is the account's number as the server gave it: the number
+    // the nickname step then sets up, which need not be the one typed on
+    // the form (the server knows the phone by the text it sent).
+    virtual void oneKeyWillSignIn(const std::string& mobile) = 0;
 
   protected:
     explicit OneKeyRegistrationHost(const AccountContext& context);

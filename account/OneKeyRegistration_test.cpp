@@ -109,26 +109,28 @@ TEST_F(OneKeyRegistrationTest, TextsTheDeviceIdentifierThenPollsAndSignsIn) {
     ui.advance(0.1);
     ASSERT_EQ(server->oneKeyAccountAnswers.size(), 2u);
     env.defaults().set(kUserTimeStampKey, "1700000000");
-    answerAccount({{"status", "0"}, {"mobile", "13912345678"}, {"cc", "0086"}, {"password", "482913"}});
+    // The server knows the phone by its text: its account's number need not
+    // be the one typed, and the nickname step is that account's.
+    answerAccount({{"status", "0"}, {"mobile", "13955550100"}, {"cc", "0086"}, {"password", "482913"}});
     ASSERT_EQ(server->signIns.size(), 1u);
-    EXPECT_EQ(server->signIns[0], (Json{{"141_username", "008613912345678"}, {"141_password", "482913"}}));
+    EXPECT_EQ(server->signIns[0], (Json{{"141_username", "008613955550100"}, {"141_password", "482913"}}));
     EXPECT_EQ(env.defaults().string(kUserTimeStampKey), "");
     EXPECT_TRUE(host->waiting);  // until the sign-in answers
 
-    env.app().setUserMobile("13912345678");  // what the sign-in stores
+    env.app().setUserMobile("13955550100");  // what the sign-in stores
     server->answerSignIn("0");
     ui.advance(1);
     // The new session's token is fetched before the next step, as after
     // any sign-in: the app's first business calls carry it.
     EXPECT_TRUE(host->waiting);
-    ASSERT_EQ(server->tokenMobiles, std::vector<std::string>{"13912345678"});
+    ASSERT_EQ(server->tokenMobiles, std::vector<std::string>{"13955550100"});
     server->tokenAnswer(std::string("T-1"), foundation::Status::ok());
     ui.advance(1);
     EXPECT_FALSE(host->waiting);
     EXPECT_EQ(env.defaults().string(kIsServerPasswordKey), "YES");
     auto* nickname = dynamic_cast<SetNicknameViewController*>(nav->topViewController());
     ASSERT_NE(nickname, nullptr);
-    EXPECT_EQ(nickname->snvcPhoneNmuString, "13912345678");
+    EXPECT_EQ(nickname->snvcPhoneNmuString, "13955550100");
 }
 
 TEST_F(OneKeyRegistrationTest, AServerThatNeverHasTheAccountGetsSixQueries) {
@@ -307,7 +309,8 @@ TEST_F(OneKeyRegistrationTest, VerificationStepOffersItAfterTheCountdownAndEndsO
         ASSERT_EQ(server->oneKeyNumberAnswers.size(), 1u);
         sendTheText();
         ui.advance(30);
-        answerAccount({{"status", "0"}, {"mobile", "13912345678"}, {"cc", "0086"}, {"password", "77"}});
+        // The typed number's code never came; the account made is the phone's.
+        answerAccount({{"status", "0"}, {"mobile", "13955550100"}, {"cc", "0086"}, {"password", "77"}});
         EXPECT_EQ(screen->vcvcAction(), "action_register");
         EXPECT_EQ(env.defaults().string(kIsServerPasswordKey), "YES");
         ASSERT_EQ(server->signIns.size(), 1u);
@@ -318,7 +321,9 @@ TEST_F(OneKeyRegistrationTest, VerificationStepOffersItAfterTheCountdownAndEndsO
         // A token that cannot be had does not strand the new account.
         server->tokenAnswer(std::nullopt, foundation::Status::error("down"));
         ui.advance(1);
-        EXPECT_NE(dynamic_cast<SetNicknameViewController*>(nav->topViewController()), nullptr);
+        auto* nickname = dynamic_cast<SetNicknameViewController*>(nav->topViewController());
+        ASSERT_NE(nickname, nullptr);
+        EXPECT_EQ(nickname->snvcPhoneNmuString, "13955550100");
     }
 }
 

@@ -234,8 +234,9 @@ std::weak_ptr<ui::AlertViewDelegate> V334RegisterViewController::oneKeyAlertDele
     return std::weak_ptr<ui::AlertViewDelegate>(self());
 }
 
-void V334RegisterViewController::oneKeyWillSignIn() {
+void V334RegisterViewController::oneKeyWillSignIn(const std::string& mobile) {
     oneKeySigningIn_ = true;
+    oneKeyMobile_ = mobile;
 }
 
 void V334RegisterViewController::JsonSignInNotice(const Json& notice) {
@@ -250,7 +251,7 @@ void V334RegisterViewController::JsonSignInNotice(const Json& notice) {
     // The host runs the step only while this screen lives.
     answerRegistrationSignIn(notice, rvcCodeLable_->text(), [this] {
         auto nickname = std::make_shared<SetNicknameViewController>(context_);
-        nickname->snvcPhoneNmuString = phoneNumChecked_;
+        nickname->snvcPhoneNmuString = oneKeyMobile_;
         if (auto* nav = navigationController())
             nav->pushViewController(nickname, true);
     });

@@ -62,7 +62,7 @@ class V334RegisterViewController : public ui::ViewController,
 
     // One-key registration, when the region receives no verification SMS.
     std::weak_ptr<ui::AlertViewDelegate> oneKeyAlertDelegate() override;
-    void oneKeyWillSignIn() override;
+    void oneKeyWillSignIn(const std::string& mobile) override;
 
   private:
     std::shared_ptr<V334RegisterViewController> self();
@@ -80,6 +80,8 @@ class V334RegisterViewController : public ui::ViewController,
     std::shared_ptr<ui::Label> rLabel2_;
     // The one-key sign-in is out; its result is this screen's.
     bool oneKeySigningIn_ = false;
+    // The number of the account it made, which the nickname step sets up.
+    std::string oneKeyMobile_;
 };
 
 // Shows an alert without title with one cancel button and no delegate.

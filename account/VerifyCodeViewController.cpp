@@ -318,6 +318,7 @@ void VerifyCodeViewController::SignIn() {
     if (auto host = context_.lockHost())
         host->appWaitingStart(localizedString("请稍候..."));
     signingIn_ = true;
+    oneKeyMobile_.clear();
     context_.server->JsonSignInV2(Json{{"141_username", fullNumber()},
                                        {"141_password", context_.app->getUserPassword().value_or("")}});
 }
@@ -332,12 +333,15 @@ void VerifyCodeViewController::JsonSignInNotice(const Json& notice) {
 void VerifyCodeViewController::signedIn() {
     auto* nav = navigationController();
     if (vcvcAction_ == "action_register") {
+        // A one-key registration made the phone's own account, whatever
+        // number was typed: the nickname is that account's.
+        const std::string number = oneKeyMobile_.empty() ? vcvcPhoneNmuChecked : oneKeyMobile_;
         std::shared_ptr<ui::ViewController> next;
         if (makeNextStep) {
-            next = makeNextStep(vcvcPhoneNmuChecked);
+            next = makeNextStep(number);
         } else {
             auto nickname = std::make_shared<SetNicknameViewController>(context_);
-            nickname->snvcPhoneNmuString = vcvcPhoneNmuChecked;
+            nickname->snvcPhoneNmuString = number;
             next = nickname;
         }
         if (nav)
@@ -416,7 +420,8 @@ std::weak_ptr<ui::AlertViewDelegate> VerifyCodeViewController::oneKeyAlertDelega
     return std::weak_ptr<ui::AlertViewDelegate>(self());
 }
 
-void VerifyCodeViewController::oneKeyWillSignIn() {
+void VerifyCodeViewController::oneKeyWillSignIn(const std::string& mobile) {
+    oneKeyMobile_ = mobile;
     // The server issued this password: the nickname step follows.
     context_.app->userDefaults().set(kIsServerPasswordKey, "YES");
     context_.app->userDefaults().synchronize();

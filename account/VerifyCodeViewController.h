@@ -79,7 +79,7 @@ class VerifyCodeViewController : public ui::ViewController,
     // One-key registration from the footer.
     void onClickaKeyBtn();
     std::weak_ptr<ui::AlertViewDelegate> oneKeyAlertDelegate() override;
-    void oneKeyWillSignIn() override;
+    void oneKeyWillSignIn(const std::string& mobile) override;
 
   private:
     std::shared_ptr<VerifyCodeViewController> self();
@@ -95,6 +95,9 @@ class VerifyCodeViewController : public ui::ViewController,
     std::shared_ptr<foundation::Timer> vcvcCodeTimer_;
     std::string vcvcTempCode_;
     std::string vcvcAction_;
+    // The number of the account a one-key registration made; empty after
+    // this screen's own sign-in with the typed number.
+    std::string oneKeyMobile_;
     // A sign-in of this screen is under way (other screens sign in too).
     bool signingIn_ = false;
     std::shared_ptr<ui::Label> vcLabel1_;

@@ -58,8 +58,8 @@ const std::vector<Shard>& shards() {
         // A stranger writing, the update check, the session renewed; the
         // app started again.
         {10, kUser}, {11, kUser},
-        // The microblog and one-key sign-in ways: they sign off too.
-        {12, kUser},
+        // The microblog and the one-key sign-in ways: they sign off too.
+        {12, kUser}, {13, kUser},
     };
     return list;
 }

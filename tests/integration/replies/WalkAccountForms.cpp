@@ -8,7 +8,7 @@
 // one-key number is the desktop phone's own, which the stack registers
 // again with a new password each time. A bent run must end where the user
 // can go on and keep nothing from a refused reply; a sound sign-in follows
-// every bent run. The plain user's shard of its own, since it signs off.
+// every bent run. The plain user's shards of their own, since they sign off.
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,10 @@ namespace integration::walk {
 
 namespace {
 
-constexpr int kShard = 12;
+// The microblog ways, and one-key registration: a shard each, since every
+// run signs in.
+constexpr int kMicroblogShard = 12;
+constexpr int kOneKeyShard = 13;
 constexpr const char* kPassword = "123456";
 // The desktop phone's number (stack.env), whose region the stack's SMS
 // centre cannot reach: its registration goes by text message.
@@ -372,11 +375,11 @@ void signInAgain(Walk& walk) {
     signin::signInAgain(walk);
 }
 
-Scene signInScene(const char* name, std::vector<std::string_view> operations,
+Scene signInScene(const char* name, int shard, std::vector<std::string_view> operations,
                   std::function<void(Walk&)> run) {
     Scene scene{};
     scene.name = name;
-    scene.shard = kShard;
+    scene.shard = shard;
     scene.operations = std::move(operations);
     scene.run = std::move(run);
     scene.bendsLate = true;
@@ -389,15 +392,15 @@ Scene signInScene(const char* name, std::vector<std::string_view> operations,
 }  // namespace
 
 void addAccountFormScenes(std::vector<Scene>& scenes) {
-    scenes.push_back(signInScene("signing in with a bound microblog account", {"m1_auth_oaccount"},
-                                 microblogBound));
-    scenes.push_back(signInScene("binding a microblog account to a number",
+    scenes.push_back(signInScene("signing in with a bound microblog account", kMicroblogShard,
+                                 {"m1_auth_oaccount"}, microblogBound));
+    scenes.push_back(signInScene("binding a microblog account to a number", kMicroblogShard,
                                  {"m1_auth_oaccount", "m1_banding_oaccount"}, microblogBinding));
-    scenes.push_back(signInScene("one-key registration: the gateway's number",
+    scenes.push_back(signInScene("one-key registration: the gateway's number", kOneKeyShard,
                                  {"get_a_key_1", "get_a_key_2"}, oneKeyNumber));
-    scenes.push_back(signInScene("one-key registration: the polls for the account",
+    scenes.push_back(signInScene("one-key registration: the polls for the account", kOneKeyShard,
                                  {"get_a_key_2"}, oneKeyPolls));
-    scenes.push_back(signInScene("one-key registration from the code form",
+    scenes.push_back(signInScene("one-key registration from the code form", kOneKeyShard,
                                  {"get_a_key_1", "get_a_key_2"}, oneKeyFromCodeForm));
 }
 
