@@ -59,7 +59,7 @@ const std::vector<Shard>& shards() {
         // app started again.
         {10, kUser}, {11, kUser},
         // The microblog and the one-key sign-in ways: they sign off too.
-        {12, kUser}, {13, kUser},
+        {12, kUser}, {13, kUser}, {14, kUser},
     };
     return list;
 }

@@ -151,6 +151,10 @@ struct Scene {
     int seeds = 0;
 };
 
+// The seeds of drop and mixed a scene that signs in at every run takes
+// (each run some ten seconds of sign-in): two of each.
+inline constexpr int kSignInSeeds = 2;
+
 // Which seed of its kind `bend` is (1 for the first drop, 2 for the second).
 int seedNumber(const Bend& bend);
 // Whether `scene` runs under `bend`.

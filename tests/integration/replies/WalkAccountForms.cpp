@@ -52,10 +52,12 @@ namespace integration::walk {
 
 namespace {
 
-// The microblog ways, and one-key registration: a shard each, since every
-// run signs in.
+// The microblog ways, one-key registration, and one-key registration from
+// the code form: a shard each, since every run signs in (some ten seconds,
+// the code form's some fifteen).
 constexpr int kMicroblogShard = 12;
 constexpr int kOneKeyShard = 13;
+constexpr int kCodeFormShard = 14;
 constexpr const char* kPassword = "123456";
 // The desktop phone's number (stack.env), whose region the stack's SMS
 // centre cannot reach: its registration goes by text message.
@@ -385,7 +387,7 @@ Scene signInScene(const char* name, int shard, std::vector<std::string_view> ope
     scene.bendsLate = true;
     // Whatever the bend left, a sound sign-in must work after it.
     scene.recover = signInAgain;
-    scene.seeds = 1;
+    scene.seeds = kSignInSeeds;
     return scene;
 }
 
@@ -400,8 +402,12 @@ void addAccountFormScenes(std::vector<Scene>& scenes) {
                                  {"get_a_key_1", "get_a_key_2"}, oneKeyNumber));
     scenes.push_back(signInScene("one-key registration: the polls for the account", kOneKeyShard,
                                  {"get_a_key_2"}, oneKeyPolls));
-    scenes.push_back(signInScene("one-key registration from the code form", kOneKeyShard,
-                                 {"get_a_key_1", "get_a_key_2"}, oneKeyFromCodeForm));
+    // Its bent replies are the gateway's number scene's, which takes the
+    // further seeds; this one walks the other caller.
+    Scene fromCodeForm = signInScene("one-key registration from the code form", kCodeFormShard,
+                                     {"get_a_key_1", "get_a_key_2"}, oneKeyFromCodeForm);
+    fromCodeForm.seeds = 1;
+    scenes.push_back(std::move(fromCodeForm));
 }
 
 }  // namespace integration::walk

@@ -29,6 +29,7 @@
 #include "app/MySingleton.h"
 #include "app/MySingletonCustomInfo.h"
 #include "app/MySingletonReport.h"
+#include "app/avatar/AvatarLoader.h"
 #include "app/services/AddressBook.h"
 #include "chat/parts/IMListViewController.h"
 #include "chat/screen/IMInfoViewController.h"
@@ -49,6 +50,7 @@
 #include "shell/VeskoMain.h"
 #include "store/contacts/DBAction.h"
 #include "store/messages/ConversationRow.h"
+#include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/SignInFlow.h"
 #include "tests/integration/StackFixture.h"
@@ -459,21 +461,37 @@ std::string peerKey(Walk& walk) {
     return walk.app().jidWithCountryCode(kAdmin);
 }
 
-// The administrator writes to the user after changing the photo on another
+// Until the avatar loader, whose checks and downloads run on a queue of
+// their own, has nothing left to do.
+bool loaderIdle(Walk& walk) {
+    return walk.expect([&] { return walk.app().avatarLoader().queue().operationCount() == 0; },
+                       "the avatar loader at rest");
+}
+
+// The administrator writes to the user, then changes the photo on another
 // phone; the photo's last check is long past (the loader looks again only
-// some minutes after its last look).
+// some minutes after its last look). The row's own look at the photo, as
+// the message came, is over before the photo changes, so that the new one
+// is first asked for by the run.
 void peerWritesWithANewPhoto(Walk& walk) {
     static int said = 0;
     phoneBookUsers(walk);
-    photoChangedElsewhere(kAdmin);
-    GlobalCache::removeObjecByKey(peerKey(walk), GlobalCache::kAvatarSynInfo);
+    const std::string id = "walk-peer-" + std::to_string(++said);
     ASSERT_TRUE(AdminApi(stack())
                     .send({{"from", stack().jidOf(kAdmin)},
                            {"to", stack().jidOf(walk.app().getUserMobile())},
                            {"type", "chat"},
-                           {"id", "walk-peer-" + std::to_string(++said)},
+                           {"id", id},
                            {"body", "新头像看到了吗？"}})
                     .isOk());
+    auto store = IMDBAction::instance();
+    ASSERT_TRUE(store);
+    walk.expect([&] { return store->GetOneMessageInfoByID(id).mPhoneJID == kAdmin; },
+                "the administrator's message stored");
+    walk.settle();
+    loaderIdle(walk);
+    photoChangedElsewhere(kAdmin);
+    GlobalCache::removeObjecByKey(peerKey(walk), GlobalCache::kAvatarSynInfo);
 }
 
 IMListViewController* messageList(Walk& walk) {
@@ -531,6 +549,7 @@ void peerPhotoShown(Walk& walk) {
     walk.expect([&] { return sentCount("m1_contact_photo_query") > queries; },
                 "the administrator's new photo asked for");
     walk.settle();
+    loaderIdle(walk);
     if (walk.sound())
         walk.expect([&] { return peerPhotoKept(walk) != before; },
                     "the administrator's new photo kept");
@@ -543,16 +562,13 @@ void peerPhotoShown(Walk& walk) {
 }  // namespace
 
 void addLaunchScenes(std::vector<Scene>& scenes) {
-    Scene check{.name = "the phone book's registration check after a directory sync",
-                .shard = kOtherShard,
-                .operations = {"m1_contact_imregstatus"},
-                .run = registrationCheck,
-                .stored = registrationsKept,
-                .prepare = phoneBook,
-                .bendsLate = true};
-    // The directory comes whole each run: one seed of each bend is enough.
-    check.seeds = 1;
-    scenes.push_back(std::move(check));
+    scenes.push_back({.name = "the phone book's registration check after a directory sync",
+                      .shard = kOtherShard,
+                      .operations = {"m1_contact_imregstatus"},
+                      .run = registrationCheck,
+                      .stored = registrationsKept,
+                      .prepare = phoneBook,
+                      .bendsLate = true});
     scenes.push_back({.name = "another user's new photo, from the message tab and the chat",
                       .shard = kOtherShard,
                       .operations = {"m1_contact_photo_query"},

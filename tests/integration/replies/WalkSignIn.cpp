@@ -543,7 +543,7 @@ void addSignInScenes(std::vector<Scene>& scenes) {
                  nullptr};
     signingIn.bendsLate = true;
     signingIn.recover = signInAgain;
-    signingIn.seeds = 1;
+    signingIn.seeds = kSignInSeeds;
     scenes.push_back(std::move(signingIn));
 
     Scene byPasscode{"signing in with a one-time password", kSignInShard,
@@ -552,7 +552,7 @@ void addSignInScenes(std::vector<Scene>& scenes) {
                      nullptr};
     byPasscode.bendsLate = true;
     byPasscode.recover = signInAgain;
-    byPasscode.seeds = 1;
+    byPasscode.seeds = kSignInSeeds;
     scenes.push_back(std::move(byPasscode));
 
     Scene registering{"registering a number", kFormsShard,
@@ -562,7 +562,7 @@ void addSignInScenes(std::vector<Scene>& scenes) {
                       nullptr};
     registering.bendsLate = true;
     registering.recover = backToForm;
-    registering.seeds = 1;
+    registering.seeds = kSignInSeeds;
     scenes.push_back(std::move(registering));
 
     Scene recovering{"recovering a password by text", kFormsShard,
@@ -571,7 +571,7 @@ void addSignInScenes(std::vector<Scene>& scenes) {
                      nullptr};
     recovering.bendsLate = true;
     recovering.recover = backToForm;
-    recovering.seeds = 1;
+    recovering.seeds = kSignInSeeds;
     scenes.push_back(std::move(recovering));
 
     scenes.push_back({"the directory synchronised from the personal tab", kSignInShard,
