@@ -15,6 +15,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "processes/found/TDFoundViewController.h"
 #include "shell/AppDelegate.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -80,6 +81,14 @@ std::vector<Scene> scenes() {
     addLaunchScenes(all);
     addAccountFormScenes(all);
     return all;
+}
+
+processes::TDFoundViewController* foundPage(Walk& walk) {
+    constexpr int kFoundTab = 3;
+    auto* nav = walk.tab(kFoundTab);
+    return nav && !nav->viewControllers().empty()
+               ? dynamic_cast<processes::TDFoundViewController*>(nav->viewControllers().front().get())
+               : nullptr;
 }
 
 int sentCount(const std::string& label) {

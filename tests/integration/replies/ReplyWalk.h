@@ -28,6 +28,9 @@
 
 class AppDelegate;
 class MySingleton;
+namespace processes {
+class TDFoundViewController;
+}
 
 namespace integration::walk {
 
@@ -181,6 +184,9 @@ void addExpertScenes(std::vector<Scene>& scenes);
 void addProjectScenes(std::vector<Scene>& scenes);
 void addLaunchScenes(std::vector<Scene>& scenes);
 void addAccountFormScenes(std::vector<Scene>& scenes);
+
+// The found tab's page, the tab selected; null when it is not there.
+processes::TDFoundViewController* foundPage(Walk& walk);
 
 // How many requests of the operation `label` the client has sent so far.
 int sentCount(const std::string& label);

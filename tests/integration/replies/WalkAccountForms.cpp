@@ -277,34 +277,51 @@ void oneKeyOn(Walk& walk, account::OneKeyRegistrationHost& host, GatewayMessageC
     accountMadeOrRefused(walk, before);
 }
 
+// Where a one-key registration starts: the registration form.
+struct OneKeyStart {
+    account::V334RegisterViewController* registering = nullptr;
+    std::shared_ptr<GatewayMessageComposer> composer;
+    // formsRecord() before it.
+    std::string before;
+};
+
+// From the sign-in form, "注册", `number` typed and sent for its
+// confirmation; nothing when the form or the phone's composer is missing.
+OneKeyStart registrationOf(Walk& walk, const std::string& number) {
+    backToSignInForm(walk);
+    auto* form = rootTop<account::V334SignInViewController>(walk);
+    OneKeyStart start{nullptr, composerOf(walk), formsRecord(walk)};
+    if (!form || !start.composer) {
+        ADD_FAILURE() << "no sign-in form or no gateway composer: " << showing(walk);
+        return start;
+    }
+    form->showForm(1);
+    form->onClickRegisterBtn();
+    start.registering =
+        awaitRoot<account::V334RegisterViewController>(walk, "the registration form");
+    if (!start.registering)
+        return start;
+    start.registering->rvcNumTextField()->setText(number);
+    start.registering->rvcNumTextField()->sendActions(ui::ControlEvent::EditingChanged);
+    start.registering->navigationItem().rightBarButtonItem()->trigger();
+    return start;
+}
+
 // One-key registration from the sign-in form: "注册", the desktop phone's
 // number, the region's refusal answered "OK", the gateway's number, the
 // text, the polls, the sign-in and the nickname. The replies bend from the
 // request for the gateway's number on, or, `fromPolls`, from the polls on.
 void oneKey(Walk& walk, bool fromPolls) {
-    backToSignInForm(walk);
-    auto* form = rootTop<account::V334SignInViewController>(walk);
-    auto composer = composerOf(walk);
-    if (!form || !composer) {
-        ADD_FAILURE() << "no sign-in form or no gateway composer: " << showing(walk);
+    const OneKeyStart start = registrationOf(walk, kPhoneNumber);
+    if (!start.registering)
         return;
-    }
-    const std::string before = formsRecord(walk);
-    form->showForm(1);
-    form->onClickRegisterBtn();
-    auto* registering = awaitRoot<account::V334RegisterViewController>(walk, "the registration form");
-    if (!registering)
-        return;
-    registering->rvcNumTextField()->setText(kPhoneNumber);
-    registering->rvcNumTextField()->sendActions(ui::ControlEvent::EditingChanged);
-    registering->navigationItem().rightBarButtonItem()->trigger();
     if (!signin::answer(walk, account::kRegisterConfirmAlertTag, 1, "the number's confirmation"))
         return;
     if (!fromPolls)
         walk.bendFromHere();
     if (!signin::answer(walk, account::kRegisterNoSmsRegionAlertTag, 1, "the offer to register by text"))
         return;
-    oneKeyOn(walk, *registering, *composer, before, fromPolls);
+    oneKeyOn(walk, *start.registering, *start.composer, start.before, fromPolls);
 }
 
 // A number no run has registered, in a region the stack's SMS centre
@@ -328,22 +345,9 @@ bool offeredOnCodeForm(account::VerifyCodeViewController& verify) {
 // sign-in and the nickname. The replies bend from the request for the
 // gateway's number on.
 void oneKeyFromCodeForm(Walk& walk) {
-    backToSignInForm(walk);
-    auto* form = rootTop<account::V334SignInViewController>(walk);
-    auto composer = composerOf(walk);
-    if (!form || !composer) {
-        ADD_FAILURE() << "no sign-in form or no gateway composer: " << showing(walk);
+    const OneKeyStart start = registrationOf(walk, freshNumber());
+    if (!start.registering)
         return;
-    }
-    const std::string before = formsRecord(walk);
-    form->showForm(1);
-    form->onClickRegisterBtn();
-    auto* registering = awaitRoot<account::V334RegisterViewController>(walk, "the registration form");
-    if (!registering)
-        return;
-    registering->rvcNumTextField()->setText(freshNumber());
-    registering->rvcNumTextField()->sendActions(ui::ControlEvent::EditingChanged);
-    registering->navigationItem().rightBarButtonItem()->trigger();
     account::VerifyCodeViewController* verify = nullptr;
     {
         // The code form's countdown starts on this clock.
@@ -360,7 +364,7 @@ void oneKeyFromCodeForm(Walk& walk) {
         return;
     walk.bendFromHere();
     verify->aKeyBtn()->sendActions(ui::ControlEvent::TouchUpInside);
-    oneKeyOn(walk, *verify, *composer, before, false);
+    oneKeyOn(walk, *verify, *start.composer, start.before, false);
 }
 
 void oneKeyNumber(Walk& walk) {

@@ -77,9 +77,7 @@ void invitations(Walk& walk) {
 }
 
 void projects(Walk& walk) {
-    auto* nav = walk.tab(3);
-    auto* found = nav ? dynamic_cast<processes::TDFoundViewController*>(nav->topViewController())
-                      : nullptr;
+    auto* found = foundPage(walk);
     if (!found)
         return;
     found->loadProjectList();

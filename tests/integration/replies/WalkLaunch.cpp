@@ -468,12 +468,9 @@ bool loaderIdle(Walk& walk) {
                        "the avatar loader at rest");
 }
 
-// The administrator writes to the user, then changes the photo on another
-// phone; the photo's last check is long past (the loader looks again only
-// some minutes after its last look). The row's own look at the photo, as
-// the message came, is over before the photo changes, so that the new one
-// is first asked for by the run.
-void peerWritesWithANewPhoto(Walk& walk) {
+// The administrator writes to the user; the row's own look at the photo,
+// as the message came, is over before the run.
+void peerWrites(Walk& walk) {
     static int said = 0;
     phoneBookUsers(walk);
     const std::string id = "walk-peer-" + std::to_string(++said);
@@ -490,8 +487,6 @@ void peerWritesWithANewPhoto(Walk& walk) {
                 "the administrator's message stored");
     walk.settle();
     loaderIdle(walk);
-    photoChangedElsewhere(kAdmin);
-    GlobalCache::removeObjecByKey(peerKey(walk), GlobalCache::kAvatarSynInfo);
 }
 
 IMListViewController* messageList(Walk& walk) {
@@ -525,10 +520,14 @@ std::string peerPhotoKept(Walk& walk) {
            std::to_string(std::hash<std::string>{}(bytes));
 }
 
-// The message tab shows the administrator's row with the photo, and the
-// chat opened from it the message with it: the loader finds the server's
-// photo newer and fetches it (that reply bent).
+// The administrator changes the photo on another phone, and its last check
+// is long past (the loader looks again only some minutes after its last
+// look); the message tab shows the administrator's row with the photo, and
+// the chat opened from it the message with it: the loader finds the
+// server's photo newer and fetches it (that reply bent, from before the
+// change, so that no look of a screen in between fetches it sound).
 void peerPhotoShown(Walk& walk) {
+    loaderIdle(walk);
     const std::string before = peerPhotoKept(walk);
     const int queries = sentCount("m1_contact_photo_query");
     auto* list = messageList(walk);
@@ -542,12 +541,16 @@ void peerPhotoShown(Walk& walk) {
             "the administrator's row", std::chrono::seconds(20)))
         return;
     walk.bendFromHere("/httpserver/common/apis/m1_contact_photo_query");
+    photoChangedElsewhere(kAdmin);
+    GlobalCache::removeObjecByKey(peerKey(walk), GlobalCache::kAvatarSynInfo);
     list->listTableView()->reloadData();
     foundation::RunLoop::main().runUntilIdle();
     list->didSelectRow(*list->listTableView(), {0, peerRow(*list)});
     walk.awaitTop<IMInfoViewController>("the administrator's chat");
-    walk.expect([&] { return sentCount("m1_contact_photo_query") > queries; },
-                "the administrator's new photo asked for");
+    // Bent or not: the check before it is sound.
+    EXPECT_TRUE(waitUntil([&] { return sentCount("m1_contact_photo_query") > queries; },
+                          std::chrono::seconds(30)))
+        << "the administrator's new photo never asked for";
     walk.settle();
     loaderIdle(walk);
     if (walk.sound())
@@ -573,7 +576,7 @@ void addLaunchScenes(std::vector<Scene>& scenes) {
                       .shard = kOtherShard,
                       .operations = {"m1_contact_photo_query"},
                       .run = peerPhotoShown,
-                      .prepare = peerWritesWithANewPhoto,
+                      .prepare = peerWrites,
                       .bendsLate = true});
     scenes.push_back({.name = "a stranger's expression",
                       .shard = kOtherShard,

@@ -32,17 +32,8 @@ namespace {
 
 using foundation::Json;
 
-constexpr int kFoundTab = 3;
-
-processes::TDFoundViewController* found(Walk& walk) {
-    auto* nav = walk.tab(kFoundTab);
-    return nav && !nav->viewControllers().empty()
-               ? dynamic_cast<processes::TDFoundViewController*>(nav->viewControllers().front().get())
-               : nullptr;
-}
-
 processes::TDCreateShortProViewController* catalogue(Walk& walk) {
-    auto* page = found(walk);
+    auto* page = foundPage(walk);
     if (!page)
         return nullptr;
     page->didClickedViewAtRow(0, 2);
@@ -99,7 +90,7 @@ void submission(Walk& walk) {
 }
 
 void processLists(Walk& walk) {
-    auto* page = found(walk);
+    auto* page = foundPage(walk);
     if (!page)
         return;
     page->didClickedViewAtRow(1, 0);
@@ -143,16 +134,23 @@ Json latestProcess(Walk& walk) {
     return row;
 }
 
-void status(Walk& walk, const Json& row) {
-    auto* page = found(walk);
-    if (!page || !row.is_object() || row.empty())
-        return;
+// The status screen of the process `row`, pushed on the found tab.
+std::shared_ptr<processes::TDShortProStatusViewController> statusOf(Walk& walk, const Json& row) {
+    if (!foundPage(walk) || !row.is_object() || row.empty())
+        return nullptr;
     auto screen = std::dynamic_pointer_cast<processes::TDShortProStatusViewController>(
         shell::makeShortProStatus(walk.app(), row));
     if (!screen)
-        return;
+        return nullptr;
     walk.push(screen);
     walk.settle();
+    return screen;
+}
+
+void status(Walk& walk, const Json& row) {
+    auto screen = statusOf(walk, row);
+    if (!screen)
+        return;
     if (auto* actions = screen->shortProIMProcess()) {
         actions->alertShortProAction();
         walk.settle();
@@ -200,14 +198,9 @@ void handlerWrites(Walk& walk, const Json& row) {
 // The status screen's room button while the room has an unread message:
 // the chat opens and the message is reported read (the report bent).
 void roomFromStatus(Walk& walk, const Json& row) {
-    if (!found(walk) || !row.is_object() || row.empty())
-        return;
-    auto screen = std::dynamic_pointer_cast<processes::TDShortProStatusViewController>(
-        shell::makeShortProStatus(walk.app(), row));
+    auto screen = statusOf(walk, row);
     if (!screen)
         return;
-    walk.push(screen);
-    walk.settle();
     walk.takeAlerts();
     auto* button = screen->detailRightView();
     if (!walk.expect([&] { return button && button->handleTapRightBtnEvent; }, "the room button"))

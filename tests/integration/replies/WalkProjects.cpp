@@ -277,9 +277,7 @@ void projectBanner(Walk& walk, const std::string& room) {
 // the project tapped, its room opens and the message is reported read (the
 // report bent).
 void projectFromFoundPage(Walk& walk) {
-    auto* nav = walk.tab(3);
-    auto* found = nav ? dynamic_cast<processes::TDFoundViewController*>(nav->topViewController())
-                      : nullptr;
+    auto* found = foundPage(walk);
     if (!found)
         return;
     found->loadProjectList();
