@@ -1,9 +1,10 @@
 // The project screens behind the project room's buttons: a task received
 // from the task list, the month's feedback written and graded, the
 // project's detail rated to its end; and a red packet claimed from the
-// personal tab; a project message's banner tapped, and the project opened
-// from the found page's strip, while its room has unread messages; the
-// administrator's shard.
+// personal tab; a project message's banner tapped while its room has
+// unread messages; the administrator's shard. And the project opened from
+// the found page's strip while its room has unread messages, in the
+// business shard (an administrator's too).
 
 #include <httplib.h>
 
@@ -376,7 +377,9 @@ void addProjectScenes(std::vector<Scene>& scenes) {
                  [room](Walk& walk) { *room = projectRoomWithUnread(walk); }};
     banner.bendsLate = true;
     scenes.push_back(std::move(banner));
-    Scene strip{"a project opened from the found page's strip", 7, {"report_op_action"},
+    // The business shard's administrator has the project too; the project
+    // shard is long enough.
+    Scene strip{"a project opened from the found page's strip", 4, {"report_op_action"},
                 projectFromFoundPage,
                 nullptr,
                 [](Walk& walk) { projectRoomWithUnread(walk); }};
