@@ -7,8 +7,10 @@
 // another phone fetched); a
 // password change that finds its session ended and renews it under a bent
 // renewal; the phone book's registration check after a directory sync; a
-// stranger's expression, which the app fetches; the update check with its XML
-// answer bent; the find-expert screen's projects pulled. After every bent
+// stranger's expression, which the app fetches; another user's photo,
+// changed on another phone, fetched when that user writes; the update check
+// with its XML answer bent; the find-expert screen's projects pulled. After
+// every bent
 // start the app must be on its tab bar, and a sound start must bring the
 // session back.
 
