@@ -878,6 +878,57 @@ TEST_F(DevServerTest, DelayHookHoldsTheRequestUntilTheClockMoves) {
     EXPECT_EQ(post("/plugins/contacts/apis", body).status, 200);
 }
 
+TEST_F(DevServerTest, HoldKeepsTheRequestUntilTheTestReleasesIt) {
+    ASSERT_EQ(post("/_control/hold?path=/plugins/contacts/apis", "").status, 200);
+    const std::string body = envelope("m1_contact_server_query", {{"username", kAlice}}).dump();
+    const int port = server_->port();
+    auto pending = std::async(std::launch::async, [port, body] {
+        httplib::Client client("127.0.0.1", port);
+        auto result = client.Post("/plugins/contacts/apis", body, "application/json");
+        return result ? result->status : -1;
+    });
+    // The request reached the server and waits there, whatever time passes.
+    Json held;
+    while ((held = get("/_control/held").json["held"]).empty() &&
+           pending.wait_for(0s) != std::future_status::ready) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(held, Json::array({"/plugins/contacts/apis"}));
+    EXPECT_EQ(pending.wait_for(50ms), std::future_status::timeout);
+    EXPECT_EQ(get("/_control/requests?path=/plugins/").json["requests"].size(), 0u);
+    // Other paths pass.
+    EXPECT_EQ(get("/_control/ping").status, 200);
+
+    EXPECT_EQ(post("/_control/hold/release", "").json["released"], 1);
+    EXPECT_EQ(pending.get(), 200);
+    EXPECT_EQ(get("/_control/held").json["held"].size(), 0u);
+    // Used up: the next request is not held, and releasing nothing says so.
+    EXPECT_EQ(post("/plugins/contacts/apis", body).status, 200);
+    EXPECT_EQ(post("/_control/hold/release", "").json["released"], 0);
+    EXPECT_EQ(post("/_control/hold?path=nope", "").status, 400);
+    EXPECT_EQ(post("/_control/hold?times=-1", "").status, 400);
+}
+
+TEST_F(DevServerTest, AResetReleasesEveryHeldRequest) {
+    ASSERT_EQ(post("/_control/hold?path=/plugins/&times=0", "").status, 200);
+    const std::string body = envelope("m1_contact_server_query", {{"username", kAlice}}).dump();
+    const int port = server_->port();
+    auto send = [port, body] {
+        httplib::Client client("127.0.0.1", port);
+        auto result = client.Post("/plugins/contacts/apis", body, "application/json");
+        return result ? result->status : -1;
+    };
+    auto first = std::async(std::launch::async, send);
+    auto second = std::async(std::launch::async, send);
+    while (get("/_control/held").json["held"].size() < 2)
+        std::this_thread::yield();
+    ASSERT_EQ(post("/_control/reset", "").status, 200);
+    EXPECT_EQ(first.get(), 200);
+    EXPECT_EQ(second.get(), 200);
+    // The hold went with the reset.
+    EXPECT_EQ(post("/plugins/contacts/apis", body).status, 200);
+}
+
 TEST_F(DevServerTest, JournalShowsWhatClientsSent) {
     post("/plugins/contacts/apis", envelope("m1_contact_server_query", {{"username", kAlice}}));
     upload("a.jpg", "bytes");

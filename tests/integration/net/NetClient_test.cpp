@@ -62,6 +62,22 @@ class Control {
         return bodies;
     }
 
+    // The paths of the requests the devserver holds now (/_control/hold).
+    std::vector<std::string> held() {
+        std::vector<std::string> paths;
+        auto reply = client_.Get("/_control/held");
+        const Json answer = reply ? Json::parse(reply->body, nullptr, false) : Json();
+        if (answer.is_object() && answer.contains("held") && answer["held"].is_array())
+            for (const Json& path : answer["held"])
+                if (path.is_string())
+                    paths.push_back(path.get<std::string>());
+        return paths;
+    }
+    // Until the devserver holds `count` requests: they reached it.
+    bool waitUntilHeld(std::size_t count) {
+        return waitUntil([&] { return held().size() >= count; });
+    }
+
   private:
     static std::string hostPort() {
         std::string base = stack().httpBase;  // "http://127.0.0.1:<port>/"
@@ -462,7 +478,7 @@ TEST_F(NetStackTest, AnotherUsersPhotoIsStoredUnderItsSafeName) {
 TEST_F(NetStackTest, ThreeRefusedCallersShareOneRenewalAndAreAnsweredInOrder) {
     control.post("/_control/expire-token?phone=" + std::string(kAlice));
     // The renewal is held until all three callers wait for it.
-    control.post("/_control/delay?ms=3000&path=/throwbill/CXF/rest/tokenservice");
+    control.post("/_control/hold?path=/throwbill/CXF/rest/tokenservice");
     std::vector<std::string> answered;
     for (const char* id : {"Q-first", "Q-second", "Q-third"}) {
         const auto waiting = client->callBackArrayCount();
@@ -472,8 +488,11 @@ TEST_F(NetStackTest, ThreeRefusedCallersShareOneRenewalAndAreAnsweredInOrder) {
         });
         ASSERT_TRUE(waitUntil([&] { return client->callBackArrayCount() == waiting + 1; }));
     }
+    ASSERT_TRUE(control.waitUntilHeld(1));
+    EXPECT_TRUE(answered.empty());
     // Repeats go out one at a time, in the order the callers waited.
     client->sharedQueue().setMaxConcurrentTransfers(1);
+    EXPECT_EQ(control.post("/_control/hold/release")["released"], 1);
     ASSERT_TRUE(waitUntil([&] { return answered.size() == 3; }));
     EXPECT_EQ(answered, (std::vector<std::string>{"Q-first", "Q-second", "Q-third"}));
     EXPECT_EQ(control.requests("/throwbill/CXF/rest/tokenservice/qrytoken").size(),
@@ -495,7 +514,11 @@ TEST_F(NetStackTest, AFailedRenewalAnswersEachCallerOnceWithItsRefusal) {
         });
     }
     ASSERT_TRUE(waitUntil([&] { return statuses.size() == 3; }));
-    waitUntil([] { return false; }, 300ms);
+    // A later caller refused the same way: a second answer to any of the
+    // three would have come before its own.
+    bool later = false;
+    client->TDBulletinList("1", "10", [&](const Json&, const Status&) { later = true; });
+    ASSERT_TRUE(waitUntil([&] { return later; }));
     EXPECT_EQ(statuses, (std::vector<std::string>{"0013", "0013", "0013"}));
 }
 
@@ -566,7 +589,7 @@ TEST_F(TransferTest, AJoinedDownloadIsOneTransferWithBothDestinations) {
     const std::string bytes = content(5000);
     const std::string url = stored("shared.jpg", bytes);
     const auto folder = contacts->documents() / "joined";
-    control.post("/_control/delay?ms=500&path=/dfs/download");
+    control.post("/_control/hold?path=/dfs/download");
     bool firstHeard = false;
     bool secondDone = false;
     net::AFNetworkManager::DownloadCallbacks first;
@@ -574,7 +597,9 @@ TEST_F(TransferTest, AJoinedDownloadIsOneTransferWithBothDestinations) {
     net::AFNetworkManager::DownloadCallbacks second;
     second.success = [&](const http::Response&) { secondDone = true; };
     manager->setDownloadWithURL(url, folder.string(), "one.jpg", first);
+    ASSERT_TRUE(control.waitUntilHeld(1));
     manager->setDownloadWithURL(url, folder.string(), "two.jpg", second);
+    control.post("/_control/hold/release");
     ASSERT_TRUE(waitUntil([&] { return secondDone; }));
     EXPECT_FALSE(firstHeard);
     EXPECT_EQ(files::readFile(folder / "one.jpg").valueOr(""), bytes);
@@ -772,9 +797,13 @@ TEST_F(DirectorySyncTest, NoDirectoryAnyMoreWipesTheEnterprises) {
 }
 
 TEST_F(DirectorySyncTest, OneSyncAtATime) {
-    control.post("/_control/delay?ms=1000&path=/addressbook");
+    control.post("/_control/hold?path=/addressbook");
     EXPECT_EQ(client->JsonContactInfoIsAllUpdate(true, false), 0);
     EXPECT_EQ(client->JsonContactInfoIsAllUpdate(true, false), 2);
+    // Still one while the first one's download is under way.
+    ASSERT_TRUE(control.waitUntilHeld(1));
+    EXPECT_EQ(client->JsonContactInfoIsAllUpdate(true, false), 2);
+    control.post("/_control/hold/release");
     ASSERT_TRUE(waitUntil([&] { return !client->syncing(); }, 30s));
 }
 
