@@ -629,10 +629,12 @@ TEST_F(TransferTest, AnUploadListStopsAtAFailureInTheMiddle) {
     callbacks.queueFailure = [&](const Status&) { events.push_back("list failed"), ended = true; };
     manager->setUploadObjs(list, callbacks);
     ASSERT_TRUE(waitUntil([&] { return ended; }));
-    waitUntil([] { return false; }, 300ms);
+    // A later upload on the same manager: anything more of the list would
+    // have come before its answer.
+    EXPECT_EQ(control.requests("/dfs/upload").size(), 1u);
+    stored("later.jpg", content(100));
     EXPECT_EQ(events,
               (std::vector<std::string>{"ok one.jpg", "failed missing.jpg", "list failed"}));
-    EXPECT_EQ(control.requests("/dfs/upload").size(), 1u);
 }
 
 TEST_F(TransferTest, TheChatFileSendAnswersOnceForEveryServerReply) {
@@ -664,7 +666,13 @@ TEST_F(TransferTest, TheChatFileSendAnswersOnceForEveryServerReply) {
         engine.addOperation(manager->sendFileOperation(
             "msg-1", name, 9, [&](const Json& answer) { answers.push_back(answer); }));
         ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
-        waitUntil([] { return false; }, 100ms);
+        // A later send that stores its file: a second answer to this one
+        // would have come before it.
+        files::writeAtomically(pictures / ("later-" + name), content(100));
+        bool later = false;
+        engine.addOperation(manager->sendFileOperation(
+            "msg-2", "later-" + name, 9, [&](const Json&) { later = true; }));
+        ASSERT_TRUE(waitUntil([&] { return later; }));
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0][0], "msg-1");
         EXPECT_EQ(answers[0][1], 9);
