@@ -33,6 +33,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "questions/chat/QuestionChatServer.h"
@@ -199,6 +200,19 @@ std::size_t requestsInFlight() {
     return JsonRpcMethods::instance().sharedQueue().transferCount();
 }
 
+// Until what was in flight has finished and its answers have been handled:
+// no request out, the main queue run empty, no animation (an alert slides
+// in), on three looks in a row.
+bool waitUntilAtRest() {
+    int restful = 0;
+    return waitUntil([&] {
+        const bool rest = requestsInFlight() == 0 && foundation::RunLoop::main().pendingCount() == 0 &&
+                          ui::Animator::runningCount() == 0;
+        restful = rest ? restful + 1 : 0;
+        return restful >= 3;
+    });
+}
+
 // Answers every alert and sheet up now (their first button, as a tap would),
 // and tells how many there were.
 int answerEverything() {
@@ -296,8 +310,7 @@ TEST(ScreenLifetimes, NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
             held.resume();
         }
         // Everything in flight finishes, and every answer it asks for is given.
-        EXPECT_TRUE(waitUntil([] { return requestsInFlight() == 0; }, std::chrono::seconds(60)));
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(waitUntilAtRest());
         answerEverything();
         waitUntil([] { return requestsInFlight() == 0; }, std::chrono::seconds(60));
         answerEverything();
