@@ -9,13 +9,11 @@ using foundation::jsonMemberText;
 
 namespace {
 
-// The "%@" text of a reply member: absent reads "(null)", as the screens
-// compare it with "0" and "1".
+// The "%@" text of a reply flag: absent reads "(null)", as the screens
+// compare it with "0" and "1". A flag may come as a number; a member of any
+// other type (a list, an object, true) counts as absent.
 std::string formatted(const Json& reply, const char* name) {
-    if (!reply.is_object() || !reply.contains(name) || reply[name].is_null())
-        return "(null)";
-    const Json& value = reply[name];
-    return value.is_string() ? value.get<std::string>() : value.dump();
+    return jsonMemberText(reply, name).value_or("(null)");
 }
 
 }  // namespace
@@ -80,7 +78,7 @@ void MySingletonProfile::TDJsonPersonDetailInfo() {
             setUserLoginDate(jsonMemberText(reply, "current_date"));
             setUserProvince(jsonMemberText(reply, "province"));
             setIsLeader(formatted(reply, "business_review_right"));
-            if (auto position = jsonMemberText(reply, "position"))
+            if (auto position = foundation::jsonMemberString(reply, "position"))
                 self().userDefaults().set(kExpertUserPositionKey, *position);
             getIsCustomerCity();
             getIsAddBusiness();
@@ -108,7 +106,8 @@ void MySingletonProfile::fetchPermission(const char* function) {
                 else
                     setIsAddBusiness(authority);
             } else if (*status == "1") {
-                message = jsonMemberText(reply, "desc")
+                // The server's own words are shown only when they are a text.
+                message = foundation::jsonMemberString(reply, "desc")
                               .value_or("服务器或网络异常。请稍后再试，或联系系统管理人员。");
             }
             if (!message)

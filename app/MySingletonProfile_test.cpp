@@ -72,8 +72,18 @@ TEST_F(ProfileTest, PermissionRepliesAndTheirAlerts) {
         {Json{{"desc", "x"}}, "服务失败，服务器异常。请稍后再试，或联系系统管理人员。", ""},
         {std::nullopt, "服务器或网络异常。请检查网络设置，或联系系统管理人员。", ""},
         {Json{{"status", "7"}}, std::nullopt, ""},
+        // A flag may come as a number; another type counts as absent, and
+        // only a text is shown as the server's words.
+        {Json{{"status", "0"}, {"authority", 1}}, std::nullopt, "1"},
+        {Json{{"status", "0"}, {"authority", Json::array({1})}}, std::nullopt, "(null)"},
+        {Json{{"status", "0"}, {"authority", Json{{"a", "1"}}}}, std::nullopt, "(null)"},
+        {Json{{"status", "0"}, {"authority", true}}, std::nullopt, "(null)"},
+        {Json{{"status", "1"}, {"desc", 15}}, "服务器或网络异常。请稍后再试，或联系系统管理人员。", ""},
+        {Json{{"status", "1"}, {"desc", Json::array({"没有权限"})}},
+         "服务器或网络异常。请稍后再试，或联系系统管理人员。", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply ? c.reply->dump() : "no reply");
         env.defaults().remove(kVoktUserIsAddBusinessKey);
         MySingleton fresh(std::shared_ptr<foundation::UserDefaults>(&env.defaults(), [](auto*) {}));
         fresh.setServerClient(server);

@@ -106,7 +106,12 @@ void MySingletonReport::JsonQueryBatchLabelNotice(const Json& members) {
             auto mobile = jsonMemberText(record, "mobile");
             if (!mobile || mobile->empty())
                 continue;
-            const std::string label = labelWithCommas(jsonMemberText(record, "label").value_or(""));
+            // Only a text is a label: a record without one (or with a number,
+            // a list, null) tells nothing, and the label known so far stays.
+            auto text = foundation::jsonMemberString(record, "label");
+            if (!text)
+                continue;
+            const std::string label = labelWithCommas(*text);
             GlobalCache::updateObject(
                 *mobile, GlobalCache::kUserInformation, [&](std::any& stored) {
                     Json info = GlobalCache::objectAs<Json>(stored).value_or(Json::object());

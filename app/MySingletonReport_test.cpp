@@ -62,6 +62,33 @@ TEST_F(ReportTest, LabelsAreStoredPerMobileWithTheirDay) {
     EXPECT_TRUE(files::exists(GlobalCache::localPathForCategory(GlobalCache::kUserInformation)));
 }
 
+// A record whose label is not a text says nothing about the label: the one
+// known so far stays, with its day, and the other records are still stored.
+TEST_F(ReportTest, ALabelOfAnotherTypeLeavesTheKnownOne) {
+    const Json known{{"UI_nick", "kept"}, {"UI_label", "老标签"}, {"UI_label_update", "20160401"}};
+    const std::vector<std::pair<const char*, Json>> cases{
+        {"number", Json{{"mobile", "13800000001"}, {"label", 7}}},
+        {"array", Json{{"mobile", "13800000001"}, {"label", Json::array({"a"})}}},
+        {"object", Json{{"mobile", "13800000001"}, {"label", Json{{"a", "b"}}}}},
+        {"null", Json{{"mobile", "13800000001"}, {"label", nullptr}}},
+        {"true", Json{{"mobile", "13800000001"}, {"label", true}}},
+        {"absent", Json{{"mobile", "13800000001"}}},
+    };
+    for (const auto& [name, record] : cases) {
+        SCOPED_TRACE(name);
+        GlobalCache::cacheObject(known, "13800000001", GlobalCache::kUserInformation);
+        GlobalCache::cacheObject(Json::object(), "13800000002", GlobalCache::kUserInformation);
+        app.JsonQueryBatchLabelNotice(
+            Json::array({record, {{"mobile", "13800000002"}, {"label", "新"}}}));
+        auto info = GlobalCache::getCached<Json>("13800000001", GlobalCache::kUserInformation);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(*info, known);
+        auto other = GlobalCache::getCached<Json>("13800000002", GlobalCache::kUserInformation);
+        ASSERT_TRUE(other);
+        EXPECT_EQ((*other)["UI_label"], "新");
+    }
+}
+
 TEST_F(ReportTest, LabelQueriesAskForRegisteredContacts) {
     app.updateAllUserLabel();
     EXPECT_TRUE(server->calls.empty());

@@ -35,7 +35,7 @@ class ScreenHost : public ExpertScreenHost {
     std::string userCityId() override { return "D0"; }
     Json cachedAnswer(const std::string&) override { return answer_; }
     void queryOnlineExperts(std::function<void(const Json&, const foundation::Status&)> reply) override {
-        reply({{"status", "0"}, {"result", Json::array({kZhangSan})}}, foundation::Status::ok());
+        reply(onlineReply, foundation::Status::ok());
     }
     void showPersonCard(const std::string& mobile, const std::optional<std::string>&) override {
         cards.push_back(mobile);
@@ -93,6 +93,7 @@ class ScreenHost : public ExpertScreenHost {
 
     foundation::QueuePtr queue = foundation::DispatchQueue::serial("test.expert-search");
     std::vector<std::string> cards, descriptions, alerts, avatars;
+    Json onlineReply{{"status", "0"}, {"result", Json::array({kZhangSan})}};
     std::vector<Json> created;
     std::vector<std::string> fetched, written, toasts;
     Json nextAnswer;
@@ -196,6 +197,24 @@ TEST_F(ExpertScreen, SearchWithItsMarks) {
     search.tapRow(1);
     ui.advance(0.5);
     EXPECT_TRUE(matches("find_expert_search"));
+}
+
+// A refused online list shows the server's words only when they are a text.
+TEST_F(ExpertScreen, ARefusedOnlineListShowsOnlyATextAsTheServersWords) {
+    const char* kServerError = "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。";
+    const std::vector<std::pair<Json, std::string>> cases{
+        {Json{{"status", "1"}, {"desc", "专家库维护中"}}, "专家库维护中"},
+        {Json{{"status", "1"}, {"desc", 15}}, kServerError},
+        {Json{{"status", "1"}, {"desc", Json::array({"专家库维护中"})}}, kServerError},
+        {Json{{"status", "1"}}, kServerError},
+    };
+    for (const auto& [reply, alert] : cases) {
+        SCOPED_TRACE(reply.dump());
+        host->alerts.clear();
+        host->onlineReply = reply;
+        screen->getOnlineExpertList();
+        EXPECT_EQ(host->alerts, std::vector<std::string>{alert});
+    }
 }
 
 TEST_F(ExpertScreen, ASixthTickIsRefusedAndTheBarLeadsToTheRoom) {

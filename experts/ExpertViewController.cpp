@@ -296,7 +296,8 @@ void ExpertViewController::getOnlineExpertList() {
         if (!error.isOk() || foundation::jsonMemberText(reply, "status") != "0") {
             std::string message = !error.isOk() ? "在线专家同步失败，请检查网络设置，或联系系统管理人员。"
                                                 : "服务器异常,无法同步专家信息。请稍后再试，或联系系统管理人员。";
-            if (auto desc = foundation::jsonMemberText(reply, "desc"); error.isOk() && desc)
+            // The server's own words only when they are a text.
+            if (auto desc = foundation::jsonMemberString(reply, "desc"); error.isOk() && desc)
                 message = *desc;
             self.host_.alert(foundation::localizedString("温馨提示"),
                              foundation::localizedString(message),

@@ -131,7 +131,7 @@ void TDSearchViewController::signIn() {
             return;
         }
         if (foundation::jsonMemberTextOr(*answer, "status") != "0") {
-            if (auto desc = foundation::jsonMemberText(*answer, "desc"))
+            if (auto desc = foundation::jsonMemberString(*answer, "desc"))
                 self->signInFailed(*desc);
             return;
         }

@@ -109,6 +109,8 @@ TEST_F(OrderPage, AFailedSignInSaysWhyAndLoadsNoPage) {
         {"not JSON", WebReply{"<html>login</html>", {}}, "返回错误"},
         {"refused", WebReply{R"({"status":"1","desc":"手机号或密码错误"})", {}}, "手机号或密码错误"},
         {"refused silently", WebReply{R"({"status":"1"})", {}}, ""},
+        // Only a text is the server's words: another type counts as absent.
+        {"refused with a number", WebReply{R"({"status":"1","desc":15})", {}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -143,10 +143,14 @@ AFNetworkManager::AFNetworkManager(MySingleton& app, Options options)
 
 AFNetworkManager::~AFNetworkManager() = default;
 
+// The shared managers are never destroyed: the messaging engine's thread
+// asks for the download manager when a message brings a file, and it may do
+// so while the process exits and its static objects go; an upload's runner
+// goes on with its manager's client on its own thread meanwhile.
 std::shared_ptr<AFNetworkManager> AFNetworkManager::sharedDownloadManagerPtr() {
     std::lock_guard lock(sharedMutex());
-    static std::shared_ptr<AFNetworkManager> manager = makeShared();
-    return manager;
+    static auto* manager = new std::shared_ptr<AFNetworkManager>(makeShared());
+    return *manager;
 }
 
 AFNetworkManager& AFNetworkManager::sharedDownloadManager() {
@@ -155,8 +159,8 @@ AFNetworkManager& AFNetworkManager::sharedDownloadManager() {
 
 AFNetworkManager& AFNetworkManager::sharedUploadManager() {
     std::lock_guard lock(sharedMutex());
-    static std::shared_ptr<AFNetworkManager> manager = makeShared();
-    return *manager;
+    static auto* manager = new std::shared_ptr<AFNetworkManager>(makeShared());
+    return **manager;
 }
 
 // ===== Downloads =====

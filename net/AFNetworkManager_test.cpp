@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "net/NetError.h"
 #include "net/testing/NetTestSupport.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/testing/ExitRace.h"
 #include "platform/http/testing/LocalServer.h"
 
 namespace {
@@ -298,6 +300,26 @@ TEST_F(DownloadTest, NothingHappensWithoutAUrl) {
     EXPECT_FALSE(manager->isInDownQueueByURL(""));
     runMainUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_FALSE(result.done());
+}
+
+// The messaging engine's thread asks for the shared download manager when a
+// message brings a file, and an upload's runner goes on with its manager on
+// its own thread; either may happen while the process exits, after the app
+// returned from main and the statics go. Both reach living managers.
+TEST(SharedManagers, OutliveTheProcessExit) {
+    using net::AFNetworkManager;
+    const std::vector<std::pair<const char*, std::function<AFNetworkManager&()>>> managers{
+        {"download",
+         []() -> AFNetworkManager& { return *AFNetworkManager::sharedDownloadManagerPtr(); }},
+        {"upload", []() -> AFNetworkManager& { return AFNetworkManager::sharedUploadManager(); }},
+    };
+    for (const auto& entry : managers) {
+        SCOPED_TRACE(entry.first);
+        const auto manager = entry.second;
+        foundation::testing::expectUsableWhileExiting(
+            [manager] { (void)manager(); },
+            [manager] { (void)manager().addresses().businessBase.size(); });
+    }
 }
 
 }  // namespace

@@ -37,6 +37,30 @@ void storeMember(MySingleton& app, std::string_view key, const Json& reply,
     app.userDefaults().set(key, value ? Json(*value) : Json());
 }
 
+// A nickname or a label is shown as it stands: only a JSON string is one.
+void storeShownText(MySingleton& app, std::string_view key, const Json& reply,
+                    std::string_view member) {
+    auto value = foundation::jsonMemberString(reply, member);
+    app.userDefaults().set(key, value ? Json(*value) : Json());
+}
+
+}  // namespace
+
+namespace net::detail {
+
+bool refreshShownText(MySingleton& app, std::string_view key, const Json& reply,
+                      std::string_view member) {
+    auto value = foundation::jsonMemberString(reply, member);
+    if (!value)
+        return false;
+    app.userDefaults().set(key, Json(std::move(*value)));
+    return true;
+}
+
+}  // namespace net::detail
+
+namespace {
+
 std::string deviceType(const MySingleton& app) {
     return app.getCurrentDeviceModel() == "iPad" ? "ipad" : "iphone";
 }
@@ -56,11 +80,11 @@ void JsonRpcMethods::storeSignIn(const Json& input, const Json& reply) {
     app_.setIMPassword(foundation::jsonMemberText(reply, "im_pwd"));
     app_.setSipAccount(foundation::jsonMemberText(reply, "sip_username"));
     app_.setSipPassword(foundation::jsonMemberText(reply, "sip_pwd"));
-    storeMember(app_, kUserNickNameKey, reply, "nickname");
+    storeShownText(app_, kUserNickNameKey, reply, "nickname");
     storeMember(app_, kUserBindingKey, reply, "isBinding");
     if (auto mobile = foundation::jsonMemberText(reply, "mobile"))
         app_.setUserMobile(*mobile);
-    storeMember(app_, kUserLabelKey, reply, "labels");
+    storeShownText(app_, kUserLabelKey, reply, "labels");
     app_.setUserSessionId(std::string(kNoSessionIdText));
     app_.userDefaults().synchronize();
 }
@@ -200,8 +224,9 @@ void JsonRpcMethods::JsonQueryOwnNickName() {
                                                const Status& error) {
                        if (!error.isOk() || foundation::jsonMemberText(result, "status") != "0")
                            return;
-                       storeMember(self->app_, kUserNickNameKey, result, "nickname");
-                       self->app_.userDefaults().synchronize();
+                       if (net::detail::refreshShownText(self->app_, kUserNickNameKey, result,
+                                                         "nickname"))
+                           self->app_.userDefaults().synchronize();
                    });
 }
 
@@ -222,8 +247,9 @@ void JsonRpcMethods::JsonQueryOwnLabel() {
                                                const Status& error) {
                        if (!error.isOk() || foundation::jsonMemberText(result, "status") != "0")
                            return;
-                       storeMember(self->app_, kUserLabelKey, result, "labels");
-                       self->app_.userDefaults().synchronize();
+                       if (net::detail::refreshShownText(self->app_, kUserLabelKey, result,
+                                                         "labels"))
+                           self->app_.userDefaults().synchronize();
                    });
 }
 

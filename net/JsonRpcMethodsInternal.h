@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Json.h"
 
+class MySingleton;
+
 namespace net::detail {
 
 // Copies the caller's value under `inputKey` to `member`; an absent value
@@ -24,5 +26,12 @@ void setIfPresent(foundation::Json& body, std::string_view member, const Optiona
     if (value)
         body[std::string(member)] = *value;
 }
+
+// The refresh of a shown text the user already has (the own nickname, the
+// own label): only a JSON string replaces it. A reply without one, or with a
+// member of another type, tells nothing new and the known text stays.
+// Returns whether the text was stored.
+bool refreshShownText(MySingleton& app, std::string_view key, const foundation::Json& reply,
+                      std::string_view member);
 
 }  // namespace net::detail

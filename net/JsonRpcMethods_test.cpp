@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/MySingleton.h"
+#include "net/JsonRpcMethodsInternal.h"
 #include "net/NetError.h"
 #include "net/testing/NetTestSupport.h"
 #include "platform/foundation/Clock.h"
@@ -423,5 +424,58 @@ TEST(ServerListQuery, AListWithoutItsServersIsNotKept) {
             EXPECT_EQ(stored, Json::parse(body)["serverlist"]);
         else
             EXPECT_EQ(stored, before);
+    }
+}
+
+// A nickname or a label is shown as it stands, so only a JSON string is one.
+// Sign-in stores the account's texts afresh: another type counts as absent
+// and leaves none. A later refresh of the own nickname or label that brings
+// no text leaves the one the user has.
+TEST(ShownTexts, ANicknameOrLabelOfAnotherTypeIsNeverStored) {
+    struct Case {
+        const char* name;
+        std::optional<Json> value;  // nullopt: the member is left out
+    };
+    const std::vector<Case> cases{
+        {"text", Json("小科")},
+        {"number", Json(7)},
+        {"array", Json::array({"小科"})},
+        {"object", Json{{"n", "小科"}}},
+        {"null", Json(nullptr)},
+        {"boolean", Json(true)},
+        {"absent", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json reply{{"status", "0"}, {"username", "13800000001"}};
+        if (c.value) {
+            reply["nickname"] = *c.value;
+            reply["labels"] = *c.value;
+        }
+        const bool text = c.value && c.value->is_string();
+        http::testing::LocalServer server;
+        server.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(reply.dump(), "application/json");
+        });
+        server.start();
+        net::testing::ClientFixture fixture(server.url("/"));
+        auto& defaults = fixture.env.app().userDefaults();
+        for (auto key : {kUserNickNameKey, kUserLabelKey})
+            defaults.set(key, "旧");
+
+        bool answered = false;
+        fixture.client->JsonSignInV2(Json{{"141_username", "13800000001"}},
+                                     [&](const Json&, const Status&) { answered = true; });
+        ASSERT_TRUE(runMainUntil([&] { return answered; }));
+        for (auto key : {kUserNickNameKey, kUserLabelKey})
+            EXPECT_EQ(defaults.object(key), text ? std::optional<Json>(*c.value) : std::nullopt)
+                << key;
+
+        for (auto [key, member] : {std::pair{kUserNickNameKey, "nickname"},
+                                   std::pair{kUserLabelKey, "labels"}}) {
+            defaults.set(key, "旧");
+            EXPECT_EQ(net::detail::refreshShownText(fixture.env.app(), key, reply, member), text);
+            EXPECT_EQ(defaults.object(key), text ? *c.value : Json("旧")) << key;
+        }
     }
 }

@@ -230,8 +230,11 @@ TEST_F(OlderNotices, ALongInfoLineNarrowsOnlyTheDepartmentAndFailuresAlert) {
     server->answer("shownoticemessage", {{"status", "2"}, {"desc", "公告已撤回"}});
     d->viewWillAppear(false);
     server->answer("shownoticemessage", nullptr, foundation::Status::error("down"));
+    d->viewWillAppear(false);
+    server->answer("shownoticemessage", {{"status", "2"}, {"desc", 15}});  // words only as a text
     EXPECT_EQ(alerts, (std::vector<std::string>{"当前服务器繁忙或网络异常,请稍后再试!", "公告已撤回",
-                                                "连接失败，请检查你的网络设置。"}));
+                                                "连接失败，请检查你的网络设置。",
+                                                "当前服务器繁忙或网络异常,请稍后再试!"}));
     EXPECT_EQ(d->titleLabel()->text(), "机房割接通知");  // kept
 }
 

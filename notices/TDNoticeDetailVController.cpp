@@ -140,7 +140,8 @@ void TDNoticeDetailVController::updateFrameForOne() {
 void TDNoticeDetailVController::alert(const Json& reply, const foundation::Status& error) {
     if (!error)
         return context_.alert("连接失败，请检查你的网络设置。", "确认");
-    const std::string desc = jsonMemberTextOr(reply, "desc");
+    // The server's own words only when they are a text.
+    const std::string desc = foundation::jsonMemberString(reply, "desc").value_or("");
     context_.alert(desc.empty() ? kBusy : desc, "确认");
 }
 

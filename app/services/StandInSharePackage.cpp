@@ -200,7 +200,7 @@ void StandInSharePackage::submitAuthorisation() {
                 }
                 // A refused name or password: the page stays for another try.
                 self->authorisationStatus_->setText(
-                    foundation::jsonMemberTextOr(*reply, "message", "授权失败，请重试。"));
+                    foundation::jsonMemberString(*reply, "message").value_or("授权失败，请重试。"));
             });
 }
 

@@ -105,6 +105,11 @@ TEST_F(StandInAuthorisationTest, ATokenAuthorisesTheRunAndARefusalKeepsThePageUp
     authorise(kSharePlatformSina);
     EXPECT_TRUE(codes.empty());
     EXPECT_EQ(share->authorisationStatus()->text(), "帐号或密码错误");
+    // Only a text is the service's words.
+    answerNext(foundation::Json{{"code", 401}, {"message", 15}});
+    share->submitAuthorisation();
+    ui.advance(1);
+    EXPECT_EQ(share->authorisationStatus()->text(), "授权失败，请重试。");
     answerNext(foundation::Json{{"code", 200}, {"access_token", "T1"}, {"usid", "2810000001"}});
     share->submitAuthorisation();
     ui.advance(1);
