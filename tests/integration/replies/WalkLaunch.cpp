@@ -468,8 +468,12 @@ std::string peerKey(Walk& walk) {
 // Until the avatar loader, whose checks and downloads run on a queue of
 // their own, has nothing left to do.
 bool loaderIdle(Walk& walk) {
-    return walk.expect([&] { return walk.app().avatarLoader().queue().operationCount() == 0; },
-                       "the avatar loader at rest");
+    // Bent or not, its queue runs empty: each operation ends with its reply.
+    const bool idle = waitUntil(
+        [&] { return walk.app().avatarLoader().queue().operationCount() == 0; },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(idle) << "the avatar loader never came to rest";
+    return idle;
 }
 
 // The administrator writes to the user; the row's own look at the photo,
