@@ -399,6 +399,10 @@ Json JsonRpcMethods::noticeFor(const Json& result, const Status& error,
     Json notice = Json::object();
     // The servers send their status as a text: a number there is a bent reply.
     auto status = error.isOk() ? foundation::jsonMemberString(result, "status") : std::nullopt;
+    // Nor is a text longer than any code they send a status: it is malformed,
+    // as the screens' own reply check calls it.
+    if (status && status->size() > net::kMaxStatusBytes)
+        status.reset();
     if (!status) {
         notice["json_notice_status"] = std::string(kJsonRequestError);
         // Whether no answer came, or one nobody can read: the screens call

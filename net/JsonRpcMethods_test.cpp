@@ -235,6 +235,10 @@ TEST_F(NoticeTest, NoticeStatusFollowsTheReply) {
         // The servers send their status as a text: a number there is a bent reply.
         {200, R"({"status":0})", "Json_Request_Error", false, "malformed"},
         {200, R"([{"status":"0"}])", "Json_Request_Error", false, "malformed"},
+        // A status is a short code: a page of text in its place is no status,
+        // and no screen may put it into an alert.
+        {200, R"({"status":")" "0123456789abcdefghijklmnopqrstuvwxyz" R"(","password":"p"})",
+         "Json_Request_Error", false, "malformed"},
         {503, R"({"status":"0"})", "Json_Request_Error", false, "malformed"},
     };
     for (const auto& c : cases) {

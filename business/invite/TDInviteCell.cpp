@@ -142,8 +142,9 @@ void TDInviteCell::layoutSubviews() {
     const double textWidth =
         ui::TextMeasurer::current().size(manager_->text(), ui::Font::system(17), ui::kUnboundedWidth, 1).width;
     const double boxWidth = std::min(textWidth + 50, W - 115);
-    managerBox_->setFrame({60, 58, boxWidth, 22});
-    manager_->setFrame({0, 1, boxWidth, 20});
+    managerBox_->setFrame({60, 57, boxWidth, 24});
+    // Inside the frame, clear of its border even when a long name is cut.
+    manager_->setFrame({kManagerInset, 2, boxWidth - 2 * kManagerInset, 20});
     accept_->setFrame({W - 85, 10, 36, 26});
     refuse_->setFrame({W - 45, 10, 36, 26});
     status_->setFrame({W - 90, 10, 80, 26});

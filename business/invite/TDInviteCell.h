@@ -22,6 +22,8 @@ class TDInviteCell : public ui::TableViewCell {
     static constexpr int kAcceptTag = 123000;
     static constexpr int kRefuseTag = 234000;
     static constexpr int kCallTag = 345000;
+    // The manager's text keeps this far from its frame's sides.
+    static constexpr double kManagerInset = 6;
 
     TDInviteCell();
 

@@ -220,6 +220,29 @@ TEST_F(InviteTest, TheListAsItShows) {
     EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "business_invites"));
 }
 
+// The manager's text stays inside its frame, clear of the border, a long
+// name too (cut, with the frame at its widest).
+TEST_F(InviteTest, TheManagersTextKeepsClearOfItsFrame) {
+    openList();
+    Json rows = page(1, 2);
+    rows["AUDITLIST"][1]["PRO_MANAGER_NAME"] = "欧阳明远欧阳明远欧阳明远欧阳明远欧阳明远欧阳明远";
+    fake->answer("leadershipAuditList", rows);
+    ui.advance(0.3);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        auto* cell = dynamic_cast<TDInviteCell*>(list->listTableView()->cellForRow({0, row}));
+        ASSERT_NE(cell, nullptr);
+        const ui::Rect box = cell->managerBox()->bounds();
+        const ui::Rect text = cell->managerLabel()->frame();
+        EXPECT_LE(box.width(), cell->bounds().width() - 115);
+        EXPECT_GE(text.x(), 4);
+        EXPECT_LE(text.maxX(), box.width() - 4);
+        EXPECT_GE(text.y(), 2);
+        EXPECT_LE(text.maxY(), box.height() - 2);
+        EXPECT_LE(cell->managerBox()->frame().maxY(), TDInviteCell::kHeight - 4);
+    }
+}
+
 class InviteDetailTest : public InviteTest {
   protected:
     void openDetail() {

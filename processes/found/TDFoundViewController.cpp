@@ -15,6 +15,7 @@
 #include "platform/ui/Alive.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextMeasurer.h"
 #include "processes/ShortProRecord.h"
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/WebImageLoader.h"
@@ -32,6 +33,10 @@ constexpr double kStripHeight = 120;
 constexpr double kItemWidth = 100;
 constexpr double kItemHeight = 80;
 constexpr double kTopRowHeight = 90;
+// An entry's title keeps clear of its cell's edges.
+constexpr double kTitleInset = 3;
+constexpr double kTitleFontSize = 14;
+constexpr double kMinTitleFontSize = 10;
 const Color kGreen = Color::rgb255(52, 200, 148);
 const Color kLineColor = Color::rgb255(224, 224, 224);
 
@@ -105,8 +110,8 @@ TDFoundCellView::TDFoundCellView(const Rect& frame) : ui::View(frame) {
     btnImageView_ = std::make_shared<ui::ImageView>(Rect{(w - side) / 2, h * 0.18, side, side});
     btnImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     addSubview(btnImageView_);
-    btnNameLabel_ = label(14, Color::rgb255(51, 51, 51));
-    btnNameLabel_->setFrame({0, h * 0.18 + side + 6, w, 20});
+    btnNameLabel_ = label(kTitleFontSize, Color::rgb255(51, 51, 51));
+    btnNameLabel_->setFrame({kTitleInset, h * 0.18 + side + 6, w - 2 * kTitleInset, 20});
     addSubview(btnNameLabel_);
     badgeView_ = std::make_shared<ui::View>();
     badgeImageView_ = std::make_shared<ui::ImageView>();
@@ -122,7 +127,16 @@ TDFoundCellView::TDFoundCellView(const Rect& frame) : ui::View(frame) {
 
 void TDFoundCellView::setEntry(const FoundEntry& entry) {
     btnImageView_->setImage(picture(entry.imagename));
-    btnNameLabel_->setText(foundation::localizedString(entry.titlename));
+    const std::string title = foundation::localizedString(entry.titlename);
+    // A title wider than its cell ("Merrow社区" in a quarter of a small
+    // screen) takes a smaller font rather than touch the cell's edges.
+    const double room = btnNameLabel_->frame().width();
+    double size = kTitleFontSize;
+    while (size > kMinTitleFontSize &&
+           ui::TextMeasurer::current().size(title, ui::Font::system(size)).width > room)
+        size -= 0.5;
+    btnNameLabel_->setFont(ui::Font::system(size));
+    btnNameLabel_->setText(title);
 }
 
 void TDFoundCellView::tapViewAction() {

@@ -183,6 +183,23 @@ TEST_F(FoundPageTest, BusinessModeShowsTheBusinessRowAndTheLeadersInvitations) {
     EXPECT_EQ(opened, (std::vector<std::string>{"business", "invitations"}));
 }
 
+// Every title stays clear of its cell's edges, the longest ("Merrow社区",
+// in a quarter of the narrowest screen) in a smaller font.
+TEST_F(FoundPageTest, EveryTitleKeepsClearOfItsCellsEdges) {
+    open(true, true);
+    for (const auto& cell : page->cellViewArr()) {
+        const ui::Label& title = *cell->btnNameLabel();
+        SCOPED_TRACE(title.text());
+        EXPECT_GE(title.frame().x(), 2);
+        EXPECT_LE(title.frame().maxX(), cell->bounds().width() - 2);
+        EXPECT_LE(ui::TextMeasurer::current().size(title.text(), title.font()).width,
+                  title.frame().width());
+    }
+    EXPECT_EQ(page->cellViewArr()[0]->btnNameLabel()->text(), "Merrow社区");
+    EXPECT_LT(page->cellViewArr()[0]->btnNameLabel()->font().pointSize, 14);
+    EXPECT_EQ(page->cellViewArr()[1]->btnNameLabel()->font().pointSize, 14);
+}
+
 TEST_F(FoundPageTest, TheMainRowIsForExpertAdministratorsOnly) {
     open(false, false, false);
     EXPECT_TRUE(page->topView()->isHidden());

@@ -263,7 +263,10 @@ TEST_F(StackTest, AdminSendGivesTheWritersTerminalsTheirCopy) {
     // A note to oneself arrives once.
     ASSERT_TRUE(write(writer->bareJid(), "inj-self", "note"));
     ASSERT_TRUE(writer->waitFor(messageWith("inj-self", "note")));
-    EXPECT_FALSE(writer->waitFor(messageWith("inj-self", "note"), std::chrono::milliseconds(500)));
+    // The server delivered both copies, had there been two, before it
+    // answered the admin call; whatever it sent is in once it answers a ping.
+    ASSERT_TRUE(writer->sync().isOk());
+    EXPECT_FALSE(writer->hasReceived(messageWith("inj-self", "note")));
 }
 
 TEST_F(StackTest, AdminSendRefusesBadRequests) {

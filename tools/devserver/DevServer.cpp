@@ -461,6 +461,30 @@ void DevServer::installRoutes() {
             ctx.hooks.addDelay(path, std::chrono::milliseconds(ms), times);
             replyJson(response, 200, rpcReply("0", "成功"));
         });
+    // The next matching requests wait until the test releases them: a test
+    // holds a reply for as long as its condition needs, not for a guess.
+    http.Post("/_control/hold", [&ctx](const httplib::Request& request,
+                                       httplib::Response& response) {
+        const int times = intParam(request, "times", 1);
+        const std::string path = request.has_param("path") ? request.get_param_value("path") : "/";
+        if (!path.starts_with('/') || times < 0) {
+            replyJson(response, 400, rpcReply("1", "wants path=/..., times>=0"));
+            return;
+        }
+        ctx.hooks.addHold(path, times);
+        replyJson(response, 200, rpcReply("0", "成功"));
+    });
+    http.Post("/_control/hold/release", [&ctx](const httplib::Request&,
+                                               httplib::Response& response) {
+        Json reply = rpcReply("0", "成功");
+        reply["released"] = ctx.hooks.releaseHolds();
+        replyJson(response, 200, reply);
+    });
+    http.Get("/_control/held", [&ctx](const httplib::Request&, httplib::Response& response) {
+        Json reply = rpcReply("0", "成功");
+        reply["held"] = ctx.hooks.held();
+        replyJson(response, 200, reply);
+    });
     http.Post("/_control/cut", [&ctx](const httplib::Request& request,
                                       httplib::Response& response) {
         auto rule = transferRule(request, response);

@@ -201,6 +201,16 @@ class DevServerTest : public ::testing::Test {
     Reply get(const std::string& path, httplib::Headers headers = {}) {
         return toReply(client_->Get(path.c_str(), headers));
     }
+    // Posts on a client of its own, for a request the server may hold; its
+    // status, or -1 without an answer.
+    std::future<int> postAside(const std::string& path, const std::string& body) {
+        const int port = server_->port();
+        return std::async(std::launch::async, [port, path, body] {
+            httplib::Client client("127.0.0.1", port);
+            auto result = client.Post(path, body, "application/json");
+            return result ? result->status : -1;
+        });
+    }
 
     static Json envelope(const std::string& type, Json members = Json::object()) {
         Json body = {{"version", "1.0"}, {"id", "123456"}, {"type", type}, {"action", "request"}};
@@ -859,12 +869,7 @@ TEST_F(DevServerTest, DelayHookHoldsTheRequestUntilTheClockMoves) {
     foundation::ScopedVirtualClock clock;
     ASSERT_EQ(post("/_control/delay?ms=5000&path=/plugins/contacts/apis", "").status, 200);
     const std::string body = envelope("m1_contact_server_query", {{"username", kAlice}}).dump();
-    const int port = server_->port();
-    auto pending = std::async(std::launch::async, [port, body] {
-        httplib::Client client("127.0.0.1", port);
-        auto result = client.Post("/plugins/contacts/apis", body, "application/json");
-        return result ? result->status : -1;
-    });
+    auto pending = postAside("/plugins/contacts/apis", body);
     // The request is held once its delay is on the clock.
     while (clock->pendingCount() == 0 && pending.wait_for(0s) != std::future_status::ready) {
         std::this_thread::yield();
@@ -875,6 +880,46 @@ TEST_F(DevServerTest, DelayHookHoldsTheRequestUntilTheClockMoves) {
     clock->advance(1ms);
     EXPECT_EQ(pending.get(), 200);
     // Used up: the next request is not held.
+    EXPECT_EQ(post("/plugins/contacts/apis", body).status, 200);
+}
+
+TEST_F(DevServerTest, HoldKeepsTheRequestUntilTheTestReleasesIt) {
+    ASSERT_EQ(post("/_control/hold?path=/plugins/contacts/apis", "").status, 200);
+    const std::string body = envelope("m1_contact_server_query", {{"username", kAlice}}).dump();
+    auto pending = postAside("/plugins/contacts/apis", body);
+    // The request reached the server and waits there, whatever time passes.
+    Json held;
+    while ((held = get("/_control/held").json["held"]).empty() &&
+           pending.wait_for(0s) != std::future_status::ready) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(held, Json::array({"/plugins/contacts/apis"}));
+    EXPECT_EQ(pending.wait_for(50ms), std::future_status::timeout);
+    EXPECT_EQ(get("/_control/requests?path=/plugins/").json["requests"].size(), 0u);
+    // Other paths pass.
+    EXPECT_EQ(get("/_control/ping").status, 200);
+
+    EXPECT_EQ(post("/_control/hold/release", "").json["released"], 1);
+    EXPECT_EQ(pending.get(), 200);
+    EXPECT_EQ(get("/_control/held").json["held"].size(), 0u);
+    // Used up: the next request is not held, and releasing nothing says so.
+    EXPECT_EQ(post("/plugins/contacts/apis", body).status, 200);
+    EXPECT_EQ(post("/_control/hold/release", "").json["released"], 0);
+    EXPECT_EQ(post("/_control/hold?path=nope", "").status, 400);
+    EXPECT_EQ(post("/_control/hold?times=-1", "").status, 400);
+}
+
+TEST_F(DevServerTest, AResetReleasesEveryHeldRequest) {
+    ASSERT_EQ(post("/_control/hold?path=/plugins/&times=0", "").status, 200);
+    const std::string body = envelope("m1_contact_server_query", {{"username", kAlice}}).dump();
+    auto first = postAside("/plugins/contacts/apis", body);
+    auto second = postAside("/plugins/contacts/apis", body);
+    while (get("/_control/held").json["held"].size() < 2)
+        std::this_thread::yield();
+    ASSERT_EQ(post("/_control/reset", "").status, 200);
+    EXPECT_EQ(first.get(), 200);
+    EXPECT_EQ(second.get(), 200);
+    // The hold went with the reset.
     EXPECT_EQ(post("/plugins/contacts/apis", body).status, 200);
 }
 

@@ -33,6 +33,55 @@ void TestHooks::addDelay(std::string pathPrefix, std::chrono::milliseconds delay
     delays_.push_back(Rule{std::move(pathPrefix), times, {}, delay});
 }
 
+void TestHooks::addHold(std::string pathPrefix, int times) {
+    std::lock_guard lock(mutex_);
+    holds_.push_back(Rule{std::move(pathPrefix), times});
+}
+
+void TestHooks::release(Waiter& waiter) {
+    std::lock_guard lock(waiter.mutex);
+    waiter.released = true;
+    waiter.wakeUp.notify_all();
+}
+
+int TestHooks::releaseHolds() {
+    std::lock_guard lock(mutex_);
+    holds_.clear();
+    int released = 0;
+    for (auto it = waiters_.begin(); it != waiters_.end();) {
+        if ((*it)->heldPath.empty()) {
+            ++it;
+            continue;
+        }
+        release(**it);
+        ++released;
+        it = waiters_.erase(it);
+    }
+    return released;
+}
+
+std::vector<std::string> TestHooks::held() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> paths;
+    for (const auto& waiter : waiters_)
+        if (!waiter->heldPath.empty())
+            paths.push_back(waiter->heldPath);
+    return paths;
+}
+
+void TestHooks::holdUntilReleased(std::string_view path) {
+    auto waiter = std::make_shared<Waiter>();
+    {
+        std::lock_guard lock(mutex_);
+        if (shutDown_ || !takeRule(holds_, path))
+            return;
+        waiter->heldPath = std::string(path);
+        waiters_.push_back(waiter);
+    }
+    std::unique_lock lock(waiter->mutex);
+    waiter->wakeUp.wait(lock, [&] { return waiter->released; });
+}
+
 void TestHooks::addMangling(std::string pathPrefix, ManglingRule rule, int times, int skip) {
     std::lock_guard lock(mutex_);
     Rule added{std::move(pathPrefix), times};
@@ -63,6 +112,7 @@ std::optional<CannedReply> TestHooks::takeFailure(std::string_view path) {
 }
 
 void TestHooks::delayIfAsked(std::string_view path) {
+    holdUntilReleased(path);
     auto waiter = std::make_shared<Waiter>();
     std::optional<Rule> rule;
     {
@@ -75,11 +125,7 @@ void TestHooks::delayIfAsked(std::string_view path) {
         waiters_.push_back(waiter);
     }
     auto& clock = foundation::Clock::current();
-    auto token = clock.schedule(clock.now() + rule->delay, [waiter] {
-        std::lock_guard lock(waiter->mutex);
-        waiter->released = true;
-        waiter->wakeUp.notify_all();
-    });
+    auto token = clock.schedule(clock.now() + rule->delay, [waiter] { release(*waiter); });
     {
         std::unique_lock lock(waiter->mutex);
         waiter->wakeUp.wait(lock, [&] { return waiter->released; });
@@ -90,11 +136,8 @@ void TestHooks::delayIfAsked(std::string_view path) {
 }
 
 void TestHooks::releaseWaitersLocked() {
-    for (auto& waiter : waiters_) {
-        std::lock_guard lock(waiter->mutex);
-        waiter->released = true;
-        waiter->wakeUp.notify_all();
-    }
+    for (auto& waiter : waiters_)
+        release(*waiter);
     waiters_.clear();
 }
 
@@ -128,6 +171,7 @@ void TestHooks::clear() {
     std::lock_guard lock(mutex_);
     failures_.clear();
     delays_.clear();
+    holds_.clear();
     manglings_.clear();
     journal_.clear();
     releaseWaitersLocked();

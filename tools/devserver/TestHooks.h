@@ -1,8 +1,10 @@
 #pragma once
-// What tests set through the control API: canned failures and delays for the
-// requests whose path starts with a given prefix, and a journal of the last
-// requests served. Delays wait on foundation::Clock, so a test under a
-// virtual clock releases a held request by advancing time.
+// What tests set through the control API: canned failures, delays and holds
+// for the requests whose path starts with a given prefix, and a journal of
+// the last requests served. Delays wait on foundation::Clock, so a test under
+// a virtual clock releases a held request by advancing time; a hold lasts
+// until the test releases it, so a test waits for its own condition instead
+// of guessing how long the hold must be.
 
 #include <chrono>
 #include <condition_variable>
@@ -49,6 +51,14 @@ class TestHooks {
     // untouched, so a test can fail a sequence half-way.
     void addFailure(std::string pathPrefix, CannedReply reply, int times, int skip = 0);
     void addDelay(std::string pathPrefix, std::chrono::milliseconds delay, int times);
+    // The next `times` matching requests (0: every one until released) wait
+    // until releaseHolds().
+    void addHold(std::string pathPrefix, int times);
+    // Lets every held request go on and forgets the holds; answers how many
+    // requests were held.
+    int releaseHolds();
+    // The paths of the requests held now, in the order they came.
+    std::vector<std::string> held() const;
 
     // JSON replies of the matching paths leave mangled; `times` 0 until
     // cleared; the first `skip` matching replies leave as they are.
@@ -59,8 +69,8 @@ class TestHooks {
 
     // Takes one use of the first failure whose prefix matches, if any.
     std::optional<CannedReply> takeFailure(std::string_view path);
-    // Waits out the first matching delay, if any. Returns at once once
-    // shutdown() has been called.
+    // Waits out the first matching hold or delay, if any. Returns at once
+    // once shutdown() has been called.
     void delayIfAsked(std::string_view path);
 
     void record(JournalEntry entry);
@@ -85,13 +95,17 @@ class TestHooks {
         std::mutex mutex;
         std::condition_variable wakeUp;
         bool released = false;
+        std::string heldPath;  // empty for a delay
     };
+    void holdUntilReleased(std::string_view path);
+    static void release(Waiter& waiter);
     static std::optional<Rule> takeRule(std::vector<Rule>& rules, std::string_view path);
     void releaseWaitersLocked();
 
     mutable std::mutex mutex_;
     std::vector<Rule> failures_;
     std::vector<Rule> delays_;
+    std::vector<Rule> holds_;
     std::vector<Rule> manglings_;
     std::deque<JournalEntry> journal_;
     std::int64_t nextSequence_ = 1;

@@ -303,7 +303,15 @@ TEST_F(ChatOnStack, NoServerReceiptForFifteenSecondsShowsTheResendMark) {
     chat->core().sendDraft();
     const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
     auto cell = chat->core().rows().cellAt(0);
-    waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    // The server's error for it is in once a later message to someone who
+    // exists has its receipt: the server answers a session in order. Real
+    // time only: the screen's clock stays where the send started it.
+    ASSERT_EQ(a->rig.storeOwnMessage("later-1", b->user, "后来的"), 0);
+    a->rig.engine().sendMessageTo(b->user, "后来的", "later-1", "chat");
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string status = a->statusOf("later-1");
+        return status == "1" || status == "2" || status == "3";
+    }));
     EXPECT_EQ(a->statusOf(id), "0");
     ui.advance(14);
     EXPECT_EQ(a->statusOf(id), "0");
@@ -726,10 +734,17 @@ TEST_F(VoiceOnStack, APhonesIlbcClipPlays) {
 TEST_F(VoiceOnStack, APressUnderOneSecondSendsNothing) {
     open(b->user);
     hold(0.9);
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(chat->core().rows().size(), 0);
-    EXPECT_TRUE(a->rowsWith(b->user).empty());
-    EXPECT_TRUE(b->rowsWith(a->user).empty());
+    // A clip long enough goes the same way; had the short press sent
+    // anything, it would have reached the peer first.
+    hold(1.5);
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    const std::string id = chat->core().rows().row(0).mMessageID.value_or("");
+    ASSERT_TRUE(pumpUntil([&] { return !b->rowsWith(a->user).empty(); }));
+    ASSERT_EQ(a->rowsWith(b->user).size(), 1u);
+    EXPECT_EQ(a->rowsWith(b->user)[0].mMessageID, id);
+    ASSERT_EQ(b->rowsWith(a->user).size(), 1u);
+    EXPECT_EQ(b->rowsWith(a->user)[0].mMessageID, id);
 }
 
 TEST_F(VoiceOnStack, TheNewMessageSoundPlaysOncePerBatch) {

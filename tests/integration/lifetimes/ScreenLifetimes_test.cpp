@@ -1,7 +1,8 @@
 // Every screen that asks the server, left while its work is in flight: the
-// devserver is paused (SIGSTOP) so the screen's requests stay unanswered,
-// the screen is opened as the app opens it and left again (popped,
-// dismissed, or its tab changed), and only then does the devserver go on.
+// devserver holds every request it gets (/_control/hold) so the screen's
+// requests stay unanswered, the screen is opened as the app opens it, its
+// first request reaches the devserver, the screen is left again (popped,
+// dismissed, or its tab changed), and only then does the devserver answer.
 // What was in flight finishes, every alert it put up is answered, and
 // nothing of it may touch the screen that went: under ASan a use after free
 // ends the program. A popped or dismissed screen must be freed at once,
@@ -12,8 +13,7 @@
 // it with one row. It runs in CI with the other stack tests.
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
+#include <httplib.h>
 
 #include <functional>
 #include <memory>
@@ -33,6 +33,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "questions/chat/QuestionChatServer.h"
@@ -63,6 +64,10 @@ struct ScreenCase {
     // Pop and dismiss: the screen to open. Tab change: null (the tab's root).
     std::function<std::shared_ptr<ui::ViewController>(AppDelegate&, MySingleton&)> make;
     int tab = 0;  // the tab the screen is opened on (or, for a tab change, the tab itself)
+    // Whether it asks the server as it opens, so that it is left with a
+    // request in flight; a screen that asks only when the user acts is left
+    // with what else it started (observers, timers, its waiting views).
+    bool asksAsItOpens = true;
 };
 
 IMChatOpening chatOpening(const std::string& mode, const std::string& jid, const std::string& name) {
@@ -91,8 +96,9 @@ std::vector<ScreenCase> screens() {
          [](AppDelegate&, MySingleton& app) {
              return shell::makeShortProStatus(app, Json{{"sid", "1"}, {"SP_CODE", "1"}});
          }},
+        // It asks when it is sent.
         {"new business form", Leave::Dismiss,
-         [](AppDelegate&, MySingleton& app) { return shell::makeNewBusiness(app); }},
+         [](AppDelegate&, MySingleton& app) { return shell::makeNewBusiness(app); }, 0, false},
         {"business list", Leave::Pop,
          [](AppDelegate&, MySingleton& app) { return shell::makeBusinessList(app, {}); }},
         {"invitation list", Leave::Pop,
@@ -132,10 +138,12 @@ std::vector<ScreenCase> screens() {
              opening.imViewType = IMChatOpening::kExpertGroup;
              return delegate.makeChatScreen(opening);
          }},
+        // Its history is the store's and the peer is known; it reports
+        // the visit as it is left.
         {"one-to-one chat", Leave::Pop,
          [](AppDelegate& delegate, MySingleton&) {
              return delegate.makeChatScreen(chatOpening("chat", "13800000002", "13800000002"));
-         }},
+         }, 0, false},
         {"forum post", Leave::Pop,
          [](AppDelegate& delegate, MySingleton&) {
              return delegate.screens().makeTalkDetail("1", "0", "0", "0");
@@ -147,28 +155,62 @@ std::vector<ScreenCase> screens() {
              return std::make_shared<photos::MoviePlayerViewController>(media::downloadBase() + "00/00/clip.mp4");
          }},
         {"home tab", Leave::TabChange, nullptr, 0},
-        {"question lists tab", Leave::TabChange, nullptr, 2},
+        // Its rows are the stored question conversations.
+        {"question lists tab", Leave::TabChange, nullptr, 2, false},
         {"found tab", Leave::TabChange, nullptr, 3},
         {"personal page tab", Leave::TabChange, nullptr, 4},
     };
 }
 
-class PausedDevserver {
+// The devserver's control routes; its base without the final "/".
+httplib::Client controlClient() {
+    std::string base = stack().httpBase;
+    base.pop_back();
+    return httplib::Client(base);
+}
+
+// How many requests the devserver holds unanswered now.
+std::size_t requestsHeld() {
+    auto reply = controlClient().Get("/_control/held");
+    const Json answer = reply ? Json::parse(reply->body, nullptr, false) : Json();
+    return answer.is_object() && answer.contains("held") && answer["held"].is_array()
+               ? answer["held"].size()
+               : 0;
+}
+
+// Every request that reaches the devserver waits there until resume().
+class HeldDevserver {
   public:
-    PausedDevserver() { ::kill(stack().devserverPid, SIGSTOP); }
-    ~PausedDevserver() { resume(); }
+    HeldDevserver() {
+        auto held = controlClient().Post("/_control/hold?path=/&times=0", "", "text/plain");
+        EXPECT_TRUE(held && held->status == 200) << "the devserver holds nothing";
+    }
+    ~HeldDevserver() { resume(); }
     void resume() {
-        if (paused_)
-            ::kill(stack().devserverPid, SIGCONT);
-        paused_ = false;
+        if (held_)
+            EXPECT_TRUE(controlClient().Post("/_control/hold/release", "", "text/plain"));
+        held_ = false;
     }
 
   private:
-    bool paused_ = true;
+    bool held_ = true;
 };
 
 std::size_t requestsInFlight() {
     return JsonRpcMethods::instance().sharedQueue().transferCount();
+}
+
+// Until what was in flight has finished and its answers have been handled:
+// no request out, the main queue run empty, no animation (an alert slides
+// in), on three looks in a row.
+bool waitUntilAtRest() {
+    int restful = 0;
+    return waitUntil([&] {
+        const bool rest = requestsInFlight() == 0 && foundation::RunLoop::main().pendingCount() == 0 &&
+                          ui::Animator::runningCount() == 0;
+        restful = rest ? restful + 1 : 0;
+        return restful >= 3;
+    });
 }
 
 // Answers every alert and sheet up now (their first button, as a tap would),
@@ -207,7 +249,6 @@ ui::NavigationController* tabNavigation(AppDelegate& delegate, int tab) {
 
 TEST(ScreenLifetimes, NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
     ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
-    ASSERT_GT(stack().devserverPid, 0);
     foundation::testing::TemporaryDirectory root;
     auto delegate = launchSignedIn(root.path(), kAdmin);
     ASSERT_TRUE(delegate);
@@ -221,15 +262,23 @@ TEST(ScreenLifetimes, NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
         auto* tabs = delegate->MainTabBarController();
         ASSERT_NE(tabs, nullptr);
         std::weak_ptr<ui::ViewController> left;
+        if (c.leave == Leave::TabChange) {
+            // Away from the tab first, and what that asked answered, so
+            // that what is held next is the tab's own.
+            delegate->setSelectedBar(c.tab == 1 ? 0 : 1);
+            EXPECT_TRUE(waitUntil([] { return requestsInFlight() == 0; }));
+            answerEverything();
+        }
         {
-            PausedDevserver paused;
+            HeldDevserver held;
             if (c.leave == Leave::TabChange) {
                 // The tab's root asks as it appears; another tab is chosen
                 // while it waits.
-                delegate->setSelectedBar(c.tab == 1 ? 0 : 1);
-                waitUntil([] { return false; }, std::chrono::milliseconds(100));
                 delegate->setSelectedBar(c.tab);
-                waitUntil([] { return requestsInFlight() > 0; }, std::chrono::seconds(3));
+                if (c.asksAsItOpens)
+                    EXPECT_TRUE(waitUntil([] { return requestsHeld() > 0; }))
+                        << "the tab asked the server nothing";
+                foundation::RunLoop::main().runUntilIdle();
                 delegate->setSelectedBar(c.tab == 1 ? 0 : 1);
             } else {
                 auto screen = c.make(*delegate, app);
@@ -243,8 +292,10 @@ TEST(ScreenLifetimes, NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
                 } else {
                     tabs->presentViewController(std::make_shared<ui::NavigationController>(std::move(screen)), false);
                 }
-                // Its first requests go out (and wait on the paused server).
-                waitUntil([] { return requestsInFlight() > 0; }, std::chrono::seconds(3));
+                // Its first request reaches the server, which holds it.
+                if (c.asksAsItOpens)
+                    EXPECT_TRUE(waitUntil([] { return requestsHeld() > 0; }))
+                        << "the screen asked the server nothing";
                 foundation::RunLoop::main().runUntilIdle();
                 if (c.leave == Leave::Pop)
                     nav->popToRootViewController(false);
@@ -256,11 +307,10 @@ TEST(ScreenLifetimes, NoScreenIsTouchedByWorkThatFinishesAfterItWent) {
                 EXPECT_TRUE(waitUntil([&] { return left.expired(); }))
                     << "something the screen started still holds it";
             }
-            paused.resume();
+            held.resume();
         }
         // Everything in flight finishes, and every answer it asks for is given.
-        EXPECT_TRUE(waitUntil([] { return requestsInFlight() == 0; }, std::chrono::seconds(60)));
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(waitUntilAtRest());
         answerEverything();
         waitUntil([] { return requestsInFlight() == 0; }, std::chrono::seconds(60));
         answerEverything();

@@ -201,7 +201,12 @@ TEST(MessagingEngineTest, AMessageWithoutServerReceiptFailsAfterFifteenSeconds) 
     // Nobody has this account: the server answers with an error, no receipt.
     a.sendText("13969999999", "lost-1", "anyone?");
     ASSERT_TRUE(a.engine().xmppStream().send(xmpp::Element("presence")).isOk());
-    std::this_thread::sleep_for(500ms);  // the server's answer, if any, is in
+    // The server's error for it is in once a later message to someone who
+    // exists has its receipt: the server answers a session in order.
+    const std::string peer = newUser("1396000");
+    ASSERT_TRUE(AdminApi(stack()).createUser(peer, passwordOf(peer)).isOk());
+    a.sendText(peer, "later-1", "after it");
+    ASSERT_TRUE(a.waitForStatus("later-1", "1"));
     a.rig().posted();
     EXPECT_EQ(a.rig().statusOf("lost-1"), "0");
     clock->advance(14s);

@@ -62,6 +62,22 @@ class Control {
         return bodies;
     }
 
+    // The paths of the requests the devserver holds now (/_control/hold).
+    std::vector<std::string> held() {
+        std::vector<std::string> paths;
+        auto reply = client_.Get("/_control/held");
+        const Json answer = reply ? Json::parse(reply->body, nullptr, false) : Json();
+        if (answer.is_object() && answer.contains("held") && answer["held"].is_array())
+            for (const Json& path : answer["held"])
+                if (path.is_string())
+                    paths.push_back(path.get<std::string>());
+        return paths;
+    }
+    // Until the devserver holds `count` requests: they reached it.
+    bool waitUntilHeld(std::size_t count) {
+        return waitUntil([&] { return held().size() >= count; });
+    }
+
   private:
     static std::string hostPort() {
         std::string base = stack().httpBase;  // "http://127.0.0.1:<port>/"
@@ -462,7 +478,7 @@ TEST_F(NetStackTest, AnotherUsersPhotoIsStoredUnderItsSafeName) {
 TEST_F(NetStackTest, ThreeRefusedCallersShareOneRenewalAndAreAnsweredInOrder) {
     control.post("/_control/expire-token?phone=" + std::string(kAlice));
     // The renewal is held until all three callers wait for it.
-    control.post("/_control/delay?ms=3000&path=/throwbill/CXF/rest/tokenservice");
+    control.post("/_control/hold?path=/throwbill/CXF/rest/tokenservice");
     std::vector<std::string> answered;
     for (const char* id : {"Q-first", "Q-second", "Q-third"}) {
         const auto waiting = client->callBackArrayCount();
@@ -472,8 +488,11 @@ TEST_F(NetStackTest, ThreeRefusedCallersShareOneRenewalAndAreAnsweredInOrder) {
         });
         ASSERT_TRUE(waitUntil([&] { return client->callBackArrayCount() == waiting + 1; }));
     }
+    ASSERT_TRUE(control.waitUntilHeld(1));
+    EXPECT_TRUE(answered.empty());
     // Repeats go out one at a time, in the order the callers waited.
     client->sharedQueue().setMaxConcurrentTransfers(1);
+    EXPECT_EQ(control.post("/_control/hold/release")["released"], 1);
     ASSERT_TRUE(waitUntil([&] { return answered.size() == 3; }));
     EXPECT_EQ(answered, (std::vector<std::string>{"Q-first", "Q-second", "Q-third"}));
     EXPECT_EQ(control.requests("/throwbill/CXF/rest/tokenservice/qrytoken").size(),
@@ -495,7 +514,11 @@ TEST_F(NetStackTest, AFailedRenewalAnswersEachCallerOnceWithItsRefusal) {
         });
     }
     ASSERT_TRUE(waitUntil([&] { return statuses.size() == 3; }));
-    waitUntil([] { return false; }, 300ms);
+    // A later caller refused the same way: a second answer to any of the
+    // three would have come before its own.
+    bool later = false;
+    client->TDBulletinList("1", "10", [&](const Json&, const Status&) { later = true; });
+    ASSERT_TRUE(waitUntil([&] { return later; }));
     EXPECT_EQ(statuses, (std::vector<std::string>{"0013", "0013", "0013"}));
 }
 
@@ -566,7 +589,7 @@ TEST_F(TransferTest, AJoinedDownloadIsOneTransferWithBothDestinations) {
     const std::string bytes = content(5000);
     const std::string url = stored("shared.jpg", bytes);
     const auto folder = contacts->documents() / "joined";
-    control.post("/_control/delay?ms=500&path=/dfs/download");
+    control.post("/_control/hold?path=/dfs/download");
     bool firstHeard = false;
     bool secondDone = false;
     net::AFNetworkManager::DownloadCallbacks first;
@@ -574,7 +597,9 @@ TEST_F(TransferTest, AJoinedDownloadIsOneTransferWithBothDestinations) {
     net::AFNetworkManager::DownloadCallbacks second;
     second.success = [&](const http::Response&) { secondDone = true; };
     manager->setDownloadWithURL(url, folder.string(), "one.jpg", first);
+    ASSERT_TRUE(control.waitUntilHeld(1));
     manager->setDownloadWithURL(url, folder.string(), "two.jpg", second);
+    control.post("/_control/hold/release");
     ASSERT_TRUE(waitUntil([&] { return secondDone; }));
     EXPECT_FALSE(firstHeard);
     EXPECT_EQ(files::readFile(folder / "one.jpg").valueOr(""), bytes);
@@ -604,10 +629,12 @@ TEST_F(TransferTest, AnUploadListStopsAtAFailureInTheMiddle) {
     callbacks.queueFailure = [&](const Status&) { events.push_back("list failed"), ended = true; };
     manager->setUploadObjs(list, callbacks);
     ASSERT_TRUE(waitUntil([&] { return ended; }));
-    waitUntil([] { return false; }, 300ms);
+    // A later upload on the same manager: anything more of the list would
+    // have come before its answer.
+    EXPECT_EQ(control.requests("/dfs/upload").size(), 1u);
+    stored("later.jpg", content(100));
     EXPECT_EQ(events,
               (std::vector<std::string>{"ok one.jpg", "failed missing.jpg", "list failed"}));
-    EXPECT_EQ(control.requests("/dfs/upload").size(), 1u);
 }
 
 TEST_F(TransferTest, TheChatFileSendAnswersOnceForEveryServerReply) {
@@ -639,7 +666,13 @@ TEST_F(TransferTest, TheChatFileSendAnswersOnceForEveryServerReply) {
         engine.addOperation(manager->sendFileOperation(
             "msg-1", name, 9, [&](const Json& answer) { answers.push_back(answer); }));
         ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
-        waitUntil([] { return false; }, 100ms);
+        // A later send that stores its file: a second answer to this one
+        // would have come before it.
+        files::writeAtomically(pictures / ("later-" + name), content(100));
+        bool later = false;
+        engine.addOperation(manager->sendFileOperation(
+            "msg-2", "later-" + name, 9, [&](const Json&) { later = true; }));
+        ASSERT_TRUE(waitUntil([&] { return later; }));
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0][0], "msg-1");
         EXPECT_EQ(answers[0][1], 9);
@@ -772,9 +805,13 @@ TEST_F(DirectorySyncTest, NoDirectoryAnyMoreWipesTheEnterprises) {
 }
 
 TEST_F(DirectorySyncTest, OneSyncAtATime) {
-    control.post("/_control/delay?ms=1000&path=/addressbook");
+    control.post("/_control/hold?path=/addressbook");
     EXPECT_EQ(client->JsonContactInfoIsAllUpdate(true, false), 0);
     EXPECT_EQ(client->JsonContactInfoIsAllUpdate(true, false), 2);
+    // Still one while the first one's download is under way.
+    ASSERT_TRUE(control.waitUntilHeld(1));
+    EXPECT_EQ(client->JsonContactInfoIsAllUpdate(true, false), 2);
+    control.post("/_control/hold/release");
     ASSERT_TRUE(waitUntil([&] { return !client->syncing(); }, 30s));
 }
 

@@ -102,10 +102,41 @@ void Control::stopMangling() {
     ASSERT_TRUE(done && done->status == 200);
 }
 
+bool Walk::atRest() {
+    auto& client = JsonRpcMethods::instance();
+    return client.sharedQueue().transferCount() == 0 && !client.syncing() &&
+           ui::Animator::runningCount() == 0 && foundation::RunLoop::main().pendingCount() == 0;
+}
+
 bool Walk::expect(const std::function<bool()>& done, const char* what,
                   std::chrono::milliseconds timeout) {
-    // Under a bend a step may never come; the walk goes on without it.
-    const bool came = waitUntil(done, sound() ? timeout : std::min(timeout, std::chrono::milliseconds(1500)));
+    if (sound()) {
+        const bool came = waitUntil(done, timeout);
+        if (!came)
+            ADD_FAILURE() << "on sound replies: " << what;
+        return came;
+    }
+    // Under a bend a step may never come; the walk goes on without it once
+    // nothing the app started can bring it any more: every reply asked for
+    // has come and been handled (a transfer counts until its completion is
+    // on the main queue), the main queue has run empty, no animation runs.
+    // Seen on three looks in a row, with the main queue run between them.
+    int restful = 0;
+    bool came = false;
+    waitUntil(
+        [&] {
+            if (done())
+                return came = true;
+            restful = atRest() ? restful + 1 : 0;
+            return restful >= 3;
+        },
+        timeout);
+    return came;
+}
+
+bool Walk::expectFromServer(const std::function<bool()>& done, const char* what,
+                            std::chrono::milliseconds timeout) {
+    const bool came = waitUntil(done, timeout);
     if (!came && sound())
         ADD_FAILURE() << "on sound replies: " << what;
     return came;

@@ -80,8 +80,18 @@ class Walk {
     void endBend();
 
     // Waits for `done`; on sound replies its failing is a test failure.
+    // Under a bend the step may never come: it is given up once the app is
+    // at rest (atRest()), whatever the load, never after a guessed time.
     bool expect(const std::function<bool()>& done, const char* what,
                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // As expect(), for a step that the messaging server brings (a message,
+    // an invitation), not a reply: bent or not, it is waited for in full.
+    bool expectFromServer(const std::function<bool()>& done, const char* what,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Nothing the app started is still under way: no request of the server
+    // client in flight or waiting for its completion, no directory sync, no
+    // animation, nothing on the main queue.
+    static bool atRest();
     // Until the server client has had nothing in flight for a moment: the
     // replies asked for so far have reached the screens.
     void settle();

@@ -158,9 +158,9 @@ void nicknameAndOn(Walk& walk) {
     nickname->cellView3TF()->setText(kPassword);
     nickname->navigationItem().rightBarButtonItem()->trigger();
     walk.settle();
-    signin::driveOn(walk, std::chrono::seconds(walk.sound() ? 40 : 15));
+    signin::driveOn(walk, std::chrono::seconds(120));
     if (walk.sound())
-        EXPECT_TRUE(signin::driveOn(walk, std::chrono::seconds(5)))
+        EXPECT_TRUE(signin::driveOn(walk, std::chrono::seconds(120)))
             << "not in the app after the nickname: " << showing(walk);
 }
 

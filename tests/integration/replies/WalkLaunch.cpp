@@ -118,7 +118,9 @@ bool relaunch(Walk& walk) {
     next->didFinishLaunchingWithOptions();
     walk.relaunched(next);
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(walk.sound() ? 40 : 25);
+    // It ends on the tab bar, bent or not: the bound is for a start that
+    // never does, generous for a loaded machine.
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
     int drawn = 0;
     while (Clock::now() < deadline) {
         foundation::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(30));
@@ -252,7 +254,7 @@ std::string sessionKept(Walk& walk) {
 // A changed password drops the messaging session; it comes back on its own.
 void sessionBack(Walk& walk) {
     ui::AlertWindow::shared().reset();
-    if (!waitUntil([] { return sessionUp(); }, std::chrono::seconds(40)))
+    if (!waitUntil([] { return sessionUp(); }, std::chrono::seconds(120)))
         ADD_FAILURE() << "the messaging session did not come back";
     walk.settle();
 }
@@ -286,8 +288,8 @@ void strangerWrites(Walk& walk) {
                 "'><body>m1_extend_msg@@@kovara-vesko@@@v1.0|||type=3|||name=walk_" +
                 std::to_string(strangers) +
                 ".gif|||desc=大笑</body><x xmlns='jabber:x:vesko_devicetype' value='1'/></message>");
-    walk.expect([&] { return sentCount("get_expression_url") > expressions; },
-                "the stranger's expression asked for", std::chrono::seconds(20));
+    walk.expectFromServer([&] { return sentCount("get_expression_url") > expressions; },
+                          "the stranger's expression asked for", std::chrono::seconds(20));
     walk.settle();
     client.disconnect();
 }

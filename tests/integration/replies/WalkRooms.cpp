@@ -61,7 +61,7 @@ void newRoom(Walk& walk) {
     auto* list = messageList(walk);
     if (!list)
         return;
-    walk.expect(
+    walk.expectFromServer(
         [&] {
             list->createListArray();
             return rowOf(*list, currentRoom()) >= 0;

@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <regex>
 
 #include "account/DownloadContactsViewController.h"
@@ -51,6 +52,10 @@ namespace {
 constexpr int kSignInShard = 8;
 constexpr int kFormsShard = 9;
 constexpr const char* kPassword = "123456";
+// How long a sign-in may take to come into the app or back to the form. A
+// drive ends as soon as either happens, so the bound only matters for one
+// that is stuck, and a loaded sanitizer build can take a minute for a sound one.
+constexpr std::chrono::seconds kSignInBound{120};
 
 bool onTabBar(Walk& walk) {
     return walk.delegate().window()->rootViewController() == walk.delegate().MainTabBarController();
@@ -114,6 +119,14 @@ void signOff(Walk& walk) {
 
 enum class Outcome { kSignedIn, kInAppOffline, kRefused, kStuck };
 
+// A screen of a sign-in under way that the drive goes on from, or the form.
+bool drivable(Walk& walk) {
+    return rootTop<account::V334SignInViewController>(walk) ||
+           rootTop<account::DownloadContactsViewController>(walk) ||
+           rootTop<account::GestureLockSetViewController>(walk) ||
+           rootTop<account::GestureLockViewController>(walk);
+}
+
 // The password form filled and sent; the directory offer skipped and the
 // pattern set as they come. Ends signed in with the session up, or back on
 // the form with the server's word shown, or stuck past `bound`.
@@ -159,6 +172,11 @@ Outcome drive(Walk& walk, std::chrono::seconds bound) {
         if (!busy && Clock::now() - quietSince > std::chrono::milliseconds(1500) &&
             rootTop<account::V334SignInViewController>(walk) && !waitingViewUp(walk))
             return Outcome::kRefused;
+        // On a form the drive does not go on from (a code, the nickname),
+        // nothing out and nothing waited for: it stays there.
+        if (!busy && Clock::now() - quietSince > std::chrono::milliseconds(1500) &&
+            !onTabBar(walk) && !waitingViewUp(walk) && !drivable(walk))
+            return Outcome::kStuck;
     }
     return Outcome::kStuck;
 }
@@ -220,7 +238,7 @@ void signInBent(Walk& walk) {
     signOff(walk);
     const std::string before = signInRecord(walk);
     walk.bendFromHere();
-    judge(walk, signIn(walk, std::chrono::seconds(walk.sound() ? 120 : 25)), before);
+    judge(walk, signIn(walk, kSignInBound), before);
 }
 
 // Sound replies again: from wherever the bent sign-in ended, the user signs
@@ -230,7 +248,7 @@ void signInAgain(Walk& walk) {
     walk.settle();
     if (!rootTop<account::V334SignInViewController>(walk) && !onTabBar(walk)) {
         // A pattern or the directory offer half done: the drive goes on from it.
-        drive(walk, std::chrono::seconds(walk.sound() ? 20 : 10));
+        drive(walk, kSignInBound);
     }
     // A form further in (the registration, a code) left by the bend: back
     // to the sign-in form, as the back button goes.
@@ -243,7 +261,7 @@ void signInAgain(Walk& walk) {
         }
     if (onTabBar(walk))
         signOff(walk);
-    const Outcome outcome = signIn(walk, std::chrono::seconds(120));
+    const Outcome outcome = signIn(walk, kSignInBound);
     EXPECT_EQ(outcome, Outcome::kSignedIn) << "no sound sign-in after a bent one: " << nameOf(outcome);
     walk.settle();
 }
@@ -254,7 +272,7 @@ void backToForm(Walk& walk) {
     ui::AlertWindow::shared().reset();
     walk.settle();
     if (!rootTop<account::V334SignInViewController>(walk) && !onTabBar(walk))
-        drive(walk, std::chrono::seconds(10));
+        drive(walk, kSignInBound);
     if (!onTabBar(walk))
         if (auto* nav = dynamic_cast<ui::NavigationController*>(walk.delegate().window()->rootViewController());
             nav && !nav->viewControllers().empty() &&
@@ -264,6 +282,30 @@ void backToForm(Walk& walk) {
         }
     EXPECT_TRUE(onTabBar(walk) || rootTop<account::V334SignInViewController>(walk))
         << "the user cannot get back to the sign-in form";
+}
+
+// The sign-in form, from wherever the last run ended, on sound replies: a
+// sign-in still under way (a late reply may have taken it on past the form
+// after the last run went back to it) driven into the app and signed off,
+// a form further in left as the back button goes. A run that starts
+// anywhere else would never reach its bent part.
+account::V334SignInViewController* toSignInForm(Walk& walk) {
+    walk.settle();
+    if (!rootTop<account::V334SignInViewController>(walk) && !onTabBar(walk)) {
+        std::fprintf(stderr, "walk: the last run left a sign-in under way; driven on\n");
+        drive(walk, kSignInBound);
+    }
+    if (!onTabBar(walk))
+        if (auto* nav = dynamic_cast<ui::NavigationController*>(walk.delegate().window()->rootViewController());
+            nav && nav->viewControllers().size() > 1 &&
+            dynamic_cast<account::V334SignInViewController*>(nav->viewControllers().front().get())) {
+            nav->popToRootViewController(false);
+            walk.settle();
+        }
+    signOff(walk);
+    auto* form = rootTop<account::V334SignInViewController>(walk);
+    EXPECT_NE(form, nullptr) << "the sign-in form is out of reach";
+    return form;
 }
 
 // Signed in, for the scenes of the personal tab after the forms.
@@ -359,8 +401,7 @@ std::string freshNumber() {
 // "注册" from the sign-in form: the number, its code, then the nickname,
 // the avatar and the password, into the app.
 void registration(Walk& walk) {
-    signOff(walk);
-    auto* form = rootTop<account::V334SignInViewController>(walk);
+    auto* form = toSignInForm(walk);
     if (!form)
         return;
     const std::string before = signInRecord(walk);
@@ -391,7 +432,7 @@ void registration(Walk& walk) {
     nickname->navigationItem().rightBarButtonItem()->trigger();
     walk.settle();
     if (rootTop<account::DownloadContactsViewController>(walk))
-        drive(walk, std::chrono::seconds(walk.sound() ? 120 : 15));
+        drive(walk, kSignInBound);
     else
         walk.expect([] { return false; }, "the directory offer after the nickname");
 }
@@ -399,8 +440,7 @@ void registration(Walk& walk) {
 // "忘记密码" from the sign-in form: another user's number, its code, the
 // new password texted; back on the form.
 void passwordRecovery(Walk& walk) {
-    signOff(walk);
-    auto* form = rootTop<account::V334SignInViewController>(walk);
+    auto* form = toSignInForm(walk);
     if (!form)
         return;
     form->showForm(1);
@@ -440,7 +480,7 @@ void signInByPasscode(Walk& walk) {
     }
     form->TDPasscodeText()->setText(passcode);
     form->TDLogin();
-    judge(walk, drive(walk, std::chrono::seconds(walk.sound() ? 120 : 25)), before);
+    judge(walk, drive(walk, kSignInBound), before);
 }
 
 // The personal tab's password change, to the same password (the stack's
@@ -514,7 +554,7 @@ bool driveOn(Walk& walk, std::chrono::seconds bound) {
     return drive(walk, bound) == Outcome::kSignedIn;
 }
 void judgeSignIn(Walk& walk, const std::string& before) {
-    judge(walk, drive(walk, std::chrono::seconds(walk.sound() ? 40 : 25)), before);
+    judge(walk, drive(walk, kSignInBound), before);
 }
 void signInAgain(Walk& walk) {
     walk::signInAgain(walk);

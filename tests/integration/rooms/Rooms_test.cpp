@@ -21,6 +21,7 @@
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/RoomControl.h"
+#include "tests/integration/XmppTestClient.h"
 
 namespace integration {
 namespace {
@@ -151,10 +152,29 @@ TEST(RoomsTest, ThreeEnginesCreateJoinTalkAndLeave) {
     ASSERT_TRUE(b.waitForRow("r-a2"));
     EXPECT_FALSE(c.hasRow("r-a2"));
 
-    // Leaving and joining again at once: back in, in that order.
+    // Leaving and joining again at once: back in, in that order. A bare
+    // client in the room sees B go and come back, however fast that was.
+    std::string watcherName = newUser();
+    ASSERT_TRUE(AdminApi(stack()).createUser(watcherName, passwordOf(watcherName)).isOk());
+    XmppTestClient watcher(stack());
+    ASSERT_TRUE(watcher.connect(watcherName, passwordOf(watcherName)).isOk());
+    const std::string bInRoom = stack().roomJidOf(room) + "/" + b.user() + "_";
+    auto presenceOfB = [&](bool available) {
+        return [&bInRoom, available](const Element& e) {
+            return e.name == "presence" && e.attr("from").starts_with(bInRoom) &&
+                   (e.attr("type") != "unavailable") == available;
+        };
+    };
+    watcher.send("<presence to='" + stack().roomJidOf(room) + "/watcher'><x xmlns='" +
+                 "http://jabber.org/protocol/muc'/></presence>");
+    // The room's list of who is in: B among them.
+    ASSERT_TRUE(watcher.waitFor(presenceOfB(true)));
+    ASSERT_TRUE(waitForOccupants(room, 3));
     b.rooms().leaveRoom(room);
     b.rooms().joinRoom(room);
-    ASSERT_TRUE(waitForOccupants(room, 2));
+    ASSERT_TRUE(watcher.waitFor(presenceOfB(false))) << "B never left";
+    ASSERT_TRUE(watcher.waitFor(presenceOfB(true))) << "B did not come back";
+    ASSERT_TRUE(waitForOccupants(room, 3));
     a.say(room, "r-a3", "b is back");
     ASSERT_TRUE(b.waitForRow("r-a3"));
 }
