@@ -708,6 +708,8 @@ TEST(ExpertFlowStep, ReadsEachEntryWithoutReadingPastIt) {
          "10:00:00"},
         {{{"TYPE", "9"}, {"NAME", Json::array()}, {"ACCESS_TIME", "20260105"}}, "系统", "9", "", ""},
         {{{"TYPE", Json::array()}}, "系统", "", "", ""},
+        // A name is a word: a number is no name.
+        {{{"TYPE", "0"}, {"NAME", 15}}, "系统", "创建讨论组", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.dump());
