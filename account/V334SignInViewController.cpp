@@ -565,7 +565,7 @@ void V334SignInViewController::TDGetPasscodeAction() {
                 screen->configTime();
                 message = "您的动态密码已经发送到您的手机上,请注意查收";
             } else {
-                message = memberText(reply, "desc");
+                message = foundation::jsonMemberString(reply, "desc").value_or("");
             }
             screen->showAlertViewByMessage(message);
         });

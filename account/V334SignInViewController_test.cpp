@@ -303,7 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PasscodeCase{nullptr, true, "网络错误，请检查"},
                       PasscodeCase{nullptr, false, "当前服务器繁忙，请稍后再试！"},
                       PasscodeCase{Json{{"status", "2"}, {"desc", "该手机号码尚未注册"}},
-                                   false, "该手机号码尚未注册"}));
+                                   false, "该手机号码尚未注册"},
+                      // Only a text is the server's words: a number reads as no desc.
+                      PasscodeCase{Json{{"status", "2"}, {"desc", 15}}, false, ""},
+                      PasscodeCase{Json{{"status", "2"}}, false, ""}));
 
 TEST_F(SignInScreenTest, APassCodeAnswerAfterTheScreenWentDoesNothing) {
     screen->TDMobileText()->setText(testing::kMobile);

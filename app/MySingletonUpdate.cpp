@@ -132,7 +132,7 @@ void MySingletonUpdate::createUpdateAlert() {
     }
     AlertRequest alert;
     alert.title = self().getCurrAppName() + "有新的版本" + jsonMemberTextOr(info, "version");
-    alert.message = jsonMemberTextOr(info, "content");
+    alert.message = foundation::jsonMemberString(info, "content").value_or("");
     alert.cancelButton = "立即更新";
     alert.tag = kUpdateAlertTag;
     if (auto prompts = self().userPrompts()) {

@@ -591,6 +591,17 @@ TEST(SquareCells, HeightsFollowTextAndAttachments) {
     for (const Case& c : cases)
         EXPECT_EQ(TDSquareMessListCell::heightForItem(c.item, 320), 90 + title + c.extra) << c.item.dump();
     EXPECT_EQ(TDSquareMessListCell::heightForItem({{"QUES_DESC", std::string(600, 'x')}}, 320), 90 + 80);
+    // A question or an answerer of another type than a text is none: no
+    // title, as high as an empty one, and the line for no answer.
+    for (const Json& value : {Json(1234567890), Json::array({1}), Json{{"a", 1}}, Json(nullptr)}) {
+        SCOPED_TRACE(value.dump());
+        EXPECT_EQ(TDSquareMessListCell::heightForItem({{"QUES_DESC", value}}, 320),
+                  TDSquareMessListCell::heightForItem({{"QUES_DESC", ""}}, 320));
+        TDSquareMessListCell cell;
+        cell.cellDrawRectByMessageInfo({{"QUES_DESC", value}, {"ANSWER_MAN", value}});
+        EXPECT_EQ(cell.titleLb()->text(), "");
+        EXPECT_EQ(cell.hotestAnswerLb()->text(), "暂无人回答此问题，快来回答吧");
+    }
 
     struct Grid {
         std::size_t tiles;

@@ -66,7 +66,7 @@ void TDDeptDescViewController::viewDidLoad() {
         // server's fault, never the network's, and never shows its "desc".
         const net::ReplyVerdict verdict = net::checkReply(reply, error);
         if (verdict.ok()) {
-            const std::string desc = foundation::jsonMemberTextOr(reply, "d_desc");
+            const std::string desc = foundation::jsonMemberString(reply, "d_desc").value_or("");
             if (auto self = screen.lock(); self && !desc.empty())
                 self->textView_->setText(desc);
             return;

@@ -61,6 +61,11 @@ TEST(DepartmentDescription, NameFirstThenTheServersDescription) {
     EXPECT_TRUE(host->alerts.empty());
     host->reply({{"status", "0"}, {"d_desc", "负责数据业务"}}, foundation::Status::ok());
     EXPECT_EQ(screen->tvDeptInfo()->text(), "负责数据业务");
+    // A description of another type counts as absent: the text stays.
+    for (const Json& value : {Json(15), Json::array({1}), Json{{"a", 1}}, Json(nullptr)}) {
+        host->reply({{"status", "0"}, {"d_desc", value}}, foundation::Status::ok());
+        EXPECT_EQ(screen->tvDeptInfo()->text(), "负责数据业务") << value.dump();
+    }
     host->reply({{"status", "1"}}, foundation::Status::ok());
     host->reply(Json(), http::makeError(http::Error::CannotConnect, "down"));
     // No status: the server's fault, whatever its "desc" says.

@@ -136,7 +136,7 @@ void PersonOtherInfoTableViewCell::tapShowMedalDesc(ui::Point point) {
     if (slot < 1 || static_cast<std::size_t>(slot) > medalArr_.size() || !showMedalDescView_)
         return;
     showMedalDescView_(
-        foundation::jsonMemberText(medalArr_[static_cast<std::size_t>(slot - 1)], "DESC"));
+        foundation::jsonMemberString(medalArr_[static_cast<std::size_t>(slot - 1)], "DESC"));
 }
 
 }  // namespace experts

@@ -448,14 +448,23 @@ TEST_F(PersonCard, RepliesOfTheWrongTypeCountAsAbsent) {
     }
     // The first record is no record: an empty name, then "..." for two.
     EXPECT_EQ(value("负责短流程"), "...");
-    // Texts of other types read as empty; numbers as their digits.
+    // Names and the introduction are only texts: of another type, a number
+    // included, they read as empty; the own card's numbers read as digits.
     host.detail = {{"status", "0"},    {"position", Json::array()}, {"parentDept", {{"a", 1}}},
-                   {"department", 12}, {"is_expert", "Y"},          {"staff_desc", nullptr}};
+                   {"department", 12}, {"is_expert", "Y"},          {"staff_desc", 15}};
     open("13900000002");
     EXPECT_EQ(value("职位"), "");
     EXPECT_EQ(value("上级单位"), "");
-    EXPECT_EQ(value("本级单位"), "12");
+    EXPECT_EQ(value("本级单位"), "");
     EXPECT_EQ(value("专家介绍"), "");
+    host.detail = {{"status", "0"}, {"position", 3}, {"marketNo", 1001}, {"subject", 7},
+                   {"shortFlow", Json::array({{{"flowname", 9}}})}};
+    open("13800000001");
+    EXPECT_EQ(value("职位"), "");
+    EXPECT_EQ(value("营销工号"), "1001");
+    EXPECT_EQ(captions(), (std::vector<std::string>{"职位", "上级单位", "本级单位", "营销工号", "受理工号",
+                                                    "负责短流程"}));
+    EXPECT_EQ(value("负责短流程"), "");
 }
 
 TEST_F(PersonCard, TheMedalStripShowsPicturesAndATapOpensTheDescription) {

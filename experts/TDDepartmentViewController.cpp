@@ -75,13 +75,13 @@ std::shared_ptr<ui::TableViewCell> TDDepartmentViewController::cellForRow(ui::Ta
         if (!cell)
             cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default,
                                                        "TDDepartmentViewNotLeafNodeCell");
-        cell->textLabel()->setText(foundation::jsonMemberTextOr(entry, "deptname"));
+        cell->textLabel()->setText(foundation::jsonMemberString(entry, "deptname").value_or(""));
         cell->setAccessoryType(ui::TableViewCell::AccessoryType::None);
         return cell;
     }
     auto cell = directoryCell(table, "FindExpertCellIdentifier");
     PersonCellLook look;
-    look.name = foundation::jsonMemberTextOr(entry, "name");
+    look.name = foundation::jsonMemberString(entry, "name").value_or("");
     look.ticked = foundation::jsonMemberTextOr(entry, "isSelectKey") == "YES";
     drawPersonCell(*cell, table.bounds().width(), look);
     return cell;

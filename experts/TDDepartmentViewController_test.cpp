@@ -100,6 +100,9 @@ TEST_F(DepartmentLevel, AnEmptyDepartmentOpensEmptyAndMarksFollowTheEntries) {
         {{{"name", "甲"}, {"phone", "1"}, {"isSelectKey", "YES"}}, "✔甲"},
         {{{"name", "乙"}, {"phone", "2"}, {"isSelectKey", "NO"}}, "○乙"},
         {{{"name", "丙"}, {"phone", "3"}}, "○丙"},
+        // A name of another type counts as absent.
+        {{{"name", 15}, {"phone", "4"}}, "○"},
+        {{{"name", Json::array({1})}, {"phone", "5"}}, "○"},
     };
     std::vector<Json> entries;
     for (const auto& c : cases)

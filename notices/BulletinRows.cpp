@@ -45,7 +45,7 @@ foundation::Json bulletinRows(const foundation::Json& records, const std::string
         if (!record.is_object())
             continue;
         foundation::Json row = record;
-        const std::string content = foundation::jsonMemberTextOr(record, "AFFICHE_CONTENT");
+        const std::string content = foundation::jsonMemberString(record, "AFFICHE_CONTENT").value_or("");
         const std::string date = foundation::jsonMemberTextOr(record, "PUBLISH_DATE");
         const double height =
             content.empty() ? 0 : ui::TextMeasurer::current().size(content, font, textWidth).height;

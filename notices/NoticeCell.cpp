@@ -97,7 +97,7 @@ double NoticeCell::markupHeight(MySingleton& app, const std::string& text) {
 }
 
 double NoticeCell::rowHeight(MySingleton& app, const Json& notice) {
-    const std::string text = jsonMemberTextOr(notice, "announce_desc");
+    const std::string text = foundation::jsonMemberString(notice, "announce_desc").value_or("");
     if (hasPictures(notice))
         return app.getTDNoticeMsgHeightForMessage(text) + 22 + 160;
     // The markup label is as high as its text, so a long one is not cut.
@@ -119,7 +119,7 @@ void NoticeCell::setCellData() {
         return;
     showKind(danTextView_.get());
     dateLabel_->setText(jsonMemberTextOr(notice, "announce_date"));
-    getNoticeTextHeight(jsonMemberTextOr(notice, "announce_desc"), *danTextView_);
+    getNoticeTextHeight(foundation::jsonMemberString(notice, "announce_desc").value_or(""), *danTextView_);
     // The markup label shows the text; the plain one stays empty.
     danTextLabel_->setText("");
     setNeedsLayout();
@@ -149,7 +149,7 @@ void NoticeCell::setPictureCellData() {
         return;
     dateLabel_->setText(jsonMemberTextOr(notice, "announce_date"));
     const Json& images = foundation::jsonMemberArray(notice, "announce_images");
-    const std::string text = jsonMemberTextOr(notice, "announce_desc");
+    const std::string text = foundation::jsonMemberString(notice, "announce_desc").value_or("");
     for (const auto& t : thumbnails_)
         t->removeFromSuperview();
     thumbnails_.clear();

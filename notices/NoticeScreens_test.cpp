@@ -244,6 +244,40 @@ TEST_F(NoticeScreens, BulletinsAreMarkedNewSavedAsReadAndCleared) {
     EXPECT_EQ(server->of("saveReadTime").size(), 2u);
 }
 
+// A title or a text of another type than a JSON string counts as absent: the
+// row shows nothing for it, never the number or the data.
+TEST_F(NoticeScreens, ListsShowOnlyTextsAsTitlesAndContents) {
+    const std::vector<Json> odd = {15, Json::array({1, 7}), Json{{"a", 1}}, nullptr};
+    for (const Json& value : odd) {
+        SCOPED_TRACE(value.dump());
+        auto list = show(std::make_shared<TDNoticeListViewController>(context()));
+        server->answer("shownoticeandrole",
+                       {{"status", "0"},
+                        {"list", Json::array({{{"ID", "N1"}, {"TITLE", value}, {"READ_STATUS", "0"},
+                                               {"PUBLISH_TIME", "2026-01-02 09:00:00"},
+                                               {"NOTICE_CONTENT", value}}})}});
+        ASSERT_EQ(list->noticeTableView()->numberOfRows(0), 1);
+        auto* row = dynamic_cast<TDNoticeTableViewCell*>(list->noticeTableView()->cellForRow({0, 0}));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->noticeTitleLb()->text(), "");
+        EXPECT_EQ(row->noticeDetailLb()->text(), "");
+        EXPECT_EQ(row->noticeTimerLb()->text(), "2026-01-02 09:00:00");
+
+        auto bulletins = show(std::make_shared<TDBulletinListViewController>(context()));
+        server->answer("qryAllAffiche",
+                       {{"status", "0"},
+                        {"last_read_time", ""},
+                        {"affiche", Json::array({{{"AFFICHE_TITLE", value}, {"AFFICHE_CONTENT", value},
+                                                  {"PUBLISH_DATE", "2016-03-02 08:00:00"}}})}});
+        ASSERT_EQ(bulletins->bulletinTableView()->numberOfRows(0), 1);
+        auto* cell = dynamic_cast<TDBulletinViewCell*>(bulletins->bulletinTableView()->cellForRow({0, 0}));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->nameLabel()->text(), "");
+        EXPECT_EQ(cell->contentLabel()->text(), "");
+        EXPECT_EQ(cell->timeLabel()->text(), "16/03/02 08:00");
+    }
+}
+
 TEST_F(NoticeScreens, BulletinFailuresAlert) {
     auto list = show(std::make_shared<TDBulletinListViewController>(context()));
     server->answer("qryAllAffiche", {{"status", "1"}});

@@ -211,6 +211,38 @@ TEST_F(OlderNotices, TheDetailLaysItselfOutFromTheReply) {
     EXPECT_EQ(posted(), 1);
 }
 
+// Words of another type than a JSON string count as absent: the announcement
+// and the detail show nothing for them, never the number or the data.
+TEST_F(OlderNotices, OnlyTextsAreShownAsWords) {
+    const std::vector<Json> odd = {15, Json::array({1, 7}), Json{{"a", 1}}, nullptr};
+    for (const Json& value : odd) {
+        SCOPED_TRACE(value.dump());
+        auto list = show(std::make_shared<NoticeViewController>(context()));
+        server->answer("shownoticeandrole",
+                       {{"status", "0"},
+                        {"announceList", Json::array({{{"ID", "N1"}, {"announce_date", "2026-01-02 09:00:00"},
+                                                       {"announce_desc", value}}})}});
+        ui.advance(0.5);
+        ASSERT_EQ(list->noticeListtable()->numberOfRows(0), 1);
+        auto* row = dynamic_cast<NoticeCell*>(list->noticeListtable()->cellForRow({0, 0}));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->dateLabel()->text(), "2026-01-02 09:00:00");
+        ASSERT_NE(row->markupLabel(), nullptr);
+        EXPECT_EQ(row->markupLabel()->attributedText()->string(), "");
+
+        auto d = show(detail("1", "1"));
+        Json reply = detailReply();
+        for (const char* key : {"TITLE", "G_NAME", "P_NAME", "CONTENT"})
+            reply[key] = value;
+        server->answer("shownoticemessage", reply);
+        EXPECT_EQ(d->titleLabel()->text(), "");
+        EXPECT_EQ(d->departLabel()->text(), "");
+        EXPECT_EQ(d->personLabel()->text(), "");
+        EXPECT_EQ(d->contentLabel()->text(), "");
+        EXPECT_EQ(d->countLabel()->text(), "12 (30)");
+    }
+}
+
 TEST_F(OlderNotices, ALongInfoLineNarrowsOnlyTheDepartmentAndFailuresAlert) {
     auto d = show(detail("1", "1"));
     Json reply = detailReply();

@@ -195,7 +195,7 @@ std::shared_ptr<ui::TableViewCell> TDBulletinListViewController::cellForRow(
     cell->timeBack()->setCornerRadius(10);
     cell->timeBack()->setBorderWidth(1);
 
-    cell->contentLabel()->setText(jsonMemberTextOr(row, "AFFICHE_CONTENT"));
+    cell->contentLabel()->setText(foundation::jsonMemberString(row, "AFFICHE_CONTENT").value_or(""));
     ui::Rect content = cell->contentLabel()->frame();
     content.size.height = height;
     cell->contentLabel()->setFrame(content);
@@ -204,7 +204,7 @@ std::shared_ptr<ui::TableViewCell> TDBulletinListViewController::cellForRow(
     cell->atachMentView()->setFrame(
         {content.x(), cell->contentline()->frame().y() + 2, content.width(), TDAttachmentsView::kHeight});
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-    cell->nameLabel()->setText(jsonMemberTextOr(row, "AFFICHE_TITLE"));
+    cell->nameLabel()->setText(foundation::jsonMemberString(row, "AFFICHE_TITLE").value_or(""));
     cell->timeLabel()->setText(jsonMemberTextOr(row, "publishtime"));
     return cell;
 }

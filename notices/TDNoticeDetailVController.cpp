@@ -160,12 +160,12 @@ void TDNoticeDetailVController::loadNoticeDetail() {
 }
 
 void TDNoticeDetailVController::loadDataForView(const Json& reply) {
-    titleLabel_->setText(jsonMemberTextOr(reply, "TITLE"));
+    titleLabel_->setText(foundation::jsonMemberString(reply, "TITLE").value_or(""));
     countLabel_->setText(jsonMemberTextOr(reply, "READ_COUNT") + " (" + jsonMemberTextOr(reply, "total") + ")");
-    departLabel_->setText(jsonMemberTextOr(reply, "G_NAME"));
-    personLabel_->setText(jsonMemberTextOr(reply, "P_NAME"));
+    departLabel_->setText(foundation::jsonMemberString(reply, "G_NAME").value_or(""));
+    personLabel_->setText(foundation::jsonMemberString(reply, "P_NAME").value_or(""));
     timeLabel_->setText(jsonMemberTextOr(reply, "PUBLISH_TIME"));
-    contentLabel_->setText(jsonMemberTextOr(reply, "CONTENT"));
+    contentLabel_->setText(foundation::jsonMemberString(reply, "CONTENT").value_or(""));
     // The strip's height decides the content area's: it is known first.
     const Json& pictures = foundation::jsonMemberArray(reply, "PIC_URL");
     if (!pictures.empty() && iconView_->frame().height() == 0)

@@ -64,9 +64,9 @@ void TDNoticeTableViewCell::layoutSubviews() {
 }
 
 void TDNoticeTableViewCell::fill(const Json& record) {
-    noticeTitleLb_->setText(jsonMemberTextOr(record, "TITLE"));
+    noticeTitleLb_->setText(foundation::jsonMemberString(record, "TITLE").value_or(""));
     noticeTimerLb_->setText(jsonMemberTextOr(record, "PUBLISH_TIME"));
-    noticeDetailLb_->setText(jsonMemberTextOr(record, "NOTICE_CONTENT"));
+    noticeDetailLb_->setText(foundation::jsonMemberString(record, "NOTICE_CONTENT").value_or(""));
     setNeedsLayout();
     const bool unread = isUnread(record);
     const char* name = unread ? "noticeunread.png" : "noticehasread.png";

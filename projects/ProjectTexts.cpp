@@ -14,6 +14,10 @@ std::string memberText(const foundation::Json& object, std::string_view key) {
     return foundation::jsonMemberTextOr(object, key, "");
 }
 
+std::string memberWords(const foundation::Json& object, std::string_view key) {
+    return foundation::jsonMemberString(object, key).value_or("");
+}
+
 long long leadingInt(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))

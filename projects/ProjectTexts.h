@@ -14,6 +14,9 @@ namespace projects {
 
 // The member in its text form; absent, or of a type without one, is "".
 std::string memberText(const foundation::Json& object, std::string_view key);
+// The member only when it is a text: for names, titles and descriptions,
+// which a number or any other type does not stand for; else "".
+std::string memberWords(const foundation::Json& object, std::string_view key);
 
 // The integer a text starts with: blanks skipped, an optional sign, the
 // digits up to the first other character; no digits give 0. Saturates

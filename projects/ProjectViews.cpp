@@ -41,7 +41,7 @@ std::vector<std::shared_ptr<processes::TDItemListView>> fillPersonStrip(
             ui::Rect{x, 0, kPersonItemSize, kPersonItemSize});
         item->rightLineView()->setHidden(true);
         item->createrView()->setHidden(true);
-        item->nameLabel()->setText(memberText(record, nameKey));
+        item->nameLabel()->setText(memberWords(record, nameKey));
         auto icon = std::static_pointer_cast<ui::ImageView>(item->iconView()->shared_from_this());
         app.avatarLoader().setImageWithID(icon, memberText(record, "PHONE_NO"));
         strip.addSubview(item);

@@ -88,10 +88,10 @@ void CircleBusinessDetailView::setBusinessDetail(const Json& reply) {
     using foundation::jsonMemberTextOr;
     // The progress line lights the first three steps, whatever the order's state.
     addBusinessProgressLineViewByStatus("1");
-    setCircleInfoViewByCircleName(jsonMemberTextOr(reply, "CIRCLE_NAME"),
-                                  jsonMemberTextOr(reply, "QUANZHU_NAME"),
+    setCircleInfoViewByCircleName(foundation::jsonMemberString(reply, "CIRCLE_NAME").value_or(""),
+                                  foundation::jsonMemberString(reply, "QUANZHU_NAME").value_or(""),
                                   jsonMemberTextOr(reply, "QUANZHU_PHONE"));
-    textView_->setText(jsonMemberTextOr(reply, "BUS_DESC"));
+    textView_->setText(foundation::jsonMemberString(reply, "BUS_DESC").value_or(""));
     std::vector<AttachmentModel> attachments;
     for (const Json& entry : foundation::jsonMemberArray(reply, "ATTACHMENT")) {
         if (entry.is_object())

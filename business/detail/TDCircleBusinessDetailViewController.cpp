@@ -71,7 +71,7 @@ void TDCircleBusinessDetailViewController::initBusinessData() {
 }
 
 void TDCircleBusinessDetailViewController::setBusinessDetailViewByInfo(const Json& reply) {
-    setTitle(foundation::jsonMemberTextOr(reply, "NAME_BUSINESS_NO"));
+    setTitle(foundation::jsonMemberString(reply, "NAME_BUSINESS_NO").value_or(""));
     if (!detailView_) {
         const ui::Rect bounds = view()->bounds();
         detailView_ = std::make_shared<CircleBusinessDetailView>(

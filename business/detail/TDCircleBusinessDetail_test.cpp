@@ -204,6 +204,27 @@ TEST_F(CircleDetailTest, VoiceClipsComeThroughTheCacheFromTheFileServerOnly) {
     EXPECT_NE(detail().clipAt(0), nullptr);
 }
 
+// The order's number, circle, owner and description are words: a member of
+// another type counts as absent and shows as an empty text, never as data.
+TEST_F(CircleDetailTest, OnlyTextsAreShownAsTheOrdersWords) {
+    for (const Json& value : {Json(15), Json::array({1, 7}), Json{{"a", 1}}, Json(nullptr)}) {
+        SCOPED_TRACE(value.dump());
+        open();
+        Json reply = order(Json::array());
+        for (const char* key : {"NAME_BUSINESS_NO", "CIRCLE_NAME", "QUANZHU_NAME", "BUS_DESC"})
+            reply[key] = value;
+        answer(reply);
+        ASSERT_NE(screen->detailView(), nullptr);
+        EXPECT_EQ(screen->title(), "");
+        EXPECT_EQ(detail().questionDetailTextview()->text(), "");
+        std::vector<std::string> shown;
+        for (const auto& sub : detail().circleInfoView()->subviews())
+            if (auto* label = dynamic_cast<ui::Label*>(sub.get()))
+                shown.push_back(label->text());
+        EXPECT_EQ(shown, (std::vector<std::string>{"", "", "13800000002"}));
+    }
+}
+
 // The failure texts are the business screens' one (businessFailure); here:
 // the alert comes and the screen stays empty.
 TEST_F(CircleDetailTest, AFailedLoadSaysWhyAndShowsNothing) {

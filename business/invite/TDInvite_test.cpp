@@ -317,6 +317,34 @@ TEST_F(InviteDetailTest, ADecidedInvitationAndAFailedFetch) {
     EXPECT_EQ(detail->phoneBtn()->frame().width(), detail->view()->bounds().width() - 60);
 }
 
+// Names, titles and descriptions are words: a member of another type counts
+// as absent and shows as an empty text, never as data.
+TEST_F(InviteDetailTest, OnlyTextsAreShownAsWords) {
+    for (const Json& value : {Json(15), Json::array({1, 7}), Json{{"a", 1}}, Json(nullptr)}) {
+        SCOPED_TRACE(value.dump());
+        TDInviteCell cell;
+        Json record = invitation(1);
+        for (const char* key : {"PRO_NAME", "INVITEE_NAME", "PRO_MANAGER_NAME"})
+            record[key] = value;
+        cell.setInvite(record, 0);
+        EXPECT_EQ(cell.titleLabel()->text(), "");
+        ASSERT_TRUE(cell.inviteLabel()->attributedText());
+        EXPECT_EQ(cell.inviteLabel()->attributedText()->string(), "邀请加入项目");
+        EXPECT_EQ(cell.managerLabel()->text(), "项目经理: ");
+
+        openDetail();
+        Json answer = reply("0", 1);
+        for (const char* key : {"BUSINESS_DETAILS", "PRO_NAME", "PRO_DESC", "PRO_MANAGER_NAME"})
+            answer[key] = value;
+        fake->answer("leadershipAuditDetails", answer);
+        EXPECT_EQ(detail->descLabel()->text(), "");
+        EXPECT_EQ(detail->itemLabel()->text(), "");
+        EXPECT_EQ(detail->itemDescLabel()->text(), "");
+        EXPECT_EQ(detail->personLabel()->text(), "");
+        EXPECT_EQ(detail->phoneLabel()->text(), "13800000001");
+    }
+}
+
 TEST_F(InviteDetailTest, TheDetailAsItShows) {
     openDetail();
     fake->answer("leadershipAuditDetails", reply("0", 5));

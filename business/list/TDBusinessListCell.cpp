@@ -76,7 +76,7 @@ TDBusinessListCell::TDBusinessListCell(AvatarLoader* avatars)
 
 void TDBusinessListCell::setProjectForCell(const Json& record) {
     number_->setText(foundation::jsonMemberTextOr(record, "NAME_CODE", ""));
-    name_->setText(foundation::jsonMemberTextOr(record, "BUSINESS_NAME", ""));
+    name_->setText(foundation::jsonMemberString(record, "BUSINESS_NAME").value_or(""));
     time_->setText(foundation::jsonMemberTextOr(record, "BUSINESS_CREATE_TIME", ""));
     if (avatars_)
         avatars_->setImageWithID(iconView_, foundation::jsonMemberTextOr(record, "CREATE_PHONE", ""));

@@ -210,6 +210,18 @@ TEST_F(ListTest, TheNumberIsShownWhole) {
     }
 }
 
+// The name is a word: a member of another type shows as an empty text.
+TEST_F(ListTest, OnlyATextIsShownAsTheName) {
+    TDBusinessListCell cell(nullptr);
+    for (const Json& value : {Json(15), Json::array({1, 7}), Json{{"a", 1}}, Json(nullptr)}) {
+        cell.setProjectForCell(Json{{"NAME_CODE", "SJ20261213090001"},
+                                    {"BUSINESS_NAME", value},
+                                    {"BUSINESS_CREATE_TIME", "2026-12-13 09:00:01"}});
+        EXPECT_EQ(cell.businessName()->text(), "") << value.dump();
+        EXPECT_EQ(cell.businessNum()->text(), "SJ20261213090001") << value.dump();
+    }
+}
+
 TEST_F(ListTest, BothPagesAsTheyShow) {
     unread("dorva_7_13800000001_2", 12);
     open();

@@ -61,10 +61,10 @@ std::optional<std::pair<std::string, std::string>> splitTime(std::string_view ti
 }  // namespace
 
 BusinessTrackRow businessTrackRow(const Json& entry) {
-    const std::string who = foundation::jsonMemberTextOr(entry, "OPERATOR", "");
+    const std::string who = foundation::jsonMemberString(entry, "OPERATOR").value_or("");
     const std::string code = foundation::jsonMemberTextOr(entry, "OPR_TYPE", "");
-    const auto to = foundation::jsonMemberText(entry, "TO_NAME");
-    const auto circle = foundation::jsonMemberText(entry, "PROJECT_CIRCLE");
+    const auto to = foundation::jsonMemberString(entry, "TO_NAME");
+    const auto circle = foundation::jsonMemberString(entry, "PROJECT_CIRCLE");
     BusinessTrackRow row;
     // (code, with the target, without it); the operator fills the first mark.
     struct Template {
@@ -95,7 +95,7 @@ BusinessTrackRow businessTrackRow(const Json& entry) {
         }
     }
     if (code == "9")
-        row.reason = "转派理由：" + foundation::jsonMemberTextOr(entry, "REASON", "");
+        row.reason = "转派理由：" + foundation::jsonMemberString(entry, "REASON").value_or("");
     if (auto time = splitTime(foundation::jsonMemberTextOr(entry, "OPR_TIME", ""))) {
         row.bigTime = time->first;
         row.smallTime = time->second;

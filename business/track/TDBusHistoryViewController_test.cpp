@@ -51,6 +51,17 @@ TEST(BusinessTrackSentences, EachOperationWithAndWithoutItsTarget) {
         EXPECT_EQ(businessTrackRow(c.entry).content, c.content) << c.entry.dump();
 }
 
+TEST(BusinessTrackSentences, NamesAndReasonsAreOnlyTexts) {
+    // A name or a reason of another type counts as absent.
+    for (const Json& value : {Json(15), Json::array({1, 7}), Json{{"a", 1}}, Json(nullptr)}) {
+        SCOPED_TRACE(value.dump());
+        EXPECT_EQ(businessTrackRow({{"OPR_TYPE", "7"}, {"OPERATOR", value}}).content, "提出商机");
+        EXPECT_EQ(businessTrackRow({{"OPR_TYPE", "5"}, {"OPERATOR", "王芳"}, {"TO_NAME", value}}).content,
+                  "王芳退回商机单");
+        EXPECT_EQ(businessTrackRow({{"OPR_TYPE", "9"}, {"REASON", value}}).reason, "转派理由：");
+    }
+}
+
 TEST(BusinessTrackSentences, ATransferCarriesItsReasonLine) {
     EXPECT_EQ(businessTrackRow({{"OPR_TYPE", "9"}, {"REASON", "区域调整"}}).reason, "转派理由：区域调整");
     EXPECT_EQ(businessTrackRow({{"OPR_TYPE", "9"}}).reason, "转派理由：");

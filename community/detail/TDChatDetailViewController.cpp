@@ -137,7 +137,7 @@ void TDChatDetailViewController::setLabelFrame(const Json& counts) {
     const bool known = counts.contains(state);
     isSupport_ = known ? foundation::jsonMemberTextOr(counts, state) : std::string();
     if (talk && known)
-        setTitle(foundation::jsonMemberTextOr(counts, "ISSUER_NAME") + "的八卦");
+        setTitle(foundation::jsonMemberString(counts, "ISSUER_NAME").value_or("") + "的八卦");
     likeImage_ = isSupport_ == "1" ? "selSupport.png" : "support.png";
     iconSupView_->setImage(communityPicture(likeImage_));
     const std::string comments =

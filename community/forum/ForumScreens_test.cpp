@@ -106,6 +106,24 @@ TEST(ForumCells, HeightsFollowTextPicturesAndComments) {
     }
 }
 
+// The writer's name and department are words: of another type they show as
+// empty texts, and the anonymous mark stands alone.
+TEST(ForumCells, OnlyTextsNameTheWriter) {
+    for (const Json& value : {Json(15), Json::array({1}), Json{{"a", 1}}, Json(nullptr)}) {
+        SCOPED_TRACE(value.dump());
+        for (const char* anonymous : {"0", "1"}) {
+            Json post = talk("T1", testing::kMe, "张伟", "x", 0, anonymous);
+            post["ISSUER_NAME"] = value;
+            post["ISSUER_DEPT"] = value;
+            TDChatTableViewCell cell;
+            cell.setFrame({0, 0, 320, 110});
+            cell.getProjectfrom({post}, 0, true, testing::kMe);
+            EXPECT_EQ(cell.perNameLabel()->text(), anonymous == std::string("0") ? "" : "(匿名)");
+            EXPECT_EQ(cell.perSepartLabel()->text(), "");
+        }
+    }
+}
+
 TEST(ForumCells, AnonymityShowsTheWriterOnlyToThemselves) {
     struct Case {
         const char* phone;

@@ -125,7 +125,7 @@ std::shared_ptr<ui::TableViewCell> SquareSettingViewController::cellForRow(ui::T
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "Cell");
     const Json& record = model_->allProfessionArr().at(static_cast<std::size_t>(path.row));
     const std::string id = foundation::jsonMemberTextOr(record, "PROFESS_ID");
-    cell->textLabel()->setText(foundation::jsonMemberTextOr(record, "PROFESS_NAME"));
+    cell->textLabel()->setText(foundation::jsonMemberString(record, "PROFESS_NAME").value_or(""));
     cell->setTag(static_cast<int>(foundation::jsonMemberInteger(record, "PROFESS_ID").value_or(0)));
     cell->setAccessoryType(model_->isSelected(id) ? ui::TableViewCell::AccessoryType::Checkmark
                                                   : ui::TableViewCell::AccessoryType::None);

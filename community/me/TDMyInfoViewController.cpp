@@ -84,7 +84,7 @@ void TDMyInfoTableViewCell::setProjectForCell(const Json& info) {
     ui::Rect coin = iconInteView_->frame();
     coin.origin.x = frame.x() + width + 5;
     iconInteView_->setFrame(coin);
-    nameLabel_->setText(foundation::jsonMemberTextOr(info, "login_name"));
+    nameLabel_->setText(foundation::jsonMemberString(info, "login_name").value_or(""));
     const std::string role = roleTitle(foundation::jsonMemberTextOr(info, "role_type"));
     ranklabel_->setText(role);
     rankView_->setHidden(role.empty());

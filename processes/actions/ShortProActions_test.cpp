@@ -99,6 +99,19 @@ TEST_F(ActionsTest, UrgingNeedsAHandler) {
     EXPECT_EQ(prompts->hints().back(), "催单成功");
 }
 
+// A level's title is a word: of another type it is an empty title, never data.
+TEST_F(ActionsTest, OnlyATextTitlesALevel) {
+    auto p = make({{"sid", "S1"}});
+    Json levels = Json::array();
+    for (const Json& title : {Json(15), Json::array({1}), Json{{"a", 1}}, Json(nullptr)})
+        levels.push_back({{"ESTIMATE_LEVEL", "1"}, {"EVALUATION_MSG", title}, {"ISCANCLICK", "1"}});
+    p->endShortProActionSheet(levels);
+    ASSERT_TRUE(p->currentSheet());
+    ASSERT_EQ(p->currentSheet()->numberOfButtons(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p->currentSheet()->buttonTitleAtIndex(i), "") << i;
+}
+
 TEST_F(ActionsTest, ASheetWithNoChoosableLevelSendsNothing) {
     auto p = make({{"sid", "S1"}});
     p->endShortProActionSheet(Json::array({{{"ESTIMATE_LEVEL", "1"}, {"EVALUATION_MSG", "差"}, {"ISCANCLICK", "0"}}}));

@@ -161,7 +161,7 @@ void TDShortProIMProcess::endShortProActionSheet(const Json& evaluations) {
             if (foundation::jsonMemberInteger(entry, "ISCANCLICK").value_or(0) != 1)
                 continue;
             rateIdArr_.push_back(jsonMemberTextOr(entry, "ESTIMATE_LEVEL", ""));
-            sheet->addButtonWithTitle(jsonMemberTextOr(entry, "EVALUATION_MSG", ""));
+            sheet->addButtonWithTitle(foundation::jsonMemberString(entry, "EVALUATION_MSG").value_or(""));
         }
     }
     sheet->setCancelButtonIndex(sheet->addButtonWithTitle(localizedString("取消")));

@@ -66,7 +66,7 @@ void TDNPTaskCell::setProjectForTaskCell(const foundation::Json& task) {
     isShowLabel_->setHidden(true);
     backView_->setBackgroundColor(Color::rgb255(239, 239, 239));
     fill(memberText(task, "LIFECIRCLE"), memberText(task, "FINISH_TIME"),
-         memberText(task, "ALLAUDITOR_NAME"), memberText(task, "ALLATTACHES_NAME"));
+         memberWords(task, "ALLAUDITOR_NAME"), memberWords(task, "ALLATTACHES_NAME"));
 }
 
 std::shared_ptr<TDNPTaskCell> TDNPTaskCell::roomRow(const MessageInfo& row,

@@ -54,7 +54,7 @@ TDTaskTableViewCell::TDTaskTableViewCell() : ui::TableViewCell(Style::Default, g
 }
 
 double TDTaskTableViewCell::getCellHeightFrom(const foundation::Json& task, double rowWidth) {
-    const double h = descHeight(memberText(task, "TASK_DESC"), rowWidth - kTextInset);
+    const double h = descHeight(memberWords(task, "TASK_DESC"), rowWidth - kTextInset);
     return h > 20 ? h + 80 : 100;
 }
 
@@ -65,7 +65,7 @@ std::string TDTaskTableViewCell::receiverNames(const foundation::Json& task) {
         if (!first)
             names += ",";
         first = false;
-        names += memberText(receiver, "RECEIVER_NAME");
+        names += memberWords(receiver, "RECEIVER_NAME");
     }
     return names;
 }
@@ -75,9 +75,9 @@ std::string TDTaskTableViewCell::doneText(const foundation::Json& task) {
 }
 
 void TDTaskTableViewCell::setProjectForView(const foundation::Json& task, int) {
-    nameLabel_->setText(memberText(task, "CREATOR_NAME"));
+    nameLabel_->setText(memberWords(task, "CREATOR_NAME"));
     toPersonLabel_->setText(receiverNames(task));
-    contentLabel_->setText(memberText(task, "TASK_DESC"));
+    contentLabel_->setText(memberWords(task, "TASK_DESC"));
     timeLabel_->setText("截止时间：" + memberText(task, "LIMIT_TIME"));
     statusLabel_->setText(doneText(task));
     done_ = memberText(task, "TASK_STATUS") == "3";

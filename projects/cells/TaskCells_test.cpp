@@ -81,6 +81,40 @@ TEST_F(TaskCellsTest, OrdinaryRowShowsReceiversStateAndGrowsWithItsText) {
     EXPECT_EQ(h, measured + 80);
 }
 
+// Names and descriptions are words: a member of another type shows as the
+// row shows a missing one, never as data.
+TEST_F(TaskCellsTest, OnlyTextsAreShownAsNamesAndDescriptions) {
+    for (const Json& value : {Json(15), Json::array({1}), Json{{"a", 1}}, Json(nullptr)}) {
+        SCOPED_TRACE(value.dump());
+        Json task = ordinaryTask("0", "x", 1);
+        task["taskRECEIVER"][0]["RECEIVER_NAME"] = value;
+        task["CREATOR_NAME"] = value;
+        task["TASK_DESC"] = value;
+        TDTaskTableViewCell row;
+        row.setFrame({0, 0, 320, 100});
+        row.setProjectForView(task, 0);
+        EXPECT_EQ(row.nameLabel()->text(), "");
+        EXPECT_EQ(row.contentLabel()->text(), "");
+        EXPECT_EQ(row.toPersonLabel()->text(), "");
+        EXPECT_EQ(TDTaskTableViewCell::getCellHeightFrom(task, 320),
+                  TDTaskTableViewCell::getCellHeightFrom(ordinaryTask("0", "", 1), 320));
+
+        Json business = businessTask("7"), missing = businessTask("7");
+        for (const char* key : {"ALLAUDITOR_NAME", "ALLATTACHES_NAME"}) {
+            business[key] = value;
+            missing.erase(key);
+        }
+        TDNPTaskCell cell, bare;
+        cell.setFrame({0, 0, 320, TDNPTaskCell::kListRowHeight});
+        bare.setFrame({0, 0, 320, TDNPTaskCell::kListRowHeight});
+        cell.setProjectForTaskCell(business);
+        bare.setProjectForTaskCell(missing);
+        EXPECT_EQ(cell.handleLabel()->text(), bare.handleLabel()->text());
+        EXPECT_EQ(cell.fileNameLabel()->text(), bare.fileNameLabel()->text());
+        EXPECT_EQ(cell.handleLabel()->text().find("15"), std::string::npos);
+    }
+}
+
 TEST_F(TaskCellsTest, BusinessRowInTheListAndInTheRoom) {
     TDNPTaskCell cell;
     cell.setFrame({0, 0, 320, TDNPTaskCell::kListRowHeight});

@@ -115,6 +115,23 @@ TEST_F(ProjectDetailTest, TheDetailWithItsStripStaffAndEntries) {
     EXPECT_TRUE(dynamic_cast<TDFeedbackListViewController*>(nav->topViewController()));
 }
 
+// The project's name and description are words: a member of another type
+// shows as an empty text, never as data.
+TEST_F(ProjectDetailTest, OnlyTextsNameAndDescribeTheProject) {
+    for (const Json& value : {Json(15), Json::array({1}), Json{{"a", 1}}, Json(nullptr)}) {
+        SCOPED_TRACE(value.dump());
+        auto screen = open();
+        Json reply = projectDetail("0", "2", "1");
+        reply["PROJECT_DETAILS"][0]["CIRCLE_NAME"] = value;
+        reply["PROJECT_DETAILS"][0]["CIRCLE_DESC"] = value;
+        ASSERT_TRUE(server->answer("getProjectDetails", reply));
+        settle();
+        EXPECT_EQ(screen->itemNameLabel()->text(), "");
+        EXPECT_EQ(screen->contentLabel()->text(), "");
+        EXPECT_EQ(screen->itemNumberLabel()->text(), "SJB1");
+    }
+}
+
 TEST_F(ProjectDetailTest, OutsideBusinessModeTheFeedbackEntryIsClosed) {
     auto screen = open(false);
     server->answer("getProjectDetails", projectDetail("1", "0", "2", 12));

@@ -184,9 +184,9 @@ void TDItemDetailViewController::fill(const Json& reply) {
     fillStaff();
 
     itemNumberLabel_->setText(memberText(record, "PROJECT_BUSINESS_ID"));
-    itemNameLabel_->setText(memberText(record, "CIRCLE_NAME"));
+    itemNameLabel_->setText(memberWords(record, "CIRCLE_NAME"));
     personNumLabel_->setText(memberText(record, "STAFF_NUM") + "人");
-    contentLabel_->setText(memberText(record, "CIRCLE_DESC"));
+    contentLabel_->setText(memberWords(record, "CIRCLE_DESC"));
     stackBlocks();
 
     for (const auto& v : std::vector<std::shared_ptr<ui::View>>(statusView_->subviews()))
@@ -213,7 +213,7 @@ void TDItemDetailViewController::fillStaff() {
     auto weak = ui::alive(this);
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto& item = items[i];
-        const std::string name = memberText(memberAry_[i], "NAME");
+        const std::string name = memberWords(memberAry_[i], "NAME");
         if (!createrPhone_.empty() && memberText(memberAry_[i], "PHONE_NO") == createrPhone_) {
             // Measured in the font the item draws it with, so that a name that fits is never cut.
             const double j = ui::TextMeasurer::current().size(name, item->nameLabel()->font(), 1e6).width;

@@ -82,11 +82,11 @@ void TDFeedbackCell::setProjectForCell(const foundation::Json& record, int row, 
     auto icon = std::static_pointer_cast<ui::ImageView>(iconView_->shared_from_this());
     app.avatarLoader().setImageWithID(icon, memberText(record, "PHONE_NO"));
     ui::AttributedString info;
-    info.append(memberText(record, "NAME"), {ui::Font::system(17), Color::black()});
+    info.append(memberWords(record, "NAME"), {ui::Font::system(17), Color::black()});
     info.append(" | ", {ui::Font::system(16), Color::lightGray()});
-    info.append(memberText(record, "DEPT"), {ui::Font::system(14), Color::rgb255(52, 200, 148)});
+    info.append(memberWords(record, "DEPT"), {ui::Font::system(14), Color::rgb255(52, 200, 148)});
     infoLabel_->setAttributedText(info);
-    contentLabel_->setText(memberText(record, "FEEDBACK_INFO"));
+    contentLabel_->setText(memberWords(record, "FEEDBACK_INFO"));
     timeLabel_->setText(memberText(record, "CREATE_TIME"));
     setNeedsLayout();
 }

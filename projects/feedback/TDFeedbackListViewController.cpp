@@ -347,7 +347,7 @@ void TDFeedbackListViewController::amentFeedbackContent(int tag) {
     const auto row = rowOf(tag, TDFeedbackCell::kAmendTag);
     if (!row)
         return;
-    setFeedbackText(memberText(dataAry_[*row], "FEEDBACK_INFO"));
+    setFeedbackText(memberWords(dataAry_[*row], "FEEDBACK_INFO"));
     feedbackId_ = memberText(dataAry_[*row], "FEEDBACK_ID");
     isShowInput_ = true;
     placeInput();
@@ -454,7 +454,7 @@ int TDFeedbackListViewController::numberOfRows(ui::TableView&, int) {
 double TDFeedbackListViewController::heightForRow(ui::TableView& table, const ui::IndexPath& path) {
     if (path.row < 0 || static_cast<std::size_t>(path.row) >= dataAry_.size())
         return 0;
-    return feedbackRowHeight(memberText(dataAry_[static_cast<std::size_t>(path.row)], "FEEDBACK_INFO"),
+    return feedbackRowHeight(memberWords(dataAry_[static_cast<std::size_t>(path.row)], "FEEDBACK_INFO"),
                              table.bounds().width());
 }
 

@@ -115,7 +115,7 @@ void TDNPTaskDetailViewController::fill(const Json& reply) {
         for (std::size_t i = 0; i < fileAry_.size(); ++i) {
             auto row = std::make_shared<TDNPFileView>(
                 Rect{0, kFileRowHeight * static_cast<double>(i), area.width(), kFileRowHeight});
-            row->nameLabel()->setText(memberText(fileAry_[i], "attache_name"));
+            row->nameLabel()->setText(memberWords(fileAry_[i], "attache_name"));
             row->clickBtn()->setTag(kFileTagOffset + static_cast<int>(i));
             auto weak = ui::alive(this);
             row->clickBtn()->addAction(ui::ControlEvent::TouchUpInside, [weak](ui::Control& sender) {

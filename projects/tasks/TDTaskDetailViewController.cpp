@@ -185,7 +185,7 @@ void TDTaskDetailViewController::fill(const Json& reply) {
         return;
     const Json& task = foundation::jsonElement(foundation::jsonMemberArray(reply, "TASKDETAILS"), 0);
     const Json& staff = foundation::jsonMemberArray(reply, "TASKSTAFF");
-    const std::string desc = memberText(task, "TASK_DESC");
+    const std::string desc = memberWords(task, "TASK_DESC");
     descLabel_->setText(desc);
     layoutBlocks(ui::TextMeasurer::current().size(desc, ui::Font::system(16), descLabel_->frame().width()).height);
     timeLabel_->setText(memberText(task, "LIMIT_TIME"));

@@ -95,7 +95,7 @@ void TDAskQueUrgentView::urgentInfoArrived(const Json& reply, const foundation::
     for (const Json& person : foundation::jsonMemberArray(reply, "urgent_persons"))
         if (person.is_object())
             urgentPersons_.push_back(person);
-    urgentRule_ = foundation::jsonMemberTextOr(reply, "urgent_rule", "");
+    urgentRule_ = foundation::jsonMemberString(reply, "urgent_rule").value_or("");
     updateUrgentViewByStatus(foundation::jsonMemberTextOr(reply, "is_urgent", ""));
 }
 

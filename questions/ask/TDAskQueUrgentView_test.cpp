@@ -139,7 +139,7 @@ TEST_F(UrgentPanelTest, UrgingRecordsOfTheWrongTypeCountAsAbsentInTheList) {
     auto second = std::dynamic_pointer_cast<UrgentListCell>(list->cellForRow(*list->tableView(), {0, 1}));
     EXPECT_EQ(first->nameLabel()->text(), "王五");
     EXPECT_EQ(first->dateLabel()->text(), "2026-12-10 09:30:00");
-    EXPECT_EQ(second->nameLabel()->text(), "7");  // a number reads as its text
+    EXPECT_EQ(second->nameLabel()->text(), "");  // a name is only a text
     EXPECT_EQ(second->dateLabel()->text(), "");
 }
 

@@ -75,7 +75,7 @@ void TDAskQuestionViewController::viewDidLoad() {
 void TDAskQuestionViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     if (isShortPro())
-        setTitle(foundation::jsonMemberTextOr(context_.shortProInfo, "node_name", ""));
+        setTitle(foundation::jsonMemberString(context_.shortProInfo, "node_name").value_or(""));
 }
 
 void TDAskQuestionViewController::viewDidDisappear(bool animated) {

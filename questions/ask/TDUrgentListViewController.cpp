@@ -125,7 +125,7 @@ std::shared_ptr<ui::TableViewCell> TDUrgentListViewController::cellForRow(ui::Ta
     }
     const auto row = static_cast<std::size_t>(path.row);
     const Json& record = row < dataSource_.size() ? dataSource_[row] : Json();
-    cell->nameLabel()->setText(foundation::jsonMemberTextOr(record, "LOGIN_NAME", ""));
+    cell->nameLabel()->setText(foundation::jsonMemberString(record, "LOGIN_NAME").value_or(""));
     cell->dateLabel()->setText(foundation::jsonMemberTextOr(record, "OPR_TIME", ""));
     cell->setNeedsLayout();
     return cell;

@@ -117,7 +117,7 @@ std::vector<std::string> fillRatingSheet(ui::ActionSheet& sheet, const foundatio
         if (foundation::jsonMemberInteger(entry, "ISCANCLICK") != 1)
             continue;
         levels.push_back(jsonMemberTextOr(entry, "ESTIMATE_LEVEL", ""));
-        sheet.addButtonWithTitle(jsonMemberTextOr(entry, "EVALUATION_MSG", ""));
+        sheet.addButtonWithTitle(foundation::jsonMemberString(entry, "EVALUATION_MSG").value_or(""));
     }
     sheet.setCancelButtonIndex(sheet.addButtonWithTitle("取消"));
     return levels;

@@ -208,6 +208,22 @@ TEST_F(QuestionChat, RatingAnUnassignedQuestionIsRefused) {
     EXPECT_TRUE(server->calls.empty());
 }
 
+// A level's title is a word: of another type it is an empty title, never data.
+TEST_F(QuestionChat, OnlyATextTitlesALevel) {
+    storeQuestion("q1", "已处理，请确认", 1);
+    openQuestion("1", "dept_9");
+    Json levels = Json::array();
+    for (const Json& title : {Json(15), Json::array({1}), Json{{"a", 1}}, Json(nullptr)})
+        levels.push_back({{"ISCANCLICK", "1"}, {"ESTIMATE_LEVEL", "5"}, {"EVALUATION_MSG", title}});
+    chat->onClickSendFile();
+    server->answer("queryEvaluationInfo", {{"status", "0"}, {"rule_score", "100"}, {"evaluations", levels}});
+    auto sheet = actions->currentSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->numberOfButtons(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sheet->buttonTitleAtIndex(i), "") << i;
+}
+
 // Levels, the sheet of those offered, the causes of the chosen one, the
 // panel, and the closing with everything the panel said.
 TEST_F(QuestionChat, RatingLeadsThroughThePanelToTheClosing) {
@@ -692,6 +708,8 @@ TEST(ExpertFlowStep, ReadsEachEntryWithoutReadingPastIt) {
          "10:00:00"},
         {{{"TYPE", "9"}, {"NAME", Json::array()}, {"ACCESS_TIME", "20260105"}}, "系统", "9", "", ""},
         {{{"TYPE", Json::array()}}, "系统", "", "", ""},
+        // A name is a word: a number is no name.
+        {{{"TYPE", "0"}, {"NAME", 15}}, "系统", "创建讨论组", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.dump());

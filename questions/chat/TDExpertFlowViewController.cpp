@@ -25,7 +25,7 @@ ui::Color grey(double level) {
 
 ExpertFlowStep expertFlowStep(const foundation::Json& entry) {
     ExpertFlowStep step;
-    step.name = foundation::jsonMemberTextOr(entry, "NAME", "系统");
+    step.name = foundation::jsonMemberString(entry, "NAME").value_or("系统");
     const std::string type = foundation::jsonMemberTextOr(entry, "TYPE", "");
     step.word = type == "0"   ? "创建讨论组"
                 : type == "1" ? "专家进入讨论组"

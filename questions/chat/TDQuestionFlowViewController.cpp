@@ -28,6 +28,11 @@ std::string member(const foundation::Json& entry, std::string_view name) {
     return foundation::jsonMemberTextOr(entry, name, "");
 }
 
+// Names and departments are words: a member of another type counts as absent.
+std::string words(const foundation::Json& entry, std::string_view name) {
+    return foundation::jsonMemberString(entry, name).value_or("");
+}
+
 // "a下的b" when both have a length, else the two put together.
 std::string under(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() ? a + "下的" + b : a + b;
@@ -46,21 +51,21 @@ double textHeight(const std::string& text, double width) {
 QuestionFlowStep questionFlowStep(const foundation::Json& entry) {
     QuestionFlowStep step;
     const std::string code = member(entry, "OPR_TYPE");
-    const std::string performer = member(entry, "QUESTION_DISPATHER_NAME");
-    const auto toName = foundation::jsonMemberText(entry, "QUESTION_TO_NAME");
-    const std::string receiver = toName ? *toName : member(entry, "QUESTION_TO_DEPT_NAME");
+    const std::string performer = words(entry, "QUESTION_DISPATHER_NAME");
+    const auto toName = foundation::jsonMemberString(entry, "QUESTION_TO_NAME");
+    const std::string receiver = toName ? *toName : words(entry, "QUESTION_TO_DEPT_NAME");
     step.firstShowName = performer;
     std::string word;
     if (code == "0") {
-        step.statusLabel = under(member(entry, "QUESTION_OWNER_DEPT"), member(entry, "QUESTION_OWNER_NAME")) + "创建";
+        step.statusLabel = under(words(entry, "QUESTION_OWNER_DEPT"), words(entry, "QUESTION_OWNER_NAME")) + "创建";
         word = step.statusLabel;
     } else if (code == "1") {
         std::string to;
         if (toName) {
-            to = under(member(entry, "QUESTION_TO_DEPT"), *toName);
+            to = under(words(entry, "QUESTION_TO_DEPT"), *toName);
         } else {
-            const std::string dept = member(entry, "QUESTION_TO_DEPT_NAME");
-            const std::string group = member(entry, "QUESTION_TO_GROUP_NAME");
+            const std::string dept = words(entry, "QUESTION_TO_DEPT_NAME");
+            const std::string group = words(entry, "QUESTION_TO_GROUP_NAME");
             to = dept == group ? dept : under(dept, group);
         }
         step.statusLabel = "转派至" + to;
@@ -82,7 +87,7 @@ QuestionFlowStep questionFlowStep(const foundation::Json& entry) {
                 word = w;
         step.statusLabel = word;
     }
-    const auto reason = foundation::jsonMemberText(entry, "REASON");
+    const auto reason = foundation::jsonMemberString(entry, "REASON");
     step.desc = reason ? word + "意见:" + *reason : std::string(" ");
     // "yyyy-MM-dd HH:mm:ss"; without the blank both labels stay empty.
     const std::string when = member(entry, "SWITCH_DATA");

@@ -63,7 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"NoPerformer", {{"OPR_TYPE", "3"}}, "取单", " "},
         // Members of another type count as absent.
         StepCase{"WrongTypes", {{"OPR_TYPE", 5}, {"QUESTION_DISPATHER_NAME", {{"n", 1}}}, {"REASON", nullptr}},
-                 "催单", " "}),
+                 "催单", " "},
+        // Names and an opinion are words: a number there is no name.
+        StepCase{"NumbersAsNames",
+                 {{"OPR_TYPE", "1"}, {"QUESTION_DISPATHER_NAME", 15}, {"QUESTION_TO_NAME", 7},
+                  {"QUESTION_TO_DEPT_NAME", "服务台"}, {"QUESTION_TO_GROUP_NAME", Json::array({1})},
+                  {"REASON", 3}},
+                 "转派至服务台", " "},
+        StepCase{"NumbersAsTheOwner",
+                 {{"OPR_TYPE", "0"}, {"QUESTION_OWNER_DEPT", 12}, {"QUESTION_OWNER_NAME", "李娜"}},
+                 "李娜创建", " "}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST(FlowTimes, DateAndTimeSplitAtTheBlank) {

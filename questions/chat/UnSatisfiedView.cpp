@@ -186,7 +186,7 @@ void UnSatisfiedView::addCauseBtn(const foundation::Json& option) {
                                                 ui::Rect{0, 0, unit_, unit_},
                                                 ui::Rect{0, unit_, unit_, 40});
     button->setTag(static_cast<int>(*value) + kCauseTagBase);
-    button->setTitle(foundation::jsonMemberTextOr(option, "OPTION_NAME", ""));
+    button->setTitle(foundation::jsonMemberString(option, "OPTION_NAME").value_or(""));
     button->setTitleColor(ui::Color::black());
     button->setTitleColor(kGreen, ui::ControlState::Selected);
     button->titleLabel()->setTextAlignment(ui::TextAlignment::Center);

@@ -102,6 +102,14 @@ TEST_F(Evaluation, OptionsOfAnotherShapeAreNone) {
     EXPECT_TRUE(make(Json("list"), "2")->causeButtons().empty());
 }
 
+TEST_F(Evaluation, OnlyATextNamesACause) {
+    for (const Json& name : {Json(9), Json::array({1}), Json{{"a", 1}}, Json(nullptr)}) {
+        auto panel = make(Json::array({{{"OPTION_VALUE", "5"}, {"OPTION_NAME", name}}}), "2");
+        ASSERT_EQ(panel->causeButtons().size(), 1u) << name.dump();
+        EXPECT_EQ(panel->causeButtons()[0]->currentTitle(), "") << name.dump();
+    }
+}
+
 TEST_F(Evaluation, ACauseCanBeReplacedButNotCleared) {
     auto panel = make(options({5, 6, 16}), "2");
     auto& buttons = panel->causeButtons();

@@ -190,7 +190,7 @@ void ICTIMViewController::endItem(const std::string& level) {
             return;
         }
         if (text(reply, "STATUS") != "0") {
-            const std::string desc = text(reply, "DESC");
+            const std::string desc = foundation::jsonMemberString(reply, "DESC").value_or("");
             alertEndItem(desc.empty() ? foundation::localizedString("当前服务器繁忙或网络异常,请稍后再试!")
                                       : desc);
             return;

@@ -480,6 +480,10 @@ TEST_F(ProjectRoom, ARefusedOrFailedRatingKeepsThePrompt) {
     const Case cases[] = {
         {"refused", Json{{"STATUS", "1"}, {"DESC", "已评价"}}, {}, "已评价"},
         {"refused without a reason", Json{{"STATUS", "1"}}, {}, "当前服务器繁忙或网络异常,请稍后再试!"},
+        // A reason of another type than a text is no reason.
+        {"a number as the reason", Json{{"STATUS", "1"}, {"DESC", 15}}, {}, "当前服务器繁忙或网络异常,请稍后再试!"},
+        {"a list as the reason", Json{{"STATUS", "1"}, {"DESC", Json::array({"已评价"})}}, {},
+         "当前服务器繁忙或网络异常,请稍后再试!"},
         {"network", nullptr, foundation::Status::error("down"), "连接失败，请检查你的网络设置。"},
     };
     openRoom(opening("3"));
