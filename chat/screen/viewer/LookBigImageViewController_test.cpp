@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include "app/MySingleton.h"
 #include "chat/screen/testing/IMInfoTest.h"
@@ -29,7 +30,9 @@ namespace {
 namespace files = foundation::files;
 using Viewer = LookBigImageViewController;
 
-// The network under the picture cache, answered by the test.
+// The network under the picture cache, answered by the test. The cache asks
+// from its work queue's threads, several at once, so every look is under the
+// lock and the test reads a copy.
 class FakeFetcher : public media::ImageFetcher {
   public:
     struct Fetch {
@@ -37,11 +40,19 @@ class FakeFetcher : public media::ImageFetcher {
         Progress progress;
         Done done;
     };
-    std::vector<Fetch> fetches;
     std::function<void()> fetch(const std::string& url, Progress progress, Done done) override {
-        fetches.push_back({url, std::move(progress), std::move(done)});
+        std::lock_guard lock(mutex_);
+        fetches_.push_back({url, std::move(progress), std::move(done)});
         return [] {};
     }
+    std::vector<Fetch> fetches() const {
+        std::lock_guard lock(mutex_);
+        return fetches_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<Fetch> fetches_;
 };
 
 TEST(LookBigImageWindow, WindowsAndFitting) {
@@ -131,8 +142,8 @@ TEST_F(LookBigImage, OpeningOnTheLastOfTenBuildsTheLastThreePages) {
     EXPECT_EQ(viewer->builtPages(), (std::vector<int>{7, 8, 9}));
     EXPECT_EQ(viewer->LBIScrollView()->contentOffset().x, 9 * viewer->LBIScrollView()->bounds().width());
     // Only the viewed page's picture is fetched.
-    ASSERT_EQ(fetcher->fetches.size(), 1u);
-    EXPECT_EQ(fetcher->fetches[0].url, "http://files.test/dfs/download/M00/00/07/p9.jpg");
+    ASSERT_EQ(fetcher->fetches().size(), 1u);
+    EXPECT_EQ(fetcher->fetches()[0].url, "http://files.test/dfs/download/M00/00/07/p9.jpg");
 }
 
 TEST_F(LookBigImage, PagesAreMadeAsTheUserReachesThem) {
@@ -147,7 +158,7 @@ TEST_F(LookBigImage, PagesAreMadeAsTheUserReachesThem) {
     EXPECT_EQ(viewer->builtPages(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(viewer->pageAt(3)->frame().x(), 3 * viewer->LBIScrollView()->bounds().width());
     settle();
-    EXPECT_EQ(fetcher->fetches.size(), 3u);
+    EXPECT_EQ(fetcher->fetches().size(), 3u);
 }
 
 TEST_F(LookBigImage, AThousandPicturesOpenWithThreePagesAndThreePicturesAllAtOnce) {
@@ -173,13 +184,13 @@ TEST_F(LookBigImage, TheLargePictureDownloadsWithProgressAndCanBeSaved) {
     ASSERT_NE(viewer->saveButton(), nullptr);
     EXPECT_FALSE(viewer->saveButton()->isEnabled());
     ASSERT_NE(viewer->progressViewAt(1), nullptr);
-    ASSERT_EQ(fetcher->fetches.size(), 1u);
-    fetcher->fetches[0].progress(300, 1200);
+    ASSERT_EQ(fetcher->fetches().size(), 1u);
+    fetcher->fetches()[0].progress(300, 1200);
     settle();
     EXPECT_DOUBLE_EQ(viewer->progressViewAt(1)->progress(), 0.25);
 
     const std::string jpeg = *media::jpegRepresentation(media::samplePicture(640, 480, 7), 0.9);
-    fetcher->fetches[0].done(jpeg);
+    fetcher->fetches()[0].done(jpeg);
     settle();
     EXPECT_EQ(viewer->progressViewAt(1), nullptr);
     EXPECT_TRUE(viewer->saveButton()->isEnabled());
@@ -208,8 +219,8 @@ TEST_F(LookBigImage, TheLargePictureDownloadsWithProgressAndCanBeSaved) {
     // A failed download leaves the placeholder; the next visit asks again.
     viewer->showPage(0);
     settle();
-    ASSERT_EQ(fetcher->fetches.size(), 2u);
-    fetcher->fetches[1].done(foundation::Status::error("404"));
+    ASSERT_EQ(fetcher->fetches().size(), 2u);
+    fetcher->fetches()[1].done(foundation::Status::error("404"));
     ui.advance(10);
     EXPECT_NE(viewer->progressViewAt(0), nullptr);
     EXPECT_FALSE(viewer->saveButton()->isEnabled());
@@ -273,8 +284,8 @@ TEST_F(LookBigImage, SnapshotWhileThePictureDownloads) {
     ui::ScopedTextMeasurer font(render::PangoTextMeasurer::create().value());
     storePictures(4);
     openViewer("p2");
-    ASSERT_FALSE(fetcher->fetches.empty());
-    fetcher->fetches.back().progress(450, 1000);
+    ASSERT_FALSE(fetcher->fetches().empty());
+    fetcher->fetches().back().progress(450, 1000);
     ui.advance(1);
     window->layoutIfNeeded();
     auto status = render::testing::matchesSnapshot(
