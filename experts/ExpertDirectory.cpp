@@ -19,11 +19,6 @@ std::string text(const Json& record, const char* key) {
     return foundation::jsonMemberTextOr(record, key);
 }
 
-// Names, titles and descriptions are words: a member of another type counts as absent.
-std::string words(const foundation::Json& record, std::string_view key) {
-    return foundation::jsonMemberString(record, key).value_or("");
-}
-
 // The pieces of "V1,V2," before the last comma.
 std::vector<std::string> groupsOf(const std::string& vgrouid) {
     std::vector<std::string> groups;
@@ -133,7 +128,7 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
     for (const Json& row : store.getAllDeptListByOrgCode(sources.enterCode, sources.root)) {
         Department dept;
         dept.code = text(row, "dptCode");
-        dept.name = words(row, "dptName");
+        dept.name = foundation::jsonMemberStringOr(row, "dptName");
         dept.parent = text(row, "dptPcode");
         dept.seq = text(row, "dptSeq");
         dept.groupPath = text(row, "dptGroupPath");
@@ -165,7 +160,7 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
         for (const Json& row : *arr) {
             SubjectGroup group;
             group.code = text(row, "dptCode");
-            group.name = words(row, "dptName");
+            group.name = foundation::jsonMemberStringOr(row, "dptName");
             group.subType = text(row, "dptSubType");
             group.seq = text(row, "dptSeq");
             if (group.code.empty() || d.subjectIndex_.count(group.code))
@@ -180,7 +175,7 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
     std::unordered_map<std::string, std::string> descriptions;
     for (const Json& record : *expertRecords) {
         if (record.is_object())
-            if (auto desc = words(record, "EXPERT_DESC"); !desc.empty())
+            if (auto desc = foundation::jsonMemberStringOr(record, "EXPERT_DESC"); !desc.empty())
                 descriptions[text(record, "PHONE_NO")] = desc;
     }
 
@@ -194,7 +189,7 @@ std::shared_ptr<const ExpertDirectory> ExpertDirectory::build(DBAction& store,
             if (expert.mobile.empty() || expert.mobile == sources.ownMobile ||
                 d.mobileIndex_.count(expert.mobile))
                 continue;
-            expert.name = words(row, "name");
+            expert.name = foundation::jsonMemberStringOr(row, "name");
             expert.empid = text(row, "empid");
             expert.parentid = text(row, "parentid");
             expert.groups = groupsOf(text(row, "vgrouid"));

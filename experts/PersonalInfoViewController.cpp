@@ -35,11 +35,6 @@ std::string text(const Json& object, const char* key) {
     return foundation::jsonMemberTextOr(object, key);
 }
 
-// Names, titles and descriptions are words: a member of another type counts as absent.
-std::string words(const foundation::Json& object, std::string_view key) {
-    return foundation::jsonMemberString(object, key).value_or("");
-}
-
 std::string failureText(const Json& reply, const foundation::Status& error) {
     return net::checkReply(reply, error)
         .message(L("连接失败，请检查你的网络设置。"), L("当前服务器繁忙或网络异常,请稍后再试!"));
@@ -105,7 +100,7 @@ void PersonalInfoViewController::didSelectRow(ui::TableView& table, const ui::In
         case PersonCardRow::Opens::ShortProcessList: {
             std::vector<std::string> names;
             for (const Json& flow : shortFlows(detail_))
-                names.push_back(words(flow, "flowname"));
+                names.push_back(foundation::jsonMemberStringOr(flow, "flowname"));
             auto list = std::make_shared<TDShotProcessTable>();
             list->setListArray(std::move(names));
             push(list);
@@ -270,7 +265,7 @@ void PersonalInfoViewController::applyDetail(const Json& reply) {
 }
 
 std::string PersonalInfoViewController::TD_ExpDes() const {
-    return words(detail_, "staff_desc");
+    return foundation::jsonMemberStringOr(detail_, "staff_desc");
 }
 
 void PersonalInfoViewController::buildRows() {
@@ -283,7 +278,7 @@ void PersonalInfoViewController::buildRows() {
     };
     // A position or a department is a name: only a text.
     auto name = [&](const char* key, bool placeholder) {
-        return loaded_ ? words(detail_, key) : (placeholder ? loading : std::string());
+        return loaded_ ? foundation::jsonMemberStringOr(detail_, key) : (placeholder ? loading : std::string());
     };
     rows_.push_back({L("职位"), name("position", false)});
     rows_.push_back({L("上级单位"), name("parentDept", true)});
@@ -291,7 +286,7 @@ void PersonalInfoViewController::buildRows() {
     const bool hasFlows = listsShortFlows();
     PersonCardRow flowRow{L("负责短流程"), ""};
     if (hasFlows && !shortFlows(detail_).empty()) {
-        flowRow.value = words(shortFlows(detail_)[0], "flowname");
+        flowRow.value = foundation::jsonMemberStringOr(shortFlows(detail_)[0], "flowname");
         if (shortFlows(detail_).size() >= 2) {
             flowRow.value += "...";
             flowRow.disclosure = true;
@@ -302,7 +297,7 @@ void PersonalInfoViewController::buildRows() {
         rows_.push_back({L("营销工号"), value("marketNo", true)});
         rows_.push_back({L("受理工号"), value("busiNo", true)});
         if (loaded_ && foundation::jsonMemberString(detail_, "subject"))
-            rows_.push_back({L("所属专业"), words(detail_, "subject")});
+            rows_.push_back({L("所属专业"), foundation::jsonMemberStringOr(detail_, "subject")});
         if (hasFlows)
             rows_.push_back(flowRow);
         return;

@@ -26,11 +26,6 @@ std::string text(const Json& row, const char* key) {
     return foundation::jsonMemberTextOr(row, key);
 }
 
-// Names, titles and descriptions are words: a member of another type counts as absent.
-std::string words(const foundation::Json& row, std::string_view key) {
-    return foundation::jsonMemberString(row, key).value_or("");
-}
-
 }  // namespace
 
 // ----- Cells -----
@@ -255,7 +250,7 @@ std::shared_ptr<ui::TableViewCell> TDObserver3ViewController::cellForRow(
             cell->percent2HLabel->setTextColor(Color::rgb255(255, 59, 48));
     }
     cell->rankLabel->setText(text(row, "rank"));
-    cell->deptNameLabel->setText(words(row, "deptName"));
+    cell->deptNameLabel->setText(foundation::jsonMemberStringOr(row, "deptName"));
     cell->totalNumLabel->setText(text(row, "totalNum"));
     cell->percentLabel->setText(text(row, "percent"));
     if (cell->percent2HLabel)
@@ -275,7 +270,7 @@ void TDObserver3ViewController::didSelectRow(ui::TableView& table, const ui::Ind
     if (text(row, "is_subject") != "N" || !navigationController())
         return;
     auto next = std::make_shared<TDObserver3ViewController>(context_);
-    next->setTitle(words(row, "deptName"));
+    next->setTitle(foundation::jsonMemberStringOr(row, "deptName"));
     next->iSelectedTimeFlag = iSelectedTimeFlag;
     next->dataStyle = dataStyle;
     next->qTotal = text(row, "totalNum");

@@ -15,7 +15,7 @@ std::string memberText(const foundation::Json& object, std::string_view key) {
 }
 
 std::string memberWords(const foundation::Json& object, std::string_view key) {
-    return foundation::jsonMemberString(object, key).value_or("");
+    return foundation::jsonMemberStringOr(object, key);
 }
 
 long long leadingInt(std::string_view text) {

@@ -31,11 +31,6 @@ std::string text(const Json& record, const char* key) {
     return foundation::jsonMemberTextOr(record, key, "");
 }
 
-// Names, titles and descriptions are words: a member of another type counts as absent.
-std::string words(const foundation::Json& record, std::string_view key) {
-    return foundation::jsonMemberString(record, key).value_or("");
-}
-
 }  // namespace
 
 TDInviteCell::TDInviteCell() : ui::TableViewCell(Style::Default, getIdentifier()) {
@@ -93,9 +88,9 @@ std::shared_ptr<ui::Button> TDInviteCell::makeButton(const char* title) {
 }
 
 void TDInviteCell::setInvite(const Json& record, int row) {
-    title_->setText(words(record, "PRO_NAME"));
+    title_->setText(foundation::jsonMemberStringOr(record, "PRO_NAME"));
     // "邀请%@加入项目" with the name alone in green.
-    const std::string name = words(record, "INVITEE_NAME");
+    const std::string name = foundation::jsonMemberStringOr(record, "INVITEE_NAME");
     ui::TextAttributes plain;
     plain.font = ui::Font::system(14);
     plain.foregroundColor = kGrey;
@@ -105,7 +100,7 @@ void TDInviteCell::setInvite(const Json& record, int row) {
     line.append(name, green);
     line.append("加入项目", plain);
     invite_->setAttributedText(std::move(line));
-    manager_->setText("项目经理: " + words(record, "PRO_MANAGER_NAME"));
+    manager_->setText("项目经理: " + foundation::jsonMemberStringOr(record, "PRO_MANAGER_NAME"));
 
     const InviteStatusShown shown = inviteStatusShown(text(record, "AUDIT_STATUS"));
     accept_->setHidden(!shown.buttons);

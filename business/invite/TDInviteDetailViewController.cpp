@@ -39,11 +39,6 @@ std::string text(const Json& record, const char* key) {
     return foundation::jsonMemberTextOr(record, key, "");
 }
 
-// Names, titles and descriptions are words: a member of another type counts as absent.
-std::string words(const foundation::Json& record, std::string_view key) {
-    return foundation::jsonMemberString(record, key).value_or("");
-}
-
 std::shared_ptr<ui::Label> makeLabel(double size, const ui::Color& color, ui::Rect frame) {
     auto label = std::make_shared<ui::Label>();
     label->setFont(ui::Font::system(size));
@@ -216,10 +211,10 @@ void TDInviteDetailViewController::showDetail(const Json& reply) {
     if (!isViewLoaded())
         return;
     const double W = view()->bounds().width();
-    descLabel_->setText(words(reply, "BUSINESS_DETAILS"));
-    itemLabel_->setText(words(reply, "PRO_NAME"));
-    itemDescLabel_->setText(words(reply, "PRO_DESC"));
-    personLabel_->setText(words(reply, "PRO_MANAGER_NAME"));
+    descLabel_->setText(foundation::jsonMemberStringOr(reply, "BUSINESS_DETAILS"));
+    itemLabel_->setText(foundation::jsonMemberStringOr(reply, "PRO_NAME"));
+    itemDescLabel_->setText(foundation::jsonMemberStringOr(reply, "PRO_DESC"));
+    personLabel_->setText(foundation::jsonMemberStringOr(reply, "PRO_MANAGER_NAME"));
     phoneLabel_->setText(text(reply, "MANAGER_PHONE"));
     if (auto phone = foundation::jsonMemberText(reply, "MANAGER_PHONE"))
         createrPhone_ = *phone;
@@ -287,7 +282,7 @@ void TDInviteDetailViewController::buildMembers() {
         auto icon = std::static_pointer_cast<ui::ImageView>(item->iconView()->shared_from_this());
         context_.app->avatarLoader().setImageWithID(icon, phone);
         ui::Label* name = item->nameLabel();
-        name->setText(words(member, "MEMBER_NAME"));
+        name->setText(foundation::jsonMemberStringOr(member, "MEMBER_NAME"));
         name->setFont(ui::Font::system(12));
         name->setTextAlignment(ui::TextAlignment::Center);
         const double nameY = name->frame().origin.y;

@@ -23,11 +23,6 @@ std::shared_ptr<ui::Label> label(double size, ui::Color colour = kGrey) { return
 
 std::string field(const Json& entry, const char* key) { return foundation::jsonMemberTextOr(entry, key); }
 
-// Names, titles and descriptions are words: a member of another type counts as absent.
-std::string words(const foundation::Json& entry, std::string_view key) {
-    return foundation::jsonMemberString(entry, key).value_or("");
-}
-
 }  // namespace
 
 TDDiscuessTableViewCell::TDDiscuessTableViewCell() : ui::TableViewCell(Style::Default, kIdentifier) {
@@ -85,7 +80,7 @@ std::string TDDiscuessTableViewCell::roleTitle(const std::string& role) {
 double TDDiscuessTableViewCell::getCellHeight(const Json& entry, double screenWidth) {
     // Measured at the width the fill lays the text in: a narrower measure
     // left long answers a tall empty gap under their last line.
-    const std::string text = words(entry, "COMMENT_DESC");
+    const std::string text = foundation::jsonMemberStringOr(entry, "COMMENT_DESC");
     return textHeight(text, 17, textWidthIn(screenWidth)) + 110;
 }
 
@@ -109,14 +104,14 @@ void TDDiscuessTableViewCell::getProjectForCell(const Json& entry, const std::st
     if (named) {
         if (avatars_)
             avatars_->setImageWithID(perIconView_, phone);
-        name = words(entry, "COMMENTATOR_NAME");
-        dept = words(entry, "DEPT");
+        name = foundation::jsonMemberStringOr(entry, "COMMENTATOR_NAME");
+        dept = foundation::jsonMemberStringOr(entry, "DEPT");
     } else {
         if (avatars_)
             avatars_->setImageWithID(perIconView_, "");
         if (own) {
-            name = words(entry, "COMMENTATOR_NAME") + "(匿名)";
-            dept = words(entry, "DEPT") + "(匿名)";
+            name = foundation::jsonMemberStringOr(entry, "COMMENTATOR_NAME") + "(匿名)";
+            dept = foundation::jsonMemberStringOr(entry, "DEPT") + "(匿名)";
         } else {
             name = "(匿名)";
             dept = "...";
@@ -153,7 +148,7 @@ void TDDiscuessTableViewCell::getProjectForCell(const Json& entry, const std::st
     perDeptlabel_->setFrame({x, y, std::max(room - 7, 0.0), kNameHeight});
 
     const double w = textWidthIn(cellWidth);
-    const std::string text = words(entry, "COMMENT_DESC");
+    const std::string text = foundation::jsonMemberStringOr(entry, "COMMENT_DESC");
     contentLabel_->setText(text);
     const double h = textHeight(text, 17, w);
     contentLabel_->setFrame({G + 10, kTopHeight, w, h});

@@ -28,11 +28,6 @@ const ui::Color kGreen = kCommunityGreen;
 
 std::string field(const Json& record, const char* key) { return foundation::jsonMemberTextOr(record, key); }
 
-// Names, titles and descriptions are words: a member of another type counts as absent.
-std::string words(const foundation::Json& record, std::string_view key) {
-    return foundation::jsonMemberString(record, key).value_or("");
-}
-
 double h(const std::string& text, double size, double width) { return textHeight(text, size, width); }
 double w(const std::string& text, double size, double maxWidth) { return textWidth(text, size, maxWidth); }
 std::shared_ptr<ui::Label> label(double size, ui::Color colour = kGrey) { return makeLabel(size, colour); }
@@ -46,7 +41,7 @@ void empty(ui::View& view) {
 double tagsHeight(const Json& q, double width) {
     const double dateW = w(field(q, "EDIT_DATE"), 14, width - 30);
     const double tagsW = std::max(width - kTagX - dateW - 5 - 30, 20.0);
-    return h(words(q, "SPECIAL_TAGS"), 14, tagsW);
+    return h(foundation::jsonMemberStringOr(q, "SPECIAL_TAGS"), 14, tagsW);
 }
 
 }  // namespace
@@ -139,14 +134,14 @@ double TDSquareDetailTableViewCell::gridHeight(std::size_t tiles) {
 double TDSquareDetailTableViewCell::getHeightForCell(const Json& q, double width, double screenWidth) {
     const double tagsH = tagsHeight(q, width);
     double height = tagsH > 20 ? tagsH + 20 : 40;
-    height += h(words(q, "QUES_DESC"), 17, screenWidth - 30);
+    height += h(foundation::jsonMemberStringOr(q, "QUES_DESC"), 17, screenWidth - 30);
     height += foundation::jsonMemberArray(q, "voices").empty() ? 0 : kVoiceRow;
     height += gridHeight(foundation::jsonMemberArray(q, "camera").size());
     height += gridHeight(foundation::jsonMemberArray(q, "scanCodes").size());
     height += kMiddleHeight;
     const Json& answer = foundation::jsonMember(q, "answerList");
     if (answer.is_object()) {
-        const double hA = h(words(answer, "COMMENT_DESC"), 15, screenWidth - 30);
+        const double hA = h(foundation::jsonMemberStringOr(answer, "COMMENT_DESC"), 15, screenWidth - 30);
         height += hA > 20 ? hA + 80 : 100;
     }
     return height + 20;
@@ -162,16 +157,16 @@ void TDSquareDetailTableViewCell::setProjectForCell(const Json& question) {
     const std::string date = field(question_, "EDIT_DATE");
     const double dateW = w(date, 14, W - 30);
     const double tagsW = std::max(W - kTagX - dateW - 5 - 30, 20.0);
-    const double tagsH = h(words(question_, "SPECIAL_TAGS"), 14, tagsW);
+    const double tagsH = h(foundation::jsonMemberStringOr(question_, "SPECIAL_TAGS"), 14, tagsW);
     timelabel_->setText(date);
-    tagTitleLabel_->setText(words(question_, "SPECIAL_TAGS"));
+    tagTitleLabel_->setText(foundation::jsonMemberStringOr(question_, "SPECIAL_TAGS"));
     const double topH = std::max(tagsH, 20.0) + 20;
     topView_->setFrame({10, 0, bar, topH});
     tagTitleLabel_->setFrame({kTagX, 10, tagsW, std::max(tagsH, 20.0)});
     timelabel_->setFrame({kTagX + tagsW + 5, (topH - 20) / 2, dateW, 20});
 
     // Text.
-    const std::string text = words(question_, "QUES_DESC");
+    const std::string text = foundation::jsonMemberStringOr(question_, "QUES_DESC");
     contentLabel_->setText(text);
     const double textH = h(text, 17, bar);
     contentLabel_->setFrame({10, topH, bar, textH});
@@ -229,20 +224,20 @@ void TDSquareDetailTableViewCell::setProjectForCell(const Json& question) {
         return;
     }
     bottomView_->setHidden(false);
-    const std::string answerText = words(answer, "COMMENT_DESC");
+    const std::string answerText = foundation::jsonMemberStringOr(answer, "COMMENT_DESC");
     const double hB = h(answerText, 15, bar);
     const double bottomH = (answerText.empty() ? 0 : std::max(hB, 20.0)) + kTitleViewHeight + 5 + kTimeViewHeight;
     bottomView_->setFrame({10, bottomY, bar, bottomH});
     if (avatars_)
         avatars_->setImageWithID(iconPersonView_,
                                  field(answer, "IS_ANONYMITY") == "0" ? field(answer, "PHONE_NO") : "");
-    const std::string name = field(answer, "IS_ANONYMITY") == "0" ? words(answer, "COMMENTATOR_NAME") : "(匿名)";
+    const std::string name = field(answer, "IS_ANONYMITY") == "0" ? foundation::jsonMemberStringOr(answer, "COMMENTATOR_NAME") : "(匿名)";
     perNamelabel_->setText(name);
     perNamelabel_->setFrame({40, 10, w(name, 16, bar - 40), 20});
     const std::string rank = roleTitle(field(answer, "ROLE_TYPE"));
     perRankLabel_->setText(" | " + rank + " | ");
     perRankLabel_->setFrame({perNamelabel_->frame().maxX(), 10, w(" | " + rank + " | ", 12, bar), 20});
-    perDepLabel_->setText(words(answer, "DEPT"));
+    perDepLabel_->setText(foundation::jsonMemberStringOr(answer, "DEPT"));
     perDepLabel_->setFrame({perRankLabel_->frame().maxX(), 10,
                             std::max(bar - perRankLabel_->frame().maxX(), 0.0), 20});
     perAnswerLabel_->setText(answerText);

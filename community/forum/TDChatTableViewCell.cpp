@@ -27,11 +27,6 @@ constexpr double kDeleteWidth = 44;
 
 std::string field(const Json& record, const char* key) { return foundation::jsonMemberTextOr(record, key); }
 
-// Names, titles and descriptions are words: a member of another type counts as absent.
-std::string words(const foundation::Json& record, std::string_view key) {
-    return foundation::jsonMemberString(record, key).value_or("");
-}
-
 double commentsHeight(std::size_t comments) { return comments == 0 ? 0 : comments * kCommentRow + 10; }
 
 }  // namespace
@@ -132,7 +127,7 @@ int TDChatTableViewCell::pictureRows(std::size_t pictures) {
 }
 
 double TDChatTableViewCell::getCellHeight(const Json& post, double screenWidth) {
-    const std::string text = words(post, "TALK_DESC");
+    const std::string text = foundation::jsonMemberStringOr(post, "TALK_DESC");
     const double textPart = textHeight(text, 17, screenWidth - 70) + kTopHeight + kMiddleHeight;
     const double picturePart = pictureRows(foundation::jsonMemberArray(post, "PIC_URL").size()) * kRowPictures;
     const double commentPart = commentsHeight(foundation::jsonMemberArray(post, "COMMENT").size());
@@ -155,11 +150,11 @@ void TDChatTableViewCell::getProjectfrom(const std::vector<Json>& posts, int ind
     std::string name, dept;
     defaultAvatar_ = field(post_, "IS_ANONYMITY") != "0";
     if (!defaultAvatar_) {
-        name = words(post_, "ISSUER_NAME");
-        dept = words(post_, "ISSUER_DEPT");
+        name = foundation::jsonMemberStringOr(post_, "ISSUER_NAME");
+        dept = foundation::jsonMemberStringOr(post_, "ISSUER_DEPT");
     } else if (!me.empty() && phone == me) {
-        name = words(post_, "ISSUER_NAME") + "(匿名)";
-        dept = words(post_, "ISSUER_DEPT");
+        name = foundation::jsonMemberStringOr(post_, "ISSUER_NAME") + "(匿名)";
+        dept = foundation::jsonMemberStringOr(post_, "ISSUER_DEPT");
     } else {
         name = "(匿名)";
         dept = "...";
@@ -177,7 +172,7 @@ void TDChatTableViewCell::getProjectfrom(const std::vector<Json>& posts, int ind
     deleteBtn_->setFrame({topW - kDeleteWidth, 10, kDeleteWidth, 30});
 
     // The text.
-    const std::string text = words(post_, "TALK_DESC");
+    const std::string text = foundation::jsonMemberStringOr(post_, "TALK_DESC");
     content_->setText(text);
     const double textH = textHeight(text, 17, bodyW);
     content_->setFrame({bodyX, kTopHeight, bodyW, textH});
@@ -239,11 +234,11 @@ void TDChatTableViewCell::getProjectfrom(const std::vector<Json>& posts, int ind
         commentTexts_[i]->setHidden(!shown);
         if (!shown)
             continue;
-        const std::string who = words(previews[i], "COMMENT_NAME") + "  :";
+        const std::string who = foundation::jsonMemberStringOr(previews[i], "COMMENT_NAME") + "  :";
         const double nameW = textWidth(who, 15, bodyW);
         commentNames_[i]->setText(who);
         commentNames_[i]->setFrame({0, rowY, nameW, 20});
-        commentTexts_[i]->setText(" " + words(previews[i], "COMMENT_DESC"));
+        commentTexts_[i]->setText(" " + foundation::jsonMemberStringOr(previews[i], "COMMENT_DESC"));
         commentTexts_[i]->setFrame({nameW, rowY, std::max(bodyW - nameW, 0.0), 20});
         rowY += 20 + 8;
     }

@@ -27,11 +27,6 @@ constexpr const char* kPlaceholder = "ic_default_picture";
 
 std::string text(const Json& item, const char* key) { return foundation::jsonMemberTextOr(item, key); }
 
-// Names, titles and descriptions are words: a member of another type counts as absent.
-std::string words(const foundation::Json& item, std::string_view key) {
-    return foundation::jsonMemberString(item, key).value_or("");
-}
-
 double screenWidth() { return ui::Screen::main().bounds().size.width; }
 
 double titleHeight(const std::string& title, double width) { return textHeight(title, 20, width - 40); }
@@ -82,7 +77,7 @@ TDSquareMessListCell::TDSquareMessListCell(std::shared_ptr<media::VoiceClipCache
 TDSquareMessListCell::~TDSquareMessListCell() = default;
 
 double TDSquareMessListCell::heightForItem(const Json& item, double width) {
-    double height = 90 + std::min(titleHeight(words(item, "QUES_DESC"), width), kTitleCap);
+    double height = 90 + std::min(titleHeight(foundation::jsonMemberStringOr(item, "QUES_DESC"), width), kTitleCap);
     for (const char* key : {"scanCodes", "camera", "voices"})
         height += hasRows(item, key) ? kAttachmentRowHeight : 0;
     return height;
@@ -112,9 +107,9 @@ void TDSquareMessListCell::cellDrawRectByMessageInfo(const Json& item) {
     browseLb_->setText(" (" + text(cellInfo_, "READ_COUNT") + ")");
     commentLb_->setText(" (" + text(cellInfo_, "ANSWER_COUNT") + ")");
     scoreLb_->setText(" " + text(cellInfo_, "READ_COST"));
-    titleLb_->setText(words(cellInfo_, "QUES_DESC"));
+    titleLb_->setText(foundation::jsonMemberStringOr(cellInfo_, "QUES_DESC"));
 
-    const std::string answerer = words(cellInfo_, "ANSWER_MAN");
+    const std::string answerer = foundation::jsonMemberStringOr(cellInfo_, "ANSWER_MAN");
     if (!answerer.empty()) {
         ui::AttributedString line;
         ui::TextAttributes name;

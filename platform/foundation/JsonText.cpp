@@ -53,6 +53,11 @@ std::optional<std::string> jsonMemberString(const Json& object, std::string_view
     return jsonString(jsonMember(object, name));
 }
 
+std::string jsonMemberStringOr(const Json& object, std::string_view name, std::string_view fallback) {
+    auto text = jsonMemberString(object, name);
+    return text ? std::move(*text) : std::string(fallback);
+}
+
 bool jsonHasMember(const Json& object, std::string_view name) {
     return !jsonMember(object, name).is_null();
 }

@@ -28,6 +28,10 @@ std::string jsonMemberTextOr(const Json& object, std::string_view name,
 // (a dialling code 86 is not "0086").
 std::optional<std::string> jsonString(const Json& value);
 std::optional<std::string> jsonMemberString(const Json& object, std::string_view name);
+// The words a screen shows (a name, a title, the server's own words): only
+// a JSON string, else `fallback`.
+std::string jsonMemberStringOr(const Json& object, std::string_view name,
+                               std::string_view fallback = {});
 // Present and not null.
 bool jsonHasMember(const Json& object, std::string_view name);
 

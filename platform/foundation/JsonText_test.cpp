@@ -46,8 +46,9 @@ TEST(JsonTextTest, EveryReaderTakesItsTypeAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(jsonMemberText(reply, c.name), c.text);
-        EXPECT_EQ(jsonMemberString(reply, c.name),
-                  reply.contains(c.name) && reply[c.name].is_string() ? c.text : std::nullopt);
+        const bool isString = reply.contains(c.name) && reply[c.name].is_string();
+        EXPECT_EQ(jsonMemberString(reply, c.name), isString ? c.text : std::nullopt);
+        EXPECT_EQ(jsonMemberStringOr(reply, c.name, "none"), isString ? *c.text : "none");
         EXPECT_EQ(jsonMemberNumber(reply, c.name), c.number);
         EXPECT_EQ(jsonMemberInteger(reply, c.name), c.integer);
         EXPECT_EQ(jsonMemberArray(reply, c.name).empty(), !c.array);
@@ -69,6 +70,7 @@ TEST(JsonTextTest, ContainersOfAnotherTypeHoldNothing) {
         EXPECT_EQ(jsonMemberText(value, "k"), std::nullopt);
         EXPECT_EQ(jsonMemberString(value, "k"), std::nullopt);
         EXPECT_EQ(jsonMemberTextOr(value, "k", "fallback"), "fallback");
+        EXPECT_EQ(jsonMemberStringOr(value, "k"), "");
         EXPECT_TRUE(jsonMember(value, "k").is_null());
         EXPECT_TRUE(jsonMemberArray(value, "k").empty());
         EXPECT_TRUE(jsonMemberObject(value, "k").empty());

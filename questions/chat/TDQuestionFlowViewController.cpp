@@ -28,11 +28,6 @@ std::string member(const foundation::Json& entry, std::string_view name) {
     return foundation::jsonMemberTextOr(entry, name, "");
 }
 
-// Names and departments are words: a member of another type counts as absent.
-std::string words(const foundation::Json& entry, std::string_view name) {
-    return foundation::jsonMemberString(entry, name).value_or("");
-}
-
 // "a下的b" when both have a length, else the two put together.
 std::string under(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() ? a + "下的" + b : a + b;
@@ -51,21 +46,21 @@ double textHeight(const std::string& text, double width) {
 QuestionFlowStep questionFlowStep(const foundation::Json& entry) {
     QuestionFlowStep step;
     const std::string code = member(entry, "OPR_TYPE");
-    const std::string performer = words(entry, "QUESTION_DISPATHER_NAME");
+    const std::string performer = foundation::jsonMemberStringOr(entry, "QUESTION_DISPATHER_NAME");
     const auto toName = foundation::jsonMemberString(entry, "QUESTION_TO_NAME");
-    const std::string receiver = toName ? *toName : words(entry, "QUESTION_TO_DEPT_NAME");
+    const std::string receiver = toName ? *toName : foundation::jsonMemberStringOr(entry, "QUESTION_TO_DEPT_NAME");
     step.firstShowName = performer;
     std::string word;
     if (code == "0") {
-        step.statusLabel = under(words(entry, "QUESTION_OWNER_DEPT"), words(entry, "QUESTION_OWNER_NAME")) + "创建";
+        step.statusLabel = under(foundation::jsonMemberStringOr(entry, "QUESTION_OWNER_DEPT"), foundation::jsonMemberStringOr(entry, "QUESTION_OWNER_NAME")) + "创建";
         word = step.statusLabel;
     } else if (code == "1") {
         std::string to;
         if (toName) {
-            to = under(words(entry, "QUESTION_TO_DEPT"), *toName);
+            to = under(foundation::jsonMemberStringOr(entry, "QUESTION_TO_DEPT"), *toName);
         } else {
-            const std::string dept = words(entry, "QUESTION_TO_DEPT_NAME");
-            const std::string group = words(entry, "QUESTION_TO_GROUP_NAME");
+            const std::string dept = foundation::jsonMemberStringOr(entry, "QUESTION_TO_DEPT_NAME");
+            const std::string group = foundation::jsonMemberStringOr(entry, "QUESTION_TO_GROUP_NAME");
             to = dept == group ? dept : under(dept, group);
         }
         step.statusLabel = "转派至" + to;
