@@ -1,5 +1,8 @@
 #include "tools/devserver/Config.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <arpa/inet.h>
 
 #include <charconv>
@@ -53,8 +56,14 @@ Result<Config> parseArguments(const std::vector<std::string>& args) {
             config.longTexts = true;
             continue;
         }
+        static constexpr std::string_view kValued[] = {
+            "--host", "--port", "--state", "--seed", "--prosody-admin", "--admin-secret",
+            "--xmpp-domain", "--max-lifetime", "--parent-pid", "--app-key", "--im-password-key",
+            "--token-lifetime", "--max-upload-bytes"};
+        if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
+            return Status::error("unknown option " + name + "\n" + usage());
         if (i + 1 >= args.size())
-            return Status::error("missing value after " + name);
+            return Status::error("missing value after " + name + "\n" + usage());
         const std::string& value = args[++i];
         if (name == "--host") {
             config.host = value;

@@ -63,6 +63,7 @@ TEST(ConfigTest, RefusesBadCommandLines) {
         {withRequired({"--prosody-admin", "http://127.0.0.1:1"}), "--admin-secret"},
         {withRequired({"--frobnicate", "1"}), "unknown option"},
         {withRequired({"--port"}), "missing value"},
+        {withRequired({"--bogus"}), "unknown option --bogus"},  // last, with no value after it
         {{"--seed", "/tmp/seed"}, "--state is required"},
         {{"--state", "/tmp/s"}, "--seed is required"},
         {{"--help"}, "usage"},

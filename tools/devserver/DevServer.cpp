@@ -24,6 +24,7 @@
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/ServerContext.h"
 #include "tools/devserver/Statistics.h"
+#include "tools/devserver/WorkItemList.h"
 
 namespace devserver {
 
@@ -533,6 +534,7 @@ void DevServer::installRoutes() {
     addBusinessControlRoutes(http, ctx);
     addVersionControlRoutes(http, ctx);
     addStatisticsRoutes(http, ctx);
+    addWorkItemListRoute(http, ctx);
     http.Get("/_control/requests",
              [&ctx](const httplib::Request& request, httplib::Response& response) {
                  Json reply = rpcReply("0", "成功");

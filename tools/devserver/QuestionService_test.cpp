@@ -4,6 +4,7 @@
 // journal.
 
 #include "tools/devserver/QuestionService.h"
+#include "tools/devserver/WorkItemList.h"
 
 #include <gtest/gtest.h>
 
@@ -423,6 +424,35 @@ TEST_F(QuestionServiceTest, TheWeeksFirstQuestionAndTheUrgentAllowance) {
     // Another user may still.
     EXPECT_EQ(call("questionservice", "qryurgentinfo", {{"user_id", kAlice}}, kAlice)["is_urgent"],
               "Y");
+}
+
+}  // namespace
+}  // namespace devserver
+
+namespace devserver {
+namespace {
+
+// The list whoever plays the handler reads the question's id from, by the
+// number and room the app shows.
+TEST_F(QuestionServiceTest, TheItemListNamesANewQuestionByItsIdNumberAndRoom) {
+    Json asked = ask({{"question_content", std::string(60, 'x')}, {"question_title", ""}, {"is_urgent", "N"}});
+    ASSERT_EQ(asked["status"], "0") << asked.dump();
+
+    const Json all = workItemList(context->business, "");
+    for (const char* list : {"questions", "processes", "businesses", "circles"})
+        EXPECT_TRUE(all.contains(list)) << list;
+    const Json questions = workItemList(context->business, "question");
+    EXPECT_FALSE(questions.contains("circles"));
+    ASSERT_EQ(questions["questions"].size(), 1u);
+    const Json& row = questions["questions"][0];
+    EXPECT_EQ(row["id"], asked["question_id"]);
+    EXPECT_EQ(row["number"], asked["td_qno"]);
+    EXPECT_EQ(row["state"], "0");
+    EXPECT_EQ(row["owner"], kCarol);
+    EXPECT_EQ(row["room"], asked["td_groupid"]);
+    EXPECT_EQ(row["text"], std::string(40, 'x') + "…");  // cut for a terminal line
+
+    EXPECT_TRUE(workItemList(context->business, "bogus").empty());
 }
 
 }  // namespace
