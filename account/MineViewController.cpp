@@ -524,9 +524,11 @@ void MineViewController::sendEmailByArray(std::vector<std::string> addresses) {
                 "Kerul可以快速的找到同事和客户的联系资料，并和他们免费聊天、发图片/文件、打电话。在智能手机、pad、"
                 "电脑上都可以使用，只需要手机快速注册就可以使用。让我的工作更轻松了！" +
                 "\n\n" + "下载地址是：" + downloadSite();
-    // Every picked colleague is an addressee: the mail port has no blind
-    // copies yet, and a copy nobody receives would be an invitation lost.
-    mail.recipients = std::move(addresses);
+    // The first is the addressee; the others get blind copies.
+    if (!addresses.empty()) {
+        mail.recipients = {addresses.front()};
+        mail.bccRecipients.assign(addresses.begin() + 1, addresses.end());
+    }
     composer->present(std::move(mail), [](MailComposeResult result, const MailComposition&) {
         if (result == MailComposeResult::Failed)
             showPlainAccountAlert(localizedString("Mail sending failed"), localizedString("确定"));

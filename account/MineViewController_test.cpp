@@ -353,10 +353,10 @@ TEST_F(MineBarTest, AnInvitationByTextGoesToThePickedNumbers) {
     EXPECT_EQ(lastAlert()->message(), "该设备没有短信功能");
 }
 
-// By mail: every picked address is an addressee, in the order picked;
+// By mail: the first address is the addressee, the others blind copies;
 // colleagues without an address are left out; a failed send says so, and a
 // device without a mail account says that instead.
-TEST_F(MineBarTest, AnInvitationByMailGoesToEveryPickedAddress) {
+TEST_F(MineBarTest, AnInvitationByMailAddressesTheFirstAndBlindCopiesTheRest) {
     auto mail = std::make_shared<RecordingMailComposer>();
     env.app().setMailComposer(mail);
     open(chatRoutes());
@@ -370,7 +370,8 @@ TEST_F(MineBarTest, AnInvitationByMailGoesToEveryPickedAddress) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->title, "New Message");
     EXPECT_EQ(shown->subject, "这个不错，一起来用一下。");
-    EXPECT_EQ(shown->recipients, (std::vector<std::string>{"a@x.test", "c@x.test", "d@x.test"}));
+    EXPECT_EQ(shown->recipients, std::vector<std::string>{"a@x.test"});
+    EXPECT_EQ(shown->bccRecipients, (std::vector<std::string>{"c@x.test", "d@x.test"}));
     EXPECT_TRUE(shown->body.starts_with("我刚下载了Kerul。\n\nKerul可以快速的找到同事"));
     EXPECT_NE(shown->body.find("\n\n下载地址是：http://"), std::string::npos);
     EXPECT_TRUE(mail->finish(MailComposeResult::Failed));
@@ -381,6 +382,7 @@ TEST_F(MineBarTest, AnInvitationByMailGoesToEveryPickedAddress) {
 
     screen->sendEmailByArray({"only@x.test"});
     EXPECT_EQ(mail->open()->recipients, std::vector<std::string>{"only@x.test"});
+    EXPECT_TRUE(mail->open()->bccRecipients.empty());
     EXPECT_TRUE(mail->finish(MailComposeResult::Sent));
     EXPECT_EQ(lastAlert(), nullptr);
     screen->sendEmailByArray({});

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/testing/CoreServicesTest.h"
-#include "app/MySingletonFindExpertUserDept.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
@@ -164,21 +163,21 @@ TEST_F(ProfileTest, TheFindExpertScreenReadsThePrefetchedAnswerAndKeepsItsOwn) {
 // The group the user picked has a file of its own, beside the answers; the
 // expert rooms' prefix has one definition.
 TEST_F(ProfileTest, TheUserGroupFileAndTheExpertRoomPrefix) {
-    EXPECT_EQ(getFindExpertUserDeptCacheInfo(app), std::nullopt);
-    ASSERT_TRUE(cacheFindExpertUserDeptInfo(app, "0755"));
-    auto kept = getFindExpertUserDeptCacheInfo(app);
+    EXPECT_EQ(app.getFindExpertUserDeptCacheInfo(), std::nullopt);
+    ASSERT_TRUE(app.cacheFindExpertUserDeptInfo("0755"));
+    auto kept = app.getFindExpertUserDeptCacheInfo();
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, (Json{{"13800000000", "0755"}}));
     const auto file = std::filesystem::path(app.getTDDefaultDocument()) /
                       "kGlobalCacheCategoryTDFindExpertUserDeptInfo_13800000000.plist";
     EXPECT_TRUE(std::filesystem::exists(file));
     // Picked again: the file holds the new group only.
-    ASSERT_TRUE(cacheFindExpertUserDeptInfo(app, "020"));
-    EXPECT_EQ(*getFindExpertUserDeptCacheInfo(app), (Json{{"13800000000", "020"}}));
+    ASSERT_TRUE(app.cacheFindExpertUserDeptInfo("020"));
+    EXPECT_EQ(*app.getFindExpertUserDeptCacheInfo(), (Json{{"13800000000", "020"}}));
     // A file that does not read is none.
     ASSERT_TRUE(foundation::files::writeAtomically(file, "not a list").isOk());
-    EXPECT_EQ(getFindExpertUserDeptCacheInfo(app), std::nullopt);
-    EXPECT_EQ(getExpertRoomIDPreStr(), "dv_2_");
+    EXPECT_EQ(app.getFindExpertUserDeptCacheInfo(), std::nullopt);
+    EXPECT_EQ(app.getExpertRoomIDPreStr(), "dv_2_");
 }
 
 TEST_F(ProfileTest, TheExpertDirectoryReplyIsKeptPerUserAndCity) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/MySingletonFindExpertUserDept.h"
+#include "app/RoomIdPrefixes.h"
 #include "net/ReplyCheck.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Alive.h"

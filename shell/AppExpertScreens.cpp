@@ -6,7 +6,6 @@
 #include "experts/ExpertViewController.h"
 #include "experts/PersonalInfoViewController.h"
 #include "messaging/rooms/RoomOperations.h"
-#include "app/MySingletonFindExpertUserDept.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "net/JsonRpcMethods.h"
@@ -62,7 +61,7 @@ class AppExpertHost : public experts::ExpertScreenHost,
     void writeCache(const std::string& group, const Json& answer) override {
         app_.cacheFindExpertABInfo(group, answer);
     }
-    void writeUserGroup(const std::string& group) override { cacheFindExpertUserDeptInfo(app_, group); }
+    void writeUserGroup(const std::string& group) override { app_.cacheFindExpertUserDeptInfo(group); }
     void toast(const std::string& text) override {
         if (auto prompts = app_.userPrompts())
             prompts->showHint(text);

@@ -2,7 +2,7 @@
 // request) and deleting one with a swipe.
 
 #include "app/MySingleton.h"
-#include "app/MySingletonFindExpertUserDept.h"
+#include "app/RoomIdPrefixes.h"
 #include "chat/parts/IMListHost.h"
 #include "chat/parts/IMListViewController.h"
 #include "chat/parts/TextValue.h"
