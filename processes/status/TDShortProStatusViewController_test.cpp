@@ -136,6 +136,18 @@ class StatusTest : public testing::ProcessTest {
         nav->pushViewController(screen, false);
         ui.advance(0.3);
     }
+    // What the screen presented (the toolkit may present from its
+    // navigation controller).
+    ui::ViewController* presented() const {
+        return nav->presentedViewController() ? nav->presentedViewController() : screen->presentedViewController();
+    }
+    void dismissPresented() {
+        if (nav->presentedViewController())
+            nav->dismissViewController(false);
+        else
+            screen->dismissViewController(false);
+        ui.advance(0.5);
+    }
     ::testing::AssertionResult matches(const std::string& name) {
         return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
     }
@@ -181,18 +193,17 @@ TEST_F(StatusTest, TheTabsShowTheAttachmentsAsTheQuestionDetailDoes) {
     // The video plays in the movie player over the screen.
     row->showContentAction(1);
     ui.advance(0.5);
-    auto* player = dynamic_cast<photos::MoviePlayerViewController*>(screen->presentedViewController());
+    auto* player = dynamic_cast<photos::MoviePlayerViewController*>(presented());
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->url(), std::string(kBase) + "2.mp4");
-    screen->dismissViewController(false);
-    ui.advance(0.5);
+    dismissPresented();
+    ASSERT_EQ(presented(), nullptr);
     // The picture opens the photo browser.
     row->showContentAction(0);
     ui.advance(0.5);
-    EXPECT_NE(screen->presentedViewController(), nullptr);
-    EXPECT_EQ(dynamic_cast<photos::MoviePlayerViewController*>(screen->presentedViewController()), nullptr);
-    screen->dismissViewController(false);
-    ui.advance(0.5);
+    EXPECT_NE(presented(), nullptr);
+    EXPECT_EQ(dynamic_cast<photos::MoviePlayerViewController*>(presented()), nullptr);
+    dismissPresented();
 
     // The voice tab fetches the file server's clip only, into its slot.
     screen->showTab(TDShortProStatusViewController::kVoiceTab);

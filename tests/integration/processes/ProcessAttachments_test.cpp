@@ -104,22 +104,28 @@ TEST(ProcessAttachments, EachAttachmentOpensFromTheStatusScreen) {
     ASSERT_TRUE(waitUntil([&] { return pictures->cacheInfo().count(video) == 1; }))
         << "no first frame of the video";
 
+    // What the screen presented (the toolkit may present from its
+    // navigation controller).
+    auto presented = [&]() -> ui::ViewController* {
+        return nav->presentedViewController() ? nav->presentedViewController() : status->presentedViewController();
+    };
+
     // The video plays from the file server.
     pictures->showContentAction(1);
     photos::MoviePlayerViewController* player = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        player = dynamic_cast<photos::MoviePlayerViewController*>(status->presentedViewController());
+        player = dynamic_cast<photos::MoviePlayerViewController*>(presented());
         return player && player->framesShown() > 0;
     }));
     EXPECT_EQ(player->url(), video);
     player->doneAction();
-    ASSERT_TRUE(waitUntil([&] { return status->presentedViewController() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return presented() == nullptr; }));
 
     // The picture opens the photo browser.
     pictures->showContentAction(0);
-    ASSERT_TRUE(waitUntil([&] { return status->presentedViewController() != nullptr; }));
-    status->dismissViewController(false);
-    ASSERT_TRUE(waitUntil([&] { return status->presentedViewController() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return presented() != nullptr; }));
+    presented()->dismissViewController(false);
+    ASSERT_TRUE(waitUntil([&] { return presented() == nullptr; }));
 
     // The clip comes from the file server into its slot, and plays.
     status->showTab(processes::TDShortProStatusViewController::kVoiceTab);
