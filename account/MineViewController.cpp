@@ -1,5 +1,7 @@
 #include "account/MineViewController.h"
 
+#include <algorithm>
+
 #include "account/AccountResources.h"
 #include "account/MinePersonCell.h"
 #include "account/MineRedPacketsViewController.h"
@@ -16,7 +18,12 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "app/MySingletonCustomInfo.h"
+#include "app/services/MailComposer.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "store/messages/IMDBAction.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
@@ -72,6 +79,20 @@ void MineViewController::viewDidLoad() {
     setTitle(localizedString("Tabbar_3_title"));
     mineTableView_->setDataSource(this);
     mineTableView_->setDelegate(this);
+    // The support chat and the invitations have no row: the bar carries them.
+    std::weak_ptr<MineViewController> weak = self();
+    if (routes_.makeChat)
+        navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(
+            localizedString("客服"), ui::BarButtonItem::Style::Plain, [weak](ui::BarButtonItem&) {
+                if (auto screen = weak.lock())
+                    screen->chatVeskoGroup();
+            }));
+    if (routes_.searchColleagues)
+        navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+            localizedString("邀请"), ui::BarButtonItem::Style::Plain, [weak](ui::BarButtonItem&) {
+                if (auto screen = weak.lock())
+                    screen->offerInvitation();
+            }));
 }
 
 void MineViewController::viewWillAppear(bool animated) {
@@ -193,6 +214,16 @@ std::shared_ptr<ui::TableViewCell> MineViewController::cellForRow(ui::TableView&
         cell->mineNameLabel()->setText(ownName(mobile));
         cell->mineMobileNumLabel()->setText(shownMobile(mobile));
         cell->minePicImage()->setImage(context_.app->getYouAvatar());
+        // The avatar answers a tap of its own: the person card.
+        if (cell->minePicImage()->gestureRecognizers().empty()) {
+            std::weak_ptr<MineViewController> weak = self();
+            cell->minePicImage()->setUserInteractionEnabled(true);
+            cell->minePicImage()->addGestureRecognizer(
+                std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+                    if (auto screen = weak.lock())
+                        screen->onClickBaseInfo();
+                }));
+        }
         cell->refreshExpertStarLevel(-1);
         return cell;
     }
@@ -360,6 +391,166 @@ void MineViewController::didDismissWithButtonIndex(ui::AlertView& alert, int ind
 void MineViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {
     if (sheet.tag() == kLogOffSheetTag && index == sheet.destructiveButtonIndex())
         context_.services->reSignIn().reSignInForSwitchAccount();
+    if (sheet.tag() == kInviteSheetTag && index != sheet.cancelButtonIndex()) {
+        const std::string title = sheet.buttonTitleAtIndex(index);
+        if (title == localizedString("短信邀请"))
+            pickInvitees(kInviteFriendByMsg);
+        else if (title == localizedString("邮件邀请"))
+            pickInvitees(kInviteFriendByEmail);
+    }
+}
+
+// ===== The support chat and invitations =====
+
+void MineViewController::chatVeskoGroup() {
+    if (!routes_.makeChat)
+        return;
+    const std::string support = context_.app->getCustomInfoValueForKey(kCustomInfoSupportUserNameKey).value_or("");
+    if (support.empty())
+        return;
+    auto store = routes_.store ? routes_.store() : nullptr;
+    // Without a row the store answers an empty one-to-one row of the account.
+    MessageInfo row = store ? store->GetOneListInfoByJID(support) : MessageInfo();
+    if (!store)
+        row.dataBase1Mode("chat", support, "", "", "", "0", "0", "0");
+    const std::string mode = row.mMode.value_or("chat");
+    const std::string jid = mode == "room" ? row.mRoomJID.value_or("") : row.mPhoneJID.value_or("");
+    if (jid.empty())
+        return;
+    std::string otherName;
+    if (mode == "chat")
+        otherName = context_.app->getCustomInfoValueForKey(kCustomInfoSupportNickNameKey).value_or("");
+    const std::int64_t unread = foundation::jsonInteger(Json(row.mLook.value_or("0"))).value_or(0);
+    if (unread > 0) {
+        if (routes_.reduceBadge)
+            routes_.reduceBadge(unread, jid);
+        context_.app->reportingOperationActionWithUnreadJid(jid, mode);
+        if (store)
+            store->updateMEssageListForPhoneIdLook(jid, std::string("0"));
+    }
+    push(routes_.makeChat(mode, jid, otherName));
+}
+
+void MineViewController::onClickBaseInfo() {
+    // A card shows a person: the one signed in.
+    openPersonCard();
+}
+
+void MineViewController::offerInvitation() {
+    invitationSheet_ = std::make_shared<ui::ActionSheet>(
+        localizedString("邀请同事使用"), std::weak_ptr<ui::ActionSheetDelegate>(self()), localizedString("取消"),
+        std::string(), std::vector<std::string>{localizedString("短信邀请"), localizedString("邮件邀请")});
+    invitationSheet_->setTag(kInviteSheetTag);
+    invitationSheet_->showInView(view());
+}
+
+void MineViewController::pickInvitees(const std::string& channel) {
+    if (!routes_.searchColleagues)
+        return;
+    selectType_ = channel;
+    selectUserInfo_.clear();
+    auto picker = std::make_shared<controls::ColleaguePickerViewController>(
+        localizedString(channel == kInviteFriendByEmail ? "邮件邀请" : "短信邀请"), routes_.searchColleagues);
+    std::weak_ptr<MineViewController> weak = self();
+    picker->handleToggle = [weak](const controls::Colleague& person, bool ticked) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        if (ticked)
+            screen->contactsSelectingDic(Json{{"mobile", person.mobile}, {"email", person.email}});
+        else
+            screen->contactsSelecting(person.mobile);
+    };
+    picker->handleDone = [weak](const std::vector<controls::Colleague>&) {
+        if (auto screen = weak.lock())
+            screen->gotoSendVesko();
+    };
+    push(picker);
+}
+
+void MineViewController::contactsSelectingDic(const Json& contact) {
+    const std::string mobile = foundation::jsonMemberTextOr(contact, "mobile");
+    auto same = std::find_if(selectUserInfo_.begin(), selectUserInfo_.end(), [&](const Json& entry) {
+        return foundation::jsonMemberTextOr(entry, "mobile") == mobile;
+    });
+    if (same != selectUserInfo_.end())
+        selectUserInfo_.erase(same);
+    selectUserInfo_.push_back(contact);
+}
+
+void MineViewController::contactsSelecting(const std::string& mobile) {
+    if (mobile.empty())
+        return;
+    auto same = std::find_if(selectUserInfo_.begin(), selectUserInfo_.end(), [&](const Json& entry) {
+        return foundation::jsonMemberTextOr(entry, "mobile") == mobile;
+    });
+    if (same != selectUserInfo_.end())
+        selectUserInfo_.erase(same);
+}
+
+void MineViewController::gotoSendVesko() {
+    const char* key = selectType_ == kInviteFriendByEmail ? "email"
+                      : selectType_ == kInviteFriendByMsg ? "mobile"
+                                                          : nullptr;
+    if (!key)
+        return;
+    std::vector<std::string> collected;
+    for (const Json& entry : selectUserInfo_)
+        if (const std::string value = foundation::jsonMemberStringOr(entry, key); !value.empty())
+            collected.push_back(value);
+    selectUserInfo_.clear();
+    if (selectType_ == kInviteFriendByEmail)
+        sendEmailByArray(std::move(collected));
+    else
+        sendSystemMessageForMobileArray(collected);
+}
+
+std::string MineViewController::downloadSite() const {
+    return net::ServiceAddresses::current(context_.app->configuration().imServerHost).downloadPage();
+}
+
+void MineViewController::sendEmailByArray(std::vector<std::string> addresses) {
+    auto composer = context_.app->mailComposer();
+    if (!composer || !composer->canSendMail()) {
+        showPlainAccountAlert(
+            localizedString("您还没有设置您的‘邮件’,为了能更好的使用该功能,请在‘设置-邮件、通讯录、日历’中添加您的账户!"),
+            localizedString("确定"));
+        return;
+    }
+    MailComposition mail;
+    mail.title = "New Message";
+    mail.subject = localizedString("这个不错，一起来用一下。");
+    mail.body = localizedString("我刚下载了Kerul。") + "\n\n" +
+                "Kerul可以快速的找到同事和客户的联系资料，并和他们免费聊天、发图片/文件、打电话。在智能手机、pad、"
+                "电脑上都可以使用，只需要手机快速注册就可以使用。让我的工作更轻松了！" +
+                "\n\n" + "下载地址是：" + downloadSite();
+    // The first is the addressee; the others get blind copies.
+    if (!addresses.empty()) {
+        mail.recipients = {addresses.front()};
+        mail.bccRecipients.assign(addresses.begin() + 1, addresses.end());
+    }
+    composer->present(std::move(mail), [](MailComposeResult result, const MailComposition&) {
+        if (result == MailComposeResult::Failed)
+            showPlainAccountAlert(localizedString("Mail sending failed"), localizedString("确定"));
+    });
+}
+
+void MineViewController::sendSystemMessageForMobileArray(const std::vector<std::string>& mobiles) {
+    const int ability = context_.app->canSendMessage();
+    if (ability == kMessageComposerCanSend) {
+        MessageComposition composition;
+        composition.recipients = mobiles;
+        composition.body =
+            localizedString("这个用起来很不错，让工作轻松了，一起来用一下。客户端下载地址：") + downloadSite();
+        if (auto composer = context_.app->messageComposer())
+            composer->present(std::move(composition), [](MessageComposeResult, const MessageComposition&) {});
+        return;
+    }
+    if (ability == 1)
+        showPlainAccountAlert(localizedString("该设备没有短信功能"), localizedString("确定"));
+    else if (ability == 2)
+        showPlainAccountAlert(localizedString("该设备iOS版本过低,iOS4.0以上才支持程序内发送短信"),
+                              localizedString("确定"));
 }
 
 }  // namespace account

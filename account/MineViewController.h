@@ -5,12 +5,14 @@
 // the app build (person card, red packets, knowledge page, QR share) show
 // only when the app gives those screens.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "account/AccountContext.h"
+#include "ui/controls/ColleaguePickerViewController.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/ActionSheet.h"
@@ -18,10 +20,15 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
+class IMDBAction;
+
 namespace account {
 
 inline constexpr int kSyncContactsAlertTag = 10100;
+inline constexpr const char* kInviteFriendByEmail = "InviteFriendByEmail";
+inline constexpr const char* kInviteFriendByMsg = "InviteFriendByMsg";
 inline constexpr int kLogOffSheetTag = 5001;
+inline constexpr int kInviteSheetTag = 5002;
 
 class MineViewController : public ui::ViewController,
                            public ui::TableViewDataSource,
@@ -40,6 +47,17 @@ class MineViewController : public ui::ViewController,
         std::function<void(int count)> markRedPacketsRead;
         ScreenMaker makeKnowledge;
         ScreenMaker makeQRShare;
+        // The chat screen of a conversation (mode, key, the peer's name);
+        // none: the support chat is not offered.
+        std::function<std::shared_ptr<ui::ViewController>(const std::string& mode, const std::string& jid,
+                                                          const std::string& otherName)>
+            makeChat;
+        // The message store, and lowering the application's badges by a
+        // conversation's unread count.
+        std::function<std::shared_ptr<IMDBAction>()> store;
+        std::function<void(std::int64_t count, const std::string& jid)> reduceBadge;
+        // The colleagues an invitation can go to; none: no invitations.
+        controls::ColleaguePickerViewController::Search searchColleagues;
     };
 
     // One row of the page: its section id, icon, text and what a tap does.
@@ -81,6 +99,27 @@ class MineViewController : public ui::ViewController,
     void openAbout();
     void confirmLogOff();
 
+    // --- The support chat and invitations (the bar's "客服" and "邀请") ---
+    // Opens the chat with the support account, its unread messages read.
+    void chatVeskoGroup();
+    // The avatar: the person card.
+    void onClickBaseInfo();
+    // "邀请": a sheet of the two channels, then the colleague picker.
+    void offerInvitation();
+    void pickInvitees(const std::string& channel);
+    // A contact ({mobile, email}) picked for the invitation, replacing an
+    // earlier one of the same mobile; and one unpicked by its mobile.
+    void contactsSelectingDic(const foundation::Json& contact);
+    void contactsSelecting(const std::string& mobile);
+    // Sends the invitation to the picked contacts by the chosen channel.
+    void gotoSendVesko();
+    void sendEmailByArray(std::vector<std::string> addresses);
+    void sendSystemMessageForMobileArray(const std::vector<std::string>& mobiles);
+    const std::string& selectType() const { return selectType_; }
+    void setSelectType(std::string type) { selectType_ = std::move(type); }
+    const std::vector<foundation::Json>& selectUserInfo() const { return selectUserInfo_; }
+    std::shared_ptr<ui::ActionSheet> invitationSheet() const { return invitationSheet_; }
+
     int numberOfSections(ui::TableView& table) override;
     int numberOfRows(ui::TableView& table, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table,
@@ -94,6 +133,8 @@ class MineViewController : public ui::ViewController,
 
   private:
     std::string ownName(const std::string& mobile) const;
+    // The product's download page, which invitations name.
+    std::string downloadSite() const;
     std::shared_ptr<MineViewController> self();
     void rebuildSections();
     void push(std::shared_ptr<ui::ViewController> screen);
@@ -104,6 +145,9 @@ class MineViewController : public ui::ViewController,
     std::string userWelfareId_;
     int redPacketsCount_ = 0;
     std::vector<std::vector<Row>> sections_;
+    std::string selectType_;
+    std::vector<foundation::Json> selectUserInfo_;
+    std::shared_ptr<ui::ActionSheet> invitationSheet_;
     std::shared_ptr<ui::TableView> mineTableView_;
     std::shared_ptr<foundation::Timer> homeTabTimer_;
 };

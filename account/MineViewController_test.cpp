@@ -10,7 +10,9 @@
 #include "account/ModifyPasswordController.h"
 #include "account/TDAboutViewController.h"
 #include "account/testing/AccountTest.h"
+#include "app/services/MailComposer.h"
 #include "app/services/MessageComposer.h"
+#include "app/MySingleton.h"
 #include "app/testing/FakeServerClient.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -243,6 +245,154 @@ TEST_F(MinePageTest, VersionCheckAnswers) {
     tap(2, 1);
     EXPECT_EQ(lastAlert()->message(),
               "检测更新失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
+}
+
+}  // namespace
+}  // namespace account
+
+namespace account {
+namespace {
+
+class MineBarTest : public MinePageTest {
+  protected:
+    MineBarTest() {
+        for (const char* language : {"zh", "en"})
+            env.app().customDisplayTable().loadTableFromJson(
+                language, R"({"support.username": "10000", "support.nickname": "客服中心"})");
+    }
+    MineViewController::Routes chatRoutes() {
+        MineViewController::Routes routes;
+        routes.makeChat = [this](const std::string& mode, const std::string& jid, const std::string& name) {
+            chats.push_back(mode + "|" + jid + "|" + name);
+            return std::make_shared<ui::ViewController>();
+        };
+        routes.searchColleagues = [](const std::string&) {
+            return std::vector<controls::Colleague>{{"张三", "13900000001", "zhang@kovara.test"},
+                                                    {"李四", "13900000002", ""},
+                                                    {"王五", "13900000003", "wang@kovara.test"}};
+        };
+        return routes;
+    }
+    std::vector<std::string> chats;
+};
+
+// "客服" opens the chat with the support account under its nickname; the
+// page's rows stay as they were.
+TEST_F(MineBarTest, TheSupportChatOpensFromTheBar) {
+    open(chatRoutes());
+    EXPECT_EQ(texts().size(), 8u);
+    auto left = screen->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->title(), "客服");
+    screen->chatVeskoGroup();
+    ui.advance(1);
+    EXPECT_EQ(chats, std::vector<std::string>{"chat|10000|客服中心"});
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    // Without the bar's routes the page has no bar buttons.
+    open();
+    EXPECT_FALSE(screen->navigationItem().leftBarButtonItem());
+    EXPECT_FALSE(screen->navigationItem().rightBarButtonItem());
+}
+
+// A picked contact replaces an earlier one of the same mobile; unpicking
+// removes the first of that mobile; an empty mobile changes nothing.
+TEST_F(MineBarTest, PickedContactsAreKeptOncePerMobile) {
+    open(chatRoutes());
+    screen->contactsSelectingDic({{"mobile", "1"}, {"email", "a@x.test"}});
+    screen->contactsSelectingDic({{"mobile", "2"}});
+    screen->contactsSelectingDic({{"mobile", "1"}, {"email", "b@x.test"}});
+    ASSERT_EQ(screen->selectUserInfo().size(), 2u);
+    EXPECT_EQ(screen->selectUserInfo()[0]["mobile"], "2");
+    EXPECT_EQ(screen->selectUserInfo()[1]["email"], "b@x.test");
+    screen->contactsSelecting("");
+    screen->contactsSelecting("9");
+    EXPECT_EQ(screen->selectUserInfo().size(), 2u);
+    screen->contactsSelecting("2");
+    ASSERT_EQ(screen->selectUserInfo().size(), 1u);
+    // An unknown channel sends nothing and keeps the picks.
+    screen->setSelectType("other");
+    screen->gotoSendVesko();
+    EXPECT_EQ(screen->selectUserInfo().size(), 1u);
+}
+
+// "邀请" > "短信邀请": the picked colleagues' numbers get the invitation text.
+TEST_F(MineBarTest, AnInvitationByTextGoesToThePickedNumbers) {
+    auto composer = std::make_shared<RecordingMessageComposer>();
+    env.app().setMessageComposer(composer);
+    open(chatRoutes());
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItem()->title(), "邀请");
+    screen->offerInvitation();
+    auto sheet = screen->invitationSheet();
+    ASSERT_TRUE(sheet);
+    int byText = -1;
+    for (int i = 0; i < sheet->numberOfButtons(); ++i)
+        if (sheet->buttonTitleAtIndex(i) == "短信邀请")
+            byText = i;
+    ASSERT_GE(byText, 0);
+    screen->clickedButtonAtIndex(*sheet, byText);
+    ui.advance(1);
+    auto* picker = dynamic_cast<controls::ColleaguePickerViewController*>(nav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(screen->selectType(), kInviteFriendByMsg);
+    picker->toggleRow(2);
+    picker->toggleRow(0);
+    picker->toggleRow(1);
+    picker->toggleRow(1);
+    EXPECT_EQ(screen->selectUserInfo().size(), 2u);
+    picker->doneAction();
+    ui.advance(1);
+    const auto shown = composer->open();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->recipients, (std::vector<std::string>{"13900000003", "13900000001"}));
+    EXPECT_TRUE(shown->body.starts_with("这个用起来很不错，让工作轻松了，一起来用一下。客户端下载地址：http://"));
+    EXPECT_TRUE(screen->selectUserInfo().empty());
+
+    env.app().setMessageComposer(std::make_shared<RecordingMessageComposer>(kMessageComposerNoService));
+    screen->sendSystemMessageForMobileArray({"13900000001"});
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), "该设备没有短信功能");
+}
+
+// By mail: the first address is the addressee, the others blind copies;
+// colleagues without an address are left out; a failed send says so, and a
+// device without a mail account says that instead.
+TEST_F(MineBarTest, AnInvitationByMailAddressesTheFirstAndBlindCopiesTheRest) {
+    auto mail = std::make_shared<RecordingMailComposer>();
+    env.app().setMailComposer(mail);
+    open(chatRoutes());
+    screen->setSelectType(kInviteFriendByEmail);
+    screen->contactsSelectingDic({{"mobile", "1"}, {"email", "a@x.test"}});
+    screen->contactsSelectingDic({{"mobile", "2"}, {"email", ""}});
+    screen->contactsSelectingDic({{"mobile", "3"}, {"email", "c@x.test"}});
+    screen->contactsSelectingDic({{"mobile", "4"}, {"email", "d@x.test"}});
+    screen->gotoSendVesko();
+    auto shown = mail->open();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title, "New Message");
+    EXPECT_EQ(shown->subject, "这个不错，一起来用一下。");
+    EXPECT_EQ(shown->recipients, std::vector<std::string>{"a@x.test"});
+    EXPECT_EQ(shown->bccRecipients, (std::vector<std::string>{"c@x.test", "d@x.test"}));
+    EXPECT_TRUE(shown->body.starts_with("我刚下载了Kerul。\n\nKerul可以快速的找到同事"));
+    EXPECT_NE(shown->body.find("\n\n下载地址是：http://"), std::string::npos);
+    EXPECT_TRUE(mail->finish(MailComposeResult::Failed));
+    ui.advance(1);
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_EQ(lastAlert()->message(), "Mail sending failed");
+    tapAlert(0);
+
+    screen->sendEmailByArray({"only@x.test"});
+    EXPECT_EQ(mail->open()->recipients, std::vector<std::string>{"only@x.test"});
+    EXPECT_TRUE(mail->open()->bccRecipients.empty());
+    EXPECT_TRUE(mail->finish(MailComposeResult::Sent));
+    EXPECT_EQ(lastAlert(), nullptr);
+    screen->sendEmailByArray({});
+    EXPECT_TRUE(mail->open()->recipients.empty());
+    mail->finish(MailComposeResult::Cancelled);
+
+    env.app().setMailComposer(std::make_shared<RecordingMailComposer>(false));
+    screen->sendEmailByArray({"a@x.test"});
+    ASSERT_NE(lastAlert(), nullptr);
+    EXPECT_NE(lastAlert()->message().find("您还没有设置您的‘邮件’"), std::string::npos);
 }
 
 }  // namespace

@@ -59,6 +59,26 @@ bool MySingletonFindExpertAB::cacheFindExpertABInfo(const std::string& group, co
     return file && writeFindExpertABAnswer(*file, answer);
 }
 
+std::optional<Json> MySingletonFindExpertAB::getFindExpertUserDeptCacheInfo() {
+    MySingleton& app = self();
+    const auto file = groupCacheFile(app.getTDDefaultDocument(), kTDFindExpertUserDeptInfoStem,
+                                     app.getUserMobile(), "-1");
+    if (!file)
+        return std::nullopt;
+    auto read = foundation::PropertyList::readFile(*file);
+    if (!read || !read->is_object())
+        return std::nullopt;
+    return *read;
+}
+
+bool MySingletonFindExpertAB::cacheFindExpertUserDeptInfo(const std::string& group) {
+    MySingleton& app = self();
+    const std::string mobile = app.getUserMobile();
+    const auto file = groupCacheFile(app.getTDDefaultDocument(), kTDFindExpertUserDeptInfoStem, mobile, "-1");
+    return file && !mobile.empty() &&
+           foundation::PropertyList::writeFile(*file, Json{{mobile, group}}).isOk();
+}
+
 bool MySingletonFindExpertAB::writeFindExpertABAnswer(const std::string& file, const Json& answer) {
     if (!answer.is_object())
         return false;

@@ -160,6 +160,26 @@ TEST_F(ProfileTest, TheFindExpertScreenReadsThePrefetchedAnswerAndKeepsItsOwn) {
     EXPECT_FALSE(app.cacheFindExpertABInfo("../x", {{"status", "0"}}));
 }
 
+// The group the user picked has a file of its own, beside the answers; the
+// expert rooms' prefix has one definition.
+TEST_F(ProfileTest, TheUserGroupFileAndTheExpertRoomPrefix) {
+    EXPECT_EQ(app.getFindExpertUserDeptCacheInfo(), std::nullopt);
+    ASSERT_TRUE(app.cacheFindExpertUserDeptInfo("0755"));
+    auto kept = app.getFindExpertUserDeptCacheInfo();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, (Json{{"13800000000", "0755"}}));
+    const auto file = std::filesystem::path(app.getTDDefaultDocument()) /
+                      "kGlobalCacheCategoryTDFindExpertUserDeptInfo_13800000000.plist";
+    EXPECT_TRUE(std::filesystem::exists(file));
+    // Picked again: the file holds the new group only.
+    ASSERT_TRUE(app.cacheFindExpertUserDeptInfo("020"));
+    EXPECT_EQ(*app.getFindExpertUserDeptCacheInfo(), (Json{{"13800000000", "020"}}));
+    // A file that does not read is none.
+    ASSERT_TRUE(foundation::files::writeAtomically(file, "not a list").isOk());
+    EXPECT_EQ(app.getFindExpertUserDeptCacheInfo(), std::nullopt);
+    EXPECT_EQ(app.getExpertRoomIDPreStr(), "dv_2_");
+}
+
 TEST_F(ProfileTest, TheExpertDirectoryReplyIsKeptPerUserAndCity) {
     app.setUserCityId("0571");
     server->replies["qrySpecifiedOrgByLocalgroup"] = {

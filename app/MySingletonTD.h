@@ -15,6 +15,8 @@
 inline constexpr const char* kTDShortProHasReadDescFileName = "TD_ShortProHasReadDesc.plist";
 inline constexpr const char* kTDFindExpertABDeptsListInfoStem =
     "kGlobalCacheCategoryTDFindExpertABDeptsListInfo";
+inline constexpr const char* kTDFindExpertUserDeptInfoStem =
+    "kGlobalCacheCategoryTDFindExpertUserDeptInfo";
 inline constexpr const char* kTDFindExpertProjectsInfoStem =
     "kGlobalCacheCategoryTDFindExpertProjectsInfo";
 

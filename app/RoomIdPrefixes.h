@@ -17,6 +17,8 @@ inline constexpr std::string_view kShortProRoomIDPreStr = "dorva_0";
 inline constexpr std::string_view kICTRoomIDPreStr = "dorva_5_";
 // Business-item rooms (the service desk of a business opportunity).
 inline constexpr std::string_view kBusinessItemRoomIDStr = "dorva_7_";
+// Expert discussion rooms, made from the find-expert screen's selection.
+inline constexpr std::string_view kExpertRoomIDPreStr = "dv_2_";
 // The question-notice conversation, compared whole, never as a prefix.
 inline constexpr std::string_view kTDNoticeRoomIDPreStr = "dorva_t1_900";
 // The one key of all project invitations, used whole.

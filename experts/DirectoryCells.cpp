@@ -18,7 +18,7 @@ constexpr double kPersonHeight = 66;
 const ui::Color kGreen = ui::Color::rgb255(52, 200, 148);
 const ui::Color kDeptGreen = ui::Color::rgb255(35, 197, 143);
 constexpr int kGroupTags[] = {1, 2, 3, 4};
-constexpr int kPersonTags[] = {11, 12, 13, 14, 15, 16};
+constexpr int kPersonTags[] = {11, 12, 13, 14, 15, 16, 17};
 
 ui::Image picture(const std::string& name) {
     return media::ImageResources::shared().imageNamed(name);
@@ -74,11 +74,11 @@ void showOnly(ui::TableViewCell& cell, const int (&shown)[N], const int (&hidden
 
 }  // namespace
 
-std::string markText(Mark mark) {
+std::string markPicture(Mark mark) {
     switch (mark) {
-        case Mark::kDirect: return "★★★";
-        case Mark::kByName: return "★★";
-        case Mark::kOther: return "★";
+        case Mark::kDirect: return "star_0";
+        case Mark::kByName: return "star_1";
+        case Mark::kOther: return "star_2";
         case Mark::kNone: return "";
     }
     return "";
@@ -102,11 +102,11 @@ void drawGroupCell(ui::TableViewCell& cell, double width, double height, const G
     title->setText(look.name);
     title->setFont(ui::Font::system(16));
     title->setTextColor(look.open ? kGreen : ui::Color::black());
-    auto* marks = label(cell, 2);
+    auto* marks = label<ui::ImageView>(cell, 2);
     marks->setFrame({width - 120, 0, 56, height});
-    marks->setFont(ui::Font::system(12));
-    marks->setTextColor(ui::Color::rgb255(255, 170, 0));
-    marks->setText(markText(look.mark));
+    marks->setContentMode(ui::ContentMode::Center);
+    const std::string mark = markPicture(look.mark);
+    marks->setImage(mark.empty() ? ui::Image() : picture(mark));
     auto* arrow = label<ui::ImageView>(cell, 3);
     arrow->setFrame({width - 30, (height - 20) / 2, 20, 20});
     arrow->setContentMode(ui::ContentMode::Center);
@@ -169,16 +169,17 @@ void drawPersonCell(ui::TableViewCell& cell, double width, const PersonCellLook&
         name->setText(look.name);
     }
     auto* side = label(cell, 14);
-    side->setFrame({width - 76, 0, 70, kPersonHeight});
+    side->setFrame({width - 76, 4, 70, 16});
     side->setFont(ui::Font::system(11));
-    std::string sideText;
-    if (look.online)
-        sideText += "●";
-    if (const std::string mark = markText(look.mark); !mark.empty())
-        sideText += "\n\n" + mark;
-    side->setNumberOfLines(3);
-    side->setText(sideText);
-    side->setTextColor(look.online ? kGreen : ui::Color::rgb255(255, 170, 0));
+    side->setNumberOfLines(1);
+    side->setText(look.online ? "●" : "");
+    side->setTextColor(kGreen);
+    // The search's match mark, under the online dot.
+    auto* marks = label<ui::ImageView>(cell, 17);
+    marks->setFrame({width - 60, kPersonHeight - 20, 36, 12});
+    marks->setContentMode(ui::ContentMode::Center);
+    const std::string mark = markPicture(look.mark);
+    marks->setImage(mark.empty() ? ui::Image() : picture(mark));
     auto* levelView = label<ui::ImageView>(cell, 16);
     levelView->setFrame({width - 62, (kPersonHeight - 16) / 2, 40, 16});
     levelView->setContentMode(ui::ContentMode::ScaleAspectFit);

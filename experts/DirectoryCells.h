@@ -15,8 +15,9 @@
 
 namespace experts {
 
-// "★★★", "★★", "★" for the search marks; "" for none.
-std::string markText(Mark mark);
+// The search marks' pictures: "star_0" (the row itself matched), "star_1"
+// (a name below it), "star_2" (the rest); "" for none.
+std::string markPicture(Mark mark);
 
 struct GroupCellLook {
     std::string name;

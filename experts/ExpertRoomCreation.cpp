@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/RoomIdPrefixes.h"
 #include "net/ReplyCheck.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Alive.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr const char* kCreateGroupNotice = "CreateGroupCompleteNotice";
 constexpr const char* kMembersAddedNotice = "ContactsAddMemberCompleteNotice";
-constexpr const char* kExpertRoomPrefix = "dv_2_";
 
 std::string L(const char* key) { return foundation::LocalizedStrings::shared().localizedString(key); }
 
@@ -80,7 +80,7 @@ bool ExpertRoomCreation::start(const std::vector<std::string>& experts) {
                        {"16_category", L("客户服务")},
                        {"16_place", ""},
                        {"16_geo", ""},
-                       {"roomPreStr", std::string(kExpertRoomPrefix) + me + "_0"}});
+                       {"roomPreStr", std::string(kExpertRoomIDPreStr) + me + "_0"}});
     return true;
 }
 

@@ -58,6 +58,7 @@ class ScreenHost : public ExpertScreenHost {
         written.push_back(group);
         answer_ = answer;
     }
+    void writeUserGroup(const std::string& group) override { userGroups.push_back(group); }
     void toast(const std::string& text) override { toasts.push_back(text); }
     foundation::NotificationCenter& center() override { return center_; }
     foundation::QueuePtr searchQueue() override { return queue; }
@@ -95,7 +96,7 @@ class ScreenHost : public ExpertScreenHost {
     std::vector<std::string> cards, descriptions, alerts, avatars;
     Json onlineReply{{"status", "0"}, {"result", Json::array({kZhangSan})}};
     std::vector<Json> created;
-    std::vector<std::string> fetched, written, toasts;
+    std::vector<std::string> fetched, written, toasts, userGroups;
     Json nextAnswer;
     foundation::Status nextError = foundation::Status::ok();
     // The server's answer comes later, when the test gives it.
@@ -301,11 +302,16 @@ TEST_F(ExpertScreen, APickedDepartmentBecomesTheRootOnlyAfterItsAnswer) {
     screen->loadInitTDData("D1");
     EXPECT_EQ(screen->defaultDeptId(), "D0");
     EXPECT_TRUE(host->written.empty());
+    EXPECT_TRUE(host->userGroups.empty());
 
     host->nextAnswer = answer;
     screen->loadInitTDData("D1");
     EXPECT_EQ(screen->defaultDeptId(), "D1");
     EXPECT_EQ(host->written, std::vector<std::string>{"D1"});
+    // The user's group is kept once, when it changes.
+    EXPECT_EQ(host->userGroups, std::vector<std::string>{"D1"});
+    screen->loadInitTDData("D1");
+    EXPECT_EQ(host->userGroups, std::vector<std::string>{"D1"});
     EXPECT_EQ(screen->directory()->root(), "D1");
     // A fresh tree: nothing of the old root's rows is left.
     for (const auto& row : screen->departmentContentView()->rows().rows())

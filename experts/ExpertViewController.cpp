@@ -93,6 +93,8 @@ void ExpertViewController::showProjectStaff(const std::string& name,
     // Only people: the list has no department to walk into.
     auto level = std::make_shared<TDDepartmentViewController>(nullptr);
     level->setEnterCode(host_.enterCode());
+    level->showAvatar = [&host = host_](const std::shared_ptr<ui::ImageView>& view,
+                                        const std::string& mobile) { host.showAvatar(view, mobile); };
     level->setDataSource(std::move(people));
     level->setTitle(name);
     nav->pushViewController(level, true);
@@ -280,7 +282,9 @@ void ExpertViewController::loadInitTDData(const std::string& group) {
             }
             return;
         }
-        // Only now is the picked department the root.
+        // Only now is the picked department the root, and the user's group.
+        if (group != self.userDeptId_)
+            self.host_.writeUserGroup(group);
         self.host_.writeCache(group, reply);
         self.defaultDeptId_ = group;
         self.userDeptId_ = group;

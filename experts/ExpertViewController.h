@@ -60,6 +60,8 @@ class ExpertScreenHost : public ExpertRoomHost {
         const std::string& group,
         std::function<void(const foundation::Json&, const foundation::Status&)> reply) = 0;
     virtual void writeCache(const std::string& group, const foundation::Json& answer) = 0;
+    // Keeps the group the user picked as the user's own (the user-group file).
+    virtual void writeUserGroup(const std::string& group) = 0;
     virtual void toast(const std::string& text) = 0;
     virtual foundation::NotificationCenter& center() = 0;
     virtual foundation::QueuePtr searchQueue() = 0;

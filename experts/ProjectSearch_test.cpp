@@ -17,7 +17,7 @@ std::string describe(const ProjectTree& tree, const DirectoryRow& row,
                      const ProjectSearchResult* result = nullptr) {
     std::string text = row.kind == DirectoryRow::Kind::kExpert ? tree.staff[row.expert].mobile : row.code;
     if (result)
-        text += "/" + markText(result->markOf(row));
+        text += "/" + markPicture(result->markOf(row));
     return text;
 }
 
@@ -55,16 +55,16 @@ TEST(ProjectSearch, MatchesPeopleThenSubProjectsThenProjectsAndOpensOnlyWhatMatc
     };
     const std::vector<Case> cases = {
         // Only a person's description: the project holding the person.
-        {"存储", {"T1/★★★"}, {"S1/★★★"}},
-        {"李四", {"T1/★★★"}, {li + "/★★★"}},
-        {"15600000004", {"T2/★★★"}, {"S2/★★★"}},
+        {"存储", {"T1/star_0"}, {"S1/star_0"}},
+        {"李四", {"T1/star_0"}, {li + "/star_0"}},
+        {"15600000004", {"T2/star_0"}, {"S2/star_0"}},
         // Only a sub-project's name: its top project, marked second.
-        {"会议室", {"T2/★★"}, {"S2/★★"}},
+        {"会议室", {"T2/star_1"}, {"S2/star_1"}},
         // A top project's own name and a sub-project's: the second wins.
-        {"会议", {"T2/★★"}, {"S2/★★"}},
+        {"会议", {"T2/star_1"}, {"S2/star_1"}},
         // People first, then projects that matched only themselves.
-        {"网络", {"T2/★★★", "T1/★"}, {wang + "/★★★"}},
-        {"大数据", {"T3/★"}, {}},
+        {"网络", {"T2/star_0", "T1/star_2"}, {wang + "/star_0"}},
+        {"大数据", {"T3/star_2"}, {}},
         // Case folded; no pinyin.
         {"zs", {}, {}},
         {"", {}, {}},

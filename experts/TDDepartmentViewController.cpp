@@ -83,6 +83,11 @@ std::shared_ptr<ui::TableViewCell> TDDepartmentViewController::cellForRow(ui::Ta
     PersonCellLook look;
     look.name = foundation::jsonMemberString(entry, "name").value_or("");
     look.ticked = foundation::jsonMemberTextOr(entry, "isSelectKey") == "YES";
+    // By the mobile, as every other avatar of the app.
+    if (const std::string phone = foundation::jsonMemberTextOr(entry, "phone"); showAvatar && !phone.empty())
+        look.showAvatar = [shower = showAvatar, phone](const std::shared_ptr<ui::ImageView>& view) {
+            shower(view, phone);
+        };
     drawPersonCell(*cell, table.bounds().width(), look);
     return cell;
 }
@@ -102,6 +107,7 @@ void TDDepartmentViewController::didSelectRow(ui::TableView& table, const ui::In
     }
     auto level = std::make_shared<TDDepartmentViewController>(store_);
     level->setEnterCode(enterCode_);
+    level->showAvatar = showAvatar;
     level->setDataSource(std::move(next));
     if (auto* nav = navigationController())
         nav->pushViewController(level, true);

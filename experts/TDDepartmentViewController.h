@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "experts/DirectoryCells.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -37,6 +38,9 @@ class TDDepartmentViewController : public ui::ViewController,
     void setDataSource(std::vector<foundation::Json> entries);
     const std::vector<foundation::Json>& dataSource() const { return entries_; }
     ui::TableView* tableView() const { return table_.get(); }
+    // Puts a person's avatar, by the row's `phone`, into the row's picture;
+    // the deeper levels get it too. None: the default face.
+    AvatarShower showAvatar;
 
     void loadView() override;
 

@@ -112,5 +112,31 @@ TEST_F(DepartmentLevel, AnEmptyDepartmentOpensEmptyAndMarksFollowTheEntries) {
         EXPECT_EQ(textOf(static_cast<int>(i)), cases[i].second);
 }
 
+// Person rows ask for the avatar by `phone`, on this level and on the levels
+// it opens; a row without a phone keeps the default face.
+TEST_F(DepartmentLevel, PersonRowsLoadTheAvatarByPhoneOnEveryLevel) {
+    open("H1");
+    std::vector<std::string> asked;
+    top()->showAvatar = [&asked](const std::shared_ptr<ui::ImageView>&, const std::string& mobile) {
+        asked.push_back(mobile);
+    };
+    select(0);  // the people of 数据中心, one per row
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    const auto people = top()->dataSource();
+    ASSERT_FALSE(people.empty());
+    for (int row = 0; row < static_cast<int>(people.size()); ++row)
+        top()->cellForRow(*top()->tableView(), {0, row});
+    std::vector<std::string> phones;
+    for (const Json& person : people)
+        phones.push_back(person["phone"].get<std::string>());
+    EXPECT_EQ(asked, phones);
+
+    asked.clear();
+    top()->setDataSource({{{"name", "无号码"}}, {{"name", "号码是数字"}, {"phone", 13800000009}}});
+    top()->cellForRow(*top()->tableView(), {0, 0});
+    top()->cellForRow(*top()->tableView(), {0, 1});
+    EXPECT_EQ(asked, std::vector<std::string>{"13800000009"});
+}
+
 }  // namespace
 }  // namespace experts

@@ -32,6 +32,8 @@ std::string localPath(const std::string& url) {
 
 }  // namespace
 
+MoviePlayerViewController::MoviePlayerViewController() = default;
+
 MoviePlayerViewController::MoviePlayerViewController(std::string url) : url_(std::move(url)) {}
 
 MoviePlayerViewController::MoviePlayerViewController(std::string url, std::shared_ptr<video::GrowingFile> download)

@@ -38,6 +38,8 @@ namespace photos {
 
 class MoviePlayerViewController : public ui::ViewController {
   public:
+    // No movie yet: `setContentURL` gives it before it plays.
+    MoviePlayerViewController();
     // A file path, a "file://" address or an http address of the file server.
     explicit MoviePlayerViewController(std::string url);
     // `url` is the file server's address of `download`, which is arriving.
@@ -53,6 +55,8 @@ class MoviePlayerViewController : public ui::ViewController {
     void doneAction();
 
     const std::string& url() const { return url_; }
+    // The movie of the next `play` (a download given at creation stays).
+    void setContentURL(std::string url) { url_ = std::move(url); }
     bool isPlaying() const { return timer_ != nullptr; }
     bool hasFinished() const { return finished_; }
     // Waiting for more of a download before (or while) playing.

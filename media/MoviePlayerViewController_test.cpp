@@ -5,6 +5,7 @@
 // the main thread, so a server that does not answer holds nothing up.
 
 #include "media/MoviePlayerViewController.h"
+#include "media/TDBigImageViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,45 @@ TEST_F(MoviePlayer, PicturesFollowTheClockAndTheSoundGoesToTheSink) {
     EXPECT_GE(player->framesShown(), 6);
     // About a second of sound was played.
     EXPECT_NEAR(player->sink()->playedFrames(), 44100, 2048);
+}
+
+// The in-place player view: its player is made on first read without a
+// movie, plays what it is given inside the view, and stops when the view
+// leaves the window.
+TEST_F(MoviePlayer, ThePlayerViewMakesItsPlayerOnFirstReadAndPlaysInPlace) {
+    auto holder = std::make_shared<TDMovePlayerView>(ui::Rect{0, 0, 320, 240});
+    root->view()->addSubview(holder);
+    EXPECT_EQ(holder->videoContentType(), nullptr);
+    const auto& first = holder->moviePlayer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, holder->moviePlayer());
+    EXPECT_TRUE(first->url().empty());
+    EXPECT_FALSE(first->isPlaying());
+
+    holder->initWithContentURL(clip({320, 240, 1.0, 10, 0, true}), 2);
+    ASSERT_NE(holder->videoContentType(), nullptr);
+    EXPECT_EQ(*holder->videoContentType(), 2);
+    auto player = holder->moviePlayer();
+    EXPECT_EQ(player, first);
+    EXPECT_EQ(player->view()->superview(), holder.get());
+    EXPECT_EQ(player->view()->frame(), holder->bounds());
+    ASSERT_TRUE(player->isPlaying());
+    ui.advance(0.5);
+    EXPECT_NEAR(player->position(), 0.5, 0.051);
+    EXPECT_FALSE(player->imageView()->image().isNull());
+    auto sink = player->sink();
+    ASSERT_TRUE(sink);
+
+    holder->removeFromSuperview();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(sink->queuedFrames(), 0);
+
+    // A movie it cannot read says so in the view.
+    auto broken = std::make_shared<TDMovePlayerView>(ui::Rect{0, 0, 320, 240});
+    root->view()->addSubview(broken);
+    broken->initWithContentURL("", 0);
+    EXPECT_FALSE(broken->moviePlayer()->isPlaying());
+    EXPECT_EQ(broken->moviePlayer()->messageLabel()->text(), "无法播放此视频");
 }
 
 TEST_F(MoviePlayer, DoneClosesItAndStopsTheSound) {

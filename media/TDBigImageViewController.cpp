@@ -56,9 +56,47 @@ void TDBigImageViewController::backToView() {
     }
 }
 
+TDMovePlayerView::~TDMovePlayerView() {
+    if (moviePlayer_)
+        moviePlayer_->stop();
+}
+
+const std::shared_ptr<MoviePlayerViewController>& TDMovePlayerView::moviePlayer() {
+    if (!moviePlayer_) {
+        moviePlayer_ = std::make_shared<MoviePlayerViewController>();
+        moviePlayer_->setContentURL(movieUrl_);
+    }
+    return moviePlayer_;
+}
+
+void TDMovePlayerView::setMovieUrl(std::string url) {
+    movieUrl_ = std::move(url);
+    if (moviePlayer_)
+        moviePlayer_->setContentURL(movieUrl_);
+}
+
 void TDMovePlayerView::initWithContentURL(const std::string& url, int type) {
-    (void)url;
-    (void)type;
+    contentType_ = type;
+    videoContentType_ = &contentType_;
+    setMovieUrl(url);
+    auto& player = moviePlayer();
+    ui::View* shown = player->view();
+    if (shown->superview() != this) {
+        shown->setFrame(bounds());
+        shown->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+        addSubview(shown->sharedView());
+    }
+    player->play();
+}
+
+void TDMovePlayerView::layoutSubviews() {
+    if (moviePlayer_ && moviePlayer_->isViewLoaded())
+        moviePlayer_->view()->setFrame(bounds());
+}
+
+void TDMovePlayerView::willMoveToWindow(ui::Window* newWindow) {
+    if (!newWindow && moviePlayer_)
+        moviePlayer_->stop();
 }
 
 }  // namespace photos

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "media/MoviePlayerViewController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
@@ -28,19 +29,32 @@ class TDBigImageViewController : public ui::ViewController {
     std::shared_ptr<ui::ImageView> iconView_;
 };
 
-// Holds a movie's address and content type for a player. This machine's
-// build has no video playback (libav is not linked); the view shows the
-// movie's file name.
+// A view that plays a movie in place: it holds the app's movie player (made
+// on first read, without a movie), the movie's address and a content type
+// kept by reference. The player's pictures fill the view; it stops when the
+// view leaves its window.
 class TDMovePlayerView : public ui::View {
   public:
+    using ui::View::View;
+    ~TDMovePlayerView() override;
+
+    const std::shared_ptr<MoviePlayerViewController>& moviePlayer();
     const std::string& movieUrl() const { return movieUrl_; }
-    void setMovieUrl(std::string url) { movieUrl_ = std::move(url); }
+    // The movie the player plays next.
+    void setMovieUrl(std::string url);
     int* videoContentType() const { return videoContentType_; }
+    // Not owned: the caller keeps the value alive while the view holds it.
     void setVideoContentType(int* type) { videoContentType_ = type; }
+    // Takes the movie and its type (kept in the view) and plays it here.
     void initWithContentURL(const std::string& url, int type);
 
+    void layoutSubviews() override;
+    void willMoveToWindow(ui::Window* newWindow) override;
+
   private:
+    std::shared_ptr<MoviePlayerViewController> moviePlayer_;
     std::string movieUrl_;
+    int contentType_ = 0;
     int* videoContentType_ = nullptr;
 };
 

@@ -1,5 +1,9 @@
 #include "shell/AppDelegate.h"
 
+#include "messaging/groupsend/GroupSend.h"
+#include "messaging/session/AppEngineExtensions.h"
+#include "messaging/session/XMPPDelegate.h"
+
 #include <sys/utsname.h>
 
 #include "account/AccountServices.h"
@@ -379,4 +383,11 @@ void AppDelegate::popTabToRoot(int index) {
 
 std::shared_ptr<ui::ViewController> AppDelegate::makeChatScreen(const IMChatOpening& opening) {
     return screens().makeChatScreen(opening);
+}
+
+std::string AppDelegate::startGS(const std::vector<std::string>& numbers) {
+    auto engine = messaging::XMPPDelegate::instance();
+    auto* themes = engine ? dynamic_cast<messaging::AppEngineExtensions*>(&engine->extensions()) : nullptr;
+    auto groupSend = themes ? themes->groupSend() : nullptr;
+    return groupSend ? groupSend->startGS(numbers) : std::string();
 }

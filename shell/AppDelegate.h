@@ -186,6 +186,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     ui::Window* window() override { return window_.get(); }
     void popTabToRoot(int index) override;
     std::shared_ptr<ui::ViewController> makeChatScreen(const IMChatOpening& opening) override;
+    // The running engine's group send; "" before it runs.
+    std::string startGS(const std::vector<std::string>& numbers) override;
 
     // ===== State =====
     std::shared_ptr<ui::Window> windowShared() const { return window_; }

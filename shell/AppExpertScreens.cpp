@@ -61,6 +61,7 @@ class AppExpertHost : public experts::ExpertScreenHost,
     void writeCache(const std::string& group, const Json& answer) override {
         app_.cacheFindExpertABInfo(group, answer);
     }
+    void writeUserGroup(const std::string& group) override { app_.cacheFindExpertUserDeptInfo(group); }
     void toast(const std::string& text) override {
         if (auto prompts = app_.userPrompts())
             prompts->showHint(text);

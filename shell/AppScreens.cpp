@@ -284,6 +284,24 @@ class StandardScreens final : public AppScreens {
         routes.makeQRShare = [] { return photos::TDQRCodeShareController::initWithNibName(); };
         // The header row: the user's own card, where the avatar is changed.
         routes.makePersonCard = context.makePersonCard;
+        routes.store = store;
+        routes.makeChat = [app = context.app](const std::string& mode, const std::string& jid,
+                                              const std::string& otherName) -> std::shared_ptr<ui::ViewController> {
+            AppDelegate* delegate = AppDelegate::getAppDelegate();
+            if (!delegate)
+                return nullptr;
+            IMChatOpening opening;
+            opening.imMode = mode;
+            opening.imJID = jid;
+            opening.otherName = otherName;
+            opening.myAvatar = app ? app->getYouAvatar() : ui::Image();
+            return delegate->makeChatScreen(opening);
+        };
+        routes.reduceBadge = [](std::int64_t count, const std::string& jid) {
+            if (AppDelegate* delegate = AppDelegate::getAppDelegate())
+                delegate->changeBadgeMode("reduce", count, jid);
+        };
+        routes.searchColleagues = searchSharedColleagues;
         return std::make_shared<account::MineViewController>(context, std::move(routes));
     }
 

@@ -242,6 +242,7 @@ StandInMailComposer::Sender mailSender(std::shared_ptr<JsonRpcMethods> client,
                                    {"type", a.mimeType},
                                    {"data", foundation::base64Encode(a.data)}});
         foundation::Json request{{"from", from},          {"to", mail.recipients},
+                                 {"bcc", mail.bccRecipients},
                                  {"subject", mail.subject}, {"body", mail.body},
                                  {"isHTML", mail.isHTML},   {"attachments", std::move(attachments)}};
         client->sharedQueue().send(

@@ -101,8 +101,10 @@ void StandInMailComposer::present(MailComposition composition, Completion comple
 
     standin::addTitle(*view, sheet->title());
 
-    standin::addNote(*view, {15, 48, width - 30, 40},
-                     "这台设备没有邮件账户，邮件将经本地邮件网关发送。");
+    std::string note = "这台设备没有邮件账户，邮件将经本地邮件网关发送。";
+    if (!composition_.bccRecipients.empty())
+        note += "密送：" + standin::recipientsText(composition_.bccRecipients);
+    standin::addNote(*view, {15, 48, width - 30, 40}, note);
 
     const auto field = [&](const char* title, double y, const std::string& text) {
         fieldLabel(view, title, y);

@@ -45,6 +45,8 @@ struct MailComposition {
     std::string body;
     bool isHTML = false;
     std::vector<MailAttachment> attachments;
+    // Blind copies: sent to, never shown to the other recipients.
+    std::vector<std::string> bccRecipients;
     friend bool operator==(const MailComposition&, const MailComposition&) = default;
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "chat/parts/IMChatOpening.h"
 
@@ -36,6 +37,10 @@ class IMListHost {
     virtual void setSelectedBar(int index) = 0;
     // The chat screen for a conversation; null when there is none to show.
     virtual std::shared_ptr<ui::ViewController> makeChatScreen(const IMChatOpening& opening) = 0;
+    // Creates a group-send conversation for the numbers (the engine's
+    // startGS): its JID; "all_sms_friends" when none of them uses the app;
+    // "" when refused.
+    virtual std::string startGS(const std::vector<std::string>& numbers) = 0;
 };
 
 // The registered host; null when none is. Main thread only.

@@ -9,6 +9,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Alive.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "store/contacts/DBAction.h"
@@ -41,6 +42,8 @@ IMListViewController::IMListViewController(Dependencies dependencies)
         deps_.searchDirectory = searchSharedDirectory;
     if (!deps_.center)
         deps_.center = &foundation::NotificationCenter::defaultCenter();
+    if (!deps_.searchColleagues)
+        deps_.searchColleagues = searchSharedColleagues;
     // The views start below the navigation bar, as the list's layout expects.
     setExtendsUnderTopBar(false);
 }
@@ -142,6 +145,9 @@ void IMListViewController::viewDidLoad() {
     if (!isShowQuestionMsg_) {
         titleView_ = std::make_shared<chatparts::ConnectionTitleView>();
         navigationItem().setTitleView(titleView_);
+        navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+            foundation::localizedString("群发"), ui::BarButtonItem::Style::Plain,
+            ui::whileAlive(this, [](IMListViewController& self, ui::BarButtonItem&) { self.showGroupSendPicker(); })));
     }
 }
 

@@ -14,8 +14,9 @@
 // (rows, badges, life cycle), IMListViewControllerCells.cpp (cells, subtitles,
 // times), IMListViewControllerOpen.cpp (opening and deleting),
 // IMListViewControllerConnection.cpp (connection state and notifications),
-// IMListViewControllerExpert.cpp (expert mode) and
-// IMListViewControllerSearch.cpp (search).
+// IMListViewControllerExpert.cpp (expert mode),
+// IMListViewControllerSearch.cpp (search) and
+// IMListViewControllerGroupSend.cpp (starting a group send).
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,7 @@
 #include "platform/ui/ViewController.h"
 #include "store/messages/ConversationRow.h"
 #include "store/messages/MessageInfo.h"
+#include "ui/controls/ColleaguePickerViewController.h"
 
 class IMDBAction;
 class IMListCell;
@@ -45,6 +47,10 @@ class TDSegmentView;
 namespace chatparts {
 class ConnectionTitleView;
 }
+
+// The directory's colleagues whose name or mobile holds the text (the shared
+// contacts store's first page).
+std::vector<controls::Colleague> searchSharedColleagues(const std::string& text);
 
 class IMListViewController : public ui::ViewController,
                              public ui::TableViewDataSource,
@@ -73,6 +79,9 @@ class IMListViewController : public ui::ViewController,
         std::function<std::vector<foundation::Json>(const std::string& text)> searchDirectory;
         // Where the screen listens; default the default center.
         foundation::NotificationCenter* center = nullptr;
+        // The colleagues the group-send picker lists for a text (name or
+        // mobile); default the shared contacts store's directory.
+        std::function<std::vector<controls::Colleague>(const std::string& text)> searchColleagues;
     };
 
     IMListViewController();
@@ -128,6 +137,16 @@ class IMListViewController : public ui::ViewController,
     void makeTDListViewTopSegmentView();
     void TDTipsLabelShow(int index);
     TDSegmentView* tdSegmentView();
+
+    // --- Group send ---
+    // The bar's "群发": a picker of colleagues whose "确定" starts the send.
+    void showGroupSendPicker();
+    // Starts a group send to the numbers: its chat opens; when none of them
+    // uses the app, the SMS route is offered instead; a refusal (more than
+    // 20) was said by the engine and nothing more happens.
+    void startGroupSend(const std::vector<std::string>& numbers);
+    // Offers a text message to numbers that cannot be written to here.
+    void offerSmsRoute(const std::vector<std::string>& numbers);
 
     // --- Search ---
     void searchDisplayControllerWillBeginSearch();

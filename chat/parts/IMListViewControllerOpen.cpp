@@ -2,6 +2,7 @@
 // request) and deleting one with a swipe.
 
 #include "app/MySingleton.h"
+#include "app/RoomIdPrefixes.h"
 #include "chat/parts/IMListHost.h"
 #include "chat/parts/IMListViewController.h"
 #include "chat/parts/TextValue.h"
@@ -26,8 +27,6 @@ Text questionOf(const ConversationRow& record) {
 constexpr const char* kVerifyAccount = "901";
 // A view other screens leave on the navigation bar.
 constexpr int kNavigationBarExtraViewTag = 45678;
-// The rooms the find-expert screen makes.
-constexpr std::string_view kExpertGroupRoomPrefix = "dv_2_";
 
 }  // namespace
 
@@ -64,7 +63,7 @@ void IMListViewController::gotoIMInfoView(const ConversationRow& record) {
     opening.myAvatar = app().getYouAvatar();
     if (isShowQuestionMsg_ && db)
         opening.queState = db->TDGetQuestionsHandleStatusByJID(jid, questId).value_or("");
-    if (mode == "room" && !isShowQuestionMsg_ && jid.starts_with(kExpertGroupRoomPrefix)) {
+    if (mode == "room" && !isShowQuestionMsg_ && jid.starts_with(kExpertRoomIDPreStr)) {
         // An expert group is the same chat wherever it is opened from: its
         // trail, its closing, and no input once it has ended.
         opening.imViewType = IMChatOpening::kExpertGroup;

@@ -560,3 +560,100 @@ TEST_F(IMListSearch, AResultOpensUnderTheBarAndBackReturnsToTheResults) {
 }
 
 }  // namespace
+
+namespace {
+
+using IMListGroupSend = IMListTest;
+
+// The bar's "群发" opens a picker of colleagues; its "确定" starts the group
+// send with the picked numbers and opens the new conversation's chat.
+TEST_F(IMListGroupSend, PickedColleaguesBecomeAGroupSendWhoseChatOpens) {
+    const std::vector<controls::Colleague> people = {
+        {"张三", "13900000001", ""}, {"李四", "13900000002", "li@kovara.test"}, {"无号码", "", ""}};
+    std::vector<std::string> queries;
+    IMListViewController::Dependencies deps;
+    deps.store = [store = store] { return store; };
+    deps.app = &env.app();
+    deps.center = &center;
+    deps.searchColleagues = [&](const std::string& text) {
+        queries.push_back(text);
+        std::vector<controls::Colleague> found;
+        for (const auto& p : people)
+            if (p.name.find(text) != std::string::npos || p.mobile.find(text) != std::string::npos)
+                found.push_back(p);
+        return found;
+    };
+    list = std::make_shared<IMListViewController>(deps);
+    nav = std::make_shared<ui::NavigationController>(list);
+    window = ui.showWindow(nav);
+    settle();
+    ASSERT_TRUE(list->navigationItem().rightBarButtonItem());
+    EXPECT_EQ(list->navigationItem().rightBarButtonItem()->title(), "群发");
+
+    // The engine made the conversation as it does.
+    const std::string jid = "Ios_GS_123456_V100";
+    host.answerGroupSend = [&](const std::vector<std::string>&) {
+        store->insertMessageListandMode(std::string("gs"), jid, std::string("张三,李四"), std::string(),
+                                        std::string("2026-12-15 10:00:00"), std::string("0"),
+                                        std::string("1"), std::string("2"));
+        return jid;
+    };
+    list->showGroupSendPicker();
+    settle();
+    auto* picker = dynamic_cast<controls::ColleaguePickerViewController*>(nav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->title(), "群发");
+    EXPECT_EQ(queries, std::vector<std::string>{""});
+    ASSERT_EQ(picker->rows().size(), 2u);  // a colleague without a mobile is left out
+    EXPECT_EQ(picker->doneTitle(), "确定(0)");
+    picker->doneAction();  // nothing picked: nothing happens
+    settle();
+    EXPECT_TRUE(host.groupSends.empty());
+    picker->toggleRow(1);
+    picker->searchFor("张");
+    ASSERT_EQ(picker->rows().size(), 1u);
+    picker->toggleRow(0);
+    picker->toggleRow(0);  // unticked again
+    picker->toggleRow(0);
+    EXPECT_TRUE(picker->isPicked("13900000002"));  // kept across searches
+    EXPECT_EQ(picker->doneTitle(), "确定(2)");
+    picker->doneAction();
+    settle();
+    ASSERT_EQ(host.groupSends.size(), 1u);
+    EXPECT_EQ(host.groupSends[0], (std::vector<std::string>{"13900000002", "13900000001"}));
+    ASSERT_EQ(host.openings.size(), 1u);
+    EXPECT_EQ(host.openings[0].imMode, "gs");
+    EXPECT_EQ(host.openings[0].imJID, jid);
+    EXPECT_EQ(host.openings[0].otherName, "张三,李四");
+    EXPECT_EQ(nav->viewControllers().size(), 2u);  // the chat, over the list
+}
+
+// Only people who do not use the app: the SMS route is offered, and only
+// "发短信" opens the composer to them. A refusal does nothing more.
+TEST_F(IMListGroupSend, OnlySmsRecipientsAreOfferedATextAndARefusalDoesNothing) {
+    auto prompts = std::make_shared<RecordingUserPrompts>();
+    env.app().setUserPrompts(prompts);
+    auto composer = std::make_shared<RecordingMessageComposer>();
+    env.app().setMessageComposer(composer);
+    show();
+    host.answerGroupSend = [](const std::vector<std::string>&) { return std::string("all_sms_friends"); };
+    list->startGroupSend({"15000000001", "15000000002"});
+    settle();
+    EXPECT_TRUE(host.openings.empty());
+    ASSERT_EQ(prompts->alerts().size(), 1u);
+    EXPECT_EQ(prompts->alerts()[0].otherButtons, std::vector<std::string>{"发短信"});
+    prompts->tap(0);  // 取消
+    EXPECT_FALSE(composer->open());
+    prompts->tap(1);
+    ASSERT_TRUE(composer->open());
+    EXPECT_EQ(composer->open()->recipients, (std::vector<std::string>{"15000000001", "15000000002"}));
+
+    host.answerGroupSend = [](const std::vector<std::string>&) { return std::string(); };
+    list->startGroupSend(std::vector<std::string>(21, "13900000001"));
+    settle();
+    EXPECT_TRUE(host.openings.empty());
+    EXPECT_EQ(prompts->alerts().size(), 1u);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+}  // namespace

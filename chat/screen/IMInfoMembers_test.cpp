@@ -173,6 +173,7 @@ class ListUnderTheChat : public IMListHost {
         openings.push_back(opening);
         return fixture_.make(opening);
     }
+    std::string startGS(const std::vector<std::string>&) override { return ""; }
 
   private:
     testing::IMInfoTest& fixture_;

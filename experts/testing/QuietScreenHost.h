@@ -19,6 +19,7 @@ class QuietScreenHost : public ExpertScreenHost {
     void showPersonCard(const std::string&, const std::optional<std::string>&) override {}
     void showDescription(const std::string&, const std::string&) override {}
     void toast(const std::string& text) override { toasts.push_back(text); }
+    void writeUserGroup(const std::string& group) override { userGroups.push_back(group); }
     foundation::NotificationCenter& center() override { return center_; }
     foundation::QueuePtr searchQueue() override { return queue; }
 
@@ -41,6 +42,7 @@ class QuietScreenHost : public ExpertScreenHost {
 
     foundation::QueuePtr queue = foundation::DispatchQueue::serial("test.expert-search");
     std::vector<std::string> toasts;
+    std::vector<std::string> userGroups;
 
   private:
     foundation::NotificationCenter center_;

@@ -13,6 +13,8 @@
 //   demo_media --headless --drawing-tour DIR   draws on a picture, undoes by the shake
 //                                              (Ctrl+Z in the window), confirms, then
 //                                              browses three pictures, a screenshot per step
+//   demo_media --movie FILE                    plays a video in place, in the movie
+//                                              player view (TDMovePlayerView)
 //   --screenshot FILE [--seconds N]            writes what the screen shows and quits
 
 #include <chrono>
@@ -24,11 +26,13 @@
 #include "media/FilterImageViewController.h"
 #include "media/IRAQPhotoPickerController.h"
 #include "media/QRCodeViewController.h"
+#include "media/TDBigImageViewController.h"
 #include "media/TDQRCodeShareController.h"
 #include "media/TDShowSysImagePicker.h"
 #include "media/demo/DrawingDemo.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/CameraSource.h"
 #include "platform/media/CodeReader.h"
@@ -189,7 +193,7 @@ class DemoHome : public ui::ViewController {
 
 int main(int argc, char** argv) {
     bool headless = false;
-    std::string screenshot, tour, library, seed, scanTour, camera, drawingTour;
+    std::string screenshot, tour, library, seed, scanTour, camera, drawingTour, movie;
     double seconds = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -202,9 +206,11 @@ int main(int argc, char** argv) {
         else if (arg == "--scan-tour" && i + 1 < argc) scanTour = argv[++i];
         else if (arg == "--camera" && i + 1 < argc) camera = argv[++i];
         else if (arg == "--drawing-tour" && i + 1 < argc) drawingTour = argv[++i];
+        else if (arg == "--movie" && i + 1 < argc) movie = argv[++i];
         else {
             std::cerr << "usage: demo_media [--library DIR] [--seed-library DIR] [--headless] "
-                         "[--tour DIR] [--scan-tour DIR] [--camera FILE] [--drawing-tour DIR] [--screenshot FILE] [--seconds N]\n";
+                         "[--tour DIR] [--scan-tour DIR] [--camera FILE] [--drawing-tour DIR] [--movie FILE] "
+                         "[--screenshot FILE] [--seconds N]\n";
             return 2;
         }
     }
@@ -250,6 +256,24 @@ int main(int argc, char** argv) {
             std::cout << "demo_media: wrote " << file << "\n";
     };
 
+    if (!movie.empty()) {
+        std::error_code error;
+        const fs::path file = fs::absolute(movie, error);
+        if (error || !fs::is_regular_file(file)) {
+            std::cerr << "demo_media: no such video: " << movie << "\n";
+            return 1;
+        }
+        // The player plays the app's own files only: the video's folder is one.
+        foundation::files::setOwnFolders({file.parent_path()});
+        auto screen = std::make_shared<ui::ViewController>();
+        screen->setTitle(file.filename().string());
+        auto* nav = static_cast<ui::NavigationController*>(window->rootViewController());
+        nav->pushViewController(screen, false);
+        auto holder = std::make_shared<photos::TDMovePlayerView>(screen->view()->bounds());
+        holder->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+        screen->view()->addSubview(holder);
+        main->async([holder, path = file.string()] { holder->initWithContentURL(path, 0); });
+    }
     if (!tour.empty()) {
         fs::create_directories(tour);
         // A new user's path, one step a second: albums, nine picked, the

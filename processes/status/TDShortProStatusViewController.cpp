@@ -18,6 +18,7 @@
 #include "processes/ShortProRecord.h"
 #include "processes/actions/TDShortProIMProcess.h"
 #include "processes/found/FoundEntries.h"
+#include "questions/detail/TDQuestionDetailViewController.h"
 #include "store/messages/IMDBAction.h"
 #include "platform/ui/ActionSheet.h"
 #include "ui/controls/KRAlbumActionSheet.h"
@@ -266,6 +267,8 @@ TDShortProStatusViewController::TDShortProStatusViewController(StatusContext con
         context_.center = &foundation::NotificationCenter::defaultCenter();
     if (!context_.server)
         context_.server = ProcessServer::jsonRpc();
+    if (!context_.rows)
+        context_.rows = questions::makeAppQueDetailRows(*context_.app);
 }
 
 TDShortProStatusViewController::~TDShortProStatusViewController() {
@@ -331,20 +334,28 @@ void TDShortProStatusViewController::loadView() {
     static const char* const kTabs[] = {"图片/视频", "语音", "扫码", "期望时间"};
     auto weak = ui::alive(this);
     for (int i = 0; i < 4; ++i) {
-        tabLabels_[i] = makeLabel(13, Color::gray());
-        tabLabels_[i]->setText(localizedString(kTabs[i]));
-        tabLabels_[i]->setTextAlignment(ui::TextAlignment::Center);
-        tabLabels_[i]->setUserInteractionEnabled(true);
-        tabLabels_[i]->addGestureRecognizer(
-            std::make_shared<ui::TapGestureRecognizer>([weak, i](ui::GestureRecognizer&) {
-                if (auto s = weak.lock())
-                    s->showTab(static_cast<Tab>(i));
-            }));
-        attachMainView_->addSubview(tabLabels_[i]);
+        tabButtons_[i] = std::make_shared<ui::Button>();
+        tabButtons_[i]->setTitle(localizedString(kTabs[i]));
+        tabButtons_[i]->titleLabel()->setFont(ui::Font::system(13));
+        tabButtons_[i]->setTitleColor(Color::gray());
+        tabButtons_[i]->setTitleColor(kGreen, ui::ControlState::Selected);
+        tabButtons_[i]->setTitleEdgeInsets({0, 4, 0, 0});
+        tabButtons_[i]->addAction(ui::ControlEvent::TouchUpInside, [weak, i](ui::Control&) {
+            if (auto s = weak.lock())
+                s->showTab(static_cast<Tab>(i));
+        });
+        attachMainView_->addSubview(tabButtons_[i]);
     }
     attachSubFileView_ = std::make_shared<ui::View>();
-    attachItemsView_ = std::make_shared<ui::View>();
-    attachSubFileView_->addSubview(attachItemsView_);
+    // The question detail's own rows: thumbnails that open the browser,
+    // videos and clips that play, codes that open their popup.
+    detailCellView_ = context_.rows.attachmentRow();
+    detailCellView_->setCellViewTopVC(this);  // the screen owns the row
+    detailCellView_->setHidden(true);
+    detailVoiceCellView_ = context_.rows.voiceRow();
+    detailVoiceCellView_->setHidden(true);
+    attachSubFileView_->addSubview(detailCellView_);
+    attachSubFileView_->addSubview(detailVoiceCellView_);
     timeLineLabel_ = makeLabel(15, Color::white());
     timeLineLabel_->setTextAlignment(ui::TextAlignment::Center);
     timeLineLabel_->setBackgroundColor(kGreen);
@@ -463,9 +474,10 @@ void TDShortProStatusViewController::layoutViews() {
     const double attachTop = changeStatusBtn_->frame().y() - 10 - attachHeight;
     attachMainView_->setFrame({0, attachTop, W, attachHeight});
     for (int i = 0; i < 4; ++i)
-        tabLabels_[i]->setFrame({i * W / 4, 0, W / 4, 36});
+        tabButtons_[i]->setFrame({i * W / 4, 0, W / 4, 36});
     attachSubFileView_->setFrame({0, 36, W, attachHeight - 36});
-    attachItemsView_->setFrame({0, 0, W, attachHeight - 36});
+    detailCellView_->setFrame({0, 0, W, attachHeight - 36});
+    detailVoiceCellView_->setFrame({0, 0, W, attachHeight - 36});
     timeLineLabel_->setFrame({15, 30, W - 30, 40});
     shortProScrollView_->setFrame({0, 60, W, std::max(0.0, attachTop - 70)});
 }
@@ -579,39 +591,28 @@ void TDShortProStatusViewController::reloadAllControlsContent() {
 
 void TDShortProStatusViewController::showTab(Tab tab) {
     tab_ = tab;
-    for (int i = 0; i < 4; ++i)
-        tabLabels_[i]->setTextColor(i == tab ? kGreen : Color::gray());
-    timeLineLabel_->setHidden(tab != kTimeLineTab);
-    attachItemsView_->setHidden(tab == kTimeLineTab);
-    if (tab != kTimeLineTab)
-        drawAttachments(tab);
-}
-
-void TDShortProStatusViewController::drawAttachments(Tab tab) {
-    const auto shown = attachItemsView_->subviews();
-    for (const auto& item : shown)
-        item->removeFromSuperview();
-    const char* list = tab == kCameraTab ? "camera_list" : tab == kVoiceTab ? "voice_list" : "scancode_list";
-    double x = 15;
-    int index = 0;
-    for (const Json& entry : foundation::jsonMemberArray(resResultInfo_, list)) {
-        ++index;
-        std::string text;
-        if (tab == kVoiceTab) {
-            text = "语音" + std::to_string(index);
-        } else {
-            const std::string type = field(entry, "TYPE");
-            text = type == "image" ? "图片" : type == "video" ? "视频" : field(entry, "VALUE");
-        }
-        auto tile = makeLabel(12, Color::rgb255(51, 51, 51));
-        tile->setText(text);
-        tile->setNumberOfLines(3);
-        tile->setTextAlignment(ui::TextAlignment::Center);
-        tile->setBackgroundColor(Color::rgb255(235, 242, 239));
-        tile->setFrame({x, 20, 64, 64});
-        attachItemsView_->addSubview(tile);
-        x += 72;
+    static const char* const kPictures[4][2] = {
+        {"TDAskDetailImageLogoDefault.png", "TDAskDetailImageLogoSelect.png"},
+        {"TDAskDetailVoiceLogoDefault.png", "TDAskDetailVoiceLogoSelect.png"},
+        {"TDAskDetailScanLogoDefault.png", "TDAskDetailScanLogoSelect.png"},
+        {"timelineDetailSelect0", "timelineDetailSelect1"}};
+    for (int i = 0; i < 4; ++i) {
+        tabButtons_[i]->setSelected(i == tab);
+        tabButtons_[i]->setImage(picture(kPictures[i][i == tab ? 1 : 0]));
     }
+    timeLineLabel_->setHidden(tab != kTimeLineTab);
+    detailCellView_->setHidden(tab != kCameraTab && tab != kScanTab);
+    detailVoiceCellView_->setHidden(tab != kVoiceTab);
+    if (tab == kVoiceTab) {
+        detailVoiceCellView_->initWithVoiceList(foundation::jsonMemberArray(resResultInfo_, "voice_list"));
+        return;
+    }
+    // A clip playing stops when its tab is left.
+    detailVoiceCellView_->removeDetailVoiceSubViews();
+    if (tab == kCameraTab)
+        detailCellView_->updateQueDetailViewByType("camera", foundation::jsonMemberArray(resResultInfo_, "camera_list"));
+    else if (tab == kScanTab)
+        detailCellView_->updateQueDetailViewByType("scan", foundation::jsonMemberArray(resResultInfo_, "scancode_list"));
 }
 
 void TDShortProStatusViewController::changeStatusBtnAction() {
@@ -729,6 +730,7 @@ void TDShortProStatusViewController::barbtnAction() {
 }
 
 void TDShortProStatusViewController::backAction() {
+    detailVoiceCellView_->removeDetailVoiceSubViews();
     if (auto* nav = navigationController())
         nav->popViewController(true);
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "chat/parts/IMChatOpening.h"
+#include "chat/screen/QueDetailRows.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -128,6 +129,9 @@ struct StatusContext {
     std::function<void(std::int64_t count, const std::string& jid)> reduceBadge;
     std::function<void(const std::string& jid, const std::string& mode)> reportRead;
     std::string placeholderHandler;
+    // The question detail's attachment rows (pictures, videos and codes;
+    // voice clips); default the app's, over its file server and clip cache.
+    chatscreen::QueDetailRowMaker rows;
 };
 
 class TDShortProStatusViewController : public ui::ViewController, public BarTitleViewDelegate {
@@ -169,6 +173,10 @@ class TDShortProStatusViewController : public ui::ViewController, public BarTitl
     ui::Button* changeStatusBtn() const { return changeStatusBtn_.get(); }
     ui::ScrollView* shortProScrollView() const { return shortProScrollView_.get(); }
     ui::View* attachSubFileView() const { return attachSubFileView_.get(); }
+    // The attachment rows under the tabs: pictures, videos and codes; voice clips.
+    chatscreen::QueAttachmentRow* detailCellView() const { return detailCellView_.get(); }
+    chatscreen::QueVoiceRow* detailVoiceCellView() const { return detailVoiceCellView_.get(); }
+    ui::Button* tabButton(Tab tab) const { return tabButtons_[tab].get(); }
     ui::Label* timeLineLabel() const { return timeLineLabel_.get(); }
     TDShortProDetailRightView* detailRightView() const { return detailRightView_.get(); }
     TDShortProDetailView* shortProDetailView() const { return shortProDetailView_.get(); }
@@ -179,7 +187,6 @@ class TDShortProStatusViewController : public ui::ViewController, public BarTitl
 
   private:
     void layoutViews();
-    void drawAttachments(Tab tab);
     std::shared_ptr<IMDBAction> store() const;
     TDShortProIMProcess& process();
 
@@ -203,9 +210,10 @@ class TDShortProStatusViewController : public ui::ViewController, public BarTitl
     std::shared_ptr<ui::ScrollView> shortProScrollView_;
     std::shared_ptr<ui::View> blocksView_;
     std::shared_ptr<ui::View> attachMainView_;
-    std::shared_ptr<ui::Label> tabLabels_[4];
+    std::shared_ptr<ui::Button> tabButtons_[4];
     std::shared_ptr<ui::View> attachSubFileView_;
-    std::shared_ptr<ui::View> attachItemsView_;
+    std::shared_ptr<chatscreen::QueAttachmentRow> detailCellView_;
+    std::shared_ptr<chatscreen::QueVoiceRow> detailVoiceCellView_;
     std::shared_ptr<ui::Label> timeLineLabel_;
     std::shared_ptr<ui::Button> changeStatusBtn_;
     std::shared_ptr<KRAlbumActionSheet> withdrawalSheet_;

@@ -14,6 +14,11 @@
 #include "processes/ShortProRecord.h"
 #include "processes/actions/TDShortProIMProcess.h"
 #include "processes/testing/ProcessTest.h"
+#include "media/MoviePlayerViewController.h"
+#include "media/VoiceClipCache.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "questions/detail/QueDetailCellView2.h"
+#include "questions/detail/QueDetailVoiceCellView.h"
 #include "ui/controls/NavigationBarStyle.h"
 #include "ui/controls/testing/LongTexts.h"
 
@@ -23,6 +28,7 @@ namespace {
 using foundation::Json;
 
 constexpr const char* kRoom = "dorva_0_13800000003_0";
+constexpr const char* kBase = "http://files.test/dfs/download/M00/";
 
 // The unread badge of a bar button sits above its title's end, whatever the
 // count: it never covers a character.
@@ -85,8 +91,8 @@ Json detail(const char* status, const char* handler = "13800000002") {
             {"sp_content", "三楼打印机旁的电脑蓝屏，重启后仍然出现。"},
             {"done_content", "已更换内存条，请确认。"},
             {"need_done_date", "2026-12-20"},
-            {"camera_list", Json::array({{{"TYPE", "image"}, {"VALUE", "http://f/1.jpg"}},
-                                         {{"TYPE", "video"}, {"VALUE", "http://f/2.mp4"}}})},
+            {"camera_list", Json::array({{{"TYPE", "image"}, {"VALUE", std::string(kBase) + "1.jpg"}},
+                                         {{"TYPE", "video"}, {"VALUE", std::string(kBase) + "2.mp4"}}})},
             {"voice_list", Json::array()},
             {"scancode_list", Json::array({{{"TYPE", "text"}, {"VALUE", "SN-4711"}}})}};
 }
@@ -106,6 +112,20 @@ class StatusTest : public testing::ProcessTest {
         context.reduceBadge = [this](std::int64_t n, const std::string& jid) {
             reduced.push_back(jid + ":" + std::to_string(n));
         };
+        // The question detail's rows over a file server that is never asked:
+        // clip downloads and first frames are recorded, never answered.
+        voices = std::make_shared<media::VoiceClipCache>(
+            folder.path(), "map.plist", kBase,
+            [this](const std::string& url, const std::string&, const std::string&, std::function<void(bool)>) {
+                downloads.push_back(url);
+            });
+        context.rows.attachmentRow = [this] {
+            return std::make_shared<questions::QueDetailCellView2>(
+                kBase, [this](const std::string& url, std::function<void(const ui::Image&)>) {
+                    firstFrames.push_back(url);
+                });
+        };
+        context.rows.voiceRow = [this] { return std::make_shared<questions::QueDetailVoiceCellView>(voices, &center); };
         screen = std::make_shared<TDShortProStatusViewController>(
             context, Json{{"sid", "S1"}, {"sp_code", "SP01"}, {"im_group_id", kRoom}, {"myName", myName},
                           {"serial_no", "SP20261213001"}, {"sp_status", "0"}});
@@ -115,6 +135,18 @@ class StatusTest : public testing::ProcessTest {
         window = ui.showWindow(nav);
         nav->pushViewController(screen, false);
         ui.advance(0.3);
+    }
+    // What the screen presented (the toolkit may present from its
+    // navigation controller).
+    ui::ViewController* presented() const {
+        return nav->presentedViewController() ? nav->presentedViewController() : screen->presentedViewController();
+    }
+    void dismissPresented() {
+        if (nav->presentedViewController())
+            nav->dismissViewController(false);
+        else
+            screen->dismissViewController(false);
+        ui.advance(0.5);
     }
     ::testing::AssertionResult matches(const std::string& name) {
         return render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, name);
@@ -126,7 +158,105 @@ class StatusTest : public testing::ProcessTest {
     std::shared_ptr<ui::Window> window;
     std::vector<IMChatOpening> chats;
     std::vector<std::string> reduced;
+    foundation::testing::TemporaryDirectory folder;
+    std::shared_ptr<media::VoiceClipCache> voices;
+    std::vector<std::string> downloads, firstFrames;
 };
+
+// The attachment tabs show the question detail's rows: thumbnails that open
+// the photo browser, a video that plays, a clip that is fetched and plays,
+// a code that opens its popup; the wished day's tab hides them all.
+TEST_F(StatusTest, TheTabsShowTheAttachmentsAsTheQuestionDetailDoes) {
+    open();
+    Json d = detail("1");
+    d["voice_list"] = Json::array({{{"ATTACHMENT_URL", std::string(kBase) + "a1.caf"}},
+                                   {{"ATTACHMENT_URL", "http://elsewhere.test/a2.caf"}}});
+    ASSERT_TRUE(server->answer("querySpInfo", d));
+    ui.advance(0.3);
+    ASSERT_EQ(screen->selectedTab(), TDShortProStatusViewController::kCameraTab);
+    auto* row = dynamic_cast<questions::QueDetailCellView2*>(screen->detailCellView());
+    auto* clips = dynamic_cast<questions::QueDetailVoiceCellView*>(screen->detailVoiceCellView());
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(clips, nullptr);
+    EXPECT_FALSE(row->isHidden());
+    EXPECT_TRUE(clips->isHidden());
+    EXPECT_EQ(row->nameLabel()->text(), "影像");
+    EXPECT_EQ(row->addressAt(0), std::string(kBase) + "1.jpg");
+    EXPECT_TRUE(row->videoMarkAt(0)->isHidden());
+    EXPECT_EQ(row->addressAt(1), std::string(kBase) + "2.mp4");
+    EXPECT_FALSE(row->videoMarkAt(1)->isHidden());
+    EXPECT_EQ(firstFrames, std::vector<std::string>{std::string(kBase) + "2.mp4"});
+    EXPECT_FALSE(row->buttonAt(2)->isEnabled());
+    EXPECT_TRUE(screen->tabButton(TDShortProStatusViewController::kCameraTab)->isSelected());
+    EXPECT_TRUE(matches("status_pictures_tab"));
+
+    // The video plays in the movie player over the screen.
+    row->showContentAction(1);
+    ui.advance(0.5);
+    auto* player = dynamic_cast<photos::MoviePlayerViewController*>(presented());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->url(), std::string(kBase) + "2.mp4");
+    dismissPresented();
+    ASSERT_EQ(presented(), nullptr);
+    // The picture opens the photo browser.
+    row->showContentAction(0);
+    ui.advance(0.5);
+    EXPECT_NE(presented(), nullptr);
+    EXPECT_EQ(dynamic_cast<photos::MoviePlayerViewController*>(presented()), nullptr);
+    dismissPresented();
+
+    // The voice tab fetches the file server's clip only, into its slot.
+    screen->showTab(TDShortProStatusViewController::kVoiceTab);
+    ui.advance(0.3);
+    EXPECT_TRUE(row->isHidden());
+    EXPECT_FALSE(clips->isHidden());
+    EXPECT_EQ(downloads, std::vector<std::string>{std::string(kBase) + "a1.caf"});
+    EXPECT_TRUE(clips->isWaitingAt(0));
+    EXPECT_TRUE(screen->tabButton(TDShortProStatusViewController::kVoiceTab)->isSelected());
+    EXPECT_TRUE(matches("status_voice_tab"));
+
+    // The code opens its popup, reading only.
+    screen->showTab(TDShortProStatusViewController::kScanTab);
+    EXPECT_FALSE(row->isHidden());
+    EXPECT_TRUE(clips->isHidden());
+    EXPECT_EQ(row->nameLabel()->text(), "扫码");
+    EXPECT_EQ(row->textAt(0)->text(), "SN-4711");
+    row->showContentAction(0);
+    ui.advance(0.5);
+    EXPECT_NE(row->resultView(), nullptr);
+
+    screen->showTab(TDShortProStatusViewController::kTimeLineTab);
+    EXPECT_TRUE(row->isHidden());
+    EXPECT_TRUE(clips->isHidden());
+    EXPECT_FALSE(screen->timeLineLabel()->isHidden());
+}
+
+// A process with only clips opens on the voice tab, one with only codes on
+// the scan tab; none at all on the empty pictures tab.
+TEST_F(StatusTest, TheFirstTabIsTheFirstListThatHasEntries) {
+    open();
+    Json clipsOnly = detail("1");
+    clipsOnly["camera_list"] = Json::array();
+    clipsOnly["voice_list"] = Json::array({{{"ATTACHMENT_URL", std::string(kBase) + "a1.caf"}}});
+    clipsOnly["scancode_list"] = Json::array();
+    ASSERT_TRUE(server->answer("querySpInfo", clipsOnly));
+    EXPECT_EQ(screen->selectedTab(), TDShortProStatusViewController::kVoiceTab);
+    Json codesOnly = clipsOnly;
+    codesOnly["voice_list"] = Json::array();
+    codesOnly["scancode_list"] = Json::array({{{"TYPE", "text"}, {"VALUE", "SN-1"}}});
+    screen->reloadShortProDetailInfo();
+    ASSERT_TRUE(server->answer("querySpInfo", codesOnly));
+    EXPECT_EQ(screen->selectedTab(), TDShortProStatusViewController::kScanTab);
+    Json none = codesOnly;
+    none["scancode_list"] = "not a list";
+    screen->reloadShortProDetailInfo();
+    ASSERT_TRUE(server->answer("querySpInfo", none));
+    EXPECT_EQ(screen->selectedTab(), TDShortProStatusViewController::kCameraTab);
+    auto* row = dynamic_cast<questions::QueDetailCellView2*>(screen->detailCellView());
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < questions::QueDetailCellView2::kSlots; ++i)
+        EXPECT_FALSE(row->buttonAt(i)->isEnabled());
+}
 
 TEST_F(StatusTest, EachStateOnScreen) {
     open();

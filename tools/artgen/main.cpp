@@ -1028,6 +1028,18 @@ void detailPictures(const fs::path& images) {
             cairo_line_to(cr, 18, 11);
             cairo_stroke(cr);
         });
+        // The wished day's tab of a process: a clock ("1" chosen, "0" not).
+        png(images, std::string("timelineDetailSelect") + (select ? "1" : "0"), 22, 22, [ink](cairo_t* cr) {
+            setColour(cr, ink);
+            cairo_set_line_width(cr, 1.6);
+            cairo_arc(cr, 11, 11, 8.5, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_move_to(cr, 11, 6);
+            cairo_line_to(cr, 11, 11);
+            cairo_line_to(cr, 14.5, 13);
+            cairo_stroke(cr);
+        });
     }
     png(images, "TDAskDetailImageDefautl", 52, 52, [](cairo_t* cr) {
         setColour(cr, hex(0xF4F4F6));
@@ -1169,6 +1181,27 @@ void processPictures(const fs::path& images) {
                 }
                 cairo_close_path(cr);
                 setColour(cr, hex(0xFFFFFF));
+                cairo_fill(cr);
+            }
+        });
+    }
+    // The search's match marks: three stars, as many gold as the match is
+    // close ("star_0" the row itself matched, "star_1" a name below it,
+    // "star_2" the rest), the others pale.
+    for (int mark = 0; mark < 3; ++mark) {
+        png(images, "star_" + std::to_string(mark), 36, 12, [mark](cairo_t* cr) {
+            for (int i = 0; i < 3; ++i) {
+                const double cx = 6 + i * 12, cy = 6.4, outer = 5.4, inner = 2.2;
+                for (int k = 0; k < 10; ++k) {
+                    const double r = k % 2 == 0 ? outer : inner;
+                    const double a = -M_PI / 2 + k * M_PI / 5;
+                    if (k == 0)
+                        cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+                    else
+                        cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+                }
+                cairo_close_path(cr);
+                setColour(cr, hex(i < 3 - mark ? 0xFFAA00 : 0xE5E5EA));
                 cairo_fill(cr);
             }
         });

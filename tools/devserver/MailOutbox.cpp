@@ -25,7 +25,7 @@ Json toJson(const MailOutbox::Mail& mail) {
     Json attachments = Json::array();
     for (const auto& a : mail.attachments)
         attachments.push_back({{"name", a.name}, {"type", a.type}, {"size", a.size}});
-    return {{"from", mail.from},         {"to", mail.to},
+    return {{"from", mail.from},         {"to", mail.to},          {"bcc", mail.bcc},
             {"subject", mail.subject},   {"body", mail.body},
             {"isHTML", mail.isHTML},     {"attachments", std::move(attachments)},
             {"time", chinaDateTime(mail.time)}};
@@ -55,6 +55,16 @@ MailOutbox::Reply MailOutbox::receive(std::string_view request,
         if (!to.is_string() || !foundation::isMailAddress(to.get<std::string>()))
             return refuse("收件人地址格式不正确");
         mail.to.push_back(to.get<std::string>());
+    }
+    if (in.contains("bcc")) {
+        const Json& bcc = in["bcc"];
+        if (!bcc.is_array() || mail.to.size() + bcc.size() > kMaxRecipients)
+            return refuse("收件人须为1到" + std::to_string(kMaxRecipients) + "个地址");
+        for (const Json& to : bcc) {
+            if (!to.is_string() || !foundation::isMailAddress(to.get<std::string>()))
+                return refuse("收件人地址格式不正确");
+            mail.bcc.push_back(to.get<std::string>());
+        }
     }
     mail.subject = in.value("subject", std::string());
     mail.body = in.value("body", std::string());
@@ -94,7 +104,8 @@ Json MailOutbox::sent(std::string_view to) const {
     std::lock_guard lock(mutex_);
     Json list = Json::array();
     for (const Mail& mail : mails_) {
-        if (!to.empty() && std::find(mail.to.begin(), mail.to.end(), to) == mail.to.end())
+        if (!to.empty() && std::find(mail.to.begin(), mail.to.end(), to) == mail.to.end() &&
+            std::find(mail.bcc.begin(), mail.bcc.end(), to) == mail.bcc.end())
             continue;
         list.push_back(toJson(mail));
     }

@@ -40,6 +40,7 @@ class MailOutbox {
     struct Mail {
         std::string from;
         std::vector<std::string> to;
+        std::vector<std::string> bcc;
         std::string subject;
         std::string body;
         bool isHTML = false;

@@ -43,6 +43,17 @@ TEST(MailOutbox, KeepsADeliveredMailAndReadsItBackByRecipient) {
                                               {"size", 13}}));
     EXPECT_EQ(outbox.sent("wang@kovara.local").size(), 1u);
     EXPECT_TRUE(outbox.sent("nobody@kovara.local").empty());
+    EXPECT_EQ(all[0]["bcc"], Json::array());
+
+    // Blind copies reach their recipients, who find the mail by their address.
+    Json blind = goodMail();
+    blind["to"] = {"li.na@kovara.local"};
+    blind["bcc"] = {"wang@kovara.local", "zhang@kovara.local"};
+    ASSERT_EQ(outbox.receive(blind.dump(), kLimits, 1767574800).httpStatus, 200);
+    const Json toZhang = outbox.sent("zhang@kovara.local");
+    ASSERT_EQ(toZhang.size(), 1u);
+    EXPECT_EQ(toZhang[0]["to"], Json::array({"li.na@kovara.local"}));
+    EXPECT_EQ(toZhang[0]["bcc"], Json::array({"wang@kovara.local", "zhang@kovara.local"}));
     outbox.clear();
     EXPECT_TRUE(outbox.sent("").empty());
 }
@@ -63,6 +74,13 @@ TEST(MailOutbox, RefusesWhatItCannotDeliverAndKeepsNothing) {
              m["to"] = Json::array();
              for (std::size_t i = 0; i <= MailOutbox::kMaxRecipients; ++i)
                  m["to"].push_back("u" + std::to_string(i) + "@kovara.local");
+         }},
+        {"bcc a string", [](Json& m) { m["bcc"] = "wang@kovara.local"; }},
+        {"bcc with a bad address", [](Json& m) { m["bcc"] = {"a@b"}; }},
+        {"to and bcc too long", [](Json& m) {
+             m["bcc"] = Json::array();
+             for (std::size_t i = 0; i + 1 < MailOutbox::kMaxRecipients; ++i)
+                 m["bcc"].push_back("u" + std::to_string(i) + "@kovara.local");
          }},
         {"subject a number", [](Json& m) { m["subject"] = 7; }},
         {"body too large", [](Json& m) { m["body"] = std::string(MailOutbox::kMaxBodyBytes + 1, 'x'); }},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,13 @@ class RecordingHost : public IMListHost {
         // As the chat screen: its rows begin under the navigation bar.
         chat->setExtendsUnderTopBar(false);
         return chat;
+    }
+    // Group sends started, and what the engine answers.
+    std::vector<std::vector<std::string>> groupSends;
+    std::function<std::string(const std::vector<std::string>&)> answerGroupSend;
+    std::string startGS(const std::vector<std::string>& numbers) override {
+        groupSends.push_back(numbers);
+        return answerGroupSend ? answerGroupSend(numbers) : std::string();
     }
 };
 
