@@ -15,8 +15,6 @@
 
 inline constexpr const char* kDeptIdPrefix = "dept_";
 inline constexpr int kVibrateSystemSoundId = 4095;
-// Who the notices are for the date line: no mobile reads so.
-inline constexpr const char* kNoticeSender = "notice";
 
 class MySingletonTDMsg : public MySingletonCategory<MySingletonTDMsg> {
   public:
@@ -64,34 +62,20 @@ void MySingletonTDMsg::dealWithShowMsgDateByNewList(std::vector<Record>& list,
                                                     const Record* previous) {
     if (list.empty())
         return;
-    // One rule wherever a list begins (a first page, an older page, one
-    // arrival, a reopened or restarted chat): a row's date line depends on
-    // the row above it alone, through the same sender for both. Own rows are
-    // the user's; a received row is its sender's; the notices (rows of
-    // neither side) are all one sender of their own, whatever mobile
-    // reception wrote into them, so a notice under a person's row, and a
-    // person's row under a notice, always show their time.
-    const std::string own = ownMobile();
-    const auto senderOf = [&own](const Record& record) -> Text {
-        if (!record.mFrom || *record.mFrom == "2")
-            return record.mPhoneJID;
-        if (*record.mFrom == "1")
-            return own;
-        return Text(kNoticeSender);
-    };
     Text preDate;
     Text preJID;
     if (previous) {
         preDate = previous->mDate;
-        preJID = senderOf(*previous);
+        preJID = previous->mPhoneJID;
+        if (previous->mFrom && *previous->mFrom != "2")
+            preJID = ownMobile();
     }
     for (Record& record : list) {
         if (record.mFrom == Text("1"))
-            record.mPhoneJID = own;
-        const Text sender = senderOf(record);
-        const bool show = isShowMsgDateByNewDate(record.mDate, sender, preDate, preJID);
+            record.mPhoneJID = ownMobile();
+        const bool show = isShowMsgDateByNewDate(record.mDate, record.mPhoneJID, preDate, preJID);
         preDate = record.mDate;
-        preJID = sender;
+        preJID = record.mPhoneJID;
         record.mTDDate = getMsgInfoCellDate(record.mDate);
         record.isShowMsgDate = show;
     }

@@ -141,39 +141,6 @@ TEST_F(TDMsgTest, AListTakesItsSendersAndCellTimes) {
     EXPECT_EQ(app.getMsgInfoCellDate(std::nullopt), "");
 }
 
-// A row's date line depends on the row above alone: wherever a list is cut
-// (an older page, one arrival), the lines are those of the whole list. The
-// notices (neither side) are one sender of their own, whatever mobile they
-// were stored under.
-TEST_F(TDMsgTest, DateLinesDoNotDependOnWhereAListBegins) {
-    const std::vector<Record> rows = {
-        record("2016-05-03 14:00:00", "13800000000", "3"),  // a notice under the own mobile
-        record("2016-05-03 14:01:00", "13900000000", "1"),  // own
-        record("2016-05-03 14:02:00", "13900000000", "1"),
-        record("2016-05-03 14:03:00", "900", "5001"),        // a server notice
-        record("2016-05-03 14:04:00", "13800000000", "3"),
-        record("2016-05-03 14:05:00", "13900000000", "2"),   // received
-        record("2016-05-03 14:06:00", "13900000000", "2"),
-        record("2016-05-03 14:07:00", "900", "5001"),
-        record("2016-05-03 14:08:00", "13900000000", "2"),
-    };
-    const std::vector<bool> expected = {true, true, false, true, false, true, false, true, true};
-    std::vector<Record> whole = rows;
-    app.dealWithShowMsgDateByNewList(whole, static_cast<const Record*>(nullptr));
-    std::vector<bool> shown;
-    for (const Record& r : whole)
-        shown.push_back(r.isShowMsgDate);
-    EXPECT_EQ(shown, expected);
-    for (std::size_t cut = 1; cut < rows.size(); ++cut) {
-        std::vector<Record> top(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(cut));
-        std::vector<Record> bottom(rows.begin() + static_cast<std::ptrdiff_t>(cut), rows.end());
-        app.dealWithShowMsgDateByNewList(top, static_cast<const Record*>(nullptr));
-        app.dealWithShowMsgDateByNewList(bottom, &top.back());
-        for (std::size_t i = 0; i < bottom.size(); ++i)
-            EXPECT_EQ(bottom[i].isShowMsgDate, expected[cut + i]) << "cut at " << cut << ", row " << cut + i;
-    }
-}
-
 TEST_F(TDMsgTest, ShakesVibrateOncePerBurst) {
     const auto at = [&](double seconds) {
         clock->setWallTime(chinaTime("2016-05-03 14:07:55") +

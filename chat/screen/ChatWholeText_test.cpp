@@ -92,10 +92,10 @@ TEST_F(ChatWholeTextTest, TheBubblesWholeTextLineOpensTheWholeText) {
     storeMessage("chat", "13800000002", "long-1", text, "2", 2);
     open("chat", "13800000002");
     window->layoutIfNeeded();
-    const auto& rows = chat->core().rows();
+    auto& rows = chat->core().rows();
     ASSERT_EQ(rows.size(), 2);
-    auto shortCell = std::dynamic_pointer_cast<IMTextCell>(rows.builtCellAt(0));
-    auto longCell = std::dynamic_pointer_cast<IMTextCell>(rows.builtCellAt(1));
+    auto shortCell = std::dynamic_pointer_cast<IMTextCell>(rows.cellAt(0));
+    auto longCell = std::dynamic_pointer_cast<IMTextCell>(rows.cellAt(1));
     ASSERT_TRUE(shortCell && longCell);
     EXPECT_TRUE(shortCell->wholeTextButton()->isHidden());
     ASSERT_FALSE(longCell->wholeTextButton()->isHidden());

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <limits>
 
+#include "app/ChatDateLines.h"
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
 #include "chat/screen/ChatWholeTextViewController.h"
@@ -84,7 +85,7 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
     window_ = std::make_unique<ChatRowWindow>(
         *config_.source,
         core.bind([](ChatCore& self, std::vector<MessageInfo>& rows, const MessageInfo* above) {
-            self.app_.dealWithShowMsgDateByNewList(rows, above);
+            chatdates::setDateLines(self.app_, self.app_.getUserMobile(), rows, above);
         }),
         core.bind([](ChatCore& self, const MessageInfo& row, int index) {
             return self.buildCell(row, index);
