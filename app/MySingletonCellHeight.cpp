@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/ChatLongText.h"
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/DeviceInfo.h"
@@ -92,17 +93,24 @@ double MySingletonCellHeight::getAndCacheIMCellHeightForMessage(
     const ui::TextMeasurer& measurer = ui::TextMeasurer::current();
     double rowHeight = 0;
     if (isOneOf(*style, {"1", "14", "15", "1001"})) {
-        const std::string decoded = self().decodingUtfCharOf4Bytes(*message);
+        // What the bubble shows: a long text's beginning, and the line that
+        // opens the whole text under it.
+        const std::string decoded =
+            self().decodingUtfCharOf4Bytes(chattext::storedPartToDecode(*message));
         const ui::AttributedString text =
-            styled(chatMarkupParser()->attributedText(decoded), ui::LineBreakMode::CharWrap, 3);
+            styled(chatMarkupParser()->attributedText(chattext::shownText(decoded)),
+                   ui::LineBreakMode::CharWrap, 3);
         const ui::Size label = measurer.size(text, imTextMaxWidth());
         const double statusHeight = measurer.size(*desc, ui::Font::system(10)).height;
-        rowHeight = label.height + 30 + 28 + statusHeight + 10;
+        rowHeight = label.height + 30 + 28 + statusHeight + 10 +
+                    (chattext::isLong(decoded) ? chattext::kWholeTextLineHeight : 0);
         GlobalCache::cacheObject(decimalText(label.width), id, GlobalCache::kCellLabelWidth);
         GlobalCache::cacheObject(decimalText(label.height), id, GlobalCache::kCellLabelHeight);
     } else if (isOneOf(*style, {"4", "1002", "1003", "1006"})) {
-        const ui::AttributedString text =
-            styled(ui::AttributedString(*message), ui::LineBreakMode::CharWrap, 0);
+        // A notice shows at most 200 points of lines: its beginning fills them.
+        const ui::AttributedString text = styled(
+            ui::AttributedString(chattext::prefixOf(*message, chattext::kShownBytes)),
+            ui::LineBreakMode::CharWrap, 0);
         rowHeight = heightOfLinesWithin(measurer.layout(text, 220), 200) + 30 + 6 + 10;
     } else if (*style == "10") {
         rowHeight = 134;

@@ -9,6 +9,10 @@
 //   row's cell alone; the app's cost must not grow with the rows shown;
 // - paging: a chat of 2,000 rows paged to the top against the bare page
 //   reads of the same pages;
+// - long text: a chat whose newest message is a text of 256 KiB (all the
+//   server lets through) opened to its first frame beside an ordinary chat
+//   of as many messages; `ratio_long_text` = the ordinary open's time over
+//   the long one's (1.0: a long text costs nothing more);
 // - paging memory: the C++ heap the open chat holds (counted by this
 //   program's operator new) after 500 and after 2,000 rows paged in, per
 //   row and per row beyond the 500th, beside what the same rows' records
@@ -77,6 +81,28 @@ void operator delete[](void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     operator delete(p);
 }
+// The non-throwing forms too: a sanitizer's runtime answers them with its
+// own blocks otherwise, which have no header for the delete above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    operator delete(p);
+}
 void operator delete[](void* p, std::size_t) noexcept {
     operator delete(p);
 }
@@ -107,9 +133,19 @@ struct World : ChatBenchWorld {
         fill("13900100000", 100000);
         fill("13900005000", 5000);
         fill("13900002000", 2000);
+        fill(kOrdinaryPeer, kLongTextChatLength);
+        std::string huge;
+        while (huge.size() < 256 * 1024)
+            huge += "这个方案我看了，整体没问题，细节再对一下。Let's meet at the lobby at 3pm. ";
+        fill(kLongTextPeer, kLongTextChatLength, huge.substr(0, 256 * 1024 - 64));
     }
 
-    void fill(const std::string& peer, int count) {
+    static constexpr const char* kOrdinaryPeer = "13900000040";
+    static constexpr const char* kLongTextPeer = "13900000041";
+    static constexpr int kLongTextChatLength = 40;
+
+    // `count` messages; the newest says `last` when one is given.
+    void fill(const std::string& peer, int count, const std::string& last = {}) {
         store->dbQueue().inDatabase([&](store::Database& db) {
             (void)db.exec("begin");
             for (int i = 0; i < count; ++i) {
@@ -118,7 +154,8 @@ struct World : ChatBenchWorld {
                               1 + i / 1440 % 28, i / 60 % 24, i % 60, i % 60);
                 store->insertMessageInfoAndMode(
                     std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), peer,
-                    peer + "-" + std::to_string(i), textOf(i), std::string("model_0"),
+                    peer + "-" + std::to_string(i),
+                    i == count - 1 && !last.empty() ? last : textOf(i), std::string("model_0"),
                     std::string(date), std::string("1"), std::string(i % 3 ? "2" : "1"),
                     std::string("0"), std::string("kovara"), std::string("kovara"),
                     std::string("kovara"), std::string("kovara"), db);
@@ -176,6 +213,25 @@ void BM_OpenChatOf100000(benchmark::State& state) {
     state.counters["ratio"] = bare / app;
 }
 BENCHMARK(BM_OpenChatOf100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenChatWithALongText(benchmark::State& state) {
+    auto& w = world();
+    double longOpen = 0;
+    double ordinaryOpen = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        openToFirstFrame(w, w.chatWith(World::kLongTextPeer));
+        const auto between = Clock::now();
+        openToFirstFrame(w, w.chatWith(World::kOrdinaryPeer));
+        ordinaryOpen += std::chrono::duration<double>(Clock::now() - between).count();
+        longOpen += std::chrono::duration<double>(between - start).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ratio_long_text"] = ordinaryOpen / longOpen;
+    state.counters["long_ms"] = longOpen * 1e3 / n;
+    state.counters["ordinary_ms"] = ordinaryOpen * 1e3 / n;
+}
+BENCHMARK(BM_OpenChatWithALongText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ArrivalIntoChatOf5000(benchmark::State& state) {
     auto& w = world();

@@ -20,9 +20,8 @@ using foundation::Json;
 namespace {
 
 constexpr const char* kCellId = "flowCell";
-constexpr double kRowHeight = 70;
-constexpr double kReasonHeight = 22;
-constexpr double kBottomGap = 4;
+// A row is 70 high at least; the reason line under the sentence 22.
+constexpr questions::TrailRowMetrics kTrailRow{24, 36, 22, 4, 70};
 
 // A sentence with one or two names put in for its "%@" marks.
 std::string fill(std::string_view pattern, std::initializer_list<std::string> names) {
@@ -153,8 +152,14 @@ int TDBusHistoryViewController::numberOfRows(ui::TableView&, int) {
     return static_cast<int>(dataAry_.size());
 }
 
-double TDBusHistoryViewController::heightForRow(ui::TableView&, const ui::IndexPath&) {
-    return kRowHeight;
+questions::TrailRowLayout TDBusHistoryViewController::layoutOf(const BusinessTrackRow& row,
+                                                               double width) const {
+    return questions::trailRowLayout(row.content, row.reason, width, kTrailRow);
+}
+
+double TDBusHistoryViewController::heightForRow(ui::TableView& table, const ui::IndexPath& path) {
+    const double width = table.bounds().width() - questions::TDQuestionFlowCell::kTextX - 8;
+    return layoutOf(dataAry_.at(static_cast<std::size_t>(path.row)), width).rowHeight;
 }
 
 std::shared_ptr<ui::TableViewCell> TDBusHistoryViewController::cellForRow(ui::TableView& table,
@@ -166,21 +171,13 @@ std::shared_ptr<ui::TableViewCell> TDBusHistoryViewController::cellForRow(ui::Ta
     const BusinessTrackRow& row = dataAry_.at(static_cast<std::size_t>(path.row));
     const double width = table.bounds().width() - TDQuestionFlowCell::kTextX - 8;
     cell->markFirst(path.row == 0);
-    // The row keeps its height: a sentence with long names wraps into what
-    // the reason line leaves of it, and only what still does not fit ends in "…".
-    const double room = kRowHeight - TDQuestionFlowCell::kNameY - kBottomGap - (row.reason ? kReasonHeight : 0);
-    const ui::Font font = ui::Font::system(16);
-    const double line = ui::TextMeasurer::current().size("字", font).height;
-    const double lines = std::max(1.0, std::floor(room / line));
-    const double sentence =
-        std::max(24.0, std::min(ui::TextMeasurer::current().size(row.content, font, width).height, lines * line));
+    // The whole sentence (the target administrator too) and the whole
+    // reason, wrapped: the row grows to hold them.
     cell->nameLabel()->setText(row.content);
-    cell->nameLabel()->setFrame({TDQuestionFlowCell::kTextX, TDQuestionFlowCell::kNameY, width, sentence});
     cell->clAdvise()->setHidden(!row.reason);
     cell->clAdvise()->setText(row.reason.value_or(""));
     cell->clAdvise()->setTextColor(ui::Color::rgb255(102, 102, 102));
-    cell->clAdvise()->setFrame({TDQuestionFlowCell::kTextX, std::max(36.0, TDQuestionFlowCell::kNameY + sentence),
-                                width, kReasonHeight});
+    cell->placeTexts(layoutOf(row, width), width);
     cell->bigTime()->setText(row.bigTime);
     cell->smallTime()->setText(row.smallTime);
     return cell;

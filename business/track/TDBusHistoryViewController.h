@@ -12,6 +12,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "questions/chat/TDQuestionFlowViewController.h"
 
 class MySingleton;
 
@@ -52,6 +53,7 @@ class TDBusHistoryViewController : public ui::ViewController,
   private:
     void getBusinessHistory();
     void getNewData(const foundation::Json& trace);
+    questions::TrailRowLayout layoutOf(const BusinessTrackRow& row, double width) const;
 
     MySingleton& app_;
     std::shared_ptr<BusinessServer> server_;

@@ -145,13 +145,51 @@ TEST_F(TrackTest, LongNamesWrapInTheirRowAndTheReasonFollows) {
     const ui::Size whole = ui::TextMeasurer::current().size(sentence.text(), sentence.font(), sentence.frame().width());
     EXPECT_GT(whole.height, 30) << "the sentence takes two lines";
     EXPECT_GE(sentence.frame().height(), whole.height);
-    EXPECT_LE(sentence.frame().maxY(), 70);
+    ui::TableView& table = *track->listTableView();
+    EXPECT_LE(sentence.frame().maxY(), track->heightForRow(table, {0, 0}));
     // A transfer's reason line starts under its sentence and stays in the row.
     const ui::Rect named = reasonRow->nameLabel()->frame();
     const ui::Rect reason = reasonRow->clAdvise()->frame();
     EXPECT_GE(reason.minY(), named.maxY());
-    EXPECT_LE(reason.maxY(), 70);
+    EXPECT_LE(reason.maxY(), track->heightForRow(table, {0, 1}));
     EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "business_track_long_names"));
+}
+
+// A transfer to an administrator with a long name, for a long reason: the
+// row grows, the sentence names the administrator whole and the reason is
+// read to its end; nothing ends in "…".
+TEST_F(TrackTest, ATransferRowWrapsItsTargetAndItsWholeReason) {
+    open();
+    const std::string admin = "王芳·欧阳慕容诸葛上官司马端木";
+    const std::string target = "刘洋·欧阳慕容诸葛上官司马端木皇甫";
+    const std::string why = "区域调整：园区二期的门禁与停车系统改由华东区商机管理员统一跟进，原负责人已调往西南区。";
+    ASSERT_TRUE(fake->answer(
+        "qryBusinessTrack",
+        {{"STATUS", "0"},
+         {"TRACE_LIST",
+          Json::array({{{"OPR_TYPE", "9"}, {"OPERATOR", admin}, {"TO_NAME", target},
+                        {"REASON", why}, {"OPR_TIME", "2026-12-13 10:05:12"}},
+                       {{"OPR_TYPE", "7"}, {"OPERATOR", "张伟"}, {"OPR_TIME", "2026-12-13 09:00:00"}}})}}));
+    ui.advance(0.3);
+    ui::TableView& table = *track->listTableView();
+    auto* row = dynamic_cast<questions::TDQuestionFlowCell*>(table.cellForRow(ui::IndexPath{0, 0}));
+    ASSERT_NE(row, nullptr);
+    const ui::Label& sentence = *row->nameLabel();
+    const ui::Label& reason = *row->clAdvise();
+    EXPECT_EQ(sentence.text(), admin + "将商机单转派给商机管理员" + target);
+    EXPECT_EQ(reason.text(), "转派理由：" + why);
+    for (const ui::Label* label : {&sentence, &reason}) {
+        const double needed =
+            ui::TextMeasurer::current().size(label->text(), label->font(), label->frame().width()).height;
+        EXPECT_GE(label->frame().height() + 1e-6, needed) << label->text();
+        EXPECT_EQ(label->numberOfLines(), 0);
+    }
+    EXPECT_GT(reason.frame().height(), 30) << "the reason takes lines of its own";
+    EXPECT_GE(reason.frame().minY(), sentence.frame().maxY() - 1e-6);
+    EXPECT_GT(track->heightForRow(table, {0, 0}), 70);
+    EXPECT_LE(reason.frame().maxY(), track->heightForRow(table, {0, 0}));
+    EXPECT_EQ(track->heightForRow(table, {0, 1}), 70);
+    EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "business_track_transfer"));
 }
 
 TEST_F(TrackTest, AFailureSaysWhyAndAnEmptyTrackIsQuiet) {

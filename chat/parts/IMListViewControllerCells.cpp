@@ -3,6 +3,7 @@
 // counts, times, warning mark and the one-line subtitle naming the newest
 // message.
 
+#include "app/ChatLongText.h"
 #include "app/MySingleton.h"
 #include "app/MySingletonPath.h"
 #include "app/avatar/AvatarLoader.h"
@@ -144,8 +145,10 @@ void IMListViewController::fillConversationCell(IMListCell& cell, const Conversa
     cell.labelSubtitle()->setFrame({warn ? 85.0 : 63.0, frame.y(), frame.width(), frame.height()});
 
     const Subtitle subtitle = subtitleFor(record);
-    // A reused cell must not keep the former row's subtitle where no rule applies.
-    cell.labelSubtitle()->setText(subtitle.text.value_or(""));
+    // A reused cell must not keep the former row's subtitle where no rule
+    // applies. One line shows: a huge text gives only its beginning to lay out.
+    cell.labelSubtitle()->setText(
+        std::string(chattext::prefixOf(subtitle.text.value_or(""), chattext::kShownBytes)));
     cell.labelSubtitle()->setTextColor(subtitle.color.value_or(ui::Color::darkGray()));
 }
 

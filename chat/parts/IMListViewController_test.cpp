@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/ChatLongText.h"
+
 #include "chat/parts/IMListCell.h"
 #include "chat/parts/testing/IMListTest.h"
 #include "app/MySingleton.h"
@@ -164,6 +166,23 @@ TEST_F(IMList, AFailedNewestMessageShowsTheWarningAndMovesTheSubtitle) {
     EXPECT_EQ(failed->labelSubtitle()->frame().x(), 85);
     EXPECT_TRUE(fine->tanhaoIcon()->isHidden());
     EXPECT_EQ(fine->labelSubtitle()->frame().x(), 63);
+}
+
+// A peer's huge text as the newest message: the one-line subtitle lays out
+// only the text's beginning.
+TEST_F(IMList, AHugeNewestTextGivesTheSubtitleItsBeginning) {
+    std::string huge;
+    while (huge.size() < 256 * 1024)
+        huge += "这个方案我看了，整体没问题，细节再对一下。";
+    ASSERT_EQ(storeChat("p1", "m1", dateAt(1), "1", "1", huge), 0);
+    show();
+    auto& table = *list->listTableView();
+    auto cell = std::dynamic_pointer_cast<IMListCell>(list->cellForRow(table, {0, 0}));
+    ASSERT_TRUE(cell);
+    const std::string& shown = cell->labelSubtitle()->text();
+    EXPECT_LE(shown.size(), chattext::kShownBytes);
+    EXPECT_GT(shown.size(), 100u);
+    EXPECT_EQ(huge.compare(0, shown.size(), shown), 0);
 }
 
 TEST_F(IMList, RoomPicturesByMemberCount) {

@@ -12,6 +12,7 @@
 #include "chat/screen/TDShowRoomMemeberView.h"
 #include "chat/screen/cells/ChatCell.h"
 #include "chat/screen/cells/ChatCellServices.h"
+#include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/TDVideoCell.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
@@ -237,6 +238,25 @@ TEST_F(IMInfoSnapshots, ResendSheetOfAFailedText) {
     auto sheet = chat->core().resend().sheet();
     sheet->clickButton(sheet->cancelButtonIndex());
     ui.advance(1);
+}
+
+// A text longer than a bubble shows: its beginning, "…" and "全文" under
+// it; the tap opens the whole text.
+TEST_F(IMInfoSnapshots, ALongTextAndItsWholeText) {
+    std::string text;
+    for (int line = 1; text.size() < 64 * 1024; ++line)
+        text += "第" + std::to_string(line) + "条：园区二期的门禁与停车系统方案已经整理完毕，请各位在周五之前确认。\n";
+    storeAt("1", "chat", kPeer, "long-s0", "方案发你了", "3", 1);
+    storeAt("2", "chat", kPeer, "long-r1", text, "model_0", 2);
+    open("chat", kPeer, "王芳");
+    EXPECT_TRUE(matches("chat_long_text"));
+    auto index = chat->core().rows().indexOf("long-r1");
+    ASSERT_TRUE(index);
+    auto* cell = dynamic_cast<IMTextCell*>(chat->core().rows().cellAt(*index).get());
+    ASSERT_NE(cell, nullptr);
+    cell->wholeTextButton()->sendActions(ui::ControlEvent::TouchUpInside);
+    ui.advance(1);
+    EXPECT_TRUE(matches("chat_whole_text"));
 }
 
 TEST_F(IMInfoSnapshots, ExpressionPanel) {

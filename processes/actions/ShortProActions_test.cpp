@@ -10,6 +10,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
 #include "processes/actions/TDShortProFlowViewController.h"
 #include "processes/actions/TDShortProIMProcess.h"
@@ -154,36 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
         FlowCase{"WrongTypes", {{"OPR_TYPE", 5}, {"PRE_HANDLER_NAME", nullptr}, {"REASON", nullptr}}, "催单", " "}),
     [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 
-// A line too long for its row cuts the longest name first, so the
-// operation's words always show; a line that fits is kept whole.
-TEST(FlowLines, LongNamesAreCutBeforeTheOperation) {
-    auto widthOf = [](const std::string& text) {  // 10 points a character
-        std::size_t characters = 0;
-        for (unsigned char c : text)
-            characters += (c & 0xC0) != 0x80;
-        return 10.0 * static_cast<double>(characters);
-    };
-    const std::string longName = "李娜·欧阳慕容诸葛上官司马端木";
-    struct Case {
-        Json entry;
-        double width;
-        const char* line;
-    };
-    for (const Case& c :
-         {Case{{{"PRE_STATUS", "0"}, {"PRE_HANDLER_NAME", "李娜"}}, 200, "李娜创建"},
-          Case{{{"PRE_STATUS", "0"}, {"PRE_HANDLER_NAME", longName}}, 100, "李娜·欧阳慕容…创建"},
-          Case{{{"OPR_TYPE", "1"}, {"PRE_HANDLER_NAME", longName}, {"CUR_HANDLER_NAME", "王芳"}}, 120,
-               "李娜·欧阳慕…转派至王芳"},
-          Case{{{"OPR_TYPE", "9"}, {"PRE_HANDLER_NAME", longName}, {"CUR_HANDLER_NAME", longName}}, 160,
-               "李娜·欧阳…从李娜·欧阳…处取回"},
-          // Names down to a character each: the label cuts what is left.
-          Case{{{"OPR_TYPE", "2"}, {"PRE_HANDLER_NAME", longName}}, 20, "李…办结"},
-          Case{{{"OPR_TYPE", "7"}}, 10, "传阅"}}) {
-        const std::string line = fittedStatusLabel(shortProFlowStep(c.entry), c.width, widthOf);
-        EXPECT_EQ(line, c.line) << c.entry.dump();
-    }
-}
-
 TEST(FlowTimes, DateAndTimeSplitAtTheBlank) {
     struct Row {
         Json when;
@@ -197,6 +168,11 @@ TEST(FlowTimes, DateAndTimeSplitAtTheBlank) {
         EXPECT_EQ(step.bigtime, r.big) << r.when.dump();
         EXPECT_EQ(step.smalltime, r.small) << r.when.dump();
     }
+}
+
+// Height the label's text takes within its width.
+double needLines(const ui::Label& label) {
+    return ui::TextMeasurer::current().size(label.text(), label.font(), label.frame().width()).height;
 }
 
 class TrailTest : public testing::ProcessTest {
@@ -233,9 +209,9 @@ TEST_F(TrailTest, TheStepsInTheServersOrder) {
     EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "process_trail"));
 }
 
-// With long names each row still says what was done: the line fits its
-// row, the names give way and the operation's words stay.
-TEST_F(TrailTest, LongNamesLeaveTheOperationReadable) {
+// With long names and a long opinion each row says all of it: the sentence
+// and the opinion wrap, nothing is cut, and the row holds both.
+TEST_F(TrailTest, LongNamesAndOpinionsWrapWhole) {
     open();
     const std::string asker = controls::testing::longName() + "·" + controls::testing::longName();
     const std::string handler = "王芳·" + controls::testing::longName();
@@ -249,20 +225,23 @@ TEST_F(TrailTest, LongNamesLeaveTheOperationReadable) {
                                   {{"FLOW_TIME", "2026-12-13 10:12:44"}, {"OPR_TYPE", "2"}, {"PRE_STATUS", "1"},
                                    {"PRE_HANDLER_NAME", handler}, {"REASON", controls::testing::longText(120)}}})}});
     ui.advance(0.3);
-    auto cells = trail->flowTableView()->visibleCells();
-    ASSERT_EQ(cells.size(), 3u);
-    const char* says[] = {"创建", "转派至王芳", "办结"};
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        auto* cell = dynamic_cast<questions::TDQuestionFlowCell*>(cells[i]);
+    ui::TableView& table = *trail->flowTableView();
+    const std::string says[] = {asker + "创建", asker + "转派至" + handler, handler + "办结"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* cell = dynamic_cast<questions::TDQuestionFlowCell*>(table.cellForRow({0, i}));
         ASSERT_NE(cell, nullptr);
         const ui::Label& name = *cell->nameLabel();
-        ui::Label probe;
-        probe.setFont(name.font());
-        probe.setNumberOfLines(1);
-        probe.setText(name.text());
-        EXPECT_LE(probe.sizeThatFits({1e6, 1e6}).width, name.frame().width()) << name.text();
-        EXPECT_NE(name.text().find(says[i]), std::string::npos) << name.text();
-        EXPECT_NE(name.text().find("…"), std::string::npos) << name.text();
+        EXPECT_EQ(name.text(), says[i]);
+        const ui::Label& advise = *cell->clAdvise();
+        for (const ui::Label* label : {&name, &advise}) {
+            const double needed =
+                ui::TextMeasurer::current().size(label->text(), label->font(), label->frame().width()).height;
+            EXPECT_GE(label->frame().height() + 1e-6, needed) << label->text();
+            EXPECT_EQ(label->numberOfLines(), 0);
+        }
+        EXPECT_GE(advise.frame().minY(), name.frame().minY() + needLines(name) - 1e-6);
+        EXPECT_LE(advise.frame().maxY(), trail->heightForRow(table, {0, i}));
     }
     EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "process_trail_long"));
 }

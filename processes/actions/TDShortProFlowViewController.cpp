@@ -18,6 +18,8 @@ using foundation::Json;
 namespace {
 
 constexpr const char* kCellId = "shortProCell";
+// One line's room for the sentence at least, the opinion under it.
+constexpr questions::TrailRowMetrics kTrailRow{24, 36, 0, 6, 0};
 
 std::string member(const Json& entry, const char* key) {
     return foundation::jsonMemberTextOr(entry, key, "");
@@ -74,55 +76,6 @@ ShortProFlowStep shortProFlowStep(const Json& entry) {
     return step;
 }
 
-std::string fittedStatusLabel(const ShortProFlowStep& step, double width,
-                              const std::function<double(const std::string&)>& widthOf) {
-    if (widthOf(step.statusLabel) <= width)
-        return step.statusLabel;
-    static const std::string kEllipsis = "…";
-    // Each name as whole characters, cut from the longest one at a time.
-    struct Cut {
-        std::vector<std::string> characters;
-        std::size_t kept = 0;
-    };
-    std::vector<Cut> cuts(step.pieces.size());
-    for (std::size_t i = 0; i < step.pieces.size(); ++i) {
-        const std::string& text = step.pieces[i].text;
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t end = at + 1;
-            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-                ++end;
-            cuts[i].characters.push_back(text.substr(at, end - at));
-            at = end;
-        }
-        cuts[i].kept = cuts[i].characters.size();
-    }
-    auto line = [&] {
-        std::string out;
-        for (std::size_t i = 0; i < step.pieces.size(); ++i) {
-            if (!step.pieces[i].isName || cuts[i].kept == cuts[i].characters.size()) {
-                out += step.pieces[i].text;
-                continue;
-            }
-            for (std::size_t c = 0; c < cuts[i].kept; ++c)
-                out += cuts[i].characters[c];
-            out += kEllipsis;
-        }
-        return out;
-    };
-    for (;;) {
-        Cut* longest = nullptr;
-        for (std::size_t i = 0; i < step.pieces.size(); ++i) {
-            if (step.pieces[i].isName && cuts[i].kept > 1 && (!longest || cuts[i].kept > longest->kept))
-                longest = &cuts[i];
-        }
-        if (!longest)
-            return line();  // every name down to one character: the label cuts the rest
-        --longest->kept;
-        if (const std::string shortened = line(); widthOf(shortened) <= width)
-            return shortened;
-    }
-}
-
 TDShortProFlowViewController::TDShortProFlowViewController(MySingleton& app,
                                                            std::shared_ptr<ProcessServer> server)
     : app_(app), server_(std::move(server)) {
@@ -171,8 +124,9 @@ void TDShortProFlowViewController::viewDidLoad() {
         for (const Json& entry : foundation::jsonMemberArray(reply, "FLOWLOCUS")) {
             Row row;
             row.step = shortProFlowStep(entry);
-            row.cellHeight =
-                ui::TextMeasurer::current().size(row.step.desc, ui::Font::system(16), width).height;
+            row.layout = questions::trailRowLayout(row.step.statusLabel, row.step.desc, width,
+                                                   kTrailRow);
+            row.cellHeight = row.layout.adviseHeight;
             self->flowList_.push_back(std::move(row));
         }
         self->table_->reloadData();
@@ -196,7 +150,7 @@ int TDShortProFlowViewController::numberOfRows(ui::TableView&, int) {
 }
 
 double TDShortProFlowViewController::heightForRow(ui::TableView&, const ui::IndexPath& path) {
-    return flowList_.at(static_cast<std::size_t>(path.row)).cellHeight + 42;
+    return flowList_.at(static_cast<std::size_t>(path.row)).layout.rowHeight;
 }
 
 std::shared_ptr<ui::TableViewCell> TDShortProFlowViewController::cellForRow(ui::TableView& table,
@@ -208,18 +162,12 @@ std::shared_ptr<ui::TableViewCell> TDShortProFlowViewController::cellForRow(ui::
     const Row& row = flowList_.at(static_cast<std::size_t>(path.row));
     const double width = table.bounds().width() - 100;
     cell->markFirst(path.row == 0);
-    // Measured on one line in the row's font.
-    auto probe = std::make_shared<ui::Label>();
-    probe->setFont(cell->nameLabel()->font());
-    probe->setNumberOfLines(1);
-    cell->nameLabel()->setText(fittedStatusLabel(row.step, width, [probe](const std::string& text) {
-        probe->setText(text);
-        return probe->sizeThatFits({1e6, 1e6}).width;
-    }));
-    cell->nameLabel()->setFrame({TDQuestionFlowCell::kTextX, TDQuestionFlowCell::kNameY, width, 24});
+    // The whole sentence and the whole opinion, wrapped: names, targets and
+    // reasons are never cut.
+    cell->nameLabel()->setText(row.step.statusLabel);
     cell->clAdvise()->setText(row.step.desc);
     cell->clAdvise()->setTextColor(ui::Color::rgb255(246, 165, 23));
-    cell->clAdvise()->setFrame({TDQuestionFlowCell::kTextX, 36, width, row.cellHeight});
+    cell->placeTexts(row.layout, width);
     cell->bigTime()->setText(row.step.bigtime);
     cell->smallTime()->setText(row.step.smalltime.substr(0, 8));
     return cell;

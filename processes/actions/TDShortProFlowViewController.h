@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/ui/TableView.h"
+#include "questions/chat/TDQuestionFlowViewController.h"
 #include "platform/ui/ViewController.h"
 
 class MySingleton;
@@ -37,12 +38,6 @@ struct ShortProFlowStep {
 // empty. A time without its blank gives empty date and time labels.
 ShortProFlowStep shortProFlowStep(const foundation::Json& entry);
 
-// The sentence as one line of `width` points: where it does not fit, the
-// longest name is cut at its end with "…" first, so the operation's words
-// always show; `widthOf` measures a text in the line's font.
-std::string fittedStatusLabel(const ShortProFlowStep& step, double width,
-                              const std::function<double(const std::string&)>& widthOf);
-
 class TDShortProFlowViewController : public ui::ViewController,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate {
@@ -57,6 +52,7 @@ class TDShortProFlowViewController : public ui::ViewController,
     struct Row {
         ShortProFlowStep step;
         double cellHeight = 0;
+        questions::TrailRowLayout layout;
     };
     const std::vector<Row>& flowList() const { return flowList_; }
     ui::TableView* flowTableView() const { return table_.get(); }

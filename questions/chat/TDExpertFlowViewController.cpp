@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* kCellId = "ExpertFlowCell";
 constexpr double kTextRightMargin = 8;
+// The name's room is two lines' worth at least; the row as the layout has it.
+constexpr TrailRowMetrics kTrailRow{32, 0, 0, 12, TDExpertFlowViewController::kRowHeight};
 
 ui::Color grey(double level) {
     return ui::Color::rgb255(level * 255, level * 255, level * 255);
@@ -95,8 +97,10 @@ std::shared_ptr<ui::TableViewCell> TDExpertFlowViewController::cellForRow(ui::Ta
     if (!first)
         line.setForegroundColor({0, nameLength}, grey(0.204));
     const double width = table.bounds().width() - TDQuestionFlowCell::kTextX - kTextRightMargin;
-    cell->nameLabel()->setFrame({TDQuestionFlowCell::kTextX, TDQuestionFlowCell::kNameY, width, 32});
+    // A long name wraps; the row grows to hold it.
     cell->nameLabel()->setAttributedText(std::move(line));
+    cell->placeTexts(trailRowLayout(step.name + " " + step.word, std::nullopt, width, kTrailRow),
+                     width);
     cell->clAdvise()->setHidden(true);
     cell->bigTime()->setText(step.bigtime);
     auto* time = cell->smallTime();
@@ -109,8 +113,10 @@ std::shared_ptr<ui::TableViewCell> TDExpertFlowViewController::cellForRow(ui::Ta
     return cell;
 }
 
-double TDExpertFlowViewController::heightForRow(ui::TableView&, const ui::IndexPath&) {
-    return kRowHeight;
+double TDExpertFlowViewController::heightForRow(ui::TableView& table, const ui::IndexPath& path) {
+    const ExpertFlowStep& step = flowList_.at(static_cast<std::size_t>(path.row));
+    const double width = table.bounds().width() - TDQuestionFlowCell::kTextX - kTextRightMargin;
+    return trailRowLayout(step.name + " " + step.word, std::nullopt, width, kTrailRow).rowHeight;
 }
 
 }  // namespace questions

@@ -1,5 +1,7 @@
 #include "questions/chat/TDQuestionFlowViewController.h"
 
+#include <algorithm>
+
 #include "app/MySingleton.h"
 #include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
@@ -40,6 +42,9 @@ ui::Color grey(double level) {
 double textHeight(const std::string& text, double width) {
     return ui::TextMeasurer::current().size(text, ui::Font::system(16), width).height;
 }
+
+// The sentence's room is two lines' worth at least; the opinion follows it.
+constexpr TrailRowMetrics kQuestionTrailRow{32, TDQuestionFlowCell::kAdviseY, 0, 5, 0};
 
 }  // namespace
 
@@ -135,6 +140,21 @@ bool acceptTrailReply(MySingleton& app, const foundation::Json& reply,
     return verdict.ok();
 }
 
+TrailRowLayout trailRowLayout(const std::string& sentence, const std::optional<std::string>& advise,
+                              double width, const TrailRowMetrics& metrics) {
+    TrailRowLayout layout;
+    const double sentenceHeight = textHeight(sentence, width);
+    layout.nameHeight = std::max(metrics.minNameHeight, sentenceHeight);
+    layout.adviseY = std::max(metrics.minAdviseY, TDQuestionFlowCell::kNameY + sentenceHeight);
+    double bottom = TDQuestionFlowCell::kNameY + layout.nameHeight;
+    if (advise) {
+        layout.adviseHeight = std::max(metrics.minAdviseHeight, textHeight(*advise, width));
+        bottom = layout.adviseY + layout.adviseHeight;
+    }
+    layout.rowHeight = std::max(metrics.minRow, bottom + metrics.bottom);
+    return layout;
+}
+
 // --- TDQuestionFlowCell ---
 
 TDQuestionFlowCell::TDQuestionFlowCell(std::string reuseIdentifier)
@@ -164,6 +184,15 @@ TDQuestionFlowCell::TDQuestionFlowCell(std::string reuseIdentifier)
     clAdvise_->setFont(ui::Font::system(16));
     clAdvise_->setNumberOfLines(0);
     content->addSubview(clAdvise_);
+}
+
+void TDQuestionFlowCell::placeTexts(const TrailRowLayout& layout, double width) {
+    nameLabel_->setNumberOfLines(0);
+    nameLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    nameLabel_->setFrame({kTextX, kNameY, width, layout.nameHeight});
+    clAdvise_->setNumberOfLines(0);
+    clAdvise_->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    clAdvise_->setFrame({kTextX, layout.adviseY, width, layout.adviseHeight});
 }
 
 void TDQuestionFlowCell::markFirst(bool first) {
@@ -250,8 +279,10 @@ void TDQuestionFlowViewController::loadQuestionFlowData() {
         for (const auto& entry : foundation::jsonMemberArray(reply, "FLOWLOCUS")) {
             Row row;
             row.step = questionFlowStep(entry);
-            row.statusHeight = textHeight(row.step.firstShowName + row.step.statusLabel, width);
-            row.cellHeight = textHeight(row.step.desc, width);
+            row.layout = trailRowLayout(row.step.firstShowName + row.step.statusLabel,
+                                        row.step.desc, width, kQuestionTrailRow);
+            row.statusHeight = row.layout.nameHeight;
+            row.cellHeight = row.layout.adviseHeight;
             self->flowList_.push_back(std::move(row));
         }
         self->table_->reloadData();
@@ -275,22 +306,17 @@ std::shared_ptr<ui::TableViewCell> TDQuestionFlowViewController::cellForRow(ui::
     const Row& row = flowList_.at(static_cast<std::size_t>(path.row));
     const double width = table.bounds().width() - TDQuestionFlowCell::kTextX - kTextRightMargin;
     cell->nameLabel()->setText(row.step.firstShowName + row.step.statusLabel);
-    cell->nameLabel()->setFrame({TDQuestionFlowCell::kTextX, TDQuestionFlowCell::kNameY, width,
-                                 std::max(32.0, row.statusHeight)});
     cell->markFirst(path.row == 0);
     cell->clAdvise()->setText(row.step.desc);
     cell->clAdvise()->setTextColor(ui::Color::rgb255(246, 165, 23));
-    double adviseY = TDQuestionFlowCell::kAdviseY;
-    if (TDQuestionFlowCell::kNameY + row.statusHeight > adviseY)
-        adviseY = TDQuestionFlowCell::kNameY + row.statusHeight;
-    cell->clAdvise()->setFrame({TDQuestionFlowCell::kTextX, adviseY, width, row.cellHeight});
+    cell->placeTexts(row.layout, width);
     cell->bigTime()->setText(row.step.bigtime);
     cell->smallTime()->setText(row.step.smalltime);
     return cell;
 }
 
 double TDQuestionFlowViewController::heightForRow(ui::TableView&, const ui::IndexPath& path) {
-    return flowList_.at(static_cast<std::size_t>(path.row)).cellHeight + 47;
+    return flowList_.at(static_cast<std::size_t>(path.row)).layout.rowHeight;
 }
 
 }  // namespace questions

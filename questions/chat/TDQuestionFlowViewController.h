@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,28 @@ struct TrailFailureTexts {
 bool acceptTrailReply(MySingleton& app, const foundation::Json& reply,
                       const foundation::Status& error, const TrailFailureTexts& texts);
 
+// Where a trail row's texts go. The sentence (who did what, to whom) wraps
+// from the top and the advice (an opinion or a reason) wraps under it; the
+// row is as tall as both need, so no name, target or reason is cut.
+struct TrailRowMetrics {
+    double minNameHeight = 24;
+    // Where the advice starts at the earliest, and its least height.
+    double minAdviseY = 36;
+    double minAdviseHeight = 0;
+    // Under the last text, and the row's least height.
+    double bottom = 6;
+    double minRow = 0;
+};
+struct TrailRowLayout {
+    double nameHeight = 0;
+    double adviseY = 0;
+    double adviseHeight = 0;
+    double rowHeight = 0;
+};
+// `advise` nothing: the row has no advice line.
+TrailRowLayout trailRowLayout(const std::string& sentence, const std::optional<std::string>& advise,
+                              double width, const TrailRowMetrics& metrics);
+
 class TDQuestionFlowCell : public ui::TableViewCell {
   public:
     explicit TDQuestionFlowCell(std::string reuseIdentifier);
@@ -77,6 +100,8 @@ class TDQuestionFlowCell : public ui::TableViewCell {
 
     // The first row is red with the arrow and the red dot; the others grey.
     void markFirst(bool first);
+    // Puts the sentence and the advice where `layout` says, `width` wide.
+    void placeTexts(const TrailRowLayout& layout, double width);
 
     // The layout resource's places.
     static constexpr double kTextX = 92;
@@ -125,6 +150,7 @@ class TDQuestionFlowViewController : public ui::ViewController,
         QuestionFlowStep step;
         double statusHeight = 0;
         double cellHeight = 0;
+        TrailRowLayout layout;
     };
     const std::vector<Row>& flowList() const { return flowList_; }
     ui::TableView* flowTableView() const { return table_.get(); }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/TextMeasurer.h"
+
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -122,6 +124,33 @@ TEST_F(Trail, OnlyTheFirstRowIsMarked) {
     }
     // A row without an opinion is one blank's height plus 47.
     EXPECT_DOUBLE_EQ(flow->heightForRow(table, {0, 1}), flow->flowList()[1].cellHeight + 47);
+}
+
+// A transfer to a long-named department: the sentence wraps, the opinion
+// follows under it, and the row is as tall as both.
+TEST_F(Trail, ATransferWrapsAndItsOpinionStaysInTheRow) {
+    auto flow = push();
+    server->answer("queryFlowLocus",
+                   {{"status", "0"},
+                    {"FLOWLOCUS",
+                     {{{"OPR_TYPE", "1"}, {"QUESTION_DISPATHER_NAME", "李娜"},
+                       {"QUESTION_TO_DEPT", "华东区网络运维中心第二分部"},
+                       {"QUESTION_TO_NAME", "王芳·欧阳慕容诸葛上官司马端木"},
+                       {"REASON", "属于二分部辖区，请王芳跟进处理并反馈结果。"},
+                       {"SWITCH_DATA", "2015-03-04 09:15:30"}}}}});
+    ASSERT_EQ(flow->flowList().size(), 1u);
+    auto& table = *flow->flowTableView();
+    auto cell = std::dynamic_pointer_cast<TDQuestionFlowCell>(flow->cellForRow(table, {0, 0}));
+    ASSERT_NE(cell, nullptr);
+    const ui::Label& sentence = *cell->nameLabel();
+    EXPECT_NE(sentence.text().find("王芳·欧阳慕容诸葛上官司马端木"), std::string::npos);
+    const double needed =
+        ui::TextMeasurer::current().size(sentence.text(), sentence.font(), sentence.frame().width()).height;
+    ASSERT_GT(needed, 40) << "the sentence takes three lines or more";
+    EXPECT_GE(sentence.frame().height() + 1e-6, needed);
+    const ui::Rect opinion = cell->clAdvise()->frame();
+    EXPECT_GE(opinion.minY() + 1e-6, TDQuestionFlowCell::kNameY + needed);
+    EXPECT_LE(opinion.maxY(), flow->heightForRow(table, {0, 0}));
 }
 
 TEST_F(Trail, FailuresLeaveItEmptyUnderAnAlert) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ChatLongText.h"
 #include "chat/screen/cells/ChatCell.h"
 #include "chat/screen/cells/IMCellViews.h"
 #include "chat/screen/cells/IMFallbackCell.h"
@@ -258,6 +259,56 @@ TEST_F(ChatCellTest, NoticeGeometry) {
 TEST_F(ChatCellTest, ATallNoticeIsCutAt200) {
     auto cell = laidOut<IMRoomCell>(textRecord("3", std::string(15 * 30, 'a'), "4", "room"), 300);
     // 11 lines of 16.8 fit in 200.
+    EXPECT_NEAR(cell->noticeLabel()->frame().height(), 11 * 16.8, 1e-9);
+}
+
+// A text as long as the server lets through (256 KiB) shows its beginning,
+// cut with "…", and "全文" under it; a text the bubble holds shows whole.
+TEST_F(ChatCellTest, ALongTextShowsItsBeginningAndTheWayToTheWhole) {
+    std::string huge;
+    while (huge.size() < 256 * 1024)
+        huge += "这个方案我看了，整体没问题，细节再对一下。";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* from;
+        bool cut;
+    } cases[] = {
+        {"short", "hello", "2", false},
+        {"as long as a bubble shows", std::string(chattext::kShownBytes, 'a'), "1", false},
+        {"one byte more", std::string(chattext::kShownBytes + 1, 'a'), "1", true},
+        {"256 KiB received", huge, "2", true},
+        {"256 KiB own", huge, "1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cell = laidOut<IMTextCell>(textRecord(c.from, c.text));
+        const std::string shown = cell->textLabel()->attributedText()->string();
+        EXPECT_LE(shown.size(), chattext::kShownBytes + 4);
+        EXPECT_EQ(shown.find(chattext::kCutMark) != std::string::npos, c.cut);
+        EXPECT_EQ(IMTextCell::isCut(cell->mInfo(), *services), c.cut);
+        ui::Button* whole = cell->wholeTextButton();
+        EXPECT_EQ(whole->isHidden(), !c.cut);
+        if (!c.cut)
+            continue;
+        EXPECT_EQ(whole->titleForState(ui::ControlState::Normal), "全文");
+        // Under the text, inside the bubble, which grows by its line.
+        const ui::Rect text = cell->textLabel()->frame();
+        EXPECT_NEAR(whole->frame().y(), text.maxY(), 1e-9);
+        EXPECT_NEAR(whole->frame().height(), chattext::kWholeTextLineHeight, 1e-9);
+        EXPECT_NEAR(cell->itcImageView()->frame().height(),
+                    text.height() + 28 + chattext::kWholeTextLineHeight, 1e-9);
+        EXPECT_EQ(whole->superview(), cell->itcGestureView());
+        EXPECT_EQ(IMTextCell::wholeText(cell->mInfo(), *services), c.text);
+    }
+}
+
+TEST_F(ChatCellTest, AHugeNoticeLaysOutItsBeginning) {
+    std::string huge;
+    while (huge.size() < 256 * 1024)
+        huge += "王芳邀请李娜加入了群聊。";
+    auto cell = laidOut<IMRoomCell>(textRecord("3", huge, "4", "room"), 300);
+    EXPECT_LE(cell->noticeLabel()->text().size(), chattext::kShownBytes);
     EXPECT_NEAR(cell->noticeLabel()->frame().height(), 11 * 16.8, 1e-9);
 }
 

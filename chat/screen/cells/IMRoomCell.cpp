@@ -1,5 +1,6 @@
 #include "chat/screen/cells/IMRoomCell.h"
 
+#include "app/ChatLongText.h"
 #include "chat/screen/cells/ChatCellServices.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/TextMeasurer.h"
@@ -93,7 +94,9 @@ void IMRoomCell::layoutNotice(double width) {
         view->setHidden(true);
     const ui::TextAlignment alignment =
         field(mInfo().mFrom) == "3" ? ui::TextAlignment::Left : ui::TextAlignment::Center;
-    const ui::AttributedString text = noticeText(field(mInfo().mMessage), alignment);
+    // At most 200 points of lines show: the text's beginning fills them.
+    const std::string shown(chattext::prefixOf(field(mInfo().mMessage), chattext::kShownBytes));
+    const ui::AttributedString text = noticeText(shown, alignment);
     const ui::TextLayout layout = ui::TextMeasurer::current().layout(text, kNoticeMaxWidth);
     const double w = layout.size.width;
     const double h = heightWithin(layout, kNoticeMaxHeight);
@@ -106,7 +109,7 @@ void IMRoomCell::layoutNotice(double width) {
     notice_->setNumberOfLines(0);
     notice_->setLineBreakMode(ui::LineBreakMode::CharWrap);
     notice_->setTextAlignment(alignment);
-    notice_->setText(field(mInfo().mMessage));
+    notice_->setText(shown);
     back_->addSubview(notice_);
     layoutContentView(width, false);
 }

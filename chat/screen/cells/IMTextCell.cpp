@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ChatLongText.h"
 #include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
 #include "platform/media/ImageResources.h"
@@ -33,7 +34,14 @@ IMTextCell::IMTextCell(std::string reuseIdentifier)
           ui::ActivityIndicatorView::Style::Gray)),
       avatar_(std::make_shared<ui::Button>(ui::Rect{10, 30, 45, 45})),
       fail_(std::make_shared<ui::Button>(ui::Rect{0, 5, 21, 21})),
-      shakeLogo_(std::make_shared<ui::ImageView>(ui::Rect{0, 0, 30, 30})) {
+      shakeLogo_(std::make_shared<ui::ImageView>(ui::Rect{0, 0, 30, 30})),
+      wholeText_(std::make_shared<ui::Button>(ui::Rect{0, 0, kWholeTextWidth, 0})) {
+    wholeText_->setTitle(chattext::kWholeTextTitle);
+    wholeText_->setTitleColor(ui::Color::rgb255(40, 110, 200));
+    wholeText_->titleLabel()->setFont(ui::Font::system(15));
+    wholeText_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
+    wholeText_->setHidden(true);
+    gestureView_->addSubview(wholeText_);
     gestureView_->setBackgroundColor(ui::Color::clear());
     gestureView_->setTag(kIMCellBodyTag);
     status_->setTag(kIMCellStatusLabelTag);
@@ -58,10 +66,44 @@ bool IMTextCell::isShakeMsg(const MessageInfo& info) {
     return style == "22" || (style == "1001" && info.mQueSubtype.value_or("") == "7");
 }
 
+std::optional<std::string> IMTextCell::wholeTextField(const MessageInfo& info) {
+    const std::string style = info.mStyle.value_or("");
+    if (style == "1")
+        return info.mMessage.value_or("");
+    if (style == "1001") {
+        const std::string subtype = info.mQueSubtype.value_or("");
+        if (subtype == "1" || subtype == "51")
+            return info.mMessage.value_or("");
+        return std::nullopt;
+    }
+    if (style == "14" || style == "15")
+        return info.mBigImageOrRecordURL.value_or("");
+    return std::nullopt;
+}
+
+std::optional<std::string> IMTextCell::wholeText(const MessageInfo& info,
+                                                 ChatCellServices& services) {
+    auto field = wholeTextField(info);
+    if (!field)
+        return std::nullopt;
+    return services.decodeText(*field);
+}
+
+bool IMTextCell::isCut(const MessageInfo& info, ChatCellServices& services) {
+    const auto field = wholeTextField(info);
+    if (!field || !chattext::isLong(*field))
+        return false;
+    return chattext::isLong(
+        services.decodeText(std::string(chattext::storedPartToDecode(*field))));
+}
+
 std::string IMTextCell::displayText(const MessageInfo& info, ChatCellServices& services) {
     const std::string style = info.mStyle.value_or("");
+    // A long text shows its beginning: only that part is decoded.
     const auto decoded = [&](const std::optional<std::string>& text) {
-        return services.decodeText(text.value_or(""));
+        const std::string_view stored = text ? std::string_view(*text) : std::string_view();
+        return chattext::shownText(
+            services.decodeText(std::string(chattext::storedPartToDecode(stored))));
     };
     if (style == "1001") {
         const std::string subtype = info.mQueSubtype.value_or("");
@@ -122,6 +164,9 @@ void IMTextCell::beganToLayout() {
     text_->setAttributedText(std::move(text));
     gestureView_->addSubview(text_);
     content_->bringSubviewToFront(gestureView_.get());
+    const bool cut = isCut(mInfo(), services);
+    wholeText_->setHidden(!cut);
+    const double wholeLine = cut ? chattext::kWholeTextLineHeight : 0;
 
     const ui::Size sample = applyStatusLine();
     applySendingState();
@@ -131,22 +176,26 @@ void IMTextCell::beganToLayout() {
     if (own) {
         const double textWidth = std::max(measured.width, sample.width);
         const double bubbleX = avatar_->frame().x() - textWidth - 36 - shakeWidth;
-        const ui::Rect bubble{bubbleX, 30, textWidth + 26 + shakeWidth, textHeight + 28};
+        const ui::Rect bubble{bubbleX, 30, textWidth + 26 + shakeWidth,
+                              textHeight + 28 + wholeLine};
         bubble_->setFrame(bubble);
         gestureView_->setFrame(bubble);
         shakeLogo_->setFrame({bubble.x() + 12, bubble.y() + 7, 30, 30});
         text_->setFrame({8 + shakeWidth, 14, textWidth, textHeight});
+        wholeText_->setFrame({8, 14 + textHeight, kWholeTextWidth, wholeLine});
         fail_->setFrame({bubble.x() - 25, 30 + bubble.height() / 2 - 10.5, 21, 21});
         activity_->setCenter({bubble.x() - 14.5, 30 + bubble.height() / 2});
         status_->setFrame({bubble.x(), bubble.maxY() + 2, bubble.width() - 18, sample.height});
         readView_->setFrame({bubble.x() - 14, bubble.maxY() + 2, 12, 12});
     } else if (isReceived()) {
         const double bubbleY = placeNameLine(showsNameLine(), 73, 8);
-        const ui::Rect bubble{65, bubbleY, measured.width + 26 + shakeWidth, textHeight + 28};
+        const ui::Rect bubble{65, bubbleY, measured.width + 26 + shakeWidth,
+                              textHeight + 28 + wholeLine};
         bubble_->setFrame(bubble);
         gestureView_->setFrame(bubble);
         shakeLogo_->setFrame({bubble.x() + 20, bubble.y() + 7, 30, 30});
         text_->setFrame({18 + shakeWidth, 14, measured.width, textHeight});
+        wholeText_->setFrame({18, 14 + textHeight, kWholeTextWidth, wholeLine});
         fail_->setFrame({0, 5, 21, 21});
         activity_->setCenter({10.5, 15});
         status_->setFrame({bubble.x() + 18, bubble.maxY() + 2, bubble.width() - 18, 14});

@@ -6,6 +6,7 @@
 // markup parser, so emoticon codes become pictures and links can be tapped.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "chat/screen/cells/ChatCell.h"
@@ -29,8 +30,13 @@ class IMTextCell : public ChatCell {
     // Style "22", or a question message of subtype "7".
     static bool isShakeMsg(const MessageInfo& info);
     bool isShakeMsg() const { return isShakeMsg(mInfo()); }
-    // The text a record shows, before markup.
+    // The text a record shows, before markup: a long text's beginning.
     static std::string displayText(const MessageInfo& info, ChatCellServices& services);
+    // The whole decoded text of a kind that shows a text of the message.
+    static std::optional<std::string> wholeText(const MessageInfo& info,
+                                                ChatCellServices& services);
+    // The bubble shows only the beginning of the text.
+    static bool isCut(const MessageInfo& info, ChatCellServices& services);
 
     void beganToLayout() override;
 
@@ -43,6 +49,8 @@ class IMTextCell : public ChatCell {
     ui::ImageView* shakeLogoImageView() const { return shakeLogo_.get(); }
     // The label of the last layout.
     ui::AttributedLabel* textLabel() const { return text_.get(); }
+    // Under a cut text: opens the whole of it (hidden otherwise).
+    ui::Button* wholeTextButton() const { return wholeText_.get(); }
 
     ui::Button* avatarButton() const override { return avatar_.get(); }
     ui::Button* resendButton() const override { return fail_.get(); }
@@ -50,6 +58,10 @@ class IMTextCell : public ChatCell {
     ui::Label* statusLabel() const override { return status_.get(); }
 
   private:
+    static constexpr double kWholeTextWidth = 60;
+    // The stored field whose text the kind shows, before decoding.
+    static std::optional<std::string> wholeTextField(const MessageInfo& info);
+
     std::shared_ptr<ui::ImageView> bubble_;
     std::shared_ptr<ui::View> gestureView_;
     std::shared_ptr<ui::Label> status_;
@@ -58,4 +70,5 @@ class IMTextCell : public ChatCell {
     std::shared_ptr<ui::Button> fail_;
     std::shared_ptr<ui::ImageView> shakeLogo_;
     std::shared_ptr<ui::AttributedLabel> text_;
+    std::shared_ptr<ui::Button> wholeText_;
 };

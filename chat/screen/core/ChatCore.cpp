@@ -8,8 +8,10 @@
 #include <charconv>
 #include <limits>
 
+#include "app/ChatDateLines.h"
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
+#include "chat/screen/ChatWholeTextViewController.h"
 #include "chat/screen/ShowGIFViewController.h"
 #include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFallbackCell.h"
@@ -83,7 +85,7 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
     window_ = std::make_unique<ChatRowWindow>(
         *config_.source,
         core.bind([](ChatCore& self, std::vector<MessageInfo>& rows, const MessageInfo* above) {
-            self.app_.dealWithShowMsgDateByNewList(rows, above);
+            chatdates::setDateLines(self.app_, self.app_.getUserMobile(), rows, above);
         }),
         core.bind([](ChatCore& self, const MessageInfo& row, int index) {
             return self.buildCell(row, index);
@@ -216,6 +218,12 @@ void ChatCore::attachRowControls(ChatCell& cell, const std::string& messageId) {
                               if (auto index = self.window_->indexOf(messageId))
                                   self.resend_->onClickReSendMeg(self.window_->row(*index));
                           }));
+    }
+    if (auto* text = dynamic_cast<IMTextCell*>(&cell)) {
+        text->wholeTextButton()->addAction(ui::ControlEvent::TouchUpInside,
+                                           core.bind([messageId](ChatCore& self, ui::Control&) {
+                                               self.openWholeText(messageId);
+                                           }));
     }
     if (auto* file = dynamic_cast<IMFileCell*>(&cell)) {
         file->ifcClickBtn()->addAction(ui::ControlEvent::TouchUpInside,
@@ -373,6 +381,18 @@ void ChatCore::insertRows(const std::vector<int>& indexes, bool scroll) {
         if (scroll)
             chatTableScrollToBottom(true);
     }
+}
+
+void ChatCore::openWholeText(const std::string& messageId) {
+    const auto index = window_->indexOf(messageId);
+    ui::NavigationController* nav = host_.chatNavigation();
+    if (!index || !nav)
+        return;
+    auto text = IMTextCell::wholeText(window_->row(*index), chatCellServices());
+    if (!text)
+        return;
+    putAway();
+    nav->pushViewController(std::make_shared<ChatWholeTextViewController>(std::move(*text)), true);
 }
 
 void ChatCore::addANewMessage() {

@@ -213,6 +213,8 @@ class ChatCore : public ui::TableViewDataSource,
     void onClickCellHead(const MessageInfo& row);
     // Pushes the person card of a mobile (a member of the room's lists too).
     void openPersonCard(const std::string& mobile);
+    // Pushes the whole text of a row whose bubble shows its beginning.
+    void openWholeText(const std::string& messageId);
 
     // --- Notifications (public so tests and hosts may deliver them) ---
     void IMInfoNewMessage(const foundation::Json& object);
