@@ -35,6 +35,19 @@ std::string chat(const std::string& id, const std::string& body, const std::stri
            id + "'><body>" + body + "</body>" + extra + "</message>";
 }
 
+// The server's side runs beside the test, which meanwhile runs the main
+// loop (the engine's work may pass through it).
+template <typename F>
+auto serveAside(F work) {
+    return std::async(std::launch::async, std::move(work));
+}
+
+template <typename T>
+T whenServed(std::future<T>& served) {
+    waitUntil([&] { return served.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return served.get();
+}
+
 std::string manyAttributes(int count) {
     std::string xml = "<message type='chat' from='" + kPeer + "' id='attrs'";
     for (int i = 0; i < count; ++i)
@@ -56,8 +69,10 @@ class Victim {
     }
 
     ::testing::AssertionResult signIn() {
+        auto served = serveAside(
+            [this] { return server_.signIn(false, kUser + "@" + kDomain + "/ios_" + kUser); });
         rig_.engine().xmppInit();
-        auto signedIn = server_.signIn(false, kUser + "@" + kDomain + "/ios_" + kUser);
+        auto signedIn = whenServed(served);
         if (!signedIn)
             return signedIn;
         if (!waitUntil([&] { return online(); }))
@@ -156,7 +171,8 @@ TEST(HostileServerTest, AStreamThatBreaksTheRulesIsClosedCleanlyAndNothingOfItIs
         ASSERT_TRUE(waitUntil([&] { return app.stored("earlier"); }));
         server.send(c.bytes + chat("after", "never read"));
         // The app ends its side of the stream and hangs up.
-        const std::string closing = server.readUntilClosed();
+        auto closed = serveAside([&] { return server.readUntilClosed(); });
+        const std::string closing = whenServed(closed);
         EXPECT_NE(closing.find("</stream:stream>"), std::string::npos);
         EXPECT_TRUE(waitUntil([&] { return !app.online(); }));
         EXPECT_FALSE(app.stored("after"));
@@ -172,9 +188,10 @@ TEST(HostileServerTest, AStreamHeaderDeclaringEntitiesIsRefused) {
     FakeServer server;
     Victim app(server);
     app.rig().engine().xmppInit();
+    // The first attempt, then the reconnection the engine makes after it.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        ASSERT_TRUE(server.accept());
-        ASSERT_TRUE(server.expectStreamHeader());
+        auto opened = serveAside([&] { return server.accept() && server.expectStreamHeader(); });
+        ASSERT_TRUE(whenServed(opened));
         std::string dtd = "<?xml version='1.0'?><!DOCTYPE stream:stream [<!ENTITY l0 'lol'>";
         for (int i = 1; i < 10; ++i) {
             dtd += "<!ENTITY l" + std::to_string(i) + " '";
@@ -184,7 +201,8 @@ TEST(HostileServerTest, AStreamHeaderDeclaringEntitiesIsRefused) {
         }
         server.send(dtd + "]>" + FakeServer::header().substr(21) +
                     "<stream:features>&l9;</stream:features>" + chat("lol", "&l9;&l9;"));
-        server.readUntilClosed();
+        auto closed = serveAside([&] { return server.readUntilClosed(); });
+        whenServed(closed);
         EXPECT_FALSE(app.online());
     }
     EXPECT_EQ(app.rows(), 0);
@@ -208,7 +226,7 @@ TEST(HostileServerTest, AStreamLeftOpenOrEndedWithAnOversizedErrorEndsCleanly) {
         Victim app(server);
         ASSERT_TRUE(app.signIn());
         auto writer = sendAside(server, c.bytes);
-        writer.get();
+        waitUntil([&] { return writer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         server.closeClient();
         EXPECT_TRUE(waitUntil([&] { return !app.online(); }));
         EXPECT_EQ(app.rows(), 0);
