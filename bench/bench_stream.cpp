@@ -3,7 +3,9 @@
 // one reader account; the time runs until the reader has them all. After its
 // own loop each benchmark times bare libstrophe doing the same (pre-written
 // stanzas, both connections driven by one thread) and reports `ratio` = baseline
-// time / app time (1.0: as fast as bare libstrophe).
+// time / app time (1.0: as fast as bare libstrophe). The hostile-stanza
+// benchmark reads what a hostile server sends from a loopback server of its
+// own, against a bare read of the same bytes.
 
 #include <benchmark/benchmark.h>
 #include <strophe.h>
@@ -15,10 +17,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/xmpp/Stream.h"
+#include "platform/xmpp/testing/FakeXmppServer.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
 
@@ -316,6 +323,117 @@ void BM_StreamSignIn(benchmark::State& state) {
     state.counters["ratio"] = rawSeconds / appSeconds;
 }
 BENCHMARK(BM_StreamSignIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// ---- A hostile server's stanzas ---------------------------------------------------
+
+// What a hostile server sends (range(0): a body of that many MiB; range(1):
+// that many attributes on one message), then a small message: the time runs
+// until the stream delivers that one. The baseline reads the same bytes off
+// a loopback socket and does nothing with them.
+std::string hostileBytes(const benchmark::State& state) {
+    std::string bytes;
+    if (state.range(0) > 0) {
+        bytes = "<message id='huge'><body>" +
+                std::string(static_cast<std::size_t>(state.range(0)) << 20, 'a') +
+                "</body></message>";
+    } else {
+        bytes = "<message id='attrs'";
+        for (std::int64_t i = 0; i < state.range(1); ++i)
+            bytes += " a" + std::to_string(i) + "='x'";
+        bytes += "/>";
+    }
+    return bytes + "<message id='after'/>";
+}
+
+double bareLoopbackSeconds(const std::string& bytes) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+        return -1;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread writer([&] {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fds[0], bytes.data() + sent, bytes.size() - sent, 0);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+    });
+    std::size_t got = 0;
+    char chunk[4096];  // libstrophe's read size
+    while (got < bytes.size()) {
+        const ssize_t n = ::recv(fds[1], chunk, sizeof chunk, 0);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    writer.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_StreamHostileStanza(benchmark::State& state) {
+    const std::string bytes = hostileBytes(state);
+    auto engine = foundation::DispatchQueue::serial("bench.hostile.engine");
+    double appSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        xmpp::testing::FakeServer server;
+        xmpp::Stream stream(engine);
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool after = false;
+        stream.setMessageHandler([&](const Element& m) {
+            std::lock_guard lock(mutex);
+            after = after || m.attr("id") == "after";
+            arrived.notify_all();
+        });
+        xmpp::StreamConfig config;
+        config.host = "127.0.0.1";
+        config.port = server.port();
+        config.domain = "kovara.test";
+        config.user = "13800000001";
+        config.password = "123456";
+        config.resource = "phone";
+        config.pingInterval = {};
+        if (!stream.connect(config).isOk() || !server.signIn()) {
+            state.SkipWithError("cannot sign in to the fake server");
+            return;
+        }
+        while (stream.state() != xmpp::StreamState::Connected)
+            std::this_thread::sleep_for(1ms);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::thread writer([&] { server.send(bytes); });
+        bool done;
+        {
+            std::unique_lock lock(mutex);
+            done = arrived.wait_for(lock, kDeadline, [&] { return after; });
+        }
+        appSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        server.hangUp();
+        writer.join();
+        if (!done) {
+            state.SkipWithError("the message after the hostile stanza did not arrive in time");
+            return;
+        }
+    }
+    double rawSeconds = 0;
+    for (std::int64_t i = 0; i < state.iterations(); ++i)
+        rawSeconds += bareLoopbackSeconds(bytes);
+    state.counters["ratio"] = rawSeconds / appSeconds;
+}
+BENCHMARK(BM_StreamHostileStanza)
+    ->ArgNames({"body_mib", "attributes"})
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({0, 10000})
+    ->Args({0, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

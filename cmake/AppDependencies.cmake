@@ -18,6 +18,8 @@ app_pkg(zbar zbar)
 app_pkg(qrencode libqrencode)
 app_pkg(libidn libidn)
 app_pkg(strophe libstrophe)
+# the XML parser libstrophe reads with; the stream guards what reaches it
+app_pkg(expat expat)
 app_pkg(curl libcurl)
 app_pkg(plist libplist-2.0)
 app_pkg(icu "icu-uc;icu-i18n")

@@ -1,5 +1,6 @@
 #include "shell/VeskoMain.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "shell/AppLifecycle.h"
 #include "shell/AppSounds.h"
 #include "shell/AppWiring.h"
+#include "shell/ExitWatchdog.h"
 
 #ifndef VESKO_RESOURCES_DIR
 #define VESKO_RESOURCES_DIR "resources"
@@ -36,12 +38,7 @@
 namespace shell {
 namespace {
 
-render::Display* runningDisplay = nullptr;
-
-void stopOnSignal(int) {
-    if (runningDisplay)
-        runningDisplay->stop();
-}
+std::atomic<render::Display*> runningDisplay{nullptr};
 
 foundation::Clock::Duration seconds(double s) {
     return std::chrono::duration_cast<foundation::Clock::Duration>(
@@ -201,9 +198,19 @@ int veskoMain(int argc, char** argv) {
     LifecycleSignals lifecycleSignals(
         [&lifecycle](bool visible) { lifecycle.setVisible(visible); });
 
+    // TERM and INT stop the main loop; when the orderly exit does not end
+    // the process in time (a busy main thread, a stuck one elsewhere), or a
+    // second signal comes, the watchdog closes the stores and ends it.
     runningDisplay = display.get();
-    std::signal(SIGINT, stopOnSignal);
-    std::signal(SIGTERM, stopOnSignal);
+    static auto* const watchdog = new ExitWatchdog(
+        {[] {
+             if (render::Display* d = runningDisplay.load())
+                 d->stop();
+         },
+         &ExitWatchdog::closeSharedStores, &ExitWatchdog::exitProcess},
+        foundation::Clock::currentShared());
+    watchdog->start();
+    watchdog->installSignalHandlers();
     display->run();
     runningDisplay = nullptr;
 

@@ -21,6 +21,9 @@ constexpr const char* kLegacyDelayNs = "jabber:x:delay";
 constexpr const char* kDeviceTypeNs = "jabber:x:vesko_devicetype";
 constexpr const char* kActiveNs = "jabber:x:vesko_active";
 constexpr int kChinaOffsetSeconds = 8 * 3600;
+// How far ahead of this device's clock a server's stamp may be (clocks
+// drift); beyond it the stamp is taken as wrong.
+constexpr double kStampAheadAtMostSeconds = 3600;
 
 // ---- Civil dates without ICU: the stamp of every received message passes here ----
 
@@ -254,8 +257,14 @@ std::string localText(Date date) {
 }  // namespace
 
 std::string XMPPDelegateMethod::localTimeOfStamp(std::string_view stamp) {
-    auto date = parseDelayStamp(stamp);
-    return date ? localText(*date) : std::string(stamp);
+    // Rows sort by this text: a stamp kept as it came, or one far ahead,
+    // would sort below every later message for good. Those take the time
+    // they arrived at instead.
+    const Date now = Date::now();
+    const auto date = parseDelayStamp(stamp);
+    if (!date || date->secondsSince1970() > now.secondsSince1970() + kStampAheadAtMostSeconds)
+        return localText(now);
+    return localText(*date);
 }
 
 std::string XMPPDelegateMethod::chinaTimeNow() {

@@ -60,7 +60,8 @@ class XMPPDelegateMethod : public XMPPDelegateCategory<XMPPDelegateMethod> {
     // A delay stamp as a moment: China time "yyyy-MM-dd HH:mm:ss" (what the
     // server writes) or the XML form with a zone ("2026-01-05T09:30:00Z").
     static std::optional<foundation::Date> parseDelayStamp(std::string_view stamp);
-    // The stamp as local "yyyy-MM-dd HH:mm:ss"; the text itself when unreadable.
+    // The stamp as local "yyyy-MM-dd HH:mm:ss"; now's when the stamp is
+    // unreadable or more than an hour ahead of this device's clock.
     static std::string localTimeOfStamp(std::string_view stamp);
     // The stamp an own chat message carries: now, in China time.
     static std::string chinaTimeNow();

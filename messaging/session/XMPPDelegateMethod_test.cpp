@@ -98,7 +98,12 @@ TEST_F(MethodTest, ServerTimeOfAReceiptBecomesTheMessagesDate) {
 }
 
 TEST(DelayStampTest, ReadsTheServersFormAndTheXmlForms) {
+    using namespace std::chrono;
+    // Arrival: 2027-01-01 00:00:00 UTC, 01:00:00 in Berlin.
+    foundation::ScopedVirtualClock clock(sys_days{year{2027} / 1 / 1});
     foundation::ScopedLocalTimeZone berlin("Europe/Berlin");
+    const char* arrival = "2027-01-01 01:00:00";
+    const std::string nines(5000, '9');
     struct Case {
         const char* stamp;
         const char* local;
@@ -112,13 +117,22 @@ TEST(DelayStampTest, ReadsTheServersFormAndTheXmlForms) {
         {"20260105T09:30:00", "2026-01-05 10:30:00"},  // legacy, UTC
         {"2024-02-29 08:00:00", "2024-02-29 01:00:00"},
         {"2026-07-01 08:00:00", "2026-07-01 02:00:00"},  // summer time
-        // Unreadable stamps stay as they are.
-        {"2026-02-30 10:00:00", "2026-02-30 10:00:00"},
-        {"2026-01-05 24:00:00", "2026-01-05 24:00:00"},
-        {"yesterday", "yesterday"},
-        {"", ""},
-        {"2026-01-05T09:30:00", "2026-01-05T09:30:00"},  // no zone
-        {"2026-01-05T09:30:00+8:00", "2026-01-05T09:30:00+8:00"},
+        // Up to an hour ahead of this clock is drift.
+        {"2027-01-01T00:59:00Z", "2027-01-01 01:59:00"},
+        // Unreadable stamps, and those further ahead, take the arrival time:
+        // kept, they would sort below every later message for good.
+        {"2026-02-30 10:00:00", arrival},
+        {"2026-01-05 24:00:00", arrival},
+        {"2030-02-30T25:61:61Z", arrival},
+        {"yesterday", arrival},
+        {"abc", arrival},
+        {"", arrival},
+        {nines.c_str(), arrival},
+        {"2026-01-05T09:30:00", arrival},  // no zone
+        {"2026-01-05T09:30:00+8:00", arrival},
+        {"2027-01-01T01:01:00Z", arrival},
+        {"2030-01-01 00:00:00", arrival},
+        {"9999-12-31T23:59:59Z", arrival},
     };
     for (const auto& c : cases)
         EXPECT_EQ(XMPPDelegateMethod::localTimeOfStamp(c.stamp), c.local) << c.stamp;

@@ -1,5 +1,7 @@
 #include "platform/xmpp/Stream.h"
 
+#include "platform/xmpp/ExpatGuard.h"
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -194,7 +196,7 @@ struct SmCounter {
     std::atomic<std::uint32_t> handled{0};
 };
 
-struct Stream::Core : std::enable_shared_from_this<Core> {
+struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
     struct Handlers {
         StateHandler state;
         StanzaHandler message;
@@ -405,6 +407,9 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     bool userClosing = false;
     bool releasing = false;
     Status failure;  // why sign-in failed, as far as libstrophe's log told us
+    // Why the stream was refused while reading it, and whether it is closing for it.
+    Status readFailure;
+    bool closingRefused = false;
 
     // Stream management of the current connection.
     bool smOffered = false;  // the server's features named it
@@ -423,6 +428,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         ::pthread_setname_np(::pthread_self(), "vesko-xmpp");
         blockSigpipe();
         ioCore = this;
+        detail::guardParsersOnThisThread(this);
         initStrophe();
         ctx = xmpp_ctx_new(nullptr, &log);
         for (;;) {
@@ -439,6 +445,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         shutdownConnection();
         xmpp_ctx_free(ctx);
         ctx = nullptr;
+        detail::guardParsersOnThisThread(nullptr);
         ioCore = nullptr;
     }
 
@@ -475,6 +482,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
                 readable = ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
             }
             xmpp_run_once(ctx, 0);
+            closeIfRefused();
             quiet = readable ? 0 : quiet + 1;
             if (inboxPending()) {
                 runInbox();
@@ -562,6 +570,8 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         everConnected = false;
         userClosing = false;
         failure = Status::ok();
+        readFailure = Status::ok();
+        closingRefused = false;
         smOffered = smOn = false;
         smCounter.reset();
 
@@ -623,6 +633,8 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     Status classifyDisconnect(int error, const xmpp_stream_error_t* streamError) const {
         if (userClosing)
             return Status::ok();
+        if (!readFailure.isOk())
+            return readFailure;
         if (streamError) {
             std::string why = std::string("stream error: ") + streamErrorName(streamError->type);
             if (streamError->text && *streamError->text)
@@ -733,6 +745,33 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
         } else {
             countHandled(counter);
         }
+    }
+
+    // ---- what the guard in front of the parser reports ---------------------------------
+
+    void stanzaDropped(std::string_view name, std::string_view) override {
+        // Counted as handled, so a server that keeps it for a later sign-in
+        // (stream management) hears it was taken and does not send it again.
+        if (everConnected && isStanzaName(name))
+            countHandled(smOn ? smCounter : nullptr);
+    }
+
+    void streamRefused(const std::string& why) override {
+        if (readFailure.isOk())
+            readFailure = Status(kStreamRefused, "stream refused: " + why);
+    }
+
+    // libstrophe answers a parse error with a stream error but keeps the
+    // connection and feeds every later read to the failed parser: the stream
+    // ends here instead, and reading stops at once.
+    void closeIfRefused() {
+        if (readFailure.isOk() || closingRefused || !conn || xmpp_conn_is_disconnected(conn))
+            return;
+        closingRefused = true;
+        stopPing();
+        xmpp_disconnect(conn);
+        if (sock >= 0)
+            ::shutdown(sock, SHUT_RD);
     }
 
     // ---- stream management ------------------------------------------------------------

@@ -25,6 +25,14 @@
 //   tests move them with a VirtualClock; libstrophe's own short protocol
 //   timers (connect and disconnect time-outs) run on the I/O thread.
 //
+// Reading
+// - What the server sends passes a StreamGuard before libstrophe's parser
+//   (ExpatGuard.h says how it gets there): a stanza beyond 256 KiB, 64
+//   attributes on an element or 32 levels is skipped as it comes and the
+//   stream goes on; a DTD, comment or processing instruction (where entities
+//   would be declared), or XML the parser refuses, ends the stream at once
+//   with kStreamRefused. Reading costs time linear in what was sent.
+//
 // Stream management (XEP-0198)
 // - Enabled right after sign-in when the server offers it. The stream runs
 //   the acknowledgements itself rather than through libstrophe, whose own
@@ -36,6 +44,8 @@
 // - What the server sent and never heard acknowledged it keeps (Prosody puts
 //   it in offline storage when the session ends) and delivers again at the
 //   next sign-in; the owner refuses repeats by message id.
+// - A stanza the guard skipped counts as handled too, so a server that
+//   keeps it is told so and never sends it again.
 // - No resumption: libstrophe binds a resource before a resume could be
 //   asked for, and a server refuses to resume a session after binding. A
 //   new sign-in with the same resource replaces the old session instead.
@@ -95,6 +105,7 @@ enum StreamErrorCode : int {
     kStreamServerError = 1007,     // the server closed the stream with a stream error
     kStreamConnectionLost = 1008,  // the connection broke while established
     kStreamInvalidStanza = 1009,   // send() of an element that is no stanza
+    kStreamRefused = 1010,         // what the server sent broke XMPP's rules; the stream was closed
 };
 
 class Stream {

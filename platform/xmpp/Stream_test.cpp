@@ -20,6 +20,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/xmpp/testing/FakeXmppServer.h"
 
 namespace xmpp {
 namespace {
@@ -28,130 +29,7 @@ using namespace std::chrono_literals;
 using foundation::Status;
 
 constexpr auto kWait = 10s;
-
-// A scripted XMPP server on loopback, driven step by step from the test
-// thread: enough of the protocol (plain stream, SASL PLAIN, bind) to bring a
-// client online and then talk to it stanza by stanza.
-class FakeServer {
-  public:
-    FakeServer() {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listenFd_, 4);
-        socklen_t len = sizeof addr;
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~FakeServer() {
-        closeClient();
-        ::close(listenFd_);
-    }
-
-    std::uint16_t port() const { return port_; }
-
-    bool accept() {
-        closeClient();
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kWait).count())) <= 0)
-            return false;
-        clientFd_ = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        buffer_.clear();
-        return clientFd_ >= 0;
-    }
-
-    // Brings the client online: stream, SASL PLAIN, stream restart, bind;
-    // with `offerSm`, the features after the restart name stream management.
-    ::testing::AssertionResult signIn(bool offerSm = false) {
-        if (!accept())
-            return ::testing::AssertionFailure() << "no client connected";
-        if (!expectStreamHeader())
-            return ::testing::AssertionFailure() << "no stream header";
-        send(header() +
-             "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
-             "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");
-        if (!expect("</auth>"))
-            return ::testing::AssertionFailure() << "no auth";
-        send("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
-        if (!expectStreamHeader())
-            return ::testing::AssertionFailure() << "no restart";
-        send(header() +
-             "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>" +
-             std::string(offerSm ? "<sm xmlns='urn:xmpp:sm:3'/>" : "") + "</stream:features>");
-        auto bind = expect("</iq>");
-        if (!bind)
-            return ::testing::AssertionFailure() << "no bind";
-        std::smatch m;
-        if (!std::regex_search(*bind, m, std::regex("id=[\"']([^\"']+)[\"']")))
-            return ::testing::AssertionFailure() << "bind without id: " << *bind;
-        send("<iq type='result' id='" + m[1].str() +
-             "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
-             "<jid>13800000001@kovara.test/phone</jid></bind></iq>");
-        return ::testing::AssertionSuccess();
-    }
-
-    static std::string header() {
-        return "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
-               "xmlns:stream='http://etherx.jabber.org/streams' id='s1' from='kovara.test' "
-               "version='1.0'>";
-    }
-
-    bool expectStreamHeader() { return expect("<stream:stream") && expect(">"); }
-
-    void send(std::string_view xml) {
-        while (!xml.empty() && clientFd_ >= 0) {
-            const ssize_t n = ::send(clientFd_, xml.data(), xml.size(), MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            xml.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-    // What the client sent up to and including `needle`, once it has.
-    std::optional<std::string> expect(std::string_view needle) {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        for (;;) {
-            if (auto at = buffer_.find(needle); at != std::string::npos) {
-                std::string got = buffer_.substr(0, at + needle.size());
-                buffer_.erase(0, at + needle.size());
-                return got;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || clientFd_ < 0)
-                return std::nullopt;
-            pollfd p{clientFd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                return std::nullopt;
-            char chunk[8192];
-            const ssize_t n = ::recv(clientFd_, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return std::nullopt;
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-    // Everything the client sends until it closes the connection.
-    std::string readUntilClosed() {
-        while (expect("\x01never")) {
-        }
-        return std::exchange(buffer_, {});
-    }
-
-    void closeClient() {
-        if (clientFd_ >= 0)
-            ::close(clientFd_);
-        clientFd_ = -1;
-    }
-
-  private:
-    int listenFd_ = -1;
-    int clientFd_ = -1;
-    std::uint16_t port_ = 0;
-    std::string buffer_;
-};
+using testing::FakeServer;
 
 // What the stream told its owner, recorded on the engine queue.
 struct Recorder {
@@ -550,6 +428,138 @@ TEST_F(StreamTest, DropsStanzasNestedTooDeeplyAndGoesOn) {
     deep += "</message><message id='after'/>";
     server.send(deep);
     ASSERT_TRUE(rec.waitFor([&] { return !rec.messages.empty(); }));
+    std::lock_guard lock(rec.mutex);
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].attr("id"), "after");
+}
+
+std::string manyAttributes(int count) {
+    std::string xml = "<message id='attrs'";
+    for (int i = 0; i < count; ++i)
+        xml += " a" + std::to_string(i) + "='x'";
+    return xml + "/>";
+}
+
+// What a hostile server sends beyond the bounds is dropped as it comes, in
+// time linear in its size, and what follows it still arrives. The server
+// writes on a thread of its own, so a reader that fell behind makes the
+// wait for the next stanza fail rather than the test hang.
+TEST_F(StreamTest, SkipsStanzasBeyondTheBoundsAndGoesOn) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a 10 MB body",
+         "<message id='huge'><body>" + std::string(10 << 20, 'a') + "</body></message>"},
+        {"100,000 attributes", manyAttributes(100000)},
+        {"a stanza that ends only after 300 KB of attributes' values",
+         "<message id='long' a='" + std::string(300 << 10, 'v') + "'/>"},
+        {"an oversized stream-level element",
+         "<stream:features>" + std::string(400 << 10, ' ') + "</stream:features>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bringOnline();
+        {
+            std::lock_guard lock(rec.mutex);
+            rec.messages.clear();
+        }
+        auto writer = std::async(std::launch::async, [&] {
+            server.send(c.bytes);
+            server.send("<message id='after'/>");
+        });
+        EXPECT_TRUE(rec.waitFor([&] { return !rec.messages.empty(); }));
+        {
+            std::lock_guard lock(rec.mutex);
+            EXPECT_EQ(rec.messages.size(), 1u);
+            if (!rec.messages.empty())
+                EXPECT_EQ(rec.messages[0].attr("id"), "after");
+        }
+        EXPECT_EQ(stream->state(), StreamState::Connected);
+        server.hangUp();
+        writer.get();
+        ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    }
+}
+
+// A text of many lines and references is read in one piece: a piece at a
+// time it would cost the whole text again for each one.
+TEST_F(StreamTest, ReadsALongTextOfManyPiecesWhole) {
+    bringOnline();
+    std::string text, escaped;
+    for (int i = 0; i < 30000; ++i) {
+        text += "a\n&";
+        escaped += "a\n&amp;";
+    }
+    server.send("<message id='lines'><body>" + escaped + "</body></message>");
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.messages.empty(); }));
+    std::lock_guard lock(rec.mutex);
+    EXPECT_EQ(rec.messages[0].childText("body"), text);
+}
+
+// DTDs (where entities are declared), comments, processing instructions and
+// what is not well-formed XML end the stream: cleanly, at once, and without
+// libstrophe's habit of keeping a connection whose parser has failed.
+TEST_F(StreamTest, RefusesAStreamThatBreaksXmppRules) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"an entity declaration",
+         "<!DOCTYPE lolz [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;'>]>"
+         "<message id='lol'><body>&b;</body></message>"},
+        {"a comment", "<!-- hello --><message id='c'/>"},
+        {"a processing instruction", "<?evil x?><message id='pi'/>"},
+        {"a NUL byte", std::string("<message id='nul'><body>a\0b</body></message>", 44)},
+        {"an invalid character", "<message id='ctl'><body>a\x01</body></message>"},
+        {"an invalid character reference", "<message id='ref'><body>a&#1;b</body></message>"},
+        {"an undeclared entity", "<message id='ent'><body>&lol;</body></message>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bringOnline();
+        server.send(c.bytes + "<message id='after'/>");
+        ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+        EXPECT_EQ(rec.lastStatus().code(), kStreamRefused) << rec.lastStatus().message();
+        // The client closed its side of the stream.
+        EXPECT_NE(server.readUntilClosed().find("</stream:stream>"), std::string::npos);
+        std::lock_guard lock(rec.mutex);
+        for (const auto& m : rec.messages)
+            EXPECT_NE(m.attr("id"), "after");
+        rec.messages.clear();
+    }
+}
+
+// Entities declared in the stream header itself never get expanded: the
+// stream is refused before sign-in.
+TEST_F(StreamTest, RefusesAStreamHeaderThatDeclaresEntities) {
+    ASSERT_TRUE(stream->connect(config(server.port())).isOk());
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.expectStreamHeader());
+    std::string dtd = "<?xml version='1.0'?><!DOCTYPE stream:stream [<!ENTITY l0 'lol'>";
+    for (int i = 1; i < 10; ++i) {
+        dtd += "<!ENTITY l" + std::to_string(i) + " '";
+        for (int j = 0; j < 10; ++j)
+            dtd += "&l" + std::to_string(i - 1) + ";";
+        dtd += "'>";
+    }
+    dtd += "]>";
+    server.send(dtd + FakeServer::header().substr(21) + "<stream:features>&l9;</stream:features>");
+    ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    EXPECT_EQ(rec.lastStatus().code(), kStreamRefused) << rec.lastStatus().message();
+}
+
+// A dropped stanza counts as handled: the server, told so, never sends it again.
+TEST_F(StreamTest, ADroppedStanzaIsAcknowledged) {
+    ASSERT_TRUE(stream->connect(config(server.port())).isOk());
+    ASSERT_TRUE(server.signIn(/*offerSm=*/true));
+    ASSERT_TRUE(server.expect("<enable xmlns='urn:xmpp:sm:3'/>"));
+    server.send("<enabled xmlns='urn:xmpp:sm:3'/>");
+    ASSERT_TRUE(rec.waitForState(StreamState::Connected));
+    server.send("<message id='huge'><body>" + std::string(300 << 10, 'a') +
+                "</body></message><message id='after'/><r xmlns='urn:xmpp:sm:3'/>");
+    auto ack = server.expect("h='2'/>");
+    ASSERT_TRUE(ack);
     std::lock_guard lock(rec.mutex);
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].attr("id"), "after");

@@ -1,0 +1,163 @@
+#include "platform/xmpp/StreamGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace xmpp {
+namespace {
+
+const std::string kHeader =
+    "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+    "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>";
+
+struct Collect : StreamGuard::Sink {
+    std::string forwarded;
+    std::vector<std::string> drops;
+    bool accept = true;
+    bool forward(std::string_view bytes) override {
+        forwarded.append(bytes);
+        return accept;
+    }
+    void dropped(std::string_view name, std::string_view why) override {
+        drops.push_back(std::string(name) + ": " + std::string(why));
+    }
+};
+
+// Fed in pieces of every size from one byte up, what passes is the same.
+TEST(StreamGuardTest, PassesAWellBehavedStreamUnchangedHoweverItIsSplit) {
+    const std::string stream =
+        kHeader +
+        "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>"
+        " <message id=\"a\" to='x'><body>1 &lt; 2 &amp; &#x4e2d;</body><x><y/></x></message>\n"
+        "<presence/><iq type='get' id='b'><q a='&apos;&gt;/'/></iq>"
+        "<message><body><![CDATA[<not/> a ]] tag]]></body></message></stream:stream>";
+    for (std::size_t piece = 1; piece <= stream.size(); piece += (piece < 8 ? 1 : 37)) {
+        StreamGuard guard;
+        Collect sink;
+        for (std::size_t at = 0; at < stream.size(); at += piece)
+            ASSERT_TRUE(guard.feed(std::string_view(stream).substr(at, piece), sink)) << piece;
+        EXPECT_EQ(sink.forwarded, stream) << piece;
+        EXPECT_TRUE(sink.drops.empty());
+    }
+}
+
+// A stanza reaches the parser whole, never a part of it.
+TEST(StreamGuardTest, HoldsAStanzaUntilItsEnd) {
+    StreamGuard guard;
+    Collect sink;
+    ASSERT_TRUE(guard.feed(kHeader + "<message><body>hal", sink));
+    EXPECT_EQ(sink.forwarded, kHeader);
+    ASSERT_TRUE(guard.feed("f</body></message>", sink));
+    EXPECT_EQ(sink.forwarded, kHeader + "<message><body>half</body></message>");
+}
+
+TEST(StreamGuardTest, DropsAStanzaBeyondABoundAndKeepsTheRest) {
+    StreamLimits limits;
+    limits.maxStanzaBytes = 1000;
+    limits.maxAttributes = 8;
+    limits.maxDepth = 4;
+    auto attrs = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += " a" + std::to_string(i) + "='v'";
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::string stanza;
+        const char* drop;  // nullptr: it passes
+    } cases[] = {
+        {"at the size bound", "<message>" + std::string(1000 - 20, 'x') + "</message>", nullptr},
+        {"over the size bound", "<message>" + std::string(1000, 'x') + "</message>",
+         "message: too large"},
+        {"a huge attribute value", "<iq a='" + std::string(5000, '>') + "'/>", "iq: too large"},
+        {"at the attribute bound", "<presence" + attrs(8) + "/>", nullptr},
+        {"over the attribute bound", "<presence" + attrs(9) + "/>",
+         "presence: too many attributes"},
+        {"a child over the attribute bound", "<message><x" + attrs(9) + "/></message>",
+         "message: too many attributes"},
+        {"at the depth bound", "<message><a><b><c/></b></a></message>", nullptr},
+        {"over the depth bound", "<message><a><b><c><d/></c></b></a></message>",
+         "message: nested too deeply"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamGuard guard(limits);
+        Collect sink;
+        const std::string after = "<message id='after'/>";
+        ASSERT_TRUE(guard.feed(kHeader, sink));
+        // Byte by byte too: a bound holds wherever a read ends.
+        for (char ch : c.stanza + after)
+            ASSERT_TRUE(guard.feed(std::string_view(&ch, 1), sink));
+        if (c.drop) {
+            ASSERT_EQ(sink.drops.size(), 1u);
+            EXPECT_EQ(sink.drops[0], c.drop);
+            EXPECT_EQ(sink.forwarded, kHeader + after);
+        } else {
+            EXPECT_TRUE(sink.drops.empty());
+            EXPECT_EQ(sink.forwarded, kHeader + c.stanza + after);
+        }
+    }
+}
+
+TEST(StreamGuardTest, RefusesWhatXmppForbids) {
+    StreamLimits limits;
+    limits.maxHeaderBytes = 2000;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a DTD before the header",
+         "<?xml version='1.0'?><!DOCTYPE s [<!ENTITY a 'b'>]>" + kHeader.substr(21)},
+        {"a DTD after the header", kHeader + "<!DOCTYPE s [<!ENTITY a 'b'>]>"},
+        {"a comment", kHeader + "<!-- x -->"},
+        {"a comment inside a stanza", kHeader + "<message><!-- x --></message>"},
+        {"CDATA between stanzas", kHeader + "<![CDATA[x]]>"},
+        {"a processing instruction", kHeader + "<message><?pi x?></message>"},
+        {"a second XML declaration", "<?xml version='1.0'?><?xml version='1.0'?>"},
+        {"a header too long", "<stream:stream a='" + std::string(3000, 'x') + "'>"},
+        {"a header with too many attributes",
+         "<stream:stream" + [] {
+             std::string s;
+             for (int i = 0; i < 100; ++i)
+                 s += " a" + std::to_string(i) + "='v'";
+             return s;
+         }() + ">"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamGuard guard(limits);
+        Collect sink;
+        EXPECT_FALSE(guard.feed(c.bytes, sink));
+        EXPECT_FALSE(guard.refusal().empty());
+        // Once refused, nothing more passes.
+        const auto before = sink.forwarded.size();
+        EXPECT_FALSE(guard.feed("<message/>", sink));
+        EXPECT_EQ(sink.forwarded.size(), before);
+    }
+}
+
+TEST(StreamGuardTest, AParserThatRefusesRefusesTheStream) {
+    StreamGuard guard;
+    Collect sink;
+    ASSERT_TRUE(guard.feed(kHeader, sink));
+    sink.accept = false;
+    EXPECT_FALSE(guard.feed("<message/>", sink));
+    EXPECT_FALSE(guard.refusal().empty());
+}
+
+TEST(StreamGuardTest, StartsOverWithANewStream) {
+    StreamGuard guard;
+    Collect sink;
+    ASSERT_TRUE(guard.feed(kHeader + "<message><body>cut", sink));
+    guard.reset();
+    sink.forwarded.clear();
+    // A new stream may start with its own XML declaration.
+    ASSERT_TRUE(guard.feed(kHeader + "<presence/>", sink));
+    EXPECT_EQ(sink.forwarded, kHeader + "<presence/>");
+}
+
+}  // namespace
+}  // namespace xmpp

@@ -1,0 +1,116 @@
+#include "shell/ExitWatchdog.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "store/contacts/DBAction.h"
+#include "store/messages/IMDBAction.h"
+
+namespace shell {
+
+namespace {
+
+// How often a wait looks at the clock: the clock may be a test's, moved
+// from another thread, and it has no way to wake a poll().
+constexpr int kLookMs = 20;
+
+std::atomic<ExitWatchdog*> signalTarget{nullptr};
+
+void onSignal(int) {
+    if (ExitWatchdog* w = signalTarget.load())
+        w->signalReceived();
+}
+
+}  // namespace
+
+ExitWatchdog::ExitWatchdog(Actions actions, std::shared_ptr<foundation::Clock> clock,
+                           foundation::Clock::Duration grace,
+                           foundation::Clock::Duration closeBound)
+    : actions_(std::move(actions)), clock_(std::move(clock)), grace_(grace),
+      closeBound_(closeBound) {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+        pipe_[0] = pipe_[1] = -1;
+}
+
+void ExitWatchdog::start() {
+    std::thread([this] { run(); }).detach();
+}
+
+void ExitWatchdog::installSignalHandlers() {
+    signalTarget.store(this);
+    struct sigaction action {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void ExitWatchdog::signalReceived() {
+    const char one = 1;
+    if (pipe_[1] >= 0)
+        (void)!::write(pipe_[1], &one, 1);
+}
+
+bool ExitWatchdog::waitForByte(foundation::Clock::TimePoint deadline) {
+    for (;;) {
+        const bool forever = deadline == foundation::Clock::TimePoint::max();
+        if (!forever && clock_->now() >= deadline)
+            return false;
+        pollfd p{pipe_[0], POLLIN, 0};
+        if (::poll(&p, 1, forever ? -1 : kLookMs) > 0) {
+            char byte;
+            if (::read(pipe_[0], &byte, 1) == 1)
+                return true;
+        }
+    }
+}
+
+void ExitWatchdog::run() {
+    ::pthread_setname_np(::pthread_self(), "vesko-exit");
+    if (pipe_[0] < 0)
+        return;
+    waitForByte(foundation::Clock::TimePoint::max());
+    // The orderly exit ends the process within the grace period from the
+    // signal; a second signal says not to wait for it.
+    const auto deadline = clock_->now() + grace_;
+    if (actions_.askToQuit)
+        actions_.askToQuit();
+    waitForByte(deadline);
+    hardExit();
+}
+
+void ExitWatchdog::hardExit() {
+    // Closing may wait on a store's queue; its own bound ends the process
+    // even so.
+    const auto closeDeadline = clock_->now() + closeBound_;
+    std::thread([this, closeDeadline] {
+        while (clock_->now() < closeDeadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
+        if (actions_.exitNow)
+            actions_.exitNow();
+    }).detach();
+    if (actions_.closeStores)
+        actions_.closeStores();
+    if (actions_.exitNow)
+        actions_.exitNow();
+}
+
+void ExitWatchdog::closeSharedStores() {
+    IMDBAction::closeShared();
+    if (auto contacts = DBAction::existingInstance())
+        contacts->resetDb();
+}
+
+void ExitWatchdog::exitProcess() {
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+}  // namespace shell
