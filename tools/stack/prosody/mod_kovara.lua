@@ -136,7 +136,8 @@ if module:get_host_type() == "component" then
 	-- admin API): a member the app did not get from it would be a room it
 	-- never knew of. Occupants may still take a membership away.
 	module:hook("muc-pre-set-affiliation", function(event)
-		if event.actor == true or event.affiliation == "none" then return; end
+		-- The server's own changes (the admin API, a room's maker) come without an actor.
+		if event.actor == nil or event.affiliation == "none" then return; end
 		event.allowed = false;
 		event.error = { type = "cancel", condition = "not-allowed" };
 	end);
