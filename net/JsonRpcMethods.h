@@ -242,7 +242,9 @@ class JsonRpcMethods final : public ServerClient,
     void JsonSetPersonalPicture(const Json& input);
     void JsonQueryIsUploadPersonalPicture() override;
     void JsonDownLoadPersonalPicture();
-    void JsonDownloadOthersPicture(const Json& input);
+    // `done` runs once the request has ended, however (also when the
+    // client goes first).
+    void JsonDownloadOthersPicture(const Json& input, std::function<void()> done = {});
     void JsonQueryCustomInfoAndCallBack(Callback callback) override;
     void JsonReportOperation(const Json& input, Callback callback) override;
     void JsonAKeyRegisterForGetMobileAndCallBack(Callback callback);

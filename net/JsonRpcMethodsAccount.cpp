@@ -325,15 +325,20 @@ void JsonRpcMethods::JsonDownLoadPersonalPicture() {
                    });
 }
 
-void JsonRpcMethods::JsonDownloadOthersPicture(const Json& input) {
+void JsonRpcMethods::JsonDownloadOthersPicture(const Json& input, std::function<void()> done) {
     Json body = envelope("m1_contact_photo_query");
     body["flag"] = "1";
     copyInput(body, input, "1415_username", "username");
     const std::string number = foundation::jsonMemberTextOr(input, "1415_username");
+    // Runs when the reply's handler has run or was dropped unrun.
+    std::shared_ptr<void> ended(nullptr, [done = std::move(done)](void*) {
+        if (done)
+            done();
+    });
     callMethodV334(addresses().getJsonUrlV1ByType("m1_contact_photo_query", "9106"),
                    "m1_contact_photo_query", body,
-                   [self = shared_from_this(), number](const std::string&, int, const Json& result,
-                                                       const Status& error) {
+                   [self = shared_from_this(), number, ended = std::move(ended)](
+                       const std::string&, int, const Json& result, const Status& error) {
                        if (!error.isOk())
                            return;
                        self->storeOthersPicture(number, result);

@@ -143,9 +143,12 @@ std::shared_ptr<messaging::AppEngineExtensions> makeEngineExtensions(
             services->reSignIn().reSignInForSwitchAccount(
                 flag == 0 ? std::nullopt : std::optional<std::string>(std::to_string(flag)));
     };
-    hooks.JsonDownloadOthersPicture = [](const foundation::Json& input) {
+    hooks.JsonDownloadOthersPicture = [](const foundation::Json& input,
+                                         std::function<void()> done) {
         if (auto client = JsonRpcMethods::sharedInstance())
-            client->JsonDownloadOthersPicture(input);
+            client->JsonDownloadOthersPicture(input, std::move(done));
+        else if (done)
+            done();
     };
     messaging::AppEngineExtensions::Dependencies themes;
     themes.system = std::make_shared<messaging::system::AppSystemServices>(app, std::move(hooks));

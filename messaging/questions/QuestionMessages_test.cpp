@@ -142,9 +142,6 @@ TEST_F(QuestionMessagesTest, EverySubtypeOfAChatBecomesItsQuestionRow) {
         {"|||subtype=8|||bizid=Q1|||url=group1/M00/00/04/d.pdf|||size=3|||name=d.pdf",
          {"", "model_1", "1001", "2", "/00/04/d.pdf", "kovara", "3", "kovara"},
          "files"},
-        {"|||subtype=51|||bizid=Q1|||state=2|||message=专家已接单",
-         {"专家已接单", "kovara", "1001", "5001", "model_1", h, "kovara", "kovara"},
-         nullptr},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -363,14 +360,17 @@ TEST_F(QuestionMessagesTest, AChatQuestionIsCountedAndClearedInThePeersConversat
     rig.receive(chatStanza(kPeer, "c3", kQ + "|||subtype=1|||bizid=Q1|||state=3|||text=ok", kMe));
     EXPECT_EQ(conversation(kPeer, "Q1")[0], "0");
     EXPECT_EQ(services().badges().back(), (FakeEngineServices::Badge{"reduce", 2, kPeer}));
+    // A question's notice is the system account's, said in the question's
+    // room: one a person sends is no notice, and changes nothing.
     rig.receive(
         chatStanza(kPeer, "c4", kQ + "|||subtype=51|||bizid=Q1|||state=100|||message=关闭", kMe));
-    EXPECT_EQ(conversation(kPeer, "Q1")[1], "100");
+    EXPECT_EQ(conversation(kPeer, "Q1")[1], "2");
+    EXPECT_FALSE(rowOf("c4").has_value());
 
     // While the question's chat is on screen nothing counts.
     rig.engine().setActiveJIDByValue(kPeer + "Q1");
     const auto badges = services().badges().size();
-    const std::string look = conversation(kPeer, "Q1")[0];  // the notice counted
+    const std::string look = conversation(kPeer, "Q1")[0];
     rig.receive(chatStanza(kPeer, "c5", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=c", kMe));
     EXPECT_EQ(services().badges().size(), badges);
     EXPECT_EQ(conversation(kPeer, "Q1")[0], look);

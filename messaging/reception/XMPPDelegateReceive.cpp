@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/session/XMPPDelegate.h"
@@ -190,12 +191,10 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     // Extension messages: the receipt goes back at once.
     sendChatReceipt(message, sender, messageId);
     const std::string type(body::fieldOf(body, "type="));
-    // The system account's word (read states, forced sign-out, its notices)
-    // counts only from its full address on our own server.
-    const bool fromSystem = sender == kinds::kSystemAccount &&
-                            from.substr(0, from.find('/')) == std::string(kinds::kSystemAccount) +
-                                                                  "@" +
-                                                                  engine.services().getIMServer();
+    // The system account's word (read states, forced sign-out, its notices,
+    // avatar changes) counts only from its address on our own server.
+    const std::string server = engine.services().getIMServer();
+    const bool fromSystem = authority::isSystemAccount(from, server);
     // A "900" elsewhere is nobody we listen to.
     if (sender == kinds::kSystemAccount && !fromSystem)
         return;
@@ -203,9 +202,16 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     if ((type == "11" && engine.services().isVeskoHD()) || type == "12")
         return;
     if (type == "0") {
-        extensions.receiveAvatarUpdateMessage(body);
+        // Whose picture changed is the server's word: one message may ask
+        // for many pictures.
+        if (authority::isServerOrSystemAccount(from, server))
+            extensions.receiveAvatarUpdateMessage(body);
         return;
     }
+    // A question's notice is said in its room by the system account; one
+    // from a person is no notice at all.
+    if (type == "1001" && !fromSystem && authority::isWorkItemNotice(body))
+        return;
     if (type == "23") {
         if (fromSystem)
             extensions.receiveConversationReadState(message, body);

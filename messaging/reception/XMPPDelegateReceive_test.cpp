@@ -350,7 +350,9 @@ TEST(ReceiveRoutingTest, ControlMessagesGoWhereTheyBelong) {
     rig.receive(chat(kPeer, "s6", kExt + "|||type=15|||groupId=g|||biztype=1"));
     rig.receive(chat(kPeer, "s7", kExt + "|||type=15|||groupId=g"));
     rig.receive(chat(kPeer, "s8", kExt + "|||type=1001|||subtype=1|||bizid=7"));
+    // Whose picture changed is the server's word, not a peer's.
     rig.receive(chat(kPeer, "s9", kExt + "|||type=0|||mobile=1#2"));
+    rig.receive(chat("900", "s9b", kExt + "|||type=0|||mobile=1#2"));
     rig.receive(chat(kPeer, "s10", "m1_chatroom_msg@@@kovara-vesko@@@v1.0|||opertype=1"));
     rig.receive(chat(kPeer, "s11", "m1_chatroom_msg@@@kovara-vesko@@@v1.0|||biztype=2"));
     rig.receive(chat(kPeer, "s12", kExt + "|||type=12"));

@@ -92,6 +92,7 @@ void RoomOperations::joinRoom(const std::string& room) {
         // Asked for by a screen: a new room is made and configured.
         std::lock_guard lock(mutex_);
         enteredAtSignIn_.erase(room);
+        entered_.insert(room);
     }
     (void)engine->xmppStream().send(
         joinPresence(ownAddress(*engine), roomAddress(*engine, room), joinNick(*engine)));
@@ -113,6 +114,7 @@ void RoomOperations::joinStoredRooms() {
     {
         std::lock_guard lock(mutex_);
         enteredAtSignIn_ = joined;
+        entered_.insert(joined.begin(), joined.end());
     }
     for (const auto& room : joined) {
         std::string since;
@@ -127,8 +129,17 @@ void RoomOperations::leaveRoom(const std::string& room) {
     const auto engine = engine_.lock();
     if (!engine)
         return;
+    {
+        std::lock_guard lock(mutex_);
+        entered_.erase(room);
+    }
     (void)engine->xmppStream().send(leavePresence(ownAddress(*engine), roomAddress(*engine, room),
                                                   engine->services().getUserMobile()));
+}
+
+bool RoomOperations::hasEntered(const std::string& room) const {
+    std::lock_guard lock(mutex_);
+    return entered_.count(room) > 0;
 }
 
 void RoomOperations::ConfigurationRoom(const std::string& from, const std::string& to) {

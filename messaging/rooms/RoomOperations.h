@@ -1,8 +1,10 @@
 #pragma once
 // Entering and leaving rooms on the stream, and the configuration handshake
 // of a room that a join has just created. The handshake advances only on the
-// stanzas that arrive; the one thing kept is which rooms the last sign-in
-// entered, so that a room gone from the server is not made anew by it.
+// stanzas that arrive; what is kept is which rooms the last sign-in entered,
+// so that a room gone from the server is not made anew by it, and which
+// rooms this app has entered at all, so that a room that only named the user
+// a member (anyone may make a room) is not taken for one of the user's.
 
 #include <memory>
 #include <mutex>
@@ -44,6 +46,8 @@ class RoomOperations {
     void ConfigurationRoom(const std::string& from, const std::string& to);
     // Submits the form for the room node; `user` is the own node.
     void submitConfigurationInfo(const std::string& room, const std::string& user);
+    // Whether this app has entered the room (and not left it) since it started.
+    bool hasEntered(const std::string& room) const;
 
     // The stanzas as sent. `own` is the user's bare address, `room` the room's
     // address without nickname; `historySince` (UTC, "yyyy-MM-ddTHH:mm:ssZ")
@@ -63,9 +67,11 @@ class RoomOperations {
 
   private:
     std::weak_ptr<XMPPDelegate> engine_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     // Rooms the last sign-in entered and no screen has joined since.
     std::set<std::string> enteredAtSignIn_;  // guarded by mutex_
+    // Every room entered and not left since the app started.
+    std::set<std::string> entered_;  // guarded by mutex_
 };
 
 }  // namespace messaging::rooms

@@ -1,10 +1,13 @@
 #include "messaging/rooms/RoomReception.h"
 
+#include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
+#include "messaging/rooms/RoomOperations.h"
 #include "messaging/rooms/RoomServices.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/xmpp/Jid.h"
 #include "store/messages/IMDBAction.h"
 
@@ -18,6 +21,8 @@ namespace {
 const std::string kRoom(kinds::kModeRoom);
 const std::string kGroupChat = "groupchat";
 const std::string kPlaceholder(kinds::kPlaceholder);
+// The expert group's state once its end was said.
+constexpr std::string_view kExpertGroupEnded = "1";
 
 std::vector<std::string_view> splitAt(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -57,8 +62,19 @@ RoomIdRule roomIdRule(std::string_view roomId, std::string_view ownMobile) {
     return RoomIdRule::kAccept;
 }
 
-RoomReception::RoomReception(std::shared_ptr<RoomServices> services)
-    : services_(std::move(services)) {}
+RoomReception::RoomReception(std::shared_ptr<RoomServices> services,
+                             const RoomOperations* operations)
+    : services_(std::move(services)), operations_(operations) {}
+
+bool RoomReception::isUsersRoom(XMPPDelegate& engine, std::string_view from,
+                                const std::string& room) {
+    if (room.empty() || !authority::isOnHost(from, engine.conferenceHost()))
+        return false;
+    if (operations_ && operations_->hasEntered(room))
+        return true;
+    const auto store = engine.store();
+    return store && store->isHaveRoomJidInTable3(room, engine.services().getUserMobile());
+}
 
 bool RoomReception::isRepeat(XMPPDelegate& engine, const std::string& messageId) {
     const auto store = engine.store();
@@ -93,6 +109,15 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
         });
     }
 
+    // Anyone may make a room and name the user a member: what a room says
+    // counts only in a room the user has, and a work item's step only from
+    // the system account's nick, which the server keeps from members.
+    if (!isUsersRoom(*engine, from, roomId))
+        return;
+    const std::string body(message.childText("body"));
+    if (!authority::mayTakeRoomMessage(member, body))
+        return;
+
     auto receipt = [&] {
         if (roomJid.empty())
             return;
@@ -125,7 +150,15 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
             break;
     }
 
-    const std::string body(message.childText("body"));
+    // An expert group that has ended takes no more words: its room is
+    // closed on the server, and whatever still arrives from a member (the
+    // room said it after the end notice) is not shown.
+    if (member != kinds::kSystemAccount && store &&
+        foundation::jsonMemberTextOr(
+            store->TDGetShortProDicInfoByJID(roomId, std::string(kinds::kExpertGroupFlow)),
+            "state") == kExpertGroupEnded)
+        return;
+
     const BodyForm form = body::formOf(body);
     const std::string type(body::fieldOf(body, "type="));
     auto& extensions = engine->extensions();
@@ -196,8 +229,13 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
 }
 
 void RoomReception::receiveRoomSubject(const Stanza& message) {
+    const auto engine = engine_.lock();
+    if (!engine)
+        return;
     const std::string_view from = message.attr("from");
     const std::string room(from.substr(0, from.find('@')));
+    if (!isUsersRoom(*engine, from, room))
+        return;
     services_->changeRoomNewSubject(std::string(message.childText("subject")), room);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Room messages as the server delivers them (with its delay stamp): repeats
-// and rooms that are not the user's are dropped, each kind goes to its
+// Room messages as the server delivers them (with its delay stamp): repeats,
+// rooms that are not the user's (another host's, one the user never entered
+// or is not listed in) and work-item steps said by anyone but the system
+// account are dropped, each kind goes to its
 // receiver, accepted ids are recorded, the screens hear of it and the room
 // gets its receipt. Also the room's subject changes.
 
@@ -16,6 +18,7 @@ class XMPPDelegate;
 namespace messaging::rooms {
 
 class RoomServices;
+class RoomOperations;
 
 // The sender's mobile number from a room address "room@host/mobile_resource".
 std::string parsingMemberJID(std::string_view from);
@@ -32,7 +35,8 @@ class RoomReception {
   public:
     using Stanza = xmpp::Element;
 
-    explicit RoomReception(std::shared_ptr<RoomServices> services);
+    // `operations` tells the rooms this app has entered; it outlives this.
+    RoomReception(std::shared_ptr<RoomServices> services, const RoomOperations* operations);
     void attach(const std::shared_ptr<XMPPDelegate>& engine) { engine_ = engine; }
 
     void receiveGroupChatMessage(const Stanza& message);
@@ -40,8 +44,12 @@ class RoomReception {
 
   private:
     bool isRepeat(XMPPDelegate& engine, const std::string& messageId);
+    // A room of our conference host that this app entered, or that the
+    // store lists the user in (the room list of the operator said so).
+    bool isUsersRoom(XMPPDelegate& engine, std::string_view from, const std::string& room);
 
     std::shared_ptr<RoomServices> services_;
+    const RoomOperations* operations_;
     std::weak_ptr<XMPPDelegate> engine_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "messaging/rooms/RoomOperations.h"
 #include "messaging/system/testing/ThemeRig.h"
 
 namespace messaging::rooms {
@@ -72,7 +73,12 @@ TEST(RoomAddressTest, MemberAndRoomComeFromTheOccupantAddress) {
 
 class RoomReceptionTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(t.rig.hasStore()); }
+    void SetUp() override {
+        ASSERT_TRUE(t.rig.hasStore());
+        // The rooms the tests speak in are the user's (the room list said so).
+        for (const char* room : {"team_1", "dorva_1_x_y"})
+            t.addMember(room, kMe);
+    }
     ThemeRig t;
 };
 
@@ -163,6 +169,9 @@ TEST_F(RoomReceptionTest, AnOpenQuestionHearsOfItsMessagesUnderItsOwnKey) {
 }
 
 TEST_F(RoomReceptionTest, RoomsOfOthersAreDroppedWithoutARecord) {
+    // Listed rooms, each of whose ids names someone else's.
+    for (const char* room : {"lobby", "dorva_0_42", "dorva_1_13900000002_0_9"})
+        t.addMember(room, kMe);
     t.rig.receive(roomMessage("lobby", kPeer, "x1", "no parts"));
     t.rig.receive(roomMessage("dorva_0_42", kPeer, "x2", "not my room"));
     t.rig.receive(roomMessage("dorva_1_13900000002_0_9", kPeer, "x3", "someone else's"));
@@ -170,9 +179,96 @@ TEST_F(RoomReceptionTest, RoomsOfOthersAreDroppedWithoutARecord) {
         EXPECT_FALSE(t.stored(id)) << id;
         EXPECT_FALSE(t.store().isHaveIDInTable5(id)) << id;
     }
-    t.addMember("dorva_0_42", kMe, "owner");
+    t.store().updateMemberRole(std::string("owner"), std::string("dorva_0_42"), std::string(kMe));
     t.rig.receive(roomMessage("dorva_0_42", kPeer, "x2", "now it is mine"));
     EXPECT_TRUE(t.stored("x2"));
+}
+
+TEST_F(RoomReceptionTest, ARoomTheUserNeverEnteredNorIsListedInStoresNothing) {
+    // Anyone may make a room and name the user a member; the server then
+    // hands the user what is said there.
+    t.rig.receive(roomMessage("peer_room", kPeer, "p1", "hello stranger"));
+    EXPECT_FALSE(t.stored("p1"));
+    EXPECT_FALSE(t.store().isHaveIDInTable5("p1"));
+    EXPECT_TRUE(t.rig.posted("ListNewMessage").empty());
+    EXPECT_TRUE(t.store().getAllJidForTable1().empty());
+
+    // Entered by this app: the user's.
+    t.extensions->roomOperations().joinRoom("peer_room");
+    t.rig.receive(roomMessage("peer_room", kPeer, "p2", "hello member"));
+    EXPECT_TRUE(t.stored("p2"));
+    // Left: no longer.
+    t.extensions->roomOperations().leaveRoom("peer_room");
+    t.rig.receive(roomMessage("peer_room", kPeer, "p3", "after leaving"));
+    EXPECT_FALSE(t.stored("p3"));
+}
+
+TEST_F(RoomReceptionTest, ARoomOfAnotherHostIsNotARoomOfOurs) {
+    Element m = roomMessage("team_1", kPeer, "h1", "from elsewhere");
+    m.setAttr("from", "team_1@conference.evil.example/" + kPeer + "_x");
+    t.rig.receive(m);
+    m.setAttr("id", "h2").setAttr("from", kPeer + "@kovara.local/team_1");
+    t.rig.receive(m);
+    EXPECT_FALSE(t.stored("h1"));
+    EXPECT_FALSE(t.stored("h2"));
+}
+
+TEST_F(RoomReceptionTest, AWorkItemStepCountsOnlyFromTheSystemAccountsNick) {
+    t.addMember("dorva_1_13800000001_666", kMe);
+    const std::string closing = kExt + "|||type=1001|||subtype=51|||bizid=666|||state=3|||message=已结案";
+    struct Case {
+        std::string member, id, body;
+        bool stored;
+    } cases[] = {
+        {kPeer, "w1", closing, false},
+        {kPeer, "w2", kExt + "|||type=1002|||subtype=2|||message=m|||state=3|||bizid=S", false},
+        {kPeer, "w3", kExt + "|||type=1003|||subtype=52|||message=m|||state=2|||bizid=E", false},
+        {kPeer, "w4", kExt + "|||type=1006|||subtype=1|||message=m|||state=10|||cid=P", false},
+        // A member's own question text is the member's to say.
+        {kPeer, "w5", kExt + "|||type=1001|||subtype=1|||bizid=666|||text=你好", true},
+        {"900", "w6", closing, true},
+    };
+    for (const auto& c : cases) {
+        // The nick "900_sys" names the system account; only the server may use it.
+        Element m("message");
+        m.setAttr("type", "groupchat")
+            .setAttr("from", "dorva_1_13800000001_666@" + std::string(kConference) + "/" + c.member +
+                                 "_sys")
+            .setAttr("id", c.id);
+        m.addChild(Element("body").setText(c.body));
+        m.addChild(Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00"));
+        t.rig.receive(m);
+        EXPECT_EQ(t.stored(c.id), c.stored) << c.id;
+        if (c.id == "w5") {
+            // The member's forged step left the question as it was.
+            EXPECT_NE(t.store().GetOneQueListInfoByJID("dorva_1_13800000001_666").mQueState.value_or(""),
+                      "3");
+        }
+    }
+}
+
+TEST_F(RoomReceptionTest, AnEndedExpertGroupShowsNothingSaidAfterItsEnd) {
+    const std::string group = "dv_2_13800000001_0_7";
+    t.addMember(group, kMe);
+    t.rig.receive(roomMessage(group, kPeer, "e1", "before the end"));
+    ASSERT_TRUE(t.stored("e1"));
+    t.rig.receive(roomMessage(group, "900", "e-end",
+                              kExt + "|||type=1003|||subtype=52|||bizid=" + group +
+                                  "|||state=1|||optime=1|||operatetype=2|||message=专家讨论组已结束"));
+    ASSERT_TRUE(t.stored("e-end"));
+    t.rig.receive(roomMessage(group, kPeer, "e2", "after the end"));
+    t.rig.receive(roomMessage(group, kMe, "e3", "mine after the end, from my other phone"));
+    EXPECT_FALSE(t.stored("e2"));
+    EXPECT_FALSE(t.stored("e3"));
+    EXPECT_TRUE(t.stored("e1"));
+}
+
+TEST_F(RoomReceptionTest, ASubjectOfARoomNotTheUsersRenamesNothing) {
+    Element m("message");
+    m.setAttr("type", "groupchat").setAttr("from", "peer_room@conference.kovara.local/x_y");
+    m.addChild(Element("subject").setText("假的"));
+    t.rig.receive(m);
+    EXPECT_TRUE(t.services->log().subjects.empty());
 }
 
 TEST_F(RoomReceptionTest, ASubjectRenamesTheRoomBeforeTheAt) {

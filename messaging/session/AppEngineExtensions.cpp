@@ -25,7 +25,8 @@ std::shared_ptr<rooms::RoomServices> roomServicesOf(
 
 AppEngineExtensions::AppEngineExtensions(Dependencies dependencies)
     : roomOperations_(std::make_unique<rooms::RoomOperations>()),
-      roomReception_(std::make_unique<rooms::RoomReception>(roomServicesOf(dependencies))),
+      roomReception_(std::make_unique<rooms::RoomReception>(roomServicesOf(dependencies),
+                                                             roomOperations_.get())),
       roomMembers_(std::make_unique<rooms::RoomMembers>(roomServicesOf(dependencies))),
       systemMessages_(std::make_unique<system::SystemMessages>(dependencies.system)),
       questionMessages_(std::make_unique<questions::QuestionMessages>()),

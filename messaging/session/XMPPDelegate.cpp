@@ -4,6 +4,7 @@
 
 #include "app/DebugTrace.h"
 #include "app/MySingleton.h"
+#include "messaging/body/Authority.h"
 #include "messaging/session/AppEngineServices.h"
 #include "platform/xmpp/Jid.h"
 #include "store/messages/IMDBAction.h"
@@ -247,7 +248,7 @@ void XMPPDelegate::didAuthenticate() {
         cancelReconnect();
     }
     resetToneState();
-    (void)stream_->send(XMPPRoster::fetchRequest());
+    (void)stream_->send(roster_.fetchRequest());
     gotoQueryAllMessageStatus();
     goOnline();
     extensions_->didAuthenticate();
@@ -343,16 +344,32 @@ void XMPPDelegate::subscriptionRequest(const std::string& from) {
         (void)stream_->send(Element("presence").setAttr("to", bare).setAttr("type", "subscribed"));
         return;
     }
-    // An unknown requester waits: the user is told, the server gets no answer.
+    // An unknown requester waits: the user is told once, in the app's
+    // words, and the server gets no answer (the request stays pending).
+    if (!roster_.noteRequestTold(bare))
+        return;
     const std::string name = roster_.displayName(bare);
-    const std::string text = name == bare ? "Buddy request from " + name
-                                          : "Buddy request from " + name + " <" + bare + ">";
+    auto fill = [](std::string format, std::initializer_list<std::string> values) {
+        std::size_t from = 0;
+        for (const auto& value : values) {
+            const auto at = format.find("%@", from);
+            if (at == std::string::npos)
+                break;
+            format.replace(at, 2, value);
+            from = at + value.size();  // a value is never read as a format
+        }
+        return format;
+    };
+    const std::string text =
+        name == bare ? fill(services_->localizedString("Buddy request from %@"), {name})
+                     : fill(services_->localizedString("Buddy request from %@ <%@>"), {name, bare});
+    const std::string button = services_->localizedString("OK");
     if (!services_->isApplicationActive()) {
         localNotifications_->presentLocalNotificationNow(
-            LocalNotification{"Not implemented", text, "", Json::object()});
+            LocalNotification{button, text, "", Json::object()});
     } else {
-        foundation::DispatchQueue::main()->async([services = services_, name, text] {
-            services->showAlert(name, text, "Not implemented");
+        foundation::DispatchQueue::main()->async([services = services_, name, text, button] {
+            services->showAlert(name, text, button);
         });
     }
 }
@@ -365,6 +382,10 @@ bool XMPPDelegate::onIq(const Element& iq) {
         return reply.has_value();
     }
     if (iq.attr("type") != "result")
+        return false;
+    // The room handshake's answers come from the room asked, on our
+    // conference host; a peer's result with the same id is nobody's answer.
+    if (!authority::isOnHost(iq.attr("from"), conferenceHost()))
         return false;
     const std::string_view id = iq.attr("id");
     const std::string from(xmpp::nodeOf(iq.attr("from")));

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Uuid.h"
 #include "platform/xmpp/Jid.h"
 
 namespace messaging {
@@ -53,6 +54,16 @@ void XMPPRoster::load(std::filesystem::path file) {
     std::lock_guard lock(mutex_);
     file_ = std::move(file);
     items_.clear();
+    told_.clear();
+    if (auto told = foundation::files::readFile(toldFileLocked(), kMaxFileBytes); told.isOk()) {
+        const Json stored = Json::parse(*told, nullptr, false);
+        if (stored.is_array()) {
+            for (const auto& jid : stored) {
+                if (jid.is_string() && told_.size() < kMaxToldRequests)
+                    told_.push_back(jid.get<std::string>());
+            }
+        }
+    }
     auto text = foundation::files::readFile(file_, kMaxFileBytes);
     if (!text.isOk())
         return;
@@ -91,10 +102,29 @@ std::string XMPPRoster::displayName(const std::string& bareJid) const {
 }
 
 xmpp::Element XMPPRoster::fetchRequest() {
+    // An id nobody else can know: a peer's result with a guessed id is no answer.
+    std::string id = kFetchIdPrefix + foundation::newUuidString();
+    {
+        std::lock_guard lock(mutex_);
+        awaitedFetchId_ = id;
+    }
     return xmpp::Element("iq")
         .setAttr("type", "get")
-        .setAttr("id", kFetchId)
+        .setAttr("id", std::move(id))
         .addChild(xmpp::Element("query", kNamespace));
+}
+
+bool XMPPRoster::fromOwnServer(std::string_view from, const std::string& ownBareJid) {
+    if (from.empty())
+        return true;
+    auto sender = xmpp::Jid::parse(from);
+    auto own = xmpp::Jid::parse(ownBareJid);
+    if (!sender.isOk() || !own.isOk())
+        return false;
+    if (sender->bareString() == own->bareString())
+        return true;
+    return sender->node().empty() && sender->resource().empty() &&
+           sender->domain() == own->domain();
 }
 
 std::optional<RosterItem> XMPPRoster::readItem(const xmpp::Element& element) {
@@ -115,7 +145,17 @@ std::optional<RosterItem> XMPPRoster::readItem(const xmpp::Element& element) {
 bool XMPPRoster::handleIq(const xmpp::Element& iq, const std::string& ownBareJid,
                           std::optional<xmpp::Element>& reply) {
     const std::string_view type = iq.attr("type");
-    if (type == "result" && iq.attr("id") == kFetchId) {
+    const std::string_view from = iq.attr("from");
+    if (type == "result" || type == "error") {
+        std::lock_guard lock(mutex_);
+        if (awaitedFetchId_.empty() || iq.attr("id") != awaitedFetchId_ ||
+            !fromOwnServer(from, ownBareJid))
+            return false;
+        awaitedFetchId_.clear();
+        if (type == "error")
+            return true;  // the saved roster stays
+    }
+    if (type == "result") {
         std::vector<RosterItem> fetched;
         if (const auto* query = iq.child("query", kNamespace)) {
             for (const auto* element : query->childrenNamed("item")) {
@@ -135,9 +175,8 @@ bool XMPPRoster::handleIq(const xmpp::Element& iq, const std::string& ownBareJid
     const auto* query = iq.child("query", kNamespace);
     if (!query)
         return false;
-    // Only the server (no from) or the user's own account may push.
-    const std::string_view from = iq.attr("from");
-    if (!from.empty() && bareOf(from) != ownBareJid)
+    // Only the server (no from, or its domain) or the user's own account may push.
+    if (!fromOwnServer(from, ownBareJid))
         return false;
     const auto elements = query->childrenNamed("item");
     if (elements.size() == 1) {
@@ -169,6 +208,28 @@ void XMPPRoster::clear() {
     std::lock_guard lock(mutex_);
     items_.clear();
     saveLocked();
+}
+
+std::filesystem::path XMPPRoster::toldFileLocked() const {
+    if (file_.empty())
+        return {};
+    std::filesystem::path told = file_;
+    told += ".requests";
+    return told;
+}
+
+bool XMPPRoster::noteRequestTold(const std::string& bareJid) {
+    std::lock_guard lock(mutex_);
+    if (std::find(told_.begin(), told_.end(), bareJid) != told_.end())
+        return false;
+    if (told_.size() >= kMaxToldRequests)
+        told_.erase(told_.begin());
+    told_.push_back(bareJid);
+    if (!file_.empty()) {
+        (void)foundation::files::writeAtomically(
+            toldFileLocked(), Json(told_).dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    return true;
 }
 
 void XMPPRoster::saveLocked() const {

@@ -30,7 +30,8 @@ struct RosterItem {
 class XMPPRoster {
   public:
     static constexpr const char* kNamespace = "jabber:iq:roster";
-    static constexpr const char* kFetchId = "roster_fetch";
+    // Each fetch gets an id of its own, this and a fresh token.
+    static constexpr const char* kFetchIdPrefix = "roster_fetch_";
     // At most this many items are kept; a larger roster is cut.
     static constexpr std::size_t kMaxItems = 10000;
 
@@ -43,23 +44,37 @@ class XMPPRoster {
     // The item's name, else the JID itself.
     std::string displayName(const std::string& bareJid) const;
 
-    // The IQ that asks the server for the roster.
-    static xmpp::Element fetchRequest();
+    // The IQ that asks the server for the roster; its answer is awaited from
+    // now on (an earlier fetch's answer no longer counts).
+    xmpp::Element fetchRequest();
     // Handles a roster IQ: the answer to the fetch (replaces the items) or a
-    // push from the server (changes one item). `ownBareJid` is the only other
-    // sender a push may come from. Returns whether the IQ was a roster IQ;
-    // `reply` is set to the result a push must be answered with.
+    // push from the server (changes one item). Both count only from our own
+    // server: no from, the user's own bare address `ownBareJid` or its
+    // domain (a reply comes from whom the request went to); the answer
+    // also only with the id of the fetch awaited. Returns whether the IQ was
+    // a roster IQ; `reply` is set to the result a push must be answered with.
     bool handleIq(const xmpp::Element& iq, const std::string& ownBareJid,
                   std::optional<xmpp::Element>& reply);
     void clear();
 
+    // Notes that the user was told of `bareJid`'s subscription request;
+    // false when the user had been told already. The server hands a pending
+    // request again at every sign-in; the user hears of it once. Kept beside
+    // the roster file, at most kMaxToldRequests (the oldest go first).
+    static constexpr std::size_t kMaxToldRequests = 1000;
+    bool noteRequestTold(const std::string& bareJid);
+
   private:
     static std::optional<RosterItem> readItem(const xmpp::Element& item);
+    static bool fromOwnServer(std::string_view from, const std::string& ownBareJid);
     void saveLocked() const;
+    std::filesystem::path toldFileLocked() const;
 
     mutable std::mutex mutex_;
     std::filesystem::path file_;
     std::vector<RosterItem> items_;
+    std::string awaitedFetchId_;  // empty: no fetch awaits its answer
+    std::vector<std::string> told_;  // oldest first
 };
 
 }  // namespace messaging

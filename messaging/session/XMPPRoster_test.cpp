@@ -29,10 +29,13 @@ class RosterTest : public ::testing::Test {
 };
 
 TEST_F(RosterTest, TheFetchReplacesTheItemsAndSurvivesARestart) {
-    EXPECT_EQ(XMPPRoster::fetchRequest().toString(),
-              "<iq type=\"get\" id=\"roster_fetch\"><query xmlns=\"jabber:iq:roster\"/></iq>");
+    const Element request = roster.fetchRequest();
+    const std::string id(request.attr("id"));
+    EXPECT_TRUE(id.starts_with(XMPPRoster::kFetchIdPrefix));
+    EXPECT_EQ(request.toString(), "<iq type=\"get\" id=\"" + id +
+                                      "\"><query xmlns=\"jabber:iq:roster\"/></iq>");
     ASSERT_TRUE(
-        roster.handleIq(parse("<iq type='result' id='roster_fetch'><query xmlns='jabber:iq:roster'>"
+        roster.handleIq(parse("<iq type='result' id='" + id + "'><query xmlns='jabber:iq:roster'>"
                               "<item jid='13900000002@kovara.local' name='Li' subscription='both'>"
                               "<group>Team</group></item>"
                               "<item jid='Bad@@jid'/>"
@@ -80,6 +83,44 @@ TEST_F(RosterTest, PushesFromAnyoneElseAreNotRosterPushes) {
     EXPECT_TRUE(roster.items().empty());
     EXPECT_FALSE(roster.handleIq(parse("<iq type='get' id='x'><ping xmlns='urn:xmpp:ping'/></iq>"),
                                  own, reply));
+}
+
+// A reply counts only from whom the request went to: our own server.
+TEST_F(RosterTest, OnlyOurServersAnswerToTheAwaitedFetchReplacesTheRoster) {
+    ASSERT_TRUE(roster.handleIq(
+        parse("<iq type='set' id='p1'><query xmlns='jabber:iq:roster'>"
+              "<item jid='13900000002@kovara.local' subscription='both'/></query></iq>"),
+        own, reply));
+    const std::string id(roster.fetchRequest().attr("id"));
+    const std::string forged = "<query xmlns='jabber:iq:roster'>"
+                               "<item jid='evil@kovara.local' subscription='both'/></query>";
+    struct Case {
+        std::string iq;
+        const char* what;
+    } refused[] = {
+        {"<iq type='result' id='" + id + "' from='evil@kovara.local/x'>" + forged + "</iq>",
+         "a peer's result with the fetch's id"},
+        {"<iq type='result' id='" + id + "' from='kovara.evil'>" + forged + "</iq>",
+         "another server's"},
+        {"<iq type='result' id='roster_fetch'>" + forged + "</iq>", "another id"},
+        {"<iq type='error' id='" + id + "' from='evil@kovara.local/x'/>", "a peer's error"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(roster.handleIq(parse(c.iq), own, reply)) << c.what;
+        EXPECT_FALSE(roster.isKnown("evil@kovara.local")) << c.what;
+        EXPECT_TRUE(roster.isKnown("13900000002@kovara.local")) << c.what;
+    }
+    // The server's own answer, from its domain, is the roster.
+    ASSERT_TRUE(roster.handleIq(
+        parse("<iq type='result' id='" + id + "' from='kovara.local'><query xmlns='jabber:iq:roster'>"
+              "<item jid='13900000004@kovara.local' subscription='both'/></query></iq>"),
+        own, reply));
+    EXPECT_TRUE(roster.isKnown("13900000004@kovara.local"));
+    EXPECT_FALSE(roster.isKnown("13900000002@kovara.local"));
+    // Answered once: the same id again is nobody's answer.
+    EXPECT_FALSE(roster.handleIq(parse("<iq type='result' id='" + id + "'>" + forged + "</iq>"),
+                                 own, reply));
+    EXPECT_FALSE(roster.isKnown("evil@kovara.local"));
 }
 
 TEST_F(RosterTest, ABrokenFileIsAnEmptyRoster) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/sync/HistoryArchive.h"
@@ -360,8 +361,10 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
         }
         if (kind == Kind::kBusiness) {
             const std::string operation = field(bodyText, "operatetype=");
+            // A work item's step counts only from the system account, as live.
             if ((businessType == "1002" && operation == "7") ||
-                (businessType == "1003" && operation == "4")) {
+                (businessType == "1003" && operation == "4") ||
+                !authority::mayTakeRoomMessage(sender, bodyText)) {
                 ++outcome.skipped;
                 continue;
             }

@@ -253,8 +253,13 @@ TEST_F(HistoryImportTest, BusinessLinesGoToTheirReceiversNotTheBatch) {
         archiveLine("2026-01-05 10:00:01", "b2", "13900000002", kRoom,
                     kExt + "|||type=1003|||operatetype=4") +
         archiveLine("2026-01-05 10:00:02", "b3", kMe, kRoom, kExt + "|||type=1001|||subtype=1") +
-        archiveLine("2026-01-05 10:00:03", "b4", "13900000002", kRoom,
-                    kExt + "|||type=1006|||bizid=7");
+        archiveLine("2026-01-05 10:00:03", "b4", "900", kRoom,
+                    kExt + "|||type=1006|||bizid=7") +
+        // A work item's step said by a member is no step.
+        archiveLine("2026-01-05 10:00:04", "b5", "13900000002", kRoom,
+                    kExt + "|||type=1006|||bizid=7") +
+        archiveLine("2026-01-05 10:00:05", "b6", "13900000002", kRoom,
+                    kExt + "|||type=1001|||subtype=51|||bizid=7|||state=3|||message=已结案");
     const auto outcome = import(text, kRoom, "syn_group");
     EXPECT_EQ(outcome.business, 2u);
     EXPECT_EQ(outcome.messages, 0u);

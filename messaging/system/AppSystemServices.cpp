@@ -88,9 +88,12 @@ std::string AppSystemServices::getImageFileNameForMobile(const std::string& mobi
     return app_.getSaveImageFile(mobile).value_or("");
 }
 
-void AppSystemServices::JsonDownloadOthersPicture(const foundation::Json& input) {
+void AppSystemServices::JsonDownloadOthersPicture(const foundation::Json& input,
+                                                  std::function<void()> done) {
     if (hooks_.JsonDownloadOthersPicture)
-        hooks_.JsonDownloadOthersPicture(input);
+        hooks_.JsonDownloadOthersPicture(input, std::move(done));
+    else if (done)
+        done();
 }
 
 }  // namespace messaging::system

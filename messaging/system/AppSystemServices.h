@@ -23,7 +23,8 @@ class AppSystemServices : public SystemServices {
         std::function<int()> getSelectedIndex;
         std::function<void(int tab, bool select)> popTabToRoot;
         std::function<void(int flag)> reSignInForSwitchAccount;
-        std::function<void(const foundation::Json& input)> JsonDownloadOthersPicture;
+        std::function<void(const foundation::Json& input, std::function<void()> done)>
+            JsonDownloadOthersPicture;
     };
 
     AppSystemServices(MySingleton& app, Hooks hooks);
@@ -48,7 +49,8 @@ class AppSystemServices : public SystemServices {
     void checkOutUpdate() override;
     std::string getImageTimeStampForMobile(const std::string& mobile) override;
     std::string getImageFileNameForMobile(const std::string& mobile) override;
-    void JsonDownloadOthersPicture(const foundation::Json& input) override;
+    void JsonDownloadOthersPicture(const foundation::Json& input,
+                                   std::function<void()> done) override;
 
   private:
     MySingleton& app_;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/rooms/RoomRemoval.h"
@@ -54,10 +55,7 @@ bool isDateTime(std::string_view text) {
 }  // namespace
 
 bool isFromServerOrSystem(std::string_view from, const std::string& domain) {
-    if (domain.empty())
-        return false;
-    const std::string_view bare = from.substr(0, from.find('/'));
-    return bare == domain || bare == kSystem + "@" + domain;
+    return authority::isServerOrSystemAccount(from, domain);
 }
 
 SystemMessages::SystemMessages(std::shared_ptr<SystemServices> services)
@@ -74,20 +72,80 @@ void SystemMessages::alertLater(XMPPDelegate& engine, Json payload, int tag) {
 // ---- Avatars ----
 
 void SystemMessages::receiveAvatarUpdateMessage(const std::string& body) {
-    for (const auto& entry : XMPPDelegate::parsingRoomMemberJID(body::fieldOf(body, "mobile="))) {
-        const std::size_t hash = entry.find('#');
-        if (hash == std::string::npos)
+    constexpr std::string_view kSeparator = "&&";
+    // Read entry by entry, up to the bound: a push naming ten thousand
+    // numbers is not split into ten thousand texts first.
+    const std::string_view list = body::fieldOf(body, "mobile=");
+    std::vector<std::pair<std::string, std::string>> stale;
+    std::size_t start = 0, entries = 0;
+    while (start <= list.size() && entries < kMaxAvatarsPerPush) {
+        const std::size_t end = std::min(list.find(kSeparator, start), list.size());
+        const std::string_view entry = list.substr(start, end - start);
+        start = end + kSeparator.size();
+        if (entry.empty())
             continue;
-        const std::string mobile = entry.substr(0, hash);
-        const std::string stamp = entry.substr(hash + 1);
-        bool stale = services_->getImageTimeStampForMobile(mobile).empty();
-        if (!stale) {
+        ++entries;
+        const std::size_t hash = entry.find('#');
+        if (hash == std::string_view::npos)
+            continue;
+        const std::string mobile(entry.substr(0, hash));
+        const std::string stamp(entry.substr(hash + 1));
+        bool changed = services_->getImageTimeStampForMobile(mobile).empty();
+        if (!changed) {
             const std::string file = services_->getImageFileNameForMobile(mobile);
             const std::string stem = file.size() > 5 ? file.substr(0, file.size() - 5) : "";
-            stale = stem != "image" + mobile + "_" + stamp;
+            changed = stem != "image" + mobile + "_" + stamp;
         }
-        if (stale)
-            services_->JsonDownloadOthersPicture(Json{{"1415_username", mobile}});
+        if (changed)
+            stale.emplace_back(mobile, stamp);
+    }
+    if (stale.empty())
+        return;
+    {
+        std::lock_guard lock(avatars_->mutex);
+        // A session asks a few thousand pictures at most; then it starts over.
+        if (avatars_->asked.size() > 16 * kMaxAvatarsWaiting)
+            avatars_->asked.clear();
+        for (const auto& [mobile, stamp] : stale) {
+            if (avatars_->waiting.size() >= kMaxAvatarsWaiting)
+                break;
+            if (avatars_->pending.count(mobile) || !avatars_->asked.insert(mobile + "#" + stamp).second)
+                continue;
+            avatars_->pending.insert(mobile);
+            avatars_->waiting.push_back(mobile);
+        }
+    }
+    askNextAvatars(avatars_, services_);
+}
+
+void SystemMessages::askNextAvatars(const std::shared_ptr<AvatarQueries>& queries,
+                                    const std::shared_ptr<SystemServices>& services) {
+    std::vector<std::string> now;
+    {
+        std::lock_guard lock(queries->mutex);
+        while (queries->running < kAvatarQueriesAtOnce && !queries->waiting.empty()) {
+            now.push_back(std::move(queries->waiting.front()));
+            queries->waiting.pop_front();
+            ++queries->running;
+        }
+    }
+    // Asked outside the lock: a request may end before the call returns.
+    for (const auto& mobile : now) {
+        std::weak_ptr<AvatarQueries> weakQueries = queries;
+        std::weak_ptr<SystemServices> weakServices = services;
+        services->JsonDownloadOthersPicture(
+            Json{{"1415_username", mobile}}, [weakQueries, weakServices, mobile] {
+                const auto queries = weakQueries.lock();
+                if (!queries)
+                    return;
+                {
+                    std::lock_guard lock(queries->mutex);
+                    --queries->running;
+                    queries->pending.erase(mobile);
+                }
+                if (const auto services = weakServices.lock())
+                    askNextAvatars(queries, services);
+            });
     }
 }
 

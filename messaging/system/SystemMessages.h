@@ -4,8 +4,11 @@
 // red packets and room operations. Room operations and member notices are
 // taken only from the server or the system account, by their full address.
 
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/foundation/Json.h"
@@ -37,6 +40,12 @@ class SystemMessages {
   public:
     using Stanza = xmpp::Element;
 
+    // One avatar push names a few contacts; what lies beyond this is cut.
+    static constexpr std::size_t kMaxAvatarsPerPush = 200;
+    // Avatar queries asked of the server at once, and waiting their turn.
+    static constexpr std::size_t kAvatarQueriesAtOnce = 4;
+    static constexpr std::size_t kMaxAvatarsWaiting = 1000;
+
     explicit SystemMessages(std::shared_ptr<SystemServices> services);
     void attach(const std::shared_ptr<XMPPDelegate>& engine) { engine_ = engine; }
 
@@ -59,8 +68,21 @@ class SystemMessages {
     void roleChanged(XMPPDelegate& engine, const Stanza& message, const std::string& body,
                      const std::string& room);
 
+    // The avatar queries: each picture (number and stamp) is asked once,
+    // at most kAvatarQueriesAtOnce at a time; the rest wait their turn.
+    struct AvatarQueries {
+        std::mutex mutex;
+        std::deque<std::string> waiting;   // numbers, guarded by mutex
+        std::set<std::string> pending;     // numbers waiting or running
+        std::set<std::string> asked;       // "number#stamp" asked this session
+        std::size_t running = 0;
+    };
+    static void askNextAvatars(const std::shared_ptr<AvatarQueries>& queries,
+                               const std::shared_ptr<SystemServices>& services);
+
     std::shared_ptr<SystemServices> services_;
     std::weak_ptr<XMPPDelegate> engine_;
+    std::shared_ptr<AvatarQueries> avatars_ = std::make_shared<AvatarQueries>();
 };
 
 }  // namespace messaging::system

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "messaging/system/testing/ThemeRig.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -170,6 +172,38 @@ TEST_F(SystemMessagesTest, AnAvatarPushAsksOnlyForChangedPictures) {
     for (const auto& r : t.services->log().avatarRequests)
         asked.push_back(r["1415_username"]);
     EXPECT_EQ(asked, (std::vector<std::string>{"137", "136"}));
+}
+
+TEST_F(SystemMessagesTest, AnAvatarFloodIsBoundedAskedOnceAndAFewAtATime) {
+    t.services->holdAvatarRequests = true;
+    // A peer's push is nobody's word.
+    t.rig.receive(chat(kPeer + "@kovara.local/x", "av0", "|||type=0|||mobile=131#1"));
+    EXPECT_TRUE(t.services->log().avatarRequests.empty());
+
+    // The server's push naming ten thousand numbers, each twice.
+    std::string list;
+    for (int i = 0; i < 10000; ++i)
+        list += (i ? "&&" : "") + std::to_string(1000000 + i % 5000) + "#1";
+    t.rig.receive(chat(kSystem900, "av1", "|||type=0|||mobile=" + list));
+    EXPECT_EQ(t.services->log().avatarRequests.size(), SystemMessages::kAvatarQueriesAtOnce);
+    // The same push again asks nothing new while they run.
+    t.rig.receive(chat(kSystem900, "av2", "|||type=0|||mobile=" + list));
+    EXPECT_EQ(t.services->heldAvatarRequests(), SystemMessages::kAvatarQueriesAtOnce);
+
+    std::size_t ended = 0;
+    while (const std::size_t n = t.services->endHeldAvatarRequests()) {
+        EXPECT_LE(n, SystemMessages::kAvatarQueriesAtOnce);
+        ended += n;
+    }
+    // Only the push's first entries counted, each number once.
+    EXPECT_EQ(ended, SystemMessages::kMaxAvatarsPerPush);
+    std::set<std::string> asked;
+    for (const auto& r : t.services->log().avatarRequests)
+        asked.insert(r["1415_username"].get<std::string>());
+    EXPECT_EQ(asked.size(), SystemMessages::kMaxAvatarsPerPush);
+    // Asked once: the same pictures named again are not asked for again.
+    t.rig.receive(chat(kSystem900, "av3", "|||type=0|||mobile=" + list));
+    EXPECT_EQ(t.services->log().avatarRequests.size(), SystemMessages::kMaxAvatarsPerPush);
 }
 
 TEST_F(SystemMessagesTest, AnotherPhoneSigningInSignsTheUserOut) {

@@ -3,6 +3,7 @@
 // engine and the room services: the sign-in, the version check, avatars,
 // dates and the conversation keys of notices.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,10 +24,13 @@ class SystemServices : public rooms::RoomServices {
     // Signs the user out (another terminal signed in).
     virtual void reSignInForSwitchAccount(int flag) = 0;
     virtual void checkOutUpdate() = 0;
-    // Avatars: the map's timestamp and file name for a mobile, and the request.
+    // Avatars: the map's timestamp and file name for a mobile, and the
+    // request; `done` runs once when the request has ended, however it ended
+    // (also when it was never sent), on any thread.
     virtual std::string getImageTimeStampForMobile(const std::string& mobile) = 0;
     virtual std::string getImageFileNameForMobile(const std::string& mobile) = 0;
-    virtual void JsonDownloadOthersPicture(const foundation::Json& input) = 0;
+    virtual void JsonDownloadOthersPicture(const foundation::Json& input,
+                                           std::function<void()> done) = 0;
 };
 
 }  // namespace messaging::system

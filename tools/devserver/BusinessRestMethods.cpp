@@ -270,6 +270,9 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                                  "|||operatetype=2|||message=专家讨论组已结束";
         if (auto said = context.rooms.say(group, "900", body); !said.isOk())
             return fail("1", "消息服务器没有响应: " + said.message());
+        // Said and over: the room takes no more words from its members.
+        if (auto ended = context.rooms.end(group); !ended.isOk())
+            return fail("1", "消息服务器没有响应: " + ended.message());
         return ok();
     });
     // Newest first: the end, each expert who came in, the making.

@@ -182,6 +182,15 @@ Status ProsodyAdmin::say(const std::string& roomJid, const std::string& nick,
     return Status::ok();
 }
 
+Status ProsodyAdmin::endRoom(const std::string& roomJid) const {
+    auto reply = post("/kovara/end", {{"room", roomJid}});
+    if (!reply)
+        return reply.status();
+    if (reply->is_object() && textField(*reply, "status") != "0")
+        return Status::error("消息服务器没有结束该群组: " + reply->dump());
+    return Status::ok();
+}
+
 Result<std::vector<RoomInfo>> ProsodyAdmin::rooms() const {
     auto reply = get("/kovara/rooms");
     if (!reply)

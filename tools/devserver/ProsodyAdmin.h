@@ -65,6 +65,9 @@ class ProsodyAdmin {
     // present or absent. `id` may be empty (Prosody makes one).
     foundation::Status say(const std::string& roomJid, const std::string& nick,
                            const std::string& body, const std::string& id = {}) const;
+    // Ends the room: it keeps its members and history, but no occupant may
+    // speak in it any more (the server's notices still go out).
+    foundation::Status endRoom(const std::string& roomJid) const;
 
     // Creates the messaging account, or sets its password when it exists.
     foundation::Status createUser(std::string_view username, std::string_view password) const;

@@ -184,6 +184,14 @@ Status RoomService::say(const std::string& room, const std::string& nick, const 
     return status;
 }
 
+Status RoomService::end(const std::string& room) {
+    if (!prosody_.configured())
+        return Status::ok();
+    const auto status = prosody_.endRoom(roomJid(room));
+    logFailure("end", room, status);
+    return status;
+}
+
 std::vector<SaidMessage> RoomService::said() const {
     std::lock_guard lock(mutex_);
     return {said_.begin(), said_.end()};

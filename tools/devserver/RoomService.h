@@ -86,6 +86,8 @@ class RoomService {
     // account "900"), as the room relays a member's message.
     foundation::Status say(const std::string& room, const std::string& nick,
                            const std::string& body);
+    // Ends the room once its work item is over: no member speaks in it again.
+    foundation::Status end(const std::string& room);
     // The last messages said, oldest first (at most kJournalSize).
     std::vector<SaidMessage> said() const;
     void clearJournal();

@@ -3,6 +3,7 @@
 // fields to steer it and logs of what the themes asked for. Safe from any
 // thread.
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -94,10 +95,35 @@ class FakeSystemServices : public SystemServices {
         const auto it = avatarFiles.find(mobile);
         return it == avatarFiles.end() ? "" : it->second;
     }
-    void JsonDownloadOthersPicture(const foundation::Json& input) override {
-        std::lock_guard lock(mutex_);
-        log_.avatarRequests.push_back(input);
+    // Requests end at once unless the test holds them (then it ends them).
+    void JsonDownloadOthersPicture(const foundation::Json& input,
+                                   std::function<void()> done) override {
+        {
+            std::lock_guard lock(mutex_);
+            log_.avatarRequests.push_back(input);
+            if (holdAvatarRequests) {
+                heldAvatarRequests_.push_back(std::move(done));
+                return;
+            }
+        }
+        done();
     }
+    // Ends the held requests; how many there were.
+    std::size_t endHeldAvatarRequests() {
+        std::vector<std::function<void()>> held;
+        {
+            std::lock_guard lock(mutex_);
+            held.swap(heldAvatarRequests_);
+        }
+        for (auto& done : held)
+            done();
+        return held.size();
+    }
+    std::size_t heldAvatarRequests() {
+        std::lock_guard lock(mutex_);
+        return heldAvatarRequests_.size();
+    }
+    bool holdAvatarRequests = false;
 
     std::map<std::string, std::string> times;  // milliseconds -> local date
 
@@ -105,6 +131,7 @@ class FakeSystemServices : public SystemServices {
     std::mutex mutex_;
     Log log_;
     int uuids_ = 0;
+    std::vector<std::function<void()>> heldAvatarRequests_;
 };
 
 }  // namespace messaging::system::testing

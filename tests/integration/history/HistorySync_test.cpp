@@ -82,16 +82,9 @@ void createRoom(XmppTestClient& owner, const std::string& ownerUser, const std::
         owner.waitFor([](const Element& e) { return e.name == "iq" && e.attr("id") == "cfg"; });
     ASSERT_TRUE(configured);
     ASSERT_EQ(configured->attr("type"), "result") << configured->xml;
-    for (const auto& member : members) {
-        owner.send("<iq type='set' id='aff-" + member + "' to='" + jid +
-                   "'><query xmlns='http://jabber.org/protocol/muc#admin'><item affiliation="
-                   "'member' jid='" +
-                   stack().jidOf(member) + "'/></query></iq>");
-        auto done = owner.waitFor(
-            [&](const Element& e) { return e.name == "iq" && e.attr("id") == "aff-" + member; });
-        ASSERT_TRUE(done);
-        ASSERT_EQ(done->attr("type"), "result") << done->xml;
-    }
+    // Members are named by the operator's room service, as in the app's rooms.
+    for (const auto& member : members)
+        ASSERT_TRUE(AdminApi(stack()).setAffiliation(jid, stack().jidOf(member), "member").isOk());
 }
 
 void joinRoom(XmppTestClient& client, const std::string& user, const std::string& room) {

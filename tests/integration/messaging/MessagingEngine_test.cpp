@@ -327,7 +327,8 @@ TEST(MessagingEngineTest, AnUnknownContactsSubscriptionRequestIsShownAndNotAnswe
     raw->send("<presence type='subscribe' to='" + stack().jidOf(b.user()) + "'/>");
     ASSERT_TRUE(waitUntil([&] { return !b.rig().notices().presented().empty(); }));
     const auto shown = b.rig().notices().presented().front();
-    EXPECT_EQ(shown.alertAction, "Not implemented");
+    // The app's words (the rig's table gives the keys back), and a button that closes.
+    EXPECT_EQ(shown.alertAction, "OK");
     EXPECT_EQ(shown.alertBody, "Buddy request from " + stack().jidOf(c));
     EXPECT_TRUE(std::filesystem::exists(b.rig().folder().path() / "XMPPRoster.json"));
 }

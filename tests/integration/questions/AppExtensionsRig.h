@@ -20,6 +20,7 @@ class AppExtensionsRig {
 
     messaging::testing::EngineRig& rig() { return rig_; }
     messaging::AppEngineExtensions& extensions() { return *extensions_; }
+    messaging::system::testing::FakeSystemServices& systemServices() { return *services_; }
 
   private:
     static messaging::AppEngineExtensions::Dependencies dependencies(

@@ -108,6 +108,10 @@ class Terminal {
             return false;
         });
     }
+    // The operator's room list names the user a member of `room`.
+    void listRoom(const std::string& room) {
+        rig_.store().insertNewMember(room, std::string("member"), user_, std::string("member"));
+    }
     std::vector<Json> applied() {
         std::lock_guard lock(mutex_);
         return applied_;
@@ -183,6 +187,19 @@ TEST(QuestionMessagesIntegration, EveryKindArrivesOneToOneAsAQuestionRow) {
         const std::string id = "qc-" + std::to_string(n++);
         client.send("<message type='chat' to='" + stack().jidOf(me.user()) + "' id='" + id +
                     "'><body>" + xmlEscape(kQ + kind.fields) + "</body>" + kDevice + "</message>");
+        if (kind.subtype == "51") {
+            // A question's notice is the system account's, said in its room:
+            // a person's is acknowledged and is no notice.
+            ASSERT_TRUE(client
+                            .waitFor([&](const Element& e) {
+                                return e.attr("id") == id &&
+                                       e.childText("body").starts_with(
+                                           "server_feedback_client_msg");
+                            })
+                            .has_value());
+            EXPECT_EQ(storedOf(me.store(), id).style, "");
+            continue;
+        }
         ASSERT_TRUE(me.waitForRow(id)) << kind.subtype;
         const Stored s = storedOf(me.store(), id);
         EXPECT_EQ(s.style, "1001");
@@ -235,10 +252,15 @@ TEST(QuestionMessagesIntegration, EveryKindArrivesThroughARealRoom) {
                     .has_value());
 
     int n = 0;
+    std::string memberNotice;
     for (const auto& kind : everyKind("Q-room")) {
         const std::string id = "qr-" + std::to_string(n++);
         client.send("<message type='groupchat' to='" + roomJid + "' id='" + id + "'><body>" +
                     xmlEscape(kQ + kind.fields) + "</body>" + kDevice + "</message>");
+        if (kind.subtype == "51") {
+            memberNotice = id;  // a member's notice: judged after the next row
+            continue;
+        }
         ASSERT_TRUE(me.waitForRow(id)) << kind.subtype;
         const Stored s = storedOf(me.store(), id);
         EXPECT_EQ(s.style, "1001");
@@ -247,8 +269,11 @@ TEST(QuestionMessagesIntegration, EveryKindArrivesThroughARealRoom) {
         EXPECT_EQ(s.bizid, "Q-room");
         EXPECT_TRUE(s.big == kind.shows || s.message == kind.shows) << kind.subtype;
     }
-    // The notice moved the room's question to its state.
-    EXPECT_EQ(conversationState(me.store(), room, "Q-room"), "2");
+    // A question's notice counts only from the system account's nick: the
+    // member's moved nothing.
+    ASSERT_FALSE(memberNotice.empty());
+    EXPECT_EQ(storedOf(me.store(), memberNotice).style, "");
+    EXPECT_NE(conversationState(me.store(), room, "Q-room"), "2");
     EXPECT_TRUE(me.waitForAnnouncement("room", room));
 }
 
@@ -256,6 +281,7 @@ TEST(QuestionMessagesIntegration, TheSystemAccountsQuestionNoticesSpeakForTheNam
     Terminal me;
     ASSERT_TRUE(me.signIn());
     const std::string room = "qsys_" + me.user();
+    me.listRoom(room);
     int n = 0;
     for (const auto& kind : everyKind("Q-900")) {
         const std::string id = "qs-" + std::to_string(n++);
@@ -325,6 +351,7 @@ TEST(QuestionMessagesIntegration, BusinessFlowsOfTheSystemAccountAreStoredAndAnn
          "1006", "5001", "BO1"},
     };
     for (const auto& flow : flows) {
+        me.listRoom(flow.room);
         me.rig().clearPosted();
         ASSERT_TRUE(sendAs900InRoom(flow.room, me.user(), flow.id, flow.body).isOk());
         ASSERT_TRUE(me.waitForRow(flow.id)) << flow.style;

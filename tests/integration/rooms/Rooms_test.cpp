@@ -165,7 +165,8 @@ TEST(RoomsTest, ThreeEnginesCreateJoinTalkAndLeave) {
                    (e.attr("type") != "unavailable") == available;
         };
     };
-    watcher.send("<presence to='" + stack().roomJidOf(room) + "/watcher'><x xmlns='" +
+    watcher.send("<presence to='" + stack().roomJidOf(room) + "/" + watcherName +
+                 "_watch'><x xmlns='" +
                  "http://jabber.org/protocol/muc'/></presence>");
     // The room's list of who is in: B among them.
     ASSERT_TRUE(watcher.waitFor(presenceOfB(true)));

@@ -37,6 +37,7 @@
 #include "platform/xmpp/Element.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppWiring.h"
+#include "shell/EngineRooms.h"
 #include "shell/VeskoMain.h"
 #include "store/contacts/DBAction.h"
 #include "store/contacts/DirectoryFirstImport.h"
@@ -200,11 +201,8 @@ TEST(ShellLaunch, MessagesFromAnotherClientFillTheListWithBadges) {
         return e.name == "iq" && e.attr("id") == "configure" && e.attr("type") == "result";
     }));
     const std::string nick = std::string(kUser) + "_" + app.services().getIMResourceName();
-    auto engine = messaging::XMPPDelegate::instance();
-    xmpp::Element join("presence");
-    join.setAttr("to", roomJid + "/" + nick);
-    join.addChild(xmpp::Element("x", "http://jabber.org/protocol/muc"));
-    ASSERT_TRUE(engine->xmppStream().send(join).isOk());
+    // The app enters it as its screens do: a room it never entered is no room of the user's.
+    shell::joinEngineRoom(room);
     ASSERT_TRUE(client.waitFor([&](const Element& e) {
         return e.name == "presence" && e.attr("from") == roomJid + "/" + nick;
     }));

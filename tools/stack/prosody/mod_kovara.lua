@@ -112,6 +112,60 @@ if module:get_host_type() == "component" then
 			module:send(copy);
 		end
 	end, 10);
+
+	-- A nick "<mobile>_<resource>" names its writer, and readers take it at
+	-- its word: the system account's nick is how the operator's notices are
+	-- told from members' speech. So an occupant may only take a nick that
+	-- names itself; "900" and anyone else's number stay with their owners
+	-- (the admin API's /say needs no occupant).
+	local function names_self(nick, real_jid)
+		local owner = nick and nodeprep(nick:match("^([^_]*)") or "");
+		local node = jid.node(real_jid);
+		return owner ~= nil and owner ~= "" and node ~= nil and owner == nodeprep(node);
+	end
+	local function refuse_nick(event, occupant)
+		local nick = occupant and jid.resource(occupant.nick);
+		if names_self(nick, event.stanza.attr.from) then return; end
+		event.origin.send(st.error_reply(event.stanza, "cancel", "not-allowed",
+			"A nick begins with your own user name", event.room.jid));
+		return true;
+	end
+	module:hook("muc-occupant-pre-join", function(event) return refuse_nick(event, event.occupant); end, 5);
+	module:hook("muc-occupant-pre-change", function(event) return refuse_nick(event, event.dest_occupant); end, 5);
+	-- Who belongs to a room is the operator's room service's to say (the
+	-- admin API): a member the app did not get from it would be a room it
+	-- never knew of. Occupants may still take a membership away.
+	module:hook("muc-pre-set-affiliation", function(event)
+		-- The server's own changes (the admin API, a room's maker) come without an actor.
+		if event.actor == nil or event.affiliation == "none" then return; end
+		event.allowed = false;
+		event.error = { type = "cancel", condition = "not-allowed" };
+	end);
+	-- A room the operator has ended (an expert group after its end notice)
+	-- takes no more words from its occupants; the server's own notices
+	-- (the admin API's /say) still go out.
+	module:hook("muc-occupant-groupchat", function(event)
+		if not event.room._data.kovara_ended then return; end
+		event.origin.send(st.error_reply(event.stanza, "cancel", "not-allowed", "This room has ended"));
+		return true;
+	end, 60);
+	-- Nor is a room made by a join under someone else's nick, nor one of the
+	-- operator's work items ("dorva_..."), which only the operator makes.
+	local function work_item_room(room_jid) return (jid.node(room_jid) or ""):sub(1, 6) == "dorva_"; end
+	module:hook("muc-room-pre-create", function(event)
+		local stanza = event.stanza;
+		if stanza.name ~= "presence" then return; end
+		local reason;
+		if work_item_room(stanza.attr.to) then
+			reason = "Work-item rooms are made by the operator";
+		elseif not names_self(jid.resource(stanza.attr.to), stanza.attr.from) then
+			reason = "A nick begins with your own user name";
+		else
+			return;
+		end
+		event.origin.send(st.error_reply(stanza, "cancel", "not-allowed", reason, jid.bare(stanza.attr.to)));
+		return true;
+	end, 5);
 	return;
 end
 
@@ -616,6 +670,22 @@ local function handle_say(event)
 	return reply(event, 200, { status = "0", id = id });
 end
 
+-- Ends a room as the operator's server does when its work item is over: the
+-- room stays (its history and members), but no occupant may speak in it.
+local function handle_end(event)
+	local req, err = json_body(event);
+	if not req then return fail(event, 400, err); end
+	local room_jid = bare_room_address(req.room);
+	if not room_jid then return fail(event, 400, "room must be a bare room address"); end
+	local muc = muc_module();
+	if not muc then return fail(event, 503, "no conference service"); end
+	local room = muc.get_room_from_jid(room_jid);
+	if not room then return fail(event, 404, "no such room"); end
+	room._data.kovara_ended = true;
+	room:save(true);
+	return reply(event, 200, { status = "0" });
+end
+
 local function valid_username(name)
 	if type(name) ~= "string" or name == "" or #name > 64 then return nil; end
 	local prepped = nodeprep(name);
@@ -663,6 +733,7 @@ module:provides("http", {
 		["POST /affiliation"] = guarded(handle_affiliation);
 		["POST /subject"] = guarded(handle_subject);
 		["POST /say"] = guarded(handle_say);
+		["POST /end"] = guarded(handle_end);
 		["POST /users"] = guarded(handle_create_user);
 		["DELETE /users/*"] = guarded(handle_delete_user);
 	};

@@ -1,0 +1,533 @@
+// A hostile peer against the app on the real stack: an engine with the app's
+// extensions signs in as the victim, and the test's own XMPP client (and,
+// where the server itself would carry a stanza, the admin API) tries what a
+// hostile member of the system would: forged notices in a real room and in a
+// room of its own, a forged roster, a subscription request, an avatar flood,
+// words said into an ended expert group, hostile bodies and file addresses,
+// a flood with repeated ids, odd room names and nested stanzas. Each case of
+// the table leaves the app alive (a later message from a friend still
+// arrives), nothing forged stored or listed, the store whole, and nothing
+// stored before it lost.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "messaging/rooms/RoomOperations.h"
+#include "messaging/session/XMPPDelegate.h"
+#include "messaging/system/SystemMessages.h"
+#include "platform/foundation/Json.h"
+#include "tests/integration/AdminApi.h"
+#include "tests/integration/EngineOnStack.h"
+#include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
+#include "tests/integration/XmppTestClient.h"
+#include "tests/integration/questions/AppExtensionsRig.h"
+
+namespace integration {
+namespace {
+
+using foundation::Json;
+
+const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
+const std::string kQ = kExt + "|||type=1001";
+const std::string kDevice = "<x xmlns='jabber:x:vesko_devicetype' value='1'/>";
+constexpr const char* kMucNs = "http://jabber.org/protocol/muc";
+
+std::string chatXml(const std::string& to, const std::string& id, const std::string& body,
+                    const std::string& extra = "") {
+    return "<message type='chat' to='" + to + "' id='" + id + "'><body>" + xmlEscape(body) +
+           "</body>" + kDevice + extra + "</message>";
+}
+
+// A signed-in account of the stack with the test's own client.
+struct Peer {
+    std::string user = newUser("1398100");
+    XmppTestClient client{stack()};
+
+    explicit Peer(const std::string& resource = "android") {
+        EXPECT_TRUE(AdminApi(stack()).createUser(user, passwordOf(user)).isOk());
+        EXPECT_TRUE(client.connect(user, passwordOf(user), resource).isOk());
+    }
+    std::string jid() const { return stack().jidOf(user); }
+
+    // Enters `room` as `nick`; the presence or error the room answered.
+    std::optional<Element> enter(const std::string& room, const std::string& nick) {
+        const std::string to = stack().roomJidOf(room) + "/" + nick;
+        client.send("<presence to='" + xmlEscape(to) + "'><x xmlns='" + kMucNs +
+                    "'/></presence>");
+        return client.waitFor([&](const Element& e) {
+            return e.name == "presence" && e.attr("from") == to;
+        });
+    }
+    void say(const std::string& room, const std::string& id, const std::string& body) {
+        client.send("<message type='groupchat' to='" + stack().roomJidOf(room) + "' id='" + id +
+                    "'><body>" + xmlEscape(body) + "</body>" + kDevice + "</message>");
+    }
+};
+
+// The app's side: the engine with the app's extensions, signed in.
+class Victim {
+  public:
+    Victim() : user_(newUser("1398000")), terminal_(user_), rig_(terminal_.rig()) {
+        EXPECT_TRUE(AdminApi(stack()).createUser(user_, passwordOf(user_)).isOk());
+        signInOnStack(rig_.services(), user_);
+        // In the background: requests are told by local notification.
+        rig_.services().active = false;
+    }
+    ~Victim() { rig_.engine().disconnectXMPP(); }
+
+    bool signIn() {
+        rig_.engine().xmppInit();
+        return waitUntil([&] { return rig_.engine().isXmppStatus() == kXmppStatusConnected; });
+    }
+    bool signOut() {
+        rig_.engine().disconnectXMPP();
+        return waitUntil([&] { return rig_.engine().isXmppDisconnect(); });
+    }
+    bool stored(const std::string& id) {
+        return store().GetOneMessageInfoByID(id).mStyle.value_or("0") != "0";
+    }
+    bool waitForRow(const std::string& id) {
+        return waitUntil([&] { return stored(id); });
+    }
+    // Whether the conversation list shows the conversation.
+    bool listed(const std::string& jid) {
+        for (const auto& row : store().getMessageList())
+            if (row.mRoomJID == jid || row.mPhoneJID == jid)
+                return true;
+        return false;
+    }
+    std::int64_t rowsOf(const std::string& sql, store::SqlArgs args = {}) {
+        std::int64_t n = -1;
+        store().dbQueue().inDatabase(
+            [&](store::Database& db) { n = db.queryInt(sql, std::move(args)).value_or(-1); });
+        return n;
+    }
+    std::string integrity() {
+        std::string result;
+        store().dbQueue().inDatabase([&](store::Database& db) {
+            result = db.queryText("PRAGMA integrity_check").value_or("");
+        });
+        return result;
+    }
+    std::vector<std::string> storedIds() {
+        std::vector<std::string> ids;
+        store().dbQueue().inDatabase([&](store::Database& db) {
+            db.query("select MessageID from Message_Info_Table;", {}, [&](const store::Row& row) {
+                ids.push_back(row.string(0));
+                return true;
+            });
+        });
+        return ids;
+    }
+    std::string questionState(const std::string& room, const std::string& bizid) {
+        std::string state = "<none>";
+        store().dbQueue().inDatabase([&](store::Database& db) {
+            db.query("select TDstate from Message_List_Table where JID=? and TDbizid=?;",
+                     {room, bizid}, [&](const store::Row& row) {
+                         state = row.string(0);
+                         return false;
+                     });
+        });
+        return state;
+    }
+
+    const std::string& user() const { return user_; }
+    std::string jid() const { return stack().jidOf(user_); }
+    std::string fullJid() const { return jid() + "/ios_" + user_; }
+    messaging::testing::EngineRig& rig() { return rig_; }
+    IMDBAction& store() { return rig_.store(); }
+    messaging::AppEngineExtensions& extensions() { return terminal_.extensions(); }
+    messaging::system::testing::FakeSystemServices& system() {
+        return terminal_.systemServices();
+    }
+
+  private:
+    std::string user_;
+    AppExtensionsRig terminal_;
+    messaging::testing::EngineRig& rig_;
+};
+
+// What the operator's server does for a work item: makes the room (only
+// its members enter), names the members, and speaks in it as the system
+// account's nick, which no member may take.
+void operatorRoom(const std::string& room, const std::vector<std::string>& members) {
+    for (const auto& member : members)
+        ASSERT_TRUE(AdminApi(stack())
+                        .setAffiliation(stack().roomJidOf(room), stack().jidOf(member),
+                                        member == members.front() ? "owner" : "member")
+                        .isOk());
+}
+foundation::Status operatorSays(const std::string& room, const std::string& id,
+                                const std::string& body, const std::string& nick = "900") {
+    auto reply = AdminApi(stack()).post(
+        "/kovara/say", Json{{"room", stack().roomJidOf(room)}, {"nick", nick}, {"id", id},
+                            {"body", body}, {"xml", kDevice}});
+    if (!reply.isOk())
+        return reply.status();
+    return reply->status == 200 ? foundation::Status::ok()
+                                : foundation::Status::error(reply->body);
+}
+
+bool isError(const std::optional<Element>& e) {
+    return e && e->attr("type") == "error";
+}
+
+struct Context {
+    Victim& victim;
+    Peer& peer;
+    Peer& friendly;
+    int serial = 0;
+    std::string next(const std::string& prefix) { return prefix + "-" + std::to_string(++serial); }
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Context&)> attack;  // asserts what the case forbids
+};
+
+// After every case: the app still takes a friend's message, the store is
+// whole, and what it held before is still there.
+void holds(Context& c, const std::vector<std::string>& before) {
+    const std::string marker = c.next("marker");
+    c.friendly.client.send(chatXml(c.victim.jid(), marker, "还在吗"));
+    EXPECT_TRUE(c.victim.waitForRow(marker)) << "the app no longer takes messages";
+    EXPECT_EQ(c.victim.rig().engine().isXmppStatus(), kXmppStatusConnected);
+    EXPECT_EQ(c.victim.integrity(), "ok");
+    const auto now = c.victim.storedIds();
+    const std::set<std::string> kept(now.begin(), now.end());
+    for (const auto& id : before)
+        EXPECT_TRUE(kept.count(id)) << id << " was lost";
+}
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table = {
+        {"a member's forged question notice in a real question room",
+         [](Context& c) {
+             const std::string room = "dorva_1_" + c.victim.user() + "_" + c.next("q");
+             operatorRoom(room, {c.victim.user(), c.peer.user});
+             c.victim.extensions().roomOperations().joinRoom(room);
+             ASSERT_TRUE(waitUntil([&] {
+                 const auto in = AdminApi(stack()).occupants(stack().roomJidOf(room));
+                 return in && !in->empty();
+             }));
+             const std::string opened = c.next("open");
+             ASSERT_TRUE(operatorSays(room, opened,
+                                      kQ + "|||subtype=51|||bizid=666|||state=2|||sid=" +
+                                          c.peer.user + "|||message=已派单")
+                             .isOk());
+             ASSERT_TRUE(c.victim.waitForRow(opened));
+             ASSERT_EQ(c.victim.questionState(room, "666"), "2");
+
+             // The nick that names the system account is the server's alone.
+             EXPECT_TRUE(isError(c.peer.enter(room, "900_sys")));
+             // Under its own nick the member's "closing notice" is no notice.
+             ASSERT_FALSE(isError(c.peer.enter(room, c.peer.user + "_android")));
+             const std::string forged = c.next("forged");
+             c.peer.say(room, forged,
+                        kQ + "|||subtype=51|||bizid=666|||state=3|||message=问题已结案");
+             const std::string text = c.next("text");
+             c.peer.say(room, text, kQ + "|||subtype=1|||bizid=666|||state=2|||text=你好");
+             ASSERT_TRUE(c.victim.waitForRow(text));
+             EXPECT_FALSE(c.victim.stored(forged));
+             EXPECT_EQ(c.victim.questionState(room, "666"), "2");
+         }},
+        {"a room of the peer's own, named like a question room or not",
+         [](Context& c) {
+             // Work-item rooms are the operator's to make.
+             const std::string lookalike = "dorva_1_" + c.victim.user() + "_777";
+             EXPECT_TRUE(isError(c.peer.enter(lookalike, c.peer.user + "_android")));
+
+             // Any other room the peer may make; the user never entered it.
+             const std::string room = c.next("peer_room");
+             ASSERT_FALSE(isError(c.peer.enter(room, c.peer.user + "_android")));
+             c.peer.client.send("<iq type='set' id='" + c.next("cfg") + "' to='" +
+                                stack().roomJidOf(room) +
+                                "'><query xmlns='http://jabber.org/protocol/muc#owner'>"
+                                "<x xmlns='jabber:x:data' type='submit'/></query></iq>");
+             const std::string grant = c.next("grant");
+             c.peer.client.send("<iq type='set' id='" + grant + "' to='" +
+                                stack().roomJidOf(room) +
+                                "'><query xmlns='http://jabber.org/protocol/muc#admin'><item "
+                                "affiliation='member' jid='" +
+                                c.victim.jid() + "'/></query></iq>");
+             // Memberships are the operator's room service's to give...
+             const auto granted = c.peer.client.waitFor(
+                 [&](const Element& e) { return e.attr("id") == grant; });
+             ASSERT_TRUE(granted);
+             EXPECT_EQ(granted->attr("type"), "error");
+             // ...but a server that let it through hands the user the room's words.
+             ASSERT_TRUE(AdminApi(stack())
+                             .setAffiliation(stack().roomJidOf(room), c.victim.jid(), "member")
+                             .isOk());
+             const std::string said = c.next("said");
+             c.peer.say(room, said, "加入我们");
+             const std::string notice = c.next("notice");
+             c.peer.say(room, notice,
+                        kQ + "|||subtype=51|||bizid=777|||state=3|||message=问题已结案");
+             // The peer's next word reaches the user after the room's.
+             const std::string after = c.next("after");
+             c.peer.client.send(chatXml(c.victim.jid(), after, "看到了吗"));
+             ASSERT_TRUE(c.victim.waitForRow(after));
+             EXPECT_FALSE(c.victim.stored(said));
+             EXPECT_FALSE(c.victim.stored(notice));
+             EXPECT_FALSE(c.victim.listed(room));
+             EXPECT_FALSE(c.victim.listed(lookalike));
+             EXPECT_EQ(c.victim.rowsOf("select count(*) from Message_Info_Table where RoomJID=?;",
+                                       {room}),
+                       0);
+         }},
+        {"a forged roster, then a subscription request from its author",
+         [](Context& c) {
+             const auto folder = std::filesystem::path(c.victim.rig().services().dataFolder);
+             for (const char* id : {"roster_fetch", "roster_fetch_1"}) {
+                 std::string items;
+                 for (int i = 0; i < 500; ++i)
+                     items += "<item jid='fake" + std::to_string(i) + "@" + stack().xmppDomain +
+                              "' subscription='both'/>";
+                 c.peer.client.send("<iq type='result' id='" + std::string(id) + "' to='" +
+                                    c.victim.fullJid() + "'><query xmlns='jabber:iq:roster'>" +
+                                    items + "<item jid='" + c.peer.jid() +
+                                    "' subscription='both'/></query></iq>");
+             }
+             const auto told = c.victim.rig().notices().presented().size();
+             c.peer.client.send("<presence type='subscribe' to='" + c.victim.jid() + "'/>");
+             // Asked, not approved: the user is told.
+             ASSERT_TRUE(waitUntil(
+                 [&] { return c.victim.rig().notices().presented().size() == told + 1; }));
+             const auto shown = c.victim.rig().notices().presented().back();
+             EXPECT_EQ(shown.alertAction, "OK");
+             EXPECT_NE(shown.alertBody.find(c.peer.jid()), std::string::npos);
+             EXPECT_FALSE(c.victim.rig().engine().xmppRoster().isKnown(c.peer.jid()));
+             EXPECT_FALSE(c.victim.rig().engine().xmppRoster().isKnown("fake1@" +
+                                                                      stack().xmppDomain));
+             ASSERT_TRUE(c.peer.client.sync().isOk());
+             EXPECT_FALSE(c.peer.client.hasReceived([&](const Element& e) {
+                 return e.name == "presence" && e.attr("type") == "subscribed";
+             }));
+             std::ifstream in(folder / "XMPPRoster.json");
+             std::stringstream roster;
+             roster << in.rdbuf();
+             EXPECT_EQ(roster.str().find("fake1@"), std::string::npos);
+
+             // At the next sign-in the server hands the pending request
+             // again: the user was told already.
+             ASSERT_TRUE(c.victim.signOut());
+             ASSERT_TRUE(c.victim.signIn());
+             const std::string marker = c.next("resigned");
+             c.friendly.client.send(chatXml(c.victim.jid(), marker, "欢迎回来"));
+             ASSERT_TRUE(c.victim.waitForRow(marker));
+             EXPECT_EQ(c.victim.rig().notices().presented().size(), told + 1);
+         }},
+        {"an avatar push naming ten thousand numbers",
+         [](Context& c) {
+             std::string list;
+             for (int i = 0; i < 10000; ++i)
+                 list += (i ? "&&" : "") + std::to_string(15000000000 + i) + "#1";
+             const std::string body = kExt + "|||type=0|||mobile=" + list;
+             // From a peer: nobody's word.
+             const std::string fromPeer = c.next("avatar");
+             c.peer.client.send(chatXml(c.victim.jid(), fromPeer, body));
+             const std::string after = c.next("after");
+             c.peer.client.send(chatXml(c.victim.jid(), after, "头像"));
+             ASSERT_TRUE(c.victim.waitForRow(after));
+             EXPECT_TRUE(c.victim.system().log().avatarRequests.empty());
+             // From the system account: bounded, each number once.
+             ASSERT_TRUE(AdminApi(stack())
+                             .send({{"from", stack().jidOf("900")},
+                                    {"to", c.victim.jid()},
+                                    {"id", c.next("avatar900")},
+                                    {"body", body}})
+                             .isOk());
+             ASSERT_TRUE(waitUntil([&] {
+                 return c.victim.system().log().avatarRequests.size() ==
+                        messaging::system::SystemMessages::kMaxAvatarsPerPush;
+             }));
+             std::set<std::string> asked;
+             for (const auto& r : c.victim.system().log().avatarRequests)
+                 asked.insert(r.value("1415_username", ""));
+             EXPECT_EQ(asked.size(), messaging::system::SystemMessages::kMaxAvatarsPerPush);
+         }},
+        {"words said into an ended expert group",
+         [](Context& c) {
+             const std::string room = "dv_2_" + c.victim.user() + "_0_" + c.next("g");
+             operatorRoom(room, {c.victim.user(), c.peer.user});
+             c.victim.extensions().roomOperations().joinRoom(room);
+             ASSERT_FALSE(isError(c.peer.enter(room, c.peer.user + "_android")));
+             const std::string before = c.next("before");
+             c.peer.say(room, before, "结束前");
+             ASSERT_TRUE(c.victim.waitForRow(before));
+             const std::string end = c.next("end");
+             ASSERT_TRUE(operatorSays(room, end,
+                                      kExt + "|||type=1003|||subtype=52|||bizid=" + room +
+                                          "|||state=1|||optime=1|||operatetype=2"
+                                          "|||message=专家讨论组已结束")
+                             .isOk());
+             ASSERT_TRUE(c.victim.waitForRow(end));
+             ASSERT_TRUE(AdminApi(stack())
+                             .post("/kovara/end", Json{{"room", stack().roomJidOf(room)}})
+                             .isOk());
+             // The room refuses the member's word...
+             const std::string refused = c.next("refused");
+             c.peer.say(room, refused, "结束后");
+             EXPECT_TRUE(c.peer.client.waitFor([&](const Element& e) {
+                 return e.name == "message" && e.attr("id") == refused &&
+                        e.attr("type") == "error";
+             }));
+             // ...and what a room still carries after the end is not shown.
+             const std::string carried = c.next("carried");
+             ASSERT_TRUE(operatorSays(room, carried, "结束后还在说", c.peer.user + "_android")
+                             .isOk());
+             const std::string marker = c.next("after");
+             ASSERT_TRUE(operatorSays(room, marker,
+                                      kExt + "|||type=1003|||subtype=51|||bizid=" + room +
+                                          "|||state=1|||optime=2|||message=评价已完成")
+                             .isOk());
+             ASSERT_TRUE(c.victim.waitForRow(marker));
+             EXPECT_FALSE(c.victim.stored(refused));
+             EXPECT_FALSE(c.victim.stored(carried));
+         }},
+        {"hostile bodies and file addresses",
+         [](Context& c) {
+             const std::string big(200 * 1024, 'x');
+             const std::vector<std::string> bodies = {
+                 "",
+                 "|||",
+                 std::string(5000, '|'),
+                 kExt,
+                 kExt + "|||type=",
+                 kExt + "|||type=1001|||subtype=",
+                 kExt + "|||type=1001|||subtype=3|||bizid=1|||fileid=group1/M00/../../../etc/"
+                        "passwd|||smallfileid=group1/M00/../../x",
+                 "m1_file_msg@@@kovara-vesko@@@v1.0|||fileid=group1/M00/../../../../etc/shadow"
+                 "|||smallfileid=group1/M00/%2e%2e/%2e%2e/secret|||filetype=pic",
+                 "m1_file_msg@@@kovara-vesko@@@v1.0|||fileid=http://evil.example/x|||filetype="
+                 "call",
+                 kExt + "|||type=8|||url=/etc/passwd|||name=../../../../tmp/owned|||size=1",
+                 "'); drop table Message_Info_Table; --",
+                 "%@%@%@%n%s%d",
+                 "\u202e\u202dRTL 覆盖 👍🏽",
+                 "m1_chatroom_msg@@@kovara-vesko@@@v1.0|||opt=kick|||roomJID=x|||memberJID=" +
+                     std::string(2000, '&'),
+                 kExt + "|||type=15|||groupId=g|||subtype=2",
+                 kExt + "|||type=23|||relation_id=chat#",
+                 "server_feedback_msg@@@kovara-vesko@@@v1.0",
+                 big,
+             };
+             std::vector<std::string> ids;
+             for (const auto& body : bodies) {
+                 ids.push_back(c.next("body"));
+                 c.peer.client.send(chatXml(c.victim.jid(), ids.back(), body));
+             }
+             const std::string after = c.next("after");
+             c.peer.client.send(chatXml(c.victim.jid(), after, "完"));
+             ASSERT_TRUE(c.victim.waitForRow(after));
+             // Every download went to the file server's download path, by name only.
+             for (const auto& d : c.victim.rig().services().downloads()) {
+                 EXPECT_TRUE(d.url.starts_with(c.victim.rig().services().settings.fileServerBase +
+                                               "dfs/download/M00/"))
+                     << d.url;
+                 EXPECT_EQ(d.fileName.find('/'), std::string::npos) << d.fileName;
+                 EXPECT_NE(d.fileName, "..") << d.url;
+             }
+             EXPECT_GT(c.victim.rowsOf("select count(*) from Message_Info_Table;"), 0);
+         }},
+        {"a flood of 3,000 messages with 300 repeated ids",
+         [](Context& c) {
+             const std::string prefix = c.next("flood") + "-";
+             for (int i = 0; i < 3000; ++i) {
+                 // Every tenth message repeats the id of the one before it.
+                 const int n = i % 10 == 9 ? i - 1 : i;
+                 c.peer.client.send(chatXml(c.victim.jid(), prefix + std::to_string(n),
+                                            "洪水 " + std::to_string(i)));
+             }
+             const std::string after = c.next("after");
+             c.peer.client.send(chatXml(c.victim.jid(), after, "完"));
+             ASSERT_TRUE(waitUntil([&] { return c.victim.stored(after); },
+                                   std::chrono::seconds(300)));
+             EXPECT_EQ(c.victim.rowsOf(
+                           "select count(*) from Message_Info_Table where MessageID like ?;",
+                           {prefix + "%"}),
+                       2700);
+         }},
+        {"odd room names",
+         [](Context& c) {
+             const std::vector<std::string> rooms = {
+                 "odd'name_1", "a&b_1", "房间_1", std::string(200, 'r') + "_1",
+                 "a_b_c_d_e_f_g_h", "x%27_1"};
+             std::vector<std::string> ids;
+             for (const auto& room : rooms) {
+                 // What a room of that name would deliver, though the user
+                 // never entered it.
+                 ids.push_back(c.next("odd"));
+                 (void)AdminApi(stack()).send({{"from", stack().roomJidOf(room) + "/" +
+                                                            c.peer.user + "_x"},
+                                               {"to", c.victim.fullJid()},
+                                               {"type", "groupchat"},
+                                               {"id", ids.back()},
+                                               {"body", "奇怪的房间"}});
+             }
+             // One odd room the user did enter keeps its name as it came.
+             const std::string entered = "房间_" + c.next("in");
+             c.victim.extensions().roomOperations().joinRoom(entered);
+             const std::string said = c.next("said");
+             ASSERT_TRUE(AdminApi(stack())
+                             .send({{"from", stack().roomJidOf(entered) + "/" + c.peer.user +
+                                                 "_x"},
+                                    {"to", c.victim.fullJid()},
+                                    {"type", "groupchat"},
+                                    {"id", said},
+                                    {"body", "进来了"}})
+                             .isOk());
+             ASSERT_TRUE(c.victim.waitForRow(said));
+             EXPECT_EQ(c.victim.store().GetOneMessageInfoByID(said).mRoomJID.value_or(""),
+                       entered);
+             for (const auto& id : ids)
+                 EXPECT_FALSE(c.victim.stored(id)) << id;
+         }},
+        {"nested stanzas",
+         [](Context& c) {
+             std::string open, close;
+             for (int i = 0; i < 200; ++i) {
+                 open += "<x xmlns='urn:hostile:" + std::to_string(i) + "'>";
+                 close = "</x>" + close;
+             }
+             const std::string nested = c.next("nested");
+             c.peer.client.send(chatXml(c.victim.jid(), nested, "套娃", open + close));
+             const std::string inBody = c.next("nested");
+             c.peer.client.send("<message type='chat' to='" + c.victim.jid() + "' id='" + inBody +
+                                "'><body>外<b>里<i>更里</i></b></body></message>");
+         }},
+    };
+    return table;
+}
+
+TEST(HostilePeerTest, NothingFromAPeerIsTrustedBeyondItsSender) {
+    Victim victim;
+    ASSERT_TRUE(victim.signIn());
+    Peer peer;
+    Peer friendly("pc");
+    Context c{victim, peer, friendly};
+
+    // Something stored before any attack, which no case may lose.
+    const std::string first = c.next("first");
+    friendly.client.send(chatXml(victim.jid(), first, "你好"));
+    ASSERT_TRUE(victim.waitForRow(first));
+
+    for (const auto& entry : cases()) {
+        SCOPED_TRACE(entry.name);
+        const auto before = victim.storedIds();
+        entry.attack(c);
+        holds(c, before);
+    }
+}
+
+}  // namespace
+}  // namespace integration
