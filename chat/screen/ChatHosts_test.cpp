@@ -226,8 +226,10 @@ TEST_P(ChatHosts, DeleteAllLeavesNothingToComeBack) {
     openHost();
     ASSERT_EQ(core->rows().size(), static_cast<int>(ids.size()));
     ASSERT_EQ(store->getICTMessageCountByRoomJID(roomId()), static_cast<int>(ids.size()));
-    pressBubble("out" + suffix);
-    ASSERT_TRUE(chooseItem("删除全部"));
+    // The newest row is pressed (in the project room a notice, which has
+    // no bubble to press: the menu's action is asked for directly).
+    core->menu().press(core->rows().row(core->rows().size() - 1));
+    ASSERT_TRUE(core->performMenuAction(chatcore::ChatMessageMenu::kDeleteAllAction));
 
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(store->getICTMessageCountByRoomJID(roomId()), 0);
