@@ -50,9 +50,11 @@ class ChatHosts : public testing::IMInfoTest, public ::testing::WithParamInterfa
 
     // A member's text and an own one in the host's room, then the host
     // pushed over a root screen.
-    void openHost() {
-        storeMessage("room", roomId(), "in" + suffix, "问一下", "2", 1, kMember);
-        storeMessage("room", roomId(), "out" + suffix, "好的", "1", 2, kOwn);
+    void openHost(bool withTexts = true) {
+        if (withTexts) {
+            storeMessage("room", roomId(), "in" + suffix, "问一下", "2", 1, kMember);
+            storeMessage("room", roomId(), "out" + suffix, "好的", "1", 2, kOwn);
+        }
         if (GetParam() == Host::kChatScreen) {
             open("room", roomId(), "项目组");
             core = &chat->core();
@@ -71,6 +73,7 @@ class ChatHosts : public testing::IMInfoTest, public ::testing::WithParamInterfa
         deps.center = &center;
         deps.projectNotices = &center;
         deps.personCard = personCard;
+        deps.syncRoomHistory = [this](const std::string& r) { historySyncs.push_back(r); };
         deps.memberRecords = [](const std::vector<std::string>& mobiles) {
             std::vector<foundation::Json> out;
             for (const auto& m : mobiles)
@@ -194,6 +197,56 @@ TEST_P(ChatHosts, TheCoresBehaviourIsTheSameInBothHosts) {
         cards.clear();
         ui.advance(1);
     }
+}
+
+// Delete all takes every row the host shows, the project room's tasks,
+// stages and close requests with its texts, remembers them as deleted and
+// marks the room as loaded: opening it again shows it empty and asks the
+// server for nothing.
+TEST_P(ChatHosts, DeleteAllLeavesNothingToComeBack) {
+    suffix = "_all";
+    std::vector<std::string> ids = {"in" + suffix, "out" + suffix};
+    if (GetParam() == Host::kProjectRoom) {
+        int minute = 3;
+        for (const auto& [id, subtype, text] :
+             std::vector<std::tuple<std::string, std::string, std::string>>{
+                 {"task", "2", "完成园区门禁方案设计"},
+                 {"stage", "6", "阶段：方案"},
+                 {"close", "1", "项目验收完成，申请结案"}}) {
+            char date[32];
+            std::snprintf(date, sizeof date, "2026-01-05 08:%02d:00", minute++);
+            ASSERT_EQ(store->TDReceivedIMToDBandMode(
+                          "room", roomId(), kMember, id, text, "2", std::string(date), "1006",
+                          "2", "0", "0", "kovara", "kovara", "kovara", "kovara",
+                          {{"bizid", "P1"}, {"subtype", subtype}, {"state", "9"}, {"qno", "Q1"}}),
+                      0);
+            ids.push_back(id);
+        }
+    }
+    openHost();
+    ASSERT_EQ(core->rows().size(), static_cast<int>(ids.size()));
+    ASSERT_EQ(store->getICTMessageCountByRoomJID(roomId()), static_cast<int>(ids.size()));
+    // The newest row is pressed (in the project room a notice, which has
+    // no bubble to press: the menu's action is asked for directly).
+    core->menu().press(core->rows().row(core->rows().size() - 1));
+    ASSERT_TRUE(core->performMenuAction(chatcore::ChatMessageMenu::kDeleteAllAction));
+
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(store->getICTMessageCountByRoomJID(roomId()), 0);
+    for (const auto& id : ids)
+        EXPECT_TRUE(store->isDeletedMessageID(id)) << id;
+    EXPECT_NE(store->TDCountOfLoadedAllRoom(roomId(), std::string("1")), 0);
+
+    ui::MenuController::shared().reset();
+    nav.reset();
+    window.reset();
+    chat.reset();
+    room.reset();
+    ui.advance(1);
+    historySyncs.clear();
+    openHost(false);
+    EXPECT_EQ(core->rows().size(), 0);
+    EXPECT_TRUE(historySyncs.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothHosts, ChatHosts, ::testing::Values(Host::kChatScreen, Host::kProjectRoom),

@@ -817,5 +817,30 @@ TEST_F(IMInfo, MemberDrawerChoosesTheExpert) {
     EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), "13800000002");
 }
 
+// Delete all in a one-to-one chat takes all 30 messages, the ones not yet
+// paged in too, and remembers them as deleted; a question's messages of
+// the same peer belong to another list and stay.
+TEST_F(IMInfo, DeleteAllInAChatTakesEveryMessageAndRemembersIt) {
+    for (int i = 1; i <= 30; ++i)
+        storeMessage("chat", kPeer, "m" + std::to_string(i), "hello " + std::to_string(i), "2", i);
+    ASSERT_EQ(store->TDReceivedIMToDBandMode("chat", "XMPP_MODE_IS_CHAT", kPeer, "q1", "问题", "2",
+                                             "2026-01-05 08:00:40", "1001", "2", "0", "0",
+                                             "kovara", "kovara", "kovara", "kovara",
+                                             {{"bizid", "Q1"}, {"subtype", "1"}}),
+              0);
+    open("chat", kPeer);
+    ASSERT_EQ(chat->core().rows().size(), 13);
+    chat->core().menu().press(chat->core().rows().row(0));
+    ASSERT_TRUE(chat->core().performMenuAction(chatcore::ChatMessageMenu::kDeleteAllAction));
+    EXPECT_EQ(chat->core().rows().size(), 0);
+    EXPECT_EQ(store->getMessageCountByPhoneId(kPeer, "chat"), 0);
+    for (int i = 1; i <= 30; ++i)
+        EXPECT_TRUE(store->isDeletedMessageID("m" + std::to_string(i))) << i;
+    EXPECT_EQ(store->GetOneMessageInfoByID("q1").mMessageID, "q1");
+    EXPECT_FALSE(store->isDeletedMessageID("q1"));
+    // A one-to-one chat has no history mark.
+    EXPECT_EQ(store->TDCountOfLoadedAllRoom(kPeer, std::string("1")), 0);
+}
+
 }  // namespace
 }  // namespace chatscreen

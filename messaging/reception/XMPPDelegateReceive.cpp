@@ -79,7 +79,8 @@ bool XMPPDelegateReceive::checkMessageIsArrived(const Stanza& message) {
 
 bool XMPPDelegateReceive::isStored(const std::string& messageId) {
     const auto store = self().store();
-    return store && store->GetOneMessageInfoByID(messageId).mStyle.value_or("0") != "0";
+    return store && (store->GetOneMessageInfoByID(messageId).mStyle.value_or("0") != "0" ||
+                     store->isDeletedMessageID(messageId));
 }
 
 void XMPPDelegateReceive::sendChatReceipt(const Stanza& message, const std::string& sender,

@@ -133,6 +133,8 @@ class XMPPDelegateReceive : public XMPPDelegateCategory<XMPPDelegateReceive> {
                          const std::string& messageId);
     void announceChat(const Stanza& message, const std::string& sender, const std::string& openKey,
                       const std::string& notificationKey);
+    // A message this phone already has, or had until the user deleted it:
+    // either way another copy of it is a repeat.
     bool isStored(const std::string& messageId);
     // The contacts store re-checks a sender's registration, on the main queue.
     void recheckRegistration(const std::string& mobile);

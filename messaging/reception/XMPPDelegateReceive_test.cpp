@@ -249,6 +249,27 @@ TEST_F(ReceiveTest, RepeatsAreStoredOnce) {
     EXPECT_EQ(rig.posted("TDmessageNoReadNotice").size(), 1u);
 }
 
+// A resend after a lost receipt brings the same ids again: what the user
+// deleted meanwhile is a repeat too, acknowledged and not stored.
+TEST_F(ReceiveTest, AMessageTheUserDeletedIsARepeatWhenItComesAgain) {
+    for (const std::string id : {"a1", "a2", "a3", "a4", "a5"})
+        rig.receive(chat(kPeer, id, "hi " + id));
+    rig.receive(chat(kPeer, "e2", kExt + "|||type=3|||name=a.gif|||desc=x"));
+    ASSERT_EQ(rowsOf(kPeer), 6u);
+    ASSERT_EQ(rig.store().deleteContentByMode("chat", kPeer), 0);
+    ASSERT_EQ(rowsOf(kPeer), 0u);
+    rig.clearPosted();
+    for (const std::string id : {"a1", "a2", "a3", "a4", "a5"})
+        rig.receive(chat(kPeer, id, "hi " + id));
+    rig.receive(chat(kPeer, "e2", kExt + "|||type=3|||name=a.gif|||desc=x"));
+    EXPECT_EQ(rowsOf(kPeer), 0u);
+    EXPECT_TRUE(rig.posted("ListNewMessage").empty());
+    EXPECT_TRUE(rig.posted("TDmessageNoReadNotice").empty());
+    // A new message of the same peer still comes in.
+    rig.receive(chat(kPeer, "a6", "new"));
+    EXPECT_EQ(rowsOf(kPeer), 1u);
+}
+
 TEST_F(ReceiveTest, AStanzaWithoutIdIsStillRecognisedWhenItComesAgain) {
     const Element copy = chat(kPeer, "", "no id here");
     rig.receive(copy);

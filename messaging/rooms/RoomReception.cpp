@@ -85,7 +85,9 @@ bool RoomReception::isRepeat(XMPPDelegate& engine, const std::string& messageId)
     // message must still find it.
     if (services_->databaseVersion() == "10" && store->isHaveIDInTable5(messageId))
         return true;
-    return store->GetOneMessageInfoByID(messageId).mStyle.value_or("0") != "0";
+    // A message the user deleted is not taken in again by a rejoin's history.
+    return store->GetOneMessageInfoByID(messageId).mStyle.value_or("0") != "0" ||
+           store->isDeletedMessageID(messageId);
 }
 
 void RoomReception::receiveGroupChatMessage(const Stanza& message) {

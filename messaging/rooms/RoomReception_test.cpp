@@ -121,6 +121,26 @@ TEST_F(RoomReceptionTest, AMessageStoredButNotYetRecordedIsARepeat) {
     EXPECT_EQ(t.store().getAllInfoByMode("room", "team_1").size(), 1u);
 }
 
+TEST_F(RoomReceptionTest, AMessageTheUserDeletedStaysDeletedWhenARejoinSendsItAgain) {
+    // Leaving the room forgets its received ids; the room's history on
+    // rejoining sends the deleted messages, a task row among them, again.
+    t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "x1", "gone"));
+    t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "x2",
+                              kExt + "|||type=1006|||subtype=1|||message=阶段完成|||state=10|||cid=C1"));
+    ASSERT_TRUE(t.stored("x1"));
+    ASSERT_TRUE(t.stored("x2"));
+    ASSERT_EQ(t.store().deleteMessages({"x1", "x2"}), 0);
+    t.store().deleteAllIDByRoomJid("dorva_5_p_1");
+    t.rig.clearPosted();
+    t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "x1", "gone"));
+    t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "x2",
+                              kExt + "|||type=1006|||subtype=1|||message=阶段完成|||state=10|||cid=C1"));
+    EXPECT_FALSE(t.stored("x1"));
+    EXPECT_FALSE(t.stored("x2"));
+    EXPECT_TRUE(t.store().getAllInfoByMode("room", "dorva_5_p_1").empty());
+    EXPECT_TRUE(t.rig.posted("ListNewMessage").empty());
+}
+
 TEST_F(RoomReceptionTest, TheEchoOfAnOwnMessageMarksItDeliveredAtTheServersTime) {
     t.rig.storeOwnMessage("own1", "team_1", "mine", "room", "2026-01-05 09:00:00");
     t.store().insertnewMode(std::string("room"), std::string("team_1"), std::string(kMe),

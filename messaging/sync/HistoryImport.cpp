@@ -303,6 +303,11 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
         knownIds_ = store_.getAllIDInTable2ByMode("chat");
     else
         knownIds_ = store_.getAllIDInTable2ByMode("room");
+    // What the user deleted is in the archive still, and stays deleted.
+    const IMDBAction::IdSet deleted = jid.empty() || (fileType != kSynChat && fileType != kSynGroup)
+                                          ? store_.getAllDeletedMessageIDs()
+                                          : store_.getDeletedMessageIDsByJid(jid);
+    knownIds_.insert(deleted.begin(), deleted.end());
     rowDates_.clear();
     const Json dates = store_.getAllJidForTable1();
     for (const auto& [key, value] : dates.items()) {

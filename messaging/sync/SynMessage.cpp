@@ -6,6 +6,7 @@
 #include "messaging/session/XMPPDelegate.h"
 #include "messaging/sync/HistoryImport.h"
 #include "messaging/sync/SyncServices.h"
+#include "net/ReplyCheck.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JsonText.h"
@@ -24,6 +25,9 @@ namespace {
 constexpr const char* kWaitingText = "消息同步中...";
 constexpr const char* kRequestError = "连接失败,请检查你的网络设置.";
 constexpr const char* kNoReply = "当前服务器繁忙或网络异常,请稍后再试!";
+// The server answered, but with an error of its own (an HTTP 500, a reply
+// that is no JSON): the network is fine, so the alert must not blame it.
+constexpr const char* kServerError = "同步消息失败,服务器出错,请稍后再试.";
 constexpr const char* kUrlError = "同步消息失败,URL错误.";
 constexpr const char* kUnzipError = "同步消息失败,解压错误.";
 constexpr const char* kReadError = "同步消息失败,读取错误.";
@@ -87,7 +91,7 @@ void SynMessage::synAllMessage() {
 void SynMessage::onReply(const std::string& jid, const std::string& synType, const Json& reply,
                          const Status& error) {
     if (!error.isOk()) {
-        showAlertViewWithMessage(kRequestError);
+        showAlertViewWithMessage(net::isNetworkFailure(error) ? kRequestError : kServerError);
         return;
     }
     if (!reply.is_object()) {

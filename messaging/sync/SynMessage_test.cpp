@@ -138,6 +138,63 @@ TEST_F(SynMessageTest, AWholeHistorySyncReadsBothFiles) {
     EXPECT_EQ(reloads_, (std::vector<Json>{Json(""), Json("")}));
 }
 
+// The room was opened, fetched and emptied by the user; its first fetch on
+// the next opening fails with the server's error, and the one after it
+// succeeds: the alert names the server, and the archive, which still holds
+// every deleted message (its tasks among them), brings none of them back.
+TEST_F(SynMessageTest, AFetchThatFailsThenSucceedsBringsNothingDeletedBack) {
+    std::string archive;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = "d" + std::to_string(i);
+        const std::string body =
+            i % 50 == 0 ? kExt + "|||type=1001|||subtype=1|||bizid=B" : "text " + id;
+        archive += archiveLine("2026-01-05 10:00:00", id, "13900000002", "dorva_5_r", body);
+        ids.push_back(id);
+    }
+    serve({{"a1b2c3.txt", archive}});
+    sync_->synRoomMessageByJID("dorva_5_r");
+    ASSERT_TRUE(waitForEnd());
+    rig_.posted();
+    ASSERT_EQ(rig_.store().getAllInfoByMode("room", "dorva_5_r").size(), 196u);
+    // The question lines went to the receiver, which stores them as rows of
+    // the room (this test's receiver only records them).
+    for (const std::string id : {"d0", "d50", "d100", "d150"})
+        ASSERT_EQ(rig_.store().TDReceivedIMToDBandMode(
+                      "room", "dorva_5_r", "13900000002", id, "q", "0", "2026-01-05 10:00:00",
+                      "1001", "2", "0", "0", "k", "k", "k", "k",
+                      {{"bizid", "B"}, {"state", "1"}, {"qno", "Q1"}}),
+                  0);
+    ASSERT_EQ(rig_.store().deleteContentByMode("room", "dorva_5_r"), 0);
+    {
+        std::lock_guard lock(recorder_->mutex);
+        recorder_->calls.clear();
+    }
+
+    auto services = std::make_shared<FakeSyncServices>();
+    services->zipPath = services_->zipPath;
+    services->historyAnswer = {nullptr, Status(500, "HTTP 500")};
+    auto failing = SynMessage::create(services, rig_.enginePtr());
+    failing->synRoomMessageByJID("dorva_5_r");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return services->ended(); },
+                                         std::chrono::seconds(20)));
+    EXPECT_EQ(services->alerts, std::vector<std::string>{"同步消息失败,服务器出错,请稍后再试."});
+
+    services_ = std::make_shared<FakeSyncServices>();
+    services_->zipPath = services->zipPath;
+    serve({{"again.txt", archive}}, "again.zip");
+    auto second = SynMessage::create(services_, rig_.enginePtr());
+    second->synRoomMessageByJID("dorva_5_r");
+    ASSERT_TRUE(waitForEnd());
+    rig_.posted();
+    EXPECT_TRUE(services_->alerts.empty());
+    EXPECT_TRUE(rig_.store().getAllInfoByMode("room", "dorva_5_r").empty());
+    for (const auto& id : ids)
+        EXPECT_FALSE(rig_.store().GetOneMessageInfoByID(id).mMessageID) << id;
+    std::lock_guard lock(recorder_->mutex);
+    EXPECT_TRUE(recorder_->calls.empty());
+}
+
 TEST_F(SynMessageTest, AnEmptyTextFileImportsNothingAndPostsNothing) {
     serve({{"a1b2c3.txt", ""}});
     sync_->synRoomMessageByJID("r1");
@@ -160,6 +217,8 @@ TEST_F(SynMessageTest, EveryFailureEndsWithItsAlert) {
          {nullptr, Status::error("refused")},
          false,
          "连接失败,请检查你的网络设置."},
+        // The server answered with an error: the network is not to blame.
+        {"server error", {nullptr, Status(500, "HTTP 500")}, false, "同步消息失败,服务器出错,请稍后再试."},
         {"no reply", {nullptr, Status::ok()}, false, "当前服务器繁忙或网络异常,请稍后再试!"},
         {"no address", {Json{{"status", "0"}}, Status::ok()}, false, "同步消息失败,URL错误."},
         {"unsafe name",

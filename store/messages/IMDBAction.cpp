@@ -10,6 +10,7 @@
 #include "app/MySingleton.h"
 #include "platform/foundation/SafeName.h"
 #include "store/messages/AppIMDBServices.h"
+#include "store/messages/IMDBActionInternal.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ Shared& shared() {
 
 // The tables, created when the file lacks them; a table that exists keeps its
 // columns (older files get the missing business columns below).
-constexpr std::array<const char*, 10> kCreateTables = {
+constexpr std::array<const char*, 11> kCreateTables = {
     "create table if not exists Message_List_Table(id integer primary key autoincrement,Mode "
     "text,JID text,Title text,Subtitle text,Date text,Look text,Style text,Num text,TDbizid "
     "text,TDsubtype text, TDqno text,TDqcname text,TDstate text,TDsid text,TDsname text,TDstype "
@@ -67,6 +68,7 @@ constexpr std::array<const char*, 10> kCreateTables = {
     "create table if not exists Message_MentionSelf_Info_Table(id integer primary key,Mode "
     "text,RoomJID text,PhoneJID text,MessageID text,Message text,Date text,Spare_1 text,Spare_2 "
     "text,Spare_3 text)",
+    imdb::kCreateDeletedIdTable,
 };
 
 // The fifteen business columns that files made before them lack.
@@ -86,7 +88,7 @@ constexpr std::array<const char*, 3> kTablesWithBusinessColumns = {
 // and Style; the two history indexes carry those columns and the row id in
 // the reads' order, so counting a long conversation and skipping to its
 // newest page walk index entries only, never the table.
-constexpr std::array<const char*, 12> kCreateIndexes = {
+constexpr std::array<const char*, 13> kCreateIndexes = {
     "create index if not exists IMDB_Info_MessageID on Message_Info_Table(MessageID)",
     "create index if not exists IMDB_Info_PhoneJID_RoomJID_Date on Message_Info_Table(PhoneJID, "
     "RoomJID, Date)",
@@ -104,6 +106,7 @@ constexpr std::array<const char*, 12> kCreateIndexes = {
     // Every room opened and left asks for its mentions.
     "create index if not exists IMDB_MentionSelf_RoomJID on "
     "Message_MentionSelf_Info_Table(RoomJID)",
+    imdb::kCreateDeletedIdIndex,
 };
 
 }  // namespace

@@ -174,8 +174,13 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     int changeDate(const Text& date, const Text& messageId);
     int deleteAllMessageByRoomJid(const std::string& roomJid);
     int deleteAllMessageByRoomJid(const std::string& roomJid, Database& db);
+    // Deleting a message is the user's word that it is gone: its id is
+    // remembered for its conversation (deleted ids, below) with the row's
+    // removal, so no later copy of it is stored again.
     int deleteMessage(const std::string& messageId);
     int deleteMessage(const std::string& messageId, Database& db);
+    // Several at once, in one transaction: all of them or none.
+    int deleteMessages(const std::vector<std::string>& messageIds);
     int getMessageCountByPhoneId(const std::string& jid, const std::string& mode);
     int queryMessageCountWithJID(const std::string& jid, const std::string& mode,
                                  const std::string& date);
@@ -232,6 +237,15 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     IdSet getAllChatIDInTable2ByJid(const std::string& jid);
     IdSet getAllRoomIDInTable2ByJid(const std::string& roomJid);
     IdSet getAllIDInTable2ByMode(const std::string& mode);
+
+    // ===== Deleted message ids =====
+
+    // True when the user deleted a message of this id (in any conversation,
+    // as a stored row of that id counts in any conversation).
+    bool isDeletedMessageID(const std::string& messageId);
+    // The deleted ids of one conversation (a room, or a peer).
+    IdSet getDeletedMessageIDsByJid(const std::string& jid);
+    IdSet getAllDeletedMessageIDs();
 
     // ===== Room attributes =====
 
@@ -549,6 +563,10 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     static std::vector<std::string> readTexts(Database& db, std::string_view sql,
                                               store::SqlArgs args);
     std::string normalised(const std::string& jid);
+    // Remembers the ids of the message rows that `condition` (a where
+    // clause) selects, before they are deleted with the same condition.
+    static int rememberDeletedRows(Database& db, std::string_view condition,
+                                   store::SqlArgs args);
 
     // Upgrade steps.
     int upgradeFileStep(int step);

@@ -271,17 +271,15 @@ int IMDBAction::TDDeleteContentByMode(const std::string& mode, const std::string
                        {jid, questId})
                 .isOk();
         bool messagesDeleted = false;
-        if (mode == "chat" || mode == "gs") {
-            messagesDeleted = db.execute(
-                                    "delete from Message_Info_Table where Mode = ? and PhoneJID "
-                                    "= ? and TDbizid = ?;",
-                                    {mode, jid, questId})
-                                  .isOk();
-        } else if (mode == "room") {
-            messagesDeleted = db.execute(
-                                    "delete from Message_Info_Table where Mode = ? and RoomJID = "
-                                    "? and TDbizid = ?;",
-                                    {mode, jid, questId})
+        std::string_view rows;
+        if (mode == "chat" || mode == "gs")
+            rows = "where Mode = ? and PhoneJID = ? and TDbizid = ?";
+        else if (mode == "room")
+            rows = "where Mode = ? and RoomJID = ? and TDbizid = ?";
+        if (!rows.empty()) {
+            messagesDeleted = rememberDeletedRows(db, rows, {mode, jid, questId}) == 0 &&
+                              db.execute(imdb::sql("delete from Message_Info_Table ", rows),
+                                         {mode, jid, questId})
                                   .isOk();
         }
         return listDeleted && messagesDeleted ? store::TransactionEnd::kCommit

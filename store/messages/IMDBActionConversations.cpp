@@ -131,17 +131,16 @@ int IMDBAction::deleteContentByMode(const std::string& mode, const std::string& 
             db.execute("delete from Message_List_Table where JID = ?;", {jid}).isOk();
         bool messagesDeleted = false;
         if (mode == "chat" || mode == "gs") {
+            constexpr std::string_view kRows =
+                "where Mode = ? and PhoneJID = ? and TDbizid is null";
             messagesDeleted =
-                db.execute(
-                      "delete from Message_Info_Table where Mode = ? and PhoneJID = ? and "
-                      "TDbizid is null;",
-                      {mode, jid})
-                    .isOk();
+                rememberDeletedRows(db, kRows, {mode, jid}) == 0 &&
+                db.execute(imdb::sql("delete from Message_Info_Table ", kRows), {mode, jid}).isOk();
         } else if (mode == "room") {
+            constexpr std::string_view kRows = "where Mode = ? and RoomJID = ?";
             messagesDeleted =
-                db.execute("delete from Message_Info_Table where Mode = ? and RoomJID = ?;",
-                           {mode, jid})
-                    .isOk();
+                rememberDeletedRows(db, kRows, {mode, jid}) == 0 &&
+                db.execute(imdb::sql("delete from Message_Info_Table ", kRows), {mode, jid}).isOk();
         }
         return listDeleted && messagesDeleted ? store::TransactionEnd::kCommit
                                               : store::TransactionEnd::kRollback;

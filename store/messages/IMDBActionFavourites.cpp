@@ -74,7 +74,21 @@ int IMDBAction::countMessageInfoTable() {
 int IMDBAction::delMsgByDate(const Text& date) {
     if (!date || date->empty())
         return 1;
-    return write("delete from Message_Info_Table where Date < ?;", {date});
+    // A room that loses old rows is marked as loaded: its history is not
+    // fetched again to bring back what the cleaning took. (One-to-one
+    // history is never fetched by itself; a rejoin's history is told by the
+    // received ids, which the cleaning keeps.)
+    const bool committed = dbQueue_->inTransaction([&](Database& db) {
+        const bool done =
+            db.execute("insert or ignore into Message_LoadedAll_Table(JID, TDType) select distinct "
+                       "RoomJID, '1' from Message_Info_Table where Date < ? and Mode = 'room' and "
+                       "RoomJID is not null;",
+                       {date})
+                .isOk() &&
+            db.execute("delete from Message_Info_Table where Date < ?;", {date}).isOk();
+        return done ? store::TransactionEnd::kCommit : store::TransactionEnd::kRollback;
+    });
+    return committed ? 0 : 1;
 }
 
 IMDBAction::Records IMDBAction::getAllMessagesInfoForCleanCache() {

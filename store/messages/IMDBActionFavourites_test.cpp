@@ -46,4 +46,18 @@ TEST_F(Favourites, PruningByDayKeepsThatDayAndTheFavourites) {
     EXPECT_TRUE(store->isHaveMessageIDInTable6("old"));
 }
 
+// A room that lost old rows to the cleaning is not fetched again to restore
+// them; a room the cleaning did not touch keeps asking.
+TEST_F(Favourites, PruningMarksTheRoomsItTouchedAsLoaded) {
+    ASSERT_EQ(storeRoom("r_old", "p1", "o1", "2016-04-30 23:59:59"), 0);
+    ASSERT_EQ(storeRoom("r_new", "p1", "n1", "2016-05-01 00:00:00"), 0);
+    ASSERT_EQ(store->TDInsertIntoLoadAllTableJID("r_done", "1"), 0);
+    ASSERT_EQ(storeRoom("r_done", "p1", "d1", "2016-04-01 00:00:00"), 0);
+    ASSERT_EQ(store->delMsgByDate("2016-05-01"), 0);
+    EXPECT_EQ(store->TDCountOfLoadedAllRoom("r_old", "1"), 1);
+    EXPECT_EQ(store->TDCountOfLoadedAllRoom("r_done", "1"), 1);
+    EXPECT_EQ(store->TDCountOfLoadedAllRoom("r_new", "1"), 0);
+    EXPECT_EQ(store->countMessageInfoTable(), 1);
+}
+
 }  // namespace

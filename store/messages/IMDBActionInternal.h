@@ -16,6 +16,15 @@
 
 namespace imdb {
 
+// The ids of the messages the user deleted, per conversation (the room, or
+// the peer). Like every table, made when a file that lacks it is opened.
+inline constexpr const char* kCreateDeletedIdTable =
+    "create table if not exists Message_Deleted_ID_Table(JID text not null, MessageID text not "
+    "null, primary key(JID, MessageID)) without rowid";
+// Reception asks by id alone, as it asks for stored rows.
+inline constexpr const char* kCreateDeletedIdIndex =
+    "create index if not exists IMDB_Deleted_MessageID on Message_Deleted_ID_Table(MessageID)";
+
 // The message-record select: columns 1 to 14 are Mode to
 // SmallImageNameOrRecordTime; a condition follows.
 inline constexpr std::string_view kRecordSelect =

@@ -159,10 +159,16 @@ int IMDBAction::deleteAllMessageByRoomJid(const std::string& roomJid, Database& 
 }
 
 int IMDBAction::deleteMessage(const std::string& messageId) {
-    return write("delete from Message_Info_Table where MessageID=?;", {messageId});
+    const bool committed = dbQueue_->inTransaction([&](Database& db) {
+        return deleteMessage(messageId, db) == 0 ? store::TransactionEnd::kCommit
+                                                 : store::TransactionEnd::kRollback;
+    });
+    return committed ? 0 : 1;
 }
 
 int IMDBAction::deleteMessage(const std::string& messageId, Database& db) {
+    if (rememberDeletedRows(db, "where MessageID=?", {messageId}) != 0)
+        return 1;
     return write(db, "delete from Message_Info_Table where MessageID=?;", {messageId});
 }
 

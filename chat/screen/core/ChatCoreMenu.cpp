@@ -80,7 +80,8 @@ bool ChatCore::performMenuAction(std::string_view action) {
         return true;
     }
     if (action == ChatMessageMenu::kDeleteAllAction) {
-        menu_->deleteAll();
+        if (!menu_->deleteAll())
+            host_.chatShowAlert(foundation::localizedString("删除失败,请稍后再试."));
         reloadTable();
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "app/MySingleton.h"
 #include "chat/parts/TextValue.h"
+#include "chat/screen/core/ChatRowSource.h"
 #include "chat/screen/core/ChatRowWindow.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -66,24 +67,33 @@ std::optional<int> ChatMessageMenu::deleteMessage(const std::string& id) {
     return index;
 }
 
-void ChatMessageMenu::deleteAll() {
+bool ChatMessageMenu::deleteAll() {
     pressed_.reset();
     if (auto db = store_ ? store_() : nullptr) {
-        const bool question = conversation_.isQuestion();
-        const int count =
-            question ? db->TDGetMessageCountByPhoneId(conversation_.jid, conversation_.mode,
-                                                      conversation_.queId)
-                     : db->getMessageCountByPhoneId(conversation_.jid, conversation_.mode);
-        const auto rows =
-            db->getTopMessageInfo(count, 0, conversation_.jid, conversation_.mode,
-                                  conversation_.queId, conversation_.isShowQuestionMsg);
+        // Every row the screen can show, read from its own source: the
+        // project room's tasks, stages and notices go with its texts.
+        ChatRowSource& source = window_.source();
+        const auto rows = source.page(source.count(), 0);
+        std::vector<std::string> ids;
+        ids.reserve(rows.size());
         for (const auto& row : rows) {
-            app_.deleteFileFromSandBox(kDeleteMessageFileAction, MessageFileFields::of(row));
-            db->deleteMessage(textOf(row.mMessageID));
+            if (const std::string& id = textOf(row.mMessageID); !id.empty())
+                ids.push_back(id);
         }
+        // The rows go (and their ids are remembered) before their files: a
+        // failed write leaves the messages whole, files included, and shown.
+        if (db->deleteMessages(ids) != 0)
+            return false;
+        for (const auto& row : rows)
+            app_.deleteFileFromSandBox(kDeleteMessageFileAction, MessageFileFields::of(row));
+        // The emptied room must not ask the server for its history again.
+        if (conversation_.isRoom() &&
+            db->TDCountOfLoadedAllRoom(conversation_.jid, std::string("1")) == 0)
+            db->TDInsertIntoLoadAllTableJID(conversation_.jid, std::string("1"));
     }
     window_.clear();
     refreshListRow();
+    return true;
 }
 
 bool ChatMessageMenu::collect(const MessageInfo& row) {

@@ -52,8 +52,11 @@ class ChatMessageMenu {
     std::optional<int> deletePressed();
     // Deletes a shown message by id (and its file); its former row index.
     std::optional<int> deleteMessage(const std::string& messageId);
-    // Deletes every message of the conversation (of the question, in a question chat).
-    void deleteAll();
+    // Deletes every message the screen shows (of the question, in a question
+    // chat; every row of a project room) and remembers their ids, so no
+    // fetch or redelivery brings them back; a room is marked as loaded.
+    // False, with every row kept, when the store could not delete them.
+    bool deleteAll();
     // Adds a message to the favourites once; false when it was there already.
     bool collect(const MessageInfo& row);
 

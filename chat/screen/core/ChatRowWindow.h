@@ -42,6 +42,10 @@ class ChatRowWindow {
 
     ChatRowWindow(ChatRowSource& source, DateLines dateLines, CellBuilder builder);
 
+    // Where the rows come from: every stored row of the conversation as this
+    // screen shows it.
+    ChatRowSource& source() { return source_; }
+
     // --- Paging ---
     // The newest page; every cell a placeholder. Clears the loading flag.
     void loadFirstPage();

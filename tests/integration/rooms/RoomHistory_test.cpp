@@ -179,5 +179,41 @@ TEST_F(RoomHistoryOnStack, ATerminalThatWasOffSeesEachMessageOnceWhicheverComesF
     EXPECT_TRUE(shownTexts().count("第30条 room message"));
 }
 
+// Delete all in the opened room, then what could bring the messages back:
+// the room opened again, and its history fetched again (as a room never
+// marked would be) from the archive that still holds all of them.
+TEST_F(RoomHistoryOnStack, WhatDeleteAllTookNoFetchBringsBack) {
+    const std::string owner = makeUser();
+    const std::string room = makeRoom(owner, {me});
+    ASSERT_EQ(rig.store().insertNewMember(room, std::string("member"), me, std::string("member")),
+              0);
+    Speaker speaker(owner, room);
+    talkBefore(speaker, room);
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(pumpUntil([&] { return inRoom(room, me); }));
+    openRoom(room);
+    ASSERT_TRUE(pumpUntil([&] { return rig.store().TDCountOfLoadedAllRoom(room, "1") > 0; }));
+    ASSERT_EQ(rowsOf(room), Rows(kBefore, kBefore));
+
+    auto& core = open.chat->core();
+    ASSERT_GT(core.rows().size(), 0);
+    core.menu().press(core.rows().row(0));
+    ASSERT_TRUE(core.performMenuAction(chatcore::ChatMessageMenu::kDeleteAllAction));
+    EXPECT_EQ(core.rows().size(), 0);
+    EXPECT_EQ(rowsOf(room), Rows(0, 0));
+
+    // Opened again: marked as loaded, nothing is asked.
+    openRoom(room);
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(open.chat->core().rows().size(), 0);
+
+    // Fetched again all the same: the archive holds all 30, none comes in.
+    ASSERT_EQ(rig.store().TDDeleteLoadAllTableJID(room, std::string("1")), 0);
+    openRoom(room);
+    EXPECT_EQ(syncs, 2);
+    ASSERT_TRUE(pumpUntil([&] { return rig.store().TDCountOfLoadedAllRoom(room, "1") > 0; }));
+    EXPECT_EQ(rowsOf(room), Rows(0, 0));
+}
+
 }  // namespace
 }  // namespace integration
