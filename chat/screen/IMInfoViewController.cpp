@@ -168,6 +168,11 @@ void IMInfoViewController::viewDidLoad() {
     core_->buildViews(*view());
     if (imViewType == IMChatOpening::kExpertGroup && expertGroupEnded())
         isRateExpert = false;
+    // A question chat opened from the conversation list knows neither its
+    // handler nor who applied for closing: the stored notices say them, as
+    // they do when one arrives while it is open.
+    if (isQuestionChat())
+        refreshWorkItemState();
     updateFunctionScrollView();
     core_->start();
     core_->synLastMsgTimes();
