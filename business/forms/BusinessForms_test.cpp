@@ -19,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "processes/status/TDShortProStatusViewController.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/ScreenWaitingView.h"
 #include "ui/controls/testing/LongTexts.h"
 
 namespace business {
@@ -524,6 +525,24 @@ TEST_F(FormTest, ACoveredFormFollowsTheItemWhenTheUserComesBack) {
     fake->answer("qryNBBusinessDetail", npDetail("2", "3"));
     EXPECT_EQ(rightTitles(), (std::vector<std::string>{"space", "项目包"}));
     EXPECT_FALSE(form->bottomView()->isHidden());
+}
+
+// The detail's wait covers the form, not the bar: ‹ leaves at once, and the
+// reply that comes later (a failure here) shows nothing.
+TEST_F(FormTest, TheLoadingDetailCanBeLeftAndItsLateReplySaysNothing) {
+    auto form = std::make_shared<TDNPBusinessViewController>(context(), kSecondServiceShow);
+    show(form, "1");
+    ASSERT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), 1u);
+    EXPECT_TRUE(controls::screenWaiting(*form));
+    EXPECT_FALSE(prompts->waiting());
+    const auto alertsBefore = prompts->alerts().size();
+    nav->popViewController(false);
+    ui.advance(0.5);
+    form.reset();
+    screen.reset();
+    fake->answer("qryNBBusinessDetail", Json(), foundation::Status::error("timed out"));
+    EXPECT_EQ(prompts->alerts().size(), alertsBefore);
+    EXPECT_FALSE(prompts->waiting());
 }
 
 // A burst of conversations reaches the screens as one post that names none:

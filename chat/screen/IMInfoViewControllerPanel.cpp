@@ -153,11 +153,9 @@ void IMInfoViewController::refreshWorkItemState() {
             changed = true;
         }
         if (auto handler = text(row, "handler"); handler && *handler != firstExp) {
-            // The expert who applied for closing is the one a reward goes to:
-            // the handler before this change, or this one when the chat
-            // knew none yet (opened from the question list).
-            if (queState == "2" && foundation::jsonMemberTextOr(listQueInfo, "applyclose_expert", "").empty())
-                listQueInfo["applyclose_expert"] = firstExp.empty() ? *handler : firstExp;
+            // The expert who applied for closing is the one a reward goes to.
+            if (queState == "2")
+                listQueInfo["applyclose_expert"] = firstExp;
             firstExp = *handler;
             changed = true;
         }
