@@ -320,6 +320,8 @@ void BusinessFormScreen::pushToICTIMInfoVC() {
     room.imBusinessId = businessId;
     room.businessType = projectType;
     room.imCProjectState = businessState;
+    // The form's title is the number the user knows the item by.
+    room.businessNumber = businessTitle;
     // Values of the detail stay unset while no detail is loaded.
     if (infoDic_) {
         room.imCircleId = text(*infoDic_, "PROJECT_ID");
