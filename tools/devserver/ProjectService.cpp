@@ -459,7 +459,7 @@ void addProjectMethods(RestTable& table, ServerContext& context) {
             findById(collection(data, "projectTasks"), "TASK_ID", textField(call.body, "task_id"));
         if (!task || textField(*task, "TASK_TYPE") == "2")
             return failUpper("1", "任务不存在");
-        const Json* circle = circleOf(data, textField(*task, "CIRCLE_ID"));
+        Json* circle = circleOf(data, textField(*task, "CIRCLE_ID"));
         if (!circle)
             return failUpper("1", "项目不存在");
         const std::string phone = phoneOf(call);
