@@ -152,6 +152,7 @@ TEST_F(BusinessServiceTest, TheFormsRequiredFieldsAndTheDescriptionBoundAreCheck
 // is taken once, also when the retry and the first arrive together; another
 // raiser's id and a call without one are submissions of their own.
 TEST_F(BusinessServiceTest, ARequestIdIsTakenOnceWhateverTheOrderOfItsCalls) {
+    const std::size_t seeded = list("2")["CIRCLE_LIST"].size();
     std::vector<std::thread> calls;
     std::vector<Json> replies(4);
     for (std::size_t i = 0; i < replies.size(); ++i)
@@ -163,12 +164,12 @@ TEST_F(BusinessServiceTest, ARequestIdIsTakenOnceWhateverTheOrderOfItsCalls) {
         EXPECT_EQ(reply["BUSINESS_ID"], replies[0]["BUSINESS_ID"]);
         EXPECT_EQ(reply["GROUP_ID"], replies[0]["GROUP_ID"]);
     }
-    EXPECT_EQ(list("2")["CIRCLE_LIST"].size(), 1u);
+    EXPECT_EQ(list("2")["CIRCLE_LIST"].size(), seeded + 1);
     EXPECT_EQ(statesSaidIn(replies[0]["GROUP_ID"]), std::vector<std::string>{"15"});
 
     EXPECT_NE(raise({{"request_id", "r-2"}})["BUSINESS_ID"], replies[0]["BUSINESS_ID"]);
     EXPECT_NE(raise()["BUSINESS_ID"], replies[0]["BUSINESS_ID"]);
-    EXPECT_EQ(list("2")["CIRCLE_LIST"].size(), 3u);
+    EXPECT_EQ(list("2")["CIRCLE_LIST"].size(), seeded + 3);
     EXPECT_EQ(raise({{"request_id", std::string(65, 'x')}})["STATUS"], "1");
 }
 
