@@ -12,6 +12,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/controls/ScreenWaitingView.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace account {
@@ -132,8 +133,7 @@ void ForgotPasswordViewController::selectCountryCode(const std::string& code,
 }
 
 void ForgotPasswordViewController::JsonSendVerifyCodeNotice(const Json& notice) {
-    if (auto host = context_.lockHost())
-        host->appWaitingEnd();
+    controls::screenWaitingEnd(*this);
     const std::string status = noticeStatusOf(notice);
     if (status == "0") {
         pushViewToVerifyCodeView();
@@ -166,8 +166,9 @@ void ForgotPasswordViewController::pushViewToVerifyCodeView() {
 void ForgotPasswordViewController::didDismissWithButtonIndex(ui::AlertView& alert, int index) {
     if (alert.tag() == kForgotConfirmAlertTag && index == 1) {
         fpvcPhoneNumTextField_->resignFirstResponder();
-        if (auto host = context_.lockHost())
-            host->appWaitingStart(localizedString("请稍候..."));
+        // The wait covers this screen only: ‹ still leaves it while the server
+        // is silent, and the answer reaches no screen that went.
+        controls::screenWaitingStart(*this, localizedString("请稍候..."));
         context_.server->JsonSendVerifyCode(
             Json{{"142_mobile",
                   MySingletonCountryCode::getPureNumberCountryCode(fpvcCodeLabel_->text()) +

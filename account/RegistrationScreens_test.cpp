@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/controls/ScreenWaitingView.h"
 
 namespace account {
 namespace {
@@ -93,15 +94,37 @@ TEST_F(RegistrationScreensTest, ConfirmedNumberAsksForTheCodeWithThePureDialling
     tapAlert(1);
     ASSERT_EQ(server->registrationCalls.size(), 1u);
     EXPECT_EQ(server->registrationCalls[0].second["142_mobile"], "008613912345678");
-    EXPECT_TRUE(host->waiting);
+    // The wait covers the screen, not the bar: ‹ still leaves.
+    EXPECT_TRUE(controls::screenWaiting(*screen));
+    EXPECT_FALSE(host->waiting);
 
     server->answer(kJsonSendVerifyCodeNotice, {{"json_notice_status", "0"}});
     ui.advance(1);
-    EXPECT_FALSE(host->waiting);
+    EXPECT_FALSE(controls::screenWaiting(*screen));
     auto verify = dynamic_cast<VerifyCodeViewController*>(nav->topViewController());
     ASSERT_NE(verify, nullptr);
     EXPECT_EQ(verify->vcvcPhoneNumLabel()->text(), "+86 13912345678");
     EXPECT_EQ(verify->ProcessType, "Register_SignIn");
+}
+
+// A silent server does not hold the user: the screen is left at once, and
+// the answer that comes later opens nothing.
+TEST_F(RegistrationScreensTest, TheCodeRequestCanBeLeftWhileTheServerIsSilent) {
+    auto root = nav->topViewController();
+    auto screen = openRegister();
+    screen->rvcNumTextField()->setText("13912345678");
+    screen->textFieldEditingChanged();
+    screen->navigationItem().rightBarButtonItem()->trigger();
+    tapAlert(1);
+    ASSERT_EQ(server->registrationCalls.size(), 1u);
+    nav->popViewController(false);
+    ui.advance(1);
+    screen.reset();
+    EXPECT_EQ(nav->topViewController(), root);
+    server->answer(kJsonSendVerifyCodeNotice, {{"json_notice_status", "0"}});
+    ui.advance(1);
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_FALSE(host->waiting);
 }
 
 TEST_F(RegistrationScreensTest, SendCodeAnswersShowTheirTexts) {

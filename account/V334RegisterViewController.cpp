@@ -14,6 +14,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "ui/controls/ScreenWaitingView.h"
 
 namespace account {
 
@@ -155,8 +156,9 @@ void V334RegisterViewController::selectCountryCode(const std::string& code,
 
 void V334RegisterViewController::sendCode() {
     rvcNumTextField_->resignFirstResponder();
-    if (auto host = context_.lockHost())
-        host->appWaitingStart(localizedString("请稍候..."));
+    // The wait covers this screen only: ‹ still leaves it while the server
+    // is silent, and the answer reaches no screen that went.
+    controls::screenWaitingStart(*this, localizedString("请稍候..."));
     context_.server->JsonSendVerifyCode(
         Json{{"142_mobile",
               MySingletonCountryCode::getPureNumberCountryCode(rvcCodeLable_->text()) +
@@ -164,8 +166,7 @@ void V334RegisterViewController::sendCode() {
 }
 
 void V334RegisterViewController::JsonSendVerifyCodeNotice(const Json& notice) {
-    if (auto host = context_.lockHost())
-        host->appWaitingEnd();
+    controls::screenWaitingEnd(*this);
     const std::string status = noticeStatus(notice);
     if (status == "0") {
         pushViewToVerifyCodeView();

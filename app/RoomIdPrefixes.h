@@ -32,3 +32,12 @@ inline bool isICTRoomID(std::string_view roomId) {
 inline bool isBusinessItemRoomID(std::string_view roomId) {
     return roomId.starts_with(kBusinessItemRoomIDStr);
 }
+inline bool isShortProRoomID(std::string_view roomId) {
+    return roomId.starts_with(kShortProRoomIDPreStr);
+}
+// Project rooms, service desks and short-process rooms carry item ids in
+// their conversation rows as questions do, but their own screens list,
+// open and count them: the question lists and their badge leave them out.
+inline bool isQuestionListConversation(std::string_view key) {
+    return !isICTRoomID(key) && !isBusinessItemRoomID(key) && !isShortProRoomID(key);
+}

@@ -25,6 +25,9 @@ namespace notices {
 
 // Posted when read states may have changed; the home tab reloads its ticker.
 inline constexpr const char* kNewNoticeMessage = "NewNoticeMessage";
+// Posted when a detail recorded a notice as read ({"ID"}): an open notice
+// list shows it read without being pulled down.
+inline constexpr const char* kNoticeRead = "TDNoticeRead";
 
 struct NoticeContext {
     // Fetches `url` into `folder`/`name`; `done(true)` once the file is there.

@@ -166,6 +166,32 @@ TEST_F(OlderNotices, TheNoticeListOpensTheOlderListFromItsBar) {
     EXPECT_EQ(nav->presentedViewController(), nullptr);
 }
 
+// A notice read in the older list's detail is read in the notice list behind
+// it at once, without pulling the list down.
+TEST_F(OlderNotices, ANoticeReadFromTheOlderListShowsReadInTheNoticeList) {
+    auto list = std::make_shared<TDNoticeListViewController>(context());
+    list->makeOlderNoticeList = [this] { return std::make_shared<NoticeViewController>(context()); };
+    show(list);
+    server->answer("shownoticeandrole",
+                   {{"status", "0"},
+                    {"list", Json::array({{{"ID", "N2"}, {"TITLE", "值班安排"}, {"READ_STATUS", "0"}},
+                                          {{"ID", "N9"}, {"TITLE", "别的通知"}, {"READ_STATUS", "0"}}})}});
+    ASSERT_EQ(list->noticeArray().size(), 2u);
+    list->navigationItem().rightBarButtonItems()[0]->trigger();
+    ui.advance(1);
+    auto* presented = dynamic_cast<ui::NavigationController*>(nav->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto* older = dynamic_cast<NoticeViewController*>(presented->topViewController());
+    ASSERT_NE(older, nullptr);
+    server->answer("shownoticeandrole", announcements());
+    ui.advance(0.5);
+    older->didSelectRow(*older->noticeListtable(), {0, 1});
+    ui.advance(1);
+    server->answer("shownoticemessage", detailReply());
+    EXPECT_EQ(list->noticeArray()[0]["READ_STATUS"], "1");
+    EXPECT_EQ(list->noticeArray()[1]["READ_STATUS"], "0");
+}
+
 TEST_F(OlderNotices, TheDetailLaysItselfOutFromTheReply) {
     observe();
     auto d = show(detail("0", "0"));

@@ -156,6 +156,9 @@ void TDNoticeDetailVController::loadNoticeDetail() {
                                           return s->alert(reply, error);
                                       s->loadDataForView(reply);
                                       s->changeReadStatus();
+                                      // Asking for the detail is the reader's read record.
+                                      s->context_.center->post(
+                                          kNoticeRead, nullptr, Json{{"ID", jsonMemberTextOr(s->noticeInfo_, "ID")}});
                                   });
 }
 

@@ -100,11 +100,21 @@ void TDNoticeListViewController::loadView() {
     setView(root);
 }
 
+TDNoticeListViewController::~TDNoticeListViewController() {
+    if (context_.center)
+        context_.center->removeObserver(this);
+}
+
 void TDNoticeListViewController::viewDidLoad() {
     setExtendsUnderTopBar(false);
     noticeTableView_->setDataSource(this);
     noticeTableView_->setDelegate(this);
     loadNoticeData();
+    // A notice read elsewhere (the older list's detail) is read here too.
+    context_.center->addObserver(
+        this, kNoticeRead, ui::alive(this).bind([](TDNoticeListViewController& s, const foundation::Notification& n) {
+            s.markRead(jsonMemberTextOr(n.userInfo, "ID"));
+        }));
 
     setTitle("通知公告");
     auto weak = ui::alive(this);
@@ -174,6 +184,19 @@ void TDNoticeListViewController::loadNoticeData() {
                 s->noticeTableView_->reloadData();
             }
         });
+}
+
+void TDNoticeListViewController::markRead(const std::string& id) {
+    if (id.empty() || !noticeArray_.is_array())
+        return;
+    for (std::size_t row = 0; row < noticeArray_.size(); ++row) {
+        Json& record = noticeArray_[row];
+        if (!record.is_object() || jsonMemberTextOr(record, "ID") != id || !isUnread(record))
+            continue;
+        record["READ_STATUS"] = "1";
+        if (noticeTableView_)
+            noticeTableView_->reloadRows({ui::IndexPath{0, static_cast<int>(row)}}, ui::RowAnimation::None);
+    }
 }
 
 void TDNoticeListViewController::backFirstPageAction() {

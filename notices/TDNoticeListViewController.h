@@ -41,6 +41,9 @@ class TDNoticeListViewController : public ui::ViewController,
     static constexpr double kRowHeight = 55;
 
     explicit TDNoticeListViewController(NoticeContext context = {});
+    ~TDNoticeListViewController() override;
+    // Shows the notice of `id` read (it was read on another screen).
+    void markRead(const std::string& id);
 
     void loadView() override;
     void viewDidLoad() override;

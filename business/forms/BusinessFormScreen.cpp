@@ -21,6 +21,7 @@
 #include "store/messages/IMDBAction.h"
 #include "ui/controls/KRAlbumActionSheet.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/ScreenWaitingView.h"
 
 namespace business {
 
@@ -141,8 +142,15 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
         titleView_->addGestureRecognizer(press);
         nav->navigationBar()->addSubview(titleView_);
     }
-    resetMessBtnAndBottomBtn();
-    seenNotice_ = storedNotice();
+    // Back from a screen that covered it (the service desk, the package):
+    // what the server said meanwhile counts as if the form had been open.
+    if (appeared_ && storedNotice() != seenNotice_) {
+        refreshWhenBusinessStatusChanged();
+    } else {
+        resetMessBtnAndBottomBtn();
+        seenNotice_ = storedNotice();
+    }
+    appeared_ = true;
     context_.center->removeObserver(this);
     // The project package's messages renew the badges; the service desk's
     // business notices move the item on (to a circle, to its rating).
@@ -312,6 +320,8 @@ void BusinessFormScreen::pushToICTIMInfoVC() {
     room.imBusinessId = businessId;
     room.businessType = projectType;
     room.imCProjectState = businessState;
+    // The form's title is the number the user knows the item by.
+    room.businessNumber = businessTitle;
     // Values of the detail stay unset while no detail is loaded.
     if (infoDic_) {
         room.imCircleId = text(*infoDic_, "PROJECT_ID");
@@ -432,22 +442,18 @@ void BusinessFormScreen::popToPushView() {
 
 void BusinessFormScreen::request(BusinessServer::Call call, Json fields, const char* waitingText,
                                  std::function<void(BusinessFormScreen&, const Json&)> loaded) {
-    if (waitingText)
-        waiting(waitingText);
+    // The detail's wait covers the form only: ‹ still leaves it, and a reply
+    // that comes after the form went changes nothing and blames nothing.
+    if (waitingText && isViewLoaded())
+        controls::screenWaitingStart(*this, localizedString(waitingText));
     auto weak = ui::alive(this);
-    // The waiting view comes down even when the form has gone; the prompts
-    // are held weakly, as the app that owns them may be gone by the reply.
-    std::weak_ptr<UserPrompts> waitingPrompts;
-    if (waitingText)
-        waitingPrompts = context_.app->userPrompts();
     context_.server->call(call, std::move(fields),
-                          [weak, waitingPrompts, loaded = std::move(loaded)](const Json& reply,
-                                                                             const foundation::Status& error) {
-                              if (auto prompts = waitingPrompts.lock())
-                                  prompts->appWaitingEnd();
+                          [weak, loaded = std::move(loaded)](const Json& reply,
+                                                             const foundation::Status& error) {
                               auto self = weak.lock();
                               if (!self)
                                   return;
+                              controls::screenWaitingEnd(*self);
                               if (auto failure = businessFailure(reply, error)) {
                                   self->alert(*failure);
                                   return;

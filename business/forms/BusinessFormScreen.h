@@ -150,6 +150,9 @@ class BusinessFormScreen : public ui::ViewController,
     std::int64_t refreshCount_ = 0;
     // The notice state the form last showed, to tell when the item moved on.
     std::string seenNotice_;
+    // Shown before: on a return, a notice that came while the form was
+    // covered moves it on.
+    bool appeared_ = false;
     std::shared_ptr<ui::View> bottomView_;
     std::shared_ptr<ui::Button> endBtn_;
     std::shared_ptr<ui::View> titleView_;

@@ -9,6 +9,7 @@
 #include "business/forms/TDBaseInfoCell.h"
 #include "business/testing/BusinessTest.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "processes/status/TDShortProStatusViewController.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/ScreenWaitingView.h"
 #include "ui/controls/testing/LongTexts.h"
 
 namespace business {
@@ -212,7 +214,10 @@ TEST_F(FormTest, TheNewFormChecksItsRequiredFieldsInOrderAndBoundsTheDescription
     form->setRowText(2, "  ");  // spaces pass
     form->submit();
     ASSERT_EQ(fake->fieldsOf("newBusiness").size(), 1u);
-    EXPECT_EQ(fake->fieldsOf("newBusiness")[0],
+    Json sent = fake->fieldsOf("newBusiness")[0];
+    EXPECT_FALSE(foundation::jsonMemberTextOr(sent, "request_id", "").empty());
+    sent.erase("request_id");
+    EXPECT_EQ(sent,
               (Json{{"customer_name", "岭南科技"}, {"business_name", "园区专线"}, {"business_desc", "  "},
                     {"vip_card_number", ""}, {"expect_contract_validity", ""}, {"customer_address", ""},
                     {"customer_contact", ""}, {"customer_phone", ""}}));
@@ -258,39 +263,35 @@ TEST_F(FormTest, ARaisedOpportunityClosesTheFormAndShowsTheFoundTab) {
     EXPECT_EQ(foundShown, 1);
 }
 
-// A submission whose answer never came may have arrived: submitted again,
-// the form asks the user's open list first and sends only when the
-// opportunity is not there, so that one submission never becomes two.
-TEST_F(FormTest, ASubmissionWithoutAnAnswerIsLookedForBeforeItIsSentAgain) {
-    const struct {
-        const char* label;
-        Json listed;
-        std::size_t sent;
-    } cases[] = {
-        {"it arrived", Json::array({{{"SJ_TYPE", "0"}, {"CREATE_PHONE", kMobile}, {"BUSINESS_NAME", "园区专线"}}}), 1},
-        {"it did not", Json::array({{{"SJ_TYPE", "0"}, {"CREATE_PHONE", kMobile}, {"BUSINESS_NAME", "别的商机"}}}), 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        fake->calls.clear();
-        const int shownBefore = foundShown;
-        auto form = newForm();
-        form->setRowText(0, "岭南科技");
-        form->setRowText(1, "园区专线");
-        form->setRowText(2, "两条专线");
-        form->submit();
-        fake->answer("newBusiness", Json(), foundation::Status::error("timed out"));
-        EXPECT_EQ(prompts->alerts().back().message, "连接失败，请检查你的网络设置。");
-        form->submit();
-        EXPECT_EQ(fake->fieldsOf("newBusiness").size(), 1u);
-        ASSERT_EQ(fake->fieldsOf("hdbusinesslist"), (std::vector<Json>{{{"status", "2"}, {"page_no", "1"}}}));
-        fake->answer("hdbusinesslist", {{"STATUS", "0"}, {"CIRCLE_LIST", c.listed}});
-        EXPECT_EQ(fake->fieldsOf("newBusiness").size(), c.sent);
-        fake->answer("newBusiness", {{"STATUS", "0"}, {"BUSINESS_ID", "NB9"}});
-        ui.advance(1);
-        EXPECT_EQ(prompts->hints().back(), "提交成功");
-        EXPECT_EQ(foundShown, shownBefore + 1);
-    }
+// A submission whose answer never came may have arrived: the alert says so
+// and where to look, and every retry carries the first one's request id, so
+// the server takes it once. An answer ends the id: the next submission is new.
+TEST_F(FormTest, ASubmissionWithoutAnAnswerIsRetriedWithItsRequestId) {
+    auto form = newForm();
+    form->setRowText(0, "岭南科技");
+    form->setRowText(1, "园区专线");
+    form->setRowText(2, "两条专线");
+    form->submit();
+    fake->answer("newBusiness", Json(), foundation::Status::error("timed out"));
+    EXPECT_EQ(prompts->alerts().back().message,
+              "未收到服务器的答复，商机可能已经提交成功，请先到“发现”中的“我的商机”查看；再次提交不会重复创建。");
+    form->setRowText(2, "两条专线，一主一备");  // corrected before the retry
+    form->submit();
+    fake->answer("newBusiness", Json(), foundation::Status::error("timed out"));
+    form->submit();
+    fake->answer("newBusiness", {{"STATUS", "1"}, {"DESC", "暂无商机管理员"}});
+    form->submit();
+    const auto sent = fake->fieldsOf("newBusiness");
+    ASSERT_EQ(sent.size(), 4u);
+    const std::string first = foundation::jsonMemberTextOr(sent[0], "request_id", "");
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(foundation::jsonMemberTextOr(sent[1], "request_id", ""), first);
+    EXPECT_EQ(foundation::jsonMemberTextOr(sent[2], "request_id", ""), first);
+    // The server answered the third: the fourth is a submission of its own.
+    const std::string fourth = foundation::jsonMemberTextOr(sent[3], "request_id", "");
+    EXPECT_FALSE(fourth.empty());
+    EXPECT_NE(fourth, first);
+    EXPECT_TRUE(fake->fieldsOf("hdbusinesslist").empty());
 }
 
 TEST_F(FormTest, TheChosenDateIsWrittenInTheCalendarYear) {
@@ -497,6 +498,51 @@ TEST_F(FormTest, AnOpenFormShowsTheProjectPackageOnceTheItemIsInACircle) {
     fake->answer("qryNBBusinessDetail", npDetail("2", "3"));
     EXPECT_EQ(rightTitles(), (std::vector<std::string>{"space", "项目包"}));
     EXPECT_FALSE(form->bottomView()->isHidden());
+}
+
+// A form covered by another screen (the service desk, the package) while the
+// item moves on follows it when the user comes back: the notice that came
+// meanwhile loads the detail again. A return with nothing new loads nothing.
+TEST_F(FormTest, ACoveredFormFollowsTheItemWhenTheUserComesBack) {
+    auto form = std::make_shared<TDNPBusinessViewController>(context(), kSecondServiceShow);
+    show(form, "1");
+    fake->answer("qryNBBusinessDetail", npDetail("2", "1"));
+    const auto loads = fake->fieldsOf("qryNBBusinessDetail").size();
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    ui.advance(0.5);
+    nav->popViewController(false);
+    ui.advance(0.5);
+    EXPECT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), loads);
+
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    ui.advance(0.5);
+    storeDeskNotice("商机已转入项目圈", "3");
+    center.post("ListNewMessage", Json::array({"room", "dorva_7_13800000001_1"}));
+    ui.advance(1.1);
+    nav->popViewController(false);
+    ui.advance(0.5);
+    ASSERT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), loads + 1);
+    fake->answer("qryNBBusinessDetail", npDetail("2", "3"));
+    EXPECT_EQ(rightTitles(), (std::vector<std::string>{"space", "项目包"}));
+    EXPECT_FALSE(form->bottomView()->isHidden());
+}
+
+// The detail's wait covers the form, not the bar: ‹ leaves at once, and the
+// reply that comes later (a failure here) shows nothing.
+TEST_F(FormTest, TheLoadingDetailCanBeLeftAndItsLateReplySaysNothing) {
+    auto form = std::make_shared<TDNPBusinessViewController>(context(), kSecondServiceShow);
+    show(form, "1");
+    ASSERT_EQ(fake->fieldsOf("qryNBBusinessDetail").size(), 1u);
+    EXPECT_TRUE(controls::screenWaiting(*form));
+    EXPECT_FALSE(prompts->waiting());
+    const auto alertsBefore = prompts->alerts().size();
+    nav->popViewController(false);
+    ui.advance(0.5);
+    form.reset();
+    screen.reset();
+    fake->answer("qryNBBusinessDetail", Json(), foundation::Status::error("timed out"));
+    EXPECT_EQ(prompts->alerts().size(), alertsBefore);
+    EXPECT_FALSE(prompts->waiting());
 }
 
 // A burst of conversations reaches the screens as one post that names none:

@@ -8,6 +8,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Uuid.h"
 #include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/BarButtonItem.h"
@@ -30,6 +31,10 @@ constexpr int kDateRow = 4;
 constexpr const char* kFieldNames[] = {"customer_name",  "business_name",    "business_desc",
                                        "vip_card_number", "expect_contract_validity",
                                        "customer_address", "customer_contact", "customer_phone"};
+// A submission whose answer did not come: it may stand on the server, and
+// the user is told where to look; a retry is taken once.
+constexpr const char* kUnansweredSubmit =
+    "未收到服务器的答复，商机可能已经提交成功，请先到“发现”中的“我的商机”查看；再次提交不会重复创建。";
 
 std::string text(const Json& record, const char* key) {
     return foundation::jsonMemberTextOr(record, key, "");
@@ -280,45 +285,30 @@ void TDNPBusinessViewController::submit() {
     Json fields = Json::object();
     for (std::size_t i = 0; i < addBusAry_.size(); ++i)
         fields[kFieldNames[i]] = addBusAry_[i].infoContent;
-    if (!unanswered_ || *unanswered_ != fields) {
-        send(std::move(fields));
-        return;
-    }
-    // The same opportunity again after an answer that never came: it is sent
-    // only when the user's open list does not hold it yet, so that a
-    // submission that did arrive does not become two.
-    request(BusinessServer::Call::kHdBusinessList, Json{{"status", "2"}, {"page_no", "1"}}, "加载中",
-            [fields](BusinessFormScreen& screen, const Json& reply) {
-                auto& self = static_cast<TDNPBusinessViewController&>(screen);
-                const std::string me = self.context_.app->getUserMobile();
-                const std::string name = foundation::jsonMemberTextOr(fields, "business_name", "");
-                for (const Json& row : foundation::jsonMemberArray(reply, "CIRCLE_LIST")) {
-                    if (foundation::jsonMemberTextOr(row, "SJ_TYPE", "") == "0" &&
-                        foundation::jsonMemberTextOr(row, "CREATE_PHONE", "") == me &&
-                        foundation::jsonMemberTextOr(row, "BUSINESS_NAME", "") == name) {
-                        self.submitted();
-                        return;
-                    }
-                }
-                self.send(fields);
-            });
+    if (requestId_.empty())
+        requestId_ = foundation::newUuidString();
+    fields["request_id"] = requestId_;
+    send(std::move(fields));
 }
 
 void TDNPBusinessViewController::send(Json fields) {
     waiting("加载中");
     auto weak = ui::alive(this);
     MySingleton* app = context_.app;
-    context_.server->call(BusinessServer::Call::kNewNbBusiness, fields,
-                          [weak, app, fields](const Json& reply, const foundation::Status& error) {
+    context_.server->call(BusinessServer::Call::kNewNbBusiness, std::move(fields),
+                          [weak, app](const Json& reply, const foundation::Status& error) {
                               if (auto prompts = app->userPrompts())
                                   prompts->appWaitingEnd();
                               auto self = weak.lock();
                               if (!self)
                                   return;
-                              // No answer: the opportunity may stand on the server.
-                              self->unanswered_.reset();
-                              if (!error.isOk())
-                                  self->unanswered_ = fields;
+                              // No answer: the opportunity may stand on the
+                              // server, and a retry keeps the request id.
+                              if (!error.isOk()) {
+                                  self->alert(localizedString(kUnansweredSubmit));
+                                  return;
+                              }
+                              self->requestId_.clear();
                               if (auto failure = businessFailure(reply, error)) {
                                   self->alert(*failure);
                                   return;
@@ -328,7 +318,6 @@ void TDNPBusinessViewController::send(Json fields) {
 }
 
 void TDNPBusinessViewController::submitted() {
-    unanswered_.reset();
     MySingleton* app = context_.app;
     if (auto prompts = app->userPrompts())
         prompts->showHint(localizedString("提交成功"));

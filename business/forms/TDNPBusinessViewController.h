@@ -88,9 +88,10 @@ class TDNPBusinessViewController : public BusinessFormScreen,
     LabelRows busDetailAry_;
     std::shared_ptr<TDDateView> dateView_;
     std::shared_ptr<ui::View> backDateView_;
-    // The fields of a submission whose answer never came: before the same
-    // fields go out again, the user's open list says whether it arrived.
-    std::optional<foundation::Json> unanswered_;
+    // The request id of the submission under way or whose answer never came:
+    // every retry carries it, so the server makes the opportunity once. A new
+    // id only after an answer.
+    std::string requestId_;
 };
 
 }  // namespace business

@@ -20,6 +20,9 @@ struct ProjectRoomOpening {
     std::string imCreatPhone;
     std::string imCQueId;
     std::string businessNo;       // set by the business forms only
+    // The number the user knows the item by ("SJ..."), named in the rating
+    // prompt; the business id when the opener has none.
+    std::string businessNumber;
     std::string itemStatus;       // the stage
     std::string businessType;     // "0": the stage strip; else the progress card
     // Presented in a navigation of its own (the circle notice); otherwise

@@ -4,6 +4,8 @@
 
 #include "chat/screen/IMInfoViewController.h"
 
+#include <set>
+
 #include "app/MySingleton.h"
 #include "chat/screen/AppChatFileService.h"
 #include "chat/screen/ChatScreenDefaults.h"
@@ -144,6 +146,27 @@ void IMInfoViewController::loadView() {
     view()->setBackgroundColor(ui::Color::rgb255(236, 236, 236));
 }
 
+// A question chat opened from the conversation list knows neither its
+// handler nor who applied for closing: the stored notices name the handler
+// (the detail reads it from the server). Only while the question has one: a
+// returned question keeps its last handler in the store.
+void IMInfoViewController::learnQuestionHandler() {
+    static const std::set<std::string> handled = {"1", "2", "94", "95", "96", "97", "98"};
+    if (!isQuestionChat() || !firstExp.empty() || !handled.contains(queState))
+        return;
+    auto db = deps_.store();
+    if (!db)
+        return;
+    const auto handler =
+        foundation::jsonMemberTextOr(db->TDGetQuestionDicInfoByJID(imJID, queId), "handler", "");
+    if (handler.empty())
+        return;
+    firstExp = handler;
+    // Closing was applied for by the one handling it.
+    if (queState == "2" && foundation::jsonMemberTextOr(listQueInfo, "applyclose_expert", "").empty())
+        listQueInfo["applyclose_expert"] = handler;
+}
+
 void IMInfoViewController::viewDidLoad() {
     if (isQuestionChat())
         queState = chatscreen::questionChatState(queState);
@@ -168,6 +191,7 @@ void IMInfoViewController::viewDidLoad() {
     core_->buildViews(*view());
     if (imViewType == IMChatOpening::kExpertGroup && expertGroupEnded())
         isRateExpert = false;
+    learnQuestionHandler();
     updateFunctionScrollView();
     core_->start();
     core_->synLastMsgTimes();

@@ -276,6 +276,8 @@ class IMInfoViewController : public ui::ViewController,
     void loadRoomMembers();
     // The work item's state and handler from the store (new messages).
     void refreshWorkItemState();
+    // At load: the stored handler of a question the chat was opened without one.
+    void learnQuestionHandler();
     std::shared_ptr<KRAlbumActionSheet> videoConfSheet_;
     std::optional<std::string> lastVideoConfNo_;
     // Whether the server said in the room that the expert group ended.

@@ -195,23 +195,25 @@ void TDChatDetailViewController::getCommentList(bool firstLoad) {
 }
 
 void TDChatDetailViewController::addSupportForChat() {
-    // A second tap before the reply would move the count twice.
-    if (liking_)
+    // A double click, or a tap before the reply, would move the count twice.
+    if (!liking_.take(themId_))
         return;
-    liking_ = true;
     // Until the counts arrive the state is unknown: a tap likes, as a post
     // of unknown state is liked in the list.
     const std::string status = isSupport_ == "1" ? "0" : "1";
     std::weak_ptr<TDChatDetailViewController> weak = self();
     context_.server->call(net::RestOp::kSupportChatList,
                           {{"theme_id", themId_}, {"status", status}, {"type", supportType_}},
-                          [weak](const Json& reply, const Status& error) {
+                          [weak, status](const Json& reply, const Status& error) {
                               auto s = weak.lock();
                               if (!s)
                                   return;
-                              s->liking_ = false;
+                              s->liking_.answered(s->themId_);
                               if (!isForumSuccess(reply, error))
                                   return s->context_.alertFailure(reply, error);
+                              // Taken: the next tap undoes this one even before
+                              // the counts come back.
+                              s->isSupport_ = status;
                               s->refreshCounts();
                           });
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "community/PraiseTaps.h"
 #include "community/detail/CommentListScreen.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/Button.h"
@@ -88,7 +89,7 @@ class TDChatDetailViewController : public CommentListScreen {
     std::vector<foundation::Json> chatAry_, commentAry_;
     int startNum_ = 1;
     std::string isSupport_;
-    bool liking_ = false;  // a like on its way
+    PraiseTaps liking_;  // the post's 赞, one click at a time
     std::string likeImage_ = "support.png";
     bool observing_ = false;
     std::shared_ptr<ui::View> countsView_;

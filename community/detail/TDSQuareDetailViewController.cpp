@@ -154,10 +154,9 @@ Json* TDSQuareDetailViewController::answerById(const std::string& id) {
 
 void TDSQuareDetailViewController::suportToAnswerList(const std::string& answerId) {
     const Json* record = answerById(answerId);
-    // A second tap before the reply would praise twice.
-    if (!record || praising_.contains(answerId))
+    // A double click, or a tap before the reply, would praise twice.
+    if (!record || !praising_.take(answerId))
         return;
-    praising_.insert(answerId);
     const std::string status =
         foundation::jsonMemberText(*record, "IS_PRAISED") == "1" ? "0" : "1";
     std::weak_ptr<TDSQuareDetailViewController> weak = self();
@@ -167,7 +166,7 @@ void TDSQuareDetailViewController::suportToAnswerList(const std::string& answerI
                               auto screen = weak.lock();
                               if (!screen)
                                   return;
-                              screen->praising_.erase(answerId);
+                              screen->praising_.answered(answerId);
                               if (!isForumSuccess(reply, error))
                                   return screen->context_.alertFailure(reply, error);
                               auto* s = screen.get();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "community/PraiseTaps.h"
 #include "community/detail/CommentListScreen.h"
 #include "platform/foundation/Json.h"
 
@@ -74,7 +75,7 @@ class TDSQuareDetailViewController : public CommentListScreen {
     std::vector<foundation::Json> questionAry_;
     std::vector<foundation::Json> answerAry_;
     // Answers whose praise is on its way.
-    std::set<std::string> praising_;
+    PraiseTaps praising_;
     int startNum_ = 1;
 };
 

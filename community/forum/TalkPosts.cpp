@@ -74,15 +74,14 @@ Json TalkPosts::liked(const Json& post, const std::string& status) {
 
 void TalkPosts::like(const std::string& themeId, RowDone done) {
     const auto row = rowOf(themeId);
-    // A second tap before the reply would move the count twice.
-    if (!row || liking_.contains(themeId))
+    // A double click, or a tap before the reply, would move the count twice.
+    if (!row || !liking_.take(themeId))
         return;
-    liking_.insert(themeId);
     const std::string status = foundation::jsonMemberTextOr(posts_[*row], "TYPE") == "1" ? "0" : "1";
     const auto alive = lifetime_.of(this);
     server_->call(net::RestOp::kSupportChatList, {{"theme_id", themeId}, {"status", status}, {"type", "3"}},
                   alive.bind([themeId, status, done = std::move(done)](TalkPosts& self, const Json& reply, const Status& error) {
-                      self.liking_.erase(themeId);
+                      self.liking_.answered(themeId);
                       std::optional<std::size_t> at = self.rowOf(themeId);
                       if (isForumSuccess(reply, error) && at)
                           self.posts_[*at] = self.liked(self.posts_[*at], status);

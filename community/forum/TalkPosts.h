@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "community/CommunityServer.h"
+#include "community/PraiseTaps.h"
 #include "platform/ui/Alive.h"
 
 namespace community {
@@ -66,7 +67,7 @@ class TalkPosts {
     // Bumped by a pull-down: pages asked for before it are dropped.
     int generation_ = 0;
     // Posts whose like is on its way.
-    std::set<std::string> liking_;
+    PraiseTaps liking_;
     ui::Lifetime lifetime_;  // last: it ends first
 };
 

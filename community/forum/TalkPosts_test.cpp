@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "platform/foundation/Clock.h"
+
 #include "community/testing/FakeCommunityServer.h"
 
 namespace community {
@@ -32,6 +36,9 @@ class TalkPostsTest : public ::testing::Test {
             out.push_back(p["THEME_ID"]);
         return out;
     }
+    // Taps a double click apart unless the test moves the clock on.
+    void later() { clock.clock().advance(std::chrono::seconds(1)); }
+    foundation::ScopedVirtualClock clock;
     std::shared_ptr<FakeCommunityServer> server = std::make_shared<FakeCommunityServer>();
     TalkPosts posts{server, TalkPosts::forum()};
 };
@@ -156,12 +163,52 @@ TEST_F(TalkPostsTest, ALikeIsTakenBackOnlyWhenTheServerAgrees) {
     EXPECT_EQ(server->last().fields["status"], "0");
     server->answer({{"status", "1"}, {"desc", "不行"}});
     EXPECT_EQ(posts.dataSource()[0]["TYPE"], "1");
+    later();
     posts.like("T1", nullptr);
     server->answerOk();
     EXPECT_EQ(posts.dataSource()[0]["TYPE"], "0");
     EXPECT_EQ(posts.dataSource()[0]["PRAISE_COUNT"], "0");
     // A missing TYPE counts as not liked.
     EXPECT_EQ(TalkPosts::liked(Json{{"PRAISE_COUNT", 2}}, "1")["PRAISE_COUNT"], "3");
+}
+
+// A double or triple click is one click's worth of intent, however fast the
+// server answers between the taps; a tap a moment later is a click of its own.
+TEST_F(TalkPostsTest, ADoubleClickLikesOnce) {
+    const struct {
+        const char* label;
+        std::vector<double> tapsAt;  // seconds
+        std::size_t sent;
+        const char* liked;
+        const char* count;
+    } cases[] = {
+        {"double", {0, 0.2}, 1, "1", "1"},
+        {"triple", {0, 0.2, 0.4}, 1, "1", "1"},
+        {"slow triple", {0, 0.4, 0.8}, 1, "1", "1"},
+        {"two clicks", {0, 0.8}, 2, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        later();
+        posts.refresh(nullptr);
+        server->answer(page({"T1"}));
+        ASSERT_TRUE(server->calls.empty());
+        std::size_t sent = 0;
+        double at = 0;
+        for (double tap : c.tapsAt) {
+            clock.clock().advance(std::chrono::duration_cast<foundation::Clock::Duration>(
+                std::chrono::duration<double>(tap - at)));
+            at = tap;
+            posts.like("T1", nullptr);
+            if (!server->calls.empty()) {
+                ++sent;
+                server->answerOk();  // the server answers before the next tap
+            }
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(posts.dataSource()[0]["TYPE"], c.liked);
+        EXPECT_EQ(posts.dataSource()[0]["PRAISE_COUNT"], c.count);
+    }
 }
 
 }  // namespace

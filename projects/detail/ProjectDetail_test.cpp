@@ -10,6 +10,7 @@
 #include "projects/feedback/TDFeedbackListViewController.h"
 #include "projects/tasks/TDTaskListViewController.h"
 #include "projects/testing/ProjectTest.h"
+#include "ui/controls/ScreenWaitingView.h"
 
 namespace projects {
 namespace {
@@ -117,6 +118,21 @@ TEST_F(ProjectDetailTest, TheDetailWithItsStripStaffAndEntries) {
 
 // The project's name and description are words: a member of another type
 // shows as an empty text, never as data.
+// The detail's wait covers its content, not the bar: ‹ leaves at once, and
+// a reply that comes after (a failure here) blames nothing.
+TEST_F(ProjectDetailTest, TheLoadingDetailCanBeLeftAndItsLateReplySaysNothing) {
+    auto screen = open();
+    EXPECT_TRUE(controls::screenWaiting(*screen));
+    EXPECT_FALSE(prompts->waiting());
+    const auto before = prompts->alerts().size();
+    nav->popViewController(false);
+    ui.advance(1);
+    screen.reset();
+    ASSERT_TRUE(server->answer("getProjectDetails", nullptr, foundation::Status::error("timed out")));
+    EXPECT_EQ(prompts->alerts().size(), before);
+    EXPECT_FALSE(prompts->waiting());
+}
+
 TEST_F(ProjectDetailTest, OnlyTextsNameAndDescribeTheProject) {
     for (const Json& value : {Json(15), Json::array({1}), Json{{"a", 1}}, Json(nullptr)}) {
         SCOPED_TRACE(value.dump());

@@ -16,6 +16,7 @@
 #include "projects/tasks/TDTaskListViewController.h"
 #include "ui/controls/KRAlbumActionSheet.h"
 #include "ui/controls/NavigationBarStyle.h"
+#include "ui/controls/ScreenWaitingView.h"
 
 namespace projects {
 
@@ -163,14 +164,21 @@ void TDItemDetailViewController::viewWillDisappear(bool animated) {
 }
 
 void TDItemDetailViewController::loadDetail() {
-    ProjectPrompts(*context_.app).waitingStart("加载中...");
+    // The wait covers the detail only: ‹ still leaves it, and a reply that
+    // comes after the detail went changes nothing and blames nothing.
+    controls::screenWaitingStart(*this, foundation::localizedString("加载中..."));
     context_.server->projectDetail(Json{{"circle_id", itemId_}}, [app = context_.app, screen = ui::alive(this)](
                                                                      const Json& reply, const foundation::Status& error) {
-        ProjectPrompts prompts(*app);
-        if (!prompts.replied(reply, error, "desc"))
+        auto self = screen.lock();
+        if (!self)
             return;
-        if (auto self = screen.lock())
-            self->fill(reply);
+        controls::screenWaitingEnd(*self);
+        const ReplyCheck check = checkReply(reply, error, "desc");
+        if (!check.ok) {
+            ProjectPrompts(*app).alert(check.failure);
+            return;
+        }
+        self->fill(reply);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/JsonText.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/NavigationController.h"
 #include "questions/chat/TDAwardViewController.h"
@@ -488,6 +489,38 @@ TEST_F(QuestionChat, AReplyAfterANewerNoticeSetsNothingBack) {
                 }
                 server->calls.clear();
             }
+}
+
+// Opened from the conversation list, the chat knows neither its handler nor
+// who applied for closing: it reads them from the stored notices, so the
+// closing names the expert and offers the reward.
+TEST_F(QuestionChat, OpenedFromTheListTheClosingKnowsItsExpert) {
+    storeQuestion("n1", "已分派", 1, "1", "51");
+    storeQuestion("n2", "专家申请结案", 2, "6", "51");
+    store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string("6"), kRoom);
+    store->TDSetFirstExpertByRoomJID(kRoom, kExpert);
+    IMChatOpening opening;
+    opening.imMode = "room";
+    opening.imJID = kRoom;
+    opening.otherName = "tester[N-7]";
+    opening.queId = "Q1";
+    opening.isShowQuestionMsg = true;
+    opening.queState = storedState();
+    push(opening);
+    EXPECT_EQ(chat->queState, "2");
+    EXPECT_EQ(chat->firstExp, kExpert);
+    actions->TDQuestionsHandle(*chat, "td_endCase", kRoom, {{"rate", "5"}, {"score", "100"}});
+    ASSERT_EQ(server->paramsOf("handlequestion").size(), 1u);
+    EXPECT_EQ(foundation::jsonMemberTextOr(server->paramsOf("handlequestion")[0], "expert", ""), kExpert);
+    server->answer("handlequestion", {{"status", "0"}, {"question_status", "3"}});
+    ASSERT_EQ(server->paramsOf("qryRewardTotal").size(), 1u);
+    server->answer("qryRewardTotal",
+                   {{"STATUS", "0"}, {"TOTAL", "15"}, {"REWARD_OPTIONS", {{{"OPTION_VALUE", "5"}}}}});
+    prompts().tap(1);
+    ui.advance(1);
+    auto* award = dynamic_cast<TDAwardViewController*>(nav->topViewController());
+    ASSERT_NE(award, nullptr);
+    EXPECT_EQ(award->receiverPhone, kExpert);
 }
 
 TEST_F(QuestionChat, ClosingFromFourOffersNoReward) {

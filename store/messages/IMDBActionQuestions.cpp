@@ -94,7 +94,8 @@ IMDBAction::Records IMDBAction::TDGetDidEndCaseMessageList() {
             "TDqno,TDstate from Message_List_Table where TDstate=3 or TDstate=5 or TDstate=4 "
             "order by Date desc",
             {}, [&](const Row& row) {
-                records.push_back(questionRow(row, normalised(row.string(2))));
+                if (isQuestionListConversation(row.string(2)))
+                    records.push_back(questionRow(row, normalised(row.string(2))));
             });
     });
     return records;
@@ -108,7 +109,8 @@ IMDBAction::Records IMDBAction::TDGetNoEndCaseMessageList() {
             "TDqno, TDstate from Message_List_Table where TDstate!=3 and TDstate!=5 and "
             "TDstate!=4 order by Date desc",
             {}, [&](const Row& row) {
-                records.push_back(questionRow(row, normalised(row.string(2))));
+                if (isQuestionListConversation(row.string(2)))
+                    records.push_back(questionRow(row, normalised(row.string(2))));
             });
     });
     return records;

@@ -34,6 +34,37 @@ TEST_F(Questions, ClosedAndOpenListsByState) {
     EXPECT_EQ(closed[1].mQueId, "Q1");
 }
 
+// Project rooms, service desks and short-process rooms keep item ids in
+// their conversation rows as questions do; the question lists and the
+// question badge hold only the questions, open or closed.
+TEST_F(Questions, RoomsOfOtherKindsAreNeitherListedNorCountedAsQuestions) {
+    questionRow("dorva_1_13800000001_4", "Q1", "1", dateAt(1), "2");
+    questionRow("dorva_1_13800000001_5", "Q2", "4", dateAt(2), "1");
+    const struct {
+        const char* room;
+        const char* item;
+        const char* state;
+    } others[] = {
+        {"dorva_5_bc1_1a", "B1", "1"},            // a project package
+        {"dorva_5_bc1_1a", "K5", "3"},            // a task of it
+        {"dorva_7_13800000001_3", "NB3", "15"},   // a service desk
+        {"dorva_7_13800000001_3", "NB4", "4"},    // a finished one
+        {"dorva_0_13800000001_6", "P6", "1"},     // a short process
+    };
+    for (const auto& other : others)
+        questionRow(other.room, other.item, other.state, dateAt(3), "7");
+    const auto [open, closed] = store->TDGetQuestMessageList();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].mQueId, "Q1");
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].mQueId, "Q2");
+    EXPECT_EQ(store->TDGetNoEndCaseMessageList().size(), 1u);
+    EXPECT_EQ(store->TDGetDidEndCaseMessageList().size(), 1u);
+    EXPECT_EQ(store->getTDQueMsgTotalLookValues(), 3);
+    EXPECT_EQ(store->getAllICTMessageLookValues(), 14);
+    EXPECT_EQ(store->getAllBusinessItemLookValues(), 14);
+}
+
 TEST_F(Questions, NoQuestionRowsGiveTwoEmptyLists) {
     const auto lists = store->TDGetQuestMessageList();
     EXPECT_TRUE(lists[0].empty());

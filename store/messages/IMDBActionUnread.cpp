@@ -127,8 +127,8 @@ int IMDBAction::setTDNoticeTotalLookValues(int count) {
 
 int IMDBAction::getTDQueMsgTotalLookValues() {
     return static_cast<int>(
-        sumLooks(*dbQueue_, "select id, Look from Message_List_Table where TDbizid is not null;",
-                 {}, everyRow));
+        sumLooks(*dbQueue_, "select id, Look, JID from Message_List_Table where TDbizid is not null;",
+                 {}, [](const Row& row) { return isQuestionListConversation(row.string(2)); }));
 }
 
 std::int64_t IMDBAction::getAllICTMessageLookValues() {

@@ -355,7 +355,8 @@ TEST_F(HandlerTest, AnExpertGroupsRatingEndsItAndItsTrailSaysSo) {
                         {"title", "张三＠王芳"},
                         {"chief", kBob},
                         {"mlist", "张三:13800000001,王芳:13800000002"},
-                        {"create_time", "2026-01-05 09:00:00"}})["status"],
+                        // The phone's clock, in a zone of its own.
+                        {"create_time", "2001-01-01 01:00:00"}})["status"],
               "0");
     // Not ended yet: no notice.
     EXPECT_EQ(restCall("expertService", "expertgroupnotice", {{"group_id", group}})["status"], "1");
@@ -384,8 +385,17 @@ TEST_F(HandlerTest, AnExpertGroupsRatingEndsItAndItsTrailSaysSo) {
     ASSERT_EQ(track["FLOWLOCUS"].size(), 3u);
     EXPECT_EQ(track["FLOWLOCUS"][0]["TYPE"], "2");
     EXPECT_EQ(track["FLOWLOCUS"][0]["NAME"], "张三");
-    EXPECT_EQ(track["FLOWLOCUS"][1], (Json{{"TYPE", "1"}, {"NAME", "王芳"}, {"ACCESS_TIME", "2026-01-05 09:00:00"}}));
+    EXPECT_EQ(track["FLOWLOCUS"][1]["TYPE"], "1");
+    EXPECT_EQ(track["FLOWLOCUS"][1]["NAME"], "王芳");
     EXPECT_EQ(track["FLOWLOCUS"][2]["TYPE"], "0");
+    // Every step in the server's own time: the making is not the phone's clock
+    // and comes no later than the end.
+    const std::string made = track["FLOWLOCUS"][2]["ACCESS_TIME"];
+    const std::string ended = track["FLOWLOCUS"][0]["ACCESS_TIME"];
+    EXPECT_EQ(track["FLOWLOCUS"][1]["ACCESS_TIME"], made);
+    EXPECT_NE(made, "2001-01-01 01:00:00");
+    EXPECT_EQ(made.size(), ended.size());
+    EXPECT_LE(made, ended);
 }
 
 // An expert the seed gives no gifts has them once someone rewards an answer:

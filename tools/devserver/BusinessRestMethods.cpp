@@ -186,7 +186,10 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                      {"TITLE", textField(call.body, "title")},
                      {"CHIEF", textField(call.body, "chief")},
                      {"MLIST", call.body.value("mlist", Json())},
-                     {"CREATE_TIME", textField(call.body, "create_time")},
+                     // The trail reads the server's own China time, as the
+                     // group's end; the phone's clock may keep another zone.
+                     {"CREATE_TIME", now()},
+                     {"CLIENT_CREATE_TIME", textField(call.body, "create_time")},
                      {"OWNER", phoneOf(call)},
                      {"TAG", "0"}};
         collection(data, "expertRooms").push_back(room);

@@ -250,7 +250,9 @@ std::variant<Json, std::string> raise(ServerContext& context, Raise request) {
                    {"TRACE", Json::array({traceStep(opr::kRaised, request.raiser.name, ""),
                                           traceStep(opr::kAutoAssigned, "系统", admin->name)})}});
     const std::string body = noticeBody(record, request.state, request.raiser,
-                                        "您的商机已提交成功，已转派至商机管理员" + admin->name);
+                                        // Said to the raiser and the administrator alike.
+                                        request.raiser.name + "的商机已提交成功，已转派至商机管理员" +
+                                            admin->name);
     // The package is a circle of the project service too, so that its detail,
     // tasks and end-item rating have a server side; the seeded circles come
     // first (they are made only while there are no circles at all).
@@ -267,6 +269,10 @@ std::variant<Json, std::string> raise(ServerContext& context, Raise request) {
     (void)context.rooms.say(desk, std::string(kSystemNick), body);
     return record;
 }
+
+// Raises that carry a request id, one at a time.
+std::mutex raising;
+constexpr std::size_t kMaxRequestIdBytes = 64;
 
 // ----- Seeded records -----
 
@@ -414,7 +420,6 @@ StepOutcome runStep(ServerContext& context, BusinessStep step, const std::string
     }
     std::string room;
     std::string body;
-    std::string ownerUsername;
     std::string packageRoom;
     std::string packageBody;
     const Json result = context.business.update([&](Json& data) -> Json {
@@ -497,7 +502,6 @@ StepOutcome runStep(ServerContext& context, BusinessStep step, const std::string
         }
         (*b)["BUSINESS_STATUS"] = *next;
         room = textField(*b, "GROUP_ID");
-        ownerUsername = textField(*b, "CREATE_PHONE");
         const char* noticeState = noticeStateOf(step, *next);
         body = noticeBody(*b, noticeState ? noticeState : *next, *actor, message);
         return Json::array({"0", "成功", *next});
@@ -509,11 +513,10 @@ StepOutcome runStep(ServerContext& context, BusinessStep step, const std::string
     const StepOutcome outcome{part(0), part(1), part(2)};
     if (outcome.status != "0")
         return outcome;
-    if (newHandler) {
-        if (const auto owner = personOf(*accounts, ownerUsername))
-            (void)context.rooms.invite(room, context.rooms.userJid(owner->username),
-                                       {context.rooms.userJid(newHandler->username)});
-    }
+    // The invitation names who transferred it, not the room's owner.
+    if (newHandler)
+        (void)context.rooms.invite(room, context.rooms.userJid(actor->username),
+                                   {context.rooms.userJid(newHandler->username)});
     (void)context.rooms.say(room, std::string(kSystemNick), body);
     if (!packageRoom.empty())
         (void)context.rooms.say(packageRoom, std::string(kSystemNick), packageBody);
@@ -606,15 +609,39 @@ void addBusinessMethods(RestTable& table, ServerContext& context) {
                     return missingUpper(from);
                 fields[to] = value;
             }
+            auto answer = [](const Json& record) {
+                return okUpper({{"BUSINESS_ID", record["BUSINESS_ID"]},
+                                {"NAME_CODE", record["NAME_CODE"]},
+                                {"GROUP_ID", record["GROUP_ID"]},
+                                {"PROJECT_GROUP_ID", record["PROJECT_GROUP_ID"]}});
+            };
+            // A submission sent again after its answer was lost carries the
+            // same request id: the opportunity it made is answered, never a
+            // second one. One raise at a time, so a retry that arrives while
+            // the first is still making its rooms waits for it.
+            const std::string requestId = textField(call.body, "request_id");
+            if (requestId.size() > kMaxRequestIdBytes)
+                return missingUpper("request_id");
+            std::unique_lock<std::mutex> once(raising, std::defer_lock);
+            if (!requestId.empty()) {
+                once.lock();
+                const Json earlier = context.business.update([&](Json& data) {
+                    for (const Json& row : collection(data, kBusinesses)) {
+                        if (textField(row, "REQUEST_ID") == requestId &&
+                            textField(row, "CREATE_PHONE") == raiser->mobile)
+                            return row;
+                    }
+                    return Json();
+                });
+                if (earlier.is_object())
+                    return answer(earlier);
+                fields["REQUEST_ID"] = requestId;
+            }
             auto made = raise(context, {std::string(service) == "NbBusinessService" ? "0" : "1",
                                         *raiser, std::move(fields)});
             if (auto* refused = std::get_if<std::string>(&made))
                 return failUpper("1", *refused);
-            const Json& record = std::get<Json>(made);
-            return okUpper({{"BUSINESS_ID", record["BUSINESS_ID"]},
-                            {"NAME_CODE", record["NAME_CODE"]},
-                            {"GROUP_ID", record["GROUP_ID"]},
-                            {"PROJECT_GROUP_ID", record["PROJECT_GROUP_ID"]}});
+            return answer(std::get<Json>(made));
         };
     };
     add("NbBusinessService", "newBusiness", newBusiness("NbBusinessService"));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tools/devserver/ProjectService.h"
 #include "tools/devserver/QuestionService.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
@@ -114,6 +116,12 @@ TEST_F(BusinessServiceTest, RaisingMakesTheServiceDeskWithItsAdministratorAndThe
               deskMembers.end())
         << deskMembers.dump();
     EXPECT_EQ(statesSaidIn(desk), std::vector<std::string>{"15"});
+    // The administrator reads it in the same room: it speaks of the raiser,
+    // not to them.
+    for (const auto& said : context->rooms.said())
+        if (said.room == desk)
+            EXPECT_NE(said.body.find("|||message=张伟的商机已提交成功，已转派至商机管理员"), std::string::npos)
+                << said.body;
 
     // Listed for the raiser and the administrator, open, with both rooms.
     const Json rows = list("2")["CIRCLE_LIST"];
@@ -138,6 +146,31 @@ TEST_F(BusinessServiceTest, TheFormsRequiredFieldsAndTheDescriptionBoundAreCheck
         thousand += "商";
     EXPECT_EQ(raise({{"business_desc", thousand}})["STATUS"], "0");
     EXPECT_EQ(raise({{"business_desc", thousand + "x"}})["STATUS"], "1");
+}
+
+// A submission retried after its answer was lost carries its request id and
+// is taken once, also when the retry and the first arrive together; another
+// raiser's id and a call without one are submissions of their own.
+TEST_F(BusinessServiceTest, ARequestIdIsTakenOnceWhateverTheOrderOfItsCalls) {
+    const std::size_t seeded = list("2")["CIRCLE_LIST"].size();
+    std::vector<std::thread> calls;
+    std::vector<Json> replies(4);
+    for (std::size_t i = 0; i < replies.size(); ++i)
+        calls.emplace_back([&, i] { replies[i] = raise({{"request_id", "r-1"}}); });
+    for (auto& t : calls)
+        t.join();
+    for (const Json& reply : replies) {
+        ASSERT_EQ(reply["STATUS"], "0") << reply.dump();
+        EXPECT_EQ(reply["BUSINESS_ID"], replies[0]["BUSINESS_ID"]);
+        EXPECT_EQ(reply["GROUP_ID"], replies[0]["GROUP_ID"]);
+    }
+    EXPECT_EQ(list("2")["CIRCLE_LIST"].size(), seeded + 1);
+    EXPECT_EQ(statesSaidIn(replies[0]["GROUP_ID"]), std::vector<std::string>{"15"});
+
+    EXPECT_NE(raise({{"request_id", "r-2"}})["BUSINESS_ID"], replies[0]["BUSINESS_ID"]);
+    EXPECT_NE(raise()["BUSINESS_ID"], replies[0]["BUSINESS_ID"]);
+    EXPECT_EQ(list("2")["CIRCLE_LIST"].size(), seeded + 3);
+    EXPECT_EQ(raise({{"request_id", std::string(65, 'x')}})["STATUS"], "1");
 }
 
 TEST_F(BusinessServiceTest, TheSecondServicesDetailGrowsOnceTheAdministratorTakesItOn) {

@@ -167,7 +167,13 @@ std::string flowBody(std::string_view subtype,
     return body;
 }
 
-std::string taskNotice(const Json& circle, const Json& task, std::string_view state,
+// A notice's operation time: milliseconds, later than the circle's notice
+// before, as the phone keeps a room's item from the latest notice only.
+std::string noticeTime(Json& circle) {
+    return std::to_string(nextNoticeTime(circle, ServerContext::nowSeconds()));
+}
+
+std::string taskNotice(Json& circle, const Json& task, std::string_view state,
                        const std::string& actor, const std::string& receivers,
                        const std::string& message) {
     return flowBody("2", {{"cid", textField(circle, "CIRCLE_ID")},
@@ -179,12 +185,12 @@ std::string taskNotice(const Json& circle, const Json& task, std::string_view st
                           {"deadline", textField(task, "LIMIT_TIME")},
                           {"task_cr_time", now()},
                           {"task_code", ""},
-                          {"optime", now()},
+                          {"optime", noticeTime(circle)},
                           {"from_phone_no", ""},
                           {"message", message}});
 }
 
-std::string projectNotice(const Json& circle, std::string_view state, const std::string& message) {
+std::string projectNotice(Json& circle, std::string_view state, const std::string& message) {
     return flowBody("1", {{"cid", textField(circle, "CIRCLE_ID")},
                           {"bizid", textField(circle, "BUSINESS_ID")},
                           {"cname", textField(circle, "CIRCLE_NAME")},
@@ -193,7 +199,7 @@ std::string projectNotice(const Json& circle, std::string_view state, const std:
                           {"processor", ""},
                           {"task_cr_time", now()},
                           {"task_code", textField(circle, "PROJECT_BUSINESS_ID")},
-                          {"optime", now()},
+                          {"optime", noticeTime(circle)},
                           {"from_phone_no", ""},
                           {"message", message}});
 }
@@ -281,7 +287,7 @@ Json businessPackageCircle(const std::string& circleId, const std::string& name,
                 {"GROUP_ID", room}};
 }
 
-std::string projectCircleNotice(const Json& circle, std::string_view state,
+std::string projectCircleNotice(Json& circle, std::string_view state,
                                 const std::string& message) {
     return projectNotice(circle, state, message);
 }
@@ -453,7 +459,7 @@ void addProjectMethods(RestTable& table, ServerContext& context) {
             findById(collection(data, "projectTasks"), "TASK_ID", textField(call.body, "task_id"));
         if (!task || textField(*task, "TASK_TYPE") == "2")
             return failUpper("1", "任务不存在");
-        const Json* circle = circleOf(data, textField(*task, "CIRCLE_ID"));
+        Json* circle = circleOf(data, textField(*task, "CIRCLE_ID"));
         if (!circle)
             return failUpper("1", "项目不存在");
         const std::string phone = phoneOf(call);
@@ -718,7 +724,7 @@ std::pair<int, Json> projectControl(ServerContext& context, std::string_view wha
                                                  {"finish_time", now()},
                                                  {"appendix_names", attaches},
                                                  {"deal_names", handlers},
-                                                 {"optime", now()},
+                                                 {"optime", noticeTime(*circle)},
                                                  {"from_phone_no", ""},
                                                  {"message", "项目进入" + name + "阶段"}})});
             return rpcReply("0", "成功");

@@ -64,7 +64,8 @@ foundation::Json businessPackageCircle(const std::string& circleId, const std::s
                                        const std::string& room);
 // The system account's project notice of `circle` (subtype "1"): state "1"
 // the circle applied to close (its rating is due), "2" finished.
-std::string projectCircleNotice(const foundation::Json& circle, std::string_view state,
+// Its operation time is later than the circle's notice before.
+std::string projectCircleNotice(foundation::Json& circle, std::string_view state,
                                 const std::string& message);
 
 void addProjectMethods(RestTable& table, ServerContext& context);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tools/devserver/testing/NoticeBody.h"
 #include "tools/devserver/LongTexts.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
@@ -65,6 +67,16 @@ class ProjectServiceTest : public testing::SeededAccountsTest {
         if (!reason.empty())
             body["reason"] = reason;
         return call("operateTask", body, phone)["STATUS"];
+    }
+
+    // The notices' operation times, read as the phone reads them: as numbers.
+    static std::vector<double> optimes(const std::vector<std::string>& said) {
+        std::vector<double> out;
+        for (const auto& body : said) {
+            const auto at = body.find("|||optime=");
+            out.push_back(at == std::string::npos ? 0 : std::strtod(body.c_str() + at + 10, nullptr));
+        }
+        return out;
     }
 
     RestTable rest;
@@ -194,6 +206,9 @@ TEST_F(ProjectServiceTest, ATaskGoesRoundItsRolesAndEachStepIsSaidInTheRoom) {
     EXPECT_TRUE(has(said[0], "message=安装核心交换机"));
     EXPECT_TRUE(has(said[0], "deadline=2027-02-01 18:00:00"));
     EXPECT_NE(said[3].find("缺少验收报告"), std::string::npos);
+    const auto times = optimes(said);
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_GT(times[i], times[i - 1]) << i;
 }
 
 TEST_F(ProjectServiceTest, ControlsRefuseWhatNoOfficeWouldSend) {
@@ -255,6 +270,11 @@ TEST_F(ProjectServiceTest, OnlyTheCreatorRatesAClosedProjectAndTheRatingEndsIt) 
     EXPECT_TRUE(has(said[0], "state=1"));  // closed: the rating is due
     EXPECT_TRUE(has(said[1], "subtype=1"));
     EXPECT_TRUE(has(said[1], "state=2"));  // finished
+    // The phone keeps a room's item from its latest notice: each one is later,
+    // within the same second too.
+    const auto times = optimes(said);
+    EXPECT_GT(times[0], 1e12);
+    EXPECT_GT(times[1], times[0]);
 }
 
 TEST_F(ProjectServiceTest, AResetMakesTheCirclesAndTheirRoomsAnew) {

@@ -13,6 +13,7 @@
 #include "platform/foundation/Uuid.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
+#include "tools/devserver/WorkItemText.h"
 
 namespace devserver {
 
@@ -553,6 +554,11 @@ static void answerJson(httplib::Response& response, int code, const Json& reply)
     response.set_content(reply.dump(), "application/json");
 }
 
+std::string publishedNoticeMessage(const std::string& id, const std::string& title) {
+    return std::string(kNoticePrefix) + "|||type=1005|||subtype=4|||msg=" + id + "###" +
+           bodyValue(title) + "|||noticeid=" + id;
+}
+
 void addStatisticsRoutes(httplib::Server& http, ServerContext& context) {
     http.Post("/_control/bulletin", [&context](const httplib::Request& request,
                                                httplib::Response& response) {
@@ -628,8 +634,7 @@ void addStatisticsRoutes(httplib::Server& http, ServerContext& context) {
             return answer(200, reply);
         }
         const std::string& domain = context.config.xmppDomain;
-        const std::string text = std::string(kNoticePrefix) +
-                                 "|||type=1005|||subtype=4|||msg=" + title + "|||noticeid=" + id;
+        const std::string text = publishedNoticeMessage(id, title);
         Json failed = Json::array();
         for (const std::string& user : to) {
             auto sent = context.prosody.send(OutgoingMessage{"900@" + domain, user + "@" + domain,

@@ -96,6 +96,11 @@ class StatisticsModel {
 // published), and the search page.
 void addStatisticsRestMethods(RestTable& table, ServerContext& context);
 
+// The system account's message of a published notice: its `msg` is the
+// notice's id and title joined by "###" (the phone opens the id and shows
+// the title); `noticeid` repeats the id.
+std::string publishedNoticeMessage(const std::string& id, const std::string& title);
+
 // POST /_control/notice {"title", "content"[, "mobile"]}: publishes a notice
 // and sends the system account's notice message to the mobile's account, or
 // to every account, through the messaging server.

@@ -219,3 +219,22 @@ TEST_F(StatisticsTest, ShowingANoticeRecordsOneReadAndAnswersItsDetail) {
 
 }  // namespace
 }  // namespace devserver
+
+namespace devserver {
+namespace {
+
+// The phone opens the notice by the part of `msg` before its first "###" and
+// shows the part after its last: the id first, the title last.
+TEST(PublishedNoticeMessage, CarriesTheIdBeforeTheTitle) {
+    const std::string body = publishedNoticeMessage("P1a2b3c", "机房割接通知|||今晚");
+    const auto msg = body.find("|||msg=");
+    ASSERT_NE(msg, std::string::npos) << body;
+    const std::string value = body.substr(msg + 7, body.find("|||", msg + 7) - msg - 7);
+    EXPECT_EQ(value.substr(0, value.find("###")), "P1a2b3c");
+    EXPECT_EQ(value.substr(value.rfind("###") + 3), "机房割接通知| |今晚");
+    EXPECT_NE(body.find("|||type=1005|||subtype=4|||"), std::string::npos);
+    EXPECT_NE(body.find("|||noticeid=P1a2b3c"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace devserver

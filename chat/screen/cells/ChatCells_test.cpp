@@ -340,12 +340,18 @@ TEST_F(ChatCellTest, CallRecords) {
     }
 }
 
-TEST_F(ChatCellTest, OnlyAnOpenQuestionNoticeTakesTaps) {
-    MessageInfo info = textRecord("5001", "问题已解决", "1001", "chat");
-    info.mQueState = "2";
-    EXPECT_NE(laidOut<IMRoomCell>(info)->singleTap(), nullptr);
-    info.mQueState = "1";
-    EXPECT_EQ(laidOut<IMRoomCell>(info)->singleTap(), nullptr);
+// A notice of a question whose closing was applied for takes the tap, as the
+// chat and the list name that state ("2") and as the server's notice does ("6").
+TEST_F(ChatCellTest, OnlyANoticeAwaitingTheClosingTakesTaps) {
+    const struct {
+        const char* state;
+        bool taps;
+    } cases[] = {{"2", true}, {"6", true}, {"1", false}, {"3", false}, {"", false}};
+    for (const auto& c : cases) {
+        MessageInfo info = textRecord("5001", "已处理完毕，请确认并结案", "1001", "chat");
+        info.mQueState = c.state;
+        EXPECT_EQ(laidOut<IMRoomCell>(info)->singleTap() != nullptr, c.taps) << c.state;
+    }
 }
 
 TEST_F(ChatCellTest, FallbackCellShowsTheRowOnItsSide) {

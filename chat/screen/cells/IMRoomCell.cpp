@@ -68,7 +68,9 @@ void IMRoomCell::beganToLayout() {
         back_->removeGestureRecognizer(singleTap_.get());
         singleTap_.reset();
     }
-    if (tdStatus_ == std::optional<std::string>("2")) {
+    // The question's closing was applied for: the server says "6" in its
+    // notice where the list and the chat say "2"; both take the tap.
+    if (tdStatus_ == std::optional<std::string>("2") || tdStatus_ == std::optional<std::string>("6")) {
         singleTap_ = std::make_shared<ui::TapGestureRecognizer>();
         back_->addGestureRecognizer(singleTap_);
     }

@@ -84,7 +84,9 @@ void ICTIMViewController::setProjectForStatusLabel() {
         plain.font = ui::Font::system(12);
         ui::TextAttributes name = plain;
         name.foregroundColor = kPromptGreen;
-        ui::AttributedString prompt(opening_.otherName + "[" + opening_.imBusinessId + "]", name);
+        const std::string& number =
+            opening_.businessNumber.empty() ? opening_.imBusinessId : opening_.businessNumber;
+        ui::AttributedString prompt(opening_.otherName + "[" + number + "]", name);
         prompt.append("已结项，请对本次支撑给出评价", plain);
         statusLabel_->setAttributedText(std::move(prompt));
         statusLabel_->setTextAlignment(ui::TextAlignment::Left);

@@ -451,6 +451,19 @@ TEST_F(ProjectRoom, TheStatusBarAsksOnlyTheCreator) {
     }
 }
 
+// The prompt names the item by the number the user knows (the form's), not
+// the server's internal business id, which it still sends with the rating.
+TEST_F(ProjectRoom, ThePromptNamesTheNumberTheUserKnows) {
+    auto o = opening("3");
+    o.imBusinessId = "NB3";
+    o.businessNumber = "SJ20261215091503";
+    openRoom(o);
+    ui.advance(5);
+    const auto& label = *room->statusLabel();
+    ASSERT_TRUE(label.attributedText());
+    EXPECT_EQ(label.attributedText()->string(), "智慧园区[SJ20261215091503]已结项，请对本次支撑给出评价");
+}
+
 TEST_F(ProjectRoom, ARatingEndsTheProjectAndItsInput) {
     openRoom(opening("3"));
     room->onClickEvaluation();

@@ -272,6 +272,18 @@ TEST_F(ProjectRoomScreenOnStack, TextsTasksAndTheEndReachBothOpenRooms) {
     ASSERT_EQ(rated.value("STATUS", ""), "0") << rated.dump();
     EXPECT_TRUE(pumpUntil([&] { return member->room->core().inputOff(); }));
     EXPECT_TRUE(pumpUntil([&] { return creator->room->core().inputOff(); }));
+
+    // After a restart the room opens from a list read before the rating: the
+    // stored notices keep it finished, with neither rating nor input.
+    Json stale = item;
+    stale["PROJECT_STATUS"] = "3";
+    for (RoomMember* m : {creator.get(), member.get()}) {
+        m->close();
+        m->open(ui, env, stale);
+        EXPECT_EQ(m->room->imCProjectState(), "4") << m->mobile;
+        EXPECT_TRUE(m->room->core().inputOff()) << m->mobile;
+        EXPECT_FALSE(m->room->isShowStatusBtn()) << m->mobile;
+    }
 }
 
 // Each side keeps its task detail open while the other acts: the creator's
