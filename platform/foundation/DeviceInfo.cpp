@@ -98,12 +98,6 @@ Result<DeviceInfo> DeviceInfo::fromJson(const Json& config) {
             return Status::error("device config: \"idiom\" must be \"phone\" or \"pad\"");
         }
     }
-    if (const auto it = config.find("notificationsEnabled"); it != config.end()) {
-        if (!it->is_boolean()) {
-            return Status::error("device config: \"notificationsEnabled\" must be true or false");
-        }
-        info.notificationsEnabled = it->get<bool>();
-    }
     if (const auto it = config.find("preferredLanguages"); it != config.end()) {
         if (!it->is_array()) {
             return Status::error("device config: \"preferredLanguages\" must be an array");

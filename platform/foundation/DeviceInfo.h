@@ -7,7 +7,7 @@
 // named as below ("deviceId", "deviceName", "model", "systemName",
 // "systemVersion", "idiom" = "phone" | "pad", "screenWidth", "screenHeight",
 // "screenScale", "bundleIdentifier", "appVersion", "appName",
-// "preferredLanguages", "notificationsEnabled"). Without "deviceId" the device id is made once (a
+// "preferredLanguages"). Without "deviceId" the device id is made once (a
 // random UUID) and kept in "<root>/device-id", so it survives restarts.
 
 #include <filesystem>
@@ -36,8 +36,6 @@ struct DeviceInfo {
     std::string appVersion = "1.0.0";  // the short version shown to users
     std::string appName = "Kerul";
     std::vector<std::string> preferredLanguages = {"zh-Hans"};
-    // Whether the user let the app show notifications (the system's settings).
-    bool notificationsEnabled = true;
 
     // The defaults above overridden by the fields present in `config`; a field
     // of the wrong type is an error. deviceId stays as given (possibly empty).
