@@ -2,6 +2,7 @@
 // Prosody module's admin API, with httplib::Client as the phone.
 
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/PushRelay.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -783,7 +784,7 @@ TEST_F(DevServerTest, PushDeliversToTheTokenOrToTheNumberThatReportedIt) {
     // Not an object, too big, or an unknown token.
     EXPECT_EQ(post("/_control/push?token=" + token, "[1]").status, 400);
     EXPECT_EQ(post("/_control/push?token=" + token,
-                   Json{{"x", std::string(PushRelay::kMaxPayloadBytes, 'x')}})
+                   Json{{"x", std::string(devserver::PushRelay::kMaxPayloadBytes, 'x')}})
                   .status,
               400);
     EXPECT_EQ(post("/_control/push?token=abcd", Json{{"n", 3}}).status, 404);
