@@ -7,9 +7,15 @@
 #include <sys/utsname.h>
 
 #include "account/AccountServices.h"
+#include "app/DebugTrace.h"
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
+#include "app/MySingletonCleanPrompts.h"
 #include "app/Reachability.h"
+#include "app/UncaughtExceptionHandler.h"
+#include "app/services/AddressBookChanges.h"
+#include "app/services/SharePackageSetup.h"
+#include "platform/foundation/FileWatcher.h"
 #include "net/DirectorySync.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
@@ -23,6 +29,7 @@
 #include "platform/ui/Screen.h"
 #include "shell/HintViews.h"
 #include "store/messages/IMDBAction.h"
+#include "ui/controls/KRAlbumActionSheet.h"
 #include "ui/controls/AppDelegateHooks.h"
 
 using foundation::Json;
@@ -77,6 +84,7 @@ AppDelegate::AppDelegate(Dependencies dependencies) : deps_(std::move(dependenci
 
 AppDelegate::~AppDelegate() {
     center().removeObserver(this);
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
     stopAppTimer();
     if (progressTimer_)
         progressTimer_->invalidate();
@@ -147,9 +155,17 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     GlobalCache::setCacheCapacity(50, GlobalCache::kCustomInfo);
     GlobalCache::setCacheCapacity(10, GlobalCache::kTimesForImageSyn);
     GlobalCache::setCacheCapacity(10, GlobalCache::kListCellDate);
+    startMapManager();
     hostReach_ = deps_.reachability ? deps_.reachability : Reachability::sharedInstance();
     if (auto server = app().serverClient())
         server->JsonContactServerQueryCallBack(nullptr);
+    if (options.remoteNotification)
+        handleRemoteNotification(*options.remoteNotification, false);
+    registerForPush();
+    if (auto share = std::dynamic_pointer_cast<SharePackageSetup>(app().sharePackage())) {
+        share->setAppKey(app().getCustomInfoValueForKey(kCustomInfoSocialAppKey).value_or(""));
+        share->setLogEnabled(true);
+    }
     defaults.remove("Controll_Binding_ID");
 
     window_ = std::make_shared<ui::Window>();
@@ -167,9 +183,21 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     window_->setRootViewController(welcome_);
     window_->setWindowLevel(ui::WindowLevel::Normal);
     window_->makeKeyAndVisible();
+    installUncaughtExceptionHandler();
     if (options.url)
         handleOpenURL(*options.url);
     return true;
+}
+
+void AppDelegate::startMapManager() {
+    const auto& keys = deps_.mapAccessKeys ? *deps_.mapAccessKeys : mapAccessKeys();
+    const auto known = keys.find(app().getCurrentAppID());
+    const std::string key = known != keys.end()
+                                ? known->second
+                                : app().getCustomInfoValueForKey(kCustomInfoMapAppKey).value_or("");
+    if (!bmpManager_.start(key, std::static_pointer_cast<location::MapGeneralDelegate>(
+                                    shared_from_this())))
+        debugTrace("manager start failed!");
 }
 
 void AppDelegate::addNotification() {
@@ -187,6 +215,13 @@ void AppDelegate::addNotification() {
        &AppDelegate::JsonContactInfoBackSynReadFileError);
     on(net::kJsonContactInfoBackSynError, &AppDelegate::JsonContactInfoBackSynError);
     auto weak = ui::alive(this);
+    // The cleaning prompts speak on the default center.
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, kShowCleanMsgVCNotice, [weak](const foundation::Notification&) {
+            if (auto self = weak.lock())
+                self->onMain([](AppDelegate& app) { app.showCleanMsgSetting(); });
+        });
     center().addObserver(this, kReachabilityChangedNotification,
                          [weak](const foundation::Notification&) {
                              if (auto self = weak.lock())
@@ -207,6 +242,7 @@ void AppDelegate::firstEnterApp() {
             contacts->resetDb();
             contacts->loadOrgTree();
         }
+        observeAddressBook();
         displayGestureLockWithOperationType(kLockAtStart);
         return;
     }
@@ -217,6 +253,23 @@ void AppDelegate::firstEnterApp() {
         ui::Animator::animate(0.5, [view] { view->setAlpha(1); });
     }
     setIconBadgeNumber(0);
+}
+
+// Once per delegate (one per process): the contact picker hears of every
+// change of the address book.
+void AppDelegate::observeAddressBook() {
+    if (addressBookObserved_)
+        return;
+    addressBookObserved_ = true;
+    auto weak = ui::alive(this);
+    center().addObserver(this, kReloadContactPicker, [weak](const foundation::Notification&) {
+        if (auto self = weak.lock())
+            self->refreshContactor();
+    });
+    addressBookWatcher_ = registerAddressBookExternalChangeCallback([weak] {
+        if (auto self = weak.lock())
+            self->center().post(kReloadContactPicker);
+    });
 }
 
 void AppDelegate::loadMainTabbarView() {
@@ -238,6 +291,38 @@ void AppDelegate::startCleanPrompts() {
     cleanPromptsStarted_ = true;
     app().autoAlertCleanCache();
     app().autoShowCleanMsgAlert();
+}
+
+// The history prompt's "设置": where the user chooses how long chat history
+// is kept; the daily cleaning reads the choice.
+void AppDelegate::showCleanMsgSetting() {
+    const std::string current = app().getCleanMsgActionType();
+    auto mark = [&current](const char* type, const char* text) {
+        return (current == type || (current.empty() && std::string(type) == kCleanMsgActionThreeMonth)
+                    ? "✓ "
+                    : "") +
+               foundation::localizedString(text);
+    };
+    auto sheet = std::make_shared<ui::ActionSheet>(
+        foundation::localizedString("选择信息存储方式"), std::weak_ptr<ui::ActionSheetDelegate>{},
+        foundation::localizedString("取消"), "",
+        std::vector<std::string>{mark(kCleanMsgActionThreeMonth, "保存三个月内的聊天记录"),
+                                 mark(kCleanMsgActionSevenDay, "保存七天内的聊天记录")});
+    cleanMsgSheet_ = std::make_shared<KRAlbumActionSheet>();
+    cleanMsgSheet_->setActionSheet(sheet);
+    cleanMsgSheet_->setHandleSelectEvent(ui::whileAlive(this, [](AppDelegate& self, int index) {
+        auto keep = std::move(self.cleanMsgSheet_);  // this block belongs to it
+        const int first = keep->actionSheet()->firstOtherButtonIndex();
+        if (index == first)
+            self.app().setCleanMsgActionType(std::string(kCleanMsgActionThreeMonth));
+        else if (index == first + 1)
+            self.app().setCleanMsgActionType(std::string(kCleanMsgActionSevenDay));
+    }));
+    showActionSheet(sheet);
+}
+
+ui::ActionSheet* AppDelegate::cleanMsgSettingSheet() const {
+    return cleanMsgSheet_ ? cleanMsgSheet_->actionSheet().get() : nullptr;
 }
 
 void AppDelegate::initXMPPAndSip() {
@@ -346,9 +431,8 @@ void AppDelegate::animationDidStop() {
 
 void AppDelegate::applicationWillResignActive() {
     app().setApplicationActive(false);
-    // The daily history cleaning runs only for an age the user chose: with
-    // nothing chosen it would delete three months' history unasked.
-    if (!app().getCleanMsgActionType().empty())
+    // The daily history cleaning: three months unless the user chose otherwise.
+    if (isSignedIn())
         app().appWillResignActive();
     GlobalCache::clearCachedObjects(GlobalCache::kAvatar);
     GlobalCache::writeToLocalForCategory(GlobalCache::kAvatarSynInfo);
@@ -368,6 +452,8 @@ void AppDelegate::applicationWillTerminate() {
 
 void AppDelegate::applicationDidBecomeActive() {
     app().setApplicationActive(true);
+    if (auto share = std::dynamic_pointer_cast<SharePackageSetup>(app().sharePackage()))
+        share->applicationDidBecomeActive();
     center().post(ui::kApplicationDidBecomeActiveNotification);
 }
 

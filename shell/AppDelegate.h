@@ -11,8 +11,10 @@
 // The work is split by theme: AppDelegate.cpp (launch, first entry, main tab
 // bar, start-up reports), AppDelegateTabBar.cpp, AppDelegateBadges.cpp,
 // AppDelegateTimers.cpp (timers, network, background, gesture lock),
-// AppDelegateNotifications.cpp (local notifications, URL scheme) and
-// AppDelegateWaiting.cpp (waiting views, toasts, the banner).
+// AppDelegateNotifications.cpp (local notifications, URL scheme),
+// AppDelegatePush.cpp (push, its alerts, the map and share packages, the
+// address book's changes) and AppDelegateWaiting.cpp (waiting views,
+// toasts, the banner).
 //
 // Threads: everything runs on the main thread except changeBadgeMode, which
 // any thread may call (the messaging engine calls it from its queue); it
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,10 +32,14 @@
 #include "account/AccountHost.h"
 #include "account/GestureLockSetViewController.h"
 #include "account/GestureLockViewController.h"
+#include "app/services/PushService.h"
 #include "chat/parts/IMListHost.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
+#include "platform/location/MapManager.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -41,11 +48,12 @@
 #include "ui/controls/AppDelegateHooks.h"
 
 class IMDBAction;
+class KRAlbumActionSheet;
 class MySingleton;
 class Reachability;
 
-namespace ui {
-class ActionSheet;
+namespace foundation {
+class FileWatcher;
 }
 
 class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
@@ -54,7 +62,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
                     public account::AccountHost,
                     public account::GestureLockDelegate,
                     public account::GestureLockSetDelegate,
-                    public ui::TabBarControllerDelegate {
+                    public ui::TabBarControllerDelegate,
+                    public PushDelegate,
+                    public location::MapGeneralDelegate,
+                    public ui::AlertViewDelegate,
+                    public ui::ActionSheetDelegate {
   public:
     // Gesture-lock operation types.
     enum LockOperation : int {
@@ -76,6 +88,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     static constexpr double kDirectoryResyncDelaySeconds = 60;
     // The launch URL scheme of the portal application.
     static constexpr const char* kURLScheme = "voktAppAsker";
+    // The alert that says the app's notifications are off.
+    static constexpr int kNotificationSetAlertTag = 201;
+    // The sheet that asks before a video conference on a data network.
+    static constexpr int kVideoConfSheetTag = 3020;
+    static constexpr const char* kReloadContactPicker = "reloadContactPicker";
 
     struct Dependencies {
         // Default MySingleton::instance().
@@ -88,11 +105,16 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
         std::shared_ptr<Reachability> reachability;
         // Default: the default center.
         foundation::NotificationCenter* center = nullptr;
+        // The map operator's access key for each app of the family, by
+        // bundle identifier; default mapAccessKeys().
+        std::optional<std::map<std::string, std::string>> mapAccessKeys;
     };
 
     // What the launch was given.
     struct LaunchOptions {
         std::optional<std::string> url;
+        // The push payload the app was started for.
+        std::optional<foundation::Json> remoteNotification;
     };
 
     static std::shared_ptr<AppDelegate> create();
@@ -111,6 +133,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     void loadMainTabbarView();
     void initXMPPAndSip();
     void startCleanPrompts();
+    void showCleanMsgSetting();
+    // The sheet showCleanMsgSetting shows, until it is answered.
+    ui::ActionSheet* cleanMsgSettingSheet() const;
     void sendSignInMessage();
     void loginCheckisAllowUpdate();
     void submitEnterAppLog();
@@ -175,6 +200,40 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     bool handleOpenURL(const std::string& url);
     static std::string getStringFromStr(const std::string& text);
 
+    // ===== Push, the map and share packages, the address book =====
+    static const std::map<std::string, std::string>& mapAccessKeys();
+    void registerForPush();
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token) override;
+    void didFailToRegisterForRemoteNotificationsWithError(const std::string& error) override;
+    void didReceiveRemoteNotification(const foundation::Json& userInfo) override;
+    // The app takes no action on a payload; it is traced and counted.
+    void handleRemoteNotification(const foundation::Json& userInfo, bool isOnline);
+    void checkNotificationSet();
+    void showAlertViewByMsg(const std::string& message, std::int64_t tag,
+                            const std::string& otherMessage);
+    using ui::ActionSheetDelegate::clickedButtonAtIndex;
+    using ui::ActionSheetDelegate::didDismissWithButtonIndex;
+    using ui::AlertViewDelegate::clickedButtonAtIndex;
+    using ui::AlertViewDelegate::didDismissWithButtonIndex;
+    void clickedButtonAtIndex(ui::AlertView& alert, int index) override;
+    void didDismissWithButtonIndex(ui::ActionSheet& sheet, int index) override;
+    void onGetNetworkState(int state) override;
+    void onGetPermissionState(int state) override;
+    void refreshContactor();
+    const location::MapManager& bmpManager() const { return bmpManager_; }
+    // The payloads handed to handleRemoteNotification, newest last (the
+    // last kKeptRemoteNotifications), with whether the app was running.
+    static constexpr std::size_t kKeptRemoteNotifications = 20;
+    struct RemoteNotification {
+        foundation::Json userInfo;
+        bool isOnline = false;
+    };
+    const std::vector<RemoteNotification>& remoteNotifications() const {
+        return remoteNotifications_;
+    }
+    // The alert showAlertViewByMsg showed last, while it shows.
+    ui::AlertView* notificationAlert() const;
+
     // ===== Waiting views =====
     void appWaitingStart(const std::string& text, bool fullScreen = false) override;
     void appWaitingEnd() override;
@@ -225,6 +284,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     std::shared_ptr<IMDBAction> store() const { return deps_.store(); }
     foundation::NotificationCenter& center() const { return *deps_.center; }
     void addNotification();
+    void startMapManager();
+    void observeAddressBook();
     bool isSignedIn();
     // Runs `block` on the main queue later, unless the delegate is gone by then.
     void onMainAfter(double seconds, std::function<void(AppDelegate&)> block);
@@ -274,5 +335,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     foundation::Json pendingTarget_;
     int lastSelectedTab_ = 0;
     bool addressBookObserved_ = false;
+    location::MapManager bmpManager_;
+    std::shared_ptr<KRAlbumActionSheet> cleanMsgSheet_;
+    std::unique_ptr<foundation::FileWatcher> addressBookWatcher_;
+    std::weak_ptr<ui::AlertView> notificationAlert_;
+    std::vector<RemoteNotification> remoteNotifications_;
     bool cleanPromptsStarted_ = false;
 };

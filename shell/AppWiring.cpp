@@ -7,6 +7,8 @@
 #include "app/services/GatewayMessageComposer.h"
 #include "app/services/MailComposer.h"
 #include "app/services/MessageComposer.h"
+#include "app/services/PushService.h"
+#include "platform/foundation/DeviceInfo.h"
 #include "app/services/StandInSharePackage.h"
 #include "app/services/WebPageView.h"
 #include "business/actions/BusinessChatActions.h"
@@ -335,6 +337,20 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     app.setMailComposer(std::make_shared<StandInMailComposer>(topScreen, mailSender(client, config)));
     app.setSharePackage(
         std::make_shared<StandInSharePackage>(topScreen, authorisationSender(client, config)));
+    // The stack's devserver plays the push service.
+    // The device profile's "notificationsEnabled": false plays a phone whose
+    // settings turned the app's notifications off.
+    if (!config.httpBase.empty()) {
+        bool notificationsEnabled = true;
+        if (config.device && config.device->is_object()) {
+            const auto it = config.device->find("notificationsEnabled");
+            if (it != config.device->end() && it->is_boolean())
+                notificationsEnabled = it->get<bool>();
+        }
+        PushService::setShared(std::make_shared<DevserverPushService>(
+            config.httpBase, foundation::DeviceInfo::current().deviceId, notificationsEnabled,
+            config.trustAnyCertificate));
+    }
     // Web pages come through the app's HTTP client, as its other requests do.
     std::weak_ptr<JsonRpcMethods> pageClient = client;
     WebPageView::setDefaultFetcher(

@@ -9,12 +9,14 @@
 #include "account/AvatarPicker.h"
 #include "app/DeviceNetwork.h"
 #include "app/MySingleton.h"
+#include "app/services/PushService.h"
 #include "media/PictureServices.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/MemoryPressure.h"
 #include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -103,6 +105,9 @@ void quitApp(AppDelegate& delegate, MySingleton& app) {
     delegate.applicationWillResignActive();
     delegate.applicationWillTerminate();
     delegate.stopAppTimer();
+    // The push poll would hold the HTTP client past the end.
+    if (auto push = std::dynamic_pointer_cast<DevserverPushService>(PushService::shared()))
+        push->stop();
     if (auto engine = app.messagingEngine())
         engine->disconnectXMPP();
     app.userDefaults().synchronize();
@@ -197,6 +202,16 @@ int veskoMain(int argc, char** argv) {
     display->setVisibilityHandler([&lifecycle](bool visible) { lifecycle.setVisible(visible); });
     LifecycleSignals lifecycleSignals(
         [&lifecycle](bool visible) { lifecycle.setVisible(visible); });
+
+    // The kernel's word that memory runs short is the app's memory warning.
+    std::weak_ptr<AppDelegate> warned = delegate;
+    auto memoryPressure = foundation::MemoryPressureMonitor::start([warned] {
+        if (auto app = warned.lock())
+            app->applicationDidReceiveMemoryWarning();
+    });
+    if (!memoryPressure.isOk())
+        std::cerr << "vesko: " << memoryPressure.status().message()
+                  << "; the app gets no memory warnings\n";
 
     // TERM and INT stop the main loop; when the orderly exit does not end
     // the process in time (a busy main thread, a stuck one elsewhere), or a

@@ -1,5 +1,7 @@
 #include "app/services/StandInSharePackage.h"
 
+#include <iostream>
+
 #include "app/services/StandInSheet.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/Alive.h"
@@ -24,11 +26,15 @@ std::string StandInSharePackage::platformTitle(const std::string& platform) {
 
 void StandInSharePackage::post(const std::string& platform, const std::string& text,
                                const ShareContent& content, Completion done) {
+    if (isLogEnabled())
+        std::cerr << "share package [" << appKey() << "]: post to " << platform << "\n";
     show(platform, text, &content, std::move(done));
 }
 
 void StandInSharePackage::openEditor(const std::string& platform, const std::string& text,
                                      Completion done) {
+    if (isLogEnabled())
+        std::cerr << "share package [" << appKey() << "]: editor for " << platform << "\n";
     show(platform, text, nullptr, std::move(done));
 }
 

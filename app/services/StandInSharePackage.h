@@ -18,6 +18,7 @@
 #include "platform/foundation/Result.h"
 
 #include "app/services/SharePackage.h"
+#include "app/services/SharePackageSetup.h"
 
 namespace ui {
 class Label;
@@ -26,6 +27,7 @@ class ViewController;
 }
 
 class StandInSharePackage : public SharePackage,
+                            public SharePackageSetup,
                             public std::enable_shared_from_this<StandInSharePackage> {
   public:
     using TopScreen = std::function<ui::ViewController*()>;

@@ -12,6 +12,7 @@
 #include "chat/screen/core/ChatVideo.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/ui/LayerValues.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
@@ -293,6 +294,7 @@ void IMInfoViewController::startVideoConf(const std::string& confNo) {
         std::weak_ptr<ui::ActionSheetDelegate>{}, foundation::localizedString("取消"), "",
         std::vector<std::string>{foundation::localizedString("继续")});
     sheet->setTag(kVideoConfSheetTag);
+    ui::setLayerValue(sheet, "confNo", confNo);
     videoConfSheet_ = std::make_shared<KRAlbumActionSheet>();
     videoConfSheet_->setActionSheet(sheet);
     // The number rides with the sheet until it is answered.

@@ -47,4 +47,13 @@ std::string conferenceServiceReply(std::string_view body, const std::optional<Ve
     return reply + "</message>";
 }
 
+std::optional<PushTokenReport> pushTokenReport(std::string_view body) {
+    if (body.size() > kMaxMessageBytes || elementText(body, "type") != "m2d_report_device")
+        return std::nullopt;
+    PushTokenReport report{elementText(body, "extension"), elementText(body, "devicetoken")};
+    if (report.phone.empty() || report.token.empty())
+        return std::nullopt;
+    return report;
+}
+
 }  // namespace devserver

@@ -190,6 +190,7 @@ Status DevServer::reset() {
     context_->throttles.releaseAll();
     context_->sms.clear();
     context_->mail.clear();
+    context_->push.clear();
     context_->codes.clear();
     context_->updates.clear();
     if (auto loaded = loadDirectory(); !loaded)
@@ -229,6 +230,7 @@ Status DevServer::start() {
 void DevServer::stop() {
     context_->hooks.shutdown();
     context_->throttles.shutdown();
+    context_->push.shutdown();
     http_->stop();
 }
 
@@ -296,6 +298,8 @@ void DevServer::installRoutes() {
     http.Post("/plugins/conferenceService/conferenceservice",
               guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
                   std::string xml = conferenceServiceReply(request.body, ctx.updates.current());
+                  if (auto report = pushTokenReport(request.body))
+                      ctx.push.reportToken(report->phone, report->token);
                   if (xml.empty()) {
                       response.status = 400;
                       response.set_content(
@@ -525,6 +529,7 @@ void DevServer::installRoutes() {
     addAccountControlRoutes(http, ctx);
     addMicroblogRoutes(http, ctx);
     addMailRoutes(http, ctx);
+    addPushRoutes(http, ctx);
     addWebPageRoutes(http);
     addRedPacketControlRoutes(http, ctx);
     addQuestionControlRoutes(http, ctx);

@@ -2,6 +2,7 @@
 // Prosody module's admin API, with httplib::Client as the phone.
 
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/PushRelay.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -751,6 +752,43 @@ TEST_F(DevServerTest, ConferenceServiceAnswersReportsWithXml) {
     EXPECT_NE(reply.body.find("<id>123456</id>"), std::string::npos);
     EXPECT_NE(reply.body.find("<versioninfo><version>0</version>"), std::string::npos);
     EXPECT_EQ(post("/plugins/conferenceService/conferenceservice", "junk", "text/xml").status, 400);
+}
+
+TEST_F(DevServerTest, PushDeliversToTheTokenOrToTheNumberThatReportedIt) {
+    Reply registered = post("/push/register", Json{{"device", "desk-0001"}});
+    ASSERT_EQ(registered.status, 200);
+    const std::string token = registered.json.value("token", "");
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(post("/push/register", Json{{"device", "../x"}}).status, 400);
+    EXPECT_EQ(post("/push/register", "[]").status, 400);
+
+    ASSERT_EQ(post("/_control/push?token=" + token, Json{{"aps", {{"alert", "一"}}}}).status, 200);
+    Reply polled = get("/push/poll?token=" + token + "&wait=0");
+    ASSERT_EQ(polled.status, 200);
+    ASSERT_EQ(polled.json["payloads"].size(), 1u);
+    EXPECT_EQ(polled.json["payloads"][0]["aps"]["alert"], "一");
+
+    // The number is known once the phone's push-token report named the token.
+    EXPECT_EQ(post("/_control/push?phone=13800000001", Json{{"n", 1}}).status, 404);
+    ASSERT_EQ(post("/plugins/conferenceService/conferenceservice",
+                   "<message version='1.0.1'><id>1</id><type>m2d_report_device</type>"
+                   "<extension>13800000001</extension><device><devicetoken>" +
+                       token + "</devicetoken></device></message>",
+                   "text/xml")
+                  .status,
+              200);
+    ASSERT_EQ(post("/_control/push?phone=13800000001", Json{{"n", 2}}).status, 200);
+    EXPECT_EQ(get("/push/poll?token=" + token).json["payloads"][0]["n"], 2);
+    EXPECT_EQ(get("/_control/push").json["devices"][0]["phone"], "13800000001");
+
+    // Not an object, too big, or an unknown token.
+    EXPECT_EQ(post("/_control/push?token=" + token, "[1]").status, 400);
+    EXPECT_EQ(post("/_control/push?token=" + token,
+                   Json{{"x", std::string(devserver::PushRelay::kMaxPayloadBytes, 'x')}})
+                  .status,
+              400);
+    EXPECT_EQ(post("/_control/push?token=abcd", Json{{"n", 3}}).status, 404);
+    EXPECT_EQ(get("/push/poll?token=abcd").status, 404);
 }
 
 TEST_F(DevServerTest, AVersionOfferedOnDemandReachesBothChecks) {

@@ -38,4 +38,12 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context);
 std::string conferenceServiceReply(std::string_view body,
                                    const std::optional<VersionOffer>& offer = std::nullopt);
 
+// The number and token of a push-token report ("m2d_report_device": the
+// extension and the device's devicetoken); nothing for another message.
+struct PushTokenReport {
+    std::string phone;
+    std::string token;
+};
+std::optional<PushTokenReport> pushTokenReport(std::string_view body);
+
 }  // namespace devserver

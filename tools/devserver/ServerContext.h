@@ -18,6 +18,7 @@
 #include "tools/devserver/MicroblogAuth.h"
 #include "tools/devserver/OneKeyRegistrations.h"
 #include "tools/devserver/ProsodyAdmin.h"
+#include "tools/devserver/PushRelay.h"
 #include "tools/devserver/RoomService.h"
 #include "tools/devserver/SmsOutbox.h"
 #include "tools/devserver/TestHooks.h"
@@ -59,6 +60,8 @@ struct ServerContext {
     VerificationCodes codes;
     // Mails phones handed to the mail gateway.
     MailOutbox mail;
+    // The push service: device tokens and the payloads waiting for them.
+    PushRelay push;
     // Accounts made by a phone's text to the one-key gateway number.
     OneKeyRegistrations oneKey;
     // The newer version on offer, if the operator set one.

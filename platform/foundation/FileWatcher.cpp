@@ -1,0 +1,88 @@
+#include "platform/foundation/FileWatcher.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace foundation {
+
+Result<std::unique_ptr<FileWatcher>> FileWatcher::watch(std::filesystem::path file,
+                                                        std::function<void()> changed,
+                                                        QueuePtr queue) {
+    const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    const std::string name = file.filename().string();
+    if (name.empty())
+        return Status::error("no file to watch in " + file.string());
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return Status::error(std::string("inotify: ") + std::strerror(errno));
+    constexpr std::uint32_t kMask =
+        IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB;
+    if (inotify_add_watch(fd, folder.c_str(), kMask | IN_ONLYDIR) < 0) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        return Status::error("cannot watch " + folder.string() + ": " + why);
+    }
+    const int stop = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (stop < 0) {
+        ::close(fd);
+        return Status::error(std::string("eventfd: ") + std::strerror(errno));
+    }
+    return std::unique_ptr<FileWatcher>(new FileWatcher(
+        fd, stop, name, std::move(changed), queue ? queue : DispatchQueue::main()));
+}
+
+FileWatcher::FileWatcher(int inotifyFd, int stopFd, std::string name,
+                         std::function<void()> changed, QueuePtr queue)
+    : inotifyFd_(inotifyFd),
+      stopFd_(stopFd),
+      name_(std::move(name)),
+      changed_(std::move(changed)),
+      queue_(std::move(queue)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+FileWatcher::~FileWatcher() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(stopFd_, &one, sizeof one);
+    if (thread_.joinable())
+        thread_.join();
+    ::close(inotifyFd_);
+    ::close(stopFd_);
+}
+
+void FileWatcher::run() {
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        pollfd fds[2] = {{inotifyFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        bool ours = false;
+        for (;;) {
+            const ssize_t n = ::read(inotifyFd_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                // A lost batch (queue overflow) may have held ours.
+                if ((event->mask & IN_Q_OVERFLOW) ||
+                    (event->len > 0 && name_ == event->name))
+                    ours = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (ours)
+            queue_->async(changed_);
+    }
+}
+
+}  // namespace foundation
