@@ -192,6 +192,14 @@ const char* toString(StreamState state) {
 // counts for that connection only.
 struct SmCounter {
     std::atomic<std::uint32_t> handled{0};
+    // Set when the owner could not keep a stanza: the count stops there, so
+    // the server keeps that stanza and every later one of this connection.
+    std::atomic<bool> held{false};
+
+    void count() {
+        if (!held.load(std::memory_order_acquire))
+            handled.fetch_add(1, std::memory_order_release);
+    }
 };
 
 struct Stream::Core : std::enable_shared_from_this<Core> {
@@ -240,6 +248,8 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     bool secured = false;
     bool managed = false;
     bool stopping = false;
+    // The managed connection's count, for holdAcknowledgements().
+    std::shared_ptr<SmCounter> liveCounter;
 
     template <typename F>
     void updateHandlers(F change) {
@@ -385,6 +395,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
             boundJid.clear();
             secured = false;
             managed = false;
+            liveCounter.reset();
         }
         stopPing();
         deliverState(StreamState::Disconnected, std::move(why));
@@ -714,21 +725,21 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
                 if (!handled)
                     self->answerUnhandledIq(stanza);
                 if (counter)
-                    counter->handled.fetch_add(1, std::memory_order_release);
+                    counter->count();
             });
         } else if (name == "message") {
             deliverStanza([counter, stanza = std::move(stanza)](const Handlers& h) {
                 if (h.message)
                     h.message(stanza);
                 if (counter)
-                    counter->handled.fetch_add(1, std::memory_order_release);
+                    counter->count();
             });
         } else if (name == "presence") {
             deliverStanza([counter, stanza = std::move(stanza)](const Handlers& h) {
                 if (h.presence)
                     h.presence(stanza);
                 if (counter)
-                    counter->handled.fetch_add(1, std::memory_order_release);
+                    counter->count();
             });
         } else {
             countHandled(counter);
@@ -742,9 +753,7 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
     void countHandled(const std::shared_ptr<SmCounter>& counter) {
         if (!counter)
             return;
-        deliver([counter](const Handlers&) {
-            counter->handled.fetch_add(1, std::memory_order_release);
-        });
+        deliver([counter](const Handlers&) { counter->count(); });
     }
 
     void smElement(xmpp_stanza_t* raw) {
@@ -754,11 +763,15 @@ struct Stream::Core : std::enable_shared_from_this<Core> {
             smOn = true;
             smCounter = std::make_shared<SmCounter>();
             std::lock_guard lock(mutex);
-            if (connGen == generation)
+            if (connGen == generation) {
                 managed = true;
+                liveCounter = smCounter;
+            }
         } else if (name == "failed") {
             smOn = false;
             smCounter.reset();
+            std::lock_guard lock(mutex);
+            liveCounter.reset();
         } else if (name == "r" && smOn) {
             // Answered once the engine queue has handled what came before it.
             std::weak_ptr<Core> weak = weak_from_this();
@@ -1045,6 +1058,12 @@ std::string Stream::boundJid() const {
 bool Stream::isSecured() const {
     std::lock_guard lock(core_->mutex);
     return core_->secured;
+}
+
+void Stream::holdAcknowledgements() {
+    std::lock_guard lock(core_->mutex);
+    if (core_->liveCounter)
+        core_->liveCounter->held.store(true, std::memory_order_release);
 }
 
 bool Stream::isStreamManaged() const {
