@@ -158,6 +158,7 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         case BodyForm::kText: {
             const bool link = form == BodyForm::kText && body::isRoomLink(body);
             if (!isStored(messageId) && !link) {
+                const std::uint64_t failuresBefore = engine.storageFailures();
                 if (form == BodyForm::kFile) {
                     const std::string_view fileType = body::fieldOf(body, "filetype=");
                     if (fileType == "pic") {
@@ -170,6 +171,9 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
                 } else {
                     receiveTextMessage(message, kChat, kChatRoomJid, sender, messageId, body);
                 }
+                // Not written: it stays the server's, unanswered and unannounced.
+                if (engine.storageFailures() != failuresBefore)
+                    return;
                 postNotificationListNewMessageByObject(Json::array({kChat, sender}));
                 const std::string to(xmpp::nodeOf(message.attr("to")));
                 if (engine.isActiveJIDByKey(sender)) {
@@ -187,8 +191,9 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         }
     }
 
-    // Extension messages: the receipt goes back at once.
-    sendChatReceipt(message, sender, messageId);
+    // Extension messages are answered at once, except those that become a
+    // row: they are answered once it is written.
+    const auto answer = [&] { sendChatReceipt(message, sender, messageId); };
     const std::string type(body::fieldOf(body, "type="));
     // The system account's word (read states, forced sign-out, its notices)
     // counts only from its full address on our own server.
@@ -198,21 +203,24 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
                                                                   engine.services().getIMServer();
     // A "900" elsewhere is nobody we listen to.
     if (sender == kinds::kSystemAccount && !fromSystem)
-        return;
+        return answer();
     auto& extensions = engine.extensions();
     if ((type == "11" && engine.services().isVeskoHD()) || type == "12")
-        return;
+        return answer();
     if (type == "0") {
+        answer();
         extensions.receiveAvatarUpdateMessage(body);
         return;
     }
     if (type == "23") {
+        answer();
         if (fromSystem)
             extensions.receiveConversationReadState(message, body);
         return;
     }
     // The system account's notices keep their own record of repeats.
     if (fromSystem && (type == "1001" || type == "1005" || type == "1006")) {
+        answer();
         if (type == "1001")
             extensions.receive900ChatType1001Msg(message, messageId);
         else if (type == "1005")
@@ -222,8 +230,9 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         return;
     }
     if (isStored(messageId))
-        return;
+        return answer();
 
+    const std::uint64_t failuresBefore = engine.storageFailures();
     if (type == "2") {
         receiveLocationMessage(message, kChat, kChatRoomJid, sender, messageId, body);
     } else if (type == "3") {
@@ -235,6 +244,7 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         // as file rows, not as a kind this version cannot show.
         receiveFileMessage(message, kChat, kChatRoomJid, sender, messageId, body);
     } else if (type == "15") {
+        answer();
         if (body::fieldOf(body, "biztype=") == "1")
             return;
         extensions.receiveGroupOperationMessage(message, body);
@@ -242,12 +252,18 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         extensions.receiveTDExpand1001Message(message, kChat, kChatRoomJid, sender, messageId,
                                               body);
     } else if (fromSystem) {
+        answer();
         if (type != "1004")
             return;
         extensions.receiveAccountControl(message, body);
     } else {
         receiveHighVersionMessage(message, kChat, kChatRoomJid, sender, messageId, body, type);
     }
+    // Not written: it stays the server's, unanswered and unannounced.
+    if (engine.storageFailures() != failuresBefore)
+        return;
+    if (type != "15" && !fromSystem)
+        answer();
 
     if (type == "1001") {
         const std::string bizid(body::fieldOf(body, "bizid="));
