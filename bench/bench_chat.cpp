@@ -7,6 +7,12 @@
 // - arrival: one received message into an open chat of 5,000 rows (store,
 //   notice, append, its cell, the table's update) against building the new
 //   row's cell alone; the app's cost must not grow with the rows shown;
+// - growing arrivals (the soak): 5,000 messages one by one into an open
+//   chat that starts empty, with the conversation list shown beside it
+//   (store, both screens' notices, both windows laid out);
+//   `ratio_last_to_first` is the first thousand arrivals' time over the
+//   last thousand's (1.0: an arrival costs the same in a full chat as in an
+//   empty one), beside the process's resident memory as the chat fills;
 // - paging: a chat of 2,000 rows paged to the top against the bare page
 //   reads of the same pages;
 // - long text: a chat whose newest message is a text of 256 KiB (all the
@@ -28,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <cmath>
 #include <memory>
@@ -37,6 +44,7 @@
 #include "app/GlobalCache.h"
 #include "bench/ChatBench.h"
 #include "app/testing/AppTestEnvironment.h"
+#include "chat/parts/IMListViewController.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/testing/FakeChatEngine.h"
 #include "platform/media/ImageResources.h"
@@ -278,6 +286,109 @@ void BM_ArrivalIntoChatOf5000(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrivalIntoChatOf5000)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(500);
 
+double heapInUse() {
+    return static_cast<double>(gLiveBytes.load(std::memory_order_relaxed));
+}
+
+// The process's resident memory in MiB (VmRSS).
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:"))
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
+    constexpr int kArrivals = 5000;
+    constexpr int kWindow = 1000;
+    auto& w = world();
+    int round = 0;
+    for (auto _ : state) {
+        const std::string peer = "1390700" + std::to_string(1000 + round++);
+        // The conversation list in a window of its own, listening as it does
+        // while shown; the chat, empty, in another.
+        IMListViewController::Dependencies listDeps;
+        listDeps.store = [s = w.store] { return s; };
+        listDeps.app = &w.env.app();
+        auto list = std::make_shared<IMListViewController>(listDeps);
+        auto listNav = std::make_shared<ui::NavigationController>(list);
+        auto listWindow = w.ui.showWindow(listNav);
+        auto chat = w.chatWith(peer);
+        auto nav = std::make_shared<ui::NavigationController>(chat);
+        auto window = w.ui.showWindow(nav);
+        window->layoutIfNeeded();
+
+        std::vector<double> times;
+        times.reserve(kArrivals);
+        double rssAt1000 = 0, rssAt2500 = 0, heapAt4000 = 0;
+        for (int n = 0; n < kArrivals; ++n) {
+            char date[32];
+            std::snprintf(date, sizeof date, "2026-12-01 %02d:%02d:%02d", n / 3600, n / 60 % 60,
+                          n % 60);
+            const auto start = Clock::now();
+            w.store->receivedIMToDBandMode(
+                std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), peer,
+                peer + "-" + std::to_string(n), textOf(n), std::string("model_0"),
+                std::string(date), std::string("1"), std::string("2"), std::string("0"),
+                std::string("kovara"), std::string("kovara"), std::string("kovara"),
+                std::string("kovara"), std::string("kovara"));
+            chat->core().IMInfoNewMessage({{"RefreshMsgJID", peer}, {"RefreshMsgCount", "1"}});
+            foundation::NotificationCenter::defaultCenter().post(
+                "ListNewMessage", foundation::Json::array({"chat", peer}));
+            window->layoutIfNeeded();
+            listWindow->layoutIfNeeded();
+            times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            if (n + 1 == 1000)
+                rssAt1000 = residentMiB();
+            if (n + 1 == 2500)
+                rssAt2500 = residentMiB();
+            if (n + 1 == 4000)
+                heapAt4000 = heapInUse();
+        }
+        double first = 0, last = 0;
+        for (int i = 0; i < kWindow; ++i) {
+            first += times[i];
+            last += times[kArrivals - kWindow + i];
+        }
+        const double app = [&] {
+            double total = 0;
+            for (double t : times)
+                total += t;
+            return total;
+        }();
+        // The bare part of an arrival: the new row's cell built and measured.
+        const MessageInfo newest = chat->core().rows().rows().back();
+        const int index = chat->core().rows().size() - 1;
+        const double bare = secondsFor(kArrivals, [&] {
+            auto cell = chat->core().cells().build(newest, index);
+            benchmark::DoNotOptimize(chat->core().cells().height(newest));
+            benchmark::DoNotOptimize(cell);
+        });
+        state.counters["ratio"] = bare / app;
+        state.counters["ratio_last_to_first"] = first / last;
+        state.counters["first_1000_ms"] = first * 1000;
+        state.counters["last_1000_ms"] = last * 1000;
+        state.counters["rows"] = chat->core().rows().size();
+        state.counters["listed"] = static_cast<double>(list->listArray().size());
+        state.counters["rss_mib_1000"] = rssAt1000;
+        state.counters["rss_mib_2500"] = rssAt2500;
+        state.counters["rss_mib_5000"] = residentMiB();
+        // What the C++ heap grew by over the last thousand arrivals, per arrival.
+        state.counters["heap_bytes_per_arrival_last_1000"] = (heapInUse() - heapAt4000) / 1000;
+        window.reset();
+        nav.reset();
+        chat.reset();
+        listWindow.reset();
+        listNav.reset();
+        list.reset();
+        w.ui.advance(0);
+    }
+}
+BENCHMARK(BM_ArrivalsIntoAGrowingChat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_PagingToTheTopOf2000(benchmark::State& state) {
     auto& w = world();
     const std::string peer = "13900002000";
@@ -313,10 +424,6 @@ void BM_PagingToTheTopOf2000(benchmark::State& state) {
     state.counters["ratio"] = bare / app;
 }
 BENCHMARK(BM_PagingToTheTopOf2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-double heapInUse() {
-    return static_cast<double>(gLiveBytes.load(std::memory_order_relaxed));
-}
 
 void BM_PagingMemoryOf2000(benchmark::State& state) {
     auto& w = world();

@@ -206,6 +206,33 @@ TEST_F(IMInfoPictures, AFailedUploadFailsTheRowAndSendsNothing) {
     }
 }
 
+// A full disk: a picture whose row or files cannot be written is refused and
+// said, never shown as sent; nothing of it is left behind.
+TEST_F(IMInfoPictures, APictureThatCannotBeStoredIsRefusedAndSaid) {
+    open("chat", "13900000002");
+    int refused = 0;
+    chat->core().pictures().onNotStored = [&] { ++refused; };
+
+    store->dbQueue().setWriteFault([] { return true; });
+    chat->core().pictures().sendPicArray({media::samplePicture(200, 150, 1)});
+    settle();
+    store->dbQueue().setWriteFault(nullptr);
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(pictureRows().empty());
+    EXPECT_TRUE(!std::filesystem::exists(pictureFolder()) ||
+                std::filesystem::is_empty(pictureFolder()));
+
+    // The picture folder cannot take the files.
+    std::filesystem::remove_all(pictureFolder());
+    ASSERT_TRUE(files::writeAtomically(pictureFolder(), "not a folder").isOk());
+    chat->core().pictures().sendPicArray({media::samplePicture(200, 150, 2)});
+    settle();
+    EXPECT_EQ(refused, 2);
+    EXPECT_TRUE(pictureRows().empty());
+    EXPECT_TRUE(recorder->uploads.empty());
+    EXPECT_TRUE(engine_->sent.empty());
+}
+
 TEST_F(IMInfoPictures, OriginalSizeSendsTheFilesOwnBytesAndNineAtMost) {
     std::vector<std::string> bytes;
     for (int i = 0; i < 10; ++i)

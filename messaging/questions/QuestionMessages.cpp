@@ -212,11 +212,17 @@ void QuestionMessages::store(XMPPDelegate& engine, const Incoming& in, const std
                              const std::string& bigUrl, const std::string& smallUrl,
                              const std::string& bigName, const std::string& smallName,
                              const Json& messageDict) {
-    // A failed write is not reported; the alert still follows.
+    // A row that is not written is held back from every acknowledgement
+    // (the caller sees the engine's failure count move).
     if (const auto store = engine.store()) {
-        store->TDReceivedIMToDBandMode(mode, roomJid, in.peer, messageId, text, status, in.date,
-                                       kQuestionStyle, in.fromSide, in.look, kPlaceholder, bigUrl,
-                                       smallUrl, bigName, smallName, messageDict);
+        if (store->TDReceivedIMToDBandMode(mode, roomJid, in.peer, messageId, text, status,
+                                           in.date, kQuestionStyle, in.fromSide, in.look,
+                                           kPlaceholder, bigUrl, smallUrl, bigName, smallName,
+                                           messageDict) != 0) {
+            engine.messageNotStored();
+        } else {
+            engine.messageStored();
+        }
     }
 }
 

@@ -160,6 +160,7 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         case BodyForm::kText: {
             const bool link = form == BodyForm::kText && body::isRoomLink(body);
             if (!isStored(messageId) && !link) {
+                const std::uint64_t failuresBefore = engine.storageFailures();
                 if (form == BodyForm::kFile) {
                     const std::string_view fileType = body::fieldOf(body, "filetype=");
                     if (fileType == "pic") {
@@ -172,6 +173,9 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
                 } else {
                     receiveTextMessage(message, kChat, kChatRoomJid, sender, messageId, body);
                 }
+                // Not written: it stays the server's, unanswered and unannounced.
+                if (engine.storageFailures() != failuresBefore)
+                    return;
                 postNotificationListNewMessageByObject(Json::array({kChat, sender}));
                 const std::string to(xmpp::nodeOf(message.attr("to")));
                 if (engine.isActiveJIDByKey(sender)) {
@@ -189,8 +193,9 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         }
     }
 
-    // Extension messages: the receipt goes back at once.
-    sendChatReceipt(message, sender, messageId);
+    // Extension messages are answered at once, except those that become a
+    // row: they are answered once it is written.
+    const auto answer = [&] { sendChatReceipt(message, sender, messageId); };
     const std::string type(body::fieldOf(body, "type="));
     // The system account's word (read states, forced sign-out, its notices,
     // avatar changes) counts only from its address on our own server.
@@ -198,11 +203,12 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     const bool fromSystem = authority::isSystemAccount(from, server);
     // A "900" elsewhere is nobody we listen to.
     if (sender == kinds::kSystemAccount && !fromSystem)
-        return;
+        return answer();
     auto& extensions = engine.extensions();
     if ((type == "11" && engine.services().isVeskoHD()) || type == "12")
-        return;
+        return answer();
     if (type == "0") {
+        answer();
         // Whose picture changed is the server's word: one message may ask
         // for many pictures.
         if (authority::isServerOrSystemAccount(from, server))
@@ -212,14 +218,16 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     // A question's notice is said in its room by the system account; one
     // from a person is no notice at all.
     if (type == "1001" && !fromSystem && authority::isWorkItemNotice(body))
-        return;
+        return answer();
     if (type == "23") {
+        answer();
         if (fromSystem)
             extensions.receiveConversationReadState(message, body);
         return;
     }
     // The system account's notices keep their own record of repeats.
     if (fromSystem && (type == "1001" || type == "1005" || type == "1006")) {
+        answer();
         if (type == "1001")
             extensions.receive900ChatType1001Msg(message, messageId);
         else if (type == "1005")
@@ -229,8 +237,9 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         return;
     }
     if (isStored(messageId))
-        return;
+        return answer();
 
+    const std::uint64_t failuresBefore = engine.storageFailures();
     if (type == "2") {
         receiveLocationMessage(message, kChat, kChatRoomJid, sender, messageId, body);
     } else if (type == "3") {
@@ -242,6 +251,7 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         // as file rows, not as a kind this version cannot show.
         receiveFileMessage(message, kChat, kChatRoomJid, sender, messageId, body);
     } else if (type == "15") {
+        answer();
         if (body::fieldOf(body, "biztype=") == "1")
             return;
         extensions.receiveGroupOperationMessage(message, body);
@@ -249,12 +259,18 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         extensions.receiveTDExpand1001Message(message, kChat, kChatRoomJid, sender, messageId,
                                               body);
     } else if (fromSystem) {
+        answer();
         if (type != "1004")
             return;
         extensions.receiveAccountControl(message, body);
     } else {
         receiveHighVersionMessage(message, kChat, kChatRoomJid, sender, messageId, body, type);
     }
+    // Not written: it stays the server's, unanswered and unannounced.
+    if (engine.storageFailures() != failuresBefore)
+        return;
+    if (type != "15" && !fromSystem)
+        answer();
 
     if (type == "1001") {
         const std::string bizid(body::fieldOf(body, "bizid="));

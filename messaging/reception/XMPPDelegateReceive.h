@@ -123,7 +123,9 @@ class XMPPDelegateReceive : public XMPPDelegateCategory<XMPPDelegateReceive> {
     Incoming beginReceiving(const Stanza& message, const std::string& mode,
                             const std::string& roomJid, const std::string& phoneJid,
                             const std::string& messageId, Rules rules = Rules::kOrdinary);
-    void storeRow(const Incoming& in, const std::string& mode, const std::string& roomJid,
+    // False when the store could not write the row (the engine then holds
+    // the message back from every acknowledgement).
+    bool storeRow(const Incoming& in, const std::string& mode, const std::string& roomJid,
                   const std::string& messageId, const std::string& body, const std::string& status,
                   std::string_view style, const std::string& bigUrl, const std::string& smallUrl,
                   const std::string& bigName, const std::string& smallName);

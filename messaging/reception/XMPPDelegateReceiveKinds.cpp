@@ -135,18 +135,25 @@ XMPPDelegateReceive::Incoming XMPPDelegateReceive::beginReceiving(
     return in;
 }
 
-void XMPPDelegateReceive::storeRow(const Incoming& in, const std::string& mode,
+bool XMPPDelegateReceive::storeRow(const Incoming& in, const std::string& mode,
                                    const std::string& roomJid, const std::string& messageId,
                                    const std::string& body, const std::string& status,
                                    std::string_view style, const std::string& bigUrl,
                                    const std::string& smallUrl, const std::string& bigName,
                                    const std::string& smallName) {
-    // A failed write is not reported; the alert still follows.
-    if (const auto store = self().store()) {
-        store->receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, body, status, in.date,
+    const auto store = self().store();
+    if (!store)
+        return true;  // signed out meanwhile: nobody to keep it for
+    // A row that is not written must not be acknowledged: the server keeps
+    // the message and hands it over again once the store writes.
+    if (store->receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, body, status, in.date,
                                      std::string(style), in.direction, in.look, kPlaceholder,
-                                     bigUrl, smallUrl, bigName, smallName);
+                                     bigUrl, smallUrl, bigName, smallName) != 0) {
+        self().messageNotStored();
+        return false;
     }
+    self().messageStored();
+    return true;
 }
 
 void XMPPDelegateReceive::alertIfUnread(const Incoming& in, const std::string& mode,
@@ -171,8 +178,9 @@ void XMPPDelegateReceive::receiveTextMessage(const Stanza& message, const std::s
     const Incoming in = beginReceiving(message, mode, roomJid, phoneJid, messageId);
     const std::string height =
         measuredRowHeight(body, messageId, std::string(kinds::kText), in.device, mode);
-    storeRow(in, mode, roomJid, messageId, body, kPlaceholder, kinds::kText, in.device, height,
-             kPlaceholder, kPlaceholder);
+    if (!storeRow(in, mode, roomJid, messageId, body, kPlaceholder, kinds::kText, in.device, height,
+                  kPlaceholder, kPlaceholder))
+        return;
     alertIfUnread(in, mode, "回复", engine.services().decodingUtfCharOf4Bytes(body));
 }
 
@@ -183,8 +191,9 @@ void XMPPDelegateReceive::receiveShakeMessage(const Stanza& message, const std::
                                               const std::string& body) {
     auto& engine = self();
     const Incoming in = beginReceiving(message, mode, roomJid, phoneJid, messageId);
-    storeRow(in, mode, roomJid, messageId, body, kPlaceholder, kinds::kShake, in.device, "",
-             kPlaceholder, kPlaceholder);
+    if (!storeRow(in, mode, roomJid, messageId, body, kPlaceholder, kinds::kShake, in.device, "",
+                  kPlaceholder, kPlaceholder))
+        return;
     engine.shakeDeviceForShakeMsg();
     alertIfUnread(in, mode, "回复", engine.services().localizedString("给你发了一个抖动"));
 }
@@ -201,8 +210,9 @@ void XMPPDelegateReceive::receivePicMessage(const Stanza& message, const std::st
         return;
     const Incoming in = beginReceiving(message, mode, roomJid, phoneJid, messageId);
     const std::string smallPath = storedPathOfFileId(smallFileId);
-    storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kPicture,
-             storedPathOfFileId(fileId), smallPath, kPlaceholder, kPlaceholder);
+    if (!storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kPicture,
+                  storedPathOfFileId(fileId), smallPath, kPlaceholder, kPlaceholder))
+        return;
     if (!engine.isActiveJIDByKey(in.key)) {
         if (auto name = localNameOf(smallPath))
             fetchFile(smallPath, engine.services().getImageInfoPath(), *name, nullptr);
@@ -223,9 +233,10 @@ void XMPPDelegateReceive::receiveVideoMessage(const Stanza& message, const std::
     const std::string smallPath =
         smallFileId.empty() ? kMissingFileUrl : storedPathOfFileId(smallFileId);
     // The preview is linked once it has arrived.
-    storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kVideo,
-             fileId.empty() ? kMissingFileUrl : storedPathOfFileId(fileId), smallPath, fileSize,
-             "");
+    if (!storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kVideo,
+                  fileId.empty() ? kMissingFileUrl : storedPathOfFileId(fileId), smallPath, fileSize,
+                  ""))
+        return;
     if (!smallFileId.empty()) {
         // A name of our own: the time, and the id's digest against two
         // videos of the same second.
@@ -253,8 +264,9 @@ void XMPPDelegateReceive::receiveCellMessage(const Stanza& message, const std::s
     const Incoming in = beginReceiving(message, mode, roomJid, phoneJid, messageId);
     const std::string path = fileId.empty() ? kMissingFileUrl : storedPathOfFileId(fileId);
     // Played at once when it is the user's own clip.
-    storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kVoice, path,
-             in.direction == kinds::kFromSelf ? "YES" : "NO", kPlaceholder, kPlaceholder);
+    if (!storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kVoice, path,
+                  in.direction == kinds::kFromSelf ? "YES" : "NO", kPlaceholder, kPlaceholder))
+        return;
     if (!fileId.empty() && !engine.isActiveJIDByKey(in.key)) {
         if (auto name = localNameOf(path)) {
             fetchFile(path, engine.services().getAvInfoPath(), *name,
@@ -278,8 +290,9 @@ void XMPPDelegateReceive::receiveLocationMessage(const Stanza& message, const st
                                                  const std::string& body) {
     auto& engine = self();
     const Incoming in = beginReceiving(message, mode, roomJid, phoneJid, messageId);
-    storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kLocation, field(body, "coor="),
-             field(body, "long="), field(body, "lat="), field(body, "loc="));
+    if (!storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kLocation, field(body, "coor="),
+                  field(body, "long="), field(body, "lat="), field(body, "loc=")))
+        return;
     alertIfUnread(in, mode, "查看", engine.services().localizedString("[我的位置]"));
 }
 
@@ -291,8 +304,9 @@ void XMPPDelegateReceive::receiveExpressionMessage(const Stanza& message, const 
     auto& engine = self();
     const std::string name = field(body, "name=");
     const Incoming in = beginReceiving(message, mode, roomJid, phoneJid, messageId);
-    storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kExpression, name, "YES",
-             field(body, "desc="), kPlaceholder);
+    if (!storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kExpression, name, "YES",
+                  field(body, "desc="), kPlaceholder))
+        return;
     if (!engine.isActiveJIDByKey(in.key) && foundation::safeFileName(name).isOk() &&
         !engine.services().isHasInResourceOrSandbox(name))
         engine.services().updateExprfilePassive(messageId, name);
@@ -309,8 +323,9 @@ void XMPPDelegateReceive::receiveFileMessage(const Stanza& message, const std::s
     const std::string name = field(body, "name=");
     const Incoming in = beginReceiving(message, mode, roomJid, phoneJid, messageId);
     const std::string path = url.empty() ? kMissingFileUrl : storedPathOfFileId(url);
-    storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kFile, path, kPlaceholder,
-             field(body, "size="), kPlaceholder);
+    if (!storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kFile, path, kPlaceholder,
+                  field(body, "size="), kPlaceholder))
+        return;
     // One folder and one name per file id (two senders' "report.pdf" never
     // meet); the chat's file row finds it under the same name.
     const auto local = MySingletonPath::documentFileName(path, name);
@@ -327,8 +342,9 @@ void XMPPDelegateReceive::receiveHighVersionMessage(const Stanza& message, const
     auto& engine = self();
     const Incoming in =
         beginReceiving(message, mode, roomJid, phoneJid, messageId, Rules::kNewerKind);
-    storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kNewerKind, kPlaceholder,
-             kPlaceholder, kPlaceholder, kPlaceholder);
+    if (!storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kNewerKind, kPlaceholder,
+                  kPlaceholder, kPlaceholder, kPlaceholder))
+        return;
     alertIfUnread(in, mode, "浏览",
                   engine.services().localizedString("您当前使用的客户端版本过低，无法显示此信息."));
 }

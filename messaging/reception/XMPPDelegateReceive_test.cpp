@@ -119,6 +119,54 @@ TEST_F(ReceiveTest, EveryKindOfAChatBecomesItsRow) {
     EXPECT_EQ(rig.sounds().vibrations(), 1);
 }
 
+// A full disk: a message whose row cannot be written is neither announced
+// nor fetched for, the user is told once, and the engine waits for room with
+// the server keeping the messages; the same messages come in once the store
+// writes again, each once.
+TEST_F(ReceiveTest, AMessageTheStoreCannotWriteIsLeftToTheServer) {
+    const std::vector<std::string> bodies = {
+        "你好",
+        kFile + "|||fileid=group1/M00/00/01/big.jpg|||smallfileid=group1/M00/00/01/small.jpg"
+                "|||filetype=pic",
+        kFile + "|||fileid=group1/M00/00/03/a.caf|||filetype=call",
+        kExt + "|||type=2|||coor=bd09ll|||long=1|||lat=2",
+        kExt + "|||type=3|||name=e01.gif|||desc=[笑]",
+        kExt + "|||type=4|||m_url=a",
+    };
+    const auto receiveAll = [&] {
+        for (std::size_t i = 0; i < bodies.size(); ++i)
+            rig.receive(chat(kPeer, "full" + std::to_string(i), bodies[i]));
+    };
+    rig.store().dbQueue().setWriteFault([] { return true; });
+    receiveAll();
+    EXPECT_EQ(rowsOf(kPeer), 0u);
+    EXPECT_TRUE(rig.posted("ListNewMessage").empty());
+    EXPECT_TRUE(rig.posted("TDmessageNoReadNotice").empty());
+    EXPECT_TRUE(rig.services().downloads().empty());
+    EXPECT_EQ(rig.engine().storageFailures(), bodies.size());
+    EXPECT_TRUE(rig.engine().isWaitingForStorage());
+    ASSERT_EQ(rig.services().alerts().size(), 1u);
+    EXPECT_NE(rig.services().alerts()[0].find("存储空间已满"), std::string::npos);
+    // No session is opened while the store has no room: it would only bring
+    // the same messages to be refused again.
+    EXPECT_FALSE(rig.engine().connect());
+
+    rig.store().dbQueue().setWriteFault(nullptr);
+    receiveAll();
+    receiveAll();  // the server's second copies are repeats
+    EXPECT_EQ(rowsOf(kPeer), bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        EXPECT_TRUE(stored("full" + std::to_string(i))) << bodies[i];
+    EXPECT_FALSE(rig.posted("ListNewMessage").empty());
+    EXPECT_EQ(rig.services().alerts().size(), 1u);
+
+    // Full again after rows were written: told again.
+    rig.store().dbQueue().setWriteFault([] { return true; });
+    rig.receive(chat(kPeer, "again", "满了"));
+    EXPECT_FALSE(stored("again"));
+    EXPECT_EQ(rig.services().alerts().size(), 2u);
+}
+
 TEST_F(ReceiveTest, FilesAreFetchedFromTheFileServerUnderSafeNames) {
     rig.receive(chat(kPeer, "p1",
                      kFile + "|||fileid=group1/M00/00/01/big.jpg|||smallfileid=group1/M00/00/01/"

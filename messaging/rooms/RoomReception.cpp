@@ -165,6 +165,7 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
     const std::string type(body::fieldOf(body, "type="));
     auto& extensions = engine->extensions();
     bool announce = true;
+    const std::uint64_t failuresBefore = engine->storageFailures();
     if (form == BodyForm::kExtension) {
         if (type == "1") {
             return;
@@ -211,6 +212,11 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
         engine->receiveTextMessage(message, kRoom, roomId, member, messageId, body);
     }
 
+    // Not written: neither answered nor recorded as seen, so the server's
+    // next delivery is taken in.
+    if (engine->storageFailures() != failuresBefore)
+        return;
+    // An id that cannot be recorded leaves the row to prove a repeat.
     if (store)
         store->insertnewMode(kRoom, roomId, member, messageId, kPlaceholder, kPlaceholder,
                              kPlaceholder);

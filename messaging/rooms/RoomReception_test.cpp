@@ -95,6 +95,26 @@ TEST_F(RoomReceptionTest, ANewMessageIsStoredRecordedAndAnnounced) {
     EXPECT_EQ(lists.back().object, foundation::Json::array({"room", "team_1"}));
 }
 
+// A room message whose row cannot be written is not recorded as seen, so
+// the server's next delivery of it is stored rather than refused as a repeat.
+TEST_F(RoomReceptionTest, AMessageTheStoreCannotWriteIsNotRecordedAsSeen) {
+    t.store().dbQueue().setWriteFault([] { return true; });
+    t.rig.receive(roomMessage("team_1", kPeer, "f1", "hello room"));
+    t.rig.receive(roomMessage("team_1", kPeer, "f2", kExt + "|||type=3|||name=e01.gif"));
+    t.store().dbQueue().setWriteFault(nullptr);
+    EXPECT_FALSE(t.store().isHaveIDInTable5("f1"));
+    EXPECT_FALSE(t.store().isHaveIDInTable5("f2"));
+    EXPECT_TRUE(t.rig.posted("ListNewMessage").empty());
+
+    t.rig.receive(roomMessage("team_1", kPeer, "f1", "hello room"));
+    t.rig.receive(roomMessage("team_1", kPeer, "f2", kExt + "|||type=3|||name=e01.gif"));
+    for (const char* id : {"f1", "f2"}) {
+        EXPECT_EQ(t.store().GetOneMessageInfoByID(id).mRoomJID.value_or(""), "team_1") << id;
+        EXPECT_TRUE(t.store().isHaveIDInTable5(id)) << id;
+    }
+    EXPECT_EQ(t.store().getAllInfoByMode("room", "team_1").size(), 2u);
+}
+
 TEST_F(RoomReceptionTest, ARepeatIsToldByTheSchemaVersionsOwnRecord) {
     // Under version 10 the recorded ids decide; before it, the message rows.
     t.store().insertnewMode(std::string("room"), std::string("team_1"), kPeer, std::string("r10"),

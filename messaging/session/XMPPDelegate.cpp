@@ -70,6 +70,7 @@ XMPPDelegate::XMPPDelegate(Dependencies dependencies)
       center_(dependencies.notificationCenter ? dependencies.notificationCenter
                                               : &foundation::NotificationCenter::defaultCenter()),
       queue_(foundation::DispatchQueue::serial(kQueueLabel)),
+      storageHasRoom_(std::move(dependencies.storageHasRoom)),
       stream_(std::make_unique<xmpp::Stream>(queue_)) {
     if (!storeProvider_)
         storeProvider_ = [] { return IMDBAction::instance(); };
@@ -85,6 +86,8 @@ XMPPDelegate::~XMPPDelegate() {
     {
         std::lock_guard lock(sessionMutex_);
         cancelReconnect();
+        if (storageProbe_)
+            storageProbe_->cancel();
     }
     stopBatching();
     stream_.reset();
@@ -145,6 +148,13 @@ void XMPPDelegate::setupStream() {
 
 bool XMPPDelegate::connect() {
     std::lock_guard lock(sessionMutex_);
+    // Messages would come only to be refused again: the server keeps them
+    // until the store has room (the probe connects then).
+    if (waitingForStorage_) {
+        if (stream_->isDisconnected())
+            status_ = kXmppStatusDisconnected;
+        return false;
+    }
     switch (stream_->state()) {
         case StreamState::Connected:
             status_ = kXmppStatusConnected;
@@ -207,6 +217,12 @@ void XMPPDelegate::disconnectXMPP() {
         reconnectAttempts_ = 0;
         connectWhenClosed_ = false;
         cancelReconnect();
+        // Whoever connects next finds out for itself whether the store writes.
+        waitingForStorage_ = false;
+        if (storageProbe_) {
+            storageProbe_->cancel();
+            storageProbe_.reset();
+        }
     }
     closeStream();
 }

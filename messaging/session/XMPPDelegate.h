@@ -18,12 +18,19 @@
 // time-out; a lost ping closes the stream and connects again at once) and TCP
 // keep-alive after 120 s idle. All of it runs on foundation::Clock.
 //
+// A store that cannot write (a full disk): a received message whose row
+// could not be written is not acknowledged (neither the stream's count nor
+// the receipt), so the server keeps it. The session then ends, the user is
+// told once, and no connect is made until the store's folder has room again
+// (looked at every 30 s); the next session brings what the server kept.
+//
 // Threads: stream, roster and ping callbacks and the reconnect timer run on
 // xmppQueue(); connect, disconnect, send and the status may be called from
 // any thread; screen notifications leave only through postNotificationName,
 // asynchronously on the main queue.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,6 +74,9 @@ class XMPPDelegate final : public MessagingEngine,
     static constexpr auto kPingInterval = std::chrono::seconds(60);
     static constexpr auto kPingTimeout = std::chrono::seconds(10);
     static constexpr auto kKeepAlive = std::chrono::seconds(120);
+    static constexpr auto kStorageProbeInterval = std::chrono::seconds(30);
+    // Free bytes the store's folder needs before messages are taken in again.
+    static constexpr std::uintmax_t kStorageHeadroom = 1024 * 1024;
 
     // Id of the room-configuration handshake's IQs (Part of the room operations).
     static constexpr const char* kGetRoomConfigurationId = "ios-get-Configuration-room-kovara-VTX";
@@ -84,6 +94,9 @@ class XMPPDelegate final : public MessagingEngine,
         std::shared_ptr<EngineExtensions> extensions;                 // default: nothing more
         // Where screen notifications go; default: the default center.
         foundation::NotificationCenter* notificationCenter = nullptr;
+        // Whether the store has room to write again after a failed write;
+        // default: kStorageHeadroom free in the store's folder.
+        std::function<bool()> storageHasRoom;
     };
 
     // The process's engine, made once from the dependencies configured with
@@ -115,6 +128,18 @@ class XMPPDelegate final : public MessagingEngine,
     void goOffline();
     int isXmppStatus() const override { return status_.load(); }
     void setIsXmppStatus(int status) override { status_.store(status); }
+
+    // --- A store that cannot write (engine queue) ---
+    // A receiver could not write a message's row: nothing of it is
+    // acknowledged, and the session waits for room (see above).
+    void messageNotStored();
+    // A received row was written: a later failure is told again.
+    void messageStored();
+    // Counts messageNotStored calls: a caller compares it around a receiver
+    // to learn whether that message was kept.
+    std::uint64_t storageFailures() const { return storageFailures_.load(); }
+    // The session waits for the store to have room.
+    bool isWaitingForStorage() const;
 
     // Posts the notification asynchronously on the main queue.
     void postNotificationName(const std::string& name, foundation::Json object = nullptr,
@@ -172,6 +197,8 @@ class XMPPDelegate final : public MessagingEngine,
     void scheduleReconnect(std::chrono::seconds delay);  // sessionMutex_ held
     void cancelReconnect();                              // sessionMutex_ held
     void reconnectNow();
+    void probeStorage();
+    bool storageHasRoom() const;
 
     std::shared_ptr<EngineServices> services_;
     StoreProvider storeProvider_;
@@ -194,6 +221,13 @@ class XMPPDelegate final : public MessagingEngine,
     std::shared_ptr<foundation::DispatchTimer> reconnectTimer_;  // guarded by sessionMutex_
     // A connect that found the stream closing: connect once it has closed.
     bool connectWhenClosed_ = false;  // guarded by sessionMutex_
+    // Messages wait on the server until the store has room.
+    bool waitingForStorage_ = false;                            // guarded by sessionMutex_
+    std::shared_ptr<foundation::DispatchTimer> storageProbe_;  // guarded by sessionMutex_
+    std::function<bool()> storageHasRoom_;
+    std::atomic<std::uint64_t> storageFailures_{0};
+    // The user was told of this full store; reset once a row is written.
+    std::atomic<bool> storageFullTold_{false};
 
     // Last: destroyed first, so no stream callback outlives the members above.
     std::unique_ptr<xmpp::Stream> stream_;

@@ -5,6 +5,7 @@
 // own whose posts the rig collects. Stanzas are fed on the engine's queue,
 // as the stream feeds them.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ class EngineRig {
         deps.localNotifications = notices_;
         deps.extensions = std::move(extensions);
         deps.notificationCenter = &center_;
+        deps.storageHasRoom = [room = storageRoom_] { return room->load(); };
         engine_ = XMPPDelegate::create(std::move(deps));
         for (const auto& name : engineNotificationNames()) {
             center_.addObserver(this, name, [this](const foundation::Notification& n) {
@@ -80,6 +82,8 @@ class EngineRig {
     RecordingLocalNotificationCenter& notices() { return *notices_; }
     foundation::NotificationCenter& center() { return center_; }
     const foundation::testing::TemporaryDirectory& folder() const { return dir_; }
+    // What the engine's look at the store's free space finds (default: room).
+    void setStorageHasRoom(bool room) { storageRoom_->store(room); }
 
     // Hands a stanza to the engine on its queue and waits until it was handled.
     void receive(const xmpp::Element& stanza) {
@@ -125,6 +129,7 @@ class EngineRig {
   private:
     foundation::testing::TemporaryDirectory dir_;
     std::shared_ptr<FakeEngineServices> services_;
+    std::shared_ptr<std::atomic<bool>> storageRoom_ = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<RecordingSoundPlayer> sounds_;
     std::shared_ptr<RecordingLocalNotificationCenter> notices_;
     std::shared_ptr<FakeIMDBServices> imdbServices_;

@@ -194,6 +194,14 @@ const char* toString(StreamState state) {
 // counts for that connection only.
 struct SmCounter {
     std::atomic<std::uint32_t> handled{0};
+    // Set when the owner could not keep a stanza: the count stops there, so
+    // the server keeps that stanza and every later one of this connection.
+    std::atomic<bool> held{false};
+
+    void count() {
+        if (!held.load(std::memory_order_acquire))
+            handled.fetch_add(1, std::memory_order_release);
+    }
 };
 
 struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
@@ -242,6 +250,8 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
     bool secured = false;
     bool managed = false;
     bool stopping = false;
+    // The managed connection's count, for holdAcknowledgements().
+    std::shared_ptr<SmCounter> liveCounter;
 
     template <typename F>
     void updateHandlers(F change) {
@@ -387,6 +397,7 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
             boundJid.clear();
             secured = false;
             managed = false;
+            liveCounter.reset();
         }
         stopPing();
         deliverState(StreamState::Disconnected, std::move(why));
@@ -726,21 +737,21 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
                 if (!handled)
                     self->answerUnhandledIq(stanza);
                 if (counter)
-                    counter->handled.fetch_add(1, std::memory_order_release);
+                    counter->count();
             });
         } else if (name == "message") {
             deliverStanza([counter, stanza = std::move(stanza)](const Handlers& h) {
                 if (h.message)
                     h.message(stanza);
                 if (counter)
-                    counter->handled.fetch_add(1, std::memory_order_release);
+                    counter->count();
             });
         } else if (name == "presence") {
             deliverStanza([counter, stanza = std::move(stanza)](const Handlers& h) {
                 if (h.presence)
                     h.presence(stanza);
                 if (counter)
-                    counter->handled.fetch_add(1, std::memory_order_release);
+                    counter->count();
             });
         } else {
             countHandled(counter);
@@ -781,9 +792,7 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
     void countHandled(const std::shared_ptr<SmCounter>& counter) {
         if (!counter)
             return;
-        deliver([counter](const Handlers&) {
-            counter->handled.fetch_add(1, std::memory_order_release);
-        });
+        deliver([counter](const Handlers&) { counter->count(); });
     }
 
     void smElement(xmpp_stanza_t* raw) {
@@ -793,11 +802,15 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
             smOn = true;
             smCounter = std::make_shared<SmCounter>();
             std::lock_guard lock(mutex);
-            if (connGen == generation)
+            if (connGen == generation) {
                 managed = true;
+                liveCounter = smCounter;
+            }
         } else if (name == "failed") {
             smOn = false;
             smCounter.reset();
+            std::lock_guard lock(mutex);
+            liveCounter.reset();
         } else if (name == "r" && smOn) {
             // Answered once the engine queue has handled what came before it.
             std::weak_ptr<Core> weak = weak_from_this();
@@ -1084,6 +1097,12 @@ std::string Stream::boundJid() const {
 bool Stream::isSecured() const {
     std::lock_guard lock(core_->mutex);
     return core_->secured;
+}
+
+void Stream::holdAcknowledgements() {
+    std::lock_guard lock(core_->mutex);
+    if (core_->liveCounter)
+        core_->liveCounter->held.store(true, std::memory_order_release);
 }
 
 bool Stream::isStreamManaged() const {

@@ -148,6 +148,11 @@ class Stream {
     bool isSecured() const;
     // Whether the server enabled stream management on this connection.
     bool isStreamManaged() const;
+    // Called from a handler that could not keep its stanza: neither it nor
+    // anything after it on this connection is acknowledged, so the server
+    // keeps them all and delivers them again once the session has ended.
+    // Nothing to do without stream management.
+    void holdAcknowledgements();
 
   private:
     struct Core;

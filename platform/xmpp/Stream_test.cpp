@@ -268,6 +268,35 @@ TEST_F(StreamTest, AcknowledgesOnlyWhatTheHandlersHaveDealtWith) {
     EXPECT_NE(closing.find("<a xmlns='urn:xmpp:sm:3' h='4'/>"), std::string::npos) << closing;
 }
 
+// A handler that could not keep its message holds the count there: the
+// server hears neither that message nor any later one acknowledged, on the
+// request and on the closing acknowledgement alike.
+TEST_F(StreamTest, AHeldMessageStopsTheAcknowledgementsOfItsConnection) {
+    std::atomic<int> handled{0};
+    stream->setMessageHandler([&](const Element& e) {
+        if (e.attr("id") == "m1")
+            stream->holdAcknowledgements();
+        ++handled;
+    });
+    ASSERT_TRUE(stream->connect(config(server.port())).isOk());
+    ASSERT_TRUE(server.signIn(/*offerSm=*/true));
+    ASSERT_TRUE(server.expect("<enable xmlns='urn:xmpp:sm:3'/>"));
+    server.send("<enabled xmlns='urn:xmpp:sm:3'/>");
+
+    std::string burst;
+    for (int i = 0; i < 4; ++i)
+        burst += "<message type='chat' id='m" + std::to_string(i) + "'><body>x</body></message>";
+    server.send(burst + "<r xmlns='urn:xmpp:sm:3'/>");
+    auto ack = server.expect("/>");
+    ASSERT_TRUE(ack);
+    EXPECT_NE(ack->find("<a xmlns='urn:xmpp:sm:3' h='1'/>"), std::string::npos) << *ack;
+    EXPECT_EQ(handled.load(), 4);
+
+    stream->disconnect();
+    const std::string closing = server.readUntilClosed();
+    EXPECT_NE(closing.find("<a xmlns='urn:xmpp:sm:3' h='1'/>"), std::string::npos) << closing;
+}
+
 TEST_F(StreamTest, WritesStanzasAsBuiltAndAcceptsSendsFromManyThreads) {
     bringOnline();
     Element message("message");

@@ -132,6 +132,10 @@ foundation::Result<Database::Lease> Database::prepare(std::string_view sql, SqlA
         cached->inUse = true;
     Lease lease(statement, cached);
 
+    if (writeFault_ && !sqlite3_stmt_readonly(statement) && writeFault_()) {
+        lastError_ = "step: database or disk is full";
+        return foundation::Status::error(lastError_, SQLITE_FULL);
+    }
     if (static_cast<int>(args.size()) != sqlite3_bind_parameter_count(statement)) {
         lastError_ = "wrong number of arguments for \"" + std::string(sql) + "\"";
         return foundation::Status::error(lastError_, SQLITE_RANGE);

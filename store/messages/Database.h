@@ -107,6 +107,11 @@ class Database {
     foundation::Status commit();
     foundation::Status rollback();
 
+    // Fault injection for tests: while `full` answers true, every statement
+    // that would change the file fails as on a full disk (SQLITE_FULL);
+    // reads go on. An empty function ends it.
+    void setWriteFault(std::function<bool()> full) { writeFault_ = std::move(full); }
+
     const std::string& lastError() const { return lastError_; }
     const std::filesystem::path& file() const { return file_; }
     // Statements currently kept for reuse.
@@ -134,6 +139,7 @@ class Database {
     };
     std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache_;
     std::string lastError_;
+    std::function<bool()> writeFault_;
 };
 
 }  // namespace store

@@ -26,6 +26,13 @@ void DatabaseQueue::close() {
     queue_->sync([&] { db_.reset(); });
 }
 
+void DatabaseQueue::setWriteFault(std::function<bool()> full) {
+    queue_->sync([&] {
+        if (db_)
+            db_->setWriteFault(std::move(full));
+    });
+}
+
 bool DatabaseQueue::isClosed() {
     bool closed = false;
     queue_->sync([&] { closed = !db_; });

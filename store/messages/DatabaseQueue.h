@@ -38,6 +38,9 @@ class DatabaseQueue {
     void close();
     bool isClosed();
 
+    // Tests: see Database::setWriteFault.
+    void setWriteFault(std::function<bool()> full);
+
     const std::filesystem::path& file() const { return file_; }
     bool isCurrent() const { return queue_->isCurrent(); }
 

@@ -92,6 +92,28 @@ TEST_F(DatabaseTest, NestedTransactionRollsBackOnlyItself) {
     EXPECT_EQ(rows(), 1);
 }
 
+// The fault a full disk brings: writes fail as SQLITE_FULL, reads go on, a
+// transaction in which a write failed leaves nothing, and writes work again
+// once the fault ends.
+TEST_F(DatabaseTest, AWriteFaultFailsWritesAsAFullDiskWouldUntilItEnds) {
+    queue->inDatabase([](Database& db) { db.execute("insert into T(v) values('kept')"); });
+    queue->setWriteFault([] { return true; });
+    queue->inDatabase([](Database& db) {
+        const auto failed = db.execute("insert into T(v) values('lost')");
+        EXPECT_EQ(failed.code(), 13);  // SQLITE_FULL
+        EXPECT_EQ(db.queryText("select v from T"), "kept");
+    });
+    EXPECT_FALSE(queue->inTransaction([](Database& db) {
+        return db.execute("update T set v = 'changed'").isOk() ? TransactionEnd::kCommit
+                                                                  : TransactionEnd::kRollback;
+    }));
+    EXPECT_EQ(rows(), 1);
+    queue->setWriteFault(nullptr);
+    queue->inDatabase(
+        [](Database& db) { EXPECT_TRUE(db.execute("insert into T(v) values('now')").isOk()); });
+    EXPECT_EQ(rows(), 2);
+}
+
 TEST_F(DatabaseTest, OpeningAFolderFails) {
     EXPECT_FALSE(DatabaseQueue::open(dir.path()).isOk());
 }

@@ -139,10 +139,12 @@ void ChatPictureSender::prepareAll(
                         done();
                     return;
                 }
-                // A picture that cannot be read or written is skipped; the
-                // others still go.
+                // A picture that cannot be read or written (a full disk) is
+                // refused and said; the others still go.
                 if (prepared.isOk())
                     self->storeAndUpload(*prepared, order);
+                else if (self->onNotStored)
+                    self->onNotStored();
                 if (last && done)
                     done();
             });

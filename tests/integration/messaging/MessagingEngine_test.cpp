@@ -237,6 +237,64 @@ TEST(MessagingEngineTest, ARepeatedMessageIdIsStoredOnceAndAcknowledgedEachTime)
     EXPECT_EQ(b.rig().store().getAllInfoByMode("chat", c).size(), 2u);
 }
 
+// A full disk: what the store cannot write is neither acknowledged nor
+// answered, so the server keeps it; the engine leaves the server until the
+// store has room, then every message is stored once and answered.
+TEST(MessagingEngineTest, MessagesTheStoreCannotWriteWaitOnTheServerUntilItHasRoom) {
+    foundation::ScopedVirtualClock clock;
+    Terminal b;
+    ASSERT_TRUE(b.signIn());
+    std::string c;
+    auto raw = rawClient(c);
+    const std::string to = stack().jidOf(b.user());
+    b.rig().setStorageHasRoom(false);
+    b.rig().store().dbQueue().setWriteFault([] { return true; });
+
+    constexpr int kCount = 40;
+    auto idOf = [](int i) { return "full-" + std::to_string(i); };
+    for (int i = 0; i < kCount; ++i)
+        raw->send(chatXml(to, idOf(i), "第" + std::to_string(i) + "条"));
+    // The server accepted every one of them.
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(raw->waitFor([&](const Element& e) {
+            return e.attr("id") == idOf(i) &&
+                   e.childText("body") == "server_feedback_msg@@@kovara-vesko@@@v1.0";
+        }));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return b.engine().isWaitingForStorage() &&
+               b.engine().isXmppStatus() == kXmppStatusDisconnected;
+    }));
+    const auto answered = [](const Element& e) {
+        return e.childText("body").starts_with("server_feedback_client_msg");
+    };
+    ASSERT_TRUE(raw->sync().isOk());
+    EXPECT_FALSE(raw->hasReceived(answered));
+    EXPECT_TRUE(b.rig().store().getAllInfoByMode("chat", c).empty());
+    EXPECT_EQ(b.rig().services().alerts().size(), 1u);
+
+    // No session while there is no room, whoever asks for one.
+    b.engine().xmppInit();
+    clock->advance(30s);
+    EXPECT_EQ(b.engine().isXmppStatus(), kXmppStatusDisconnected);
+
+    // Room again: the next look connects, and the server hands everything over.
+    b.rig().store().dbQueue().setWriteFault(nullptr);
+    b.rig().setStorageHasRoom(true);
+    clock->advance(30s);
+    ASSERT_TRUE(waitUntil(
+        [&] { return b.rig().store().getAllInfoByMode("chat", c).size() == kCount; }));
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(raw->waitFor([&](const Element& e) {
+            return e.attr("id") == idOf(i) && answered(e);
+        })) << idOf(i);
+    }
+    ASSERT_TRUE(raw->sync().isOk());
+    EXPECT_EQ(b.rig().store().getAllInfoByMode("chat", c).size(), std::size_t(kCount));
+    EXPECT_EQ(b.rig().services().alerts().size(), 1u);
+    b.engine().disconnectXMPP();
+}
+
 TEST(MessagingEngineTest, EveryKindReachesItsReceiverThroughTheServer) {
     Terminal b;
     b.rig().services().settings.fileServerBase = "http://files.test/";
