@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/GlobalCache.h"
+
 #include "account/MinePersonCell.h"
 #include "account/MineRedPacketsViewController.h"
 #include "account/ModifyPasswordController.h"
@@ -256,6 +258,8 @@ namespace {
 class MineBarTest : public MinePageTest {
   protected:
     MineBarTest() {
+        // Another test of the program may have looked the keys up already.
+        GlobalCache::clearCachedObjects(GlobalCache::kCustomInfo);
         for (const char* language : {"zh", "en"})
             env.app().customDisplayTable().loadTableFromJson(
                 language, R"({"support.username": "10000", "support.nickname": "客服中心"})");

@@ -131,8 +131,8 @@ TEST_F(DepartmentLevel, PersonRowsLoadTheAvatarByPhoneOnEveryLevel) {
         phones.push_back(person["phone"].get<std::string>());
     EXPECT_EQ(asked, phones);
 
-    asked.clear();
     top()->setDataSource({{{"name", "无号码"}}, {{"name", "号码是数字"}, {"phone", 13800000009}}});
+    asked.clear();  // the reload may have drawn the rows already
     top()->cellForRow(*top()->tableView(), {0, 0});
     top()->cellForRow(*top()->tableView(), {0, 1});
     EXPECT_EQ(asked, std::vector<std::string>{"13800000009"});

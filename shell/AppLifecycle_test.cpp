@@ -166,16 +166,19 @@ TEST_F(Lifecycle, TheHistoryPromptLooksAMinuteAfterTheTabBar) {
     EXPECT_EQ(prompts->alerts().back().otherButtons, (std::vector<std::string>{"清理", "设置"}));
 }
 
-TEST_F(Lifecycle, LeavingCleansOldHistoryOnlyForAnAgeTheUserChose) {
+// Leaving the app cleans old history once a day for a signed-in user: the
+// age the user chose, three months when nothing was chosen.
+TEST_F(Lifecycle, LeavingCleansOldHistoryForTheChosenAgeOrThreeMonths) {
     auto messages = std::make_shared<FakeMessageStore>();
     messages->messages.push_back({{}, "2001-01-01 00:00:00", false});
     env.app().setMessageStore(messages);
     launch();
     lifecycle->enterBackground();
-    EXPECT_EQ(messages->messages.size(), 1u);
+    EXPECT_EQ(messages->messages.size(), 1u);  // nobody signed in
 
     lifecycle->enterForeground();
-    env.app().setCleanMsgActionType(std::string(kCleanMsgActionSevenDay));
+    signInUser();
+    ASSERT_EQ(env.app().getCleanMsgActionType(), "");
     lifecycle->enterBackground();
     EXPECT_TRUE(messages->messages.empty());
 }

@@ -76,7 +76,7 @@ class RoomReceptionTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(t.rig.hasStore());
         // The rooms the tests speak in are the user's (the room list said so).
-        for (const char* room : {"team_1", "dorva_1_x_y"})
+        for (const char* room : {"team_1", "dorva_1_x_y", "dorva_5_p_1"})
             t.addMember(room, kMe);
     }
     ThemeRig t;
@@ -145,7 +145,7 @@ TEST_F(RoomReceptionTest, AMessageTheUserDeletedStaysDeletedWhenARejoinSendsItAg
     // Leaving the room forgets its received ids; the room's history on
     // rejoining sends the deleted messages, a task row among them, again.
     t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "x1", "gone"));
-    t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "x2",
+    t.rig.receive(roomMessage("dorva_5_p_1", "900", "x2",
                               kExt + "|||type=1006|||subtype=1|||message=阶段完成|||state=10|||cid=C1"));
     ASSERT_TRUE(t.stored("x1"));
     ASSERT_TRUE(t.stored("x2"));
@@ -153,7 +153,7 @@ TEST_F(RoomReceptionTest, AMessageTheUserDeletedStaysDeletedWhenARejoinSendsItAg
     t.store().deleteAllIDByRoomJid("dorva_5_p_1");
     t.rig.clearPosted();
     t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "x1", "gone"));
-    t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "x2",
+    t.rig.receive(roomMessage("dorva_5_p_1", "900", "x2",
                               kExt + "|||type=1006|||subtype=1|||message=阶段完成|||state=10|||cid=C1"));
     EXPECT_FALSE(t.stored("x1"));
     EXPECT_FALSE(t.stored("x2"));

@@ -336,7 +336,7 @@ void TDShortProStatusViewController::loadView() {
     for (int i = 0; i < 4; ++i) {
         tabButtons_[i] = std::make_shared<ui::Button>();
         tabButtons_[i]->setTitle(localizedString(kTabs[i]));
-        tabButtons_[i]->titleLabel()->setFont(ui::Font::system(13));
+        tabButtons_[i]->titleLabel()->setFont(ui::Font::system(12));
         tabButtons_[i]->setTitleColor(Color::gray());
         tabButtons_[i]->setTitleColor(kGreen, ui::ControlState::Selected);
         tabButtons_[i]->setTitleEdgeInsets({0, 4, 0, 0});

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "media/VHPhotoBrowser.h"
+
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/render/testing/SnapshotAssertion.h"
@@ -198,12 +200,15 @@ TEST_F(StatusTest, TheTabsShowTheAttachmentsAsTheQuestionDetailDoes) {
     EXPECT_EQ(player->url(), std::string(kBase) + "2.mp4");
     dismissPresented();
     ASSERT_EQ(presented(), nullptr);
-    // The picture opens the photo browser.
+    // The picture opens the photo browser over the navigation, as the
+    // question detail's row does; its back closes it.
     row->showContentAction(0);
     ui.advance(0.5);
-    EXPECT_NE(presented(), nullptr);
-    EXPECT_EQ(dynamic_cast<photos::MoviePlayerViewController*>(presented()), nullptr);
-    dismissPresented();
+    auto browser = photos::VHPhotoBrowser::shownOver(*nav);
+    ASSERT_NE(browser, nullptr);
+    browser->backAction();
+    ui.advance(1.0);
+    EXPECT_EQ(photos::VHPhotoBrowser::shownOver(*nav), nullptr);
 
     // The voice tab fetches the file server's clip only, into its slot.
     screen->showTab(TDShortProStatusViewController::kVoiceTab);

@@ -83,7 +83,8 @@ Json projectOrganisation(const Accounts& accounts, const std::string& group) {
     Json staffs = Json::array();
     std::size_t next = 0;
     for (const Account& account : accounts.all()) {
-        if (account.mobile.empty() || account.mobile[0] != '1' || homes.empty())
+        // People only: the system and support accounts have short numbers.
+        if (account.mobile.size() != 11 || account.mobile[0] != '1' || homes.empty())
             continue;
         const Json profile = account.profile.is_object() ? account.profile : Json::object();
         const bool expert = profile.value("is_expert", "N") == "Y";

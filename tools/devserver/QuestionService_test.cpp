@@ -302,6 +302,8 @@ TEST_F(QuestionServiceTest, TheHandlersListsHoldTheQuestionsTheyHandle) {
 }
 
 TEST_F(QuestionServiceTest, ExpertGroupsAreListedByTagForTheirMembers) {
+    // The groups keep the server's China time, not the phone's create_time.
+    constexpr const char* kServerNow = "2026-01-05 17:30:00";
     for (int i = 0; i < 17; ++i) {
         const Json saved = call("staffservice", "saveExpertGroup",
                                 {{"group_id", "dv_2_" + std::string(kCarol) + "_" + std::to_string(i)},
@@ -320,7 +322,7 @@ TEST_F(QuestionServiceTest, ExpertGroupsAreListedByTagForTheirMembers) {
     ASSERT_EQ(first["result"].size(), 15u);
     EXPECT_EQ(first["result"][0],
               (Json{{"GROUP_ID", "dv_2_" + std::string(kCarol) + "_16"}, {"CREATEOR", kCarol},
-                    {"TITLE", "讨论组16"}, {"CREATE_TIME", "2026-12-13 10:00:00"}, {"TAG", "0"}}));
+                    {"TITLE", "讨论组16"}, {"CREATE_TIME", kServerNow}, {"TAG", "0"}}));
     EXPECT_EQ(groups(kCarol, "2", "0")["result"].size(), 2u);
     EXPECT_EQ(groups(kDan, "1", "0")["result"].size(), 15u);  // a member sees them too
     EXPECT_TRUE(groups(kCarol, "1", "1")["result"].empty());  // none closed
@@ -331,7 +333,7 @@ TEST_F(QuestionServiceTest, ExpertGroupsAreListedByTagForTheirMembers) {
     // Newest first: the expert who came in, then the making.
     ASSERT_EQ(track["FLOWLOCUS"].size(), 2u);
     EXPECT_EQ(track["FLOWLOCUS"][0],
-              (Json{{"TYPE", "1"}, {"NAME", "刘洋"}, {"ACCESS_TIME", "2026-12-13 10:00:00"}}));
+              (Json{{"TYPE", "1"}, {"NAME", "刘洋"}, {"ACCESS_TIME", kServerNow}}));
     EXPECT_EQ(track["FLOWLOCUS"][1]["TYPE"], "0");
 }
 

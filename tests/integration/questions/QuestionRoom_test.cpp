@@ -129,9 +129,11 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
             EXPECT_EQ(sender, kAsker);
     }
 
-    // The dispatcher was signed out all along: everything comes on return.
+    // The dispatcher was signed out all along: everything comes on return,
+    // when the app enters the rooms its room list names.
     Member dispatcher(kDispatcher);
     ASSERT_TRUE(dispatcher.signIn());
+    dispatcher.enter(room);
     for (const char* text : {"问题已分派给王芳处理", "李娜催单，请尽快处理", "问题已分派给刘洋处理",
                              "已处理完毕，请确认并结案"})
         EXPECT_TRUE(dispatcher.waitForRow(room, text)) << text;

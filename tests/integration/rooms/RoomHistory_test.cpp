@@ -121,6 +121,14 @@ class RoomHistoryOnStack : public ::testing::Test {
     }
 
     ui::testing::UiTestEnvironment ui;  // first: the virtual clock for all of it
+    // The server stamps what it archives and delivers with its own time; the
+    // app takes a stamp far ahead of its clock for a wrong one, so the
+    // virtual clock's day is today's.
+    const bool wallTimeIsNow = [this] {
+        ui.clock().setWallTime(std::chrono::time_point_cast<foundation::Clock::WallTime::duration>(
+            std::chrono::system_clock::now()));
+        return true;
+    }();
     AppTestEnvironment env;
     const std::string me = newUser("1398200");
     std::shared_ptr<messaging::system::testing::FakeSystemServices> services =
