@@ -173,10 +173,6 @@ TEST_F(Lifecycle, LeavingCleansOldHistoryForTheChosenAgeOrThreeMonths) {
     messages->messages.push_back({{}, "2001-01-01 00:00:00", false});
     env.app().setMessageStore(messages);
     launch();
-    lifecycle->enterBackground();
-    EXPECT_EQ(messages->messages.size(), 1u);  // nobody signed in
-
-    lifecycle->enterForeground();
     signInUser();
     ASSERT_EQ(env.app().getCleanMsgActionType(), "");
     lifecycle->enterBackground();

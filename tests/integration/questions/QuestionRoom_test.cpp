@@ -139,12 +139,12 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
         EXPECT_TRUE(dispatcher.waitForRow(room, text)) << text;
 
     // The late expert was a member only from the second assignment: what
-    // came after it arrives on sign-in, what came before through the room's
-    // history as the expert enters.
+    // came after it and what came before arrive as the app enters the room
+    // its room list names, through the room's history.
     Member late(kLateExpert);
     ASSERT_TRUE(late.signIn());
-    EXPECT_TRUE(late.waitForRow(room, "已处理完毕，请确认并结案"));
     late.enter(room);
+    EXPECT_TRUE(late.waitForRow(room, "已处理完毕，请确认并结案"));
     for (const char* text : {"问题已分派给王芳处理", "请重启打印机", "李娜催单，请尽快处理"})
         EXPECT_TRUE(late.waitForRow(room, text)) << text;
 
