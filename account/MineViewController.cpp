@@ -43,6 +43,16 @@ std::string textMember(const Json& reply, const char* member) {
     return foundation::jsonMemberString(reply, member).value_or("");
 }
 
+// Why a text message cannot be written here: 1, the device sends none; 2,
+// its system is too old for the in-app composer.
+void sayWhyNoTextMessage(int ability) {
+    if (ability == 1)
+        showPlainAccountAlert(localizedString("该设备没有短信功能"), localizedString("确定"));
+    else if (ability == 2)
+        showPlainAccountAlert(localizedString("该设备iOS版本过低,iOS4.0以上才支持程序内发送短信"),
+                              localizedString("确定"));
+}
+
 }  // namespace
 
 MineViewController::MineViewController(AccountContext context, Routes routes)
@@ -321,11 +331,7 @@ void MineViewController::showSMSPicker() {
             composer->present(std::move(composition), [](MessageComposeResult, const MessageComposition&) {});
         return;
     }
-    if (ability == 1)
-        showPlainAccountAlert(localizedString("该设备没有短信功能"), localizedString("确定"));
-    else if (ability == 2)
-        showPlainAccountAlert(localizedString("该设备iOS版本过低,iOS4.0以上才支持程序内发送短信"),
-                              localizedString("确定"));
+    sayWhyNoTextMessage(ability);
 }
 
 void MineViewController::openQRShare() {
@@ -546,11 +552,7 @@ void MineViewController::sendSystemMessageForMobileArray(const std::vector<std::
             composer->present(std::move(composition), [](MessageComposeResult, const MessageComposition&) {});
         return;
     }
-    if (ability == 1)
-        showPlainAccountAlert(localizedString("该设备没有短信功能"), localizedString("确定"));
-    else if (ability == 2)
-        showPlainAccountAlert(localizedString("该设备iOS版本过低,iOS4.0以上才支持程序内发送短信"),
-                              localizedString("确定"));
+    sayWhyNoTextMessage(ability);
 }
 
 }  // namespace account

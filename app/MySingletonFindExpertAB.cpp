@@ -7,6 +7,18 @@
 
 using foundation::Json;
 
+namespace {
+
+// A kept answer: a dictionary, or nothing when the file is missing or bent.
+std::optional<Json> readAnswerFile(const std::string& file) {
+    auto read = foundation::PropertyList::readFile(file);
+    if (!read || !read->is_object())
+        return std::nullopt;
+    return *read;
+}
+
+}  // namespace
+
 Json MySingletonFindExpertAB::withoutNulls(const Json& value) {
     if (value.is_object()) {
         Json out = Json::object();
@@ -46,12 +58,7 @@ std::optional<std::string> MySingletonFindExpertAB::findExpertABCacheFile(const 
 
 std::optional<Json> MySingletonFindExpertAB::getFindExpertABCacheInfo(const std::string& group) {
     const auto file = findExpertABCacheFile(group);
-    if (!file)
-        return std::nullopt;
-    auto read = foundation::PropertyList::readFile(*file);
-    if (!read || !read->is_object())
-        return std::nullopt;
-    return *read;
+    return file ? readAnswerFile(*file) : std::nullopt;
 }
 
 bool MySingletonFindExpertAB::cacheFindExpertABInfo(const std::string& group, const Json& answer) {
@@ -63,12 +70,7 @@ std::optional<Json> MySingletonFindExpertAB::getFindExpertUserDeptCacheInfo() {
     MySingleton& app = self();
     const auto file = groupCacheFile(app.getTDDefaultDocument(), kTDFindExpertUserDeptInfoStem,
                                      app.getUserMobile(), "-1");
-    if (!file)
-        return std::nullopt;
-    auto read = foundation::PropertyList::readFile(*file);
-    if (!read || !read->is_object())
-        return std::nullopt;
-    return *read;
+    return file ? readAnswerFile(*file) : std::nullopt;
 }
 
 bool MySingletonFindExpertAB::cacheFindExpertUserDeptInfo(const std::string& group) {
