@@ -276,6 +276,13 @@ void XMPPDelegate::didDisconnect(const Status& why) {
     bool connectAgain = false;
     {
         std::lock_guard lock(sessionMutex_);
+        // The end of a stream the user already left: a sign-in begun since
+        // (a log-off and the next account's log-in) owns the stream now, and
+        // closing it here would end that sign-in before it could finish.
+        if (!stream_->isDisconnected() && !connectWhenClosed_) {
+            debugTrace("xmpp: an earlier stream's end, after a new sign-in began");
+            return;
+        }
         connectAgain = std::exchange(connectWhenClosed_, false);
         // A refused password does not get better by trying again; a loss,
         // a refused connection or a server error may.

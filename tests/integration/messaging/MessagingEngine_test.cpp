@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <utility>
 #include <memory>
 #include <string>
 #include <thread>
@@ -398,6 +400,20 @@ TEST(MessagingEngineTest, TheRosterIsKeptInTheFolderOfTheAccountSigningIn) {
     const auto first = std::filesystem::path(b.rig().services().dataFolder);
     ASSERT_TRUE(b.signIn());
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(first / "XMPPRoster.json"); }));
+
+    // The engine's queue is held, as on a busy phone, so that the first
+    // stream's end is handled only after the next sign-in has begun.
+    std::promise<void> release;
+    b.engine().xmppQueue()->async([held = release.get_future().share()] { held.wait(); });
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void operator()() {
+            if (!std::exchange(done, true))
+                promise.set_value();
+        }
+        ~Release() { (*this)(); }
+    } letGo{release};
     b.engine().disconnectXMPP();
     ASSERT_TRUE(waitUntil([&] { return b.engine().isXmppDisconnect(); }));
 
@@ -411,6 +427,8 @@ TEST(MessagingEngineTest, TheRosterIsKeptInTheFolderOfTheAccountSigningIn) {
         b.rig().services().dataFolder = second.string();
     }
     signInOnStack(b.rig().services(), c);
+    b.engine().xmppInit();
+    letGo();
     ASSERT_TRUE(b.signIn());
     EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(second / "XMPPRoster.json"); }));
     b.engine().disconnectXMPP();
