@@ -117,4 +117,10 @@ std::shared_ptr<questions::AskSubmitting> makeAskSubmitter(MySingleton& app) {
     return questions::AskSubmitter::create(std::make_shared<AppAskSubmitHost>(app));
 }
 
+std::function<void(const questions::QuestionRoom&)> makeQuestionRoomSetUp(MySingleton& app) {
+    return [&app](const questions::QuestionRoom& room) {
+        questions::TDCreateGroupAction(std::make_shared<AppAskSubmitHost>(app), room, nullptr);
+    };
+}
+
 }  // namespace shell

@@ -135,6 +135,8 @@ class StandardScreens final : public AppScreens {
         context.makeBusinessDetail = [app = lists_.app](const std::string& questionId) {
             return shell::makeCircleBusinessDetail(app ? *app : MySingleton::instance(), questionId);
         };
+        context.setUpQuestionRoom =
+            shell::makeQuestionRoomSetUp(lists_.app ? *lists_.app : MySingleton::instance());
         // A business order under way opens its project room.
         context.makeProjectRoom = [app = lists_.app](const ProjectRoomOpening& opening) {
             return shell::makeProjectRoom(app ? *app : MySingleton::instance(), opening);

@@ -1,7 +1,10 @@
 #include "questions/lists/ListMerge.h"
 
+#include <algorithm>
+
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/JsonText.h"
+#include "questions/submit/AskAttachments.h"
 #include "store/messages/IMDBAction.h"
 
 namespace questions {
@@ -28,6 +31,44 @@ std::int64_t mergeUnreadCounts(int kind, std::vector<foundation::Json>& rows, IM
         sum += chatparts::integerValue(std::string_view(found->second));
     }
     return sum;
+}
+
+namespace {
+
+// The owner's number in a question room's id ("dorva_1_<mobile>_<n>").
+std::string_view ownerOfQuestionRoom(std::string_view room) {
+    std::size_t start = 0;
+    for (int field = 0; field < 2; ++field) {
+        start = room.find('_', start);
+        if (start == std::string_view::npos)
+            return {};
+        ++start;
+    }
+    const std::size_t end = room.find('_', start);
+    return end == std::string_view::npos ? std::string_view() : room.substr(start, end - start);
+}
+
+}  // namespace
+
+std::vector<QuestionRoom> unknownOwnQuestionRooms(const std::vector<foundation::Json>& rows,
+                                                  const std::string& userMobile,
+                                                  const std::function<bool(const std::string&)>& known) {
+    std::vector<QuestionRoom> rooms;
+    if (userMobile.empty())
+        return rooms;
+    for (const foundation::Json& row : rows) {
+        const std::string room = foundation::jsonMemberTextOr(row, "group_id");
+        const std::string questionId = foundation::jsonMemberTextOr(row, "question_id");
+        if (!isQuestionRoomNode(room) || questionId.empty() ||
+            ownerOfQuestionRoom(room) != userMobile)
+            continue;
+        const bool named = std::any_of(rooms.begin(), rooms.end(),
+                                       [&](const QuestionRoom& r) { return r.roomId == room; });
+        if (named || known(room))
+            continue;
+        rooms.push_back({room, questionId, foundation::jsonMemberTextOr(row, "serial_no")});
+    }
+    return rooms;
 }
 
 }  // namespace questions

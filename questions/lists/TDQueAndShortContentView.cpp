@@ -311,6 +311,15 @@ void TDQueAndShortContentView::dealWithByInfoList(std::vector<Json>& rows) {
     auto db = store();
     if (db)
         unreadSum_ = mergeUnreadCounts(msgListType_, rows, *db);
+    if (db && msgListType_ == kOpenQuestions && context_.setUpQuestionRoom) {
+        const auto known = [&](const std::string& room) {
+            return roomsSetUp_.count(room) > 0 || db->isHaveJIDInTable4(room);
+        };
+        for (const QuestionRoom& room : unknownOwnQuestionRooms(rows, app().getUserMobile(), known)) {
+            roomsSetUp_.insert(room.roomId);
+            context_.setUpQuestionRoom(room);
+        }
+    }
     if (isShortProcessPage()) {
         const std::string myName = app().nameFromDBMobile(app().getUserMobile());
         for (Json& row : rows)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "questions/lists/TDShortProCell.h"
+#include "questions/submit/QuestionRoomCreation.h"
 #include "store/messages/MessageInfo.h"
 #include "ui/controls/AutoLoadMoreFooter.h"
 
@@ -52,6 +54,10 @@ struct ListPageContext {
     std::function<std::shared_ptr<ui::ViewController>(const foundation::Json& row)> makeShortProStatus;
     std::function<std::shared_ptr<ui::ViewController>(const std::string& questionId)> makeBusinessDetail;
     std::function<std::shared_ptr<ui::ViewController>(const ProjectRoomOpening&)> makeProjectRoom;
+    // Sets up on the phone the room of an open question of the user's own
+    // that the phone never had (its submit's answer was lost), as the submit
+    // does; the question then has its conversation in the questions tab.
+    std::function<void(const QuestionRoom&)> setUpQuestionRoom;
 };
 
 // The context with every default filled in.
@@ -156,6 +162,8 @@ class TDQueAndShortContentView : public ui::View,
     foundation::Json memberDic_ = foundation::Json::object();
     // The conversation of each expert group's room, by room id.
     std::map<std::string, MessageInfo> groupInfo_;
+    // The question rooms this page had set up, each once.
+    std::set<std::string> roomsSetUp_;
     std::int64_t currentPage_ = 0;
     bool isLoading_ = false;
     Load loadingType_ = Load::kRefresh;

@@ -250,6 +250,46 @@ TEST_F(ListPageTest, LeavingKeepsTheFirstFifteenRowsInTheCache) {
     EXPECT_EQ(cached[0]["question_id"], "Q1");
 }
 
+// A question the user asked while the server held the submit, and the app
+// was ended before the answer came: the server has it and its room, the
+// phone never set the room up. The open list sets it up, once; rooms the
+// phone has, other people's rooms and closed questions stay as they are.
+TEST_F(ListPageTest, AnOwnOpenQuestionWhoseRoomThePhoneNeverHadIsSetUpOnce) {
+    const std::string me = env.app().getUserMobile();
+    ASSERT_FALSE(me.empty());
+    std::vector<QuestionRoom> setUp;
+    auto c = context();
+    c.setUpQuestionRoom = [&](const QuestionRoom& room) { setUp.push_back(room); };
+    screen = std::make_shared<TDQuestionListViewController>(c);
+    showRoot(screen);
+    store->insertTable4NewMode(std::string("room"), "dorva_1_" + me + "_2", std::string("yes"),
+                               std::string("yes"), std::string("yes"), std::string("no"),
+                               std::string("c"), std::string("kovara"), std::string("kovara"));
+    auto row = [](const std::string& id, const std::string& room) {
+        return Json{{"question_id", id},     {"question_status", "0"}, {"group_id", room},
+                    {"serial_no", "TD" + id}, {"asker", "王芳"},         {"question_time", "2026-01-05 09:00:00"}};
+    };
+    const Json page = {{"status", "0"},
+                       {"is_last_page", "1"},
+                       {"sp_info_list",
+                        {row("Q1", "dorva_1_" + me + "_1"),        // lost answer: set up
+                         row("Q2", "dorva_1_" + me + "_2"),        // the phone has it
+                         row("Q3", "dorva_1_13800000003_3"),       // someone else's
+                         row("Q4", "dorva_1_" + me + "_4/../x"),   // no room id
+                         row("Q5", "dorva_0_" + me + "_5")}}};     // not a question room
+    ASSERT_TRUE(server->answer("qryquestionlistwithtag", page, "0"));
+    ASSERT_TRUE(server->answer("qryquestionlistwithtag", page, "1"));  // closed: left alone
+    ASSERT_EQ(setUp.size(), 1u);
+    EXPECT_EQ(setUp[0].roomId, "dorva_1_" + me + "_1");
+    EXPECT_EQ(setUp[0].questionId, "Q1");
+    EXPECT_EQ(setUp[0].serialNo, "TDQ1");
+
+    // Asked again before the store has it: not a second time.
+    open().loadListDataByType(TDQueAndShortContentView::Load::kRefresh);
+    ASSERT_TRUE(server->answer("qryquestionlistwithtag", page, "0"));
+    EXPECT_EQ(setUp.size(), 1u);
+}
+
 TEST_F(ListPageTest, ATappedQuestionOpensItsDetailAndAGroupItsRoom) {
     showQuestions();
     server->answer("qryquestionlistwithtag", questionPage(1, 2, true), "0");

@@ -42,6 +42,7 @@
 #include "shell/AppDelegate.h"
 #include "net/JsonRpcMethods.h"
 #include "shell/VeskoMain.h"
+#include "store/messages/IMDBAction.h"
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/Waits.h"
@@ -239,6 +240,40 @@ TEST_F(QuestionListsOnStack, TheDetailShowsTheAttachmentsAndARatingClosesTheQues
     ASSERT_TRUE(waitUntil([&] {
         return !rowOf(open, "question_id", q.id) && rowOf(list->contentCloseView(), "question_id", q.id);
     }));
+}
+
+// The server took the question but its answer never reached the phone (the
+// app was ended while the server held it): opening "我的问题" sets the room
+// up as the submit would have, so the question has its conversation in the
+// questions tab and the handler's notices come in without anyone speaking.
+TEST_F(QuestionListsOnStack, AQuestionWhoseSubmitAnswerWasLostGetsItsConversationFromTheList) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    if (!step("no-such-question", "assign").is_object())
+        GTEST_SKIP() << "the stack has no question step route";
+    ASSERT_TRUE(launch());
+    // Asked past the app's submitter: the server's answer reaches nobody.
+    const Asked q = ask("会议室的投影仪没有信号");
+    ASSERT_FALSE(q.id.empty());
+    auto store = IMDBAction::instance();
+    ASSERT_NE(store, nullptr);
+    const auto conversation = [&] { return store->GetOneQueListInfoByJID(q.room); };
+    EXPECT_EQ(conversation().mStyle.value_or("0"), "0");
+
+    auto* tab = questionsTab(*delegate);
+    ASSERT_NE(tab, nullptr);
+    tab->showQuestionList();
+    auto* list = waitForTop<questions::TDQuestionListViewController>(*tab->navigationController());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rowOf(list->contentUnCloseView(), "question_id", q.id) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return conversation().mStyle.value_or("0") != "0"; }));
+    EXPECT_TRUE(waitUntil([&] { return store->isHaveJIDInTable4(q.room); }));
+    ASSERT_TRUE(waitUntilInRoom(q.room, kAsker));
+
+    // The handler's step comes in as the room's newest message.
+    const std::string before = conversation().mMessage.value_or("");
+    ASSERT_EQ(step(q.id, "assign").value("question_status", ""), "1");
+    EXPECT_TRUE(waitUntil([&] { return conversation().mMessage.value_or("") != before; }));
 }
 
 TEST_F(QuestionListsOnStack, AnExpertRoomShowsOnTheOpenExpertGroupPage) {
