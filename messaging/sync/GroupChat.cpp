@@ -62,6 +62,21 @@ std::string signatureOf(std::vector<std::string> names) {
     return joined;
 }
 
+// The creation opens the room: what it already holds (the server's notice
+// of the members the creator invited can come first, stamped the same
+// second or earlier) reads after it. Rows sort by their date text.
+std::string creationDate(IMDBAction& store, const std::string& room, const std::string& stamp) {
+    constexpr std::string_view kPattern = "yyyy-MM-dd HH:mm:ss";
+    const auto oldest = store.getTopMessageInfo(1, 0, room, "room");
+    const std::string first = oldest.empty() ? std::string() : oldest.front().mDate.value_or("");
+    if (first.empty() || stamp < first)
+        return stamp;
+    const auto date = foundation::parseDate(first.substr(0, kPattern.size()), kPattern);
+    if (!date.isOk())
+        return stamp;
+    return foundation::formatDate(date->addingSeconds(-1), kPattern);
+}
+
 }  // namespace
 
 std::shared_ptr<GroupChat> GroupChat::create(std::shared_ptr<SyncServices> services,
@@ -196,8 +211,11 @@ void GroupChat::reconcileOneRoom(const Json& reply, const Json& query) {
         notice = "您创建了一个讨论组";
     }
     if (!notice.empty()) {
+        std::string date = textOf(query, "timestamp");
+        if (type == "Json_Type_create")
+            date = creationDate(*store, room, date);
         store->receivedIMToDBandMode("room", room, me, textOf(query, "id"), notice, "2",
-                                     textOf(query, "timestamp"), "4", "3", "0", kPlaceholder,
+                                     date, "4", "3", "0", kPlaceholder,
                                      kPlaceholder, kPlaceholder, kPlaceholder, kPlaceholder);
     }
     services_->joinRoom(room);

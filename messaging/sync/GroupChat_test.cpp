@@ -150,6 +150,44 @@ TEST_F(GroupChatTest, NoticesAreStoredAndTheRoomJoined) {
     EXPECT_TRUE(changed_.empty());
 }
 
+// The server's invitation notice for the members the creator chose can be
+// stored before the creation's member query is answered, with a stamp of
+// the same second or earlier: the creation still reads first.
+TEST_F(GroupChatTest, TheCreationNoticeComesBeforeWhatTheRoomAlreadyHolds) {
+    services_->names = {{"13900000002", "王芳"}, {kMe, "张伟"}};
+    struct Case {
+        const char* room;
+        const char* invitedAt;
+        const char* createdAt;
+    };
+    const Case cases[] = {
+        {"c1", "2026-01-05 10:00:00", "2026-01-05 10:00:00"},  // the same second
+        {"c2", "2026-01-05 09:59:58", "2026-01-05 10:00:03"},  // the creation's stamp later
+        {"c3", "2026-01-05 10:00:05", "2026-01-05 10:00:00"},  // already in order: kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        ASSERT_EQ(rig_.store().receivedIMToDBandMode(
+                      "room", c.room, kMe, std::string("inv-") + c.room, "张伟邀请了王芳沟通讨论.",
+                      "2", c.invitedAt, "4", "3", "0", "kovara", "kovara", "kovara", "kovara",
+                      "kovara"),
+                  0);
+        oneRoom(Json::array({member(kMe, "owner"), member("13900000002")}),
+                {{"roomJID", c.room},
+                 {"toJid", kMe},
+                 {"userJid", ""},
+                 {"id", std::string("new-") + c.room},
+                 {"timestamp", c.createdAt},
+                 {"Json_Type", "Json_Type_create"}});
+        const auto rows = rig_.store().getTopMessageInfo(10, 0, c.room, "room");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].mMessage, "您创建了一个讨论组");
+        EXPECT_EQ(rows[1].mMessage, "张伟邀请了王芳沟通讨论.");
+        EXPECT_LT(rows[0].mDate.value_or(""), rows[1].mDate.value_or(""));
+    }
+    EXPECT_EQ(rig_.store().GetOneMessageInfoByID("new-c3").mDate, "2026-01-05 10:00:00");
+}
+
 TEST_F(GroupChatTest, TheAllRoomsReplyReconcilesEveryRoom) {
     auto& store = rig_.store();
     services_->names = {{"13900000002", "B"},
