@@ -17,6 +17,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenTimer.h"
+#include "ui/controls/ScreenWaitingView.h"
 #include "ui/controls/TDSegmentView.h"
 
 namespace account {
@@ -448,17 +449,12 @@ void V334SignInViewController::signIn(Form form, const std::string& number,
         return;
     }
 
-    auto host = context_.lockHost();
-    if (form == Form::kPasscode && host)
-        host->appWaitingStart(localizedString("请稍候..."));
-    auto& defaults = context_.app->userDefaults();
-    defaults.set(kUserTimeStampKey, "");
     if (form == Form::kPassword) {
         sivcNumTextField_->resignFirstResponder();
         sivcPwdTextField_->resignFirstResponder();
-        if (host)
-            host->appWaitingStart(localizedString("请稍候..."));
     }
+    signInWaitingStart();
+    context_.app->userDefaults().set(kUserTimeStampKey, "");
     signingInNumber_ = number;
     const std::string userName =
         MySingletonCountryCode::getPureNumberCountryCode(signInCountryCode_) + number;
@@ -484,17 +480,16 @@ void V334SignInViewController::JsonSignInNotice(const Json& notice) {
             boundSignIn_ ? context_.app->getUserMobile() : *signingInNumber_;
         std::weak_ptr<V334SignInViewController> weak = self();
         context_.server->TDJsonGetTokenByUserId(
-            number, [weak, number](const std::optional<std::string>& token,
-                                   const foundation::Status& error) {
+            number, [weak, number, attempt = signInAttempt_](
+                        const std::optional<std::string>& token, const foundation::Status& error) {
                 if (auto screen = weak.lock())
-                    screen->tokenAnswered(number, token, error);
+                    screen->tokenAnswered(attempt, number, token, error);
             });
         return;
     }
     signingInNumber_.reset();
     boundSignIn_ = false;
-    if (host)
-        host->appWaitingEnd();
+    signInWaitingEnd();
     if (status == "2" || status == "5") {
         std::vector<std::string> others;
         if (routes_.makeRegister)
@@ -516,15 +511,16 @@ void V334SignInViewController::JsonSignInNotice(const Json& notice) {
     showPlainAlert(message, localizedString("确定"));
 }
 
-void V334SignInViewController::tokenAnswered(const std::string& number,
+void V334SignInViewController::tokenAnswered(std::uint64_t attempt, const std::string& number,
                                              const std::optional<std::string>& token,
                                              const foundation::Status& error) {
     (void)number;
+    if (attempt != signInAttempt_ || !signingInNumber_)
+        return;  // given up
     signingInNumber_.reset();
     boundSignIn_ = false;
+    signInWaitingEnd();
     auto host = context_.lockHost();
-    if (host)
-        host->appWaitingEnd();
     if (!error.isOk()) {
         showPlainAlert(localizedString("获取Token失败，请检查网络设置"), localizedString("确定"));
         return;
@@ -540,6 +536,29 @@ void V334SignInViewController::tokenAnswered(const std::string& number,
     app.setUserSigninStatus(std::string(kSigninStatusSignedIn));
     if (host)
         host->firstEnterApp();
+}
+
+void V334SignInViewController::signInWaitingStart() {
+    ++signInAttempt_;
+    controls::screenWaitingStart(*this, localizedString("请稍候..."));
+    std::weak_ptr<V334SignInViewController> weak = self();
+    navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+        localizedString("取消"), ui::BarButtonItem::Style::Plain, [weak](ui::BarButtonItem&) {
+            if (auto screen = weak.lock())
+                screen->cancelSignIn();
+        }));
+}
+
+void V334SignInViewController::signInWaitingEnd() {
+    controls::screenWaitingEnd(*this);
+    navigationItem().setRightBarButtonItem(nullptr);
+}
+
+void V334SignInViewController::cancelSignIn() {
+    ++signInAttempt_;
+    signingInNumber_.reset();
+    boundSignIn_ = false;
+    signInWaitingEnd();
 }
 
 // ===== One-time password =====
@@ -815,8 +834,10 @@ void V334SignInViewController::signInAsBoundNumber(const std::string& entry,
         entry.starts_with("00")
             ? entry
             : MySingletonCountryCode::getPureNumberCountryCode(signInCountryCode_) + entry;
+    // The microblog's own steps are over: from here it waits as any sign-in.
     if (auto host = context_.lockHost())
-        host->appWaitingStart(localizedString("请稍候..."));
+        host->appWaitingEnd();
+    signInWaitingStart();
     context_.app->userDefaults().set(kUserTimeStampKey, "");
     signingInNumber_ = userName;
     boundSignIn_ = true;

@@ -16,6 +16,7 @@
 // answers. An account bound to no number is offered registration in binding
 // mode, which binds it and signs in.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,9 @@ class V334SignInViewController : public ui::ViewController,
     ui::View* timeView() const { return timeView_.get(); }
     ui::Label* timeLabel() const { return timeLabel_.get(); }
     ui::Button* td_login_btn() const { return td_login_btn_.get(); }
+    // "取消" while signing in: the attempt is given up; what the server
+    // answers for it later changes nothing.
+    void cancelSignIn();
     ui::View* passwordFormView() const { return passwordForm_.get(); }
     ui::Button* sivcCountryCodeBtn() const { return sivcCountryCodeBtn_.get(); }
     ui::TextField* sivcNumTextField() const { return sivcNumTextField_.get(); }
@@ -165,8 +169,12 @@ class V334SignInViewController : public ui::ViewController,
   private:
     enum class Form { kPasscode, kPassword };
     void signIn(Form form, const std::string& number, const std::string& password);
-    void tokenAnswered(const std::string& number, const std::optional<std::string>& token,
-                       const foundation::Status& error);
+    void tokenAnswered(std::uint64_t attempt, const std::string& number,
+                       const std::optional<std::string>& token, const foundation::Status& error);
+    // The sign-in's waiting covers the form, not the bar, where "取消" gives
+    // the attempt up: a server that stays silent never holds the user.
+    void signInWaitingStart();
+    void signInWaitingEnd();
     void showPlainAlert(const std::string& message, const std::string& button);
     void buildTDLoginView();
     void buildPasswordForm();
@@ -186,6 +194,8 @@ class V334SignInViewController : public ui::ViewController,
     // The sign-in under way is a microblog account's: the token is asked
     // for the number the server answered.
     bool boundSignIn_ = false;
+    // Counts the attempts: a token answered for one given up is dropped.
+    std::uint64_t signInAttempt_ = 0;
     std::string signInPlatformType_;
     std::string sina_usid_;
     std::string qq_usid_;

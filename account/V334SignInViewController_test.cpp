@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/controls/ScreenWaitingView.h"
+
 #include <algorithm>
 
 #include "account/AccountKeys.h"
@@ -58,6 +60,9 @@ class SignInScreenTest : public testing::AccountTest {
     }
 
     std::shared_ptr<ui::NavigationController> nav;
+    // The sign-in's waiting view (over the form) or the window's.
+    bool waiting() const { return host->waiting || controls::screenWaiting(*screen); }
+
     std::shared_ptr<V334SignInViewController> screen;
     std::shared_ptr<ui::Window> window;
 };
@@ -133,8 +138,47 @@ TEST_F(SignInScreenTest, SignsInAsTheCountryCodeFollowedByTheNumber) {
     signInWithPasscodeForm();
     EXPECT_EQ(server->signIns[0],
               (Json{{"141_username", "008613800000001"}, {"141_password", "123456"}}));
-    EXPECT_EQ(host->waitingTexts, std::vector<std::string>{"请稍候..."});
+    // The form waits; the bar stays, with the way out.
+    EXPECT_TRUE(controls::screenWaiting(*screen));
+    EXPECT_TRUE(host->waitingTexts.empty());
+    ASSERT_NE(screen->navigationItem().rightBarButtonItem(), nullptr);
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItem()->title(), "取消");
     EXPECT_EQ(env.defaults().object(kUserTimeStampKey), Json(""));
+}
+
+// A server that stays silent never holds the user: "取消" gives the attempt
+// up, and whatever the server answers for it later signs nobody in.
+TEST_F(SignInScreenTest, CancelGivesASilentSignInUpAndItsLateAnswersChangeNothing) {
+    env.app().setUserSigninStatus("Quit_Signin");
+    for (bool lateTokenOnly : {false, true}) {
+        SCOPED_TRACE(lateTokenOnly ? "the token comes late" : "the sign-in comes late");
+        server->signIns.clear();
+        server->tokenMobiles.clear();
+        signInWithPasscodeForm();
+        ASSERT_EQ(server->signIns.size(), 1u);
+        if (lateTokenOnly)
+            server->answerSignIn("0");
+        ASSERT_NE(screen->navigationItem().rightBarButtonItem(), nullptr);
+        screen->navigationItem().rightBarButtonItem()->trigger();
+        EXPECT_FALSE(waiting());
+        EXPECT_EQ(screen->navigationItem().rightBarButtonItem(), nullptr);
+        if (!lateTokenOnly) {
+            server->answerSignIn("0");
+            EXPECT_TRUE(server->tokenMobiles.empty());
+        } else {
+            server->tokenAnswer(std::string("T-1"), foundation::Status::ok());
+        }
+        EXPECT_EQ(host->entries, 0);
+        EXPECT_NE(env.app().getUserSigninStatus(), "is_Already_Signin");
+        EXPECT_EQ(lastAlert(), nullptr);
+    }
+    // The next attempt goes through.
+    server->signIns.clear();
+    server->tokenMobiles.clear();
+    signInWithPasscodeForm();
+    server->answerSignIn("0");
+    server->tokenAnswer(std::string("T-2"), foundation::Status::ok());
+    EXPECT_EQ(host->entries, 1);
 }
 
 TEST_F(SignInScreenTest, ASuccessfulSignInFetchesTheTokenThenEntersTheApp) {
@@ -143,13 +187,13 @@ TEST_F(SignInScreenTest, ASuccessfulSignInFetchesTheTokenThenEntersTheApp) {
     signInWithPasscodeForm();
     server->answerSignIn("0");
     EXPECT_EQ(server->tokenMobiles, std::vector<std::string>{testing::kMobile});
-    EXPECT_TRUE(host->waiting);
+    EXPECT_TRUE(waiting());
     EXPECT_EQ(services->countryCode().getUserCountryCode(), "0086");
     EXPECT_EQ(env.defaults().string(kIsServerPasswordKey), "NO");
     EXPECT_EQ(host->entries, 0);
 
     server->tokenAnswer(std::string("T-1"), foundation::Status::ok());
-    EXPECT_FALSE(host->waiting);
+    EXPECT_FALSE(waiting());
     EXPECT_EQ(env.defaults().string(kUserDBIsInitKey), "YES");
     EXPECT_EQ(env.app().getUserSigninStatus(), "is_Already_Signin");
     EXPECT_EQ(contacts->calls.back(), "initialUserDBArray");
@@ -208,7 +252,7 @@ TEST_P(TokenAnswerTest, WithoutATokenNobodyIsSignedIn) {
                                                             : foundation::Status::ok());
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->message(), GetParam().message);
-    EXPECT_FALSE(host->waiting);
+    EXPECT_FALSE(waiting());
     EXPECT_EQ(host->entries, 0);
     EXPECT_NE(env.app().getUserSigninStatus(), "is_Already_Signin");
 }
@@ -231,7 +275,7 @@ class SignInFailureTest : public SignInScreenTest,
 TEST_P(SignInFailureTest, EachFailureHasItsMessage) {
     signInWithPasscodeForm();
     server->answerSignIn(GetParam().status);
-    EXPECT_FALSE(host->waiting);
+    EXPECT_FALSE(waiting());
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->message(), GetParam().message);
     EXPECT_EQ(lastAlert()->tag(), GetParam().tag);
@@ -479,13 +523,13 @@ TEST_F(MicroblogSignInTest, ABoundAccountSignsInAsItsNumberAndTakesItsToken) {
     ASSERT_EQ(server->signIns.size(), 1u);
     EXPECT_EQ(server->signIns[0],
               (Json{{"141_username", "008613800000001"}, {"141_password", "123456"}}));
-    EXPECT_TRUE(host->waiting);
+    EXPECT_TRUE(waiting());
     signInUser(testing::kMobile);  // what the sign-in call stores
     server->answerSignIn("0");
     EXPECT_EQ(server->tokenMobiles, std::vector<std::string>{testing::kMobile});
     server->tokenAnswer(std::string("T-1"), foundation::Status::ok());
     EXPECT_EQ(host->entries, 1);
-    EXPECT_FALSE(host->waiting);
+    EXPECT_FALSE(waiting());
 }
 
 TEST_F(MicroblogSignInTest, AnUnboundAccountIsOfferedRegistrationThatBindsIt) {
@@ -493,7 +537,7 @@ TEST_F(MicroblogSignInTest, AnUnboundAccountIsOfferedRegistrationThatBindsIt) {
     withRegistration(opened);
     pick("腾讯微博登录");
     server->answer(kJsonRequestOtherAccountNotice, {{"json_notice_status", "2"}});
-    EXPECT_FALSE(host->waiting);
+    EXPECT_FALSE(waiting());
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->tag(), kUnboundAccountAlertTag);
     EXPECT_EQ(lastAlert()->message(), "该帐号还没有绑定手机号码，绑定后即可用它登录。");
@@ -524,7 +568,7 @@ TEST_F(MicroblogSignInTest, FailuresOnTheWayAreTold) {
     pick("新浪微博登录");
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->message(), "当前服务器繁忙或网络异常,请稍后再试!");
-    EXPECT_FALSE(host->waiting);
+    EXPECT_FALSE(waiting());
     tapAlert(0);
 
     share->accountsReply.code = 200;
@@ -540,7 +584,7 @@ TEST_F(MicroblogSignInTest, FailuresOnTheWayAreTold) {
         server->answer(kJsonRequestOtherAccountNotice, {{"json_notice_status", status}});
         ASSERT_NE(lastAlert(), nullptr) << status;
         EXPECT_EQ(lastAlert()->message(), message);
-        EXPECT_FALSE(host->waiting);
+        EXPECT_FALSE(waiting());
         tapAlert(0);
     }
     // An answer nobody asked for is not this screen's.

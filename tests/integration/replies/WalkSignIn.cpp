@@ -38,6 +38,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/testing/ShownActionSheet.h"
 #include "shell/AppDelegate.h"
+#include "ui/controls/ScreenWaitingView.h"
 #include "store/contacts/DirectoryFirstImport.h"
 #include "tests/integration/SignInFlow.h"
 #include "tests/integration/replies/ReplyWalk.h"
@@ -69,6 +70,8 @@ bool sessionUp() {
 using signin::awaitRoot;
 using signin::rootTop;
 
+// The window's waiting view, or the sign-in form's own (which leaves the
+// bar and its "取消" free).
 bool waitingViewUp(Walk& walk) {
     auto* window = walk.delegate().window();
     if (!window)
@@ -76,7 +79,8 @@ bool waitingViewUp(Walk& walk) {
     for (const auto& view : window->subviews())
         if (view && view->tag() == AppDelegate::kWaitingViewTag && !view->isHidden())
             return true;
-    return false;
+    auto* form = rootTop<account::V334SignInViewController>(walk);
+    return form && controls::screenWaiting(*form);
 }
 
 bool alertUp() {
