@@ -120,9 +120,13 @@ void BusinessFlowMessages::receiveTDExpand1002Message(
     }
     const std::string height = rowHeight(*engine, in, mode, type, text, messageId);
     if (const auto store = engine->store()) {
-        store->receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, text, kPlaceholder,
-                                     in.date, type, kBusinessNotice, in.look, kPlaceholder, subtype,
-                                     height, kPlaceholder, kPlaceholder);
+        const std::uint64_t before = engine->storeFailuresNow();
+        if (!engine->rowKept(store->receivedIMToDBandMode(
+                                 mode, roomJid, in.phoneJid, messageId, text, kPlaceholder, in.date,
+                                 type, kBusinessNotice, in.look, kPlaceholder, subtype, height,
+                                 kPlaceholder, kPlaceholder),
+                             before))
+            return;  // refused, or left to the server
         store->saveTDExpand100xMessageAndMode(
             mode, roomJid, "", text, in.date, type, field(body, "bizid="), subtype,
             field(body, "dno="), field(body, "dcname="), state, field(body, "sid="),
@@ -154,10 +158,13 @@ void BusinessFlowMessages::receiveTDExpand1003Message(
     }
     const std::string height = rowHeight(*engine, in, mode, type, text, messageId);
     if (const auto store = engine->store()) {
-        store->receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, text, kPlaceholder,
-                                     in.date, type, std::string(kinds::kFromExpertGroupNotice),
-                                     in.look, kPlaceholder, subtype, height, kPlaceholder,
-                                     kPlaceholder);
+        const std::uint64_t before = engine->storeFailuresNow();
+        if (!engine->rowKept(store->receivedIMToDBandMode(
+                                 mode, roomJid, in.phoneJid, messageId, text, kPlaceholder, in.date,
+                                 type, std::string(kinds::kFromExpertGroupNotice), in.look,
+                                 kPlaceholder, subtype, height, kPlaceholder, kPlaceholder),
+                             before))
+            return;  // refused, or left to the server
         if (subtype == "52") {
             store->saveTDExpand100xMessageAndMode(mode, roomJid, "", text, in.date, type,
                                                   field(body, "bizid="), subtype, "", "", state, "",
@@ -235,9 +242,13 @@ void BusinessFlowMessages::receiveTDExpand1006Message(
     const std::string height =
         notice ? rowHeight(*engine, in, mode, type, text, messageId) : kPlaceholder;
     if (const auto store = engine->store()) {
-        store->TDReceivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, text, "2", in.date,
-                                       type, fromSide, in.look, kPlaceholder, kPlaceholder, height,
-                                       kPlaceholder, kPlaceholder, rowFields);
+        const std::uint64_t before = engine->storeFailuresNow();
+        if (!engine->rowKept(store->TDReceivedIMToDBandMode(
+                                 mode, roomJid, in.phoneJid, messageId, text, "2", in.date, type,
+                                 fromSide, in.look, kPlaceholder, kPlaceholder, height,
+                                 kPlaceholder, kPlaceholder, rowFields),
+                             before))
+            return;  // refused, or left to the server
         store->saveTDExpand100xMessageAndMode(mode, roomJid, in.phoneJid, text, in.date, type,
                                               circleId, subtype, questionNo, circleName, state,
                                               doneOrCreated, fromPhone, names, operatorField,
@@ -264,9 +275,13 @@ void BusinessFlowMessages::receiveTDExpand1006andGroupDorva7Message(
     countUnread(*engine, message, in, mode, messageId, kBusinessNotice);
     const std::string height = rowHeight(*engine, in, mode, type, text, messageId);
     if (const auto store = engine->store()) {
-        store->receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, text, kPlaceholder,
-                                     in.date, type, kBusinessNotice, in.look, kPlaceholder, subtype,
-                                     height, kPlaceholder, kPlaceholder);
+        const std::uint64_t before = engine->storeFailuresNow();
+        if (!engine->rowKept(store->receivedIMToDBandMode(
+                                 mode, roomJid, in.phoneJid, messageId, text, kPlaceholder, in.date,
+                                 type, kBusinessNotice, in.look, kPlaceholder, subtype, height,
+                                 kPlaceholder, kPlaceholder),
+                             before))
+            return;  // refused, or left to the server
         store->saveTDExpand100xMessageAndMode(
             mode, roomJid, field(body, "business_title="), text, in.date, type,
             field(body, "business_id="), subtype, field(body, "business_no="),

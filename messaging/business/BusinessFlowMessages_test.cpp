@@ -296,6 +296,35 @@ TEST_F(BusinessFlowMessagesTest, AProjectStepTheUserWroteBelongsToItsAddressee) 
     EXPECT_FALSE(alerted());
 }
 
+// A full disk: no flow writes its item, tells the user of it or closes an
+// item's screens for a message whose row could not be written; each is left
+// to the server, and comes in whole once the store writes again.
+TEST_F(BusinessFlowMessagesTest, AFlowTheStoreCannotWriteIsLeftToTheServer) {
+    const std::vector<std::pair<Receiver, std::string>> flows = {
+        {Receiver::k1002, "|||subtype=2|||message=流程已提交|||state=1|||bizid=B1"},
+        {Receiver::k1003, "|||subtype=52|||message=专家组讨论|||state=2|||bizid=E1"},
+        {Receiver::k1006, "|||subtype=1|||message=阶段完成|||state=10|||cid=C1"},
+        {Receiver::kOpportunity, "|||subtype=3|||message=商机已创建|||state=1|||business_id=S1"},
+    };
+    rig.store().dbQueue().setWriteFault([] { return true; });
+    int n = 0;
+    for (const auto& [receiver, fields] : flows)
+        receive(receiver, "full" + std::to_string(n++), fields);
+    rig.store().dbQueue().setWriteFault(nullptr);
+    EXPECT_EQ(messages(), 0);
+    EXPECT_EQ(items(), 0);
+    EXPECT_FALSE(alerted());
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(rig.engine().storageFailures(), flows.size());
+    EXPECT_TRUE(rig.engine().isWaitingForStorage());
+
+    n = 0;
+    for (const auto& [receiver, fields] : flows)
+        receive(receiver, "full" + std::to_string(n++), fields);
+    EXPECT_EQ(messages(), static_cast<std::int64_t>(flows.size()));
+    EXPECT_EQ(items(), static_cast<std::int64_t>(flows.size()));
+}
+
 TEST_F(BusinessFlowMessagesTest, BodiesOfAnotherKindAreRefused) {
     // A replay hands the receivers what it found; only their own type is theirs.
     const std::string wrong[] = {

@@ -215,14 +215,12 @@ void QuestionMessages::store(XMPPDelegate& engine, const Incoming& in, const std
     // A row that is not written is held back from every acknowledgement
     // (the caller sees the engine's failure count move).
     if (const auto store = engine.store()) {
-        if (store->TDReceivedIMToDBandMode(mode, roomJid, in.peer, messageId, text, status,
-                                           in.date, kQuestionStyle, in.fromSide, in.look,
-                                           kPlaceholder, bigUrl, smallUrl, bigName, smallName,
-                                           messageDict) != 0) {
-            engine.messageNotStored();
-        } else {
-            engine.messageStored();
-        }
+        const std::uint64_t before = engine.storeFailuresNow();
+        engine.rowKept(
+            store->TDReceivedIMToDBandMode(mode, roomJid, in.peer, messageId, text, status, in.date,
+                                           kQuestionStyle, in.fromSide, in.look, kPlaceholder,
+                                           bigUrl, smallUrl, bigName, smallName, messageDict),
+            before);
     }
 }
 

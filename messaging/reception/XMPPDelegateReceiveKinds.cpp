@@ -146,14 +146,12 @@ bool XMPPDelegateReceive::storeRow(const Incoming& in, const std::string& mode,
         return true;  // signed out meanwhile: nobody to keep it for
     // A row that is not written must not be acknowledged: the server keeps
     // the message and hands it over again once the store writes.
-    if (store->receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, body, status, in.date,
+    const std::uint64_t before = self().storeFailuresNow();
+    return self().rowKept(
+        store->receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, body, status, in.date,
                                      std::string(style), in.direction, in.look, kPlaceholder,
-                                     bigUrl, smallUrl, bigName, smallName) != 0) {
-        self().messageNotStored();
-        return false;
-    }
-    self().messageStored();
-    return true;
+                                     bigUrl, smallUrl, bigName, smallName),
+        before);
 }
 
 void XMPPDelegateReceive::alertIfUnread(const Incoming& in, const std::string& mode,
@@ -234,8 +232,8 @@ void XMPPDelegateReceive::receiveVideoMessage(const Stanza& message, const std::
         smallFileId.empty() ? kMissingFileUrl : storedPathOfFileId(smallFileId);
     // The preview is linked once it has arrived.
     if (!storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kVideo,
-                  fileId.empty() ? kMissingFileUrl : storedPathOfFileId(fileId), smallPath, fileSize,
-                  ""))
+                  fileId.empty() ? kMissingFileUrl : storedPathOfFileId(fileId), smallPath,
+                  fileSize, ""))
         return;
     if (!smallFileId.empty()) {
         // A name of our own: the time, and the id's digest against two
@@ -290,8 +288,9 @@ void XMPPDelegateReceive::receiveLocationMessage(const Stanza& message, const st
                                                  const std::string& body) {
     auto& engine = self();
     const Incoming in = beginReceiving(message, mode, roomJid, phoneJid, messageId);
-    if (!storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kLocation, field(body, "coor="),
-                  field(body, "long="), field(body, "lat="), field(body, "loc=")))
+    if (!storeRow(in, mode, roomJid, messageId, body, in.device, kinds::kLocation,
+                  field(body, "coor="), field(body, "long="), field(body, "lat="),
+                  field(body, "loc=")))
         return;
     alertIfUnread(in, mode, "查看", engine.services().localizedString("[我的位置]"));
 }

@@ -167,6 +167,36 @@ TEST_F(ReceiveTest, AMessageTheStoreCannotWriteIsLeftToTheServer) {
     EXPECT_EQ(rig.services().alerts().size(), 2u);
 }
 
+// A row the store refuses for what it says is dropped as handled: a
+// malformed notice never holds the session. Only a write the store could
+// not make leaves the message to the server.
+TEST_F(ReceiveTest, ARefusedRowIsDroppedAndOnlyAFailedWriteWaitsForRoom) {
+    auto& engine = rig.engine();
+    const auto write = [&](const std::string& id) {
+        return rig.store().receivedIMToDBandMode("chat", "", kPeer, id, "你好", "2",
+                                                 "2026-01-05 10:00:00", "1", "2", "1", "kovara",
+                                                 "kovara", "kovara", "kovara", "kovara");
+    };
+    rig.engine().xmppQueue()->sync([&] {
+        EXPECT_TRUE(engine.rowKept(write("kept"), engine.storeFailuresNow()));
+        EXPECT_FALSE(engine.rowKept(1, engine.storeFailuresNow()));  // refused
+    });
+    EXPECT_FALSE(engine.isWaitingForStorage());
+    EXPECT_EQ(engine.storageFailures(), 0u);
+    EXPECT_TRUE(rig.services().alerts().empty());
+
+    rig.store().dbQueue().setWriteFault([] { return true; });
+    rig.engine().xmppQueue()->sync([&] {
+        const auto before = engine.storeFailuresNow();
+        EXPECT_FALSE(engine.rowKept(write("lost"), before));
+    });
+    rig.store().dbQueue().setWriteFault(nullptr);
+    EXPECT_TRUE(engine.isWaitingForStorage());
+    EXPECT_EQ(engine.storageFailures(), 1u);
+    EXPECT_TRUE(stored("kept"));
+    EXPECT_FALSE(stored("lost"));
+}
+
 TEST_F(ReceiveTest, FilesAreFetchedFromTheFileServerUnderSafeNames) {
     rig.receive(chat(kPeer, "p1",
                      kFile + "|||fileid=group1/M00/00/01/big.jpg|||smallfileid=group1/M00/00/01/"

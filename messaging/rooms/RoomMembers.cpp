@@ -235,10 +235,14 @@ void RoomMembers::writeNotice(const Notice& notice, const std::string& text) {
     auto& engine = notice.engine;
     services_->updateRoomSubjectWhenRoomMemberChange(notice.room);
     // Notices never count as unread.
-    notice.store->receivedIMToDBandMode(kRoom, notice.room, notice.own, notice.messageId, text, "2",
-                                        notice.date, std::string(kinds::kRoomNotice),
-                                        std::string(kinds::kFromRoomNotice), "0", kPlaceholder,
-                                        kPlaceholder, kPlaceholder, kPlaceholder, kPlaceholder);
+    const std::uint64_t before = engine.storeFailuresNow();
+    if (!engine.rowKept(
+            notice.store->receivedIMToDBandMode(
+                kRoom, notice.room, notice.own, notice.messageId, text, "2", notice.date,
+                std::string(kinds::kRoomNotice), std::string(kinds::kFromRoomNotice), "0",
+                kPlaceholder, kPlaceholder, kPlaceholder, kPlaceholder, kPlaceholder),
+            before))
+        return;  // refused, or left to the server
     if (engine.isActiveJIDByKey(notice.room))
         engine.postNotificationIMInfoNewMessageByObject(notice.room);
     else

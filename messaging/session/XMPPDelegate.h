@@ -135,6 +135,14 @@ class XMPPDelegate final : public MessagingEngine,
     void messageNotStored();
     // A received row was written: a later failure is told again.
     void messageStored();
+    // What a receiver does with its store call's result (0: written). The
+    // store's own count of failed writes, read before the call
+    // (storeFailuresNow), tells a row the store could not write, which is
+    // left to the server (messageNotStored), from one refused for what it
+    // said, which is dropped as handled: a malformed notice never holds
+    // the session. True when the row was written.
+    bool rowKept(int result, std::uint64_t storeFailuresBefore);
+    std::uint64_t storeFailuresNow() const;
     // Counts messageNotStored calls: a caller compares it around a receiver
     // to learn whether that message was kept.
     std::uint64_t storageFailures() const { return storageFailures_.load(); }

@@ -53,6 +53,23 @@ void XMPPDelegate::messageStored() {
     storageFullTold_.store(false, std::memory_order_relaxed);
 }
 
+std::uint64_t XMPPDelegate::storeFailuresNow() const {
+    const auto db = store();
+    return db ? db->dbQueue().storageFailures() : 0;
+}
+
+bool XMPPDelegate::rowKept(int result, std::uint64_t storeFailuresBefore) {
+    if (result == 0) {
+        messageStored();
+        return true;
+    }
+    if (storeFailuresNow() != storeFailuresBefore)
+        messageNotStored();
+    else
+        debugTrace("xmpp: a received row was refused by the store; dropped");
+    return false;
+}
+
 bool XMPPDelegate::isWaitingForStorage() const {
     std::lock_guard lock(sessionMutex_);
     return waitingForStorage_;

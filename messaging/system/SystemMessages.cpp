@@ -418,11 +418,15 @@ void SystemMessages::roleChanged(XMPPDelegate& engine, const Stanza& message,
     if (!open)
         services.changeBadgeMode("add", 1, room);
     const std::string date = engine.parsingXmppStampElement(message);
-    store->receivedIMToDBandMode(
-        kRoom, room, own, services_->createUUIDForMessage(),
-        rooms::formatText(services.localizedString(notice), {operatorName}), "2", date,
-        std::string(kinds::kRoomNotice), std::string(kinds::kFromRoomNotice), "0", kPlaceholder,
-        kPlaceholder, kPlaceholder, kPlaceholder, kPlaceholder);
+    const std::uint64_t before = engine.storeFailuresNow();
+    if (!engine.rowKept(
+            store->receivedIMToDBandMode(
+                kRoom, room, own, services_->createUUIDForMessage(),
+                rooms::formatText(services.localizedString(notice), {operatorName}), "2", date,
+                std::string(kinds::kRoomNotice), std::string(kinds::kFromRoomNotice), "0",
+                kPlaceholder, kPlaceholder, kPlaceholder, kPlaceholder, kPlaceholder),
+            before))
+        return;  // refused, or left to the server
     engine.postNotificationName("reCreateMemberScrollViewNotice");
     if (open)
         engine.postNotificationIMInfoNewMessageByObject(room);

@@ -103,8 +103,26 @@ Database::~Database() {
     sqlite3_close(db_);
 }
 
+namespace {
+
+bool isStorageFailure(int code) {
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 foundation::Status Database::failure(std::string_view what) {
     const int code = sqlite3_extended_errcode(db_);
+    if (isStorageFailure(code))
+        ++*storageFailures_;
     lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_);
     return foundation::Status::error(lastError_, code == SQLITE_OK ? SQLITE_ERROR : code);
 }
@@ -134,6 +152,7 @@ foundation::Result<Database::Lease> Database::prepare(std::string_view sql, SqlA
 
     if (writeFault_ && !sqlite3_stmt_readonly(statement) && writeFault_()) {
         lastError_ = "step: database or disk is full";
+        ++*storageFailures_;
         return foundation::Status::error(lastError_, SQLITE_FULL);
     }
     if (static_cast<int>(args.size()) != sqlite3_bind_parameter_count(statement)) {
@@ -168,6 +187,8 @@ foundation::Status Database::exec(std::string_view sql) {
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         lastError_ = error ? error : "exec failed";
         sqlite3_free(error);
+        if (isStorageFailure(sqlite3_extended_errcode(db_)))
+            ++*storageFailures_;
         return foundation::Status::error(lastError_, sqlite3_extended_errcode(db_));
     }
     return foundation::Status::ok();

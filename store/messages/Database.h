@@ -6,6 +6,7 @@
 // A Database is not thread-safe; the message store only touches it from its
 // DatabaseQueue.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -113,6 +114,14 @@ class Database {
     void setWriteFault(std::function<bool()> full) { writeFault_ = std::move(full); }
 
     const std::string& lastError() const { return lastError_; }
+    // How many statements failed because the file could not be written
+    // (a full disk, an I/O error, a read-only file): what a caller tells
+    // from a statement refused for what it said. Readable from any thread.
+    std::uint64_t storageFailures() const { return storageFailures_->load(); }
+    // The count itself, for readers that may outlive the connection.
+    std::shared_ptr<const std::atomic<std::uint64_t>> storageFailureCount() const {
+        return storageFailures_;
+    }
     const std::filesystem::path& file() const { return file_; }
     // Statements currently kept for reuse.
     std::size_t cachedStatementCount() const { return cache_.size(); }
@@ -140,6 +149,8 @@ class Database {
     std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache_;
     std::string lastError_;
     std::function<bool()> writeFault_;
+    std::shared_ptr<std::atomic<std::uint64_t>> storageFailures_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 }  // namespace store

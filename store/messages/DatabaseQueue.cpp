@@ -14,6 +14,7 @@ foundation::Result<std::shared_ptr<DatabaseQueue>> DatabaseQueue::open(
 
 DatabaseQueue::DatabaseQueue(std::unique_ptr<Database> db, std::filesystem::path file)
     : db_(std::move(db)),
+      storageFailures_(db_ ? db_->storageFailureCount() : nullptr),
       file_(std::move(file)),
       queue_(foundation::DispatchQueue::serial("IMDBAction.dbQueue")) {}
 

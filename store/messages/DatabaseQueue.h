@@ -5,6 +5,8 @@
 // transaction opened inside another becomes a savepoint of it, so a failed
 // inner part rolls back only itself.
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,6 +42,8 @@ class DatabaseQueue {
 
     // Tests: see Database::setWriteFault.
     void setWriteFault(std::function<bool()> full);
+    // See Database::storageFailures; from any thread, also once closed.
+    std::uint64_t storageFailures() const { return storageFailures_ ? storageFailures_->load() : 0; }
 
     const std::filesystem::path& file() const { return file_; }
     bool isCurrent() const { return queue_->isCurrent(); }
@@ -48,6 +52,8 @@ class DatabaseQueue {
     DatabaseQueue(std::unique_ptr<Database> db, std::filesystem::path file);
 
     std::unique_ptr<Database> db_;  // null once closed; touched only on the queue
+    // The connection's failure count, kept readable after a close.
+    std::shared_ptr<const std::atomic<std::uint64_t>> storageFailures_;
     std::filesystem::path file_;
     foundation::QueuePtr queue_;
     int savepointDepth_ = 0;  // touched only on the queue

@@ -114,6 +114,23 @@ TEST_F(DatabaseTest, AWriteFaultFailsWritesAsAFullDiskWouldUntilItEnds) {
     EXPECT_EQ(rows(), 2);
 }
 
+// Failed writes of the file are counted apart from statements refused for
+// what they say, which a full disk has nothing to do with.
+TEST_F(DatabaseTest, OnlyWritesTheFileCouldNotTakeCountAsStorageFailures) {
+    EXPECT_EQ(queue->storageFailures(), 0u);
+    queue->inDatabase([](Database& db) {
+        EXPECT_FALSE(db.execute("insert into Missing(v) values('x')").isOk());
+        EXPECT_FALSE(db.execute("insert into T(v) values(?, ?)", {"a", "b"}).isOk());
+    });
+    EXPECT_EQ(queue->storageFailures(), 0u);
+    queue->setWriteFault([] { return true; });
+    queue->inDatabase([](Database& db) { (void)db.execute("insert into T(v) values('lost')"); });
+    queue->setWriteFault(nullptr);
+    EXPECT_EQ(queue->storageFailures(), 1u);
+    queue->close();
+    EXPECT_EQ(queue->storageFailures(), 1u);  // still readable once closed
+}
+
 TEST_F(DatabaseTest, OpeningAFolderFails) {
     EXPECT_FALSE(DatabaseQueue::open(dir.path()).isOk());
 }
