@@ -318,7 +318,9 @@ void AppDelegate::showCleanMsgSetting() {
         else if (index == first + 1)
             self.app().setCleanMsgActionType(std::string(kCleanMsgActionSevenDay));
     }));
-    showActionSheet(sheet);
+    // The wrapper is the sheet's delegate: it hands the answer to the block.
+    // (The sheet made above has none; shown bare, its answer went nowhere.)
+    cleanMsgSheet_->showInView(tabBarHost());
 }
 
 ui::ActionSheet* AppDelegate::cleanMsgSettingSheet() const {

@@ -282,6 +282,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     PatternState storedPatternState();
 
     std::shared_ptr<IMDBAction> store() const { return deps_.store(); }
+    // Where sheets shown from the tab bar rise; null before it is loaded.
+    ui::View* tabBarHost() const;
     foundation::NotificationCenter& center() const { return *deps_.center; }
     void addNotification();
     void startMapManager();

@@ -232,8 +232,11 @@ void AppDelegate::pushToIctView(const Json& info) {
 void AppDelegate::showActionSheet(const std::shared_ptr<ui::ActionSheet>& sheet) {
     if (!sheet)
         return;
-    ui::View* host = mainTabBar_ && mainTabBar_->isViewLoaded() ? mainTabBar_->view() : nullptr;
-    sheet->showInView(host);
+    sheet->showInView(tabBarHost());
+}
+
+ui::View* AppDelegate::tabBarHost() const {
+    return mainTabBar_ && mainTabBar_->isViewLoaded() ? mainTabBar_->view() : nullptr;
 }
 
 std::string AppDelegate::getStringFromStr(const std::string& value) {

@@ -297,9 +297,7 @@ TEST_F(Push, AChangedAddressBookReloadsTheContactPicker) {
     EXPECT_EQ(posted(AppDelegate::kReloadContactPicker).size(), 1u);
 }
 
-// Not yet passing: the sheet's answer does not reach its handler in this
-// fixture (the choice stays unset); left off until that is found.
-TEST_F(Push, DISABLED_TheHistoryPromptsSettingsChooseHowLongHistoryIsKept) {
+TEST_F(Push, TheHistoryPromptsSettingsChooseHowLongHistoryIsKept) {
     launchToTabBar();
     foundation::NotificationCenter::defaultCenter().post(kShowCleanMsgVCNotice);
     ui.advance(1);

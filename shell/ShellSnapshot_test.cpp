@@ -1,10 +1,14 @@
 // The main tab bar over a conversation list of several conversations with
-// unread badges, and the update alert over the personal page, drawn with the app's font and compared with the reference
-// pictures in testdata/snapshots (UPDATE_SNAPSHOTS=1 rewrites them).
+// unread badges, the update alert over the personal page, the alerts of the
+// push layer and the chat-history settings sheet, drawn with the app's font
+// and compared with the reference pictures in testdata/snapshots
+// (UPDATE_SNAPSHOTS=1 rewrites them).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/MySingletonCleanPrompts.h"
+#include "app/services/PushService.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/render/PangoTextMeasurer.h"
@@ -12,6 +16,7 @@
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "account/MineViewController.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/VeskoMain.h"
@@ -65,6 +70,27 @@ class Snapshots : public ShellTest {
         return render::testing::snapshotMatches(*app->window(), APP_TEST_DATA_DIR, name);
     }
 
+    // The alert window, where alerts and sheets are drawn above every screen.
+    ::testing::AssertionResult alertMatches(const std::string& name) {
+        if (!ui::AlertWindow::shared().window())
+            return ::testing::AssertionFailure() << "no alert window";
+        auto status = render::testing::matchesSnapshot(
+            *ui::AlertWindow::shared().window(),
+            std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / (name + ".png"));
+        if (!status.isOk())
+            return ::testing::AssertionFailure() << status.message();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The one visible alert with `tag`, null when there is none.
+    static ui::AlertView* shownAlert(std::int64_t tag) {
+        for (const auto& overlay : ui::AlertWindow::shared().overlays())
+            if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
+                alert && alert->isVisible() && alert->tag() == tag)
+                return alert;
+        return nullptr;
+    }
+
     foundation::ScopedLocalTimeZone zone_{"Asia/Shanghai"};
     ui::ScopedTextMeasurer font_;
 };
@@ -115,6 +141,40 @@ TEST_F(Snapshots, TheUpdateAlertOverThePersonalPage) {
         *ui::AlertWindow::shared().window(),
         std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / "update_alert.png");
     EXPECT_TRUE(status.isOk()) << status.message();
+}
+
+TEST_F(Snapshots, TheNotificationsOffAlert) {
+    auto push = std::make_shared<RecordingPushService>();
+    push->notificationsEnabled = false;
+    PushService::setShared(push);
+    struct Unset {
+        ~Unset() { PushService::setShared(nullptr); }
+    } unset;
+    launchToTabBar();
+    settle();
+    push->giveToken("token");
+    ui.advance(1);
+    ASSERT_NE(shownAlert(AppDelegate::kNotificationSetAlertTag), nullptr);
+    EXPECT_TRUE(alertMatches("notifications_off_alert"));
+}
+
+TEST_F(Snapshots, TheNotificationAlertOfATarget) {
+    launchToTabBar();
+    settle();
+    app->showAlertViewByMsg("您关注的公告有了新的回复", 110024, "新公告");
+    ui.advance(1);
+    ASSERT_NE(shownAlert(110024), nullptr);
+    EXPECT_TRUE(alertMatches("notification_target_alert"));
+}
+
+TEST_F(Snapshots, TheChatHistorySettingsSheet) {
+    launchToTabBar();
+    settle();
+    foundation::NotificationCenter::defaultCenter().post(kShowCleanMsgVCNotice);
+    ui.advance(1);
+    ASSERT_NE(app->cleanMsgSettingSheet(), nullptr);
+    // Sheets rise in the alert window too.
+    EXPECT_TRUE(alertMatches("chat_history_settings_sheet"));
 }
 
 }  // namespace

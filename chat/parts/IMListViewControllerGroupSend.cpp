@@ -22,12 +22,17 @@ std::vector<controls::Colleague> searchSharedColleagues(const std::string& text)
     auto contacts = DBAction::instance();
     if (!contacts)
         return {};
+    // The user is in the directory too, but no one sends to or invites
+    // themselves.
+    const std::string own = MySingleton::instance().getUserMobile();
     std::vector<controls::Colleague> people;
     for (const foundation::Json& person : contacts->searchDB(text, 0).value_or(std::vector<foundation::Json>{})) {
         controls::Colleague colleague;
         colleague.name = foundation::jsonMemberStringOr(person, "name");
         colleague.mobile = foundation::jsonMemberTextOr(person, "mobile");
         colleague.email = foundation::jsonMemberStringOr(person, "email");
+        if (!own.empty() && colleague.mobile == own)
+            continue;
         people.push_back(std::move(colleague));
     }
     return people;

@@ -297,13 +297,18 @@ void IMInfoViewController::startVideoConf(const std::string& confNo) {
     ui::setLayerValue(sheet, "confNo", confNo);
     videoConfSheet_ = std::make_shared<KRAlbumActionSheet>();
     videoConfSheet_->setActionSheet(sheet);
-    // The number rides with the sheet until it is answered.
-    videoConfSheet_->setHandleSelectEvent(
-        ui::whileAlive(this, [confNo](IMInfoViewController& self, int index) {
-            auto keep = std::move(self.videoConfSheet_);  // this block belongs to it
-            if (index == keep->actionSheet()->firstOtherButtonIndex())
-                self.startVideoConfReal(confNo);
-        }));
+    // The number rides on the sheet's layer until it is answered: "继续"
+    // starts the conference with it and takes it off the sheet.
+    videoConfSheet_->setHandleSelectEvent(ui::whileAlive(this, [](IMInfoViewController& self, int index) {
+        auto keep = std::move(self.videoConfSheet_);  // this block belongs to it
+        const auto& answered = keep->actionSheet();
+        if (index == answered->cancelButtonIndex() || index != answered->firstOtherButtonIndex())
+            return;
+        const auto number = ui::layerValue(*answered, "confNo");
+        if (number)
+            self.startVideoConfReal(*number);
+        ui::removeLayerValue(*answered, "confNo");
+    }));
     videoConfSheet_->showInView(view());
 }
 

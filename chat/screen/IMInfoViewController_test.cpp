@@ -29,6 +29,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayerValues.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
@@ -172,10 +173,14 @@ TEST_F(IMInfo, AVideoConferenceOffWiFiAsksFirst) {
     sheet->clickButton(sheet->cancelButtonIndex());
     ui.advance(1);
     EXPECT_EQ(chat->lastVideoConfNo(), std::optional<std::string>(""));
+    // Cancelled, the number stays on the sheet; "继续" takes it off.
+    EXPECT_EQ(ui::layerValue(*sheet, "confNo"), std::optional<std::string>(kRoom));
     chat->onClickVideoConf();
-    chat->videoConfSheet()->clickButton(chat->videoConfSheet()->firstOtherButtonIndex());
+    sheet = chat->videoConfSheet();
+    sheet->clickButton(sheet->firstOtherButtonIndex());
     ui.advance(1);
     EXPECT_EQ(chat->lastVideoConfNo(), std::optional<std::string>(kRoom));
+    EXPECT_EQ(ui::layerValue(*sheet, "confNo"), std::nullopt);
     env.app().setNwStatusRefresher(nullptr);
 
     // A chat's intercom id joins the two numbers, the lower first; the

@@ -853,6 +853,25 @@ void levelStars(const fs::path& images) {
     }
 }
 
+// The avatars of the accounts that are no person: the support desk, the
+// verification messages, a group send and a public account, each a rounded
+// tile with its sign.
+void specialAvatars(const fs::path& images) {
+    for (const auto& [name, glyph, colour] :
+         {std::tuple<const char*, const char*, unsigned>{"IM-Support-Avatar", "客服", 0x2E9E5B},
+          {"IM-901", "验证", 0x3B8FE0}, {"attention-TJ", "群发", 0xF0A030},
+          {"public_default_avatar", "公众", 0x8E8E96}}) {
+        const std::string text = glyph;
+        const unsigned fill = colour;
+        png(images, name, 45, 45, [text, fill](cairo_t* cr) {
+            roundedRect(cr, 0, 0, 45, 45, 6);
+            setColour(cr, hex(fill));
+            cairo_fill(cr);
+            centredText(cr, text, 14, true, hex(0xFFFFFF), 22.5, 22.5);
+        });
+    }
+}
+
 // The question chat: the work-item items of the "+" panel, the evaluation
 // panel's choices and causes, the reward button and the trail's marks.
 void questionChatPictures(const fs::path& images) {
@@ -1472,6 +1491,7 @@ int main(int argc, char** argv) {
     const fs::path images = fs::path(argv[1]) / "images";
     fs::create_directories(images);
 
+    specialAvatars(images);
     png(images, "IM-bubble-R", 50, 56, [](cairo_t* cr) { bubble(cr, true); });
     png(images, "IM-bubble-L", 50, 56, [](cairo_t* cr) { bubble(cr, false); });
     png(images, "IM-bubble-R-Press", 50, 56, [](cairo_t* cr) { bubble(cr, true, true); });
@@ -1546,6 +1566,16 @@ int main(int argc, char** argv) {
         cairo_stroke(cr);
         cairo_move_to(cr, 25, 14);
         cairo_line_to(cr, 25, 36);
+        cairo_move_to(cr, 14, 25);
+        cairo_line_to(cr, 36, 25);
+        cairo_stroke(cr);
+    });
+    // Its twin that takes members out of a room.
+    png(images, "room_set_reduce", 50, 50, [](cairo_t* cr) {
+        roundedRect(cr, 3, 3, 44, 44, 6);
+        setColour(cr, hex(0xB0B0B8));
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
         cairo_move_to(cr, 14, 25);
         cairo_line_to(cr, 36, 25);
         cairo_stroke(cr);

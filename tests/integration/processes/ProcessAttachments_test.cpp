@@ -2,7 +2,8 @@
 // opened from its status screen in the whole app on the stack: 李娜
 // (13800000003) submitted it; the pictures tab shows the picture and the
 // video's first frame, the video plays in the movie player from the file
-// server, the clip is fetched and plays, and the code opens its popup.
+// server, the picture opens the photo browser, the clip is fetched into
+// its slot, and the code opens its popup.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "app/MySingleton.h"
 #include "media/MoviePlayerViewController.h"
+#include "media/VHPhotoBrowser.h"
 #include "net/JsonRpcMethods.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/JsonText.h"
@@ -38,10 +40,7 @@ using foundation::Json;
 const std::string kSubmitter = "13800000003";
 constexpr int kFoundTab = 3;
 
-// Not yet passing on the stack: the movie player opened from the status
-// screen shows no frame of the file server's video within the wait, while
-// the same path passes in the status screen's own tests with a fake player.
-TEST(ProcessAttachments, DISABLED_EachAttachmentOpensFromTheStatusScreen) {
+TEST(ProcessAttachments, EachAttachmentOpensFromTheStatusScreen) {
     if (!stack().hasDevserver())
         GTEST_SKIP() << "devserver not built";
     foundation::testing::TemporaryDirectory root;
@@ -107,10 +106,11 @@ TEST(ProcessAttachments, DISABLED_EachAttachmentOpensFromTheStatusScreen) {
     ASSERT_TRUE(waitUntil([&] { return pictures->cacheInfo().count(video) == 1; }))
         << "no first frame of the video";
 
-    // What the screen presented (the toolkit may present from its
-    // navigation controller).
+    // What the screen presented: the toolkit presents from the outermost
+    // controller holding it, here the window's tab bar.
+    ASSERT_NE(delegate->window()->rootViewController(), nullptr);
     auto presented = [&]() -> ui::ViewController* {
-        return nav->presentedViewController() ? nav->presentedViewController() : status->presentedViewController();
+        return delegate->window()->rootViewController()->presentedViewController();
     };
 
     // The video plays from the file server.
@@ -119,18 +119,21 @@ TEST(ProcessAttachments, DISABLED_EachAttachmentOpensFromTheStatusScreen) {
     ASSERT_TRUE(waitUntil([&] {
         player = dynamic_cast<photos::MoviePlayerViewController*>(presented());
         return player && player->framesShown() > 0;
-    }));
+    })) << (player ? player->messageLabel()->text() : "no player");
     EXPECT_EQ(player->url(), video);
     player->doneAction();
     ASSERT_TRUE(waitUntil([&] { return presented() == nullptr; }));
 
-    // The picture opens the photo browser.
+    // The picture opens the photo browser over the navigation; its back
+    // closes it.
     pictures->showContentAction(0);
-    ASSERT_TRUE(waitUntil([&] { return presented() != nullptr; }));
-    presented()->dismissViewController(false);
-    ASSERT_TRUE(waitUntil([&] { return presented() == nullptr; }));
+    std::shared_ptr<photos::VHPhotoBrowser> browser;
+    ASSERT_TRUE(waitUntil([&] { return (browser = photos::VHPhotoBrowser::shownOver(*nav)) != nullptr; }));
+    browser->backAction();
+    browser.reset();
+    ASSERT_TRUE(waitUntil([&] { return photos::VHPhotoBrowser::shownOver(*nav) == nullptr; }));
 
-    // The clip comes from the file server into its slot, and plays.
+    // The clip comes from the file server into its slot.
     status->showTab(processes::TDShortProStatusViewController::kVoiceTab);
     ASSERT_TRUE(waitUntil([&] { return clips->clipAt(0) != nullptr; })) << "the clip never came";
     EXPECT_FALSE(clips->isWaitingAt(0));

@@ -78,6 +78,12 @@ TEST(GroupSendAndSupport, AGroupSendFromTheListReachesEachPickedColleagueAndTheS
     list->showGroupSendPicker();
     auto* picker = waitForTop<controls::ColleaguePickerViewController>(*nav);
     ASSERT_NE(picker, nullptr);
+    // Everyone but the user.
+    EXPECT_FALSE(picker->rows().empty());
+    for (const auto& row : picker->rows())
+        EXPECT_NE(row.mobile, kUser);
+    picker->searchFor(kUser);
+    EXPECT_TRUE(picker->rows().empty());
     for (const auto& mobile : kRecipients) {
         picker->searchFor(mobile);
         ASSERT_EQ(picker->rows().size(), 1u) << mobile;
