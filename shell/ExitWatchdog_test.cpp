@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,10 +43,42 @@ struct Journal {
     }
 };
 
+// A virtual clock that tells how often it was read: the watchdog's thread
+// reads it at each look, so a test can wait for looks instead of for time.
+class ReadCountingClock final : public foundation::Clock {
+  public:
+    TimePoint now() const override {
+        const TimePoint t = clock_.now();
+        std::lock_guard lock(mutex_);
+        ++reads_;
+        read_.notify_all();
+        return t;
+    }
+    WallTime wallNow() const override { return clock_.wallNow(); }
+    Token schedule(TimePoint deadline, std::function<void()> fn) override {
+        return clock_.schedule(deadline, std::move(fn));
+    }
+    bool cancel(Token token) override { return clock_.cancel(token); }
+    void advance(Duration by) { clock_.advance(by); }
+
+    // Waits until the clock was read `n` more times from now.
+    bool waitForReads(std::uint64_t n) {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t target = reads_ + n;
+        return read_.wait_for(lock, 10s, [&] { return reads_ >= target; });
+    }
+
+  private:
+    foundation::VirtualClock clock_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable read_;
+    mutable std::uint64_t reads_ = 0;
+};
+
 class ExitWatchdogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        clock = std::make_shared<foundation::VirtualClock>();
+        clock = std::make_shared<ReadCountingClock>();
         watchdog = std::make_unique<ExitWatchdog>(
             ExitWatchdog::Actions{
                 [this] { journal.note("quit"); },
@@ -66,7 +100,7 @@ class ExitWatchdogTest : public ::testing::Test {
     }
 
     Journal journal;
-    std::shared_ptr<foundation::VirtualClock> clock;
+    std::shared_ptr<ReadCountingClock> clock;
     std::unique_ptr<ExitWatchdog> watchdog;
 };
 
@@ -75,7 +109,7 @@ TEST_F(ExitWatchdogTest, AsksToQuitThenEndsTheProcessWhenTheOrderlyExitTakesTooL
     ASSERT_TRUE(journal.waitForCount(1));
     EXPECT_EQ(journal.snapshot(), std::vector<std::string>{"quit"});
     clock->advance(4s);
-    std::this_thread::sleep_for(60ms);  // several of its looks at the clock
+    ASSERT_TRUE(clock->waitForReads(3));  // it looked since, and waits on
     EXPECT_EQ(journal.snapshot().size(), 1u);
     clock->advance(1s);
     ASSERT_TRUE(journal.waitForCount(3));
