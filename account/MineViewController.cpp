@@ -9,6 +9,7 @@
 #include "account/TDAboutViewController.h"
 #include "account/V334RegisterViewController.h"
 #include "app/MySingleton.h"
+#include "app/services/UserPrompts.h"
 #include "app/neighbours/ServerClient.h"
 #include "net/ReplyCheck.h"
 #include "app/services/MessageComposer.h"
@@ -385,6 +386,10 @@ void MineViewController::didDismissWithButtonIndex(ui::AlertView& alert, int ind
     if (alert.tag() != kSyncContactsAlertTag || index != 1)
         return;
     context_.server->JsonContactInfoIsAllUpdate(true, true);
+    // The page then gives way to the home tab: say why, and that the sync
+    // goes on there.
+    if (auto prompts = context_.app->userPrompts())
+        prompts->showHint(localizedString("通讯录同步中，完成后自动更新"));
     std::weak_ptr<MineViewController> weak = self();
     homeTabTimer_ = foundation::Timer::scheduled(std::chrono::milliseconds(200), false,
                                                  [weak](foundation::Timer&) {

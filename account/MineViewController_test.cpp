@@ -14,6 +14,7 @@
 #include "account/testing/AccountTest.h"
 #include "app/services/MailComposer.h"
 #include "app/services/MessageComposer.h"
+#include "app/services/UserPrompts.h"
 #include "app/MySingleton.h"
 #include "app/testing/FakeServerClient.h"
 #include "platform/ui/ImageView.h"
@@ -213,14 +214,19 @@ TEST_F(MinePageTest, SmsShareOpensTheComposer) {
 }
 
 TEST_F(MinePageTest, ContactSyncRunsOnlyWhenConfirmed) {
+    auto prompts = std::make_shared<RecordingUserPrompts>();
+    env.app().setUserPrompts(prompts);
     open();
     tap(1, 2);
     tapAlert(0);
     EXPECT_TRUE(server->directorySyncs.empty());
+    EXPECT_TRUE(prompts->hints().empty());
     tap(1, 2);
     EXPECT_EQ(lastAlert()->tag(), kSyncContactsAlertTag);
     tapAlert(1);
     EXPECT_EQ(server->directorySyncs, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    // The jump to the home tab that follows comes with a word of what runs.
+    EXPECT_EQ(prompts->hints(), (std::vector<std::string>{"通讯录同步中，完成后自动更新"}));
 }
 
 TEST_F(MinePageTest, VersionCheckAnswers) {

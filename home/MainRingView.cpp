@@ -1,6 +1,8 @@
 #include "home/MainRingView.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "home/StatisticsData.h"
@@ -51,9 +53,9 @@ std::string percentText(const char* pattern, double value) {
 // ----- RingItem -----
 
 RingItem::RingItem() {
-    labelTop_ = centred(10);
-    labelMiddle_ = centred(12);
-    labelBottom_ = centred(18, Color::white(0.15));
+    labelTop_ = centred(kTopFont);
+    labelMiddle_ = centred(kMiddleFont);
+    labelBottom_ = centred(kBottomFont, Color::white(0.15));
     progress_ = std::make_shared<ui::RingProgressView>();
     progress_->setUserInteractionEnabled(false);
     for (const auto& l : {labelTop_, labelMiddle_, labelBottom_})
@@ -84,10 +86,40 @@ void RingItem::layoutSubviews() {
     labelTop_->setFrame({cx - w / 2, ring.y() + w * 0.22, w, 14});
     labelMiddle_->setFrame({cx - w / 2, ring.y() + w * 0.38, w, 16});
     labelBottom_->setFrame({cx - w / 2, ring.y() + w * 0.56, w, 22});
+    fitLabels();
+}
+
+double RingItem::roomInRing(const ui::Label& label) const {
+    const Rect ring = progress_->frame();
+    // Inside the ring's stroke, with a little air.
+    const double r = ring.width() / 2 - progress_->progressWidth - 2;
+    const double cy = ring.y() + ring.height() / 2;
+    const Rect f = label.frame();
+    const double d = std::max(std::abs(f.minY() - cy), std::abs(f.maxY() - cy));
+    return d >= r ? 0 : 2 * std::sqrt(r * r - d * d);
+}
+
+void RingItem::fitLabels() {
+    // A long count or caption gets a smaller font rather than running over
+    // the ring or being cut with "…".
+    const struct {
+        ui::Label* label;
+        double size;
+    } labels[] = {{labelTop_.get(), kTopFont}, {labelMiddle_.get(), kMiddleFont}, {labelBottom_.get(), kBottomFont}};
+    for (const auto& [label, size] : labels) {
+        const double room = roomInRing(*label);
+        double fitted = size;
+        label->setFont(ui::Font::system(fitted));
+        while (fitted > kSmallestFont && label->sizeThatFits({0, 0}).width > room) {
+            fitted -= 0.5;
+            label->setFont(ui::Font::system(fitted));
+        }
+    }
 }
 
 void RingItem::setupLabelWithTop(const std::string& top, const std::string&, double fraction) {
     labelTop_->setText(top);
+    fitLabels();
     bottomValue_ = fraction;
     sumTime_ = 0;
     if (timer_)

@@ -32,6 +32,13 @@ class RingItem : public ui::View {
     void removeGesture();
     ui::PanGestureRecognizer* getPanGesture() const { return panGesture_.get(); }
     void layoutSubviews() override;
+    // The width a label has inside the ring's stroke where it stands.
+    double roomInRing(const ui::Label& label) const;
+
+    static constexpr double kTopFont = 10;
+    static constexpr double kMiddleFont = 12;
+    static constexpr double kBottomFont = 18;
+    static constexpr double kSmallestFont = 7;
 
     long long style() const { return style_; }
     ui::Label* labelTop() const { return labelTop_.get(); }
@@ -44,6 +51,8 @@ class RingItem : public ui::View {
     std::function<void(long long style)> handleItemTapEvent;
 
   private:
+    void fitLabels();
+
     std::shared_ptr<ui::Label> labelTop_, labelMiddle_, labelBottom_;
     std::shared_ptr<ui::RingProgressView> progress_;
     std::shared_ptr<ui::PanGestureRecognizer> panGesture_;

@@ -38,6 +38,27 @@ TEST(MainRingView, TheRateCountsUpForTwoSecondsAndARefreshStartsAgain) {
     EXPECT_EQ(ring->solveRingItem()->progress()->progress(), 0);
 }
 
+// A ring's texts stay inside its stroke, however long the count or the
+// caption: a smaller font rather than text over the ring or cut off.
+TEST(MainRingView, TheTextsFitInsideTheirRing) {
+    ui::testing::UiTestEnvironment ui;
+    for (long long style : {0LL, 1LL, 2LL}) {
+        for (const char* top : {"提问题8单", "提问题812单", "提问题1234567单"}) {
+            SCOPED_TRACE(std::to_string(style) + " " + top);
+            auto item = std::make_shared<RingItem>();
+            item->setFrame({0, 0, 100, 100});
+            item->initializeView(style);
+            item->setupLabelWithTop(top, "", 0.5);
+            item->layoutIfNeeded();
+            for (ui::Label* label : {item->labelTop(), item->labelMiddle(), item->labelBottom()}) {
+                EXPECT_LE(label->sizeThatFits({0, 0}).width, item->roomInRing(*label) + 0.5)
+                    << "\"" << label->text() << "\" runs over the ring";
+                EXPECT_GE(label->font().pointSize, RingItem::kSmallestFont);
+            }
+        }
+    }
+}
+
 TEST(MainRingView, AShortDragSpringsBackToThePlaces) {
     ui::testing::UiTestEnvironment ui;
     auto ring = makeRing({0, 0, 320, 400});

@@ -53,6 +53,23 @@ TEST_F(Notifications, AFreshOneShowsTheBannerAndATapOpensItsTarget) {
     EXPECT_EQ(app->window()->windowLevel(), ui::WindowLevel::Normal);
 }
 
+// A second banner shortly after the first stays its whole time: the first
+// one's timer does not take it away early.
+TEST_F(Notifications, ANewerBannerStaysItsWholeTime) {
+    launchToTabBar();
+    app->didReceiveLocalNotification(notice(110024, "N1", 1));
+    ui.advance(0.8);
+    app->didReceiveLocalNotification(notice(110023, "O9", 1));
+    ui::View* second = banner();
+    ASSERT_NE(second, nullptr);
+    ui.advance(AppDelegate::kBannerSeconds - 0.8 + 0.1);  // past the first one's time
+    EXPECT_EQ(banner(), second);
+    EXPECT_EQ(app->window()->windowLevel(), ui::WindowLevel::Alert);
+    ui.advance(0.8);
+    EXPECT_EQ(banner(), nullptr);
+    EXPECT_EQ(app->window()->windowLevel(), ui::WindowLevel::Normal);
+}
+
 struct StaleCase {
     int tag;
     const char* opened;

@@ -69,9 +69,15 @@ void AppDelegate::TDAppWaiting(const std::string& text, bool isClick) {
         }));
     window_->addSubview(banner);
     window_->setWindowLevel(ui::WindowLevel::Alert);
-    onMainAfter(kBannerSeconds, [](AppDelegate& self) {
+    // Each banner stays its full time: an earlier banner's timer leaves a
+    // newer one alone (it would otherwise go after what was left of the
+    // first one's time, before it could be read or tapped).
+    onMainAfter(kBannerSeconds, [shown = std::weak_ptr<ui::View>(banner)](AppDelegate& self) {
+        auto mine = shown.lock();
+        if (!mine || mine->superview() != self.window_.get())
+            return;
+        mine->removeFromSuperview();
         self.window_->setWindowLevel(ui::WindowLevel::Normal);
-        removeWindowViewWithTag(self.window_.get(), kBannerTag);
     });
 }
 

@@ -62,13 +62,18 @@ TEST_F(Waiting, AToastGoesWithTheFirstToastsTimer) {
     EXPECT_EQ(count(AppDelegate::kToastTag), 0);
 }
 
-TEST_F(Waiting, TheWindowIsBackAtItsLevelTwoSecondsAfterTheFirstBanner) {
+// A banner replaces the one before it and stays its own two seconds: the
+// first one's time running out does not take the second away.
+TEST_F(Waiting, TheWindowIsBackAtItsLevelTwoSecondsAfterTheLastBanner) {
     launch();
     app->TDAppWaiting("一", true);
     ui.advance(1.5);
     app->TDAppWaiting("二", true);
     EXPECT_EQ(count(AppDelegate::kBannerTag), 1);
     ui.advance(0.5);
+    EXPECT_EQ(app->window()->windowLevel(), ui::WindowLevel::Alert);
+    EXPECT_EQ(count(AppDelegate::kBannerTag), 1);
+    ui.advance(1.5);
     EXPECT_EQ(app->window()->windowLevel(), ui::WindowLevel::Normal);
     EXPECT_EQ(count(AppDelegate::kBannerTag), 0);
 }

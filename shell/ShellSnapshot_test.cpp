@@ -19,6 +19,9 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TabBar.h"
 #include "shell/VeskoMain.h"
 #include "shell/WindowUserPrompts.h"
 #include "shell/testing/ShellTest.h"
@@ -111,6 +114,31 @@ TEST_F(Snapshots, TheConversationListWhileDisconnected) {
     app->setSelectedBar(1);
     settle();
     EXPECT_TRUE(matches("conversation_list_disconnected"));
+}
+
+// The personal tab scrolled to its end: its last row, signing out, rests
+// above the tab bar, not under it.
+TEST_F(Snapshots, ThePersonalTabsLastRowClearsTheTabBar) {
+    launchToTabBar();
+    app->setSelectedBar(4);
+    settle();
+    auto* tab = dynamic_cast<ui::NavigationController*>(app->getTabbarViewControllers().at(4).get());
+    ASSERT_NE(tab, nullptr);
+    auto* mine = dynamic_cast<account::MineViewController*>(tab->viewControllers().at(0).get());
+    ASSERT_NE(mine, nullptr);
+    ui::TableView& table = *mine->mineTableView();
+    const double end = table.contentSize().height + table.contentInset().bottom - table.bounds().height();
+    table.setContentOffset({0, std::max(end, -table.contentInset().top)});
+    settle();
+    const int sections = table.numberOfSections();
+    ASSERT_GT(sections, 0);
+    const int rows = table.numberOfRows(sections - 1);
+    ASSERT_GT(rows, 0);
+    const ui::Rect last = table.convertRect(table.rectForRow({sections - 1, rows - 1}), nullptr);
+    ui::View* bar = mine->tabBarController()->tabBar();
+    const ui::Rect barFrame = bar->convertRect(bar->bounds(), nullptr);
+    EXPECT_LE(last.maxY(), barFrame.minY() + 0.5) << "the last row lies under the tab bar";
+    EXPECT_TRUE(matches("tabbar_personal_page_end"));
 }
 
 TEST_F(Snapshots, TheUpdateAlertOverThePersonalPage) {

@@ -129,6 +129,9 @@ void BusinessFormScreen::viewWillAppear(bool animated) {
     setUpBackButton(*this, [this] { popToPushView(); });
     auto weak = ui::alive(this);
     setTitle(businessTitle);
+    // The number is read whole (it is copied and quoted): beside two bar
+    // buttons it takes a smaller font rather than an ellipsis.
+    navigationItem().setTitleMinimumFontSize(12);
     if (nav && !titleView_) {
         // Over the bar's title: a long press copies the number.
         const double W = nav->navigationBar()->bounds().width();

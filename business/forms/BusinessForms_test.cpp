@@ -13,6 +13,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
@@ -223,6 +225,33 @@ TEST_F(FormTest, TheNewFormChecksItsRequiredFieldsInOrderAndBoundsTheDescription
                     {"customer_contact", ""}, {"customer_phone", ""}}));
 }
 
+// ‹ on the new form: an empty one closes at once; a written one asks, and
+// "取消" keeps the text.
+TEST_F(FormTest, LeavingAWrittenNewFormAsksFirst) {
+    auto form = newForm();
+    auto* root = nav->presentingViewController();
+    ASSERT_NE(root, nullptr);
+    form->popNewForm();
+    ui.advance(1);
+    EXPECT_TRUE(prompts->alerts().empty());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+
+    form = newForm();
+    root = nav->presentingViewController();
+    form->setRowText(5, "广州市天河区");
+    form->popNewForm();
+    ui.advance(1);
+    ASSERT_EQ(prompts->alerts().back().message, "退出后已填写的内容将不会保存，确定退出吗？");
+    prompts->tap(0);
+    ui.advance(1);
+    EXPECT_NE(root->presentedViewController(), nullptr);
+    form->popNewForm();
+    prompts->tap(1);
+    ui.advance(1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_TRUE(fake->calls.empty());
+}
+
 TEST_F(FormTest, TheFieldBeingEditedStaysAboveTheKeyboard) {
     auto form = newForm();
     auto* table = form->listTableView();
@@ -431,6 +460,13 @@ TEST_F(FormTest, AnUnreadServiceDeskShowsBesideTheProjectPackage) {
     auto form = std::make_shared<TDNPBusinessViewController>(context(), kSecondServiceShow);
     show(form, "3");
     EXPECT_EQ(rightTitles(), (std::vector<std::string>{"项目包", "服务台"}));
+    // Beside both buttons the number still shows whole, in a smaller font.
+    nav->navigationBar()->layoutIfNeeded();
+    ui::Label* title = nav->navigationBar()->titleLabel();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "SJ20261213090001");
+    EXPECT_LE(title->sizeThatFits({0, 0}).width, title->frame().width() + 0.5) << "the number is cut";
+    EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "business_np_show_two_buttons"));
     form->pushToIMInfoVC();
     EXPECT_EQ(store->GetOneQueListInfoByJID("dorva_7_13800000001_1").mLook.value_or(""), "0");
 }

@@ -1,12 +1,14 @@
 #include "business/forms/TDNPBusinessViewController.h"
 
 #include "app/MySingleton.h"
+#include "app/services/UserPrompts.h"
 #include "business/BusinessRooms.h"
 #include "business/BusinessServer.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/ui/Alive.h"
@@ -329,7 +331,27 @@ void TDNPBusinessViewController::submitted() {
     });
 }
 
-void TDNPBusinessViewController::popNewForm() { dismissViewController(true); }
+void TDNPBusinessViewController::popNewForm() {
+    view()->endEditing(true);
+    bool written = false;
+    for (const auto& row : addBusAry_)
+        written = written || !foundation::trimmed(row.infoContent).empty();
+    auto prompts = context_.app->userPrompts();
+    if (!written || !prompts) {
+        dismissViewController(true);
+        return;
+    }
+    // What was typed is lost with the form: the user says so first.
+    AlertRequest ask;
+    ask.message = localizedString("退出后已填写的内容将不会保存，确定退出吗？");
+    ask.cancelButton = localizedString("取消");
+    ask.otherButtons = {localizedString("退出")};
+    auto weak = ui::alive(this);
+    prompts->showAlert(ask, [weak](int index) {
+        if (auto self = weak.lock(); self && index == 1)
+            self->dismissViewController(true);
+    });
+}
 
 // ----- Show mode -----
 

@@ -45,10 +45,12 @@ std::string inviteDecisionToast(const std::string& auditType) {
     return localizedString(auditType == kInviteAccept ? "邀请成功" : "拒绝成功");
 }
 
-void sendInviteDecision(const InviteContext& context, ui::Alive<ui::ViewController> screen,
-                        const std::string& auditId, const std::string& circleId,
-                        const std::string& auditType,
-                        std::function<void(const std::optional<std::string>& failure)> done) {
+namespace {
+
+void sendDecisionNow(const InviteContext& context, ui::Alive<ui::ViewController> screen,
+                     const std::string& auditId, const std::string& circleId,
+                     const std::string& auditType,
+                     std::function<void(const std::optional<std::string>& failure)> done) {
     MySingleton* app = context.app;
     if (auto prompts = app->userPrompts())
         prompts->appWaitingStart(localizedString("加载中..."));
@@ -66,6 +68,29 @@ void sendInviteDecision(const InviteContext& context, ui::Alive<ui::ViewControll
             if (screen.isAlive())
                 done(failure);
         });
+}
+
+}  // namespace
+
+void sendInviteDecision(const InviteContext& context, ui::Alive<ui::ViewController> screen,
+                        const std::string& auditId, const std::string& circleId,
+                        const std::string& auditType,
+                        std::function<void(const std::optional<std::string>& failure)> done) {
+    auto prompts = context.app->userPrompts();
+    if (auditType != kInviteRefuse || !prompts) {
+        sendDecisionNow(context, std::move(screen), auditId, circleId, auditType, std::move(done));
+        return;
+    }
+    // A refusal cannot be taken back: it is asked for once more.
+    AlertRequest ask;
+    ask.message = localizedString("确定拒绝该邀请吗？");
+    ask.cancelButton = localizedString("取消");
+    ask.otherButtons = {localizedString("拒绝")};
+    prompts->showAlert(ask, [context, screen, auditId, circleId, auditType,
+                             done = std::move(done)](int index) mutable {
+        if (index == 1 && screen.isAlive())
+            sendDecisionNow(context, screen, auditId, circleId, auditType, std::move(done));
+    });
 }
 
 TDInviteViewController::TDInviteViewController(InviteContext context)

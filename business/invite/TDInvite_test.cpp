@@ -183,8 +183,15 @@ TEST_F(InviteTest, ADecisionIsAppliedToItsInvitationWhereverItsRowMoved) {
     EXPECT_EQ(list->dataAry()[4]["AUDIT_ID"], "A4");
     EXPECT_EQ(list->dataAry()[4]["AUDIT_STATUS"], "1");
     EXPECT_EQ(list->dataAry()[3]["AUDIT_STATUS"], "0");  // the row at the tapped index
+    // A refuse is asked for once more: "取消" sends nothing.
+    list->buttonTapped(0 + TDInviteCell::kRefuseTag);
+    EXPECT_EQ(sent("leadershipAudit").size(), 1u);
+    ASSERT_EQ(prompts->alerts().back().message, "确定拒绝该邀请吗？");
+    prompts->tap(0);
+    EXPECT_EQ(sent("leadershipAudit").size(), 1u);
     // A refuse that fails leaves the row as it was.
     list->buttonTapped(0 + TDInviteCell::kRefuseTag);
+    prompts->tap(1);
     EXPECT_EQ(sent("leadershipAudit").back()["audit_type"], "2");
     fake->answer("leadershipAudit", {{"STATUS", "1"}, {"DESC", "该邀请已审核"}});
     EXPECT_EQ(prompts->alerts().back().message, "该邀请已审核");

@@ -146,6 +146,7 @@ void NavigationBar::reload() {
         title_->setText(top->title());
         insertSubview(title_, 0);
     }
+    titleMinimumFontSize_ = top->titleMinimumFontSize();
     if (!top->leftBarButtonItems().empty()) {
         for (const auto& item : top->leftBarButtonItems()) {
             auto v = makeItemView(item);
@@ -214,7 +215,21 @@ void NavigationBar::layoutSubviews() {
         centre(*titleView_, f.width(), f.height());
     }
     if (title_) {
+        // A title that may shrink first takes a smaller font, down to its
+        // smallest, where the buttons leave it less room than it needs.
         Size s = title_->sizeThatFits({0, 0});
+        if (titleMinimumFontSize_ > 0) {
+            const Font base = titleAttributes_.font.value_or(Font::boldSystem(17));
+            title_->setFont(base);
+            s = title_->sizeThatFits({0, 0});
+            const double room = std::max(0.0, right - left);
+            Font smaller = base;
+            while (s.width > room && smaller.pointSize - 0.5 >= titleMinimumFontSize_) {
+                smaller.pointSize -= 0.5;
+                title_->setFont(smaller);
+                s = title_->sizeThatFits({0, 0});
+            }
+        }
         centre(*title_, s.width, s.height);
     }
 }

@@ -79,6 +79,8 @@ class NavigationBar : public View {
     // What the bar made (and removes when it rebuilds).
     std::shared_ptr<Button> back_;
     std::shared_ptr<Label> title_;
+    // The top item's smallest title size (0: the title does not shrink).
+    double titleMinimumFontSize_ = 0;
     std::shared_ptr<View> titleView_;
     std::vector<std::pair<const BarButtonItem*, std::shared_ptr<View>>> left_;
     std::vector<std::pair<const BarButtonItem*, std::shared_ptr<View>>> right_;

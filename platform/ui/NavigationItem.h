@@ -20,6 +20,14 @@ class NavigationItem {
     void setTitle(std::string title);
     const std::shared_ptr<View>& titleView() const { return titleView_; }
     void setTitleView(std::shared_ptr<View> view);
+    // A title that must be read whole (a number) shrinks down to this size
+    // before it is cut where the bar buttons leave it too little room; 0:
+    // it keeps the bar's font and is cut.
+    double titleMinimumFontSize() const { return titleMinimumFontSize_; }
+    void setTitleMinimumFontSize(double size) {
+        titleMinimumFontSize_ = size;
+        changed();
+    }
 
     // The first of the left or right items; setting one replaces them all.
     BarButtonItemPtr leftBarButtonItem() const;
@@ -50,6 +58,7 @@ class NavigationItem {
 
     std::string title_;
     std::shared_ptr<View> titleView_;
+    double titleMinimumFontSize_ = 0;
     std::vector<BarButtonItemPtr> left_;
     std::vector<BarButtonItemPtr> right_;
     BarButtonItemPtr back_;

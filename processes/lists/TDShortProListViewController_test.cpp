@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "app/MySingleton.h"
 #include "questions/lists/testing/QuestionListTest.h"
+#include "ui/controls/EmptyListNote.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace processes {
@@ -121,6 +122,26 @@ TEST_F(ShortProListTest, AProcessNoticeReloadsOtherMessagesOnlyRedraw) {
 // The single list, from the two-page list's "列表": the rows kept when it
 // was last left first, then the server's first page; more pages as the
 // last row is drawn, none past the last; a row opens its status.
+// With no open process the single list says so instead of staying blank.
+TEST_F(ShortProListTest, AnEmptySingleListSaysSo) {
+    open();
+    server->answer("queryMySpInfoList", processPage({}), "0");
+    server->answer("queryMySpInfoList", processPage({}), "1");
+    settle();
+    list->navigationItem().rightBarButtonItem()->trigger();
+    settle();
+    auto* single = dynamic_cast<TDShortProViewController*>(nav->topViewController());
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(controls::emptyListNote(*single->tableView()), nullptr);  // not before it loaded
+    ASSERT_TRUE(server->answer("queryMySpInfoList", processPage({}), "0"));
+    settle();
+    auto* note = controls::emptyListNote(*single->tableView());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "暂无未结案的短流程");
+    ui.advance(0.5);
+    EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "process_single_list_empty"));
+}
+
 TEST_F(ShortProListTest, TheSingleListOpensOnItsCacheThenPagesFromTheServer) {
     env.app().cacheShortProListBlogByArray(processPage({{"2", "13800000002"}})["sp_info_list"]);
     open();

@@ -4,12 +4,14 @@
 #include "app/MySingleton.h"
 #include "app/RoomIdPrefixes.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "questions/lists/ListMerge.h"
 #include "questions/lists/QuestionListServer.h"
 #include "questions/lists/TDShortProCell.h"
 #include "store/messages/IMDBAction.h"
+#include "ui/controls/EmptyListNote.h"
 #include "ui/controls/NavigationBarStyle.h"
 #include "ui/controls/PullRefreshView.h"
 
@@ -146,6 +148,14 @@ void TDShortProViewController::loadListDataByType(Load type) {
                 self.prepare(rows);
                 questions::placeListPage(type == Load::kRefresh, std::move(rows), self.dataList_,
                                          *self.tableView_, self.currentPage_);
+                controls::setEmptyListNote(*self.tableView_,
+                                           foundation::localizedString("暂无未结案的短流程"),
+                                           self.dataList_.empty());
+            } else {
+                // An empty list that could not be loaded says so, not that it is empty.
+                controls::setEmptyListNote(*self.tableView_,
+                                           foundation::localizedString("加载失败，请下拉刷新重试"),
+                                           self.dataList_.empty());
             }
             self.listFinished(type);
         }));

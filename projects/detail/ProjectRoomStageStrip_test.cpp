@@ -91,3 +91,38 @@ TEST_F(ProjectRoomStageStrip, OtherProjectsDropTheProgressCard) {
 
 }  // namespace
 }  // namespace projects
+
+namespace projects {
+namespace {
+
+// Whatever the strip's width and the project's stage, the strip shows whole
+// stages: every name is wholly in sight or wholly scrolled away (none cut at
+// either end), and the current stage is in sight.
+TEST(StageStrip, ShowsWholeStagesWithTheCurrentOneInSight) {
+    for (double width : {300.0, 355.0, 394.0, 704.0}) {
+        for (const char* stage : {"-1", "0", "2", "4", "6", "9"}) {
+            SCOPED_TRACE(std::to_string(width) + " " + stage);
+            TDStatusView strip({0, 0, width, 80});
+            strip.layoutIfNeeded();
+            strip.setStatusForView(stage);
+            ui::ScrollView& scroll = *strip.statusScrollView();
+            const ui::Rect window = scroll.convertRect(scroll.bounds(), &strip);
+            EXPECT_GE(window.minX(), 0);
+            EXPECT_LE(window.maxX(), width);
+            int cellIndex = 0;
+            for (const auto& cell : scroll.subviews()) {
+                const ui::Rect seen = cell->convertRect({0, 35, 65, 20}, &strip);  // the name
+                const bool inside = window.contains(seen);
+                const bool outside = !window.intersects(seen);
+                EXPECT_TRUE(inside || outside) << "stage " << cellIndex << " is cut";
+                if (strip.marks()[static_cast<std::size_t>(cellIndex)] == StageMark::kCurrent)
+                    EXPECT_TRUE(inside) << "the current stage is out of sight";
+                ++cellIndex;
+            }
+            EXPECT_EQ(cellIndex, 8);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace projects

@@ -1,6 +1,7 @@
 #include "projects/detail/TDStatusView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ImageView.h"
@@ -35,9 +36,26 @@ const char* stageMarkPicture(StageMark mark) {
     return "np_un_finish";
 }
 
+namespace {
+
+// How many whole stages a strip this wide shows.
+int stagesInSight(double width) {
+    return std::clamp(static_cast<int>((width - 10) / TDStatusView::kCellWidth), 1,
+                      static_cast<int>(kProjectStages.size()));
+}
+
+// The window onto the stages: as many whole cells as fit, centred, so no
+// stage's name is cut at either end.
+Rect stageWindow(const Rect& bounds) {
+    const double w = TDStatusView::kCellWidth * stagesInSight(bounds.width());
+    return {std::floor((bounds.width() - w) / 2), 0, w, bounds.height()};
+}
+
+}  // namespace
+
 TDStatusView::TDStatusView(const Rect& frame) : ProjectStageStrip(frame) {
     setBackgroundColor(Color::white());
-    statusScrollView_ = std::make_shared<ui::ScrollView>(Rect{5, 0, frame.width(), frame.height()});
+    statusScrollView_ = std::make_shared<ui::ScrollView>(stageWindow({0, 0, frame.width(), frame.height()}));
     statusScrollView_->setContentSize({kCellWidth * 8, 0});
     statusScrollView_->setBackgroundColor(Color::white());
     statusScrollView_->setShowsHorizontalScrollIndicator(false);
@@ -68,12 +86,18 @@ void TDStatusView::setStatusForView(const std::string& lifeCircle) {
         cell->addSubview(name);
         statusScrollView_->addSubview(cell);
     }
-    // The current stage in sight: a late project's strip starts scrolled.
+    // The current stage in sight, as near the middle as whole stages allow:
+    // a late project's strip starts scrolled by whole cells.
     const auto current = std::find(marks_.begin(), marks_.end(), StageMark::kCurrent);
-    const double index = current == marks_.end() ? 7 : static_cast<double>(current - marks_.begin());
-    const double width = statusScrollView_->bounds().width();
-    const double most = std::max(0.0, kCellWidth * 8 - width);
-    statusScrollView_->setContentOffset({std::clamp(kCellWidth * index - width / 2 + kCellWidth / 2, 0.0, most), 0});
+    const int index = current == marks_.end() ? 7 : static_cast<int>(current - marks_.begin());
+    const int seen = stagesInSight(bounds().width());
+    const int first = std::clamp(index - (seen - 1) / 2, 0, static_cast<int>(kProjectStages.size()) - seen);
+    statusScrollView_->setContentOffset({kCellWidth * first, 0});
+}
+
+void TDStatusView::layoutSubviews() {
+    ProjectStageStrip::layoutSubviews();
+    statusScrollView_->setFrame(stageWindow(bounds()));
 }
 
 }  // namespace projects

@@ -37,6 +37,7 @@ class TDStatusView : public ProjectStageStrip {
     void setStatusForView(const std::string& lifeCircle) override;
     const std::array<StageMark, 8>& marks() const { return marks_; }
     ui::ScrollView* statusScrollView() const { return statusScrollView_.get(); }
+    void layoutSubviews() override;
 
   private:
     std::shared_ptr<ui::ScrollView> statusScrollView_;

@@ -7,6 +7,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "questions/ask/TDAskQuestionViewController.h"
@@ -87,6 +88,27 @@ TEST_F(AskSnapshotTest, RecordingAndAKeptClip) {
     ui.advance(12.35);
     EXPECT_TRUE(matches("ask_recording"));
     voice.speakButtonByIndex(1)->sendActions(ui::ControlEvent::TouchUpInside);
+}
+
+// On a taller screen the overlay would sink over the tabs: it stays in the
+// text area above them, whole.
+TEST_F(AskSnapshotTest, RecordingOnATallScreen) {
+    ui::ScopedScreen tall({375, 667});
+    open();
+    screen->textView()->setText("会议室投影仪没有声音");
+    screen->selectAudioAction();
+    auto& voice = *screen->askQueAudioCell();
+    voice.speakButtonByIndex(0)->sendActions(ui::ControlEvent::TouchDown);
+    ui.advance(3.05);
+    ui::View* tabs = screen->tabLabel(TDAskQuestionViewController::kVoiceTab)->superview();
+    ui::View* overlay = nullptr;
+    for (const auto& v : screen->view()->subviews())
+        if (v->frame().width() == 150 && v->frame().height() == 170)
+            overlay = v.get();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_LE(overlay->frame().maxY(), tabs->frame().minY());
+    EXPECT_EQ(screen->view()->subviews().back().get(), overlay);
+    voice.speakButtonByIndex(0)->sendActions(ui::ControlEvent::TouchUpInside);
 }
 
 // A process form on a system before 7: the date tab is the wheel drawn

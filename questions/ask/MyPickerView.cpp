@@ -52,6 +52,22 @@ MyPickerView::~MyPickerView() {
     lifetime_.end();
 }
 
+ui::Rect MyPickerView::selectionBand() const {
+    const ui::Rect b = bounds();
+    return {0, b.height() / 2 - kRowHeight / 2, b.width(), kRowHeight};
+}
+
+void MyPickerView::draw(ui::GraphicsContext& context, const ui::Rect& rect) {
+    ui::View::draw(context, rect);
+    // The loupe of the older systems stays off the screen: the chosen row,
+    // the one in the middle, is marked by a band with a line above and below.
+    const ui::Rect band = selectionBand();
+    context.fillRect(band, ui::Color::rgb255(52, 200, 148, 0.12));
+    const ui::Color line = ui::Color::rgb255(52, 200, 148);
+    context.fillRect({band.x(), band.y(), band.width(), 1}, line);
+    context.fillRect({band.x(), band.maxY() - 1, band.width(), 1}, line);
+}
+
 void MyPickerView::update() {
     const auto alive = lifetime_.of(this);
     foundation::DispatchQueue::main()->asyncAfter(

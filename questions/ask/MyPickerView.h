@@ -61,6 +61,10 @@ class MyPickerView : public ui::View, public WheelViewDelegate {
     explicit MyPickerView(ui::Rect frame);
     ~MyPickerView() override;
 
+    // The band that marks the chosen row, in the middle, behind the wheels.
+    ui::Rect selectionBand() const;
+    void draw(ui::GraphicsContext& context, const ui::Rect& rect) override;
+
     MyPickerViewDataSource* dataSource() const { return dataSource_; }
     void setDataSource(MyPickerViewDataSource* source) { dataSource_ = source; }
     MyPickerViewDelegate* delegate() const { return delegate_; }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "platform/render/ViewRenderer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
@@ -69,6 +70,29 @@ TEST_F(WheelTest, RowsAQuarterTurnAwayAreHiddenAndTheStartRowIsChosen) {
     EXPECT_NEAR(rows[11]->center().y, 108 + std::sin(WheelView::kStep) * 108, 1e-6);
     EXPECT_NEAR(rows[11]->frame().height(), 24 * std::cos(WheelView::kStep), 1e-6);
     EXPECT_EQ(picker->loop()->frame().height(), MagnifierView::kHeight);
+}
+
+// The chosen row is marked: a band with a green line above and below,
+// drawn where the chosen row stands and only there.
+TEST_F(WheelTest, TheChosenRowIsMarked) {
+    open(10);
+    const ui::Rect band = picker->selectionBand();
+    const auto& rows = wheel().rowViews();
+    const ui::Rect chosen = rows[10]->convertRect(rows[10]->bounds(), picker.get());
+    EXPECT_TRUE(band.insetBy(-0.5, -0.5).contains(chosen));
+    const ui::Rect next = rows[11]->convertRect(rows[11]->bounds(), picker.get());
+    EXPECT_FALSE(band.insetBy(1, 1).intersects(next));
+    render::RenderOptions options;
+    options.scale = 1;
+    auto image = render::renderView(*picker, options);
+    ASSERT_TRUE(image.isOk());
+    auto pixel = [&](double x, double y) {
+        const auto& bitmap = image->bitmap();
+        return bitmap.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.width) + static_cast<std::size_t>(x)];
+    };
+    // The line above the band is drawn; the middle of a row far from it is not.
+    EXPECT_NE(pixel(5, band.y()), pixel(5, 10));
+    EXPECT_NE(pixel(5, band.maxY() - 1), pixel(5, 10));
 }
 
 TEST_F(WheelTest, TheWheelStopsAtItsFirstAndLastRow) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alive.h"
 #include "platform/ui/BarButtonItem.h"
@@ -166,6 +167,7 @@ void TDAskQuestionViewController::initWithView() {
     recorder.app = context_.app;
     recorder.center = context_.center;
     recorder.alert = context_.recorderAlert;
+    recorder.overlayFloor = tabsTop;
     audioCell_ = std::make_shared<TDAskQueAudioCell>(recorder);
     audioCell_->initWithQueAudioCellBySupView(*showContentView_, this);
     scanCell_ = std::make_shared<TDAskQueScanCell>();
@@ -375,11 +377,34 @@ void TDAskQuestionViewController::closeForm(std::function<void()> then) {
         then();
 }
 
+bool TDAskQuestionViewController::hasInput() const {
+    const AskForm form = buildForm();
+    return !foundation::trimmed(form.description).empty() || !form.pictures.empty() ||
+           !form.videos.empty() || !form.voiceClips.empty() || !form.scanTexts.empty() ||
+           !form.scanPictures.empty();
+}
+
 void TDAskQuestionViewController::backAction() {
     // While the waiting view is up it covers the form; once the wait was
     // given up the form may be left.
     if (submitting_ && waitShown_ && *waitShown_)
         return;
+    // What was written, picked or recorded is gone once the form closes:
+    // the user says so first.
+    if (!submitting_ && hasInput()) {
+        auto weak = ui::alive(this);
+        askToConfirm(*context_.app, "", foundation::localizedString("退出后已填写的内容将不会保存，确定退出吗？"),
+                     foundation::localizedString("取消"), foundation::localizedString("退出"),
+                     [weak](int index) {
+                         if (auto self = weak.lock(); self && index == 1)
+                             self->leaveForm();
+                     });
+        return;
+    }
+    leaveForm();
+}
+
+void TDAskQuestionViewController::leaveForm() {
     context_.center->post(kModifyIsStopMusicNotice);
     // The recordings, pictures and exports of this form go with it, unless
     // a submission still reads them.

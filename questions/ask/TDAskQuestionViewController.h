@@ -135,6 +135,9 @@ class TDAskQuestionViewController : public ui::ViewController,
     // learns that the submission may still land, and may leave the form.
     void submissionTakesLong();
     void closeForm(std::function<void()> then);
+    // Something written, picked, recorded or scanned that leaving would lose.
+    bool hasInput() const;
+    void leaveForm();
 
     AskQuestionContext context_;
     const AskModeTexts* texts_ = &kQuestionTexts;

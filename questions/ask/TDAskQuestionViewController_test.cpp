@@ -249,13 +249,44 @@ TEST_F(AskScreenTest, LeavingDiscardsTheFormsFiles) {
     ASSERT_EQ(clipsOnDisk(), 1u);
     int stops = 0;
     center.addObserver(this, kModifyIsStopMusicNotice, [&](const auto&) { ++stops; });
+    // The clip would be lost: the user is asked first, and "取消" keeps it.
     screen->backAction();
+    ASSERT_EQ(lastMessage(), "退出后已填写的内容将不会保存，确定退出吗？");
+    prompts->tap(0);
+    ui.advance(1);
+    EXPECT_NE(root->presentedViewController(), nullptr);
+    EXPECT_EQ(clipsOnDisk(), 1u);
+    screen->backAction();
+    prompts->tap(1);
     ui.advance(1);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(clipsOnDisk(), 0u);
     EXPECT_TRUE(opened.empty());
     center.removeObserver(this);
+}
+
+// Leaving a form with text in it asks first; a blank form goes at once.
+TEST_F(AskScreenTest, LeavingAsksFirstOnlyWhenSomethingWouldBeLost) {
+    struct Case {
+        const char* text;
+        bool asks;
+    };
+    for (const Case& c : {Case{"", false}, Case{"  \n ", false}, Case{"空调不制冷", true}}) {
+        SCOPED_TRACE(c.text);
+        open();
+        type(c.text);
+        const std::size_t before = prompts->alerts().size();
+        screen->backAction();
+        ui.advance(1);
+        EXPECT_EQ(prompts->alerts().size() > before, c.asks);
+        EXPECT_EQ(root->presentedViewController() != nullptr, c.asks);
+        if (c.asks) {
+            prompts->tap(1);
+            ui.advance(1);
+            EXPECT_EQ(root->presentedViewController(), nullptr);
+        }
+    }
 }
 
 TEST_F(AskScreenTest, PanelRequestsHideAndShowTheBars) {

@@ -95,7 +95,12 @@ bool TDRecord::record() {
         // never up under the navigation bar that covers the view's top.
         const ui::Rect b = host->bounds();
         const double half = overlay_->view()->bounds().height() / 2;
-        overlay_->view()->setCenter({b.width() / 2, std::max(b.height() / 2 - 170, half + 30)});
+        double y = b.height() / 2 - 170;
+        // On a tall screen that would reach down over the form's tabs.
+        if (parts_.overlayFloor > 0)
+            y = std::min(y, parts_.overlayFloor - 5 - half);
+        overlay_->view()->setCenter({b.width() / 2, std::max(y, half + 30)});
+        host->bringSubviewToFront(overlay_->view().get());
     }
     overlay_->begin(recorder->inputName() == "microphone");
     if (imTimer_)

@@ -29,6 +29,9 @@ struct TDRecordParts {
     foundation::NotificationCenter* center = nullptr;  // default the default centre
     // The hint alert; default: the services singleton's prompts.
     std::function<void(const std::string& message)> alert;
+    // How far down the overlay may reach in the host view (the top of what
+    // must stay in sight below it, such as the form's tabs); 0: no limit.
+    double overlayFloor = 0;
 };
 
 class TDRecord {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chat/screen/core/ChatInputLayout.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/NavigationController.h"
@@ -594,6 +595,31 @@ TEST_F(QuestionChat, NewNoticesMoveThePanelWithTheState) {
     EXPECT_EQ(chat->queState, "2");
     EXPECT_EQ(chat->firstExp, kExpert);
     EXPECT_EQ(panelKeys().back(), "Fun_Reopen");
+}
+
+// The expert applies for closing while the asker has the panel open: the
+// items move (重开 comes where 结案 was), so the panel is put away rather
+// than left under a finger aimed at the old place; "+" shows the new items.
+TEST_F(QuestionChat, ItemsThatMoveUnderAnOpenPanelPutItAway) {
+    storeQuestion("n1", "已分派", 1, "1", "51");
+    openQuestion("1", kExpert);
+    chat->core().plusButton();
+    ui.advance(1);
+    ASSERT_EQ(chat->core().layout().status(), chatcore::LayoutStatus::Function);
+    const auto before = panelKeys();
+    storeQuestion("n2", "专家申请结案", 2, "6", "51");
+    store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string("6"), kRoom);
+    chat->core().IMInfoNewMessage({{"RefreshMsgJID", kRoom}, {"RefreshMsgCount", "1"}});
+    ui.advance(1);
+    ASSERT_NE(panelKeys(), before);
+    EXPECT_NE(chat->core().layout().status(), chatcore::LayoutStatus::Function);
+    // A notice that changes nothing of the items leaves an open panel open.
+    chat->core().plusButton();
+    ui.advance(1);
+    ASSERT_EQ(chat->core().layout().status(), chatcore::LayoutStatus::Function);
+    chat->core().IMInfoNewMessage({{"RefreshMsgJID", kRoom}, {"RefreshMsgCount", "1"}});
+    ui.advance(1);
+    EXPECT_EQ(chat->core().layout().status(), chatcore::LayoutStatus::Function);
 }
 
 TEST_F(QuestionChat, TheTrailOpensFromTheBar) {

@@ -7,6 +7,7 @@
 #include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/MyViewSingleton.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/ActionSheet.h"
@@ -119,9 +120,20 @@ TEST_F(QuestionSnapshots, EvaluationPanel) {
     panel->causeButtons()[1]->sendActions(ui::ControlEvent::TouchUpInside);
     EXPECT_TRUE(matches("question_evaluation_panel"));
 
-    // Typing: the comment box rises above the keyboard, clear of the choices.
+    // Typing: the comment box rises only as far as the keyboard needs; the
+    // choices and the causes stay in sight above it.
     panel->textView()->becomeFirstResponder();
     ui.advance(1);
+    ui::Window* shown = panel->window();
+    ASSERT_NE(shown, nullptr);
+    const double keyboardTop = shown->bounds().height() - ui::Keyboard::shared().height();
+    auto inWindow = [](const ui::View& v) { return v.convertRect(v.bounds(), nullptr); };
+    EXPECT_LE(inWindow(*panel->textView()).maxY(), keyboardTop + 0.5);
+    const ui::Rect seen = inWindow(*panel->scrollView());
+    for (const ui::View* choice :
+         {static_cast<const ui::View*>(panel->solveBtn()), static_cast<const ui::View*>(panel->unSolveBtn()),
+          static_cast<const ui::View*>(panel->causeButtons()[1].get())})
+        EXPECT_TRUE(seen.contains(inWindow(*choice))) << "a choice scrolled out of sight";
     EXPECT_TRUE(matches("question_evaluation_panel_typing"));
 }
 

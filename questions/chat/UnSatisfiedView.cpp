@@ -1,13 +1,16 @@
 #include "questions/chat/UnSatisfiedView.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/foundation/JsonText.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
 
 namespace questions {
 
@@ -104,7 +107,8 @@ UnSatisfiedView::UnSatisfiedView(const foundation::Json& causes, const std::stri
     titleLbMessView_->addSubview(subline);
     backgroundView_->addSubview(titleLbMessView_);
 
-    scrollView_ = std::make_shared<ui::ScrollView>(ui::Rect{10, 90, w - 20, h - 90});
+    scrollRest_ = ui::Rect{10, 90, w - 20, h - 90};
+    scrollView_ = std::make_shared<ui::ScrollView>(scrollRest_);
     scrollView_->setBackgroundColor(kGrey);
     // 216 more than it shows, so the comment box can rise above the keyboard.
     scrollView_->setContentSize({w - 20, h - 90 + 216});
@@ -237,10 +241,29 @@ bool UnSatisfiedView::shouldBeginEditing(ui::TextView&) { return true; }
 void UnSatisfiedView::didBeginEditing(ui::TextView&) {
     placeHolderLb_->setHidden(true);
     scrollView_->setScrollEnabled(true);
+    // The box rises only as far as the keyboard needs (not at all beside a
+    // physical one): first over the headline, whose room the choices take,
+    // then, only where that is not enough, by scrolling; so the choices
+    // and the causes stay in sight above the box while the user types.
+    double needed = 0;
+    if (ui::Window* window = this->window()) {
+        const double keyboardTop = window->bounds().height() - ui::Keyboard::shared().height();
+        const ui::Rect box = textView_->convertRect(textView_->bounds(), nullptr);
+        needed = box.maxY() + 1 - keyboardTop + scrollView_->contentOffset().y +
+                 (scrollRest_.y() - scrollView_->frame().y());
+    }
+    needed = std::max(0.0, needed);
+    const double lift = std::min(needed, scrollRest_.y());
+    const double y = std::clamp(needed - lift, 0.0, unit_ + 85);
+    const ui::Rect frame{scrollRest_.x(), scrollRest_.y() - lift, scrollRest_.width(),
+                         scrollRest_.height() + lift};
+    // The headline steps aside for the choices rather than lie half under them.
+    titleLbMessView_->setHidden(lift > 0);
     auto scroll = scrollView_;
-    const double y = unit_ + 85;
-    ui::Animator::animate(0.3, 0, ui::Animator::Curve::EaseOut,
-                          [scroll, y] { scroll->setContentOffset({0, y}); });
+    ui::Animator::animate(0.3, 0, ui::Animator::Curve::EaseOut, [scroll, frame, y] {
+        scroll->setFrame(frame);
+        scroll->setContentOffset({0, y});
+    });
 }
 
 void UnSatisfiedView::didEndEditing(ui::TextView& view) {
@@ -251,9 +274,13 @@ void UnSatisfiedView::touchesBegan(const ui::Touches& touches, const ui::Event& 
     (void)touches;
     (void)event;
     textView_->resignFirstResponder();
+    titleLbMessView_->setHidden(false);
     auto scroll = scrollView_;
-    ui::Animator::animate(0.3, 0, ui::Animator::Curve::EaseOut,
-                          [scroll] { scroll->setContentOffset({0, 0}); });
+    const ui::Rect rest = scrollRest_;
+    ui::Animator::animate(0.3, 0, ui::Animator::Curve::EaseOut, [scroll, rest] {
+        scroll->setFrame(rest);
+        scroll->setContentOffset({0, 0});
+    });
     scrollView_->setScrollEnabled(false);
 }
 

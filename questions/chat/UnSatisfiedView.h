@@ -91,6 +91,8 @@ class UnSatisfiedView : public ui::View, public ui::TextViewDelegate {
     std::shared_ptr<ui::View> backgroundView_;
     std::shared_ptr<ui::View> titleLbMessView_;
     std::shared_ptr<ui::ScrollView> scrollView_;
+    // Where the choices' scroll area rests, under the headline.
+    ui::Rect scrollRest_;
     std::shared_ptr<ui::View> mainContentView_;
     std::shared_ptr<CauseButton> solveBtn_;
     std::shared_ptr<CauseButton> unSolveBtn_;

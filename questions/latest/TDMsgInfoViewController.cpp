@@ -15,6 +15,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasurer.h"
 #include "store/messages/IMDBAction.h"
+#include "ui/controls/EmptyListNote.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace questions {
@@ -147,8 +148,10 @@ void TDMsgInfoViewController::backFirstPageAction() {
 
 void TDMsgInfoViewController::setMsgList(Json list) {
     msgList_ = list.is_array() ? std::move(list) : Json::array();
-    if (table_)
+    if (table_) {
         table_->reloadData();
+        controls::setEmptyListNote(*table_, foundation::localizedString("暂无最新消息"), msgList_.empty());
+    }
 }
 
 const Json& TDMsgInfoViewController::rowAt(int row) const {

@@ -17,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "questions/lists/TDQuestionListViewController.h"
+#include "ui/controls/EmptyListNote.h"
 #include "questions/lists/testing/QuestionListTest.h"
 #include "ui/controls/NavigationBarStyle.h"
 
@@ -216,6 +217,26 @@ TEST_F(MsgInfoTest, TheQuestionListOpensItAndItShowsTheStoresNewestUnreadMessage
     ui.advance(1);
     EXPECT_EQ(presentedOn(), nullptr);
     EXPECT_TRUE(screen->msgList().empty());
+}
+
+// With nothing new the page says so instead of staying blank.
+TEST_F(MsgInfoTest, NoNewMessagesSaysSo) {
+    auto list = std::make_shared<TDQuestionListViewController>(context());
+    showRoot(list);
+    list->navigationItem().rightBarButtonItem()->trigger();
+    ui.advance(1);
+    auto* presented = dynamic_cast<ui::NavigationController*>(
+        nav->presentedViewController() ? nav->presentedViewController() : list->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto screen = std::dynamic_pointer_cast<TDMsgInfoViewController>(presented->viewControllers().back());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->msgList().empty());
+    auto* note = controls::emptyListNote(*screen->TDInfoList());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "暂无最新消息");
+    navstyle::setNavigationBGImage(*presented->navigationBar());
+    ui.advance(1);
+    EXPECT_TRUE(render::testing::snapshotMatches(*window, APP_TEST_DATA_DIR, "question_latest_messages_empty"));
 }
 
 }  // namespace

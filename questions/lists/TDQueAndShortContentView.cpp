@@ -22,6 +22,7 @@
 #include "questions/lists/QuestionRoomOpening.h"
 #include "store/messages/IMDBAction.h"
 #include "store/messages/MessageInfo.h"
+#include "ui/controls/EmptyListNote.h"
 #include "ui/controls/PullRefreshView.h"
 
 namespace questions {
@@ -125,6 +126,30 @@ std::string spTagOfKind(int kind) {
             return "";
     }
 }
+
+namespace {
+
+// What an empty page says, by kind: the page's own words.
+std::string emptyPageText(int kind) {
+    switch (kind) {
+        case kOpenQuestions:
+            return foundation::localizedString("暂无未结案的问题");
+        case kClosedQuestions:
+            return foundation::localizedString("暂无已结案的问题");
+        case kOpenExpertGroups:
+            return foundation::localizedString("暂无进行中的专家群");
+        case kClosedExpertGroups:
+            return foundation::localizedString("暂无已关闭的专家群");
+        case kOpenShortProcesses:
+            return foundation::localizedString("暂无未结案的短流程");
+        case kClosedShortProcesses:
+            return foundation::localizedString("暂无已结案的短流程");
+        default:
+            return {};
+    }
+}
+
+}  // namespace
 
 void placeListPage(bool refresh, std::vector<Json> rows, std::vector<Json>& list,
                    ui::TableView& table, std::int64_t& nextPage) {
@@ -280,6 +305,9 @@ void TDQueAndShortContentView::handleReply(Load type, std::uint64_t request, con
     if (!error.isOk() || !reply.is_object() || text(reply, "status") != "0") {
         setAlbumIsLoading(false);
         finishLoad(type);
+        // An empty page that could not be loaded says so, not that it is empty.
+        controls::setEmptyListNote(*tableView_, foundation::localizedString("加载失败，请下拉刷新重试"),
+                                   dataList_.empty());
         return;
     }
     if (isExpertGroupPage())
@@ -289,6 +317,7 @@ void TDQueAndShortContentView::handleReply(Load type, std::uint64_t request, con
     std::vector<Json> rows = rowsOfListReply(msgListType_, reply);
     dealWithByInfoList(rows);
     placeListPage(type == Load::kRefresh, std::move(rows), dataList_, *tableView_, currentPage_);
+    controls::setEmptyListNote(*tableView_, emptyPageText(msgListType_), dataList_.empty());
     setAlbumIsLoading(false);
     finishLoad(type);
 }

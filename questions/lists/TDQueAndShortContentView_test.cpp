@@ -11,6 +11,7 @@
 #include "questions/lists/TDExpertListViewController.h"
 #include "questions/lists/TDQuestionListViewController.h"
 #include "questions/lists/testing/QuestionListTest.h"
+#include "ui/controls/EmptyListNote.h"
 
 namespace questions {
 namespace {
@@ -211,6 +212,49 @@ TEST_F(ListPageTest, ExpertGroupsPageOnExactlyFifteenAsTheyCame) {
         // No local conversation: no unread count.
         EXPECT_EQ(look(page->dataList()[0]), "0");
     }
+}
+
+// A page that loaded no rows says so; rows take the words away, and a page
+// that could not be loaded says that instead.
+TEST_F(ListPageTest, AnEmptyPageSaysSo) {
+    showQuestions();
+    // The screen's own two pages answer first.
+    server->answer("qryquestionlistwithtag", questionPage(1, 0, true), "1");
+    server->answer("qryquestionlistwithtag", questionPage(1, 0, true), "0");
+    struct Case {
+        int kind;
+        const char* method;
+        Json empty;
+        const char* text;
+    };
+    const Json noQuestions = questionPage(1, 0, true);
+    const Json noGroups = {{"status", "0"}, {"result", Json::array()}};
+    for (const Case& c : {Case{kOpenQuestions, "qryquestionlistwithtag", noQuestions, "暂无未结案的问题"},
+                          Case{kClosedQuestions, "qryquestionlistwithtag", noQuestions, "暂无已结案的问题"},
+                          Case{kOpenExpertGroups, "findExpertGroup", noGroups, "暂无进行中的专家群"},
+                          Case{kOpenShortProcesses, "queryMySpInfoList", noQuestions, "暂无未结案的短流程"}}) {
+        SCOPED_TRACE(c.text);
+        auto page = TDQueAndShortContentView::loadFromLayout(context());
+        page->initWithMsgListType(c.kind, *screen);
+        EXPECT_EQ(controls::emptyListNote(*page->tableView()), nullptr);  // not before it loaded
+        const std::string tag = spTagOfKind(c.kind);
+        ASSERT_TRUE(server->answer(c.method, c.empty, tag));
+        ASSERT_NE(controls::emptyListNote(*page->tableView()), nullptr);
+        EXPECT_EQ(controls::emptyListNote(*page->tableView())->text(), c.text);
+        // A failed refresh of an empty page: the failure, not emptiness.
+        page->loadListDataByType(TDQueAndShortContentView::Load::kRefresh);
+        ASSERT_TRUE(server->answer(c.method, c.empty, tag, foundation::Status::error("offline")));
+        ASSERT_NE(controls::emptyListNote(*page->tableView()), nullptr);
+        EXPECT_EQ(controls::emptyListNote(*page->tableView())->text(), "加载失败，请下拉刷新重试");
+    }
+    // Rows take the note away.
+    auto page = TDQueAndShortContentView::loadFromLayout(context());
+    page->initWithMsgListType(kOpenQuestions, *screen);
+    ASSERT_TRUE(server->answer("qryquestionlistwithtag", noQuestions, "0"));
+    ASSERT_NE(controls::emptyListNote(*page->tableView()), nullptr);
+    page->loadListDataByType(TDQueAndShortContentView::Load::kRefresh);
+    ASSERT_TRUE(server->answer("qryquestionlistwithtag", questionPage(1, 2, true), "0"));
+    EXPECT_EQ(controls::emptyListNote(*page->tableView()), nullptr);
 }
 
 TEST_F(ListPageTest, AQuestionNoticeRefreshesTheListOneSecondLater) {

@@ -614,6 +614,10 @@ IMMentionView* ChatCore::mentionBar() {
             lifetime_.bind(this, [](ChatCore& self, ui::Control&) { self.gotoMentionPlace(); }));
         mentionBar_->setRoomJID(conversation_.jid);
         mentionBar_->setStore(config_.store);
+        // Its "×" hides it (and forgets the mentions) by itself.
+        mentionBar_->ishiddenBtn()->addAction(
+            ui::ControlEvent::TouchUpInside,
+            lifetime_.bind(this, [](ChatCore& self, ui::Control&) { self.host_.chatMentionBarShown(false); }));
         mentionBar_->setHidden(true);
         root_->addSubview(mentionBar_);
         root_->bringSubviewToFront(mentionBar_.get());
@@ -623,8 +627,10 @@ IMMentionView* ChatCore::mentionBar() {
 
 void ChatCore::checkMentionSelf() {
     // The bar is made for the first mention, not for every room opened.
-    if (mentionBar_)
+    if (mentionBar_ && !mentionBar_->isHidden()) {
         mentionBar_->setHidden(true);
+        host_.chatMentionBarShown(false);
+    }
     auto db = config_.store ? config_.store() : nullptr;
     if (!db)
         return;
@@ -638,6 +644,7 @@ void ChatCore::checkMentionSelf() {
     bar->setHidden(false);
     if (root_)
         root_->bringSubviewToFront(bar);
+    host_.chatMentionBarShown(true);
 }
 
 void ChatCore::gotoMentionPlace() {
@@ -652,8 +659,10 @@ void ChatCore::gotoMentionPlace() {
         return;
     if (table_)
         table_->scrollToRow({0, *index}, ui::TableViewScrollPosition::Bottom, true);
-    if (mentionBar_)
+    if (mentionBar_) {
         mentionBar_->setHidden(true);
+        host_.chatMentionBarShown(false);
+    }
     if (auto db = config_.store ? config_.store() : nullptr)
         db->deleteMentionMessageByRoomJID(conversation_.jid);
     mentionArr_ = foundation::Json::array();

@@ -91,6 +91,9 @@ class ChatCoreHost {
     virtual void chatOpenPicture(const std::string& messageId) = 0;
     // New messages of the conversation were added (after the rows).
     virtual void chatMessagesArrived() = 0;
+    // The mention bar across the top of the screen was shown or hidden:
+    // what floats there too makes way for it.
+    virtual void chatMentionBarShown(bool shown) { (void)shown; }
 };
 
 // The person card behind an avatar, made for a mobile.

@@ -182,9 +182,21 @@ ui::View* ChatCore::expressionHolder() {
 }
 
 void ChatCore::setPanelItems(std::vector<ChatPanelItem> items) {
+    auto keys = [](const std::vector<ChatPanelItem>& list) {
+        std::vector<std::string> out;
+        for (const auto& item : list)
+            out.push_back(item.key);
+        return out;
+    };
+    const bool changed = keys(items) != keys(config_.panelItems);
     config_.panelItems = std::move(items);
     if (functionPanel_)
         fillFunctionPanel();
+    // The items moved under a finger that may be on its way to one of them
+    // (结案 where 重开 now is): the open panel is put away, and the next
+    // "+" shows the new items before they can be tapped.
+    if (changed && layout_ && layout_->status() == LayoutStatus::Function)
+        putAway();
 }
 
 void ChatCore::fillFunctionPanel() {

@@ -407,3 +407,20 @@ void ICTIMViewController::chatOpenPicture(const std::string& messageId) {
 void ICTIMViewController::chatMessagesArrived() {
     core_->voice().stopIfRecorderFilePlaying();
 }
+
+void ICTIMViewController::chatMentionBarShown(bool shown) {
+    const double top = shown ? kStatusBarTopUnderMentions : kStatusBarTop;
+    if (top == statusBarTop_)
+        return;
+    statusBarTop_ = top;
+    if (!animateView_)
+        return;
+    ui::Rect bar = animateView_->frame();
+    bar.origin.y = top;
+    animateView_->setFrame(bar);
+    ui::Rect toggle = statusBtn_->frame();
+    toggle.origin.y = top;
+    statusBtn_->setFrame(toggle);
+    if (core_)
+        core_->setListTop(statusListTop(statusBtn_->isSelected(), bar.height()));
+}

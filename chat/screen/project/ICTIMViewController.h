@@ -128,6 +128,11 @@ class ICTIMViewController : public ui::ViewController,
     // 40 high) and a small gap; an expanded bar taller than the toggle
     // pushes the list further down.
     static constexpr double kStatusBarRoom = 66;
+    // The status bar's top: under the screen's top edge, or below the
+    // mention bar (at 1, 30 high) while that shows.
+    static constexpr double kStatusBarTop = 20;
+    static constexpr double kStatusBarTopUnderMentions = 36;
+    double statusBarTop() const { return statusBarTop_; }
 
     // --- Title and buttons ---
     void barbtnAction() override;
@@ -163,6 +168,8 @@ class ICTIMViewController : public ui::ViewController,
     void chatOpenPicture(const std::string& messageId) override;
     // New rows of the room stop the clip being played.
     void chatMessagesArrived() override;
+    // The status bar moves below the mention bar while it shows.
+    void chatMentionBarShown(bool shown) override;
 
     // --- Message menu (copy, delete, delete all; favourites answered) ---
     bool canBecomeFirstResponder() const override { return true; }
@@ -206,6 +213,10 @@ class ICTIMViewController : public ui::ViewController,
     bool isShowStatusView_ = false;
     std::shared_ptr<ui::View> animateView_;
     std::shared_ptr<ui::Button> statusBtn_;
+    double statusBarTop_ = kStatusBarTop;
+    // Where the list begins for the status bar as it is (expanded to a
+    // height, or not).
+    double statusListTop(bool expanded, double height) const;
     std::shared_ptr<ui::Label> statusLabel_;
     std::shared_ptr<ui::Button> clickBtn_;
     std::shared_ptr<KRAlbumActionSheet> ratingSheet_;

@@ -42,7 +42,7 @@ void ICTIMViewController::chooseIsShowStatusBtn() {
 }
 
 void ICTIMViewController::buildStatusBar() {
-    animateView_ = std::make_shared<ui::View>(ui::Rect{20, 20, 40, 40});
+    animateView_ = std::make_shared<ui::View>(ui::Rect{20, statusBarTop_, 40, 40});
     animateView_->setCornerRadius(20);
     animateView_->setBackgroundColor(ui::Color::rgb255(255, 255, 255, 0.92));
     animateView_->setBorderWidth(1);
@@ -51,7 +51,7 @@ void ICTIMViewController::buildStatusBar() {
     statusLabel_->setFont(ui::Font::system(12));
     statusLabel_->setNumberOfLines(0);
     clickBtn_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 40, 40});
-    statusBtn_ = std::make_shared<ui::Button>(ui::Rect{20, 20, 40, 40});
+    statusBtn_ = std::make_shared<ui::Button>(ui::Rect{20, statusBarTop_, 40, 40});
     statusBtn_->setCornerRadius(20);
     statusBtn_->setClipsToBounds(true);
     statusBtn_->setBackgroundColor(kPromptGreen);
@@ -118,23 +118,29 @@ void ICTIMViewController::setStatusBarExpanded(bool expanded) {
     label->setHidden(!statusBtn_->isSelected());
     // The list makes room for a bar taller than the toggle.
     chatcore::ChatCore* core = core_.get();
-    const double listTop = expanded ? std::max(kStatusBarRoom, 20 + h + 6) : kStatusBarRoom;
+    const double listTop = statusListTop(expanded, h);
+    const double top = statusBarTop_;
     if (statusBtn_->isSelected()) {
-        ui::Animator::animate(1.0, [bar, label, tap, w, h, core, listTop] {
-            bar->setFrame({20, 20, w, h});
+        ui::Animator::animate(1.0, [bar, label, tap, w, h, core, listTop, top] {
+            bar->setFrame({20, top, w, h});
             label->setFrame({45, 5, w - 90, h - 10});
             tap->setFrame({0, 0, w, h});
             if (core)
                 core->setListTop(listTop);
         });
     } else {
-        ui::Animator::animate(1.0, [bar, tap, core, listTop] {
-            bar->setFrame({20, 20, 40, 40});
+        ui::Animator::animate(1.0, [bar, tap, core, listTop, top] {
+            bar->setFrame({20, top, 40, 40});
             tap->setFrame({0, 0, 40, 40});
             if (core)
                 core->setListTop(listTop);
         });
     }
+}
+
+double ICTIMViewController::statusListTop(bool expanded, double height) const {
+    const double below = statusBarTop_ - kStatusBarTop;
+    return below + (expanded ? std::max(kStatusBarRoom, kStatusBarTop + height + 6) : kStatusBarRoom);
 }
 
 void ICTIMViewController::onClickEvaluation() {

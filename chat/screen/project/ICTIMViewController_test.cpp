@@ -4,6 +4,7 @@
 // (testdata/snapshots; UPDATE_SNAPSHOTS=1 rewrites them).
 
 #include "chat/screen/project/ICTIMViewController.h"
+#include "chat/screen/core/IMMentionView.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "platform/av/CafFile.h"
 #include "platform/av/testing/AudioFixtures.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/render/ViewRenderer.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "platform/ui/ActionSheet.h"
@@ -388,6 +390,34 @@ TEST_F(ProjectRoom, NoRowIsSeenUnderTheStatusBarWhileTheRoomScrolls) {
     check("open, keyboard down");
 }
 
+// A mention of the user and the creator's rating prompt at once: the
+// mention bar across the top, the status bar below it, neither over the
+// other nor over a row; the bar's "×" gives the status bar its place back.
+TEST_F(ProjectRoom, TheMentionBarAndTheStatusBarShareTheTop) {
+    services->names[kMobile] = "李雷";
+    for (const char* m : {kMobile, kMember})
+        ASSERT_EQ(store->insertNewMember(kRoom, "member", m, "member"), 0);
+    for (int i = 0; i < 12; ++i)
+        storeText("r" + std::to_string(i), "消息" + std::to_string(i), i % 2 ? "1" : "2", 10 + i);
+    storeText("m1", "@李雷 请评价一下这个项目", "2", 30);
+    ASSERT_FALSE(store->getAllMentionSelfByRoomJID(kRoom).empty());
+    openRoom(opening("3"));
+    ui.advance(5);
+    auto* mentions = room->core().mentionBar();
+    ASSERT_NE(mentions, nullptr);
+    ASSERT_FALSE(mentions->isHidden());
+    ASSERT_TRUE(room->statusBtn()->isSelected());  // the prompt is open
+    EXPECT_FALSE(mentions->frame().intersects(room->statusBtn()->frame()));
+    EXPECT_FALSE(mentions->frame().intersects(room->animateView()->frame()));
+    EXPECT_GE(room->core().tableView()->frame().y(), room->animateView()->frame().maxY());
+    EXPECT_TRUE(matches("project_room_mention_and_prompt"));
+    mentions->ishiddenBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    ui.advance(1);
+    EXPECT_TRUE(mentions->isHidden());
+    EXPECT_EQ(room->statusBtn()->frame().y(), ICTIMViewController::kStatusBarTop);
+    EXPECT_EQ(room->animateView()->frame().y(), ICTIMViewController::kStatusBarTop);
+}
+
 // Project steps said from a member's side read as notices of their text:
 // the closing request (a state no card is made for) and the project's end
 // (a notice state), not an undisplayable message or an empty call row.
@@ -515,6 +545,35 @@ TEST_F(ProjectRoom, ARefusedOrFailedRatingKeepsThePrompt) {
         EXPECT_FALSE(room->core().inputOff());
         EXPECT_TRUE(room->clickBtn()->isEnabled());
     }
+}
+
+// The rating sheet dims the whole room, the status bar's green toggle too:
+// nothing of the room stays bright above the sheet's dimming.
+TEST_F(ProjectRoom, TheRatingSheetDimsTheStatusBarToo) {
+    openRoom(opening("3"));
+    ui.advance(5);
+    navstyle::setNavigationBGImage(*nav->navigationBar());
+    ui.advance(1);
+    const ui::Point toggle = room->statusBtn()->convertPoint({6, 20}, nullptr);
+    const ui::Point ground = room->view()->convertPoint({room->view()->bounds().width() / 2, 150}, nullptr);
+    render::RenderOptions options;
+    options.scale = 1;
+    auto luminance = [&](const media::Image& image, ui::Point at) {
+        const auto& bitmap = image.bitmap();
+        const std::uint32_t p = bitmap.pixels[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(bitmap.width) +
+                                              static_cast<std::size_t>(at.x)];
+        return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+    };
+    auto before = render::renderScreen(options);
+    ASSERT_TRUE(before.isOk());
+    room->onClickEvaluation();
+    ui.advance(1);
+    auto after = render::renderScreen(options);
+    ASSERT_TRUE(after.isOk());
+    ASSERT_LT(luminance(*after, ground), luminance(*before, ground));  // the room is dimmed
+    EXPECT_LT(luminance(*after, toggle), luminance(*before, toggle)) << "the toggle stays bright";
+    room->ratingSheet()->clickButton(5);
+    ui.advance(1);
 }
 
 TEST_F(ProjectRoom, CancellingTheRatingSendsNothing) {

@@ -424,6 +424,8 @@ TEST_F(BusinessOnStack, TheLeaderAcceptsOneInvitationOnceAndRefusesAnother) {
     ASSERT_TRUE(pumpUntil([&] { return hinted("邀请成功"); })) << lastAlert();
     EXPECT_EQ(foundation::jsonMemberTextOr(list->dataAry()[acceptRow], "AUDIT_STATUS"), "1");
     list->buttonTapped(refuseRow + business::TDInviteCell::kRefuseTag);
+    ASSERT_EQ(lastAlert(), "确定拒绝该邀请吗？");
+    prompts->tap(1);  // the refusal confirmed
     ASSERT_TRUE(pumpUntil([&] { return hinted("拒绝成功"); })) << lastAlert();
     // Once: a second accept of the same invitation is refused by the server.
     list->buttonTapped(acceptRow + business::TDInviteCell::kAcceptTag);
