@@ -219,6 +219,9 @@ void BM_OpenChatOf100000(benchmark::State& state) {
     const double app = std::chrono::duration<double>(Clock::now() - start).count();
     const double bare = secondsFor(state.iterations(), [&] { barePageAndDraw(peer); });
     state.counters["ratio"] = bare / app;
+    // As the project room's open reports them, so the two opens compare.
+    state.counters["app_ms"] = app * 1e3 / static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = bare * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_OpenChatOf100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,6 @@
 #include "platform/foundation/FileWatcher.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -27,62 +26,40 @@ Result<std::unique_ptr<FileWatcher>> FileWatcher::watch(std::filesystem::path fi
         ::close(fd);
         return Status::error("cannot watch " + folder.string() + ": " + why);
     }
-    const int stop = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (stop < 0) {
-        ::close(fd);
-        return Status::error(std::string("eventfd: ") + std::strerror(errno));
-    }
-    return std::unique_ptr<FileWatcher>(new FileWatcher(
-        fd, stop, name, std::move(changed), queue ? queue : DispatchQueue::main()));
+    std::unique_ptr<FileWatcher> watcher(
+        new FileWatcher(name, std::move(changed), queue ? queue : DispatchQueue::main()));
+    auto reader = DescriptorReader::start(fd, POLLIN, [w = watcher.get(), fd](short) {
+        if (w->readEvents(fd))
+            w->queue_->async(w->changed_);
+        return true;
+    });
+    if (!reader.isOk())
+        return reader.status();
+    watcher->reader_ = std::move(reader).value();
+    return watcher;
 }
 
-FileWatcher::FileWatcher(int inotifyFd, int stopFd, std::string name,
-                         std::function<void()> changed, QueuePtr queue)
-    : inotifyFd_(inotifyFd),
-      stopFd_(stopFd),
-      name_(std::move(name)),
-      changed_(std::move(changed)),
-      queue_(std::move(queue)) {
-    thread_ = std::thread([this] { run(); });
-}
+FileWatcher::FileWatcher(std::string name, std::function<void()> changed, QueuePtr queue)
+    : name_(std::move(name)), changed_(std::move(changed)), queue_(std::move(queue)) {}
 
-FileWatcher::~FileWatcher() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(stopFd_, &one, sizeof one);
-    if (thread_.joinable())
-        thread_.join();
-    ::close(inotifyFd_);
-    ::close(stopFd_);
-}
+FileWatcher::~FileWatcher() = default;
 
-void FileWatcher::run() {
+bool FileWatcher::readEvents(int inotifyFd) const {
     alignas(inotify_event) char buffer[16 * 1024];
+    bool ours = false;
     for (;;) {
-        pollfd fds[2] = {{inotifyFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
+        const ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            // A lost batch (queue overflow) may have held ours.
+            if ((event->mask & IN_Q_OVERFLOW) || (event->len > 0 && name_ == event->name))
+                ours = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
-        if (fds[1].revents)
-            return;
-        bool ours = false;
-        for (;;) {
-            const ssize_t n = ::read(inotifyFd_, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                // A lost batch (queue overflow) may have held ours.
-                if ((event->mask & IN_Q_OVERFLOW) ||
-                    (event->len > 0 && name_ == event->name))
-                    ours = true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        if (ours)
-            queue_->async(changed_);
     }
+    return ours;
 }
 
 }  // namespace foundation

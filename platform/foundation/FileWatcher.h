@@ -3,13 +3,16 @@
 // created or removed. It watches the file's folder with inotify, so a file
 // that is replaced (as editors and atomic writers do) stays watched. Each
 // batch of changes the kernel reports at once becomes one call of `changed`,
-// on `queue` (the main queue when null). One thread per watcher waits in
-// poll(); the destructor wakes and joins it.
+// on `queue` (the main queue when null). Each watcher reads its inotify
+// descriptor on a `DescriptorReader` of its own; destroying the watcher
+// stops it.
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <string>
+
+#include "platform/foundation/DescriptorReader.h"
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Result.h"
@@ -27,16 +30,15 @@ class FileWatcher {
     FileWatcher& operator=(const FileWatcher&) = delete;
 
   private:
-    FileWatcher(int inotifyFd, int stopFd, std::string name, std::function<void()> changed,
-                QueuePtr queue);
-    void run();
+    FileWatcher(std::string name, std::function<void()> changed, QueuePtr queue);
+    // Reads every event waiting on `inotifyFd`; true when one names the file.
+    bool readEvents(int inotifyFd) const;
 
-    int inotifyFd_;
-    int stopFd_;
     std::string name_;
     std::function<void()> changed_;
     QueuePtr queue_;
-    std::thread thread_;
+    // Last: its thread stops before the members it reads go.
+    std::unique_ptr<DescriptorReader> reader_;
 };
 
 }  // namespace foundation

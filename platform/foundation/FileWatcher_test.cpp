@@ -52,6 +52,9 @@ TEST_F(FileWatcherTest, WritesReplacementsAndRemovalsOfTheFileAreChanges) {
 }
 
 TEST_F(FileWatcherTest, OtherFilesOfTheFolderAreNoChange) {
+    // The file exists already: making it is two events (created, then
+    // written), which the kernel may report in two batches.
+    std::ofstream(file) << "zero";
     auto watcher = watch();
     ASSERT_NE(watcher, nullptr);
     std::ofstream(folder.path() / "other.txt") << "x";

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -66,16 +65,13 @@ Result<std::unique_ptr<MemoryPressureMonitor>> MemoryPressureMonitor::start(
     std::function<void()> warning, Options options, QueuePtr queue) {
     if (!queue)
         queue = DispatchQueue::main();
-    const int stop = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (stop < 0)
-        return Status::error(std::string("eventfd: ") + std::strerror(errno));
 
     std::string why;
     if (!options.psiFile.empty()) {
         const int fd = ::open(options.psiFile.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0 && ::write(fd, options.psiTrigger.c_str(), options.psiTrigger.size() + 1) > 0)
-            return std::unique_ptr<MemoryPressureMonitor>(new MemoryPressureMonitor(
-                Source::Psi, fd, stop, {}, std::move(warning), std::move(queue)));
+            return reading(fd, std::unique_ptr<MemoryPressureMonitor>(new MemoryPressureMonitor(
+                                   Source::Psi, {}, std::move(warning), std::move(queue))));
         why = options.psiFile.string() + ": " + std::strerror(errno);
         if (fd >= 0)
             ::close(fd);
@@ -87,40 +83,40 @@ Result<std::unique_ptr<MemoryPressureMonitor>> MemoryPressureMonitor::start(
     if (!events.empty() && std::filesystem::exists(events)) {
         const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd >= 0 && inotify_add_watch(fd, events.c_str(), IN_MODIFY | IN_CLOSE_WRITE) >= 0)
-            return std::unique_ptr<MemoryPressureMonitor>(new MemoryPressureMonitor(
-                Source::CgroupEvents, fd, stop, events, std::move(warning), std::move(queue)));
+            return reading(fd, std::unique_ptr<MemoryPressureMonitor>(new MemoryPressureMonitor(
+                                   Source::CgroupEvents, events, std::move(warning),
+                                   std::move(queue))));
         why += "; " + events.string() + ": " + std::strerror(errno);
         if (fd >= 0)
             ::close(fd);
     } else {
         why += "; no cgroup memory.events";
     }
-    ::close(stop);
     return Status::error("no memory pressure source (" + why + ")");
 }
 
-MemoryPressureMonitor::MemoryPressureMonitor(Source source, int fd, int stopFd,
-                                             std::filesystem::path eventsFile,
+Result<std::unique_ptr<MemoryPressureMonitor>> MemoryPressureMonitor::reading(
+    int fd, std::unique_ptr<MemoryPressureMonitor> monitor) {
+    const short wanted = monitor->source_ == Source::Psi ? POLLPRI : POLLIN;
+    auto reader = DescriptorReader::start(
+        fd, wanted, [m = monitor.get(), fd](short revents) { return m->ready(fd, revents); });
+    if (!reader.isOk())
+        return reader.status();
+    monitor->reader_ = std::move(reader).value();
+    return monitor;
+}
+
+MemoryPressureMonitor::MemoryPressureMonitor(Source source, std::filesystem::path eventsFile,
                                              std::function<void()> warning, QueuePtr queue)
     : source_(source),
-      fd_(fd),
-      stopFd_(stopFd),
       eventsFile_(std::move(eventsFile)),
       warning_(std::move(warning)),
       queue_(std::move(queue)) {
     if (source_ == Source::CgroupEvents)
         counters_ = pressureCounters(readSmallFile(eventsFile_));
-    thread_ = std::thread([this] { run(); });
 }
 
-MemoryPressureMonitor::~MemoryPressureMonitor() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(stopFd_, &one, sizeof one);
-    if (thread_.joinable())
-        thread_.join();
-    ::close(fd_);
-    ::close(stopFd_);
-}
+MemoryPressureMonitor::~MemoryPressureMonitor() = default;
 
 // A counter counts once it was seen: a read that catches the file half
 // written (a test's writer; the kernel's file is whole) forgets nothing.
@@ -136,32 +132,22 @@ bool MemoryPressureMonitor::countersRose() {
     return rose;
 }
 
-void MemoryPressureMonitor::run() {
-    const short wanted = source_ == Source::Psi ? POLLPRI : POLLIN;
-    for (;;) {
-        pollfd fds[2] = {{fd_, wanted, 0}, {stopFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
+bool MemoryPressureMonitor::ready(int fd, short revents) {
+    // The trigger's file went away (PSI switched off): nothing more to hear.
+    if (revents & (POLLERR | POLLNVAL))
+        return false;
+    bool warn = false;
+    if (source_ == Source::Psi) {
+        warn = (revents & POLLPRI) != 0;
+    } else {
+        alignas(inotify_event) char buffer[4096];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
         }
-        if (fds[1].revents)
-            return;
-        // The trigger's file went away (PSI switched off): nothing more to hear.
-        if (fds[0].revents & (POLLERR | POLLNVAL))
-            return;
-        bool warn = false;
-        if (source_ == Source::Psi) {
-            warn = (fds[0].revents & POLLPRI) != 0;
-        } else {
-            alignas(inotify_event) char buffer[4096];
-            while (::read(fd_, buffer, sizeof buffer) > 0) {
-            }
-            warn = countersRose();
-        }
-        if (warn)
-            queue_->async(warning_);
+        warn = countersRose();
     }
+    if (warn)
+        queue_->async(warning_);
+    return true;
 }
 
 }  // namespace foundation

@@ -6,7 +6,8 @@
 // Where PSI is missing, a cgroup v2 memory.events file serves: its "high",
 // "max", "oom" and "oom_kill" counters rising means the group is squeezed.
 // Each event becomes one call of `warning` on `queue` (the main queue when
-// null). One thread waits in poll(); the destructor wakes and joins it.
+// null). The descriptor is read on a `DescriptorReader`; destroying the
+// monitor stops it.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "platform/foundation/DescriptorReader.h"
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Result.h"
@@ -54,19 +56,22 @@ class MemoryPressureMonitor {
                                                         "/sys/fs/cgroup");
 
   private:
-    MemoryPressureMonitor(Source source, int fd, int stopFd, std::filesystem::path eventsFile,
+    MemoryPressureMonitor(Source source, std::filesystem::path eventsFile,
                           std::function<void()> warning, QueuePtr queue);
-    void run();
+    // Starts reading `fd` (taken in every case).
+    static Result<std::unique_ptr<MemoryPressureMonitor>> reading(
+        int fd, std::unique_ptr<MemoryPressureMonitor> monitor);
+    // What poll reported on `fd`; false once nothing more will come.
+    bool ready(int fd, short revents);
     bool countersRose();
 
     Source source_;
-    int fd_;
-    int stopFd_;
     std::filesystem::path eventsFile_;
     std::map<std::string, std::uint64_t> counters_;
     std::function<void()> warning_;
     QueuePtr queue_;
-    std::thread thread_;
+    // Last: its thread stops before the members it reads go.
+    std::unique_ptr<DescriptorReader> reader_;
 };
 
 }  // namespace foundation
