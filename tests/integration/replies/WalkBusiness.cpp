@@ -19,6 +19,8 @@
 #include "business/track/TDBusHistoryViewController.h"
 #include "platform/foundation/JsonText.h"
 #include "processes/found/TDFoundViewController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
 #include "shell/AppBusinessScreens.h"
 #include "tests/integration/replies/ReplyWalk.h"
 #include "tests/integration/replies/WalkTaps.h"
@@ -195,6 +197,15 @@ void invitation(Walk& walk, const std::string& auditId) {
     }
     if (row < static_cast<int>(list->dataAry().size()))
         list->buttonTapped(row + business::TDInviteCell::kRefuseTag);
+    walk.settle();
+    // A refusal is asked for once more: the user confirms it.
+    for (const auto& overlay : ui::AlertWindow::shared().overlays()) {
+        if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
+            alert && alert->message() == "确定拒绝该邀请吗？") {
+            alert->clickButton(1);
+            break;
+        }
+    }
     walk.settle();
 }
 
