@@ -10,16 +10,12 @@
 #include <thread>
 #include <utility>
 
+#include "platform/foundation/testing/Reaches.h"
+
 namespace foundation {
 namespace {
 
-// Waits (real time: the reader has a thread of its own) until `count`
-// reaches `want`, or a generous limit.
-bool reaches(const std::atomic<int>& count, int want) {
-    for (int i = 0; i < 1000 && count.load() < want; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return count.load() >= want;
-}
+using foundation::testing::reaches;
 
 struct Pipe {
     int fds[2] = {-1, -1};

@@ -8,15 +8,12 @@
 #include <thread>
 
 #include "platform/foundation/TemporaryDirectory.h"
+#include "platform/foundation/testing/Reaches.h"
 
 namespace foundation {
 namespace {
 
-bool reaches(const std::atomic<int>& count, int want) {
-    for (int i = 0; i < 1000 && count.load() < want; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return count.load() >= want;
-}
+using foundation::testing::reaches;
 
 TEST(MemoryPressure, ReadsTheCountersThatSignalPressure) {
     using Counters = std::map<std::string, std::uint64_t>;
