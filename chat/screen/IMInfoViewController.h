@@ -193,6 +193,7 @@ class IMInfoViewController : public ui::ViewController,
     void chatOpenPicture(const std::string& messageId) override;
     // New messages came: a work item's state and handler follow its rows.
     void chatMessagesArrived() override;
+    void chatMentionBarShown(bool shown) override;
 
     // --- The work item (the chat core's hooks act through these) ---
     chatcore::ChatWorkItem& workItem() override { return *this; }

@@ -139,6 +139,10 @@ void IMInfoViewController::workItemRemoveMessage(const std::string& messageId) {
 
 void IMInfoViewController::chatMessagesArrived() { refreshWorkItemState(); }
 
+// Nothing of this screen floats across the top: the bar lies over the rows,
+// which scroll under it.
+void IMInfoViewController::chatMentionBarShown(bool) {}
+
 void IMInfoViewController::refreshWorkItemState() {
     auto db = deps_.store();
     if (!db)

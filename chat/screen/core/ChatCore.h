@@ -93,7 +93,7 @@ class ChatCoreHost {
     virtual void chatMessagesArrived() = 0;
     // The mention bar across the top of the screen was shown or hidden:
     // what floats there too makes way for it.
-    virtual void chatMentionBarShown(bool shown) { (void)shown; }
+    virtual void chatMentionBarShown(bool shown) = 0;
 };
 
 // The person card behind an avatar, made for a mobile.
