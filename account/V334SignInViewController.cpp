@@ -466,7 +466,6 @@ void V334SignInViewController::JsonSignInNotice(const Json& notice) {
     if (!signingInNumber_)
         return;
     const std::string status = noticeStatus(notice);
-    auto host = context_.lockHost();
     if (status == "0") {
         sivcPwdTextField_->setText("");
         context_.services->countryCode().setUserCountryCode(
