@@ -47,6 +47,22 @@ function(app_add_sharded_test test_target label)
   endforeach()
 endfunction()
 
+# The sanitizer build links its libraries as shared objects: every test program
+# then carries only its own cases instead of the whole instrumented app, which
+# keeps the build tree at a third of its size (close to a hundred programs
+# linked statically fill over 20 GB, more than a small build machine has).
+# Optimised builds keep static libraries, so that the measured programs are
+# what would ship.
+option(APP_SHARED_LIBS "Build the app's libraries as shared objects" OFF)
+if(APP_SHARED_LIBS)
+  set(APP_LIBRARY_KIND SHARED)
+  # Static helpers of the tests end up inside programs only, but every object
+  # that may reach a shared object has to be position-independent.
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+else()
+  set(APP_LIBRARY_KIND STATIC)
+endif()
+
 # app_library(<target>
 #   [LABEL <ctest label>]            default: the top folder's name
 #   [DEPS <targets or imported libs>...]        linked PUBLIC
@@ -75,7 +91,7 @@ function(app_library target)
   endif()
 
   if(sources)
-    add_library(${target} STATIC ${sources})
+    add_library(${target} ${APP_LIBRARY_KIND} ${sources})
     app_precompile(${target})
   else()
     add_library(${target} INTERFACE)
