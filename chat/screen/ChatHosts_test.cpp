@@ -249,6 +249,37 @@ TEST_P(ChatHosts, DeleteAllLeavesNothingToComeBack) {
     EXPECT_TRUE(historySyncs.empty());
 }
 
+// A page holds only the beginning of a long text; what leaves the row (copy,
+// the favourites) takes all of it.
+TEST_P(ChatHosts, ALongTextLeavesItsRowWhole) {
+    suffix = "_long";
+    std::string huge;
+    while (huge.size() < 64 * 1024)
+        huge += "这个方案我看了，整体没问题。Let's meet at 3pm. ";
+    storeMessage("room", roomId(), "long" + suffix, huge, "2", 3, kMember);
+    openHost();
+    const auto index = core->rows().indexOf("long" + suffix);
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(core->rows().row(*index).mMessageCut);
+    EXPECT_LT(core->rows().row(*index).mMessage.value_or("").size(), huge.size());
+
+    ui::Pasteboard::general().setString("");
+    // The bubble is taller than the screen: the press is the core's own.
+    core->longPressRow("long" + suffix, {10, 10});
+    ASSERT_TRUE(chooseItem("拷贝"));
+    EXPECT_EQ(ui::Pasteboard::general().string(), huge);
+
+    core->IMCollectMessage(foundation::Json::array({*index}));
+    bool kept = false;
+    for (const MessageInfo& row : store->getMessageCollectInfoList()) {
+        if (row.mMessageID == "long" + suffix) {
+            kept = true;
+            EXPECT_EQ(row.mMessage, huge);
+        }
+    }
+    EXPECT_TRUE(kept);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothHosts, ChatHosts, ::testing::Values(Host::kChatScreen, Host::kProjectRoom),
                          [](const ::testing::TestParamInfo<Host>& info) { return hostName(info.param); });
 

@@ -22,7 +22,8 @@ std::vector<MessageInfo> IMInfoRowSource::page(int count, int start) {
     if (!db || count <= 0)
         return {};
     return db->getTopMessageInfo(count, start, conversation_.jid, conversation_.mode,
-                                 conversation_.queId, conversation_.isShowQuestionMsg);
+                                 conversation_.queId, conversation_.isShowQuestionMsg,
+                                 IMDBAction::RecordText::Shown);
 }
 
 std::vector<MessageInfo> IMInfoRowSource::newest(int number) {
@@ -30,7 +31,8 @@ std::vector<MessageInfo> IMInfoRowSource::newest(int number) {
     if (!db || number <= 0)
         return {};
     return db->getTopMessagePhoneId(conversation_.jid, conversation_.mode, number,
-                                    conversation_.queId, conversation_.isShowQuestionMsg);
+                                    conversation_.queId, conversation_.isShowQuestionMsg,
+                                 IMDBAction::RecordText::Shown);
 }
 
 std::optional<std::vector<MessageInfo>> IMInfoRowSource::before(const std::string& messageId,
@@ -39,7 +41,8 @@ std::optional<std::vector<MessageInfo>> IMInfoRowSource::before(const std::strin
     if (!db)
         return std::nullopt;
     return getMessagesBefore(*db, messageId, count, conversation_.jid, conversation_.mode,
-                             conversation_.queId, conversation_.isShowQuestionMsg);
+                             conversation_.queId, conversation_.isShowQuestionMsg,
+                                 IMDBAction::RecordText::Shown);
 }
 
 std::optional<MessageInfo> IMInfoRowSource::byId(const std::string& messageId) {

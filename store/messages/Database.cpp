@@ -76,6 +76,11 @@ std::string_view Row::view(int column) const {
                             static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
+std::string_view Row::name(int column) const {
+    const char* name = sqlite3_column_name(statement_, column);
+    return name ? std::string_view(name) : std::string_view();
+}
+
 std::int64_t Row::int64(int column) const {
     return sqlite3_column_int64(statement_, column);
 }

@@ -70,6 +70,8 @@ class Row {
     // The column's text without a copy, valid until the next row; NULL reads as "".
     std::string_view view(int column) const;
     std::int64_t int64(int column) const;
+    // The column's name as the statement gives it (its alias, if any).
+    std::string_view name(int column) const;
 
   private:
     sqlite3_stmt* statement_;

@@ -277,6 +277,7 @@ IMDBAction::Records IMDBAction::readRecords(Database& db, std::string_view sql,
                            row.string(5), row.string(6), row.string(7), row.string(8),
                            row.string(9), row.string(10), row.string(11), row.string(12),
                            row.string(13), row.string(14));
+        imdb::keepShownPart(info, row);
     });
     return records;
 }

@@ -54,6 +54,9 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     using Database = store::Database;
     using Json = foundation::Json;
     using Records = std::vector<MessageInfo>;
+    // How much of a long text the page reads keep: all of it, or the
+    // beginning a chat's rows show (the record's mMessageCut says it was cut).
+    enum class RecordText { Whole, Shown };
     using IdSet = std::unordered_set<std::string>;
     using StringMap = std::map<std::string, std::string>;
 
@@ -163,13 +166,14 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // the newest end with getMessageCountByPhoneId neither skips nor repeats.
     Records getTopMessageInfo(int count, int from, const std::string& jid, const std::string& mode);
     Records getTopMessageInfo(int count, int from, const std::string& jid, const std::string& mode,
-                              Database& db);
+                              Database& db, RecordText text = RecordText::Whole);
     std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid,
                                                     const std::string& mode);
     std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid, const std::string& mode,
                                                     Database& db);
     // The newest `number` messages, oldest first.
-    Records getTopMessagePhoneId(const std::string& jid, const std::string& mode, int number);
+    Records getTopMessagePhoneId(const std::string& jid, const std::string& mode, int number,
+                                 RecordText text = RecordText::Whole);
     int changeStatus(int status, const Text& messageId);
     int changeDate(const Text& date, const Text& messageId);
     int deleteAllMessageByRoomJid(const std::string& roomJid);
@@ -514,18 +518,22 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // ===== Question and project message reads =====
 
     Records getTopMessageInfo(int count, int from, const std::string& jid, const std::string& mode,
-                              const Text& questId, bool isDorva);
+                              const Text& questId, bool isDorva,
+                              RecordText text = RecordText::Whole);
     Records getTopMessageInfo(int count, int from, const std::string& jid, const std::string& mode,
-                              Database& db, const Text& questId, bool isDorva);
+                              Database& db, const Text& questId, bool isDorva,
+                              RecordText text = RecordText::Whole);
     std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid, const std::string& mode,
                                                     const Text& questId, bool isDorva);
     std::optional<MessageInfo> getTopMessagePhoneId(const std::string& jid, const std::string& mode,
                                                     const Text& questId, Database& db);
     Records getTopMessagePhoneId(const std::string& jid, const std::string& mode, int number,
-                                 const Text& questId, bool isDorva);
+                                 const Text& questId, bool isDorva,
+                                 RecordText text = RecordText::Whole);
     Records getTopMessagePhoneIdAndModeAndQueIdAndNumber(const std::string& jid,
                                                          const std::string& mode,
-                                                         const Text& questId, int number);
+                                                         const Text& questId, int number,
+                                                         RecordText text = RecordText::Whole);
     MessageInfo TDGetOneMessageInfoByID(const std::string& messageId, const Text& questId);
     int TDGetMessageCountByPhoneId(const std::string& jid, const std::string& mode,
                                    const Text& questId);
@@ -538,9 +546,9 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     std::optional<MessageInfo> getTopICTMessageOrderByIdPhoneId(const std::string& roomJid,
                                                                 const std::string& mode);
     Records getICTTopMessageInfo(int count, int from, const std::string& roomJid,
-                                 const std::string& mode);
+                                 const std::string& mode, RecordText text = RecordText::Whole);
     Records getTopICTMessagePhoneId(const std::string& roomJid, const std::string& mode,
-                                    int number);
+                                    int number, RecordText text = RecordText::Whole);
     // Every stored row of a project room, the project-flow rows included
     // (the chat's count leaves them out), as the two reads above page them.
     int getICTMessageCountByRoomJID(const std::string& roomJid);

@@ -20,6 +20,7 @@ MessageInfo plainRecord(const Row& row) {
     info.dataBase2Mode(row.string(1), row.string(2), row.string(3), row.string(4), row.string(5),
                        row.string(6), row.string(7), row.string(8), row.string(9), row.string(10),
                        row.string(11), row.string(12), row.string(13), row.string(14));
+    imdb::keepShownPart(info, row);
     return info;
 }
 
@@ -94,25 +95,27 @@ constexpr std::string_view kBeforeKey =
 
 IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std::string& jid,
                                                   const std::string& mode, const Text& questId,
-                                                  bool isDorva) {
+                                                  bool isDorva, RecordText text) {
     Records records;
     dbQueue_->inDatabase([&](Database& db) {
-        records = isDorva ? getTopMessageInfo(count, from, jid, mode, db, questId, true)
-                          : getTopMessageInfo(count, from, jid, mode, db);
+        records = isDorva ? getTopMessageInfo(count, from, jid, mode, db, questId, true, text)
+                          : getTopMessageInfo(count, from, jid, mode, db, text);
     });
     return records;
 }
 
 IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std::string& jid,
                                                   const std::string& mode, Database& db,
-                                                  const Text& questId, bool isDorva) {
+                                                  const Text& questId, bool isDorva,
+                                                  RecordText text) {
     const auto condition = questionCondition(mode, isDorva);
     if (!condition || count <= 0)
         return {};
     const std::string key = normalised(jid);
     const bool withQuestion = isDorva && mode != "gs";
     const std::string sql =
-        imdb::sql(withQuestion ? imdb::kQuestionRecordSelect : imdb::kRecordSelect,
+        imdb::sql(imdb::recordSelect(
+                      withQuestion ? imdb::kQuestionRecordSelect : imdb::kRecordSelect, text),
                   imdb::sql(*condition, "order by Date, id limit ?, ?;"));
     Records records;
     auto onRow = [&](const Row& row) {
@@ -129,7 +132,8 @@ std::optional<IMDBAction::Records> getMessagesBefore(IMDBAction& store,
                                                      const std::string& messageId, int count,
                                                      const std::string& jid,
                                                      const std::string& mode,
-                                                     const store::Text& questId, bool isDorva) {
+                                                     const store::Text& questId, bool isDorva,
+                                                     IMDBAction::RecordText text) {
     // The same rows as getTopMessageInfo pages: question rows by the
     // question's condition, plain ones by the plain history's.
     const auto condition = isDorva ? questionCondition(mode, true) : imdb::historyCondition(mode);
@@ -138,9 +142,10 @@ std::optional<IMDBAction::Records> getMessagesBefore(IMDBAction& store,
     const std::string key = store.services().getJIDWithCountryCode(jid);
     const bool withQuestion = isDorva && mode != "gs";
     const std::string anchorSql = imdb::sql(kAnchorSelect, imdb::sql(*condition, "and MessageID=? limit 1;"));
-    const std::string pageSql =
-        imdb::sql(withQuestion ? imdb::kQuestionRecordSelect : imdb::kRecordSelect,
-                  imdb::sql(*condition, kBeforeKey));
+    const std::string pageSql = imdb::sql(
+        imdb::recordSelect(withQuestion ? imdb::kQuestionRecordSelect : imdb::kRecordSelect,
+                           text),
+        imdb::sql(*condition, kBeforeKey));
     std::optional<IMDBAction::Records> records;
     store.dbQueue().inDatabase([&](store::Database& db) {
         std::optional<RowKey> anchor;
@@ -210,13 +215,16 @@ std::optional<MessageInfo> IMDBAction::getTopMessagePhoneId(const std::string& j
 
 IMDBAction::Records IMDBAction::getTopMessagePhoneId(const std::string& jid,
                                                      const std::string& mode, int number,
-                                                     const Text& questId, bool isDorva) {
-    return isDorva ? getTopMessagePhoneIdAndModeAndQueIdAndNumber(jid, mode, questId, number)
-                   : getTopMessagePhoneId(jid, mode, number);
+                                                     const Text& questId, bool isDorva,
+                                                     RecordText text) {
+    return isDorva
+               ? getTopMessagePhoneIdAndModeAndQueIdAndNumber(jid, mode, questId, number, text)
+               : getTopMessagePhoneId(jid, mode, number, text);
 }
 
 IMDBAction::Records IMDBAction::getTopMessagePhoneIdAndModeAndQueIdAndNumber(
-    const std::string& jid, const std::string& mode, const Text& questId, int number) {
+    const std::string& jid, const std::string& mode, const Text& questId, int number,
+    RecordText text) {
     if (number <= 0)
         return {};
     Records records;
@@ -227,18 +235,18 @@ IMDBAction::Records IMDBAction::getTopMessagePhoneIdAndModeAndQueIdAndNumber(
             };
         };
         if (mode == "chat") {
-            db.forEachRow(imdb::sql(imdb::kQuestionRecordSelect,
+            db.forEachRow(imdb::sql(imdb::recordSelect(imdb::kQuestionRecordSelect, text),
                                     "where PhoneJID=? and Style = 1001 and TDbizid =? and "
                                     "RoomJID='XMPP_MODE_IS_CHAT' and Style != 13 order by Date "
                                     "DESC, id DESC limit ?, ?;"),
                           {jid, questId, 0, number}, onRow(true));
         } else if (mode == "room") {
-            db.forEachRow(imdb::sql(imdb::kQuestionRecordSelect,
+            db.forEachRow(imdb::sql(imdb::recordSelect(imdb::kQuestionRecordSelect, text),
                                     "where RoomJID=? and Style = 1001 and TDbizid =? order by "
                                     "Date DESC, id DESC limit ?, ?;"),
                           {jid, questId, 0, number}, onRow(true));
         } else if (mode == "gs") {
-            db.forEachRow(imdb::sql(imdb::kRecordSelect,
+            db.forEachRow(imdb::sql(imdb::recordSelect(imdb::kRecordSelect, text),
                                     "where PhoneJID=? order by Date DESC, id DESC limit ?, ?;"),
                           {jid, 0, number}, onRow(false));
         }
@@ -416,14 +424,14 @@ std::optional<MessageInfo> IMDBAction::getTopICTMessageOrderByIdPhoneId(const st
 
 IMDBAction::Records IMDBAction::getICTTopMessageInfo(int count, int from,
                                                      const std::string& roomJid,
-                                                     const std::string&) {
+                                                     const std::string&, RecordText text) {
     if (count <= 0)
         return {};
     Records records;
     const std::string key = normalised(roomJid);
     dbQueue_->inDatabase([&](Database& db) {
         db.forEachRow(
-            imdb::sql(imdb::kProjectRecordSelect, "where RoomJID=? order by Date, id limit ?, ?;"),
+            imdb::sql(imdb::recordSelect(imdb::kProjectRecordSelect, text), "where RoomJID=? order by Date, id limit ?, ?;"),
             {key, std::max(from, 0), count},
             [&](const Row& row) { fillProjectRecord(records.emplace_back(), row); });
     });
@@ -432,7 +440,8 @@ IMDBAction::Records IMDBAction::getICTTopMessageInfo(int count, int from,
 
 std::optional<IMDBAction::Records> getICTMessagesBefore(IMDBAction& store,
                                                         const std::string& messageId, int count,
-                                                        const std::string& roomJid) {
+                                                        const std::string& roomJid,
+                                                        IMDBAction::RecordText text) {
     const std::string key = store.services().getJIDWithCountryCode(roomJid);
     std::optional<IMDBAction::Records> records;
     store.dbQueue().inDatabase([&](store::Database& db) {
@@ -444,7 +453,7 @@ std::optional<IMDBAction::Records> getICTMessagesBefore(IMDBAction& store,
         auto& page = records.emplace();
         if (count <= 0)
             return;
-        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect,
+        db.forEachRow(imdb::sql(imdb::recordSelect(imdb::kProjectRecordSelect, text),
                                 imdb::sql("indexed by IMDB_Info_RoomJID_Date where RoomJID=? ",
                                           kBeforeKey)),
                       {key, anchor->date, anchor->id, count},
@@ -455,14 +464,15 @@ std::optional<IMDBAction::Records> getICTMessagesBefore(IMDBAction& store,
 }
 
 IMDBAction::Records IMDBAction::getTopICTMessagePhoneId(const std::string& roomJid,
-                                                        const std::string&, int number) {
+                                                        const std::string&, int number,
+                                                        RecordText text) {
     if (number <= 0)
         return {};
     Records records;
     // A room's first page asks for a page's worth: read into place.
     records.reserve(static_cast<std::size_t>(std::min(number, 64)));
     dbQueue_->inDatabase([&](Database& db) {
-        db.forEachRow(imdb::sql(imdb::kProjectRecordSelect,
+        db.forEachRow(imdb::sql(imdb::recordSelect(imdb::kProjectRecordSelect, text),
                                 "where RoomJID=? order by Date DESC,id DESC limit ?, ?;"),
                       {roomJid, 0, number},
                       [&](const Row& row) { fillProjectRecord(records.emplace_back(), row); });

@@ -13,6 +13,8 @@
 
 #include "platform/foundation/Json.h"
 #include "store/messages/Database.h"
+#include "store/messages/IMDBAction.h"
+#include "store/messages/MessageInfo.h"
 
 namespace imdb {
 
@@ -45,6 +47,53 @@ inline constexpr std::string_view kProjectRecordSelect =
     "FromSide, Num, BigImageOrRecordURL, SmallImageURL, BigImaggOrRecordName, "
     "SmallImageNameOrRecordTime, TDsubtype, TDstate, TDqno, TDsid, TDqcname, TDsname, TDstype, "
     "TDbizid, TDoperator, TDoptime, TDmessageBG, TDscene from Message_Info_Table ";
+
+// The same three selects for a chat's pages: column 5 holds no more than the
+// first kShownPartBytes + 1 bytes of the text, so that a text of hundreds of
+// kilobytes is neither copied out of the file nor carried by the page; the
+// record keeps kShownPartBytes of it and the cut mark (keepShownPart). The
+// part is far more than a row shows.
+inline constexpr std::size_t kShownPartBytes = 8192;
+#define IMDB_SHOWN_PART "substr(cast(Message as blob), 1, 8193) as MessageShownPart"
+inline constexpr std::string_view kPageRecordSelect =
+    "select ID, Mode, RoomJID, PhoneJID, MessageID, " IMDB_SHOWN_PART ", MessageStatus,Date, "
+    "Style, FromSide, Num, BigImageOrRecordURL, SmallImageURL, BigImaggOrRecordName, "
+    "SmallImageNameOrRecordTime from Message_Info_Table ";
+inline constexpr std::string_view kPageQuestionRecordSelect =
+    "select ID, Mode, RoomJID, PhoneJID, MessageID, " IMDB_SHOWN_PART ", MessageStatus,Date, "
+    "Style, FromSide, Num, BigImageOrRecordURL, SmallImageURL, BigImaggOrRecordName, "
+    "SmallImageNameOrRecordTime, TDsubtype, TDstate, TDqno, TDsid, TDqcname, TDsname, TDstype "
+    "from Message_Info_Table ";
+inline constexpr std::string_view kPageProjectRecordSelect =
+    "select ID, Mode, RoomJID, PhoneJID, MessageID, " IMDB_SHOWN_PART ", MessageStatus,Date, "
+    "Style, FromSide, Num, BigImageOrRecordURL, SmallImageURL, BigImaggOrRecordName, "
+    "SmallImageNameOrRecordTime, TDsubtype, TDstate, TDqno, TDsid, TDqcname, TDsname, TDstype, "
+    "TDbizid, TDoperator, TDoptime, TDmessageBG, TDscene from Message_Info_Table ";
+#undef IMDB_SHOWN_PART
+
+// The select of `text`'s kind: the whole one or its page twin.
+inline std::string_view recordSelect(std::string_view whole, IMDBAction::RecordText text) {
+    if (text == IMDBAction::RecordText::Whole)
+        return whole;
+    if (whole == kQuestionRecordSelect)
+        return kPageQuestionRecordSelect;
+    if (whole == kProjectRecordSelect)
+        return kPageProjectRecordSelect;
+    return kPageRecordSelect;
+}
+
+// A record read by a page select keeps at most kShownPartBytes of its text,
+// ended on a whole UTF-8 character, and says so when it cut.
+inline void keepShownPart(MessageInfo& info, const store::Row& row) {
+    if (!info.mMessage || info.mMessage->size() <= kShownPartBytes ||
+        row.name(5) != "MessageShownPart")
+        return;
+    std::size_t end = kShownPartBytes;
+    while (end > 0 && (static_cast<unsigned char>((*info.mMessage)[end]) & 0xC0) == 0x80)
+        --end;
+    info.mMessage->resize(end);
+    info.mMessageCut = true;
+}
 
 // The conversation-row select: id, Mode, JID, Title, Subtitle, Date, Look,
 // Style, Num.

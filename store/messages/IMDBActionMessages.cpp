@@ -92,12 +92,15 @@ IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std
 }
 
 IMDBAction::Records IMDBAction::getTopMessageInfo(int count, int from, const std::string& jid,
-                                                  const std::string& mode, Database& db) {
+                                                  const std::string& mode, Database& db,
+                                                  RecordText text) {
     const auto condition = historyCondition(mode);
     if (!condition || count <= 0)
         return {};
     return readRecords(
-        db, imdb::sql(kRecordSelect, imdb::sql(*condition, "order by Date, id limit ?, ?;")),
+        db,
+        imdb::sql(imdb::recordSelect(kRecordSelect, text),
+                  imdb::sql(*condition, "order by Date, id limit ?, ?;")),
         {normalised(jid), std::max(from, 0), count});
 }
 
@@ -130,12 +133,14 @@ std::optional<MessageInfo> IMDBAction::getTopMessagePhoneId(const std::string& j
 }
 
 IMDBAction::Records IMDBAction::getTopMessagePhoneId(const std::string& jid,
-                                                     const std::string& mode, int number) {
+                                                     const std::string& mode, int number,
+                                                     RecordText text) {
     const auto condition = historyCondition(mode);
     if (!condition || number <= 0)
         return {};
     Records records = readRecords(
-        imdb::sql(kRecordSelect, imdb::sql(*condition, "order by Date DESC, id DESC limit ?, ?;")),
+        imdb::sql(imdb::recordSelect(kRecordSelect, text),
+                  imdb::sql(*condition, "order by Date DESC, id DESC limit ?, ?;")),
         {jid, 0, number});
     std::reverse(records.begin(), records.end());
     return records;

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "store/messages/MessagesBefore.h"
 #include "store/messages/testing/MessageStoreTest.h"
 
 namespace {
@@ -90,6 +91,50 @@ TEST_F(Messages, NewestMessagesComeOldestFirst) {
     // The single newest message may be a shake.
     EXPECT_EQ(store->getTopMessagePhoneId("p1", "chat")->mMessageID, "shake");
     EXPECT_FALSE(store->getTopMessagePhoneId("p1", "other"));
+}
+
+// A chat's page keeps the beginning of a long text, on a whole character,
+// and marks it cut; a short text and every read by id stay whole. Each page
+// read of both forms and of the project room does the same.
+TEST_F(Messages, PageReadsKeepTheBeginningOfALongTextAndSaySo) {
+    std::string huge = "x";  // one byte first, so that the cut falls inside a character
+    while (huge.size() < 300 * 1024)
+        huge += "这个方案我看了，整体没问题。";
+    ASSERT_EQ(storeChat("p1", "short", dateAt(1)), 0);
+    ASSERT_EQ(storeChat("p1", "long", dateAt(2), "1", "1", huge), 0);
+    ASSERT_EQ(storeChat("p1", "after", dateAt(4)), 0);
+    ASSERT_EQ(storeRoom("room1", "p2", "room-long", dateAt(3), "1", huge), 0);
+    const auto shown = IMDBAction::RecordText::Shown;
+
+    const auto check = [&](const std::vector<MessageInfo>& page, const std::string& longId) {
+        ASSERT_FALSE(page.empty());
+        for (const MessageInfo& row : page) {
+            SCOPED_TRACE(row.mMessageID.value_or(""));
+            if (row.mMessageID != longId) {
+                EXPECT_FALSE(row.mMessageCut);
+                continue;
+            }
+            EXPECT_TRUE(row.mMessageCut);
+            ASSERT_TRUE(row.mMessage);
+            EXPECT_GT(row.mMessage->size(), 8000u);
+            EXPECT_LE(row.mMessage->size(), 8192u);
+            EXPECT_EQ(huge.compare(0, row.mMessage->size(), *row.mMessage), 0);
+            // Ends on a whole character: the next byte starts one.
+            EXPECT_NE(static_cast<unsigned char>(huge[row.mMessage->size()]) & 0xC0, 0x80);
+        }
+    };
+    check(store->getTopMessagePhoneId("p1", "chat", 5, shown), "long");
+    check(store->getTopMessageInfo(5, 0, "p1", "chat", std::nullopt, false, shown), "long");
+    check(*getMessagesBefore(*store, "after", 5, "p1", "chat", std::nullopt, false, shown), "long");
+    check(store->getTopICTMessagePhoneId("room1", "room", 5, shown), "room-long");
+    check(store->getICTTopMessageInfo(5, 0, "room1", "room", shown), "room-long");
+
+    // The whole reads keep everything.
+    for (const MessageInfo& row : store->getTopMessagePhoneId("p1", "chat", 5))
+        EXPECT_FALSE(row.mMessageCut);
+    EXPECT_EQ(store->getTopMessagePhoneId("p1", "chat", 5)[1].mMessage, huge);
+    EXPECT_EQ(store->GetOneMessageInfoByID("long").mMessage, huge);
+    EXPECT_EQ(store->GetOneICTMessageInfoByID("room-long").mMessage, huge);
 }
 
 TEST_F(Messages, ChangesByIdReachEveryRowWithThatId) {

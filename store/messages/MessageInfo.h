@@ -46,6 +46,10 @@ class MessageInfo {
     Text mICTOptime;
     Text mICTDeadline;
     Text mICTProcessor;
+    // mMessage holds only the beginning of a longer stored text: a chat's
+    // pages read no more than their rows show, and what needs the whole text
+    // (copy, forward, resend, "全文") reads the row again by its id.
+    bool mMessageCut = false;
 
     // The record as the chat screens copy it: every field from mMode to
     // mTDDate; the four project-chat fields stay unset in the copy. (A plain

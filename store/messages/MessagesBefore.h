@@ -16,9 +16,13 @@ std::optional<IMDBAction::Records> getMessagesBefore(IMDBAction& store,
                                                      const std::string& messageId, int count,
                                                      const std::string& jid,
                                                      const std::string& mode,
-                                                     const store::Text& questId, bool isDorva);
+                                                     const store::Text& questId, bool isDorva,
+                                                     IMDBAction::RecordText text =
+                                                         IMDBAction::RecordText::Whole);
 
 // The same over a project room's rows, as getICTTopMessageInfo pages them.
 std::optional<IMDBAction::Records> getICTMessagesBefore(IMDBAction& store,
                                                         const std::string& messageId, int count,
-                                                        const std::string& roomJid);
+                                                        const std::string& roomJid,
+                                                        IMDBAction::RecordText text =
+                                                            IMDBAction::RecordText::Whole);

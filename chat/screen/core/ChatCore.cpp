@@ -216,7 +216,7 @@ void ChatCore::attachRowControls(ChatCell& cell, const std::string& messageId) {
         resend->addAction(ui::ControlEvent::TouchUpInside,
                           core.bind([messageId](ChatCore& self, ui::Control&) {
                               if (auto index = self.window_->indexOf(messageId))
-                                  self.resend_->onClickReSendMeg(self.window_->row(*index));
+                                  self.resend_->onClickReSendMeg(self.window_->wholeRow(*index));
                           }));
     }
     if (auto* text = dynamic_cast<IMTextCell*>(&cell)) {
@@ -388,7 +388,7 @@ void ChatCore::openWholeText(const std::string& messageId) {
     ui::NavigationController* nav = host_.chatNavigation();
     if (!index || !nav)
         return;
-    auto text = IMTextCell::wholeText(window_->row(*index), chatCellServices());
+    auto text = IMTextCell::wholeText(window_->wholeRow(*index), chatCellServices());
     if (!text)
         return;
     putAway();
@@ -596,7 +596,7 @@ void ChatCore::IMCollectMessage(const foundation::Json& object) {
     const auto index = object[0].get<long long>();
     if (index < 0 || index >= window_->size())
         return;
-    menu_->collect(window_->row(static_cast<int>(index)));
+    menu_->collect(window_->wholeRow(static_cast<int>(index)));
 }
 
 // --- Mentions ---

@@ -22,7 +22,7 @@ void ChatCore::longPressRow(const std::string& messageId, ui::Point inTable) {
     if (!index)
         return;
     window_->cellAt(*index);
-    menu_->press(window_->row(*index));
+    menu_->press(window_->wholeRow(*index));
     // The menu asks its first responder what it can show: without one there is no menu.
     if (!host_.chatMenuResponder().becomeFirstResponder())
         return;

@@ -18,6 +18,8 @@ class ChatRowSource {
     virtual ~ChatRowSource() = default;
     // How many messages the conversation has stored.
     virtual int count() = 0;
+    // The page reads (page, newest, before) may keep only the beginning of a
+    // long text, marked mMessageCut; byId reads the whole row.
     // At most `count` messages after skipping `start` of the oldest, oldest first.
     virtual std::vector<MessageInfo> page(int count, int start) = 0;
     // The newest `number` messages, oldest first.

@@ -348,6 +348,17 @@ std::optional<int> ChatRowWindow::changeStatus(const std::string& messageId,
     return index;
 }
 
+MessageInfo ChatRowWindow::wholeRow(int index) const {
+    MessageInfo whole = row(index);
+    if (!whole.mMessageCut || !whole.mMessageID)
+        return whole;
+    if (auto stored = source_.byId(*whole.mMessageID)) {
+        whole.mMessage = std::move(stored->mMessage);
+        whole.mMessageCut = false;
+    }
+    return whole;
+}
+
 std::optional<int> ChatRowWindow::reloadById(const std::string& messageId, bool rebuild) {
     const auto index = indexOf(messageId);
     if (!index)

@@ -93,6 +93,10 @@ class ChatRowWindow {
     // A deque: an older page goes in front without moving the rows shown.
     const std::deque<MessageInfo>& rows() const { return rows_; }
     const MessageInfo& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
+    // The row with the whole of its text: what is copied, forwarded, kept,
+    // sent again or read in full. A row whose page cut its text reads it
+    // again; the row kept for the screen stays as it is.
+    MessageInfo wholeRow(int index) const;
 
   private:
     // Size and offset of the next older page (the screen pages from the

@@ -14,18 +14,18 @@ int ProjectRoomRowSource::count() {
 
 std::vector<MessageInfo> ProjectRoomRowSource::page(int count, int start) {
     auto db = store_ ? store_() : nullptr;
-    return db ? db->getICTTopMessageInfo(count, start, room_, "room") : std::vector<MessageInfo>{};
+    return db ? db->getICTTopMessageInfo(count, start, room_, "room", IMDBAction::RecordText::Shown) : std::vector<MessageInfo>{};
 }
 
 std::vector<MessageInfo> ProjectRoomRowSource::newest(int number) {
     auto db = store_ ? store_() : nullptr;
-    return db ? db->getTopICTMessagePhoneId(room_, "room", number) : std::vector<MessageInfo>{};
+    return db ? db->getTopICTMessagePhoneId(room_, "room", number, IMDBAction::RecordText::Shown) : std::vector<MessageInfo>{};
 }
 
 std::optional<std::vector<MessageInfo>> ProjectRoomRowSource::before(
     const std::string& messageId, int count) {
     auto db = store_ ? store_() : nullptr;
-    return db ? getICTMessagesBefore(*db, messageId, count, room_) : std::nullopt;
+    return db ? getICTMessagesBefore(*db, messageId, count, room_, IMDBAction::RecordText::Shown) : std::nullopt;
 }
 
 std::optional<MessageInfo> ProjectRoomRowSource::byId(const std::string& messageId) {
