@@ -386,7 +386,8 @@ void TDFoundViewController::rebuildCells() {
 void TDFoundViewController::roleLayout() {
     const double W = view()->bounds().width();
     const double H = view()->bounds().height();
-    const double y0 = (itemScrollView_->isHidden() ? itemScrollView_->frame().y()
+    // Below the business row, and below the project strip once it shows.
+    const double y0 = (itemScrollView_->isHidden() ? businessRow_->frame().height() + 10
                                                    : itemScrollView_->frame().maxY()) + 10;
     const bool admin = context_.app->getExpertUserRoleIsAdmin().value_or("") == "1";
     topView_->setHidden(!admin);

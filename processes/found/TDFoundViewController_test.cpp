@@ -246,6 +246,34 @@ TEST_F(FoundPageTest, TheStripListsProjectsAndOpensOneRoomAtATime) {
     EXPECT_EQ(opened, (std::vector<std::string>{"room dorva_5_b_2"}));
 }
 
+// While the project list is awaited nothing lies over the business row, for
+// an administrator and for anyone else; the answer puts the strip between.
+TEST_F(FoundPageTest, TheEntriesStayBelowTheBusinessRowWhileTheProjectListIsAwaited) {
+    for (const bool admin : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "admin " << admin);
+        foundServer->held = true;
+        open(true, false, admin);
+        ASSERT_FALSE(page->businessRow()->isHidden());
+        const double rowBottom = page->businessRow()->frame().maxY();
+        EXPECT_TRUE(page->itemScrollView()->isHidden());
+        EXPECT_GE(page->moreScrollView()->frame().y(), rowBottom + 10);
+        if (admin)
+            EXPECT_GE(page->topView()->frame().y(), rowBottom + 10);
+
+        foundServer->pending({{"STATUS", "0"},
+                              {"PROJECTLIST", Json::array({{{"GROUP_ID", "dorva_5_a_1"}, {"CIRCLE_NAME", "智慧园区"}}})}},
+                             {});
+        ui.advance(0.5);
+        ASSERT_FALSE(page->itemScrollView()->isHidden());
+        EXPECT_GE(page->itemScrollView()->frame().y(), rowBottom);
+        EXPECT_GE(page->moreScrollView()->frame().y(), page->itemScrollView()->frame().maxY());
+        nav.reset();
+        window.reset();
+        page.reset();
+        ui.advance(0.5);
+    }
+}
+
 TEST_F(FoundPageTest, AFailedProjectListHidesTheStripAndSaysWhy) {
     foundServer->reply = {{"STATUS", "1"}, {"desc", "项目服务维护中"}};
     open(false);

@@ -26,8 +26,15 @@ inline constexpr const char* kSubmitter = "13800000003";
 
 class FakeFoundServer : public FoundServer {
   public:
-    void projectList(Reply reply) override { reply(this->reply, error); }
+    void projectList(Reply reply) override {
+        if (held)
+            pending = std::move(reply);  // the server is silent
+        else
+            reply(this->reply, error);
+    }
     foundation::Json reply = {{"STATUS", "0"}, {"PROJECTLIST", foundation::Json::array()}};
+    bool held = false;
+    Reply pending;
     foundation::Status error;
 };
 
