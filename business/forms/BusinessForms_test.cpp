@@ -293,8 +293,10 @@ TEST_F(FormTest, ARaisedOpportunityClosesTheFormAndShowsTheFoundTab) {
 }
 
 // A submission whose answer never came may have arrived: the alert says so
-// and where to look, and every retry carries the first one's request id, so
-// the server takes it once. An answer ends the id: the next submission is new.
+// and where to look, and every retry sends what it sent with its request id,
+// so the server takes it once (a change made meanwhile could not reach an
+// opportunity the server already made). An answer ends the id: the next
+// submission is new and sends the form as it stands.
 TEST_F(FormTest, ASubmissionWithoutAnAnswerIsRetriedWithItsRequestId) {
     auto form = newForm();
     form->setRowText(0, "岭南科技");
@@ -320,7 +322,36 @@ TEST_F(FormTest, ASubmissionWithoutAnAnswerIsRetriedWithItsRequestId) {
     const std::string fourth = foundation::jsonMemberTextOr(sent[3], "request_id", "");
     EXPECT_FALSE(fourth.empty());
     EXPECT_NE(fourth, first);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(foundation::jsonMemberTextOr(sent[static_cast<std::size_t>(i)], "business_desc", ""), "两条专线") << i;
+    EXPECT_EQ(foundation::jsonMemberTextOr(sent[3], "business_desc", ""), "两条专线，一主一备");
     EXPECT_TRUE(fake->fieldsOf("hdbusinesslist").empty());
+}
+
+// A retry the server answers made the opportunity as it was first sent: the
+// user who changed the form meanwhile is told that the changes were not sent
+// and where to look; without changes only the success shows.
+TEST_F(FormTest, ARetryAfterChangesSaysTheChangesWereNotSent) {
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        auto form = newForm();
+        form->setRowText(0, "岭南科技");
+        form->setRowText(1, "园区专线");
+        form->setRowText(2, "两条专线");
+        form->submit();
+        fake->answer("newBusiness", Json(), foundation::Status::error("timed out"));
+        if (changed)
+            form->setRowText(2, "两条专线，一主一备");
+        const auto alertsBefore = prompts->alerts().size();
+        form->submit();
+        fake->answer("newBusiness", {{"STATUS", "0"}, {"BUSINESS_ID", "NB5"}});
+        ui.advance(1);
+        EXPECT_EQ(prompts->hints().back(), "提交成功");
+        ASSERT_EQ(prompts->alerts().size(), alertsBefore + (changed ? 1 : 0));
+        if (changed)
+            EXPECT_EQ(prompts->alerts().back().message,
+                      "商机已按首次提交的内容提交，未收到答复后所做的修改没有提交，请到“发现”中的“我的商机”查看。");
+    }
 }
 
 TEST_F(FormTest, TheChosenDateIsWrittenInTheCalendarYear) {

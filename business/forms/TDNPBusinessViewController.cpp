@@ -1,5 +1,7 @@
 #include "business/forms/TDNPBusinessViewController.h"
 
+#include <utility>
+
 #include "app/MySingleton.h"
 #include "app/services/UserPrompts.h"
 #include "business/BusinessRooms.h"
@@ -37,6 +39,10 @@ constexpr const char* kFieldNames[] = {"customer_name",  "business_name",    "bu
 // the user is told where to look; a retry is taken once.
 constexpr const char* kUnansweredSubmit =
     "未收到服务器的答复，商机可能已经提交成功，请先到“发现”中的“我的商机”查看；再次提交不会重复创建。";
+// A retry sends what the unanswered submission sent (the server may hold it
+// already and takes the id once); changes made meanwhile are not sent.
+constexpr const char* kEditsNotSent =
+    "商机已按首次提交的内容提交，未收到答复后所做的修改没有提交，请到“发现”中的“我的商机”查看。";
 
 std::string text(const Json& record, const char* key) {
     return foundation::jsonMemberTextOr(record, key, "");
@@ -284,13 +290,22 @@ void TDNPBusinessViewController::submit() {
         alert(localizedString("商机描述不能超过1000字"));
         return;
     }
+    // A submission whose answer never came goes again as it was sent, with
+    // its id: the server may hold it already, and an opportunity it made
+    // cannot take the changes made since. The user is told when it answers.
+    if (requestId_.empty()) {
+        requestId_ = foundation::newUuidString();
+        sentFields_ = formFields();
+        sentFields_["request_id"] = requestId_;
+    }
+    send(sentFields_);
+}
+
+Json TDNPBusinessViewController::formFields() const {
     Json fields = Json::object();
     for (std::size_t i = 0; i < addBusAry_.size(); ++i)
         fields[kFieldNames[i]] = addBusAry_[i].infoContent;
-    if (requestId_.empty())
-        requestId_ = foundation::newUuidString();
-    fields["request_id"] = requestId_;
-    send(std::move(fields));
+    return fields;
 }
 
 void TDNPBusinessViewController::send(Json fields) {
@@ -311,10 +326,14 @@ void TDNPBusinessViewController::send(Json fields) {
                                   return;
                               }
                               self->requestId_.clear();
+                              Json sent = std::exchange(self->sentFields_, Json());
                               if (auto failure = businessFailure(reply, error)) {
                                   self->alert(*failure);
                                   return;
                               }
+                              sent.erase("request_id");
+                              if (sent != self->formFields())
+                                  self->alert(localizedString(kEditsNotSent));
                               self->submitted();
                           });
 }

@@ -88,10 +88,14 @@ class TDNPBusinessViewController : public BusinessFormScreen,
     LabelRows busDetailAry_;
     std::shared_ptr<TDDateView> dateView_;
     std::shared_ptr<ui::View> backDateView_;
-    // The request id of the submission under way or whose answer never came:
-    // every retry carries it, so the server makes the opportunity once. A new
-    // id only after an answer.
+    // The form's rows as a submission sends them.
+    foundation::Json formFields() const;
+
+    // The request id of the submission under way or whose answer never came,
+    // and what it sent: every retry sends the same, so the server makes the
+    // opportunity once and as it was first sent. A new id only after an answer.
     std::string requestId_;
+    foundation::Json sentFields_;
 };
 
 }  // namespace business
