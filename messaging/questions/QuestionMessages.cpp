@@ -159,8 +159,10 @@ bool QuestionMessages::isReopenNotice(XMPPDelegate& engine, const Stanza& messag
     std::string jid = roomJid;
     if (mode == kinds::kModeChat)
         jid = phoneJid == kinds::kSystemAccount ? field(body, "sid=") : phoneJid;
-    const auto newest = ::store::TDNewestQuestionNoticeDate(*db, jid, mode, field(body, "bizid="));
-    if (!newest)
+    const auto newest = ::store::TDNewestQuestionNotice(*db, jid, mode, field(body, "bizid="));
+    // Only a question that moved on opens again: after the submission's own
+    // notice (the app's first one, or the server's) it is the submission.
+    if (!newest || newest->state == "0" || newest->state == kSubmittedNoticeState)
         return false;
     // A room's history and the offline store hand the submission's notice
     // over again, stamped with its first sending, after the question has moved
@@ -168,7 +170,7 @@ bool QuestionMessages::isReopenNotice(XMPPDelegate& engine, const Stanza& messag
     // A notice without a stamp is live, so it is the newest.
     if (!XMPPDelegateMethod::isDelayedMessage(message))
         return true;
-    return engine.parsingXmppStampElement(message) > *newest;
+    return engine.parsingXmppStampElement(message) > newest->date;
 }
 
 // ---- The steps every kind shares ----

@@ -38,6 +38,9 @@ namespace messaging::questions {
 // and the question screens write the same ones.
 inline constexpr std::string_view kQuestionFiller = "none";
 inline constexpr std::string_view kLocationFiller = "nowhere";
+// The state of the first notice of a question, which the app writes itself
+// as the question is submitted.
+inline constexpr std::string_view kSubmittedNoticeState = "20150601";
 
 class QuestionMessages {
   public:

@@ -292,6 +292,21 @@ TEST_F(QuestionMessagesTest, AnOpeningAgainIsShownWhileTheSubmissionStaysHidden)
     EXPECT_FALSE(rowOf("r4"));
 }
 
+// The app writes the submitted question's first notice itself; the
+// server's own notice of the submission, live a moment later, is not an
+// opening again and stays hidden (else the chat showed the first notice twice).
+TEST_F(QuestionMessagesTest, TheSubmissionAfterTheAppsOwnFirstNoticeStaysHidden) {
+    ASSERT_EQ(rig.store().TDReceivedIMToDBandMode(
+                  "room", kRoom, kMe, "local-first", "您的问题已提交成功，等待分派处理人", "2",
+                  std::string("2026-01-05 09:29:00"), "1001", "3", "0", "0", "kovara", "kovara",
+                  "kovara", "kovara",
+                  {{"bizid", "Q1"}, {"subtype", "51"}, {"state", "20150601"}, {"qno", "TD1"}}),
+              0);
+    receiveRoomAt("s0", kQ + "|||subtype=51|||bizid=Q1|||state=0|||message=您的问题已提交成功，等待分派处理人", "");
+    EXPECT_FALSE(rowOf("s0"));
+    EXPECT_EQ(messageCount(), 1);
+}
+
 TEST_F(QuestionMessagesTest, ASystemNoticeSpeaksForThePersonItNames) {
     // The one-to-one conversation of the named person with this question.
     ASSERT_EQ(rig.store().receivedIMToDBandMode("chat", "XMPP_MODE_IS_CHAT", "13500000005", "c0",

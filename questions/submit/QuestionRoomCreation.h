@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/foundation/Date.h"
+#include "messaging/questions/QuestionMessages.h"
 #include "platform/foundation/DispatchQueue.h"
 
 class IMDBAction;
@@ -18,7 +19,7 @@ namespace questions {
 
 inline constexpr const char* kFirstQuestionNotice = "您的问题已提交成功，等待分派处理人";
 // The state the first notice carries: none of the server's, and not closed.
-inline constexpr const char* kFirstNoticeState = "20150601";
+inline constexpr const char* kFirstNoticeState = messaging::questions::kSubmittedNoticeState.data();
 // The first notice is dated this long before the submission, so anything the
 // server says in the room sorts after it.
 inline constexpr double kFirstNoticeLeadSeconds = 30;

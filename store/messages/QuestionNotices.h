@@ -8,13 +8,17 @@ class IMDBAction;
 
 namespace store {
 
-// The date of the newest server notice of the question in the conversation
-// (a room's JID in mode "room", the peer's in "chat" and "gs"): the stored
-// "yyyy-MM-dd HH:mm:ss" text, or nothing when it holds none. A question's
-// first notice is its submission; a later one in the same state opens it
-// again.
-std::optional<std::string> TDNewestQuestionNoticeDate(IMDBAction& db, const std::string& jid,
-                                                      const std::string& mode,
-                                                      const std::optional<std::string>& questId);
+// The newest notice of the question in the conversation (a room's JID in
+// mode "room", the peer's in "chat" and "gs"): its stored
+// "yyyy-MM-dd HH:mm:ss" date and its state, or nothing when it holds none. A
+// question's first notice is its submission; a later one in the same state
+// opens it again.
+struct QuestionNotice {
+    std::string date;
+    std::string state;
+};
+std::optional<QuestionNotice> TDNewestQuestionNotice(IMDBAction& db, const std::string& jid,
+                                                     const std::string& mode,
+                                                     const std::optional<std::string>& questId);
 
 }  // namespace store
