@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "platform/av/SdlAudio.h"
 
@@ -264,6 +265,11 @@ SdlMicrophoneSource::~SdlMicrophoneSource() { stop(); }
 bool SdlMicrophoneSource::available() {
     detail::SdlAudioHold probe;
     if (!probe.acquire())
+        return false;
+    // SDL's dummy driver offers a capture device that records silence: that
+    // is no microphone, and the stand-in clip is recorded instead.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && std::string_view(driver) == "dummy")
         return false;
     return SDL_GetNumAudioDevices(1) > 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/av/AudioPlayer.h"
 #include "platform/av/AudioRecorder.h"
 #include "platform/av/AudioSession.h"
+#include "platform/av/AudioSource.h"
 #include "platform/av/AudioSystem.h"
 #include "platform/av/CafFile.h"
 #include "platform/av/SdlAudio.h"
@@ -293,6 +294,19 @@ TEST(SdlAudioSink, PlaysThroughTheDummyDriver) {
     EXPECT_LE(sink.playedFrames() + sink.queuedFrames(), static_cast<std::int64_t>(pcm.size()));
     sink.close();
     EXPECT_EQ(sink.queuedFrames(), 0);
+}
+
+// The dummy driver's capture device records silence: it is no microphone,
+// and a recording takes the stand-in clip.
+TEST(SdlAudioSystem, TheDummyDriverHasNoMicrophoneAndTheStandInIsRecorded) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_FALSE(SdlMicrophoneSource::available());
+    SdlAudioSystem withStandIn("/nonexistent/stand-in.wav");
+    EXPECT_TRUE(withStandIn.inputAvailable());
+    EXPECT_NE(dynamic_cast<WavFileSource*>(withStandIn.makeInput().get()), nullptr);
+    SdlAudioSystem without{std::filesystem::path()};
+    EXPECT_FALSE(without.inputAvailable());
+    EXPECT_EQ(without.makeInput(), nullptr);
 }
 
 TEST(SdlAudioSink, KeepsSdlAudioRunningOnlyWhileASinkIsOpen) {
