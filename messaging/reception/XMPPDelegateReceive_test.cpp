@@ -148,7 +148,11 @@ TEST_F(ReceiveTest, AMessageTheStoreCannotWriteIsLeftToTheServer) {
     ASSERT_EQ(rig.services().alerts().size(), 1u);
     EXPECT_NE(rig.services().alerts()[0].find("存储空间已满"), std::string::npos);
     // No session is opened while the store has no room: it would only bring
-    // the same messages to be refused again.
+    // the same messages to be refused again; a disconnect asked for
+    // meanwhile (the list's connecting timer) does not end the wait.
+    EXPECT_FALSE(rig.engine().connect());
+    rig.engine().disconnectXMPP();
+    EXPECT_TRUE(rig.engine().isWaitingForStorage());
     EXPECT_FALSE(rig.engine().connect());
 
     rig.store().dbQueue().setWriteFault(nullptr);

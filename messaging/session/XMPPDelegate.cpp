@@ -217,12 +217,10 @@ void XMPPDelegate::disconnectXMPP() {
         reconnectAttempts_ = 0;
         connectWhenClosed_ = false;
         cancelReconnect();
-        // Whoever connects next finds out for itself whether the store writes.
-        waitingForStorage_ = false;
-        if (storageProbe_) {
-            storageProbe_->cancel();
-            storageProbe_.reset();
-        }
+        // A wait for room in the store goes on: a session opened meanwhile
+        // (the list's connecting timer ends in a disconnect, and a connect
+        // follows) would only be handed the waiting messages to refuse
+        // again. The probe connects once there is room.
     }
     closeStream();
 }
