@@ -1,6 +1,7 @@
 #include "messaging/session/XMPPDelegate.h"
 
 #include <filesystem>
+#include <future>
 
 #include "app/DebugTrace.h"
 #include "app/MySingleton.h"
@@ -128,16 +129,16 @@ void XMPPDelegate::setupStream() {
                 self->onStreamState(state, why);
         });
         stream_->setMessageHandler([weak](const Element& message) {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock(); self && !self->exiting_)
                 self->didReceiveMessage(message);
         });
         stream_->setPresenceHandler([weak](const Element& presence) {
-            if (auto self = weak.lock())
+            if (auto self = weak.lock(); self && !self->exiting_)
                 self->onPresence(presence);
         });
         stream_->setIqHandler([weak](const Element& iq) {
             auto self = weak.lock();
-            return self && self->onIq(iq);
+            return self && !self->exiting_ && self->onIq(iq);
         });
         stream_->setPingTimeoutHandler([weak] {
             if (auto self = weak.lock())
@@ -223,6 +224,18 @@ void XMPPDelegate::disconnectXMPP() {
         // again. The probe connects once there is room.
     }
     closeStream();
+}
+
+void XMPPDelegate::finishForExit() {
+    exiting_ = true;
+    disconnectXMPP();
+    // Waits for the job running on the engine's queue now; those queued after
+    // it see the flag and end at once. A job that never ends is the exit
+    // watchdog's to deal with.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    queue_->async([done] { done->set_value(); });
+    finished.wait();
 }
 
 void XMPPDelegate::closeStream() {

@@ -123,6 +123,7 @@ class XMPPDelegate final : public MessagingEngine,
     // Signs off and closes the stream; no reconnection follows until the
     // next connect.
     void disconnectXMPP() override;
+    void finishForExit() override;
     bool isXmppDisconnect() const override;
     void goOnline();
     void goOffline();
@@ -236,6 +237,8 @@ class XMPPDelegate final : public MessagingEngine,
     std::atomic<std::uint64_t> storageFailures_{0};
     // The user was told of this full store; reset once a row is written.
     std::atomic<bool> storageFullTold_{false};
+    // Set as the app ends: stanzas still queued are left to the server.
+    std::atomic<bool> exiting_{false};
 
     // Last: destroyed first, so no stream callback outlives the members above.
     std::unique_ptr<xmpp::Stream> stream_;

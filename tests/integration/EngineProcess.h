@@ -96,24 +96,29 @@ class EngineProcess {
 
     // A real kill: nothing of the process runs after it.
     void kill() { end(SIGKILL); }
-    // Closed as the app closes: it signs off, then exits.
-    void stop() { end(SIGTERM); }
+    // Closed as the app closes: it signs off, then exits; its exit status
+    // (3: the engine stored something after it said it had finished).
+    int stop() { return end(SIGTERM); }
 
     std::filesystem::path storeFile() const { return folder_ / ("IM_user" + user_ + ".db"); }
     const std::filesystem::path& folder() const { return folder_; }
     const std::string& user() const { return user_; }
 
   private:
-    void end(int signal) {
+    int end(int signal) {
+        int status = -1;
         if (pid_ > 0) {
             ::kill(pid_, signal);
-            ::waitpid(pid_, nullptr, 0);
+            int raw = 0;
+            if (::waitpid(pid_, &raw, 0) == pid_ && WIFEXITED(raw))
+                status = WEXITSTATUS(raw);
             pid_ = -1;
         }
         if (out_ >= 0)
             ::close(out_);
         out_ = -1;
         lines_.clear();
+        return status;
     }
 
     std::filesystem::path program_;

@@ -299,6 +299,29 @@ TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineIsKilledMidBurst) {
     expectDeliveredOnce(engine, raw.confirmed());
 }
 
+// Closed as the app closes in the middle of a burst: the engine stops
+// handling what it was still handed (nothing of it runs once the app goes on
+// to exit), and the next session brings every confirmed message once.
+TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineIsClosedMidBurst) {
+    foundation::testing::TemporaryDirectory folder;
+    const std::string sender = createUser(), receiver = createUser();
+    EngineProcess engine(ENGINE_PROCESS, folder.path(), receiver, stack().xmppPort);
+    engine.start();
+    ASSERT_TRUE(engine.waitOnline());
+
+    Sender raw(sender);
+    raw.connect();
+    raw.send(receiver, everyMessage());
+    int status = -1;
+    raw.collect(kBurst / 3, [&] { status = engine.stop(); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(raw.confirmed().size(), static_cast<std::size_t>(kBurst));
+
+    engine.start();
+    ASSERT_TRUE(engine.waitOnline());
+    expectDeliveredOnce(engine, raw.confirmed());
+}
+
 TEST(DeliveryTest, NothingConfirmedIsLostWhenTheConnectionDiesWithoutAClose) {
     foundation::testing::TemporaryDirectory folder;
     const std::string sender = createUser(), receiver = createUser();

@@ -88,12 +88,27 @@ int main(int argc, char** argv) {
         online = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // Signs off: the server takes the terminal out of its rooms and hears the
-    // last acknowledgement before the stream closes.
-    engine->disconnectXMPP();
+    // Signs off as the app does: the server takes the terminal out of its
+    // rooms and hears the last acknowledgement before the stream closes, and
+    // no work of the engine runs once it returns (what it was still handed
+    // stays the server's).
+    engine->finishForExit();
+    const auto rows = [&] {
+        std::int64_t count = -1;
+        store->dbQueue().inDatabase([&](store::Database& db) {
+            count = db.queryInt("select count(*) from Message_Info_Table", {}).value_or(-1);
+        });
+        return count;
+    };
+    const auto finished = rows();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!engine->isXmppDisconnect() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (rows() != finished) {
+        std::fprintf(stderr, "engine_process: rows stored after the engine finished\n");
+        std::_Exit(3);
+    }
     // Gone like a closed app, without the leak report on the TLS library's
     // globals that a normal exit would print.
     std::_Exit(0);
