@@ -10,6 +10,7 @@
 
 #include "tools/devserver/testing/NoticeBody.h"
 #include "tools/devserver/LongTexts.h"
+#include "tools/devserver/WorkItemList.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
 
 namespace devserver {
@@ -127,6 +128,9 @@ TEST_F(ProjectServiceTest, LongTextsGiveTheSeededCirclesLongNames) {
 }
 
 TEST_F(ProjectServiceTest, EachCallerListsTheCirclesTheyBelongToWithTheirRooms) {
+    // A look at the work items before any project call leaves the seeding
+    // of the demo circles to that call.
+    EXPECT_TRUE(workItemList(context->business, "circle").value("circles", Json::array()).empty());
     const Json mine = call("getProjectList", Json::object(), kCreator);
     ASSERT_EQ(mine["STATUS"], "0");
     ASSERT_EQ(mine["PROJECTLIST"].size(), 2u);

@@ -96,10 +96,15 @@ Json workItemList(BusinessState& business, const std::string& kind) {
         for (const Kind& k : kKinds) {
             if (!kind.empty() && kind != k.name)
                 continue;
+            // Read only: a list the document lacks stays absent (the first
+            // project call makes the demo circles only where none are).
             Json rows = Json::array();
-            for (const Json& item : business::collection(data, k.collection)) {
-                if (item.is_object())
-                    rows.push_back(rowOf(k, item));
+            const auto list = data.find(k.collection);
+            if (list != data.end() && list->is_array()) {
+                for (const Json& item : *list) {
+                    if (item.is_object())
+                        rows.push_back(rowOf(k, item));
+                }
             }
             reply[k.list] = std::move(rows);
         }
