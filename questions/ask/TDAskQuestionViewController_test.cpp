@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -371,10 +373,13 @@ TEST_F(ShortProAskTest, TheFormTakesTheProcessTypeAndItsWishedDay) {
     EXPECT_EQ(screen->textView()->text(), "蓝屏");
     screen->commitQueAction();
     prompts->tap(1);
+    // What the form prepared for the upload goes once the process stands.
+    { std::ofstream(tmpFolder() / "compressed.jpg") << "x"; }
     submitter->answer({true, "", "dorva_0_13800000003_1", "", "SP1", ""});
     ui.advance(1);
     EXPECT_EQ(processListsShown, 1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(tmpFolder() / "compressed.jpg"));
 }
 
 // The device profile names the system: before 7 the date tab is the wheel
