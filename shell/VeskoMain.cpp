@@ -108,8 +108,8 @@ void quitApp(AppDelegate& delegate, MySingleton& app) {
     // The push poll would hold the HTTP client past the end.
     if (auto push = std::dynamic_pointer_cast<DevserverPushService>(PushService::shared()))
         push->stop();
-    // No engine work may outlive the exit: what it was still handed stays
-    // the server's and comes again in the next session.
+    // No engine work may outlive the exit: what the stream still hands
+    // over is taken in first.
     if (auto engine = app.messagingEngine())
         engine->finishForExit();
     app.userDefaults().synchronize();

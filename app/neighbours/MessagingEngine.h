@@ -21,9 +21,8 @@ class MessagingEngine {
     // Sets the stream up once and connects; may be called again while down.
     virtual void xmppInit() = 0;
     virtual void disconnectXMPP() = 0;
-    // The app is ending: disconnects, leaves what the server sent and the
-    // engine did not take yet to the server (unacknowledged, it comes again
-    // in the next session), and returns once no work of the engine runs.
+    // The app is ending: disconnects, takes in what the stream hands over
+    // until it has closed, and returns once no work of the engine runs.
     virtual void finishForExit() { disconnectXMPP(); }
     virtual bool isXmppDisconnect() const = 0;
     // Writes the status of a message and announces it; unknown ids are ignored.

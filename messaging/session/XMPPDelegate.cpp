@@ -1,7 +1,6 @@
 #include "messaging/session/XMPPDelegate.h"
 
 #include <filesystem>
-#include <future>
 
 #include "app/DebugTrace.h"
 #include "app/MySingleton.h"
@@ -125,20 +124,26 @@ void XMPPDelegate::setupStream() {
     std::call_once(setupOnce_, [this] {
         const std::weak_ptr<XMPPDelegate> weak = weak_from_this();
         stream_->setStateHandler([weak](StreamState state, const Status& why) {
-            if (auto self = weak.lock())
-                self->onStreamState(state, why);
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->onStreamState(state, why);
+            if (self->exiting_) {
+                std::lock_guard lock(self->exitMutex_);
+                self->exitCondition_.notify_all();
+            }
         });
         stream_->setMessageHandler([weak](const Element& message) {
-            if (auto self = weak.lock(); self && !self->exiting_)
+            if (auto self = weak.lock())
                 self->didReceiveMessage(message);
         });
         stream_->setPresenceHandler([weak](const Element& presence) {
-            if (auto self = weak.lock(); self && !self->exiting_)
+            if (auto self = weak.lock())
                 self->onPresence(presence);
         });
         stream_->setIqHandler([weak](const Element& iq) {
             auto self = weak.lock();
-            return self && !self->exiting_ && self->onIq(iq);
+            return self && self->onIq(iq);
         });
         stream_->setPingTimeoutHandler([weak] {
             if (auto self = weak.lock())
@@ -228,14 +233,24 @@ void XMPPDelegate::disconnectXMPP() {
 
 void XMPPDelegate::finishForExit() {
     exiting_ = true;
+    {
+        std::lock_guard lock(sessionMutex_);
+        if (storageProbe_) {
+            storageProbe_->cancel();
+            storageProbe_.reset();
+        }
+    }
     disconnectXMPP();
-    // Waits for the job running on the engine's queue now; those queued after
-    // it see the flag and end at once. A job that never ends is the exit
-    // watchdog's to deal with.
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    queue_->async([done] { done->set_value(); });
-    finished.wait();
+    // Everything the stream hands over until it has closed is still taken
+    // in (a room's messages come only once): the close is awaited (the
+    // stream ends it within its own time-out), then every job it queued.
+    // After that no work of the engine runs. A stream or a job that never
+    // ends is the exit watchdog's to deal with.
+    {
+        std::unique_lock lock(exitMutex_);
+        exitCondition_.wait(lock, [this] { return stream_->isDisconnected(); });
+    }
+    queue_->sync([] {});
 }
 
 void XMPPDelegate::closeStream() {

@@ -30,6 +30,7 @@
 // asynchronously on the main queue.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -237,8 +238,10 @@ class XMPPDelegate final : public MessagingEngine,
     std::atomic<std::uint64_t> storageFailures_{0};
     // The user was told of this full store; reset once a row is written.
     std::atomic<bool> storageFullTold_{false};
-    // Set as the app ends: stanzas still queued are left to the server.
+    // Set as the app ends: the stream's close is awaited (finishForExit).
     std::atomic<bool> exiting_{false};
+    std::mutex exitMutex_;
+    std::condition_variable exitCondition_;
 
     // Last: destroyed first, so no stream callback outlives the members above.
     std::unique_ptr<xmpp::Stream> stream_;

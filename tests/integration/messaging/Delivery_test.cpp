@@ -299,9 +299,9 @@ TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineIsKilledMidBurst) {
     expectDeliveredOnce(engine, raw.confirmed());
 }
 
-// Closed as the app closes in the middle of a burst: the engine stops
-// handling what it was still handed (nothing of it runs once the app goes on
-// to exit), and the next session brings every confirmed message once.
+// Closed as the app closes in the middle of a burst: the engine takes in
+// what the stream still hands over and nothing of it runs once the app goes
+// on to exit; the next session brings every confirmed message once.
 TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineIsClosedMidBurst) {
     foundation::testing::TemporaryDirectory folder;
     const std::string sender = createUser(), receiver = createUser();

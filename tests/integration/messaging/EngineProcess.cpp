@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
     }
     // Signs off as the app does: the server takes the terminal out of its
     // rooms and hears the last acknowledgement before the stream closes, and
-    // no work of the engine runs once it returns (what it was still handed
-    // stays the server's).
+    // no work of the engine runs once it returns.
     engine->finishForExit();
     const auto rows = [&] {
         std::int64_t count = -1;
