@@ -86,6 +86,19 @@ std::string BusinessFlowMessages::rowHeight(XMPPDelegate& engine, const Incoming
     return engine.measuredRowHeight(text, messageId, style, in.device, mode);
 }
 
+bool BusinessFlowMessages::keepRow(XMPPDelegate& engine, IMDBAction& store, const Incoming& in,
+                                   const std::string& mode, const std::string& roomJid,
+                                   const std::string& messageId, const std::string& text,
+                                   const std::string& style, const std::string& fromSide,
+                                   const std::string& subtype, const std::string& height) {
+    const std::uint64_t before = engine.storeFailuresNow();
+    return engine.rowKept(store.receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, text,
+                                                      kPlaceholder, in.date, style, fromSide,
+                                                      in.look, kPlaceholder, subtype, height,
+                                                      kPlaceholder, kPlaceholder),
+                          before);
+}
+
 void BusinessFlowMessages::alert(XMPPDelegate& engine, const Incoming& in, const std::string& mode,
                                  const std::string& text) {
     int look = 0;
@@ -120,12 +133,8 @@ void BusinessFlowMessages::receiveTDExpand1002Message(
     }
     const std::string height = rowHeight(*engine, in, mode, type, text, messageId);
     if (const auto store = engine->store()) {
-        const std::uint64_t before = engine->storeFailuresNow();
-        if (!engine->rowKept(store->receivedIMToDBandMode(
-                                 mode, roomJid, in.phoneJid, messageId, text, kPlaceholder, in.date,
-                                 type, kBusinessNotice, in.look, kPlaceholder, subtype, height,
-                                 kPlaceholder, kPlaceholder),
-                             before))
+        if (!keepRow(*engine, *store, in, mode, roomJid, messageId, text, type, kBusinessNotice,
+                     subtype, height))
             return;  // refused, or left to the server
         store->saveTDExpand100xMessageAndMode(
             mode, roomJid, "", text, in.date, type, field(body, "bizid="), subtype,
@@ -158,12 +167,8 @@ void BusinessFlowMessages::receiveTDExpand1003Message(
     }
     const std::string height = rowHeight(*engine, in, mode, type, text, messageId);
     if (const auto store = engine->store()) {
-        const std::uint64_t before = engine->storeFailuresNow();
-        if (!engine->rowKept(store->receivedIMToDBandMode(
-                                 mode, roomJid, in.phoneJid, messageId, text, kPlaceholder, in.date,
-                                 type, std::string(kinds::kFromExpertGroupNotice), in.look,
-                                 kPlaceholder, subtype, height, kPlaceholder, kPlaceholder),
-                             before))
+        if (!keepRow(*engine, *store, in, mode, roomJid, messageId, text, type,
+                     std::string(kinds::kFromExpertGroupNotice), subtype, height))
             return;  // refused, or left to the server
         if (subtype == "52") {
             store->saveTDExpand100xMessageAndMode(mode, roomJid, "", text, in.date, type,
@@ -275,12 +280,8 @@ void BusinessFlowMessages::receiveTDExpand1006andGroupDorva7Message(
     countUnread(*engine, message, in, mode, messageId, kBusinessNotice);
     const std::string height = rowHeight(*engine, in, mode, type, text, messageId);
     if (const auto store = engine->store()) {
-        const std::uint64_t before = engine->storeFailuresNow();
-        if (!engine->rowKept(store->receivedIMToDBandMode(
-                                 mode, roomJid, in.phoneJid, messageId, text, kPlaceholder, in.date,
-                                 type, kBusinessNotice, in.look, kPlaceholder, subtype, height,
-                                 kPlaceholder, kPlaceholder),
-                             before))
+        if (!keepRow(*engine, *store, in, mode, roomJid, messageId, text, type, kBusinessNotice,
+                     subtype, height))
             return;  // refused, or left to the server
         store->saveTDExpand100xMessageAndMode(
             mode, roomJid, field(body, "business_title="), text, in.date, type,

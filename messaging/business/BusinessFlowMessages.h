@@ -29,6 +29,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/xmpp/Element.h"
 
+class IMDBAction;
+
 namespace messaging {
 class XMPPDelegate;
 }
@@ -79,6 +81,13 @@ class BusinessFlowMessages {
                           const std::string& messageId);
     void alert(XMPPDelegate& engine, const Incoming& in, const std::string& mode,
                const std::string& text);
+    // Writes the flow message's row; false when the store refused it or
+    // could not write it (then the message is left to the server).
+    bool keepRow(XMPPDelegate& engine, IMDBAction& store, const Incoming& in,
+                 const std::string& mode, const std::string& roomJid,
+                 const std::string& messageId, const std::string& text, const std::string& style,
+                 const std::string& fromSide, const std::string& subtype,
+                 const std::string& height);
 
     foundation::NotificationCenter* center_;
     std::weak_ptr<XMPPDelegate> engine_;
