@@ -281,45 +281,37 @@ void expectDeliveredOnce(EngineProcess& engine, const std::set<std::string>& con
     EXPECT_EQ(contents.integrity, "ok");
 }
 
-TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineIsKilledMidBurst) {
-    foundation::testing::TemporaryDirectory folder;
-    const std::string sender = createUser(), receiver = createUser();
-    EngineProcess engine(ENGINE_PROCESS, folder.path(), receiver, stack().xmppPort);
-    engine.start();
-    ASSERT_TRUE(engine.waitOnline());
+// The engine killed in the middle of a burst, or closed as the app closes
+// (it takes in what the stream still hands over, nothing of it runs once
+// the app goes on to exit, and it ends with status 0): the next session
+// brings every confirmed message once.
+TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineEndsMidBurst) {
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "killed");
+        foundation::testing::TemporaryDirectory folder;
+        const std::string sender = createUser(), receiver = createUser();
+        EngineProcess engine(ENGINE_PROCESS, folder.path(), receiver, stack().xmppPort);
+        engine.start();
+        ASSERT_TRUE(engine.waitOnline());
 
-    Sender raw(sender);
-    raw.connect();
-    raw.send(receiver, everyMessage());
-    raw.collect(kBurst / 3, [&] { engine.kill(); });
-    EXPECT_EQ(raw.confirmed().size(), static_cast<std::size_t>(kBurst));
+        Sender raw(sender);
+        raw.connect();
+        raw.send(receiver, everyMessage());
+        int status = -1;
+        raw.collect(kBurst / 3, [&] {
+            if (closed)
+                status = engine.stop();
+            else
+                engine.kill();
+        });
+        if (closed)
+            EXPECT_EQ(status, 0);
+        EXPECT_EQ(raw.confirmed().size(), static_cast<std::size_t>(kBurst));
 
-    engine.start();
-    ASSERT_TRUE(engine.waitOnline());
-    expectDeliveredOnce(engine, raw.confirmed());
-}
-
-// Closed as the app closes in the middle of a burst: the engine takes in
-// what the stream still hands over and nothing of it runs once the app goes
-// on to exit; the next session brings every confirmed message once.
-TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineIsClosedMidBurst) {
-    foundation::testing::TemporaryDirectory folder;
-    const std::string sender = createUser(), receiver = createUser();
-    EngineProcess engine(ENGINE_PROCESS, folder.path(), receiver, stack().xmppPort);
-    engine.start();
-    ASSERT_TRUE(engine.waitOnline());
-
-    Sender raw(sender);
-    raw.connect();
-    raw.send(receiver, everyMessage());
-    int status = -1;
-    raw.collect(kBurst / 3, [&] { status = engine.stop(); });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(raw.confirmed().size(), static_cast<std::size_t>(kBurst));
-
-    engine.start();
-    ASSERT_TRUE(engine.waitOnline());
-    expectDeliveredOnce(engine, raw.confirmed());
+        engine.start();
+        ASSERT_TRUE(engine.waitOnline());
+        expectDeliveredOnce(engine, raw.confirmed());
+    }
 }
 
 TEST(DeliveryTest, NothingConfirmedIsLostWhenTheConnectionDiesWithoutAClose) {
