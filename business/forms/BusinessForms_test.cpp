@@ -124,6 +124,14 @@ TEST(FormStates, ButtonsAndEndBarByState) {
 
 class FormTest : public testing::BusinessTest {
   protected:
+    // The three required rows filled and submitted; the submit times out.
+    void submitUnanswered(TDNPBusinessViewController& form) {
+        form.setRowText(0, "岭南科技");
+        form.setRowText(1, "园区专线");
+        form.setRowText(2, "两条专线");
+        form.submit();
+        fake->answer("newBusiness", Json(), foundation::Status::error("timed out"));
+    }
     // The service desk's latest business notice as the engine keeps it.
     void storeDeskNotice(const std::string& text, const std::string& state) {
         store->saveTDExpand100xMessageAndMode(std::string("room"), std::string("dorva_7_13800000001_1"),
@@ -299,11 +307,7 @@ TEST_F(FormTest, ARaisedOpportunityClosesTheFormAndShowsTheFoundTab) {
 // submission is new and sends the form as it stands.
 TEST_F(FormTest, ASubmissionWithoutAnAnswerIsRetriedWithItsRequestId) {
     auto form = newForm();
-    form->setRowText(0, "岭南科技");
-    form->setRowText(1, "园区专线");
-    form->setRowText(2, "两条专线");
-    form->submit();
-    fake->answer("newBusiness", Json(), foundation::Status::error("timed out"));
+    submitUnanswered(*form);
     EXPECT_EQ(prompts->alerts().back().message,
               "未收到服务器的答复，商机可能已经提交成功，请先到“发现”中的“我的商机”查看；再次提交不会重复创建。");
     form->setRowText(2, "两条专线，一主一备");  // corrected before the retry
@@ -335,11 +339,7 @@ TEST_F(FormTest, ARetryAfterChangesSaysTheChangesWereNotSent) {
     for (const bool changed : {true, false}) {
         SCOPED_TRACE(changed ? "changed" : "unchanged");
         auto form = newForm();
-        form->setRowText(0, "岭南科技");
-        form->setRowText(1, "园区专线");
-        form->setRowText(2, "两条专线");
-        form->submit();
-        fake->answer("newBusiness", Json(), foundation::Status::error("timed out"));
+        submitUnanswered(*form);
         if (changed)
             form->setRowText(2, "两条专线，一主一备");
         const auto alertsBefore = prompts->alerts().size();
