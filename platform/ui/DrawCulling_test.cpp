@@ -43,7 +43,10 @@ class RecordingContext final : public testing::NullGraphicsContext {
             return std::nullopt;
         return DeviceSpace{stack_.back(), {0, 0, 320 * scale_, 568 * scale_}};
     }
-    void fillRect(const Rect&, const Color& color, double) override { fills.push_back(color); }
+    void fillRect(const Rect& rect, const Color& color, double) override {
+        fills.push_back(color);
+        fillRects.push_back(rect);
+    }
 
     bool filled(const Color& color) const {
         for (const Color& c : fills) {
@@ -53,7 +56,18 @@ class RecordingContext final : public testing::NullGraphicsContext {
         return false;
     }
 
+    // The rectangle, in its view's box, of every fill of `color`.
+    std::vector<Rect> rectsOf(const Color& color) const {
+        std::vector<Rect> rects;
+        for (std::size_t i = 0; i < fills.size(); ++i) {
+            if (fills[i] == color)
+                rects.push_back(fillRects[i]);
+        }
+        return rects;
+    }
+
     std::vector<Color> fills;
+    std::vector<Rect> fillRects;
 
   private:
     bool knowsPixels_;
@@ -190,6 +204,48 @@ TEST(DrawCullingTest, ABackgroundUnderOpaqueSubviewsIsNotFilledButTheyAreDrawn) 
     root->drawHierarchy(again);
     EXPECT_TRUE(again.filled(kUnder));
     EXPECT_EQ(root->draws, 1);
+}
+
+TEST(DrawCullingTest, ABackgroundIsFilledOnlyWhereCoversAcrossItDoNotHideIt) {
+    struct Case {
+        const char* what;
+        // Frames of opaque views drawn over the page (in the screen's
+        // points; the page starts 64 points down).
+        std::vector<Rect> covers;
+        // What of the page's box is filled.
+        Rect filled;
+        bool rounded = false;
+        bool coversFirst = false;
+    };
+    const Rect page{0, 0, 320, 504};
+    const std::vector<Case> cases = {
+        {"a list leaving a band above it", {{0, 130, 320, 438}}, {0, 0, 320, 66}},
+        {"a list and a bar below it", {{0, 130, 320, 394}, {0, 524, 320, 44}}, {0, 0, 320, 66}},
+        {"a column at the left", {{0, 64, 100, 504}}, {100, 0, 220, 504}},
+        {"bands on every side", {{0, 64, 320, 10}, {0, 558, 320, 10}, {0, 64, 20, 504}, {300, 64, 20, 504}},
+         {20, 10, 280, 484}},
+        {"a list a point short of the width", {{1, 130, 319, 394}}, page},
+        {"a list from half a pixel on", {{0, 130.25, 320, 437.75}}, {0, 0, 320, 66.5}},
+        {"the page rounded", {{0, 130, 320, 394}}, page, true},
+        {"the list drawn before the page", {{0, 130, 320, 394}}, page, false, true},
+    };
+    for (const Case& c : cases) {
+        testing::UiTestEnvironment env;
+        auto root = std::make_shared<View>(Rect{0, 0, 320, 568});
+        auto pageView = counting({0, 64, 320, 504}, kUnder);
+        if (c.rounded)
+            pageView->setCornerRadius(4);
+        root->addSubview(pageView);
+        for (const Rect& frame : c.covers) {
+            auto cover = counting(frame, kCover);
+            root->addSubview(cover);
+            if (c.coversFirst)
+                root->sendSubviewToBack(cover.get());
+        }
+        RecordingContext context(true, 2);
+        root->drawHierarchy(context);
+        EXPECT_EQ(context.rectsOf(kUnder), std::vector<Rect>{c.filled}) << c.what;
+    }
 }
 
 TEST(DrawCullingTest, ASubtreeOutsideTheClipIsNotWalked) {

@@ -496,6 +496,9 @@ void View::draw(GraphicsContext&, const Rect&) {}
 // clips); an opaque background counts only where nothing can show through
 // it: colour and view alpha 1, no animation, no rotation or skew on the way
 // to the pixels, within its clipping ancestors, inside its rounded corners.
+// A square background that such covers hide across a whole side (a root
+// view under a table that leaves a band above it) is filled only where it
+// still shows.
 
 namespace {
 
@@ -566,6 +569,17 @@ class DrawPlan {
     std::uint8_t culled(const View* view) const {
         auto it = culled_.find(view);
         return it == culled_.end() ? 0 : it->second;
+    }
+
+    // The part of `view`'s box its background is filled in, when covers
+    // hide the rest.
+    std::optional<Rect> backgroundPart(const View* view) const {
+        if (backgroundParts_.empty())
+            return std::nullopt;
+        auto it = backgroundParts_.find(view);
+        if (it == backgroundParts_.end())
+            return std::nullopt;
+        return it->second;
     }
 
     Rect largestCover() const {
@@ -642,6 +656,10 @@ class DrawPlan {
             culled_[&view] = kSkipTree;
             return {};
         }
+        if (!p.backgroundColor.isClear() && !(culled & kSkipBackground) &&
+            view.cornerRadius() <= 0 && axisAligned(boxToDevice) &&
+            !trimBackground(view, boxToDevice, boxPixels))
+            culled |= kSkipBackground;
         if (culled)
             culled_[&view] = culled;
         if (p.backgroundColor.a >= 1 && p.alpha >= 1 && axisAligned(boxToDevice) &&
@@ -653,6 +671,54 @@ class DrawPlan {
     }
 
   private:
+    // Cuts from `view`'s background the bands that covers drawn after it
+    // hide across its whole width or height; keeps what is left, in the
+    // view's box, when anything was cut. False when nothing is left.
+    bool trimBackground(const View& view, const AffineTransform& boxToDevice, Box part) {
+        const Box whole = part;
+        // Each cut moves an edge onto a cover's edge, so this many rounds
+        // take every cut there is.
+        for (std::size_t round = 0; round <= covers_.size() && !part.isEmpty(); ++round) {
+            bool cut = false;
+            for (const Box& c : covers_) {
+                if (c.x0 <= part.x0 && c.x1 >= part.x1) {
+                    if (c.y0 <= part.y0 && c.y1 > part.y0) {
+                        part.y0 = c.y1;
+                        cut = true;
+                    }
+                    if (c.y1 >= part.y1 && c.y0 < part.y1) {
+                        part.y1 = c.y0;
+                        cut = true;
+                    }
+                }
+                if (c.y0 <= part.y0 && c.y1 >= part.y1) {
+                    if (c.x0 <= part.x0 && c.x1 > part.x0) {
+                        part.x0 = c.x1;
+                        cut = true;
+                    }
+                    if (c.x1 >= part.x1 && c.x0 < part.x1) {
+                        part.x1 = c.x0;
+                        cut = true;
+                    }
+                }
+            }
+            if (!cut)
+                break;
+        }
+        if (part.x0 == whole.x0 && part.y0 == whole.y0 && part.x1 == whole.x1 &&
+            part.y1 == whole.y1)
+            return true;
+        if (part.isEmpty())
+            return false;
+        // Back from pixels to the box: the transform only scales and moves.
+        const double x0 = (part.x0 - boxToDevice.tx) / boxToDevice.a;
+        const double x1 = (part.x1 - boxToDevice.tx) / boxToDevice.a;
+        const double y0 = (part.y0 - boxToDevice.ty) / boxToDevice.d;
+        const double y1 = (part.y1 - boxToDevice.ty) / boxToDevice.d;
+        backgroundParts_[&view] = Rect{x0, y0, x1 - x0, y1 - y0};
+        return true;
+    }
+
     // Nothing of `b` can show past covers_[0, count).
     bool hides(const Box& b, std::size_t count) const {
         if (b.isEmpty())
@@ -688,6 +754,7 @@ class DrawPlan {
     // planned; a subtree's own come after those drawn after the subtree.
     std::vector<Box> covers_;
     std::unordered_map<const View*, std::uint8_t> culled_;
+    std::unordered_map<const View*, Rect> backgroundParts_;
 };
 
 std::optional<DrawPlan> makePlan(View& root, GraphicsContext& context) {
@@ -779,8 +846,11 @@ void View::drawHierarchy(GraphicsContext& ctx) {
     bool layer = p.alpha < 1;
     if (layer)
         ctx.beginTransparencyLayer(p.alpha);
-    if (!p.backgroundColor.isClear() && !(culled & kSkipBackground))
-        ctx.fillRect(box, p.backgroundColor, cornerRadius_);
+    if (!p.backgroundColor.isClear() && !(culled & kSkipBackground)) {
+        const std::optional<Rect> part =
+            currentDrawing->plan ? currentDrawing->plan->backgroundPart(this) : std::nullopt;
+        ctx.fillRect(part.value_or(box), p.backgroundColor, cornerRadius_);
+    }
     ctx.save();
     if (clipsToBounds_)
         ctx.clipToRect(box, cornerRadius_);
