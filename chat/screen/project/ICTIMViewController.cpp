@@ -137,6 +137,10 @@ void ICTIMViewController::viewDidLoad() {
     addNaviBarButtonItems();
     buildStatusBar();
     view()->setBackgroundColor(ui::Color::rgb255(236, 236, 236));
+    // The progress card and the stage strip wait above the room's top, under
+    // the navigation bar, until they drop: nothing of the room shows above
+    // it, so nothing there is drawn.
+    view()->setClipsToBounds(true);
     updateFunctionScrollView();
     if (deps_.queryRoomMembers)
         deps_.queryRoomMembers({{"roomJID", opening_.imJID}, {"toJid", app_.getUserMobile()}});
