@@ -103,6 +103,11 @@ std::vector<chatcore::ChatPanelItem> ICTIMViewController::panelItemsFor(const st
 }
 
 void ICTIMViewController::viewDidLoad() {
+    // Listening first: a project step stored after the state is read below
+    // still reaches the room.
+    observe();
+    readStateFromStore();
+    stateReadOnLoad_ = true;
     chooseIsShowStatusBtn();
     if (deps_.engine && !activeRegistered_) {
         deps_.engine->setActiveJIDByValue(opening_.imJID);
@@ -155,7 +160,6 @@ void ICTIMViewController::viewDidLoad() {
         deps_.syncRoomHistory(opening_.imJID);
     else
         addPressLineView();
-    observe();
 }
 
 void ICTIMViewController::registerProjectKinds() {
@@ -258,7 +262,11 @@ void ICTIMViewController::viewWillAppear(bool animated) {
         const bool down = usesStageStrip() ? isShowStatusView_ : (pressView_ && pressView_->isShow);
         titleView_->setNewRotationAction(!down);
     }
-    refreshStateFromStore();
+    // The first appearance follows the load, which has just read the state.
+    if (stateReadOnLoad_)
+        stateReadOnLoad_ = false;
+    else
+        refreshStateFromStore();
     showAnimateView(false);
     if (auto db = deps_.store())
         db->updateMEssageListForPhoneIdLook(opening_.imJID, std::string("0"));
@@ -323,7 +331,7 @@ void ICTIMViewController::backAction() {
 
 // The project state as the room's last project-flow row left it: a stored
 // close request is the rating's turn, a stored finish ends the input.
-void ICTIMViewController::refreshStateFromStore() {
+void ICTIMViewController::readStateFromStore() {
     auto db = deps_.store();
     if (!db)
         return;
@@ -333,6 +341,12 @@ void ICTIMViewController::refreshStateFromStore() {
     // 奖励发放), which is no project state.
     if (const auto next = projectroom::projectStateAfter(text(row, "subtype"), state))
         opening_.imCProjectState = *next;
+}
+
+void ICTIMViewController::refreshStateFromStore() {
+    if (!deps_.store())
+        return;
+    readStateFromStore();
     isShowStatusBtn_ = projectroom::projectRatingOffered(opening_.imCProjectState);
     updateFunctionScrollView();
 }

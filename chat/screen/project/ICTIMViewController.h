@@ -188,11 +188,13 @@ class ICTIMViewController : public ui::ViewController,
     // The status bar's banner out (the text as it is now) or back to its toggle.
     void setStatusBarExpanded(bool expanded);
     void addPressLineView();
+    void dropPressLineViewOnce();
     bool usesStageStrip() const;
     ProjectStageStrip& stageStrip();
     void dropStageStripOnce();
     void toggleStageStrip();
     void enableTitleTap();
+    void readStateFromStore();
     void refreshStateFromStore();
     void leaveRoom();
     void push(std::shared_ptr<ui::ViewController> screen);
@@ -222,6 +224,8 @@ class ICTIMViewController : public ui::ViewController,
     std::shared_ptr<KRAlbumActionSheet> ratingSheet_;
     std::vector<std::string> statusAry_;
     bool isShowStatusBtn_ = false;
+    // The load read the project state; its first appearance need not again.
+    bool stateReadOnLoad_ = false;
     bool isUser_ = false;
     bool isReload_ = false;
     bool isBack_ = false;

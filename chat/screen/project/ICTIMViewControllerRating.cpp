@@ -58,6 +58,9 @@ void ICTIMViewController::buildStatusBar() {
     statusBtn_->setImage(media::ImageResources::shared().imageNamed("td_item_detail"));
     statusBtn_->setSelected(false);
     statusLabel_->setHidden(true);
+    // Folded, the bar lies wholly under the toggle: it shows only while it
+    // opens, stands open or folds again.
+    animateView_->setHidden(true);
     animateView_->addSubview(statusLabel_);
     animateView_->addSubview(clickBtn_);
     view()->addSubview(animateView_);
@@ -121,6 +124,7 @@ void ICTIMViewController::setStatusBarExpanded(bool expanded) {
     const double listTop = statusListTop(expanded, h);
     const double top = statusBarTop_;
     if (statusBtn_->isSelected()) {
+        bar->setHidden(false);
         ui::Animator::animate(1.0, [bar, label, tap, w, h, core, listTop, top] {
             bar->setFrame({20, top, w, h});
             label->setFrame({45, 5, w - 90, h - 10});
@@ -129,12 +133,19 @@ void ICTIMViewController::setStatusBarExpanded(bool expanded) {
                 core->setListTop(listTop);
         });
     } else {
-        ui::Animator::animate(1.0, [bar, tap, core, listTop, top] {
-            bar->setFrame({20, top, 40, 40});
-            tap->setFrame({0, 0, 40, 40});
-            if (core)
-                core->setListTop(listTop);
-        });
+        auto toggle = statusBtn_;
+        ui::Animator::animate(
+            1.0,
+            [bar, tap, core, listTop, top] {
+                bar->setFrame({20, top, 40, 40});
+                tap->setFrame({0, 0, 40, 40});
+                if (core)
+                    core->setListTop(listTop);
+            },
+            [bar, toggle](bool) {
+                if (!toggle->isSelected())
+                    bar->setHidden(true);
+            });
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "chat/screen/project/ICTIMViewController.h"
 
+#include <chrono>
+
 #include "app/MySingleton.h"
 #include "chat/screen/project/BusinessProgressCell.h"
 #include "chat/screen/project/ProjectRoomTables.h"
@@ -21,6 +23,8 @@
 namespace {
 
 constexpr double kPressHeight = 140;
+// From the room's opening to the drop of the strip or the card.
+constexpr std::chrono::milliseconds kDropDelay{500};
 
 }  // namespace
 
@@ -102,8 +106,8 @@ void ICTIMViewController::enableTitleTap() {
     titleView_->setTitleString(opening_.otherName, false);
 }
 
-// The stage strip drops down once when the room opens, stays two seconds
-// and rises; the title's tap works from then on.
+// The stage strip drops down once, stays two seconds and rises; the
+// title's tap works from then on.
 void ICTIMViewController::dropStageStripOnce() {
     const double width = ui::Screen::main().bounds().width();
     stageStrip();
@@ -113,7 +117,7 @@ void ICTIMViewController::dropStageStripOnce() {
     view()->bringSubviewToFront(strip.get());
     const auto alive = ui::alive(this);
     ui::Animator::animate(
-        1.0, 0.5, ui::Animator::Curve::EaseInOut,
+        1.0, 0, ui::Animator::Curve::EaseInOut,
         [strip, width] {
             strip->setFrame({10, 20, width - 20, 80});
         },
@@ -158,13 +162,21 @@ void ICTIMViewController::toggleStageStrip() {
         titleView_->rotationAction();
 }
 
-// The progress card drops down once when the room opens; the title's tap
-// works from then on.
+// Half a second after the room opens, the stage strip or the progress card
+// drops down once. Either is made only then: the room's first frame has
+// nothing of it to build, lay out or draw.
 void ICTIMViewController::addPressLineView() {
-    if (usesStageStrip()) {
-        dropStageStripOnce();
-        return;
-    }
+    foundation::DispatchQueue::main()->asyncAfter(
+        kDropDelay, ui::alive(this).bind([](ICTIMViewController& self) {
+            if (self.usesStageStrip())
+                self.dropStageStripOnce();
+            else
+                self.dropPressLineViewOnce();
+        }));
+}
+
+// The progress card drops down once; the title's tap works from then on.
+void ICTIMViewController::dropPressLineViewOnce() {
     const double width = ui::Screen::main().bounds().width();
     if (!pressView_) {
         pressView_ = std::make_shared<BusinessPressView>(ui::Rect{0, -kPressHeight, width, kPressHeight});
@@ -178,7 +190,7 @@ void ICTIMViewController::addPressLineView() {
     const auto alive = ui::alive(this);
     auto card = pressView_;
     ui::Animator::animate(
-        1.0, 0.5, ui::Animator::Curve::EaseInOut,
+        1.0, 0, ui::Animator::Curve::EaseInOut,
         [card, width] {
             card->setFrame({0, 0, width, kPressHeight});
         },

@@ -375,14 +375,21 @@ TEST_F(ProjectRoom, NoRowIsSeenUnderTheStatusBarWhileTheRoomScrolls) {
     };
     ASSERT_TRUE(room->statusBtn()->isSelected());  // the creator's prompt is open
     check("open with a long prompt");
+    EXPECT_FALSE(room->animateView()->isHidden());
     room->showAnimateView(true);
-    ui.advance(2);
+    // Folding, the bar still shows; folded, it lies under the toggle and
+    // is not drawn.
+    ui.advance(0.5);
+    EXPECT_FALSE(room->animateView()->isHidden());
+    ui.advance(1.5);
     ASSERT_FALSE(room->statusBtn()->isSelected());
+    EXPECT_TRUE(room->animateView()->isHidden());
     check("closed");
     room->core().textView()->internalTextView()->becomeFirstResponder();
     ui.advance(1);
     check("closed, keyboard up");
     room->showAnimateView(true);
+    EXPECT_FALSE(room->animateView()->isHidden());
     ui.advance(2);
     check("open, keyboard up");
     room->core().textView()->internalTextView()->resignFirstResponder();
@@ -446,7 +453,11 @@ TEST_F(ProjectRoom, AFinishedProjectHasNoInput) {
 TEST_F(ProjectRoom, TheProgressCardDropsDownOnce) {
     storeEveryKind();
     openRoom(opening());
-    ui.advance(1.6);
+    // Made as it starts to drop: the room's first frame has none.
+    EXPECT_EQ(room->pressView(), nullptr);
+    ui.advance(0.4);
+    EXPECT_EQ(room->pressView(), nullptr);
+    ui.advance(1.2);
     ASSERT_NE(room->pressView(), nullptr);
     EXPECT_TRUE(room->pressView()->isShow);
     EXPECT_TRUE(matches("project_room_progress_card"));
