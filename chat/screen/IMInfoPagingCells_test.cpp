@@ -95,5 +95,49 @@ TEST_F(IMInfoPagingCells, APageBuildsOnlyTheCellsItShows) {
     }
 }
 
+// A chat left open while messages keep coming holds only its newest rows
+// as its reader follows them; scrolled up, every row comes back once, in
+// order. A reader who scrolled away keeps every row where it is.
+TEST_F(IMInfoPagingCells, AChatFollowingArrivalsKeepsItsNewestRowsAndPagesTheRestBack) {
+    openChatOf(20);
+    window->layoutIfNeeded();
+    auto& core = chat->core();
+    auto& rows = core.rows();
+    const int arrivals = chatcore::ChatRowWindow::kMaxRows + 60;
+    for (int i = 21; i <= 20 + arrivals; ++i) {
+        storeMessage("chat", kPeer, "m" + std::to_string(i), "hello " + std::to_string(i), "2", i);
+        core.IMInfoNewMessage({{"RefreshMsgJID", kPeer}, {"RefreshMsgCount", "1"}});
+        window->layoutIfNeeded();
+        ASSERT_LE(rows.size(), chatcore::ChatRowWindow::kMaxRows) << i;
+    }
+    const int total = 20 + arrivals;
+    EXPECT_EQ(rows.rows().back().mMessageID, "m" + std::to_string(total));
+    EXPECT_TRUE(rows.hasOlder());
+    // The newest row is in sight once the last scroll has run.
+    ui.advance(1);
+    window->layoutIfNeeded();
+    bool newestShown = false;
+    for (const auto& path : core.tableView()->indexPathsForVisibleRows())
+        newestShown = newestShown || path.row == rows.size() - 1;
+    EXPECT_TRUE(newestShown);
+
+    while (rows.hasOlder()) {
+        const int before = rows.size();
+        core.loadOlderPage();
+        window->layoutIfNeeded();
+        ASSERT_GT(rows.size(), before);
+    }
+    ASSERT_EQ(rows.size(), total);
+    for (int r = 0; r < total; ++r)
+        ASSERT_EQ(rows.row(r).mMessageID, "m" + std::to_string(r + 1)) << r;
+
+    // Scrolled to the top, arrivals keep every row.
+    core.tableView()->setContentOffset({0, 0});
+    window->layoutIfNeeded();
+    storeMessage("chat", kPeer, "m-last", "hello", "2", total + 1);
+    core.IMInfoNewMessage({{"RefreshMsgJID", kPeer}, {"RefreshMsgCount", "1"}});
+    EXPECT_EQ(rows.size(), total + 1);
+}
+
 }  // namespace
 }  // namespace chatscreen

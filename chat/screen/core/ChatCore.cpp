@@ -372,6 +372,17 @@ void ChatCore::loadOlderPage() {
 void ChatCore::insertRows(const std::vector<int>& indexes, bool scroll) {
     if (indexes.empty())
         return;
+    // Following the newest in a chat left open long: the oldest rows go,
+    // so memory stays with what is near the reader.
+    if (scroll && window_->size() > ChatRowWindow::kMaxRows &&
+        window_->trimTop(ChatRowWindow::kKeptRows) > 0) {
+        updateLoadingHeader();
+        if (table_) {
+            table_->reloadData();
+            chatTableScrollToBottom(false);
+        }
+        return;
+    }
     if (table_) {
         std::vector<ui::IndexPath> paths;
         paths.reserve(indexes.size());

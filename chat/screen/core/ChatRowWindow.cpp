@@ -176,6 +176,31 @@ int ChatRowWindow::loadOlderPage() {
     return added;
 }
 
+int ChatRowWindow::trimTop(int keep) {
+    keep = std::max(keep, kPageSize);
+    const int drop = size() - keep;
+    if (drop <= 0 || loading_)
+        return 0;
+    const auto end = rows_.begin() + drop;
+    for (auto it = rows_.begin(); it != end; ++it) {
+        if (const std::string* id = idOf(*it))
+            shown_.erase(*id);
+    }
+    rows_.erase(rows_.begin(), end);
+    cells_.erase(cells_.begin(), cells_.begin() + drop);
+    heights_.erase(heights_.begin(), heights_.begin() + drop);
+    built_ = static_cast<int>(std::count_if(cells_.begin(), cells_.end(),
+                                            [](const auto& cell) { return cell != nullptr; }));
+    // The window still holds the newest rows in store order, so paging by
+    // count stays right while the history is uncounted; once counted, the
+    // dropped rows join it. The first row keeps its date line until the
+    // page above it comes back.
+    if (history_)
+        *history_ += drop;
+    hasOlder_ = true;
+    return drop;
+}
+
 std::vector<int> ChatRowWindow::appendStored(int expected) {
     std::vector<int> added;
     // Stored since the window opened and not shown yet: every one of them

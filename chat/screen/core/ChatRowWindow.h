@@ -32,6 +32,11 @@ class ChatRowWindow {
     static constexpr int kPageSize = 13;
     // Rows with a built cell before those far from the rows in use go.
     static constexpr int kMaxBuiltCells = 64;
+    // A window grown past this many rows while its reader follows the
+    // newest drops its oldest down to kKeptRows: a chat left open for days
+    // holds its newest rows, and the rest is paged in again on the way up.
+    static constexpr int kMaxRows = 400;
+    static constexpr int kKeptRows = 200;
 
     // Sets the date line of each row of `rows`, given the row shown above
     // the first of them (null: none).
@@ -56,6 +61,10 @@ class ChatRowWindow {
     // More stored history than shown: the loading header is due.
     bool hasOlder() const { return hasOlder_; }
     bool isLoading() const { return loading_; }
+    // Drops the oldest rows, with their cells and heights, so that `keep`
+    // remain; they are history again, paged in like any other. Returns how
+    // many went.
+    int trimTop(int keep);
 
     // --- Live rows ---
     // Appends every message stored since the window opened that is not

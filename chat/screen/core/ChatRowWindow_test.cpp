@@ -400,5 +400,43 @@ TEST_F(Fixture, PagingByKeyFollowsTheStore) {
     EXPECT_EQ(window.row(0).mMessageID, "m1");
 }
 
+// A window trimmed at the top while arrivals come keeps the newest rows;
+// arrivals still come in once each, and paging up brings back every
+// dropped row in order, once, whether the history was counted or not.
+TEST_F(Fixture, TrimmedRowsComeBackByPagingAndArrivalsGoOn) {
+    for (const bool counted : {false, true}) {
+        SCOPED_TRACE(counted ? "history counted" : "history not counted");
+        source.stored.clear();
+        source.store(1, 100);
+        window.loadFirstPage();  // 88..100
+        if (counted)
+            window.loadOlderPage();  // 75..100
+        source.store(101, 400);
+        for (int n = 101; n <= 400; n += 50)
+            window.appendStored(50);
+        ASSERT_EQ(window.rows().back().mMessageID, "m400");
+        for (int i = 0; i < window.size(); ++i)
+            window.setCachedHeight(i, std::stod(window.row(i).mMessageID->substr(1)));
+        const int before = window.size();
+        EXPECT_EQ(window.trimTop(40), before - 40);
+        EXPECT_EQ(ids(window), range(361, 400));
+        EXPECT_TRUE(window.hasOlder());
+        // The heights kept stay with their rows.
+        EXPECT_EQ(window.cachedHeight(0), 361);
+        EXPECT_EQ(window.cachedHeight(39), 400);
+
+        source.store(401, 405);
+        EXPECT_EQ(window.appendStored(5).size(), 5u);
+        source.store(406, 407);
+        window.appendStored(1);  // announced fewer: the store is asked
+        EXPECT_EQ(window.rows().back().mMessageID, "m407");
+
+        while (window.hasOlder())
+            ASSERT_GT(window.loadOlderPage(), 0);
+        EXPECT_EQ(ids(window), range(1, 407));
+        EXPECT_EQ(window.trimTop(window.size()), 0);
+    }
+}
+
 }  // namespace
 }  // namespace chatcore
