@@ -594,4 +594,8 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
 
     std::shared_ptr<store::DatabaseQueue> dbQueue_;
     std::shared_ptr<IMDBServices> services_;
+    // Rooms this store has seen to hold no mention rows: every room opened
+    // and left reads and clears its mentions, and only this store writes
+    // them (a write forgets the room first). Touched only on the queue.
+    std::unordered_set<std::string> roomsWithoutMentions_;
 };

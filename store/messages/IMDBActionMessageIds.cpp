@@ -103,6 +103,10 @@ int IMDBAction::insertMessageMentionSelfandMode(const Text& mode, const Text& ro
                                                 const Text& phoneJid, const Text& messageId,
                                                 const Text& message, const Text& date,
                                                 Database& db) {
+    if (roomJid)
+        roomsWithoutMentions_.erase(*roomJid);
+    else
+        roomsWithoutMentions_.clear();
     return write(db,
                  "insert into Message_MentionSelf_Info_Table(Mode, RoomJID, PhoneJID, MessageID, "
                  "Message, Date) values(?, ?, ?, ?, ?, ?);",
@@ -113,9 +117,15 @@ int IMDBAction::deleteMentionMessageByRoomJID(const std::string& roomJid) {
     // Every room left asks this, and a room seldom has a mention.
     int result = 1;
     dbQueue_->inDatabase([&](Database& db) {
+        if (roomsWithoutMentions_.contains(roomJid)) {
+            result = 0;
+            return;
+        }
         result = imdb::writeIfFound(
             db, "select exists(select 1 from Message_MentionSelf_Info_Table where RoomJID = ?);",
             {roomJid}, "delete from Message_MentionSelf_Info_Table where RoomJID = ?;", {roomJid});
+        if (result == 0)
+            roomsWithoutMentions_.insert(roomJid);
     });
     return result;
 }
@@ -123,7 +133,9 @@ int IMDBAction::deleteMentionMessageByRoomJID(const std::string& roomJid) {
 foundation::Json IMDBAction::getAllMentionSelfByRoomJID(const std::string& roomJid) {
     Json mentions = Json::array();
     dbQueue_->inDatabase([&](Database& db) {
-        db.forEachRow(
+        if (roomsWithoutMentions_.contains(roomJid))
+            return;
+        const foundation::Status read = db.forEachRow(
             "select ID, Mode, RoomJID, PhoneJID, MessageID, Message, Date from "
             "Message_MentionSelf_Info_Table where RoomJID=?;",
             {roomJid}, [&](const Row& row) {
@@ -136,6 +148,8 @@ foundation::Json IMDBAction::getAllMentionSelfByRoomJID(const std::string& roomJ
                 }
                 mentions.push_back(std::move(mention));
             });
+        if (read && mentions.empty())
+            roomsWithoutMentions_.insert(roomJid);
     });
     return mentions;
 }

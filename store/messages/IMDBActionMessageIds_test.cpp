@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "store/messages/testing/MessageStoreTest.h"
 
 namespace {
@@ -88,6 +90,42 @@ TEST_F(MessageIds, LeavingARoomDeletesItsMentionsOnly) {
     EXPECT_EQ(store->deleteMentionMessageByRoomJID("r1"), 0);
     EXPECT_EQ(store->deleteMentionMessageByRoomJID("r2"), 1);
     EXPECT_EQ(store->getAllMentionSelfByRoomJID("r2").size(), 1u);
+}
+
+// Opening and leaving a room read and clear its mentions. A room seen to
+// have none, by either, is not asked again (a row written past the store
+// is not seen), until the store itself records a mention there.
+TEST_F(MessageIds, ARoomSeenWithoutMentionsIsNotReadAgainUntilOneIsStored) {
+    services->names[kMobile] = "Wang";
+    struct Case {
+        const char* room;
+        // Sees that the room has no mention.
+        std::function<void(const std::string&)> seeNone;
+    };
+    const Case cases[] = {
+        {"r1", [&](const std::string& r) { EXPECT_TRUE(store->getAllMentionSelfByRoomJID(r).empty()); }},
+        {"r2", [&](const std::string& r) { EXPECT_EQ(store->deleteMentionMessageByRoomJID(r), 0); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        const std::string room = c.room;
+        ASSERT_EQ(storeRoom(room, "139", "m" + std::to_string(++n), dateAt(n), "1", "no mention"), 0);
+        c.seeNone(room);
+        exec("insert into Message_MentionSelf_Info_Table(Mode, RoomJID, MessageID) values('room', '" +
+             room + "', 'x')");
+        EXPECT_TRUE(store->getAllMentionSelfByRoomJID(room).empty());
+        EXPECT_EQ(store->deleteMentionMessageByRoomJID(room), 0);
+        exec("delete from Message_MentionSelf_Info_Table where MessageID = 'x'");
+        // The store's own mention is seen, and leaving clears it.
+        ASSERT_EQ(storeRoom(room, "139", "m" + std::to_string(++n), dateAt(n), "1", "@Wang look"), 0);
+        EXPECT_EQ(store->getAllMentionSelfByRoomJID(room).size(), 1u);
+        EXPECT_EQ(store->deleteMentionMessageByRoomJID(room), 0);
+        EXPECT_EQ(count("select count(*) from Message_MentionSelf_Info_Table"), 0);
+    }
+    // A room never seen is asked for itself.
+    exec("insert into Message_MentionSelf_Info_Table(Mode, RoomJID, MessageID) values('room', 'r9', 'y')");
+    EXPECT_EQ(store->getAllMentionSelfByRoomJID("r9").size(), 1u);
 }
 
 }  // namespace
