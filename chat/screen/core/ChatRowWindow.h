@@ -4,7 +4,8 @@
 // a time and at the bottom as messages are stored. Each row keeps its record,
 // its height as a number and, while it is on or near the screen, its own
 // cell: cells are never shared between rows, and the cells of rows far off
-// screen are dropped, so memory follows the records, not the rows shown.
+// screen are dropped, so memory follows the records, not the rows shown;
+// while the reader follows the newest, the records far above go too.
 //
 // Rows are matched by message id. A message id is never shown twice, and an
 // append takes exactly the stored messages not yet shown, so a message
