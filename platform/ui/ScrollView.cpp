@@ -131,6 +131,10 @@ void ScrollView::applyOffset(Point offset) {
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
     stopScrolling();
+    // A finger still down goes on from the offset set now (rows added above
+    // it, say), not from where its start would put it.
+    if (dragging_)
+        dragStart_ = {offset.x + dragTranslation_.x, offset.y + dragTranslation_.y};
     if (!animated) {
         applyOffset(offset);
         return;
@@ -256,11 +260,13 @@ void ScrollView::panChanged(GestureRecognizer& g) {
             dragStart_ = contentOffset();
             if (delegate_)
                 delegate_->scrollViewWillBeginDragging(*this);
-            applyOffset(dragOffset(pan.translationInView(this)));
+            dragTranslation_ = pan.translationInView(this);
+            applyOffset(dragOffset(dragTranslation_));
             break;
         }
         case GestureState::Changed:
-            applyOffset(dragOffset(pan.translationInView(this)));
+            dragTranslation_ = pan.translationInView(this);
+            applyOffset(dragOffset(dragTranslation_));
             break;
         case GestureState::Ended:
         case GestureState::Cancelled: {

@@ -188,6 +188,8 @@ class ScrollView : public View {
     std::shared_ptr<PanGestureRecognizer> pan_;
     std::shared_ptr<PinchGestureRecognizer> pinch_;
     Point dragStart_;
+    // The finger's translation as last applied.
+    Point dragTranslation_;
     double zoomStart_ = 1;
 
     // The running move: from, to, start time and duration.

@@ -108,6 +108,29 @@ TEST(ScrollViewTest, PullingPastTheTopBouncesBack) {
     Application::shared().touchEnded(0, {160, 300});
 }
 
+// A list that brings rows in above while the finger is still down (a chat
+// paging at its top) moves the offset by what it added: the drag goes on
+// from there, not back to where the finger's start would put it.
+TEST(ScrollViewTest, ADragGoesOnFromAnOffsetSetWhileItRuns) {
+    Fixture f;
+    f.scroll->setContentOffset({0, 400});
+    auto& app = Application::shared();
+    app.touchBegan(0, {160, 100});
+    for (int y = 110; y <= 200; y += 10) {
+        testing::wait(0.02);
+        app.touchMoved(0, {160, static_cast<double>(y)});
+    }
+    const double dragged = f.scroll->contentOffset().y;
+    ASSERT_LT(dragged, 320);
+    f.scroll->setContentOffset({0, dragged + 300});
+    testing::wait(0.02);
+    app.touchMoved(0, {160, 250});
+    EXPECT_DOUBLE_EQ(f.scroll->contentOffset().y, dragged + 300 - 50);
+    testing::wait(0.02);
+    app.touchEnded(0, {160, 250});
+    f.env.advance(ScrollView::kDecelerationMaxDuration + 0.1);
+}
+
 TEST(ScrollViewTest, PagingSnapsToWholePages) {
     Fixture f;
     f.scroll->setContentSize({960, 400});
