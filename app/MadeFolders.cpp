@@ -16,9 +16,11 @@ struct Made {
     std::unordered_set<std::string> folders;
 };
 
+// Never destroyed: a job on a work queue (a cache clean) may still make its
+// folders while the process exits and destroys its statics.
 Made& made() {
-    static Made shared;
-    return shared;
+    static Made* shared = new Made();
+    return *shared;
 }
 
 }  // namespace
