@@ -11,6 +11,7 @@
 
 #include "chat/screen/testing/IMInfoTest.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/Window.h"
 
 namespace chatscreen {
@@ -137,6 +138,23 @@ TEST_F(IMInfoPagingCells, AChatFollowingArrivalsKeepsItsNewestRowsAndPagesTheRes
     storeMessage("chat", kPeer, "m-last", "hello", "2", total + 1);
     core.IMInfoNewMessage({{"RefreshMsgJID", kPeer}, {"RefreshMsgCount", "1"}});
     EXPECT_EQ(rows.size(), total + 1);
+}
+
+// One slow drag that passes the list's top brings in the page above and
+// goes on within it: the reader is not thrown back page after page.
+TEST_F(IMInfoPagingCells, ADragPastTheTopBringsInOnePage) {
+    openChatOf(400);
+    window->layoutIfNeeded();
+    auto& rows = chat->core().rows();
+    auto* table = chat->core().tableView();
+    const double top = -table->contentInset().top;
+    table->setContentOffset({0, top + 40});
+    window->layoutIfNeeded();
+    const int before = rows.size();
+    const double x = 160, y = table->contentOffset().y;
+    ui::testing::drag(*table, {x, y + 40}, {x, y + 460}, 30, 1.5);
+    EXPECT_GT(rows.size(), before);
+    EXPECT_LE(rows.size(), before + 2 * chatcore::ChatRowWindow::kPageSize);
 }
 
 }  // namespace

@@ -363,7 +363,8 @@ void ChatCore::loadOlderPage() {
     if (table_->tableHeaderView() != header)
         table_->setTableHeaderView(header);
     table_->reloadData();
-    // A scroll that brought the page in ends here, as a set offset ends it.
+    // A throw that brought the page in ends here; a finger still down goes
+    // on from the offset the page left.
     table_->setContentOffset(table_->contentOffset(), false);
     lastOffsetY_ = table_->contentOffset().y;
     tableContentHeight_ = 0;
