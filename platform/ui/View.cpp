@@ -678,29 +678,26 @@ class DrawPlan {
         const Box whole = part;
         // Each cut moves an edge onto a cover's edge, so this many rounds
         // take every cut there is.
+        // Cuts from [lo, hi) the end that [from, to) covers, if any.
+        auto cutEnds = [](double& lo, double& hi, double from, double to) {
+            bool cut = false;
+            if (from <= lo && to > lo) {
+                lo = to;
+                cut = true;
+            }
+            if (to >= hi && from < hi) {
+                hi = from;
+                cut = true;
+            }
+            return cut;
+        };
         for (std::size_t round = 0; round <= covers_.size() && !part.isEmpty(); ++round) {
             bool cut = false;
             for (const Box& c : covers_) {
-                if (c.x0 <= part.x0 && c.x1 >= part.x1) {
-                    if (c.y0 <= part.y0 && c.y1 > part.y0) {
-                        part.y0 = c.y1;
-                        cut = true;
-                    }
-                    if (c.y1 >= part.y1 && c.y0 < part.y1) {
-                        part.y1 = c.y0;
-                        cut = true;
-                    }
-                }
-                if (c.y0 <= part.y0 && c.y1 >= part.y1) {
-                    if (c.x0 <= part.x0 && c.x1 > part.x0) {
-                        part.x0 = c.x1;
-                        cut = true;
-                    }
-                    if (c.x1 >= part.x1 && c.x0 < part.x1) {
-                        part.x1 = c.x0;
-                        cut = true;
-                    }
-                }
+                if (c.x0 <= part.x0 && c.x1 >= part.x1)
+                    cut = cutEnds(part.y0, part.y1, c.y0, c.y1) || cut;
+                if (c.y0 <= part.y0 && c.y1 >= part.y1)
+                    cut = cutEnds(part.x0, part.x1, c.x0, c.x1) || cut;
             }
             if (!cut)
                 break;
