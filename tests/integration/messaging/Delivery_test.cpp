@@ -281,6 +281,25 @@ void expectDeliveredOnce(EngineProcess& engine, const std::set<std::string>& con
     EXPECT_EQ(contents.integrity, "ok");
 }
 
+// A receiving engine online through `port` and a raw sender whose whole
+// burst is on its way to it.
+struct BurstUnderWay {
+    foundation::testing::TemporaryDirectory folder;
+    const std::string sender = createUser();
+    const std::string receiver = createUser();
+    EngineProcess engine;
+    Sender raw{sender};
+
+    explicit BurstUnderWay(int port) : engine(ENGINE_PROCESS, folder.path(), receiver, port) {}
+
+    void start() {
+        engine.start();
+        ASSERT_TRUE(engine.waitOnline());
+        raw.connect();
+        raw.send(receiver, everyMessage());
+    }
+};
+
 // The engine killed in the middle of a burst, or closed as the app closes
 // (it takes in what the stream still hands over, nothing of it runs once
 // the app goes on to exit, and it ends with status 0): the next session
@@ -288,15 +307,10 @@ void expectDeliveredOnce(EngineProcess& engine, const std::set<std::string>& con
 TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineEndsMidBurst) {
     for (const bool closed : {false, true}) {
         SCOPED_TRACE(closed ? "closed" : "killed");
-        foundation::testing::TemporaryDirectory folder;
-        const std::string sender = createUser(), receiver = createUser();
-        EngineProcess engine(ENGINE_PROCESS, folder.path(), receiver, stack().xmppPort);
-        engine.start();
-        ASSERT_TRUE(engine.waitOnline());
-
-        Sender raw(sender);
-        raw.connect();
-        raw.send(receiver, everyMessage());
+        BurstUnderWay burst(stack().xmppPort);
+        ASSERT_NO_FATAL_FAILURE(burst.start());
+        auto& engine = burst.engine;
+        auto& raw = burst.raw;
         int status = -1;
         raw.collect(kBurst / 3, [&] {
             if (closed)
@@ -315,16 +329,11 @@ TEST(DeliveryTest, NothingConfirmedIsLostWhenTheEngineEndsMidBurst) {
 }
 
 TEST(DeliveryTest, NothingConfirmedIsLostWhenTheConnectionDiesWithoutAClose) {
-    foundation::testing::TemporaryDirectory folder;
-    const std::string sender = createUser(), receiver = createUser();
     SilentProxy proxy;
-    EngineProcess engine(ENGINE_PROCESS, folder.path(), receiver, proxy.port());
-    engine.start();
-    ASSERT_TRUE(engine.waitOnline());
-
-    Sender raw(sender);
-    raw.connect();
-    raw.send(receiver, everyMessage());
+    BurstUnderWay burst(proxy.port());
+    ASSERT_NO_FATAL_FAILURE(burst.start());
+    auto& engine = burst.engine;
+    auto& raw = burst.raw;
     raw.collect(kBurst / 3, [&] { proxy.cut(); });
     EXPECT_EQ(raw.confirmed().size(), static_cast<std::size_t>(kBurst));
 
@@ -335,25 +344,20 @@ TEST(DeliveryTest, NothingConfirmedIsLostWhenTheConnectionDiesWithoutAClose) {
 }
 
 TEST(DeliveryTest, NothingConfirmedIsLostWhenProsodyRestartsMidBurst) {
-    foundation::testing::TemporaryDirectory folder;
-    const std::string sender = createUser(), receiver = createUser();
-    EngineProcess engine(ENGINE_PROCESS, folder.path(), receiver, stack().xmppPort);
-    engine.start();
-    ASSERT_TRUE(engine.waitOnline());
-
-    Sender raw(sender);
-    raw.connect();
-    raw.send(receiver, everyMessage());
+    BurstUnderWay burst(stack().xmppPort);
+    ASSERT_NO_FATAL_FAILURE(burst.start());
+    auto& engine = burst.engine;
+    auto& raw = burst.raw;
     bool restarted = false;
     raw.collect(kBurst / 3, [&] { restarted = restartProsody(); });
     ASSERT_TRUE(restarted);
 
     // The sender sends again what the server never confirmed; some of it may
     // have reached the engine all the same, and is refused as a repeat.
-    Sender again(sender);
+    Sender again(burst.sender);
     again.connect();
     const std::vector<int> left = raw.unconfirmed();
-    again.send(receiver, left);
+    again.send(burst.receiver, left);
     again.collect();
     std::set<std::string> confirmed = raw.confirmed();
     confirmed.insert(again.confirmed().begin(), again.confirmed().end());
