@@ -331,22 +331,22 @@ void ICTIMViewController::backAction() {
 
 // The project state as the room's last project-flow row left it: a stored
 // close request is the rating's turn, a stored finish ends the input.
-void ICTIMViewController::readStateFromStore() {
+bool ICTIMViewController::readStateFromStore() {
     auto db = deps_.store();
     if (!db)
-        return;
+        return false;
     const Json row = db->TDGetShortProDicInfoByJID(opening_.imJID, std::string("1006"));
     const std::string state = text(row, "state");
     // Read with its subtype: a stage row leaves its stage there ("7" is
     // 奖励发放), which is no project state.
     if (const auto next = projectroom::projectStateAfter(text(row, "subtype"), state))
         opening_.imCProjectState = *next;
+    return true;
 }
 
 void ICTIMViewController::refreshStateFromStore() {
-    if (!deps_.store())
+    if (!readStateFromStore())
         return;
-    readStateFromStore();
     isShowStatusBtn_ = projectroom::projectRatingOffered(opening_.imCProjectState);
     updateFunctionScrollView();
 }

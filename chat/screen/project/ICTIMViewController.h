@@ -194,7 +194,8 @@ class ICTIMViewController : public ui::ViewController,
     void dropStageStripOnce();
     void toggleStageStrip();
     void enableTitleTap();
-    void readStateFromStore();
+    // False without a store.
+    bool readStateFromStore();
     void refreshStateFromStore();
     void leaveRoom();
     void push(std::shared_ptr<ui::ViewController> screen);
