@@ -46,6 +46,9 @@ void AppDelegate::initTabbar() {
     auto* bar = mainTabBar_->tabBar();
     bar->setSelectedTintColor(kSelectedTitleColor);
     bar->setBarTintColor(ui::Color::rgb255(248, 248, 248));
+    // The picture is opaque, so the pages end above the bar and no row is
+    // seen through its icons.
+    bar->setBackgroundImage(pictures.imageNamed("TabBar_BG.png"));
     bar->reload();
     mainTabBar_->setDelegate(this);
 }

@@ -138,6 +138,11 @@ TEST_F(Snapshots, ThePersonalTabsLastRowClearsTheTabBar) {
     ui::View* bar = mine->tabBarController()->tabBar();
     const ui::Rect barFrame = bar->convertRect(bar->bounds(), nullptr);
     EXPECT_LE(last.maxY(), barFrame.minY() + 0.5) << "the last row lies under the tab bar";
+    // The bar is opaque and no page runs under it, so no row is ever seen
+    // through its icons while the page scrolls.
+    const ui::Rect page = table.convertRect(table.bounds(), nullptr);
+    EXPECT_LE(page.maxY(), barFrame.minY() + 0.5) << "the page runs under the tab bar";
+    EXPECT_FALSE(static_cast<ui::TabBar*>(bar)->isTranslucent());
     EXPECT_TRUE(matches("tabbar_personal_page_end"));
 }
 

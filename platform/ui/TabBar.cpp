@@ -116,6 +116,14 @@ void TabBar::setTranslucent(bool translucent) {
         superview()->setNeedsLayout();
 }
 
+void TabBar::setBackgroundImage(Image image) {
+    background_ = std::move(image);
+    if (!background_.isNull() && background_.isOpaque())
+        setTranslucent(false);
+    else
+        setNeedsDisplay();
+}
+
 void TabBar::setBarTintColor(std::optional<Color> color) {
     barTint_ = color;
     setNeedsDisplay();
@@ -154,6 +162,10 @@ void TabBar::layoutSubviews() {
 }
 
 void TabBar::draw(GraphicsContext& ctx, const Rect&) {
+    if (!background_.isNull()) {
+        ctx.drawImage(background_, bounds());
+        return;
+    }
     Color base = barTint_.value_or(Color::white(0.97, 1));
     ctx.fillRect(bounds(), translucent_ ? base.withAlpha(base.a * 0.9) : base);
     ctx.fillRect({0, 0, bounds().width(), 0.5}, Color::white(0.7, 1));

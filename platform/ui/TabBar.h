@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/View.h"
 
@@ -27,6 +28,11 @@ class TabBar : public View {
 
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool translucent);
+    // A picture drawn across the whole bar in place of its tint. An opaque
+    // one makes the bar opaque, as on the phone: the pages then end above it
+    // instead of running under it.
+    const Image& backgroundImage() const { return background_; }
+    void setBackgroundImage(Image image);
     const std::optional<Color>& barTintColor() const { return barTint_; }
     void setBarTintColor(std::optional<Color> color);
     const std::optional<Color>& selectedTintColor() const { return selectedTint_; }
@@ -52,6 +58,7 @@ class TabBar : public View {
     std::vector<std::shared_ptr<ItemButton>> buttons_;
     int selected_ = -1;
     bool translucent_ = true;
+    Image background_;
     std::optional<Color> barTint_;
     std::optional<Color> selectedTint_;
     std::function<void(int)> tap_;
