@@ -102,10 +102,21 @@ Rect MenuController::menuFrame() const {
     double width = view_->width();
     double x =
         std::clamp(t.midX() - width / 2, 4.0, std::max(4.0, w->bounds().width() - width - 4));
+    // Where the target can be seen: its clipping ancestors (a table under
+    // the title bar) and the window below the status bar. The menu stays in
+    // there, so it never lies over the bar of the screen it belongs to.
+    Rect seen = {0, 20, w->bounds().width(), std::max(0.0, w->bounds().height() - 20)};
+    for (View* v = view->superview(); v && v != w; v = v->superview()) {
+        if (v->clipsToBounds())
+            seen = seen.intersection(v->convertRect(v->bounds(), w));
+    }
     double y = t.minY() - kHeight - kArrowGap;
-    // No room above: below the target.
-    if (y < 20)
+    // No room above: below the target, or inside it when it fills what is seen.
+    if (y < seen.minY()) {
         y = t.maxY() + kArrowGap;
+        if (y + kHeight > seen.maxY())
+            y = std::max(seen.minY(), t.minY()) + kArrowGap;
+    }
     return {x, y, width, kHeight};
 }
 

@@ -206,6 +206,41 @@ TEST(TextInputTest, EditMenuShowsWhatTheResponderCanDo) {
     EXPECT_EQ(Pasteboard::general().string(), "hello");
 }
 
+// A menu stays where its target is seen: a target near the top of a list
+// that runs under a title bar gets its menu below it, one that fills the
+// list gets it inside, never over the bar.
+TEST(TextInputTest, EditMenuStaysInsideTheListItsTargetIsIn) {
+    struct Case {
+        const char* name;
+        Rect target;  // in the list, which starts at y 64
+        double menuY;
+    };
+    const Case cases[] = {
+        {"room above", {10, 200, 200, 100}, 64 + 200 - 8 - 36},
+        {"near the top", {10, 10, 200, 100}, 64 + 110 + 8},
+        {"fills the list", {10, -50, 200, 900}, 64 + 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiTestEnvironment env;
+        auto window = env.showWindow();
+        auto list = std::make_shared<View>(Rect{0, 64, 320, 400});
+        list->setClipsToBounds(true);
+        window->addSubview(list);
+        auto cell = std::make_shared<TextField>(c.target);
+        list->addSubview(cell);
+        cell->becomeFirstResponder();
+        Keyboard::shared().insertText("hello");
+        cell->setSelectedRange({0, 5});
+        MenuController& menu = MenuController::shared();
+        menu.setTargetRect(cell->bounds(), cell.get());
+        menu.setMenuVisible(true);
+        ASSERT_TRUE(menu.isMenuVisible());
+        EXPECT_EQ(menu.menuFrame().y(), c.menuY);
+        menu.reset();
+    }
+}
+
 // As on the phone, the menu goes with a touch anywhere else; a touch on
 // one of its commands performs it.
 TEST(TextInputTest, EditMenuGoesWithATouchElsewhere) {
