@@ -280,6 +280,34 @@ TEST_P(ChatHosts, ALongTextLeavesItsRowWhole) {
     EXPECT_TRUE(kept);
 }
 
+// A draft that grows to several lines pushes the bar up over the list; the
+// newest row stays in sight above it.
+TEST_P(ChatHosts, AGrowingDraftKeepsTheNewestRowInSight) {
+    suffix = "_draft";
+    for (int i = 0; i < 30; ++i)
+        storeMessage("room", roomId(), "m" + std::to_string(i) + suffix, "第" + std::to_string(i) + "条",
+                     "2", 10 + i, kMember);
+    openHost();
+    ui.advance(1);
+    ui::TableView& list = *core->tableView();
+    auto newestBottom = [&] {
+        const auto last = core->rows().indexOf("m29" + suffix);
+        EXPECT_TRUE(last);
+        return list.convertRect(list.rectForRow({0, last ? static_cast<int>(*last) : 0}), nullptr).maxY();
+    };
+    auto barTop = [&] {
+        ui::View* bar = core->inputBar();
+        return bar->convertRect(bar->bounds(), nullptr).minY();
+    };
+    ASSERT_LE(newestBottom(), barTop() + 0.5);
+    std::string draft;
+    for (int i = 0; i < 30; ++i)
+        draft += "这是一段很长的草稿，";
+    core->textView()->setText(draft);
+    ui.advance(1);
+    EXPECT_LE(newestBottom(), barTop() + 0.5) << "the grown bar hides the newest row";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothHosts, ChatHosts, ::testing::Values(Host::kChatScreen, Host::kProjectRoom),
                          [](const ::testing::TestParamInfo<Host>& info) { return hostName(info.param); });
 

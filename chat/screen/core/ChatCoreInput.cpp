@@ -498,10 +498,24 @@ void ChatCore::growingTextViewDidChange(ui::GrowingTextView& view) {
 void ChatCore::willChangeHeight(ui::GrowingTextView& view, double height) {
     (void)view;
     const double barHeight = height + 8;
+    const double listBefore = table_ ? table_->bounds().height() : 0;
     layout_->setBarHeight(barHeight);
     fieldBackground_->setFrame({fieldBackground_->frame().origin.x, 4,
                                 fieldBackground_->frame().width(), barHeight - 8});
     applyLayout({});
+    // The bar grows upwards over the list's bottom: the list scrolls by as
+    // much, so the rows that were in sight above the bar stay in sight.
+    if (!table_)
+        return;
+    const double shrink = listBefore - table_->bounds().height();
+    if (shrink <= 0)
+        return;
+    ui::Point offset = table_->contentOffset();
+    const double end = std::max(-table_->contentInset().top,
+                                table_->contentSize().height + table_->contentInset().bottom -
+                                    table_->bounds().height());
+    offset.y = std::min(offset.y + shrink, end);
+    table_->setContentOffset(offset);
 }
 
 void ChatCore::didSelectedMentionPerson(const std::string& name) {
