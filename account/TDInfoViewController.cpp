@@ -8,7 +8,6 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
 
 namespace account {
 
@@ -26,12 +25,9 @@ void TDInfoViewController::viewDidLoad() {
 
 void TDInfoViewController::initForWebView() {
     setExtendsUnderTopBar(false);
-    const ui::Rect screen = ui::Screen::main().bounds();
-    double barBottom = 64;
-    if (auto* nav = navigationController())
-        barBottom = nav->navigationBar()->frame().maxY();
-    infoWebView_ = std::make_shared<WebPageView>(
-        ui::Rect{0, 0, screen.width(), screen.height() - barBottom});
+    // The page fills the screen's view whatever size it is given later, so
+    // nothing of the window shows below it.
+    infoWebView_ = std::make_shared<WebPageView>(view()->bounds());
     infoWebView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                                       ui::Autoresizing::FlexibleHeight);
     view()->addSubview(infoWebView_);

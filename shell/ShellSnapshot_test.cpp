@@ -15,6 +15,7 @@
 #include "platform/render/ViewRenderer.h"
 #include "platform/render/testing/SnapshotAssertion.h"
 #include "account/MineViewController.h"
+#include "account/TDInfoViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertWindow.h"
@@ -144,6 +145,27 @@ TEST_F(Snapshots, ThePersonalTabsLastRowClearsTheTabBar) {
     EXPECT_LE(page.maxY(), barFrame.minY() + 0.5) << "the page runs under the tab bar";
     EXPECT_FALSE(static_cast<ui::TabBar*>(bar)->isTranslucent());
     EXPECT_TRUE(matches("tabbar_personal_page_end"));
+}
+
+// A page pushed from a tab that hides the tab bar fills the screen down
+// to its bottom edge, where the bar was.
+TEST_F(Snapshots, TheKnowledgePageFillsTheScreenWhereTheTabBarWas) {
+    launchToTabBar();
+    app->setSelectedBar(4);
+    settle();
+    auto* tab = dynamic_cast<ui::NavigationController*>(app->getTabbarViewControllers().at(4).get());
+    ASSERT_NE(tab, nullptr);
+    auto page = std::make_shared<account::TDInfoViewController>(nullptr, "about:blank");
+    tab->pushViewController(page, false);
+    settle();
+    app->window()->layoutIfNeeded();  // as the window does before it draws
+    ASSERT_NE(page->infoWebView(), nullptr);
+    const ui::Rect shown = page->infoWebView()->convertRect(page->infoWebView()->bounds(), nullptr);
+    const ui::Rect pageView = page->view()->convertRect(page->view()->bounds(), nullptr);
+    EXPECT_EQ(pageView.maxY(), app->window()->bounds().height());
+    EXPECT_EQ(shown, pageView);
+    EXPECT_TRUE(page->tabBarController()->tabBar()->isHidden());
+    EXPECT_TRUE(matches("knowledge_page_from_personal_tab"));
 }
 
 TEST_F(Snapshots, TheUpdateAlertOverThePersonalPage) {
