@@ -9,6 +9,7 @@
 #include "community/forum/NewPostSubmission.h"
 #include "community/forum/TDChatTableViewCell.h"
 #include "community/forum/TalkListScreen.h"
+#include "community/me/MyEntriesScreen.h"
 #include "community/testing/CommunityTest.h"
 #include "media/VHPhotoBrowser.h"
 #include "platform/render/PangoTextMeasurer.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
+#include "ui/controls/EmptyListNote.h"
 
 namespace community {
 namespace {
@@ -297,6 +299,42 @@ TEST_F(ForumScreens, MyPostsDeleteByIdAndWaitWhileAPageLoads) {
     ASSERT_TRUE(server->answerOp(RestOp::kDeleteMyChatList, {{"status", "0"}}));
     ASSERT_EQ(mine->dataSource().size(), 1u);
     EXPECT_EQ(mine->dataSource()[0]["THEME_ID"], "T5");
+}
+
+// A list the server has nothing in says so, in its own words; a page with
+// rows takes the note away.
+TEST_F(ForumScreens, AnEmptyListSaysItIsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<TalkListScreen>()> make;
+        RestOp op;
+        const char* member;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"the forum", [this] { return std::make_shared<TDChatViewController>(context()); }, RestOp::kChatList,
+         "showTalkList", "暂无八卦"},
+        {"my posts", [this] { return std::make_shared<TDMyChatViewController>(context()); },
+         RestOp::kMyChatList, "showMyTalkList", "暂无八卦"},
+        {"my comments",
+         [this] { return std::make_shared<MyEntriesScreen>(context(), MyEntriesScreen::Kind::Comments); },
+         RestOp::kMyCommentList, "comment_list", "暂无评论"},
+        {"my answers",
+         [this] { return std::make_shared<MyEntriesScreen>(context(), MyEntriesScreen::Kind::Answers); },
+         RestOp::kMyAnswerList, "answer_list", "暂无回答"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = c.make();
+        show(list);
+        ui.advance(1);
+        answerPage(c.op, c.member, {});
+        ASSERT_NE(controls::emptyListNote(*list->tableListView()), nullptr);
+        EXPECT_EQ(controls::emptyListNote(*list->tableListView())->text(), c.note);
+        list->refresh();
+        answerPage(c.op, c.member, {talk("T9", testing::kMe, "张伟", "有内容了")});
+        EXPECT_EQ(controls::emptyListNote(*list->tableListView()), nullptr);
+    }
 }
 
 }  // namespace

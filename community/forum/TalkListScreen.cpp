@@ -11,6 +11,7 @@
 #include "platform/ui/Alive.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "ui/controls/EmptyListNote.h"
 #include "ui/controls/NavigationBarStyle.h"
 #include "ui/controls/PullRefreshView.h"
 
@@ -97,6 +98,14 @@ void TalkListScreen::loaded(const Json& reply, const Status& error) {
     if (!ok)
         return context_.alertFailure(reply, error);
     table_->reloadData();
+    showEmptyNote();
+}
+
+std::string TalkListScreen::emptyNote() const { return foundation::localizedString("暂无八卦"); }
+
+void TalkListScreen::showEmptyNote() {
+    if (table_)
+        controls::setEmptyListNote(*table_, emptyNote(), posts_.dataSource().empty());
 }
 
 void TalkListScreen::suportToSelectList(int row) {
@@ -129,6 +138,7 @@ void TalkListScreen::deleteChatList(int row) {
                       if (!isForumSuccess(reply, error))
                           return s->context_.alertFailure(reply, error);
                       s->table_->reloadData();
+                      s->showEmptyNote();
                   });
 }
 

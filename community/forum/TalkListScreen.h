@@ -61,10 +61,13 @@ class TalkListScreen : public ui::ViewController,
     TalkListScreen(CommunityContext context, TalkPosts::Source source, bool mine);
     // The back button of a pushed list.
     void setBackButton();
+    // What the list says when the server has nothing in it.
+    virtual std::string emptyNote() const;
 
   private:
     std::shared_ptr<TalkListScreen> self();
     void loaded(const foundation::Json& reply, const foundation::Status& error);
+    void showEmptyNote();
     ui::NavigationController* navigation();
 
     CommunityContext context_;

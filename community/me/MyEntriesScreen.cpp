@@ -3,6 +3,7 @@
 #include "app/MySingleton.h"
 #include "community/detail/TDDiscuessTableViewCell.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -24,6 +25,10 @@ const char* titleOf(MyEntriesScreen::Kind kind) {
 MyEntriesScreen::MyEntriesScreen(CommunityContext context, Kind kind)
     : TalkListScreen(std::move(context), sourceOf(kind), true), kind_(kind) {
     setTitle(titleOf(kind));
+}
+
+std::string MyEntriesScreen::emptyNote() const {
+    return foundation::localizedString(kind_ == Kind::Answers ? "暂无回答" : "暂无评论");
 }
 
 void MyEntriesScreen::viewWillAppear(bool animated) {

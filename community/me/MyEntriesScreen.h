@@ -21,6 +21,7 @@ class MyEntriesScreen : public TalkListScreen {
     std::shared_ptr<ui::ViewController> targetOf(int row) const;
 
     void viewWillAppear(bool animated) override;
+    std::string emptyNote() const override;
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, const ui::IndexPath& path) override;
     double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
     void didSelectRow(ui::TableView& table, const ui::IndexPath& path) override;
