@@ -39,12 +39,18 @@ void XMPPDelegateReceive::stopBatching() {
 
 void XMPPDelegateReceive::didReceiveMessage(const Stanza& message) {
     const std::string_view type = message.attr("type");
+    if (type != "chat" && type != "groupchat")
+        return;
+    // Nothing is answered or acknowledged that no store keeps: the server
+    // keeps it until there is one.
+    if (!self().store()) {
+        self().messageNotStored();
+        return;
+    }
     if (type == "chat") {
         receiveChatMessage(message);
         return;
     }
-    if (type != "groupchat")
-        return;
     auto& extensions = self().extensions();
     if (message.child("subject")) {
         extensions.receiveRoomSubject(message);

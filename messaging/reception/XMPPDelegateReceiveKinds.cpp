@@ -142,8 +142,11 @@ bool XMPPDelegateReceive::storeRow(const Incoming& in, const std::string& mode,
                                    const std::string& smallUrl, const std::string& bigName,
                                    const std::string& smallName) {
     const auto store = self().store();
-    if (!store)
-        return true;  // signed out meanwhile: nobody to keep it for
+    if (!store) {
+        // Gone meanwhile (a sign-out): the server keeps the message.
+        self().messageNotStored();
+        return false;
+    }
     // A row that is not written must not be acknowledged: the server keeps
     // the message and hands it over again once the store writes.
     const std::uint64_t before = self().storeFailuresNow();

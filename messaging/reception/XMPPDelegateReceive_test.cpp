@@ -137,6 +137,7 @@ TEST_F(ReceiveTest, AMessageTheStoreCannotWriteIsLeftToTheServer) {
         for (std::size_t i = 0; i < bodies.size(); ++i)
             rig.receive(chat(kPeer, "full" + std::to_string(i), bodies[i]));
     };
+    rig.setStorageHasRoom(false);
     rig.store().dbQueue().setWriteFault([] { return true; });
     receiveAll();
     EXPECT_EQ(rowsOf(kPeer), 0u);
@@ -156,6 +157,7 @@ TEST_F(ReceiveTest, AMessageTheStoreCannotWriteIsLeftToTheServer) {
     EXPECT_FALSE(rig.engine().connect());
 
     rig.store().dbQueue().setWriteFault(nullptr);
+    rig.setStorageHasRoom(true);
     receiveAll();
     receiveAll();  // the server's second copies are repeats
     EXPECT_EQ(rowsOf(kPeer), bodies.size());
@@ -169,6 +171,108 @@ TEST_F(ReceiveTest, AMessageTheStoreCannotWriteIsLeftToTheServer) {
     rig.receive(chat(kPeer, "again", "满了"));
     EXPECT_FALSE(stored("again"));
     EXPECT_EQ(rig.services().alerts().size(), 2u);
+}
+
+// Every way the store can fail to keep a message leaves it to the server as a
+// full disk does: not written, not answered, not announced, and the session
+// waits for a store that writes (after a sign-out it only ends). The user is
+// told once what is wrong; a damaged store's provider tells of setting it
+// aside itself.
+TEST_F(ReceiveTest, NoStoreADamagedOneOrOneThatCannotWriteLeavesTheMessageToTheServer) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::function<void()> mend;
+        bool waits;
+        const char* told;  // "" for nothing
+    };
+    const auto fault = [&](store::WriteFault kind) {
+        return [this, kind] { rig.store().dbQueue().setWriteFault([] { return true; }, kind); };
+    };
+    const auto noFault = [this] { rig.store().dbQueue().setWriteFault(nullptr); };
+    const Case cases[] = {
+        {"no store", [this] { rig.setStoreOpen(false); }, [this] { rig.setStoreOpen(true); },
+         true, "聊天记录无法读写"},
+        {"not writable", fault(store::WriteFault::kReadOnly), noFault, true, "聊天记录无法读写"},
+        {"no room and no store",
+         [this] {
+             rig.setStoreOpen(false);
+             rig.setStorageHasRoom(false);
+         },
+         [this] {
+             rig.setStoreOpen(true);
+             rig.setStorageHasRoom(true);
+         },
+         true, "存储空间已满"},
+        {"signed out meanwhile",
+         [this] {
+             rig.setStoreOpen(false);
+             auto guard = rig.services().lock();
+             rig.services().password.reset();
+         },
+         [this] {
+             rig.setStoreOpen(true);
+             auto guard = rig.services().lock();
+             rig.services().password = "123456";
+         },
+         false, ""},
+        // Last: the rig's store stays damaged.
+        {"damaged", fault(store::WriteFault::kDamaged), noFault, true, ""},
+    };
+    const std::vector<std::string> bodies = {
+        "你好",
+        kFile + "|||fileid=group1/M00/00/01/big.jpg|||smallfileid=group1/M00/00/01/small.jpg"
+                "|||filetype=pic",
+        kExt + "|||type=3|||name=e01.gif|||desc=[笑]",
+    };
+    // The session the end of a wait opens is refused at once.
+    rig.services().settings.host = "127.0.0.1";
+    rig.services().settings.port = 1;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.clearPosted();
+        const auto alertsBefore = rig.services().alerts().size();
+        const auto failuresBefore = rig.engine().storageFailures();
+        c.fail();
+        std::vector<std::string> ids;
+        for (const auto& body : bodies) {
+            ids.push_back("lost" + std::to_string(n++));
+            rig.receive(chat(kPeer, ids.back(), body));
+        }
+        c.mend();
+        for (const auto& id : ids)
+            EXPECT_FALSE(stored(id)) << id;
+        EXPECT_EQ(rig.engine().storageFailures() - failuresBefore, bodies.size());
+        EXPECT_TRUE(rig.posted("ListNewMessage").empty());
+        EXPECT_TRUE(rig.posted("TDmessageNoReadNotice").empty());
+        EXPECT_EQ(rig.engine().isWaitingForStorage(), c.waits);
+        const auto alerts = rig.services().alerts();
+        if (*c.told) {
+            ASSERT_EQ(alerts.size(), alertsBefore + 1);
+            EXPECT_NE(alerts.back().find(c.told), std::string::npos) << alerts.back();
+        } else {
+            EXPECT_EQ(alerts.size(), alertsBefore);
+        }
+        if (!c.waits)
+            continue;
+        // A store that writes again ends the wait at the next look.
+        clock->advance(XMPPDelegate::kStorageProbeInterval);
+        rig.engine().xmppQueue()->sync([] {});
+        if (std::string_view(c.name) == "damaged") {
+            EXPECT_TRUE(rig.engine().isWaitingForStorage());
+            continue;
+        }
+        EXPECT_FALSE(rig.engine().isWaitingForStorage());
+        rig.engine().disconnectXMPP();
+        // The server's copies come again and are kept, each once.
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            rig.receive(chat(kPeer, ids[i], bodies[i]));
+            rig.receive(chat(kPeer, ids[i], bodies[i]));
+            EXPECT_TRUE(stored(ids[i])) << ids[i];
+        }
+    }
+    EXPECT_EQ(rowsOf(kPeer), bodies.size() * 3);
 }
 
 // A row the store refuses for what it says is dropped as handled: a

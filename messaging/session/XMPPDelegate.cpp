@@ -289,6 +289,12 @@ void XMPPDelegate::didAuthenticate() {
         reconnectAttempts_ = 0;
         cancelReconnect();
     }
+    // Without a store nothing this session brings could be kept: it ends
+    // before the presence that asks the server for what waits.
+    if (!store()) {
+        leaveMessagesWithServer();
+        return;
+    }
     resetToneState();
     (void)stream_->send(roster_.fetchRequest());
     gotoQueryAllMessageStatus();

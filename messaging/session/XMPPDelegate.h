@@ -18,10 +18,13 @@
 // time-out; a lost ping closes the stream and connects again at once) and TCP
 // keep-alive after 120 s idle. All of it runs on foundation::Clock.
 //
-// A store that cannot write (a full disk): a received message whose row
-// could not be written is not acknowledged (neither the stream's count nor
-// the receipt), so the server keeps it. The session then ends, the user is
-// told once, and no connect is made until the store's folder has room again
+// A store that cannot keep a message (none open, a full disk, a file that
+// cannot be written or is damaged): a received message whose row could not
+// be written is not acknowledged (neither the stream's count nor the
+// receipt), so the server keeps it; the same holds for every message that
+// comes while there is no store, and a session that signs in without one
+// ends before it asks for what waits. The session then ends, the user is
+// told once, and no connect is made until there is a store that can write
 // (looked at every 30 s); the next session brings what the server kept.
 //
 // Threads: stream, roster and ping callbacks and the reconnect timer run on
@@ -132,8 +135,9 @@ class XMPPDelegate final : public MessagingEngine,
     void setIsXmppStatus(int status) override { status_.store(status); }
 
     // --- A store that cannot write (engine queue) ---
-    // A receiver could not write a message's row: nothing of it is
-    // acknowledged, and the session waits for room (see above).
+    // A receiver could not write a message's row, or found no store: nothing
+    // of it is acknowledged, and the session waits for a store that can
+    // write (see above); after a sign-out the session only ends.
     void messageNotStored();
     // A received row was written: a later failure is told again.
     void messageStored();
@@ -207,8 +211,16 @@ class XMPPDelegate final : public MessagingEngine,
     void scheduleReconnect(std::chrono::seconds delay);  // sessionMutex_ held
     void cancelReconnect();                              // sessionMutex_ held
     void reconnectNow();
+    // Why the store cannot keep messages, as the user is told of it.
+    enum class StorageTrouble { kSignedOut, kNoRoom, kDamaged, kUnusable };
+    StorageTrouble storageTrouble() const;
+    void tellStorageTrouble(StorageTrouble trouble);
+    // Holds this connection's acknowledgements, ends the session and waits.
+    void leaveMessagesWithServer();
     void probeStorage();
     bool storageHasRoom() const;
+    // A store that is open, sound, writable and has room.
+    bool storeCanKeepMessages() const;
 
     std::shared_ptr<EngineServices> services_;
     StoreProvider storeProvider_;
@@ -236,7 +248,7 @@ class XMPPDelegate final : public MessagingEngine,
     std::shared_ptr<foundation::DispatchTimer> storageProbe_;  // guarded by sessionMutex_
     std::function<bool()> storageHasRoom_;
     std::atomic<std::uint64_t> storageFailures_{0};
-    // The user was told of this full store; reset once a row is written.
+    // The user was told the store cannot keep messages; reset once a row is written.
     std::atomic<bool> storageFullTold_{false};
     // Set as the app ends: the stream's close is awaited (finishForExit).
     std::atomic<bool> exiting_{false};

@@ -1,8 +1,12 @@
-// A store that cannot write. The server is the safe place for a message the
-// store could not keep: it is not acknowledged, the session ends (what a
-// session never acknowledged goes to the server's offline storage, which does
-// not overflow as the session's queue would), and the engine connects again
-// once the store's folder has room, when the server hands it all over.
+// A store that cannot keep a message: none at all (it could not be opened,
+// or the user signed out meanwhile), a full one, one that cannot be written
+// or a damaged one. The server is the safe place for such a message: it is
+// not acknowledged, the session ends (what a session never acknowledged goes
+// to the server's offline storage, which does not overflow as the session's
+// queue would), and the engine connects again once there is a store that
+// can write, when the server hands it all over.
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -15,24 +19,71 @@ namespace messaging {
 
 namespace {
 
-constexpr const char* kStorageFullTitle = "提示";
+constexpr const char* kStorageTitle = "提示";
 constexpr const char* kStorageFullText =
     "手机存储空间已满，新消息暂存在服务器上。请清理存储空间，空间足够后将自动接收。";
-constexpr const char* kStorageFullButton = "确定";
+constexpr const char* kStorageUnusableText =
+    "聊天记录无法读写，新消息暂存在服务器上。请检查手机存储空间和应用文件夹的写入权限，"
+    "恢复后将自动接收。";
+constexpr const char* kStorageButton = "确定";
+
+// A damaged store is set aside by whoever provides it, at the next ask: the
+// first look comes soon.
+constexpr auto kDamagedStoreProbeDelay = std::chrono::seconds(1);
+
+bool isWritable(const std::filesystem::path& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
 
 }  // namespace
 
+XMPPDelegate::StorageTrouble XMPPDelegate::storageTrouble() const {
+    const auto password = services_->getIMPassword();
+    if (!password || password->empty())
+        return StorageTrouble::kSignedOut;
+    const auto db = store();
+    if (db && db->dbQueue().damaged())
+        return StorageTrouble::kDamaged;
+    if (!storageHasRoom())
+        return StorageTrouble::kNoRoom;
+    return StorageTrouble::kUnusable;
+}
+
+void XMPPDelegate::tellStorageTrouble(StorageTrouble trouble) {
+    // A damaged store's provider tells the user where it set the file aside;
+    // nobody is signed in to be told after a sign-out.
+    if (trouble == StorageTrouble::kDamaged || trouble == StorageTrouble::kSignedOut)
+        return;
+    if (storageFullTold_.exchange(true))
+        return;
+    services_->showAlert(kStorageTitle,
+                         trouble == StorageTrouble::kNoRoom ? kStorageFullText
+                                                            : kStorageUnusableText,
+                         kStorageButton);
+}
+
 void XMPPDelegate::messageNotStored() {
     ++storageFailures_;
+    leaveMessagesWithServer();
+}
+
+void XMPPDelegate::leaveMessagesWithServer() {
     // This stanza and everything after it on this connection stay the server's.
     stream_->holdAcknowledgements();
-    if (!storageFullTold_.exchange(true))
-        services_->showAlert(kStorageFullTitle, kStorageFullText, kStorageFullButton);
+    const StorageTrouble trouble = storageTrouble();
+    if (trouble == StorageTrouble::kSignedOut) {
+        // The session is the signed-out account's: it ends, and the next
+        // sign-in's session brings what it left.
+        debugTrace("xmpp: a received message has no store after a sign-out");
+        closeStream();
+        return;
+    }
+    tellStorageTrouble(trouble);
     {
         std::lock_guard lock(sessionMutex_);
         if (waitingForStorage_)
             return;
-        debugTrace("xmpp: a received message could not be stored; waiting for room");
+        debugTrace("xmpp: a received message could not be stored; waiting for a store");
         waitingForStorage_ = true;
         reconnecting_ = false;
         connectWhenClosed_ = false;
@@ -42,7 +93,9 @@ void XMPPDelegate::messageNotStored() {
             if (auto self = weak.lock())
                 self->probeStorage();
         });
-        probe->schedule(kStorageProbeInterval, kStorageProbeInterval);
+        probe->schedule(trouble == StorageTrouble::kDamaged ? kDamagedStoreProbeDelay
+                                                           : kStorageProbeInterval,
+                        kStorageProbeInterval);
         probe->resume();
         storageProbe_ = std::move(probe);
     }
@@ -79,16 +132,35 @@ bool XMPPDelegate::storageHasRoom() const {
     if (storageHasRoom_)
         return storageHasRoom_();
     const auto db = store();
-    if (!db)
-        return true;
+    const std::filesystem::path folder =
+        db ? db->dbQueue().file().parent_path() : std::filesystem::path(services_->userDataFolder());
     std::error_code error;
-    const auto space = std::filesystem::space(db->dbQueue().file().parent_path(), error);
+    const auto space = std::filesystem::space(folder, error);
     return !error && space.available >= kStorageHeadroom;
 }
 
+bool XMPPDelegate::storeCanKeepMessages() const {
+    // Asking for the store is what lets its provider set a damaged one aside.
+    const auto db = store();
+    if (!db || db->dbQueue().damaged() || db->dbQueue().isClosed())
+        return false;
+    if (storageHasRoom_)
+        return storageHasRoom_();
+    const auto& file = db->dbQueue().file();
+    std::error_code error;
+    if (!isWritable(file.parent_path()) ||
+        (std::filesystem::exists(file, error) && !isWritable(file)))
+        return false;
+    return storageHasRoom();
+}
+
 void XMPPDelegate::probeStorage() {
-    if (!storageHasRoom())
+    if (!storeCanKeepMessages()) {
+        // What the user was not told yet (a damaged store that could not be
+        // set aside leaves no store at all).
+        tellStorageTrouble(storageTrouble());
         return;
+    }
     {
         std::lock_guard lock(sessionMutex_);
         if (!waitingForStorage_)
@@ -99,7 +171,7 @@ void XMPPDelegate::probeStorage() {
             storageProbe_.reset();
         }
     }
-    debugTrace("xmpp: the store has room again; connecting");
+    debugTrace("xmpp: the store can keep messages again; connecting");
     connect();
 }
 

@@ -50,7 +50,9 @@ class EngineRig {
             store_ = *opened;
         XMPPDelegate::Dependencies deps;
         deps.services = services_;
-        deps.store = [store = store_] { return store; };
+        deps.store = [store = store_, open = storeOpen_] {
+            return open->load() ? store : nullptr;
+        };
         deps.soundPlayer = sounds_;
         deps.localNotifications = notices_;
         deps.extensions = std::move(extensions);
@@ -84,6 +86,8 @@ class EngineRig {
     const foundation::testing::TemporaryDirectory& folder() const { return dir_; }
     // What the engine's look at the store's free space finds (default: room).
     void setStorageHasRoom(bool room) { storageRoom_->store(room); }
+    // Whether the engine finds a store (default: yes); store() stays the same.
+    void setStoreOpen(bool open) { storeOpen_->store(open); }
 
     // Hands a stanza to the engine on its queue and waits until it was handled.
     void receive(const xmpp::Element& stanza) {
@@ -130,6 +134,7 @@ class EngineRig {
     foundation::testing::TemporaryDirectory dir_;
     std::shared_ptr<FakeEngineServices> services_;
     std::shared_ptr<std::atomic<bool>> storageRoom_ = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<std::atomic<bool>> storeOpen_ = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<RecordingSoundPlayer> sounds_;
     std::shared_ptr<RecordingLocalNotificationCenter> notices_;
     std::shared_ptr<FakeIMDBServices> imdbServices_;

@@ -216,6 +216,15 @@ class FakeIMDBServices : public IMDBServices {
     std::string userMobile() override { return mobile_; }
     std::string userRoleType() override { return "0"; }
     foundation::UserDefaults& userDefaults() override { return defaults_; }
+    void messageStoreSetAside(const std::filesystem::path&,
+                              const std::filesystem::path& aside) override {
+        std::lock_guard lock(asideMutex_);
+        setAside_.push_back(aside);
+    }
+    std::vector<std::filesystem::path> setAside() const {
+        std::lock_guard lock(asideMutex_);
+        return setAside_;
+    }
     std::string getJIDWithCountryCode(const std::string& number) override { return number; }
     bool isVeskoUserForMobile(const std::string&) override { return true; }
     void JsonContactIsOnlineASynArray(const std::vector<std::string>&) override {}
@@ -250,6 +259,8 @@ class FakeIMDBServices : public IMDBServices {
     std::string mobile_;
     std::string folder_;
     foundation::UserDefaults defaults_;
+    mutable std::mutex asideMutex_;
+    std::vector<std::filesystem::path> setAside_;
 };
 
 class RecordingSoundPlayer : public SoundPlayer {

@@ -1,6 +1,8 @@
 #include "store/messages/AppIMDBServices.h"
 
 #include "app/MySingleton.h"
+#include "app/services/UserPrompts.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/messages/MessageInfo.h"
 
@@ -22,6 +24,21 @@ std::string AppIMDBServices::userRoleType() {
 
 foundation::UserDefaults& AppIMDBServices::userDefaults() {
     return app_.userDefaults();
+}
+
+void AppIMDBServices::messageStoreSetAside(const std::filesystem::path& damaged,
+                                           const std::filesystem::path& aside) {
+    (void)damaged;
+    AlertRequest alert;
+    alert.title = "提示";
+    alert.message = "聊天记录文件已损坏，无法读写。原文件已原样保留在：\n" + aside.string() +
+                    "\n新消息将保存到新的聊天记录中。如需找回以前的聊天记录，请保留该文件并联系管理员。";
+    alert.cancelButton = "确定";
+    MySingleton* app = &app_;
+    foundation::DispatchQueue::main()->async([app, alert] {
+        if (auto prompts = app->userPrompts())
+            prompts->showAlert(alert, nullptr);
+    });
 }
 
 std::string AppIMDBServices::getJIDWithCountryCode(const std::string& number) {

@@ -17,6 +17,8 @@ class AppIMDBServices : public IMDBServices {
     std::string userMobile() override;
     std::string userRoleType() override;
     foundation::UserDefaults& userDefaults() override;
+    void messageStoreSetAside(const std::filesystem::path& damaged,
+                              const std::filesystem::path& aside) override;
 
     std::string getJIDWithCountryCode(const std::string& number) override;
     bool isVeskoUserForMobile(const std::string& number) override;

@@ -108,9 +108,17 @@ Database::~Database() {
     sqlite3_close(db_);
 }
 
-namespace {
+bool isDamagedFileCode(int code) {
+    switch (code & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return true;
+        default:
+            return false;
+    }
+}
 
-bool isStorageFailure(int code) {
+bool isStorageFailureCode(int code) {
     switch (code & 0xff) {
         case SQLITE_FULL:
         case SQLITE_IOERR:
@@ -118,16 +126,20 @@ bool isStorageFailure(int code) {
         case SQLITE_CANTOPEN:
             return true;
         default:
-            return false;
+            return isDamagedFileCode(code);
     }
 }
 
-}  // namespace
+void Database::noteFailure(int code) {
+    if (isStorageFailureCode(code))
+        ++*storageFailures_;
+    if (isDamagedFileCode(code))
+        damaged_->store(true);
+}
 
 foundation::Status Database::failure(std::string_view what) {
     const int code = sqlite3_extended_errcode(db_);
-    if (isStorageFailure(code))
-        ++*storageFailures_;
+    noteFailure(code);
     lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_);
     return foundation::Status::error(lastError_, code == SQLITE_OK ? SQLITE_ERROR : code);
 }
@@ -155,10 +167,22 @@ foundation::Result<Database::Lease> Database::prepare(std::string_view sql, SqlA
         cached->inUse = true;
     Lease lease(statement, cached);
 
+    // A damaged file is set aside as it is: nothing more is written to it
+    // (nor to its log, which closing would copy into it).
+    if (damaged_->load() && !sqlite3_stmt_readonly(statement)) {
+        lastError_ = "step: the database file is damaged";
+        noteFailure(SQLITE_CORRUPT);
+        return foundation::Status::error(lastError_, SQLITE_CORRUPT);
+    }
     if (writeFault_ && !sqlite3_stmt_readonly(statement) && writeFault_()) {
-        lastError_ = "step: database or disk is full";
-        ++*storageFailures_;
-        return foundation::Status::error(lastError_, SQLITE_FULL);
+        int code = SQLITE_FULL;
+        if (writeFaultKind_ == WriteFault::kDamaged)
+            code = SQLITE_CORRUPT;
+        else if (writeFaultKind_ == WriteFault::kReadOnly)
+            code = SQLITE_READONLY;
+        lastError_ = std::string("step: ") + sqlite3_errstr(code);
+        noteFailure(code);
+        return foundation::Status::error(lastError_, code);
     }
     if (static_cast<int>(args.size()) != sqlite3_bind_parameter_count(statement)) {
         lastError_ = "wrong number of arguments for \"" + std::string(sql) + "\"";
@@ -192,8 +216,7 @@ foundation::Status Database::exec(std::string_view sql) {
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         lastError_ = error ? error : "exec failed";
         sqlite3_free(error);
-        if (isStorageFailure(sqlite3_extended_errcode(db_)))
-            ++*storageFailures_;
+        noteFailure(sqlite3_extended_errcode(db_));
         return foundation::Status::error(lastError_, sqlite3_extended_errcode(db_));
     }
     return foundation::Status::ok();

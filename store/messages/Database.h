@@ -56,6 +56,17 @@ class SqlArg {
 
 using SqlArgs = std::initializer_list<SqlArg>;
 
+// Result codes (extended ones too) that say the file itself is damaged: not
+// a database, or pages that do not read as they should. No retry mends it.
+bool isDamagedFileCode(int code);
+// Result codes that say the file could not be written or read: a full
+// disk, an I/O error, a read-only or vanished file, or a damaged one.
+bool isStorageFailureCode(int code);
+
+// What a test's write fault plays: a full disk, a damaged file, or one that
+// cannot be written.
+enum class WriteFault { kFull, kDamaged, kReadOnly };
+
 // The current row of a running query; valid only inside the row callback.
 class Row {
   public:
@@ -110,20 +121,30 @@ class Database {
     foundation::Status commit();
     foundation::Status rollback();
 
-    // Fault injection for tests: while `full` answers true, every statement
-    // that would change the file fails as on a full disk (SQLITE_FULL);
+    // Fault injection for tests: while `fault` answers true, every statement
+    // that would change the file fails as on a full disk (SQLITE_FULL), a
+    // damaged file (SQLITE_CORRUPT) or a read-only one (SQLITE_READONLY);
     // reads go on. An empty function ends it.
-    void setWriteFault(std::function<bool()> full) { writeFault_ = std::move(full); }
+    void setWriteFault(std::function<bool()> fault, WriteFault kind = WriteFault::kFull) {
+        writeFault_ = std::move(fault);
+        writeFaultKind_ = kind;
+    }
 
     const std::string& lastError() const { return lastError_; }
     // How many statements failed because the file could not be written
-    // (a full disk, an I/O error, a read-only file): what a caller tells
-    // from a statement refused for what it said. Readable from any thread.
+    // (a full disk, an I/O error, a read-only file, a damaged file): what a
+    // caller tells from a statement refused for what it said. Readable from
+    // any thread.
     std::uint64_t storageFailures() const { return storageFailures_->load(); }
     // The count itself, for readers that may outlive the connection.
     std::shared_ptr<const std::atomic<std::uint64_t>> storageFailureCount() const {
         return storageFailures_;
     }
+    // A statement found the file damaged (see isDamagedFileCode): it stays
+    // so for this connection, which writes nothing more to the file (a
+    // write fails as SQLITE_CORRUPT). Readable from any thread.
+    bool damaged() const { return damaged_->load(); }
+    std::shared_ptr<const std::atomic<bool>> damageFlag() const { return damaged_; }
     const std::filesystem::path& file() const { return file_; }
     // Statements currently kept for reuse.
     std::size_t cachedStatementCount() const { return cache_.size(); }
@@ -138,6 +159,8 @@ class Database {
     Database(sqlite3* db, std::filesystem::path file);
     foundation::Result<Lease> prepare(std::string_view sql, SqlArgs args);
     foundation::Status failure(std::string_view what);
+    // Counts a failed statement's code as the file's, when it is.
+    void noteFailure(int code);
 
     sqlite3* db_;
     std::filesystem::path file_;
@@ -151,8 +174,10 @@ class Database {
     std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache_;
     std::string lastError_;
     std::function<bool()> writeFault_;
+    WriteFault writeFaultKind_ = WriteFault::kFull;
     std::shared_ptr<std::atomic<std::uint64_t>> storageFailures_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<bool>> damaged_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace store

@@ -15,6 +15,7 @@ foundation::Result<std::shared_ptr<DatabaseQueue>> DatabaseQueue::open(
 DatabaseQueue::DatabaseQueue(std::unique_ptr<Database> db, std::filesystem::path file)
     : db_(std::move(db)),
       storageFailures_(db_ ? db_->storageFailureCount() : nullptr),
+      damaged_(db_ ? db_->damageFlag() : nullptr),
       file_(std::move(file)),
       queue_(foundation::DispatchQueue::serial("IMDBAction.dbQueue")) {}
 
@@ -27,10 +28,10 @@ void DatabaseQueue::close() {
     queue_->sync([&] { db_.reset(); });
 }
 
-void DatabaseQueue::setWriteFault(std::function<bool()> full) {
+void DatabaseQueue::setWriteFault(std::function<bool()> fault, WriteFault kind) {
     queue_->sync([&] {
         if (db_)
-            db_->setWriteFault(std::move(full));
+            db_->setWriteFault(std::move(fault), kind);
     });
 }
 
@@ -44,14 +45,18 @@ void DatabaseQueue::inDatabase(const std::function<void(Database&)>& block) {
     queue_->sync([&] {
         if (db_)
             block(*db_);
+        else
+            ++refusedWhileClosed_;
     });
 }
 
 bool DatabaseQueue::inTransaction(const std::function<TransactionEnd(Database&)>& block) {
     bool done = false;
     queue_->sync([&] {
-        if (!db_)
+        if (!db_) {
+            ++refusedWhileClosed_;
             return;
+        }
         Database& db = *db_;
         if (db.inTransaction()) {
             const std::string name = "nested_" + std::to_string(++savepointDepth_);

@@ -36,14 +36,20 @@ class DatabaseQueue {
 
     // Closes the connection once the blocks before it have run; the file can
     // then be removed. A block handed in afterwards does not run, and a
-    // transaction is not done.
+    // transaction is not done: each such refusal counts as a storage
+    // failure, since what it would have written is not kept.
     void close();
     bool isClosed();
 
     // Tests: see Database::setWriteFault.
-    void setWriteFault(std::function<bool()> full);
-    // See Database::storageFailures; from any thread, also once closed.
-    std::uint64_t storageFailures() const { return storageFailures_ ? storageFailures_->load() : 0; }
+    void setWriteFault(std::function<bool()> fault, WriteFault kind = WriteFault::kFull);
+    // See Database::storageFailures, plus the blocks refused once closed;
+    // from any thread, also once closed.
+    std::uint64_t storageFailures() const {
+        return (storageFailures_ ? storageFailures_->load() : 0) + refusedWhileClosed_.load();
+    }
+    // See Database::damaged; from any thread, also once closed.
+    bool damaged() const { return damaged_ && damaged_->load(); }
 
     const std::filesystem::path& file() const { return file_; }
     bool isCurrent() const { return queue_->isCurrent(); }
@@ -54,6 +60,8 @@ class DatabaseQueue {
     std::unique_ptr<Database> db_;  // null once closed; touched only on the queue
     // The connection's failure count, kept readable after a close.
     std::shared_ptr<const std::atomic<std::uint64_t>> storageFailures_;
+    std::shared_ptr<const std::atomic<bool>> damaged_;
+    std::atomic<std::uint64_t> refusedWhileClosed_{0};
     std::filesystem::path file_;
     foundation::QueuePtr queue_;
     int savepointDepth_ = 0;  // touched only on the queue

@@ -11,6 +11,9 @@ using store::Database;
 using store::DatabaseQueue;
 using store::Row;
 using store::TransactionEnd;
+using store::WriteFault;
+using store::isDamagedFileCode;
+using store::isStorageFailureCode;
 
 class DatabaseTest : public ::testing::Test {
   protected:
@@ -129,6 +132,42 @@ TEST_F(DatabaseTest, OnlyWritesTheFileCouldNotTakeCountAsStorageFailures) {
     EXPECT_EQ(queue->storageFailures(), 1u);
     queue->close();
     EXPECT_EQ(queue->storageFailures(), 1u);  // still readable once closed
+}
+
+// A damaged file fails a write as a full disk does: a storage failure, not a
+// statement refused for what it said; only the damage marks the connection.
+TEST_F(DatabaseTest, ADamagedOrReadOnlyFileIsAStorageFailureAndOnlyDamageMarksTheFile) {
+    struct Case {
+        WriteFault kind;
+        int code;
+        bool damaged;
+    };
+    const Case cases[] = {{WriteFault::kFull, 13, false},
+                          {WriteFault::kReadOnly, 8, false},
+                          {WriteFault::kDamaged, 11, true}};
+    std::uint64_t failures = 0;
+    for (const auto& c : cases) {
+        queue->setWriteFault([] { return true; }, c.kind);
+        queue->inDatabase([&](Database& db) {
+            EXPECT_EQ(db.execute("insert into T(v) values('x')").code(), c.code);
+        });
+        queue->setWriteFault(nullptr);
+        EXPECT_EQ(queue->storageFailures(), ++failures);
+        EXPECT_EQ(queue->damaged(), c.damaged);
+    }
+    EXPECT_TRUE(isStorageFailureCode(26));  // SQLITE_NOTADB
+    EXPECT_TRUE(isDamagedFileCode(26));
+    EXPECT_TRUE(isDamagedFileCode(11 | (1 << 8)));  // SQLITE_CORRUPT_VTAB
+    EXPECT_FALSE(isStorageFailureCode(19));  // SQLITE_CONSTRAINT
+}
+
+// What a closed store is handed is not kept: it counts as a storage failure,
+// so nobody takes it as written.
+TEST_F(DatabaseTest, WorkHandedToAClosedQueueCountsAsAStorageFailure) {
+    queue->close();
+    queue->inDatabase([](Database&) { ADD_FAILURE(); });
+    EXPECT_FALSE(queue->inTransaction([](Database&) { return TransactionEnd::kCommit; }));
+    EXPECT_EQ(queue->storageFailures(), 2u);
 }
 
 TEST_F(DatabaseTest, OpeningAFolderFails) {

@@ -3,11 +3,20 @@
 
 #include "store/messages/IMDBAction.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <set>
+#include <system_error>
 
 #include "app/MySingleton.h"
+#include "app/DebugTrace.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/SafeName.h"
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBActionInternal.h"
@@ -115,14 +124,101 @@ IMDBAction::IMDBAction(std::shared_ptr<store::DatabaseQueue> queue,
                        std::shared_ptr<IMDBServices> services)
     : dbQueue_(std::move(queue)), services_(std::move(services)) {}
 
+namespace {
+
+// A rename that never replaces what is at `to`: false with errno EEXIST
+// when something is there.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails on an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    return ::unlink(from.c_str()) == 0;
+}
+
+constexpr std::array<const char*, 3> kCompanionSuffixes = {"-wal", "-shm", "-journal"};
+
+std::filesystem::path withSuffix(const std::filesystem::path& file, const char* suffix) {
+    return file.parent_path() / (file.filename().string() + suffix);
+}
+
+bool nameTaken(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::symlink_status(file, error).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+foundation::Result<std::filesystem::path> IMDBAction::setAsideDamagedFile(
+    const std::filesystem::path& file) {
+    const std::string stamp = foundation::formatDate(foundation::Date::now(), "yyyyMMdd-HHmmss");
+    const std::string stem = file.stem().string();
+    const std::string extension = file.extension().string();
+    for (int n = 1; n <= 100; ++n) {
+        const std::filesystem::path aside =
+            file.parent_path() / (stem + "-damaged-" + stamp +
+                                  (n > 1 ? "-" + std::to_string(n) : std::string()) + extension);
+        bool taken = nameTaken(aside);
+        for (const char* suffix : kCompanionSuffixes)
+            taken = taken || nameTaken(withSuffix(aside, suffix));
+        if (taken)
+            continue;
+        if (!renameNoReplace(file, aside)) {
+            if (errno == EEXIST)
+                continue;
+            return foundation::Status::error("cannot set " + file.string() + " aside: " +
+                                             std::generic_category().message(errno));
+        }
+        // The log and the lock files go with it: left beside a new file of
+        // the same name they would be taken as its own.
+        for (const char* suffix : kCompanionSuffixes) {
+            const auto companion = withSuffix(file, suffix);
+            if (nameTaken(companion) && !renameNoReplace(companion, withSuffix(aside, suffix)))
+                return foundation::Status::error("cannot set " + companion.string() + " aside: " +
+                                                 std::generic_category().message(errno));
+        }
+        return aside;
+    }
+    return foundation::Status::error("no free name to set " + file.string() + " aside");
+}
+
+namespace {
+
+// Sets the damaged file aside and tells the user where it went; false (with
+// the file left where it was) when it cannot be moved.
+bool setAsideAndTell(const std::filesystem::path& file, IMDBServices& services) {
+    auto aside = IMDBAction::setAsideDamagedFile(file);
+    if (!aside) {
+        debugTrace("imdb: %s", aside.status().message().c_str());
+        return false;
+    }
+    debugTrace("imdb: damaged store set aside as %s", aside->c_str());
+    services.messageStoreSetAside(file, *aside);
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<IMDBAction> IMDBAction::instance() {
     auto& s = shared();
     std::lock_guard lock(s.mutex);
-    if (s.store)
-        return s.store;
     std::shared_ptr<IMDBServices> services = s.services;
     if (!services)
         services = std::make_shared<AppIMDBServices>(MySingleton::instance());
+    if (s.store) {
+        // A call from a block on the store's own queue cannot close it; the
+        // next call from outside does.
+        if (!s.store->dbQueue().damaged() || s.store->dbQueue().isCurrent())
+            return s.store;
+        const std::shared_ptr<IMDBAction> damaged = std::move(s.store);
+        damaged->dbQueue().close();
+        if (!setAsideAndTell(damaged->dbQueue().file(), *services))
+            return nullptr;
+    }
     const std::string userName = services->userName();
     if (userName.empty())
         return nullptr;
@@ -130,6 +226,10 @@ std::shared_ptr<IMDBAction> IMDBAction::instance() {
     if (!path)
         return nullptr;
     auto opened = openWithoutUpgrade(*path, services);
+    // Nothing is opened over a damaged file: it goes aside first, untouched.
+    if (!opened && store::isDamagedFileCode(opened.status().code()) &&
+        setAsideAndTell(*path, *services))
+        opened = openWithoutUpgrade(*path, services);
     if (!opened)
         return nullptr;
     // Published before the chain runs, so a step that asks for the store

@@ -64,7 +64,10 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
 
     // The shared store of the user that "User_Name" names, opened (and
     // upgraded) on first use; null when there is no user or the file cannot be
-    // opened, in which case a later call tries again.
+    // opened, in which case a later call tries again. A file found damaged
+    // (when opening, or by any statement since) is closed and set aside
+    // untouched (setAsideDamagedFile), the user is told where it is, and a
+    // new store is opened in its place.
     static std::shared_ptr<IMDBAction> instance();
     // The services the shared store is created with; the default takes them
     // from the services singleton. Tests install their own.
@@ -81,6 +84,12 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // indexes are made and the upgrade chain runs.
     static foundation::Result<std::shared_ptr<IMDBAction>> openFile(
         const std::filesystem::path& file, std::shared_ptr<IMDBServices> services);
+    // Moves a damaged database file and its companions (-wal, -shm,
+    // -journal) to "<name>-damaged-<yyyyMMdd-HHmmss>[-n].db" beside it,
+    // never over a file that exists; answers the new name. The file must
+    // not be open.
+    static foundation::Result<std::filesystem::path> setAsideDamagedFile(
+        const std::filesystem::path& file);
     // "IM_<user name>.db" in `folder`; refused for a name that is not one
     // plain file-name component (it comes from the sign-in reply).
     static foundation::Result<std::filesystem::path> databasePath(const std::string& folder,

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
+#include "app/services/UserPrompts.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/testing/ExitRace.h"
 #include "store/messages/testing/MessageStoreTest.h"
 
@@ -182,6 +188,102 @@ TEST_F(Store, UnopenableFileGivesNoStoreUntilItCanBeOpened) {
     auto opened = IMDBAction::instance();
     ASSERT_TRUE(opened);
     opened->resetDb();
+    IMDBAction::setSharedServices(nullptr);
+}
+
+// A message file that is damaged (not a database at all, cut short, pages
+// overwritten in the middle) is never written over: it is set aside as it
+// is, beside the new file, under a name no other file has, the user is told
+// where, and a new store takes the messages from then on.
+TEST_F(Store, ADamagedFileIsSetAsideUntouchedAndANewStoreTakesItsPlace) {
+    foundation::ScopedVirtualClock clock;  // one stamp for the whole test
+    const auto prompts = std::make_shared<RecordingUserPrompts>();
+    env.app().setUserPrompts(prompts);
+    IMDBAction::setSharedServices(services);
+    const auto readAll = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // A file of many pages, all in the main file.
+    const auto makeFull = [&](const std::string& name) {
+        store = open(name);
+        for (int i = 0; i < 600; ++i)
+            ASSERT_EQ(storeChat("p1", "m" + std::to_string(i), dateAt(i), "1", "1",
+                                std::string(300, 'a' + i % 26)),
+                      0);
+        store->dbQueue().close();
+        store.reset();
+    };
+    struct Case {
+        const char* user;
+        std::function<void(const std::filesystem::path&)> damage;
+    };
+    const Case cases[] = {
+        {"garbage",
+         [](const std::filesystem::path& file) {
+             std::ofstream(file, std::ios::binary) << std::string(8192, '\x5a');
+         }},
+        {"halved",
+         [](const std::filesystem::path& file) {
+             std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+         }},
+        {"pages",
+         [](const std::filesystem::path& file) {
+             const auto size = std::filesystem::file_size(file);
+             std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+             out.seekp(static_cast<std::streamoff>(size * 3 / 10));
+             out << std::string(size * 2 / 5, '\xab');
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        const std::string name = std::string("IM_") + c.user + ".db";
+        const auto file = pathOf(name);
+        if (std::string_view(c.user) != "garbage")
+            makeFull(name);
+        c.damage(file);
+        const std::string damagedBytes = readAll(file);
+        // A name an earlier set-aside might have taken stays as it was.
+        const std::string stamp =
+            foundation::formatDate(foundation::Date::now(), "yyyyMMdd-HHmmss");
+        const auto taken = pathOf(std::string("IM_") + c.user + "-damaged-" + stamp + ".db");
+        std::ofstream(taken) << "earlier";
+        env.defaults().set(kUserNameKey, c.user);
+        const auto alertsBefore = prompts->alerts().size();
+
+        const auto aside = pathOf(std::string("IM_") + c.user + "-damaged-" + stamp + "-2.db");
+        auto fresh = IMDBAction::instance();
+        ASSERT_TRUE(fresh);
+        if (!std::filesystem::exists(aside)) {
+            // Opened over the damage (its first pages are sound): reading the
+            // history finds it, and the next ask sets it aside.
+            (void)fresh->getAllMessagesInfoForCleanCache();
+            (void)fresh->getAllInfoByMode("chat", "p1");
+            EXPECT_TRUE(fresh->dbQueue().damaged());
+            const auto damaged = fresh;
+            fresh = IMDBAction::instance();
+            ASSERT_TRUE(fresh);
+            EXPECT_NE(fresh, damaged);
+            EXPECT_TRUE(damaged->dbQueue().isClosed());
+        }
+        EXPECT_EQ(fresh->dbQueue().file(), file);
+        EXPECT_FALSE(fresh->dbQueue().damaged());
+        EXPECT_EQ(fresh->countMessageInfoTable(), 0);
+        store = fresh;
+        EXPECT_EQ(storeChat("p2", "new", dateAt(1)), 0);
+        EXPECT_EQ(fresh->getAllInfoByMode("chat", "p2").size(), 1u);
+
+        EXPECT_EQ(readAll(taken), "earlier");
+        ASSERT_TRUE(std::filesystem::exists(aside));
+        EXPECT_EQ(readAll(aside), damagedBytes);
+        foundation::RunLoop::main().runUntilIdle();
+        const auto alerts = prompts->alerts();
+        ASSERT_EQ(alerts.size(), alertsBefore + 1);
+        EXPECT_NE(alerts.back().message.find(aside.string()), std::string::npos);
+        EXPECT_NE(alerts.back().message.find("已损坏"), std::string::npos);
+        fresh->resetDb();
+        store.reset();
+    }
     IMDBAction::setSharedServices(nullptr);
 }
 

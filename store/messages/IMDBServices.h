@@ -7,6 +7,7 @@
 // AppIMDBServices answers these from the services singleton and the
 // neighbours installed on it; tests hand the store their own.
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ class IMDBServices {
     virtual std::string userRoleType() = 0;
     // Where the upgrade chain keeps its installation mark and account defaults.
     virtual foundation::UserDefaults& userDefaults() = 0;
+    // The store's file was found damaged and moved, untouched, to `aside`; a
+    // new, empty store takes its place. The user is told once, where it is.
+    virtual void messageStoreSetAside(const std::filesystem::path& damaged,
+                                      const std::filesystem::path& aside) = 0;
 
     // --- Numbers and people ---
     // The form under which the contacts store knows a number.

@@ -297,6 +297,57 @@ TEST(MessagingEngineTest, MessagesTheStoreCannotWriteWaitOnTheServerUntilItHasRo
     b.engine().disconnectXMPP();
 }
 
+// A start without a store (it could not be opened: a full disk, a damaged
+// or unwritable file): the session ends before it asks for what waits, so
+// nothing is handed over, answered or acknowledged; once there is a store the
+// next look connects and every message arrives once.
+TEST(MessagingEngineTest, AStartWithoutAStoreLeavesEverythingWithTheServer) {
+    foundation::ScopedVirtualClock clock;
+    Terminal b;
+    std::string c;
+    auto raw = rawClient(c);
+    const std::string to = stack().jidOf(b.user());
+    constexpr int kCount = 20;
+    auto idOf = [](int i) { return "nostore-" + std::to_string(i); };
+    for (int i = 0; i < kCount; ++i)
+        raw->send(chatXml(to, idOf(i), "第" + std::to_string(i) + "条"));
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(raw->waitFor([&](const Element& e) {
+            return e.attr("id") == idOf(i) &&
+                   e.childText("body") == "server_feedback_msg@@@kovara-vesko@@@v1.0";
+        }));
+    }
+
+    b.rig().setStoreOpen(false);
+    b.engine().xmppInit();
+    ASSERT_TRUE(waitUntil([&] {
+        return b.engine().isWaitingForStorage() &&
+               b.engine().isXmppStatus() == kXmppStatusDisconnected;
+    }));
+    const auto answered = [](const Element& e) {
+        return e.childText("body").starts_with("server_feedback_client_msg");
+    };
+    ASSERT_TRUE(raw->sync().isOk());
+    EXPECT_FALSE(raw->hasReceived(answered));
+    EXPECT_TRUE(b.rig().store().getAllInfoByMode("chat", c).empty());
+    ASSERT_EQ(b.rig().services().alerts().size(), 1u);
+    EXPECT_NE(b.rig().services().alerts()[0].find("聊天记录无法读写"), std::string::npos);
+
+    b.rig().setStoreOpen(true);
+    clock->advance(30s);
+    ASSERT_TRUE(waitUntil(
+        [&] { return b.rig().store().getAllInfoByMode("chat", c).size() == kCount; }));
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(raw->waitFor([&](const Element& e) {
+            return e.attr("id") == idOf(i) && answered(e);
+        })) << idOf(i);
+    }
+    ASSERT_TRUE(raw->sync().isOk());
+    EXPECT_EQ(b.rig().store().getAllInfoByMode("chat", c).size(), std::size_t(kCount));
+    EXPECT_EQ(b.rig().services().alerts().size(), 1u);
+    b.engine().disconnectXMPP();
+}
+
 TEST(MessagingEngineTest, EveryKindReachesItsReceiverThroughTheServer) {
     Terminal b;
     b.rig().services().settings.fileServerBase = "http://files.test/";
