@@ -70,7 +70,9 @@ account::AccountContext contextOf(AppDelegate& app) {
 
 class StandardScreens final : public AppScreens {
   public:
-    explicit StandardScreens(IMListViewController::Dependencies lists) : lists_(std::move(lists)) {}
+    StandardScreens(IMListViewController::Dependencies lists,
+                    std::shared_ptr<home::HomeServer> homeServer)
+        : lists_(std::move(lists)), homeServer_(std::move(homeServer)) {}
 
     std::shared_ptr<ui::NavigationController> makeWelcome(AppDelegate& app) override {
         return account::WelcomeViewController::makeWelcomeNavigation(contextOf(app));
@@ -151,6 +153,8 @@ class StandardScreens final : public AppScreens {
         home::HomeContext context;
         context.app = app;
         context.center = lists_.center;
+        if (homeServer_)
+            context.server = homeServer_;
         context.hint = [app](const std::string& message) {
             hintviews::showAlertViewByMsg(*app, message);
         };
@@ -378,6 +382,7 @@ class StandardScreens final : public AppScreens {
 
   private:
     IMListViewController::Dependencies lists_;
+    std::shared_ptr<home::HomeServer> homeServer_;
     mutable shell::ScreenMaker askMaker_;
     mutable shell::ScreenMaker expertMaker_;
 };
@@ -402,6 +407,7 @@ void openQuestionChat(const IMChatOpening& chat) {
 
 }  // namespace shell
 
-std::shared_ptr<AppScreens> AppScreens::standard(IMListViewController::Dependencies lists) {
-    return std::make_shared<StandardScreens>(std::move(lists));
+std::shared_ptr<AppScreens> AppScreens::standard(IMListViewController::Dependencies lists,
+                                                 std::shared_ptr<home::HomeServer> homeServer) {
+    return std::make_shared<StandardScreens>(std::move(lists), std::move(homeServer));
 }

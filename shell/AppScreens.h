@@ -17,6 +17,9 @@
 #include "platform/ui/ViewController.h"
 
 class AppDelegate;
+namespace home {
+class HomeServer;
+}
 
 class AppScreens {
   public:
@@ -60,8 +63,10 @@ class AppScreens {
     virtual std::shared_ptr<ui::View> makeGuideView(const std::string& key) = 0;
 
     // The app's own screens; the conversation lists of the tabs are made
-    // with `lists` (the shared store and services by default).
-    static std::shared_ptr<AppScreens> standard(IMListViewController::Dependencies lists = {});
+    // with `lists` (the shared store and services by default), the home tab
+    // with `homeServer` (null: the shared server client).
+    static std::shared_ptr<AppScreens> standard(IMListViewController::Dependencies lists = {},
+                                                std::shared_ptr<home::HomeServer> homeServer = nullptr);
 };
 
 namespace shell {

@@ -86,20 +86,33 @@ void ExitWatchdog::run() {
     hardExit();
 }
 
+bool ExitWatchdog::beginOrderlyExit() {
+    int expected = kRunning;
+    return phase_.compare_exchange_strong(expected, kOrderly) || expected == kOrderly;
+}
+
+void ExitWatchdog::waitForTheEnd() {
+    for (;;)
+        ::pause();
+}
+
 void ExitWatchdog::hardExit() {
-    // Closing may wait on a store's queue; its own bound ends the process
-    // even so.
+    // Closing may wait on a store's queue, and even ending the process
+    // flushes the standard streams; this bound ends it whatever held it up.
     const auto closeDeadline = clock_->now() + closeBound_;
     std::thread([this, closeDeadline] {
         while (clock_->now() < closeDeadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
         if (actions_.exitNow)
-            actions_.exitNow();
+            actions_.exitNow(kForcedExitStatus);
     }).detach();
-    if (actions_.closeStores)
+    // Once the orderly exit has begun it may be destroying what closing the
+    // stores reaches: ending the process is all that is left to do. Before
+    // it, nothing else closes them.
+    if (phase_.exchange(kForced) != kOrderly && actions_.closeStores)
         actions_.closeStores();
     if (actions_.exitNow)
-        actions_.exitNow();
+        actions_.exitNow(kForcedExitStatus);
 }
 
 void ExitWatchdog::closeSharedStores() {
@@ -108,9 +121,9 @@ void ExitWatchdog::closeSharedStores() {
         contacts->resetDb();
 }
 
-void ExitWatchdog::exitProcess() {
+void ExitWatchdog::exitProcess(int status) {
     std::fflush(nullptr);
-    ::_exit(0);
+    ::_exit(status);
 }
 
 }  // namespace shell

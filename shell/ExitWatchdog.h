@@ -3,11 +3,19 @@
 // doing. The first signal asks the main loop to stop, and the orderly exit
 // (shell::quitApp, then the return from main) follows; when that has not
 // ended the process after the grace period, or a second signal comes, the
-// watchdog closes the stores (their queues finish the block they run, so
-// the files stay whole) and ends the process at once, with no destructor
-// run on objects other threads may still be using. Closing the stores has
-// a bound of its own: a store stuck in a block still lets the process end
-// (SQLite's journal keeps its file whole).
+// watchdog ends it at once, with no destructor run on objects other threads
+// may still be using, and with kForcedExitStatus.
+//
+// The two ends never run over each other. The main thread claims the exit
+// as it leaves its loop (beginOrderlyExit); from then on the orderly exit
+// owns every object it destroys, and a forced end touches none of them: it
+// only ends the process. A forced end that comes first (the main thread
+// never left its loop) closes the stores before it ends the process (their
+// queues finish the block they run, so the files stay whole), and a main
+// thread that leaves its loop after that waits for the end instead of
+// destroying anything. Closing the stores has a bound of its own: a store
+// stuck in a block still lets the process end (SQLite's journal keeps its
+// file whole).
 //
 // The signal handler only writes to a pipe; the watchdog reads it on a
 // thread of its own, so a busy main thread does not hold it up. It is made
@@ -29,10 +37,12 @@ class ExitWatchdog {
         std::function<void()> askToQuit;
         // Close the stores before the process ends.
         std::function<void()> closeStores;
-        // End the process now.
-        std::function<void()> exitNow;
+        // End the process now, with this status.
+        std::function<void(int status)> exitNow;
     };
 
+    // The status of a forced end; an orderly exit ends with 0.
+    static constexpr int kForcedExitStatus = 3;
     static constexpr auto kDefaultGrace = std::chrono::seconds(5);
     static constexpr auto kDefaultCloseBound = std::chrono::seconds(2);
 
@@ -49,10 +59,17 @@ class ExitWatchdog {
     // What the signal handler does; safe in one.
     void signalReceived();
 
+    // From the main thread as it leaves its loop to exit: true when the
+    // orderly exit is its to run; false when a forced end has begun, and the
+    // caller must touch nothing more (waitForTheEnd).
+    bool beginOrderlyExit();
+    // Never returns: the forced end under way ends the process.
+    [[noreturn]] static void waitForTheEnd();
+
     // The process's own actions: close the two shared stores; flush the
-    // standard streams and _exit(0).
+    // standard streams and _exit with the status.
     static void closeSharedStores();
-    static void exitProcess();
+    static void exitProcess(int status);
 
   private:
     void run();
@@ -64,6 +81,9 @@ class ExitWatchdog {
     foundation::Clock::Duration grace_;
     foundation::Clock::Duration closeBound_;
     int pipe_[2] = {-1, -1};
+
+    enum Phase : int { kRunning, kOrderly, kForced };
+    std::atomic<int> phase_{kRunning};
 };
 
 }  // namespace shell

@@ -75,6 +75,9 @@ class ReadCountingClock final : public foundation::Clock {
     mutable std::uint64_t reads_ = 0;
 };
 
+// What a forced end notes: the status says it was forced.
+const std::string kForced = "exit " + std::to_string(ExitWatchdog::kForcedExitStatus);
+
 class ExitWatchdogTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -87,7 +90,7 @@ class ExitWatchdogTest : public ::testing::Test {
                     std::unique_lock lock(journal.mutex);
                     journal.changed.wait(lock, [&] { return !journal.holdClose; });
                 },
-                [this] { journal.note("exit"); }},
+                [this](int status) { journal.note("exit " + std::to_string(status)); }},
             clock, 5s, 2s);
         watchdog->start();
     }
@@ -96,8 +99,12 @@ class ExitWatchdogTest : public ::testing::Test {
     void TearDown() override {
         clock->advance(10s);
         journal.release();
-        EXPECT_TRUE(journal.waitForCount(4));
+        EXPECT_TRUE(journal.waitForCount(endEvents));
     }
+
+    // What the watchdog notes in all: a forced end that closes the stores
+    // asks to exit twice (after closing, and at the close bound).
+    std::size_t endEvents = 4;
 
     Journal journal;
     std::shared_ptr<ReadCountingClock> clock;
@@ -113,7 +120,7 @@ TEST_F(ExitWatchdogTest, AsksToQuitThenEndsTheProcessWhenTheOrderlyExitTakesTooL
     EXPECT_EQ(journal.snapshot().size(), 1u);
     clock->advance(1s);
     ASSERT_TRUE(journal.waitForCount(3));
-    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "close", "exit"}));
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "close", kForced}));
 }
 
 TEST_F(ExitWatchdogTest, ASecondSignalEndsTheProcessAtOnce) {
@@ -121,7 +128,7 @@ TEST_F(ExitWatchdogTest, ASecondSignalEndsTheProcessAtOnce) {
     ASSERT_TRUE(journal.waitForCount(1));
     watchdog->signalReceived();
     ASSERT_TRUE(journal.waitForCount(3));
-    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "close", "exit"}));
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "close", kForced}));
 }
 
 TEST_F(ExitWatchdogTest, AStoreThatDoesNotCloseStillLetsTheProcessEnd) {
@@ -131,7 +138,41 @@ TEST_F(ExitWatchdogTest, AStoreThatDoesNotCloseStillLetsTheProcessEnd) {
     ASSERT_TRUE(journal.waitForCount(2));
     clock->advance(2s);
     ASSERT_TRUE(journal.waitForCount(3));
-    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "close", "exit"}));
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "close", kForced}));
+}
+
+// The orderly exit owns what it destroys: a forced end after the bound, or
+// on a second signal, closes no store under it and only ends the process.
+class ExitWatchdogOrderlyTest : public ExitWatchdogTest,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExitWatchdogOrderlyTest, OnceTheOrderlyExitBeganAForcedEndClosesNothing) {
+    const bool secondSignal = GetParam();
+    endEvents = 3;
+    watchdog->signalReceived();
+    ASSERT_TRUE(journal.waitForCount(1));
+    EXPECT_TRUE(watchdog->beginOrderlyExit());
+    if (secondSignal)
+        watchdog->signalReceived();
+    else
+        clock->advance(5s);
+    ASSERT_TRUE(journal.waitForCount(2));
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", kForced}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BoundOrSecondSignal, ExitWatchdogOrderlyTest, ::testing::Bool());
+
+// A forced end that came first closes the stores; the main thread leaving
+// its loop after that is told to touch nothing.
+TEST_F(ExitWatchdogTest, AMainThreadThatLeavesItsLoopDuringAForcedEndDoesNotExitToo) {
+    journal.holdClose = true;
+    watchdog->signalReceived();
+    watchdog->signalReceived();
+    ASSERT_TRUE(journal.waitForCount(2));
+    EXPECT_FALSE(watchdog->beginOrderlyExit());
+    journal.release();
+    ASSERT_TRUE(journal.waitForCount(3));
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "close", kForced}));
 }
 
 }  // namespace

@@ -211,6 +211,10 @@ TEST_F(Snapshots, TheNotificationsOffAlert) {
     ui.advance(1);
     ASSERT_NE(shownAlert(AppDelegate::kNotificationSetAlertTag), nullptr);
     EXPECT_TRUE(alertMatches("notifications_off_alert"));
+    // The home tab's notice request went to the test's server, which keeps
+    // it unanswered: no failure of a real attempt lands on the alert.
+    ASSERT_FALSE(homeServer->requests.empty());
+    EXPECT_EQ(homeServer->requests.front().what, "shownoticeandrole");
 }
 
 TEST_F(Snapshots, TheNotificationAlertOfATarget) {

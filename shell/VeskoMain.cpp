@@ -31,6 +31,7 @@
 #include "shell/AppLifecycle.h"
 #include "shell/AppSounds.h"
 #include "shell/AppWiring.h"
+#include "shell/DocumentsFolder.h"
 #include "shell/ExitWatchdog.h"
 
 #ifndef VESKO_RESOURCES_DIR
@@ -116,6 +117,10 @@ void quitApp(AppDelegate& delegate, MySingleton& app) {
 }
 
 int veskoMain(int argc, char** argv) {
+    return veskoMain(argc, argv, {});
+}
+
+int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = parseCommandLine(
         arguments,
@@ -133,6 +138,18 @@ int veskoMain(int argc, char** argv) {
         return 0;
     }
     const AppConfiguration& config = parsed->configuration;
+
+    // Before anything reads or writes the folder. Held until the process
+    // ends (never released by an exit that other threads outlive).
+    auto claimed = DocumentsFolderLock::claim(config.documentsRoot.empty()
+                                                  ? foundation::files::rootDirectory()
+                                                  : std::filesystem::path(config.documentsRoot));
+    if (!claimed.isOk()) {
+        std::cerr << "vesko: " << claimed.status().message() << "\n";
+        return 1;
+    }
+    static auto* const documentsClaim = new DocumentsFolderLock(std::move(claimed).value());
+    (void)documentsClaim;
 
     foundation::RunLoop::main().bindToCurrentThread();
     if (auto prepared = preparePlatform(config, resourcesFolder()); !prepared.isOk()) {
@@ -179,6 +196,8 @@ int veskoMain(int argc, char** argv) {
         launch.url = config.launchURL;
     delegate->didFinishLaunchingWithOptions(launch);
     delegate->applicationDidBecomeActive();
+    if (launched)
+        launched(*delegate, app);
 
     if (config.runSeconds > 0) {
         render::Display* shown = display.get();
@@ -217,7 +236,7 @@ int veskoMain(int argc, char** argv) {
 
     // TERM and INT stop the main loop; when the orderly exit does not end
     // the process in time (a busy main thread, a stuck one elsewhere), or a
-    // second signal comes, the watchdog closes the stores and ends it.
+    // second signal comes, the watchdog ends it (ExitWatchdog.h).
     runningDisplay = display.get();
     static auto* const watchdog = new ExitWatchdog(
         {[] {
@@ -231,6 +250,10 @@ int veskoMain(int argc, char** argv) {
     display->run();
     runningDisplay = nullptr;
 
+    // The stores are being closed for a forced end: nothing here may run
+    // beside it.
+    if (!watchdog->beginOrderlyExit())
+        ExitWatchdog::waitForTheEnd();
     quitApp(*delegate, app);
     return 0;
 }

@@ -5,6 +5,7 @@
 // delegate and runs the main loop in a window or headless.
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/foundation/Result.h"
 #include "shell/AppConfiguration.h"
@@ -30,5 +31,10 @@ void quitApp(AppDelegate& delegate, MySingleton& app);
 
 // The whole run; the process's exit code.
 int veskoMain(int argc, char** argv);
+
+// The same run, with `launched` called once the app has launched and
+// before the main loop runs (a test program drives the screens there).
+using LaunchedHook = std::function<void(AppDelegate&, MySingleton&)>;
+int veskoMain(int argc, char** argv, const LaunchedHook& launched);
 
 }  // namespace shell

@@ -2,6 +2,9 @@
 // The application delegate on a private services object, a real message
 // store, fake neighbours, recording screens and its own notification centre,
 // with the toolkit's virtual clock: a launch runs the same way every time.
+// No screen reaches a real server: the home tab asks a scripted one, whose
+// requests stay unanswered unless a test answers them (a real attempt's
+// failure would come at a moment of the machine's choosing).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include "app/testing/FakeServerClient.h"
 #include "app/testing/FakeSignIn.h"
 #include "chat/parts/IMListHost.h"
+#include "home/testing/HomeTest.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/Animator.h"
@@ -141,7 +145,7 @@ class ShellTest : public ::testing::Test {
         lists.app = &env.app();
         lists.center = &center;
         lists.searchDirectory = [](const std::string&) { return std::vector<foundation::Json>{}; };
-        screens->standard = AppScreens::standard(lists);
+        screens->standard = AppScreens::standard(lists, homeServer);
     }
 
     ~ShellTest() override {
@@ -219,6 +223,8 @@ class ShellTest : public ::testing::Test {
     std::shared_ptr<RecordingUserPrompts> prompts = std::make_shared<RecordingUserPrompts>();
     std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>();
     std::shared_ptr<StubProbe> probe = std::make_shared<StubProbe>();
+    std::shared_ptr<home::testing::ScriptedHomeServer> homeServer =
+        std::make_shared<home::testing::ScriptedHomeServer>();
     std::shared_ptr<Reachability> reachability;
     std::shared_ptr<IMDBAction> store;
     foundation::NotificationCenter center;

@@ -1,0 +1,39 @@
+#pragma once
+// One app at a time on a documents folder, and only on one it can write.
+//
+// Two processes on the same folder would share its stores and its account:
+// each signs in and takes the other's connection, over and over. So the app
+// claims the folder before anything else touches it, with an exclusive
+// flock on the folder itself, held for the life of the process. The kernel
+// lets go of it whenever the process ends, kill -9 included, so a start after
+// a crash never finds a stale claim. A folder the app cannot write (a
+// read-only one, a file where the folder should be) is refused the same way:
+// the app could neither keep messages nor sign in there.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/Result.h"
+
+namespace shell {
+
+class DocumentsFolderLock {
+  public:
+    // Makes the folder when it is missing, checks that it can be written and
+    // claims it; the error says why not, in words for the person starting
+    // the app.
+    static foundation::Result<DocumentsFolderLock> claim(const std::filesystem::path& folder);
+
+    DocumentsFolderLock(DocumentsFolderLock&& other) noexcept;
+    DocumentsFolderLock& operator=(DocumentsFolderLock&& other) noexcept;
+    DocumentsFolderLock(const DocumentsFolderLock&) = delete;
+    DocumentsFolderLock& operator=(const DocumentsFolderLock&) = delete;
+    // Gives the claim up.
+    ~DocumentsFolderLock();
+
+  private:
+    explicit DocumentsFolderLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+}  // namespace shell

@@ -1,0 +1,154 @@
+#include "shell/DocumentsFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/TemporaryDirectory.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    bool claimed = false;
+    std::string message;
+};
+
+// Claims `folder` in a process of its own, as a second start of the app
+// would; `asOtherUser` runs it as nobody when the test runs as root, whom no
+// folder's mode keeps out.
+Outcome claimInAnotherProcess(const fs::path& folder, bool asOtherUser = false) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return {false, "no pipe"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        if (asOtherUser && ::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+        }
+        auto claim = DocumentsFolderLock::claim(folder);
+        const std::string message = claim.isOk() ? std::string() : claim.status().message();
+        (void)!::write(out[1], message.data(), message.size());
+        ::_exit(claim.isOk() ? 0 : 1);
+    }
+    ::close(out[1]);
+    Outcome outcome;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        outcome.message.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    outcome.claimed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        outcome.message = "could not become another user";
+    return outcome;
+}
+
+TEST(DocumentsFolder, AFolderTheAppCannotHaveIsRefusedWithTheReason) {
+    struct Case {
+        const char* name;
+        // Makes the folder's state; answers the folder to claim.
+        std::function<fs::path(const fs::path& root)> make;
+        const char* says;
+        bool asOtherUser = false;
+    };
+    // Held by this process while the case runs.
+    std::optional<DocumentsFolderLock> held;
+    const Case cases[] = {
+        {"held by a running app",
+         [&](const fs::path& root) {
+             auto claim = DocumentsFolderLock::claim(root / "docs");
+             EXPECT_TRUE(claim.isOk()) << claim.status().message();
+             if (claim.isOk())
+                 held.emplace(std::move(claim).value());
+             return root / "docs";
+         },
+         "is in use by another vesko"},
+        {"read-only",
+         [](const fs::path& root) {
+             fs::create_directories(root / "docs");
+             fs::permissions(root / "docs", fs::perms::owner_read | fs::perms::owner_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
+             return root / "docs";
+         },
+         "cannot be written", /*asOtherUser=*/true},
+        {"a file where the folder should be",
+         [](const fs::path& root) {
+             std::ofstream(root / "docs") << "x";
+             return root / "docs";
+         },
+         "is a file, not a folder"},
+        {"a file where a folder above it should be",
+         [](const fs::path& root) {
+             std::ofstream(root / "docs") << "x";
+             return root / "docs" / "kovara";
+         },
+         "cannot make the documents folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::testing::TemporaryDirectory root;
+        // Open to the other user the read-only case runs as.
+        fs::permissions(root.path(), fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+        const fs::path folder = c.make(root.path());
+        const Outcome outcome = claimInAnotherProcess(folder, c.asOtherUser);
+        EXPECT_FALSE(outcome.claimed);
+        EXPECT_THAT(outcome.message, ::testing::HasSubstr(c.says));
+        EXPECT_THAT(outcome.message, ::testing::HasSubstr(folder.string()));
+        held.reset();
+    }
+}
+
+// The claim lasts as long as its process: a folder whose app was killed is
+// free at once for the next start, and one released is free too.
+TEST(DocumentsFolder, TheClaimEndsWithItsHolder) {
+    foundation::testing::TemporaryDirectory root;
+    const fs::path folder = root / "not" / "yet" / "made";
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        auto claim = DocumentsFolderLock::claim(folder);
+        const char ok = claim.isOk() ? 1 : 0;
+        (void)!::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(ok, 1) << "the holder could not claim a missing folder";
+    EXPECT_FALSE(claimInAnotherProcess(folder).claimed);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+
+    {
+        auto claim = DocumentsFolderLock::claim(folder);
+        ASSERT_TRUE(claim.isOk()) << claim.status().message();
+        EXPECT_FALSE(claimInAnotherProcess(folder).claimed);
+    }
+    EXPECT_TRUE(claimInAnotherProcess(folder).claimed);
+}
+
+}  // namespace
+}  // namespace shell
