@@ -24,7 +24,7 @@ std::string sealedPassword(std::string_view plain, std::string_view key) {
 
 // Checks the name and password of a sign-in style call; on success fills the
 // account members of the reply.
-Json signIn(const RpcCall& call, const ServerContext& context) {
+Json signIn(const RpcCall& call, ServerContext& context) {
     auto accounts = context.accounts.snapshot();
     const Account* account = accounts->findByLoginName(textField(call.params, "username"));
     if (!account)
@@ -37,7 +37,9 @@ Json signIn(const RpcCall& call, const ServerContext& context) {
 
 }  // namespace
 
-Json signInReply(const Account& account, const ServerContext& context) {
+Json signInReply(const Account& account, ServerContext& context) {
+    // The room service makes rooms only for someone signed in.
+    context.users.noteSignIn(account.mobile);
     Json reply = rpcReply("0", "成功");
     reply["username"] = account.username;
     reply["im_username"] = account.username;

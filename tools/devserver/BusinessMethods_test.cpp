@@ -34,6 +34,7 @@ class HandlerTest : public ::testing::Test {
         context->baseUrl = "http://127.0.0.1:1/";
         Json seed = Json::parse(std::ifstream(config.seedDir / "accounts.json"));
         context->accounts.replace(Accounts::fromJson(seed).value());
+        addAccountMethods(rpc, *context);
         addProfileMethods(rpc, *context);
         addGroupMethods(rpc, *context);
         addStaffRestMethods(rest, *context);
@@ -45,6 +46,11 @@ class HandlerTest : public ::testing::Test {
         token = context->tokens.issue(kAlice).value();
     }
 
+    void signIn(const std::string& mobile) {
+        ASSERT_EQ(call(Endpoint::kAuth, "m1_contact_voktlogin",
+                       {{"username", mobile}, {"password", "123456"}})["status"],
+                  "0");
+    }
     Json call(Endpoint endpoint, const std::string& method, Json body) {
         body["type"] = method;
         auto outcome = rpc.dispatch(endpoint, "", body.dump(), {}, context->jsonLimits());
@@ -135,6 +141,7 @@ TEST_F(HandlerTest, RegistrationStatusNamesTheRegisteredFormsOnly) {
 }
 
 TEST_F(HandlerTest, GroupRoomKeepsItsMembers) {
+    signIn(kAlice);
     Json made = call(Endpoint::kRoomControl, "m1_group_add",
                      {{"subject", "网络专家"}, {"creator", kAlice}, {"group_prefix", "dv"}});
     ASSERT_EQ(made["status"], "0");
@@ -151,6 +158,7 @@ TEST_F(HandlerTest, GroupRoomKeepsItsMembers) {
 }
 
 TEST_F(HandlerTest, RoomIdsHaveNeitherThreeNorFiveParts) {
+    signIn(kAlice);
     // Clients take messages of a room of three parts only as its owner and of
     // five parts only when the id names them: invited experts would drop all.
     for (const char* prefix : {"dv_2_13800000001_0", "a_b", "dv", ""}) {
@@ -163,6 +171,68 @@ TEST_F(HandlerTest, RoomIdsHaveNeitherThreeNorFiveParts) {
         EXPECT_NE(parts, 3) << id;
         EXPECT_NE(parts, 5) << id;
     }
+    // Without a prefix the id names no service account.
+    const std::string plain = call(Endpoint::kRoomControl, "m1_group_add",
+                                   {{"subject", "讨论"}, {"creator", kAlice}})["groupId"];
+    EXPECT_TRUE(plain.starts_with("room_")) << plain;
+}
+
+TEST_F(HandlerTest, TheRoomServletChecksWhoAsks) {
+    const std::string alice = std::string(kAlice) + "@kovara.local";
+    const std::string bob = std::string(kBob) + "@kovara.local";
+    const std::string carol = "13800000003@kovara.local";
+    auto groupAdd = [&](const std::string& creator, const std::string& prefix) {
+        Json body = {{"subject", "讨论"}, {"creator", creator}};
+        if (!prefix.empty())
+            body["group_prefix"] = prefix;
+        return call(Endpoint::kRoomControl, "m1_group_add", body)["status"];
+    };
+    auto memberAdd = [&](const std::string& room, const std::string& caller,
+                         const std::string& member) {
+        return call(Endpoint::kRoomControl, "m1_chatroom_member_add",
+                    {{"roomJID", room + "@conference.kovara.local"},
+                     {"userJID", caller},
+                     {"memberlist", {{{"memberJID", member}, {"role", "member"}}}}})["status"];
+    };
+    auto leave = [&](const std::string& room, const std::string& caller,
+                     const std::string& member) {
+        return call(Endpoint::kRoomControl, "m1_chatroom_leave",
+                    {{"roomJID", room + "@conference.kovara.local"},
+                     {"userJID", caller},
+                     {"memberJID", member}})["status"];
+    };
+
+    // Nobody signed in as Alice: no room is made in her name.
+    EXPECT_EQ(groupAdd(kAlice, ""), "2");
+    signIn(kAlice);
+    EXPECT_EQ(groupAdd(kAlice, ""), "0");
+
+    // The operator's own names are its flows' alone.
+    struct Reserved {
+        const char* prefix;
+    } reserved[] = {{"dorva_1"}, {"dorva_0"}, {"dorva_5"}, {"dorva_7"}, {"DORVA_1"},
+                    {"dorva_t1_900"}, {"gz"}, {"gz_1"}, {"900"}, {"900_invite"},
+                    {"dv_2_13800000002_0"}};
+    for (const auto& r : reserved)
+        EXPECT_EQ(groupAdd(kAlice, r.prefix), "1") << r.prefix;
+
+    // Alice's question room: only she adds to it or puts anyone out.
+    const std::string question = context->rooms.newRoomId(WorkItem::kQuestion, kAlice);
+    ASSERT_TRUE(context->rooms.open(question, kAlice, "Alice[Q1]").isOk());
+    EXPECT_EQ(memberAdd(question, carol, carol), "1");
+    EXPECT_EQ(memberAdd(question, bob, carol), "1");
+    EXPECT_EQ(context->users.roomMembers(question), Json::array({alice}));
+    EXPECT_EQ(memberAdd(question, alice, bob), "0");
+    EXPECT_EQ(leave(question, carol, bob), "1");
+    EXPECT_EQ(context->users.roomMembers(question), Json::array({alice, bob}));
+    EXPECT_EQ(leave(question, bob, bob), "0");  // a member leaves of its own accord
+
+    // A room nobody has yet is the caller's; not under the operator's names.
+    EXPECT_EQ(memberAdd("team_1", bob, carol), "0");
+    EXPECT_EQ(memberAdd("team_1", carol, alice), "1");
+    EXPECT_EQ(memberAdd("team_1", bob, alice), "0");
+    EXPECT_EQ(memberAdd("gz_1", bob, alice), "1");
+    EXPECT_EQ(memberAdd("dorva_1_13800000001_1", bob, alice), "1");
 }
 
 TEST_F(HandlerTest, MedalsAreTheNineKindsAndOnlineStaffAreMobiles) {

@@ -1,6 +1,16 @@
 // Group rooms made and changed on the room-control servlet: the new room's
 // id, and its members as the servlet records them. Room addresses are
 // "<room>@<conference domain>", member addresses "<user>@<domain>".
+//
+// The servlet checks who asks, as the operator's does: a room is made only
+// for its creator signed in, never under a name the operator's own flows
+// use (work items, service accounts, the system account's keys), and members
+// are added to a room or put out of it only by its owner (a member may
+// leave). The operator's flows add their members through the room service
+// itself, not through here.
+
+#include <algorithm>
+#include <cctype>
 
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
@@ -14,6 +24,13 @@ namespace {
 constexpr std::size_t kMaxSubjectBytes = 192;
 constexpr std::size_t kMaxMembers = 500;
 
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 // The room's node when the address is one of this server's rooms.
 std::string roomNode(const ServerContext& context, std::string_view jid) {
     if (domainOf(jid) != context.config.conferenceDomain() || !isSafeNode(nodeOf(jid)))
@@ -25,6 +42,69 @@ bool isUserJid(const ServerContext& context, std::string_view jid) {
     return domainOf(jid) == context.config.xmppDomain && isSafeNode(nodeOf(jid));
 }
 
+// Names only the operator's flows give: work-item rooms ("dorva_1" questions,
+// "dorva_0" short processes, "dorva_5" projects, "dorva_7" service desks and
+// the notice room), service accounts ("gz...", which the phones take for the
+// operator's own) and the system account's conversation keys ("900_...").
+bool isReservedRoomName(std::string_view name) {
+    const std::string text = lower(name);
+    return text.starts_with("dorva") || text.starts_with("gz") || text == "900" ||
+           text.starts_with("900_");
+}
+
+// An expert room's prefix "dv_<kind>_<owner>_..." names its owner, whose
+// phone counts the room as its own: only that owner may make one.
+bool namesAnotherOwner(std::string_view prefix, const Account& creator) {
+    const std::string text = lower(prefix);
+    if (!text.starts_with("dv_"))
+        return false;
+    const std::size_t start = text.find('_', 3);
+    if (start == std::string::npos)
+        return false;
+    const std::size_t end = text.find('_', start + 1);
+    const std::string owner = text.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+    return owner != lower(creator.mobile) && owner != lower(creator.username);
+}
+
+// Signed in on the application server since its start, or with a session on
+// the messaging server now.
+bool isSignedIn(const ServerContext& context, const Account& account) {
+    if (context.users.hasSignedIn(account.mobile))
+        return true;
+    if (!context.prosody.configured())
+        return false;
+    const auto online = context.prosody.online();
+    return online && std::find(online->begin(), online->end(), account.username) != online->end();
+}
+
+enum class Standing { kOwner, kNotOwner, kNoSuchRoom, kUnknown };
+
+// Whether `callerJid` owns `room`: the maker this servlet or the room
+// service recorded, else the owners the messaging server lists (rooms of an
+// earlier run, rooms a user made by entering them).
+Standing standingIn(const ServerContext& context, const std::string& room,
+                    const std::string& callerJid) {
+    const std::string caller = lower(callerJid);
+    if (const auto creator = context.users.roomCreator(room))
+        return lower(*creator + "@" + context.config.xmppDomain) == caller ? Standing::kOwner
+                                                                            : Standing::kNotOwner;
+    if (!context.prosody.configured())
+        return context.users.hasRoom(room) ? Standing::kNotOwner : Standing::kNoSuchRoom;
+    const auto rooms = context.prosody.rooms();
+    if (!rooms)
+        return Standing::kUnknown;
+    const std::string jid = lower(room + "@" + context.config.conferenceDomain());
+    const auto found = std::find_if(rooms->begin(), rooms->end(),
+                                    [&](const RoomInfo& r) { return lower(r.jid) == jid; });
+    if (found == rooms->end())
+        return context.users.hasRoom(room) ? Standing::kNotOwner : Standing::kNoSuchRoom;
+    const bool owns = std::any_of(found->affiliations.begin(), found->affiliations.end(),
+                                  [&](const auto& entry) {
+                                      return entry.second == "owner" && lower(entry.first) == caller;
+                                  });
+    return owns ? Standing::kOwner : Standing::kNotOwner;
+}
+
 }  // namespace
 
 void addGroupMethods(RpcTable& table, ServerContext& context) {
@@ -33,11 +113,17 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         const std::string creator = textField(call.params, "creator");
         if (subject.empty() || subject.size() > kMaxSubjectBytes)
             return rpcReply("1", "群组名称为空或过长");
-        if (!context.accounts.snapshot()->findByMobile(creator))
+        auto accounts = context.accounts.snapshot();
+        const Account* account = accounts->findByMobile(creator);
+        if (!account)
             return rpcReply("2", "创建人帐号不存在");
+        if (!isSignedIn(context, *account))
+            return rpcReply("2", "创建人未登录");
         std::string prefix = textField(call.params, "group_prefix");
         if (!prefix.empty() && !isSafeNode(prefix))
             return rpcReply("1", "group_prefix格式不正确");
+        if (isReservedRoomName(prefix) || namesAnotherOwner(prefix, *account))
+            return rpcReply("1", "group_prefix不可使用");
         const std::string room = context.users.createRoom(prefix, creator, subject);
         // The messaging server learns the owner and the subject too, so the
         // invited members may join before the owner and learn its name.
@@ -51,7 +137,8 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         const std::string room = roomNode(context, textField(call.params, "roomJID"));
         if (room.empty())
             return rpcReply("1", "roomJID不是本服务器的群组");
-        if (!isUserJid(context, textField(call.params, "userJID")))
+        const std::string caller = textField(call.params, "userJID");
+        if (!isUserJid(context, caller))
             return rpcReply("1", "userJID不是本服务器的用户");
         auto list = call.params.find("memberlist");
         if (list == call.params.end() || !list->is_array() || list->size() > kMaxMembers)
@@ -63,7 +150,25 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
                 return rpcReply("1", "成员格式不正确");
             members.push_back(jid);
         }
-        (void)context.rooms.invite(room, textField(call.params, "userJID"), members);
+        switch (standingIn(context, room, caller)) {
+            case Standing::kOwner:
+                break;
+            case Standing::kNotOwner:
+                return rpcReply("1", "只有群主可以添加成员");
+            case Standing::kUnknown:
+                return rpcReply("1", "群组信息暂不可用");
+            case Standing::kNoSuchRoom: {
+                // A room nobody has yet is the caller's, under a name of its own.
+                if (isReservedRoomName(room))
+                    return rpcReply("1", "群组名称不可使用");
+                const std::string owner(nodeOf(caller));
+                context.users.registerRoom(room, owner, "");
+                context.users.addMember(room, context.rooms.userJid(owner));
+                (void)context.rooms.grant(room, context.rooms.userJid(owner), "owner");
+                break;
+            }
+        }
+        (void)context.rooms.invite(room, caller, members);
         return rpcReply("0", "成员已添加");
     });
 
@@ -72,15 +177,18 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         const std::string member = textField(call.params, "memberJID");
         if (room.empty() || !isUserJid(context, member))
             return rpcReply("1", "roomJID或memberJID格式不正确");
+        // The caller removes the member; without a caller, or when it is the
+        // member, the member leaves (actor and the one listed). Only the
+        // owner removes someone else.
+        const std::string caller = textField(call.params, "userJID");
+        const std::string actor = isUserJid(context, caller) ? caller : member;
+        if (lower(actor) != lower(member) && standingIn(context, room, actor) != Standing::kOwner)
+            return rpcReply("1", "只有群主可以移除成员");
         if (!context.users.removeMember(room, member))
             return rpcReply("1", "不是该群组的成员");
         // The messaging server forgets the member too: no more of the room's
         // messages, and no way back in.
         (void)context.rooms.grant(room, member, "none");
-        // The caller removes the member; without a caller, or when it is the
-        // member, the member leaves (actor and the one listed).
-        const std::string caller = textField(call.params, "userJID");
-        const std::string actor = isUserJid(context, caller) ? caller : member;
         Json recipients = context.users.roomMembers(room);
         recipients.push_back(member);
         context.rooms.announceMembers(room, recipients, actor, {member}, "kick");

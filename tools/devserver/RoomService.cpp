@@ -107,8 +107,13 @@ Status RoomService::open(const std::string& room, const std::string& ownerUserna
 
 Status RoomService::addMembers(const std::string& room, const std::vector<std::string>& memberJids) {
     Status first = Status::ok();
+    // The owner named among the members stays the owner.
+    const auto creator = users_.roomCreator(room);
+    const std::string owner = creator ? userJid(*creator) : std::string();
     for (const auto& jid : memberJids) {
         users_.addMember(room, jid);
+        if (jid == owner)
+            continue;
         if (auto granted = grant(room, jid, "member"); !granted && first)
             first = granted;
     }

@@ -19,6 +19,7 @@ void UserState::clear() {
     passwords_.clear();
     sessions_.clear();
     checkedSessions_.clear();
+    signedIn_.clear();
     bindings_.clear();
     rooms_.clear();
     operations_.clear();
@@ -111,6 +112,16 @@ bool UserState::sessionValid(const std::string& mobile, const std::string& sessi
     return it != sessions_.end() && !sessionId.empty() && it->second == sessionId;
 }
 
+void UserState::noteSignIn(const std::string& mobile) {
+    std::lock_guard lock(mutex_);
+    signedIn_.insert(mobile);
+}
+
+bool UserState::hasSignedIn(const std::string& mobile) const {
+    std::lock_guard lock(mutex_);
+    return signedIn_.count(mobile) > 0;
+}
+
 void UserState::bind(const std::string& account, const std::string& opt,
                      const std::string& mobile) {
     std::lock_guard lock(mutex_);
@@ -128,8 +139,10 @@ std::string UserState::createRoom(const std::string& prefix, const std::string& 
                                   const std::string& subject) {
     // Clients take room messages by the id's parts cut at "_": ids of three
     // parts only their owner, ids of five only when the id names the reader.
-    // A room its invited members share has neither count.
-    const std::string base = prefix.empty() ? std::string("gz") : prefix;
+    // A room its invited members share has neither count. Without a prefix
+    // the id says only that it is a room: "gz" ids are the operator's
+    // service accounts, never a room a user made.
+    const std::string base = prefix.empty() ? std::string("room") : prefix;
     std::string room = base + "_" + randomHex(8);
     const auto parts = std::count(room.begin(), room.end(), '_') + 1;
     if (parts == 3 || parts == 5)
@@ -149,6 +162,17 @@ void UserState::registerRoom(const std::string& room, const std::string& creator
 bool UserState::hasRoom(const std::string& room) const {
     std::lock_guard lock(mutex_);
     return rooms_.count(room) > 0;
+}
+
+std::optional<std::string> UserState::roomCreator(const std::string& room) const {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(room);
+    if (it == rooms_.end())
+        return std::nullopt;
+    auto creator = it->second.find("creator");
+    if (creator == it->second.end() || !creator->is_string() || creator->get<std::string>().empty())
+        return std::nullopt;
+    return creator->get<std::string>();
 }
 
 void UserState::addMember(const std::string& room, const std::string& memberJid) {

@@ -53,6 +53,9 @@ class UserState {
     void expireSession(const std::string& mobile);
     // Whether `sessionId` may act for the user.
     bool sessionValid(const std::string& mobile, const std::string& sessionId) const;
+    // The sign-ins this server answered with success since its start or reset.
+    void noteSignIn(const std::string& mobile);
+    bool hasSignedIn(const std::string& mobile) const;
 
     // Binding of an account of another platform ("opt") to a mobile.
     void bind(const std::string& account, const std::string& opt, const std::string& mobile);
@@ -72,6 +75,9 @@ class UserState {
     void registerRoom(const std::string& room, const std::string& creator,
                       const std::string& subject);
     bool hasRoom(const std::string& room) const;
+    // The user name of the room's maker, when the room was made here and
+    // recorded one.
+    std::optional<std::string> roomCreator(const std::string& room) const;
     void addMember(const std::string& room, const std::string& memberJid);
     bool removeMember(const std::string& room, const std::string& memberJid);
     foundation::Json roomMembers(const std::string& room) const;
@@ -83,6 +89,7 @@ class UserState {
     std::map<std::string, std::string> passwords_;
     std::map<std::string, std::string> sessions_;
     std::set<std::string> checkedSessions_;
+    std::set<std::string> signedIn_;
     std::map<std::string, std::string> bindings_;
     std::map<std::string, foundation::Json> rooms_;
     std::map<std::string, foundation::Json> operations_;
