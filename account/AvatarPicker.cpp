@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "media/UIImagePickerController.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/media/ImageCodec.h"
@@ -91,15 +92,68 @@ class PhotoFolderViewController final : public ui::ViewController,
     std::shared_ptr<ui::TableView> table_;
 };
 
+// The system image picker on the camera port: the edited picture (the
+// square it cuts), else the one taken; the picker closes either way.
+class CameraPick final : public photos::UIImagePickerControllerDelegate {
+  public:
+    explicit CameraPick(AvatarPicker::Done done) : done_(std::move(done)) {}
+
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        photos::UIImagePickerController& picker, const photos::ImagePickerInfo* info) override {
+        std::optional<ui::Image> picture;
+        if (info) {
+            const media::Image& edited = info->UIImagePickerControllerEditedImage;
+            const media::Image& taken = info->UIImagePickerControllerOriginalImage;
+            if (!edited.isNull())
+                picture = ui::Image(edited);
+            else if (!taken.isNull())
+                picture = ui::Image(taken);
+        }
+        finish(picker, std::move(picture));
+    }
+    void imagePickerControllerDidCancel(photos::UIImagePickerController& picker) override {
+        finish(picker, std::nullopt);
+    }
+
+  private:
+    void finish(photos::UIImagePickerController& picker, std::optional<ui::Image> picture) {
+        auto done = std::move(done_);
+        done_ = nullptr;
+        picker.dismissViewController(true);
+        if (done)
+            done(std::move(picture));
+    }
+
+    AvatarPicker::Done done_;
+};
+
 class FolderAvatarPicker final : public AvatarPicker {
   public:
     explicit FolderAvatarPicker(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
     bool isSourceAvailable(Source source) const override {
+        if (source == Source::Camera)
+            return photos::UIImagePickerController::isSourceTypeAvailable(
+                photos::UIImagePickerControllerSourceType::Camera);
         return source == Source::PhotoLibrary;
     }
 
     void pick(Source source, ui::ViewController& presenter, Done done) override {
+        if (source == Source::Camera) {
+            if (!isSourceAvailable(source)) {
+                done(std::nullopt);
+                return;
+            }
+            // The picker keeps its delegate weakly: the pick in hand is kept
+            // here until the next one.
+            camera_ = std::make_shared<CameraPick>(std::move(done));
+            auto picker = photos::UIImagePickerController::create();
+            picker->setSourceType(photos::UIImagePickerControllerSourceType::Camera);
+            picker->setAllowsEditing(true);
+            picker->setDelegate(camera_);
+            presenter.presentViewController(picker, true);
+            return;
+        }
         if (source != Source::PhotoLibrary) {
             done(std::nullopt);
             return;
@@ -120,6 +174,7 @@ class FolderAvatarPicker final : public AvatarPicker {
 
   private:
     std::filesystem::path folder_;
+    std::shared_ptr<CameraPick> camera_;
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // Where the avatar's picture comes from: the phone's camera or its photo
-// library. The screens ask this small port for a picture; the app plugs in
-// the camera-or-album chooser of the media screens once it exists. For now
-// the photo library is a folder of pictures (`photoLibraryFolder`), shown as
-// a list to choose from, and the camera is not offered.
+// library. The screens ask this small port for a picture. The camera is the
+// system image picker over the camera port (media::sharedCamera(), as the
+// chat takes its pictures), editing allowed: the square the picker cuts is
+// the avatar. The photo library is a folder of pictures, shown as a list to
+// choose from.
 
 #include <filesystem>
 #include <functional>
@@ -29,7 +30,8 @@ class AvatarPicker {
     // Presents the picker over `presenter`; `done` runs once, on the main thread.
     virtual void pick(Source source, ui::ViewController& presenter, Done done) = 0;
 
-    // The photo library as a folder of JPEG, PNG and GIF files.
+    // The photo library as a folder of JPEG, PNG and GIF files; the camera
+    // when the camera port has one.
     static std::shared_ptr<AvatarPicker> photoLibraryFolder(std::filesystem::path folder);
     // $KOVARA_PHOTO_LIBRARY, else the photo library: "Pictures" under the data root.
     static std::filesystem::path defaultPhotoLibraryFolder();

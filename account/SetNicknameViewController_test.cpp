@@ -8,9 +8,11 @@
 #include "account/DownloadContactsViewController.h"
 #include "account/testing/AccountTest.h"
 #include "account/testing/FixedAvatarPicker.h"
+#include "media/UIImagePickerController.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/CameraSource.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -201,6 +203,51 @@ TEST_F(SetNicknameTest, APictureFromTheLibraryFolderClosesThePickerAndIsAnswered
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->message(), "头像设置成功!");
     EXPECT_FALSE(folderScreen->base64String().empty());
+}
+
+// "拍照" takes the picture through the camera port, as the chat does: the
+// system image picker shows the camera, its shutter takes a picture, the
+// picture goes up as the avatar and the picker closes.
+TEST_F(SetNicknameTest, TakingAPictureUsesTheCameraPortAndUploadsIt) {
+    media::setSharedCamera(media::testPatternCameraSource(320, 240));
+    ::foundation::testing::TemporaryDirectory library;
+    auto cameraScreen = std::make_shared<SetNicknameViewController>(
+        context(), AvatarPicker::photoLibraryFolder(library.path()));
+    cameraScreen->snvcPhoneNmuString = "13912345678";
+    nav->pushViewController(cameraScreen, false);
+    ui.advance(1);
+
+    auto sheet = std::make_shared<ui::ActionSheet>("", std::weak_ptr<ui::ActionSheetDelegate>{},
+                                                   "No", "",
+                                                   std::vector<std::string>{"拍照", "从相册选取"});
+    int takePicture = -1;
+    for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+        if (sheet->buttonTitleAtIndex(i) == "拍照")
+            takePicture = i;
+    }
+    ASSERT_GE(takePicture, 0);
+    cameraScreen->clickedButtonAtIndex(*sheet, takePicture);
+    ui.advance(1);
+    auto* camera = dynamic_cast<photos::UIImagePickerController*>(nav->presentedViewController());
+    ASSERT_NE(camera, nullptr) << "the camera is presented";
+    EXPECT_EQ(camera->sourceType(), photos::UIImagePickerControllerSourceType::Camera);
+    EXPECT_TRUE(camera->allowsEditing());
+    camera->takePicture();
+    ui.advance(1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr) << "the camera closes after the picture";
+    ASSERT_EQ(server->registrationCalls.size(), 1u);
+    EXPECT_EQ(server->registrationCalls[0].second["147_photo_type"], "jpg");
+    EXPECT_TRUE(host->waiting);
+    server->answer(kJsonSetPersonalPictureNotice,
+                   {{"json_notice_status", "0"}, {"json_notice_timestamp", "20260101000003"}});
+    EXPECT_FALSE(cameraScreen->base64String().empty());
+
+    // Without a camera the same tap opens nothing.
+    media::setSharedCamera(media::noCameraSource());
+    cameraScreen->clickedButtonAtIndex(*sheet, takePicture);
+    ui.advance(1);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    media::setSharedCamera(media::testPatternCameraSource(640, 480));
 }
 
 }  // namespace

@@ -262,6 +262,10 @@ foundation::Result<CommandLine> parseCommandLine(
             return text.status();
         if (Status s = applyStackEnv(*text, config); !s.isOk())
             return Status::error(stackPath.string() + ": " + s.message());
+        result.stackNote = "stack " + stackPath.string();
+    } else {
+        result.stackNote = "no stack file at " + stackPath.string() +
+                           " (--stack or $APP_STACK_STATE names one)";
     }
     if (configFile) {
         auto text = readSmallFile(*configFile);
@@ -277,13 +281,18 @@ foundation::Result<CommandLine> parseCommandLine(
         config.documentsRoot = *documents;
     if (zoom)
         config.zoom = *zoom;
+    result.stackNote += ": XMPP " + config.xmppHost + ":" + std::to_string(config.xmppPort) +
+                        ", HTTP " + (config.httpBase.empty() ? std::string("none") : config.httpBase);
+    if (configFile)
+        result.stackNote += " (with " + *configFile + ")";
     return result;
 }
 
 std::string usageText() {
     return "usage: vesko [options]\n"
            "  --headless             run without a window\n"
-           "  --stack <stack.env>    the local stack to use (default: build/stack-state)\n"
+           "  --stack <stack.env>    the local stack to use (default: build/stack-state/stack.env,\n"
+           "                         or stack.env in $APP_STACK_STATE)\n"
            "  --config <file.json>   a configuration file (servers, documents root, device)\n"
            "  --documents <folder>   where the app keeps its files\n"
            "  --url <url>            a launch URL (voktAppAsker://...)\n"

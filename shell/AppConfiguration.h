@@ -95,11 +95,15 @@ foundation::Status applyConfigurationJson(const foundation::Json& json, AppConfi
 struct CommandLine {
     AppConfiguration configuration;
     bool showHelp = false;
+    // Which stack file the servers came from, or that none was found and the
+    // built-in addresses stand; the app prints it when it starts.
+    std::string stackNote;
 };
 
 // Reads the command line and the files it names. Options:
 //   --headless             run without a window
-//   --stack <stack.env>    the local stack to use (default: the one scripts/run starts)
+//   --stack <stack.env>    the local stack to use (default: build/stack-state/stack.env,
+//                          or stack.env in $APP_STACK_STATE)
 //   --config <file.json>   a configuration file
 //   --documents <folder>   where the app keeps its files
 //   --url <url>            a launch URL of the app's scheme

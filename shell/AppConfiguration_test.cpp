@@ -127,12 +127,35 @@ TEST(AppConfiguration, TheDefaultIsTheStackThatScriptsRunStarts) {
     auto parsed = shell::parseCommandLine({}, noEnvironment, dir.path());
     ASSERT_TRUE(parsed.isOk());
     EXPECT_EQ(parsed->configuration.xmppPort, 45222);
+    EXPECT_EQ(parsed->stackNote, "stack " + (dir.path() / "build/stack-state/stack.env").string() +
+                                     ": XMPP 127.0.0.1:45222, HTTP http://127.0.0.1:41000/");
 
-    // Without one the built-in defaults stand.
+    // Without one the built-in defaults stand, and the app says so.
     foundation::testing::TemporaryDirectory empty;
     auto bare = shell::parseCommandLine({}, noEnvironment, empty.path());
     ASSERT_TRUE(bare.isOk());
     EXPECT_EQ(bare->configuration.xmppPort, 4222);
+    EXPECT_EQ(bare->stackNote, "no stack file at " +
+                                   (empty.path() / "build/stack-state/stack.env").string() +
+                                   " (--stack or $APP_STACK_STATE names one): XMPP "
+                                   "127.0.0.1:4222, HTTP none");
+
+    // $APP_STACK_STATE names the folder of another one.
+    foundation::testing::TemporaryDirectory other;
+    std::ofstream(other.path() / "stack.env") << kStackEnv;
+    auto fromEnvironment = shell::parseCommandLine(
+        {},
+        [&](const std::string& name) -> std::optional<std::string> {
+            if (name == "APP_STACK_STATE")
+                return other.path().string();
+            return std::nullopt;
+        },
+        empty.path());
+    ASSERT_TRUE(fromEnvironment.isOk());
+    EXPECT_EQ(fromEnvironment->configuration.xmppPort, 45222);
+    EXPECT_THAT(fromEnvironment->stackNote,
+                ::testing::StartsWith("stack " + (other.path() / "stack.env").string()));
+    EXPECT_THAT(shell::usageText(), ::testing::HasSubstr("build/stack-state/stack.env"));
 }
 
 TEST(AppConfiguration, BadCommandLinesAreRefusedWithTheReason) {

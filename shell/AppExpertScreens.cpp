@@ -12,6 +12,7 @@
 #include "net/JsonRpcMethodsTDJsonRPC.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Pasteboard.h"
 #include "shell/AppDelegate.h"
@@ -208,8 +209,12 @@ std::shared_ptr<ui::ViewController> makeFindExpertScreen(MySingleton& app,
                                                          ExpertScreenRoutes routes) {
     auto contacts = DBAction::instance();
     auto messages = IMDBAction::instance();
-    if (!contacts || !messages)
+    if (!contacts || !messages) {
+        hintviews::showAlertViewByMsg(
+            app, foundation::localizedString(!contacts ? "企业通讯录未能打开，暂时无法找专家，请重新登录后再试。"
+                                                       : "消息记录未能打开，暂时无法找专家，请重新登录后再试。"));
         return nullptr;
+    }
     return std::make_shared<AppExpertViewController>(std::make_shared<AppExpertHost>(
         app, std::move(contacts), std::move(messages), std::move(routes)));
 }

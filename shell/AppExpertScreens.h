@@ -22,7 +22,8 @@ struct ExpertScreenRoutes {
     std::function<void(const std::string& room)> openRoom;
 };
 
-// Null when the signed-in user has no directory store yet.
+// Null when the signed-in user's directory or message store cannot be
+// opened; the user is told which, in an alert, and nothing opens.
 std::shared_ptr<ui::ViewController> makeFindExpertScreen(MySingleton& app,
                                                          ExpertScreenRoutes routes);
 

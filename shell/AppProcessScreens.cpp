@@ -16,7 +16,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppProjectRoom.h"
 #include "shell/HintViews.h"
-#include "shell/PlaceholderScreens.h"
 #include "store/messages/IMDBAction.h"
 
 namespace shell {
@@ -25,36 +24,12 @@ namespace {
 
 constexpr int kFoundTab = 3;
 
-// A stand-in for a screen a later module brings, with its way back.
-std::shared_ptr<ui::ViewController> standIn(const char* className, const char* title, bool presented) {
-    auto screen = std::make_shared<placeholder::PlaceholderScreen>(className, title);
-    std::weak_ptr<ui::ViewController> weak = screen;
-    hintviews::setLeftBarButtonItem(
-        screen->navigationItem(), "RPW_back.png", "RPW_back_press.png",
-        [weak, presented] {
-            auto s = weak.lock();
-            if (!s)
-                return;
-            if (presented)
-                s->dismissViewController(true);
-            else if (auto* nav = s->navigationController())
-                nav->popViewController(true);
-        },
-        20, 20);
-    return screen;
-}
-
 void reduceBadge(std::int64_t count, const std::string& key) {
     if (AppDelegate* delegate = AppDelegate::getAppDelegate())
         delegate->changeBadgeMode("reduce", count, key);
 }
 
 }  // namespace
-
-std::shared_ptr<ui::ViewController> placeholderScreen(const char* className, const char* title,
-                                                     bool presented) {
-    return standIn(className, title, presented);
-}
 
 std::shared_ptr<ui::ViewController> makeShortProCatalogue(MySingleton& app) {
     processes::CatalogueContext context;

@@ -1,7 +1,6 @@
 #pragma once
 // The short-process screens and the found tab as the running app opens
-// them: the found page with its routes (the entries whose screens come with
-// later modules open stand-ins), the catalogue with its description page
+// them: the found page with its routes, the catalogue with its description page
 // and the ask screen in short-process mode, the process status screen with
 // the process room's chat.
 
@@ -30,11 +29,6 @@ std::shared_ptr<ui::ViewController> makeFoundPage(MySingleton& app,
 
 // The status screen of a process record (a list row).
 std::shared_ptr<ui::ViewController> makeShortProStatus(MySingleton& app, const foundation::Json& record);
-
-// A stand-in for a screen a later module brings, with a back button
-// (dismissing when `presented`).
-std::shared_ptr<ui::ViewController> placeholderScreen(const char* className, const char* title,
-                                                     bool presented);
 
 // After a submission: the found tab; a process list on top of it goes back
 // to its open page.

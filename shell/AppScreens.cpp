@@ -25,7 +25,6 @@
 #include "store/messages/IMDBAction.h"
 #include "shell/HintViews.h"
 #include "shell/AppBusinessScreens.h"
-#include "shell/PlaceholderScreens.h"
 #include "questions/ask/TDAskQuestionViewController.h"
 #include "questions/detail/TDQuestionDetailViewController.h"
 #include "questions/lists/TDQuestionViewController.h"
@@ -49,8 +48,6 @@ void openRoomFromConversationList(const std::string& room) {
     if (list)
         list->gotoInfoFromMyGuoupsView(foundation::Json::array({room, "room"}));
 }
-
-using shell::placeholder::PlaceholderScreen;
 
 std::shared_ptr<ui::NavigationController> styled(std::shared_ptr<ui::NavigationController> nav) {
     hintviews::setNavigationBGImage(*nav->navigationBar());
@@ -173,11 +170,6 @@ class StandardScreens final : public AppScreens {
             });
             return s;
         };
-        auto placeholder = [closable](const char* className, const char* title) {
-            return [closable, className, title] {
-                return closable(std::make_shared<PlaceholderScreen>(className, title));
-            };
-        };
         home::HomeRoutes routes;
         routes.makeAskQuestion = [app]() -> std::shared_ptr<ui::ViewController> {
             questions::AskQuestionContext ask;
@@ -199,9 +191,11 @@ class StandardScreens final : public AppScreens {
                     screen->dismissViewController(true);
                 openRoomFromConversationList(room);
             };
+            // Without its stores the screen has told the user why and
+            // nothing opens.
             auto screen = shell::makeFindExpertScreen(MySingleton::instance(), std::move(expertRoutes));
             if (!screen)
-                return closable(std::make_shared<PlaceholderScreen>("ExpertViewController", "找专家"));
+                return nullptr;
             *self = screen;
             return closable(screen);
         };

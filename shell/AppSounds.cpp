@@ -8,8 +8,11 @@
 namespace shell {
 
 void AppSoundPlayer::playSystemSound(const std::string& resource) {
-    if (auto played = av::SystemSounds::shared().play(resource); !played)
-        std::cerr << "vesko: sound " << resource << ": " << played.message() << "\n";
+    auto played = av::SystemSounds::shared().play(resource);
+    if (played || toldNoSound_.exchange(true))
+        return;
+    std::cerr << "vesko: sound " << resource << ": " << played.message()
+              << " (said once; later sounds that cannot play are not reported)\n";
 }
 
 void AppSoundPlayer::vibrate() {

@@ -7,6 +7,7 @@
 // ("microphone-standin.wav", played over and over as if spoken). Headless,
 // sound goes to null sinks and the stand-in clip is the microphone.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,7 +18,9 @@
 namespace shell {
 
 // The system sounds of the resources folder. The phone's vibration has no
-// device here: it goes to `vibrate`, the app's vibration stand-in.
+// device here: it goes to `vibrate`, the app's vibration stand-in. A machine
+// without a sound device is told once, at the first sound that cannot play,
+// not at every message.
 class AppSoundPlayer final : public messaging::SoundPlayer {
   public:
     explicit AppSoundPlayer(std::function<void()> vibrate = nullptr) : vibrate_(std::move(vibrate)) {}
@@ -27,6 +30,7 @@ class AppSoundPlayer final : public messaging::SoundPlayer {
 
   private:
     std::function<void()> vibrate_;
+    std::atomic<bool> toldNoSound_{false};
 };
 
 // Installs the audio system and points the short sounds at `resources`/sounds.

@@ -137,6 +137,9 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
         std::cout << usageText();
         return 0;
     }
+    // Which servers this run talks to, so that a window on the wrong stack
+    // (or on none) says so at once.
+    std::cerr << "vesko: " << parsed->stackNote << "\n";
     const AppConfiguration& config = parsed->configuration;
 
     // Before anything reads or writes the folder. Held until the process

@@ -1,11 +1,19 @@
 #include "messaging/sync/AppSyncServices.h"
 
+#include <filesystem>
+
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
+#include "messaging/reception/XMPPDelegateReceive.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Digest.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/http/Headers.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/media/ImageDownloadCache.h"
 
 using foundation::Json;
 using foundation::Status;
@@ -25,6 +33,19 @@ JsonRpcMethods::RpcCompletion replyOf(SyncServices::Reply reply) {
 
 void onMain(std::function<void()> block) {
     foundation::DispatchQueue::main()->async(std::move(block));
+}
+
+// A video preview's file: the time and a digest of the picture's id, so two
+// videos of the same second never share one.
+std::string previewName(const std::string& smallFileId) {
+    return "previewImage_" + foundation::formatDate(foundation::Date::now(), "yyyyMMddHHmmss") +
+           "_" + foundation::md5Hex(smallFileId).substr(0, 8) + ".jpg";
+}
+
+// Writes the picture as the chat keeps a video's preview: JPEG at 0.8.
+bool writePreview(const media::Image& image, const std::filesystem::path& file) {
+    auto jpeg = media::jpegRepresentation(image, 0.8);
+    return jpeg.isOk() && foundation::files::writeAtomically(file, *jpeg).isOk();
 }
 
 }  // namespace
@@ -128,7 +149,45 @@ void AppSyncServices::setChatNewsName(const std::string& name, const std::string
     app_.setChatNewsName(name, jid);
 }
 
-std::optional<std::string> AppSyncServices::cachedVideoPreview(const std::string&) {
+std::optional<std::string> AppSyncServices::cachedVideoPreview(const std::string& smallFileId) {
+    auto cache = media::ImageDownloadCache::shared();
+    if (!cache)
+        return std::nullopt;
+    // The address the chat's video cell loads the preview from, so that the
+    // picture it already showed is the one found here.
+    const auto url =
+        XMPPDelegateReceive::downloadURLForFileId(client()->addresses().businessBase, smallFileId);
+    if (!url)
+        return std::nullopt;
+    const std::filesystem::path folder = app_.getImageInfoPath();
+    media::Image image = cache->cachedImage(*url);
+    if (image.isNull() && cache->isOnDisk(*url)) {
+        if (auto bytes = foundation::files::readFile(cache->diskPath(*url), 20u << 20)) {
+            if (auto decoded = media::decodeImage(*bytes))
+                image = *decoded;
+        }
+    }
+    if (!image.isNull()) {
+        const std::string name = previewName(smallFileId);
+        if (writePreview(image, folder / name))
+            return name;
+        return std::nullopt;
+    }
+    // Not there yet: the cache fetches it, and it is kept under a preview
+    // name of its own when it arrives; the row keeps the server's picture.
+    // An archive of many videos starts a few fetches at a time, not one per
+    // line: the chat fetches the rest when it draws them.
+    if (previewFetches_->load() >= kMaxPreviewFetches)
+        return std::nullopt;
+    ++*previewFetches_;
+    auto owner = std::make_shared<int>(0);
+    cache->load(owner.get(), *url,
+                [owner, folder, smallFileId, fetches = previewFetches_](
+                    foundation::Result<media::Image> loaded) {
+                    --*fetches;
+                    if (loaded.isOk() && !loaded->isNull())
+                        writePreview(*loaded, folder / previewName(smallFileId));
+                });
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 // cache and row heights. Joining a room belongs to the room operations of
 // the engine's extensions; whoever builds the app hands it over.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -48,15 +49,21 @@ class AppSyncServices : public SyncServices {
     double rowHeight(const std::string& text, const std::string& messageId,
                      const std::string& style) override;
     void setChatNewsName(const std::string& name, const std::string& jid) override;
-    // This machine has no image cache: a preview is never there yet.
+    // The preview from the app's picture cache (memory or disk), written as
+    // JPEG into the chat-picture folder; one not cached yet is fetched and
+    // written when it arrives, but not named to the row.
     std::optional<std::string> cachedVideoPreview(const std::string& smallFileId) override;
 
   private:
     std::shared_ptr<JsonRpcMethods> client();
 
+    // Video previews being fetched for the history import, at most this many.
+    static constexpr int kMaxPreviewFetches = 8;
+
     MySingleton& app_;
     JoinRoom joinRoom_;
     ClientProvider client_;
+    std::shared_ptr<std::atomic<int>> previewFetches_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace messaging::sync

@@ -41,10 +41,13 @@ Status SdlAudioSink::open(AudioFormat format) {
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-        const std::string error = SDL_GetError();
+        std::string error = SDL_GetError();
+        if (const std::string alsa = detail::takeLastAlsaLine(); !alsa.empty())
+            error += " (ALSA: " + alsa + ")";
         audio_.release();
         return Status::error("cannot open the audio output: " + error);
     }
+    detail::takeLastAlsaLine();  // what ALSA said while looking is no news now
     format_ = format;
     enqueuedFrames_ = 0;
     paused_ = false;

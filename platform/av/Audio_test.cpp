@@ -309,6 +309,30 @@ TEST(SdlAudioSystem, TheDummyDriverHasNoMicrophoneAndTheStandInIsRecorded) {
     EXPECT_EQ(without.makeInput(), nullptr);
 }
 
+// ALSA's library writes its own lines about every card it looks for; on a
+// machine without one that was nine lines for every tone. The reason the
+// output did not open carries them instead.
+TEST(SdlAudioSink, ALSAWritesNothingOfItsOwnToStandardError) {
+    const char* previous = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = previous ? previous : "";
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::testing::internal::CaptureStderr();
+    foundation::Status opened = foundation::Status::ok();
+    for (int tone = 0; tone < 2; ++tone) {
+        SdlAudioSink sink;
+        opened = sink.open({8000, 1});
+        sink.close();
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (previous)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+    if (!opened)
+        EXPECT_NE(opened.message().find("audio"), std::string::npos) << opened.message();
+}
+
 TEST(SdlAudioSink, KeepsSdlAudioRunningOnlyWhileASinkIsOpen) {
     // SDL's audio driver may watch for sound cards on a thread of its own:
     // an app that plays nothing must not keep it running.

@@ -26,4 +26,9 @@ class SdlAudioHold {
     bool held_ = false;
 };
 
+// The last line ALSA's library reported since the last call (empty: none).
+// Its lines never reach standard error: the reason a device did not open
+// carries the last of them instead.
+std::string takeLastAlsaLine();
+
 }  // namespace av::detail
