@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/foundation/BoundedJson.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
@@ -152,22 +153,40 @@ void DevserverPushService::poll() {
     request.timeout = std::chrono::seconds(kPollWaitSeconds + 15);
     request.maxBodyBytes = kMaxReplyBytes;
     std::weak_ptr<DevserverPushService> weak = weak_from_this();
-    task_ = client_.send(std::move(request), [weak](foundation::Result<http::Response> reply) {
-        auto self = weak.lock();
-        if (!self || self->stopped_)
-            return;
-        if (!reply.isOk() || !reply->isSuccess()) {
-            self->retryLater();
-            return;
-        }
-        for (const Json& payload : pushPayloadsOf(reply->body)) {
-            auto d = self->delegate();
-            if (!d || self->stopped_)
-                break;
-            d->didReceiveRemoteNotification(payload);
-        }
-        self->poll();
-    });
+    // An answer with nothing to deliver renews the poll on the push client's
+    // own thread and connection: a quiet service wakes no other thread. One
+    // that held the poll for less than kMinHeldSeconds (a service too busy
+    // to hold it, or one answering at once) comes here instead and the poll
+    // waits kRetrySeconds, so no server makes it spin.
+    auto nothingCame = [sent = foundation::Clock::current().now()](
+                           const http::Response& answer) mutable {
+        const auto now = foundation::Clock::current().now();
+        const bool held = now - sent >= std::chrono::seconds(kMinHeldSeconds);
+        sent = now;
+        return held && answer.isSuccess() && pushPayloadsOf(answer.body).empty();
+    };
+    task_ = client_.sendRenewing(
+        std::move(request), std::move(nothingCame),
+        [weak](foundation::Result<http::Response> reply) {
+            auto self = weak.lock();
+            if (!self || self->stopped_)
+                return;
+            if (!reply.isOk() || !reply->isSuccess()) {
+                self->retryLater();
+                return;
+            }
+            const auto payloads = pushPayloadsOf(reply->body);
+            for (const Json& payload : payloads) {
+                auto d = self->delegate();
+                if (!d || self->stopped_)
+                    break;
+                d->didReceiveRemoteNotification(payload);
+            }
+            if (payloads.empty())
+                self->retryLater();
+            else
+                self->poll();
+        });
 }
 
 // The service may be restarting (the stack was stopped): try again a

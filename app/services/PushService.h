@@ -109,8 +109,10 @@ class RecordingPushService : public PushService {
 
 // The devserver's push service: `base` is its address ending in "/" (the
 // routes are "push/register" and "push/poll"). Registering asks for the
-// token and then keeps a long poll open; a failed poll is retried after
-// kRetrySeconds on the app's clock. Payloads are bounded (kMaxPayloadBytes
+// token and then keeps a long poll open, renewed on the push client's thread
+// and connection while nothing comes; a failed poll, or an empty answer that
+// came sooner than kMinHeldSeconds, is retried after kRetrySeconds on the
+// app's clock. Payloads are bounded (kMaxPayloadBytes
 // each, kMaxPayloadsPerPoll per answer), as the phone's push service bounds
 // them; anything else in an answer is ignored.
 class DevserverPushService : public PushService,
@@ -118,6 +120,7 @@ class DevserverPushService : public PushService,
   public:
     static constexpr double kRetrySeconds = 5;
     static constexpr int kPollWaitSeconds = 25;
+    static constexpr int kMinHeldSeconds = 1;
     static constexpr std::size_t kMaxPayloadBytes = 4096;
     static constexpr std::size_t kMaxPayloadsPerPoll = 100;
     static constexpr std::size_t kMaxReplyBytes =

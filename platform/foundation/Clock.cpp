@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainLoopTimers.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace foundation {
@@ -172,6 +173,8 @@ Clock::Token RealClock::schedule(TimePoint deadline, std::function<void()> fn) {
 }
 
 bool RealClock::cancel(Token token) {
+    if (main_loop::isMainLoopToken(token))
+        return main_loop::cancelTimer(token & ~(Token{1} << 63));
     std::function<void()> fn;
     {
         std::lock_guard lock(impl_->mutex);
@@ -185,6 +188,28 @@ bool RealClock::cancel(Token token) {
     // `fn` may own the last reference to a timer; it dies outside the lock.
     return true;
 }
+
+// The main loop's timers share the real clock's token space: their tokens
+// carry the top bit.
+namespace main_loop {
+
+namespace {
+constexpr Clock::Token kMainLoopBit = Clock::Token{1} << 63;
+}  // namespace
+
+Clock::Token scheduleOnMainLoop(Clock& clock, Clock::TimePoint deadline,
+                                std::function<void()> fn) {
+    if (!dynamic_cast<RealClock*>(&clock))
+        return 0;
+    return addTimer(std::chrono::time_point_cast<Deadline::duration>(deadline), std::move(fn)) |
+           kMainLoopBit;
+}
+
+bool isMainLoopToken(Clock::Token token) {
+    return (token & kMainLoopBit) != 0;
+}
+
+}  // namespace main_loop
 
 // ---------------------------------------------------------------------------
 // VirtualClock.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/MainLoopTimers.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadStack.h"
 
@@ -490,6 +491,15 @@ QueuePtr DispatchQueue::current() {
 
 void DispatchQueue::asyncAfter(Clock::Duration delay, Block block) {
     std::shared_ptr<Clock> clock = Clock::currentShared();
+    // The main loop times a delay of its own where the clock lets it.
+    if (this == main().get()) {
+        // Kept aside: the block is still needed when the clock cannot.
+        auto shared = std::make_shared<Block>(std::move(block));
+        if (main_loop::scheduleOnMainLoop(*clock, clock->now() + delay,
+                                          [shared] { (*shared)(); }) != 0)
+            return;
+        block = std::move(*shared);
+    }
     clock->schedule(clock->now() + delay,
                     [self = shared_from_this(), block = std::move(block)]() mutable {
                         self->async(std::move(block));

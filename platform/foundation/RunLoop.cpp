@@ -13,13 +13,132 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <queue>
 #include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainLoopTimers.h"
 #include "platform/foundation/ReadSources.h"
 
 namespace foundation {
+
+namespace {
+
+// The main loop's own timers. A cancelled timer leaves its call at once; its
+// heap entry goes when it comes to the top, or in a compaction.
+class TimerSet {
+  public:
+    using Deadline = main_loop::Deadline;
+    using TimerId = main_loop::TimerId;
+
+    // True when it is now the earliest.
+    bool add(TimerId* id, Deadline deadline, std::function<void()> fn) {
+        std::lock_guard lock(mutex_);
+        const auto before = nextDeadline();
+        *id = next_++;
+        calls_.emplace(*id, std::move(fn));
+        heap_.push({deadline, *id});
+        return !before || deadline < *before;
+    }
+
+    std::function<void()> cancel(TimerId id) {
+        std::lock_guard lock(mutex_);
+        auto it = calls_.find(id);
+        if (it == calls_.end())
+            return nullptr;
+        std::function<void()> fn = std::move(it->second);
+        calls_.erase(it);
+        compactIfSparse();
+        if (!fn)
+            fn = [] {};
+        return fn;
+    }
+
+    // The calls of the timers that are due, in deadline order, to `out`.
+    template <typename Blocks>
+    void takeDue(Blocks& out) {
+        std::lock_guard lock(mutex_);
+        if (heap_.empty())
+            return;
+        const Deadline now = std::chrono::steady_clock::now();
+        while (auto deadline = nextDeadline()) {
+            if (*deadline > now)
+                return;
+            auto it = calls_.find(heap_.top().id);
+            heap_.pop();
+            out.push_back(std::move(it->second));
+            calls_.erase(it);
+        }
+    }
+
+    std::optional<Deadline> earliest() {
+        std::lock_guard lock(mutex_);
+        return nextDeadline();
+    }
+
+    // What a poll() may wait: -1 for ever, else milliseconds rounded up, so
+    // that the wake-up finds the timer due.
+    int pollTimeoutMs() {
+        auto deadline = earliest();
+        if (!deadline)
+            return -1;
+        const auto left = *deadline - std::chrono::steady_clock::now();
+        if (left <= Deadline::duration::zero())
+            return 0;
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        return ms > 0x7fffffff ? 0x7fffffff : static_cast<int>(ms);
+    }
+
+  private:
+    struct Entry {
+        Deadline deadline;
+        TimerId id;
+        bool operator>(const Entry& o) const {
+            return deadline != o.deadline ? deadline > o.deadline : id > o.id;
+        }
+    };
+
+    // mutex_ held.
+    std::optional<Deadline> nextDeadline() {
+        while (!heap_.empty()) {
+            if (calls_.count(heap_.top().id))
+                return heap_.top().deadline;
+            heap_.pop();
+        }
+        return std::nullopt;
+    }
+
+    // mutex_ held. Timers parked far ahead and cancelled would pile up.
+    void compactIfSparse() {
+        if (heap_.size() < 64 || heap_.size() < 2 * calls_.size())
+            return;
+        std::vector<Entry> live;
+        live.reserve(calls_.size());
+        while (!heap_.empty()) {
+            if (calls_.count(heap_.top().id))
+                live.push_back(heap_.top());
+            heap_.pop();
+        }
+        heap_ = decltype(heap_)(std::greater<Entry>(), std::move(live));
+    }
+
+    std::mutex mutex_;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap_;
+    std::unordered_map<TimerId, std::function<void()>> calls_;
+    TimerId next_ = 1;
+};
+
+// Never destroyed, as the loop: other threads may cancel while the program exits.
+TimerSet& timers() {
+    static auto* set = new TimerSet;
+    return *set;
+}
+
+}  // namespace
 
 struct RunLoop::Impl {
     mutable std::mutex mutex;
@@ -42,6 +161,7 @@ struct RunLoop::Impl {
 
     bool popOne(std::function<void()>& out) {
         std::lock_guard lock(mutex);
+        timers().takeDue(blocks);
         if (blocks.empty())
             return false;
         out = std::move(blocks.front());
@@ -100,6 +220,7 @@ void RunLoop::run() {
             impl_->stopRequested = false;
             return;
         }
+        timers().takeDue(impl_->blocks);
         if (!impl_->blocks.empty()) {
             std::function<void()> block = std::move(impl_->blocks.front());
             impl_->blocks.pop_front();
@@ -113,17 +234,23 @@ void RunLoop::run() {
         const bool withSources = !ReadSources::empty();
         lock.lock();
         if (!withSources) {
-            // A new source posts an empty block to wake this.
-            impl_->cv.wait(lock, [&] { return impl_->stopRequested || !impl_->blocks.empty(); });
+            // A new source, or a timer due before the one waited for, posts
+            // an empty block to wake this.
+            auto woken = [&] { return impl_->stopRequested || !impl_->blocks.empty(); };
+            if (auto deadline = timers().earliest())
+                impl_->cv.wait_until(lock, *deadline, woken);
+            else
+                impl_->cv.wait(lock, woken);
             continue;
         }
         if (impl_->stopRequested || !impl_->blocks.empty())
             continue;
-        // Asleep until a post, a stop or a source wakes it.
+        // Asleep until a post, a stop, a source or the next timer wakes it.
         impl_->pollSleeping = true;
+        const int timeoutMs = timers().pollTimeoutMs();
         lock.unlock();
         pollfd fds[2] = {{impl_->wakeFd, POLLIN, 0}, {ReadSources::fd(), POLLIN, 0}};
-        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        while (::poll(fds, 2, timeoutMs) < 0 && errno == EINTR) {
         }
         if (fds[0].revents & POLLIN) {
             std::uint64_t count;
@@ -196,8 +323,36 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
 
 std::size_t RunLoop::pendingCount() const {
     std::lock_guard lock(impl_->mutex);
+    timers().takeDue(impl_->blocks);
     return impl_->blocks.size();
 }
+
+// ---------------------------------------------------------------------------
+// The main loop's timers
+
+namespace main_loop {
+
+TimerId addTimer(Deadline deadline, std::function<void()> fn) {
+    TimerId id = 0;
+    const bool earliest = timers().add(&id, deadline, std::move(fn));
+    // A loop asleep for a later deadline (or none) must look again; the main
+    // thread itself looks before it sleeps.
+    if (earliest && !RunLoop::main().isMainThread())
+        RunLoop::main().post([] {});
+    return id;
+}
+
+bool cancelTimer(TimerId id) {
+    // The call may hold the last reference to a timer whose end cancels
+    // again: it goes outside the set's lock.
+    return timers().cancel(id) != nullptr;
+}
+
+int msUntilNextTimer() {
+    return timers().pollTimeoutMs();
+}
+
+}  // namespace main_loop
 
 // ---------------------------------------------------------------------------
 // ReadSources

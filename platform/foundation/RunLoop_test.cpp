@@ -4,11 +4,20 @@
 
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainLoopTimers.h"
 #include "platform/foundation/ReadSources.h"
+#include "platform/foundation/Timer.h"
 
 namespace foundation {
 namespace {
@@ -138,6 +147,111 @@ TEST(RunLoopTest, ReadSourcesWakeTheLoopAndRunOnTheMainThread) {
     poster.join();
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// The voluntary context switches of this process's threads called `name`
+// (each wake-up of a thread ends in one), or of the calling thread alone.
+long wakeupsOf(const std::string& name) {
+    long total = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (dirent* entry = tasks ? ::readdir(tasks) : nullptr) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        std::string comm;
+        std::ifstream(dir + "/comm") >> comm;
+        const bool self = name.empty() && std::atol(entry->d_name) == ::gettid();
+        if (!self && (name.empty() || comm != name))
+            continue;
+        std::ifstream in(dir + "/status");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string status = text.str();
+        const auto at = status.find("voluntary_ctxt_switches:");
+        if (at != std::string::npos)
+            total += std::atol(status.c_str() + at + 24);
+    }
+    if (tasks)
+        ::closedir(tasks);
+    return total;
+}
+
+// The loop's own timers run among the posted blocks, in deadline order; a
+// cancelled one does not; run() sleeps until the next one, whether it waits
+// on its condition or (with read sources) in poll().
+TEST(RunLoopTest, TimersRunOnTheMainThreadAtTheirDeadlinesInOrder) {
+    RunLoop& loop = RunLoop::main();
+    for (bool withSource : {false, true}) {
+        SCOPED_TRACE(withSource ? "poll" : "condition");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const auto source = withSource ? ReadSources::add(fds[0], [] {}) : 0;
+        loop.runUntilIdle();
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<int> order;
+        main_loop::addTimer(now + 30ms, [&] {
+            order.push_back(3);
+            loop.stop();
+        });
+        main_loop::addTimer(now + 10ms, [&] { order.push_back(1); });
+        const auto cancelled = main_loop::addTimer(now + 15ms, [&] { order.push_back(9); });
+        main_loop::addTimer(now + 20ms, [&] { order.push_back(2); });
+        EXPECT_GT(main_loop::msUntilNextTimer(), 0);
+        EXPECT_TRUE(main_loop::cancelTimer(cancelled));
+        EXPECT_FALSE(main_loop::cancelTimer(cancelled));
+        loop.run();
+        EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+        EXPECT_GE(std::chrono::steady_clock::now(), now + 30ms);
+        EXPECT_EQ(main_loop::msUntilNextTimer(), -1);
+        ReadSources::remove(source);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+}
+
+// A timer another thread adds while the loop sleeps (for ever, or until a
+// later timer) ends that sleep at its own deadline.
+TEST(RunLoopTest, ATimerAddedElsewhereWakesTheSleepingLoop) {
+    RunLoop& loop = RunLoop::main();
+    loop.runUntilIdle();
+    const auto later = main_loop::addTimer(std::chrono::steady_clock::now() + 60s, [&] { loop.stop(); });
+    bool fired = false;
+    std::thread other([&] {
+        std::this_thread::sleep_for(20ms);
+        main_loop::addTimer(std::chrono::steady_clock::now() + 5ms, [&] {
+            fired = true;
+            loop.stop();
+        });
+    });
+    loop.run();
+    other.join();
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(main_loop::cancelTimer(later));
+}
+
+// A repeating main-queue timer on the real clock (the notice ticker's step)
+// wakes the main thread once a firing and the clock's thread not at all:
+// the loop's own wait ends at the fire date. The same holds for a delay on
+// the main queue.
+TEST(RunLoopTest, AMainQueueTimerWakesTheMainThreadAlone) {
+    RunLoop& loop = RunLoop::main();
+    loop.runUntilIdle();
+    constexpr int kFirings = 20;
+    const long clockBefore = wakeupsOf("vesko-clock");
+    const long mainBefore = wakeupsOf("");
+    int firings = 0;
+    auto timer = Timer::scheduled(5ms, true, [&](Timer& t) {
+        if (++firings == kFirings) {
+            t.invalidate();
+            DispatchQueue::main()->asyncAfter(5ms, [&] { loop.stop(); });
+        }
+    });
+    loop.run();
+    EXPECT_EQ(firings, kFirings);
+    EXPECT_EQ(wakeupsOf("vesko-clock") - clockBefore, 0);
+    // One a firing and one for the delay, and a little room for the
+    // scheduler's own.
+    EXPECT_LE(wakeupsOf("") - mainBefore, kFirings + 1 + 3);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/foundation/Timer.h"
 
+#include "platform/foundation/MainLoopTimers.h"
+
 namespace foundation {
 
 namespace {
@@ -50,8 +52,15 @@ void Timer::arm() {
     std::shared_ptr<Clock> clock = clock_.lock();
     if (!clock)
         return;
-    token_ = clock->schedule(fireDate_,
-                             [self = shared_from_this(), due = fireDate_] { self->onDue(due); });
+    auto onDue = [self = shared_from_this(), due = fireDate_] { self->onDue(due); };
+    // A main-queue timer is timed by the main loop itself where the clock
+    // lets it: a firing wakes the main thread alone, not the clock's too.
+    if (queue_ == DispatchQueue::main()) {
+        token_ = main_loop::scheduleOnMainLoop(*clock, fireDate_, onDue);
+        if (token_ != 0)
+            return;
+    }
+    token_ = clock->schedule(fireDate_, std::move(onDue));
 }
 
 void Timer::disarm() {
@@ -64,10 +73,13 @@ void Timer::disarm() {
 
 void Timer::onDue(Clock::TimePoint due) {
     QueuePtr queue;
+    bool onItsQueue = false;
     {
         std::lock_guard lock(mutex_);
         if (!valid_ || due != fireDate_)
             return;
+        // Timed by the main loop: this runs on the timer's queue already.
+        onItsQueue = main_loop::isMainLoopToken(token_);
         token_ = 0;
         if (repeats_) {
             std::shared_ptr<Clock> clock = clock_.lock();
@@ -78,7 +90,10 @@ void Timer::onDue(Clock::TimePoint due) {
         }
         queue = queue_;
     }
-    queue->async([self = shared_from_this()] { self->deliver(); });
+    if (onItsQueue)
+        deliver();
+    else
+        queue->async([self = shared_from_this()] { self->deliver(); });
 }
 
 void Timer::deliver() {

@@ -5,7 +5,6 @@ namespace http {
 namespace {
 // Idle handles kept; more callers at once than this get a fresh one.
 constexpr std::size_t kMaxIdle = 4;
-constexpr int kIdlePollMs = 1000;
 }  // namespace
 
 // Shared with the cancel hook, which may still fire after the call returned.
@@ -56,8 +55,15 @@ foundation::Result<Response> BlockingRunner::run(CurlTransfer& transfer) {
                 done = true;
             }
         }
-        if (!done)
-            curl_multi_poll(multi->handle, nullptr, 0, kIdlePollMs, nullptr);
+        if (done)
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        if (transfer.endIfIdle(now)) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi->handle, nullptr, 0,
+                        pollWaitMs(multi->handle, transfer.idleDeadline(now)), nullptr);
     }
     curl_multi_remove_handle(multi->handle, easy);
     token.removeOnCancel(registration);

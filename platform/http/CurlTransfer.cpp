@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include "platform/http/HttpError.h"
@@ -140,10 +142,7 @@ foundation::Status CurlTransfer::configure(const Settings& settings) {
     setopt(easy_, CURLOPT_MAXREDIRS, static_cast<long>(r.maxRedirects));
     setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
     setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout.count()));
-    if (r.idleTimeout.count() > 0) {
-        setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(r.idleTimeout.count()));
-    }
+    // The idle time-out is the driver's (idleDeadline()).
     const std::string& agent = r.userAgent.empty() ? settings.userAgent : r.userAgent;
     if (!agent.empty())
         setopt(easy_, CURLOPT_USERAGENT, agent.c_str());
@@ -252,6 +251,7 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
 }
 
 bool CurlTransfer::headerLine(std::string_view line) {
+    moved_ = true;
     if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
         // A new reply begins (after a 100 Continue or a redirect): keep only its fields.
         status_ = 0;
@@ -412,10 +412,66 @@ int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, c
                static_cast<std::uint64_t>(ulNow), static_cast<std::uint64_t>(ulTotal)};
     if (p != t->lastProgress_) {
         t->lastProgress_ = p;
+        t->moved_ = true;
         if (t->progress_)
             t->progress_(p);
     }
     return 0;
+}
+
+int pollWaitMs(CURLM* multi, std::optional<std::chrono::steady_clock::time_point> idleDeadline) {
+    constexpr long kForever = std::numeric_limits<int>::max();
+    long ms = -1;
+    curl_multi_timeout(multi, &ms);
+    if (ms < 0)
+        ms = kForever;
+    if (idleDeadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                              *idleDeadline - std::chrono::steady_clock::now())
+                              .count();
+        ms = std::min<long>(ms, std::max<long>(0, std::min<long>(left, kForever)));
+    }
+    return static_cast<int>(std::min(ms, kForever));
+}
+
+std::optional<CurlTransfer::SteadyTime> CurlTransfer::idleDeadline(SteadyTime now) {
+    if (request_.idleTimeout.count() <= 0)
+        return std::nullopt;
+    if (moved_ || !lastMove_) {
+        moved_ = false;
+        lastMove_ = now;
+    }
+    return *lastMove_ + request_.idleTimeout;
+}
+
+bool CurlTransfer::endIfIdle(SteadyTime now) {
+    auto deadline = idleDeadline(now);
+    if (!deadline || now < *deadline)
+        return false;
+    abortWith(makeError(Error::TimedOut,
+                        std::string(errorName(Error::TimedOut)) + ": no data for " +
+                            std::to_string(request_.idleTimeout.count()) + " s"));
+    return true;
+}
+
+bool CurlTransfer::canRestart() const {
+    return request_.outputFile.empty() && !bodyFile_ && !mime_;
+}
+
+void CurlTransfer::restart() {
+    closeOutputFile();
+    status_ = 0;
+    replyHeaders_.clear();
+    headerBytes_ = 0;
+    sink_ = Sink::Undecided;
+    body_.clear();
+    received_ = 0;
+    resumed_ = false;
+    abort_.reset();
+    lastProgress_ = {};
+    errorBuffer_[0] = '\0';
+    moved_ = false;
+    lastMove_.reset();
 }
 
 void CurlTransfer::abortWith(foundation::Status status) {

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -20,6 +21,12 @@ namespace http {
 
 // curl_global_init, once per process, from whichever thread comes first.
 void ensureCurlInitialized();
+
+// How long a driver of `multi` may sleep in curl_multi_poll(): until curl's
+// own next time-out (curl_multi_timeout) or `idleDeadline`, whichever comes
+// first, and with neither until a socket or a wake-up ends the wait. A
+// transfer waiting for its server thus costs no wake-up.
+int pollWaitMs(CURLM* multi, std::optional<std::chrono::steady_clock::time_point> idleDeadline);
 
 class CurlTransfer {
   public:
@@ -47,6 +54,25 @@ class CurlTransfer {
     // Turns curl's outcome into the reply or the error, and closes the output
     // file. Call once, after the handle left its multi handle.
     foundation::Result<Response> finish(CURLcode code);
+
+    // The idle time-out is kept by whoever drives the handle, not by curl:
+    // curl's speed check wakes its thread every second while a transfer
+    // waits. The time by which a byte must move (`now` when bytes moved since
+    // the last call counts as the last move), or nothing without an idle
+    // time-out. The first call starts the count.
+    using SteadyTime = std::chrono::steady_clock::time_point;
+    std::optional<SteadyTime> idleDeadline(SteadyTime now);
+    // Ends the transfer as timed out once no byte moved by its idle
+    // deadline; true when it did (the driver then removes the handle and
+    // finishes it with CURLE_ABORTED_BY_CALLBACK).
+    bool endIfIdle(SteadyTime now);
+
+    // Whether the same request may go out again on this handle (restart()):
+    // no output file and no body read from a file.
+    bool canRestart() const;
+    // Makes the handle ready to send its request again, on the connection
+    // curl keeps: the reply's state is forgotten. Call after finish().
+    void restart();
 
   private:
     CurlTransfer(Request request, CancelToken token);
@@ -90,6 +116,9 @@ class CurlTransfer {
     // Set when our own callback stopped the transfer, and why.
     std::optional<foundation::Status> abort_;
     Progress lastProgress_;
+    // The idle time-out's count: a byte moved since the driver last looked.
+    bool moved_ = false;
+    std::optional<SteadyTime> lastMove_;
 };
 
 }  // namespace http

@@ -92,13 +92,16 @@ void Task::main() {
         return;
     }
     auto self = std::static_pointer_cast<Task>(shared_from_this());
-    loop_->start(std::move(transfer_), [self](foundation::Result<Response> result) {
-        {
-            std::lock_guard lock(self->mutex_);
-            self->result_.emplace(std::move(result));
-        }
-        self->finish();
-    });
+    loop_->start(
+        std::move(transfer_),
+        [self](foundation::Result<Response> result) {
+            {
+                std::lock_guard lock(self->mutex_);
+                self->result_.emplace(std::move(result));
+            }
+            self->finish();
+        },
+        std::move(renew_));
 }
 
 void Task::deliver() {
@@ -152,6 +155,13 @@ foundation::Result<Response> HttpClient::perform(Request request, const Progress
 
 std::shared_ptr<Task> HttpClient::send(Request request, Completion completion,
                                        foundation::QueuePtr queue, ProgressHandler progress) {
+    return enqueue(std::move(request), std::move(completion), std::move(queue),
+                   std::move(progress), {});
+}
+
+std::shared_ptr<Task> HttpClient::enqueue(Request request, Completion completion,
+                                          foundation::QueuePtr queue, ProgressHandler progress,
+                                          IsEmptyReply isEmpty) {
     // The task keeps the request for callers to look at, without the body.
     Body body = std::move(request.body);
     Request copy = request;
@@ -165,8 +175,15 @@ std::shared_ptr<Task> HttpClient::send(Request request, Completion completion,
                                         std::move(queue), std::move(progress)));
     if (!created)
         task->result_.emplace(created.status());
+    task->renew_ = std::move(isEmpty);
     queue_->addOperation(task);
     return task;
+}
+
+std::shared_ptr<Task> HttpClient::sendRenewing(Request request, IsEmptyReply isEmpty,
+                                               Completion completion, foundation::QueuePtr queue) {
+    return enqueue(std::move(request), std::move(completion), std::move(queue), {},
+                   std::move(isEmpty));
 }
 
 void HttpClient::cancelAll() {

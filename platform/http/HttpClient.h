@@ -64,6 +64,7 @@ class Task : public foundation::Operation {
     Completion completion_;
     foundation::QueuePtr queue_;
     std::shared_ptr<ProgressRelay> progress_;
+    std::function<bool(const Response&)> renew_;
     CancelToken token_;
     std::mutex mutex_;
     bool started_ = false;    // main() ran or a cancel kept it from running
@@ -100,6 +101,16 @@ class HttpClient {
     std::shared_ptr<Task> send(Request request, Completion completion,
                                foundation::QueuePtr queue = nullptr, ProgressHandler progress = {});
 
+    // A long poll: as send(), but a successful reply that `isEmpty` calls
+    // empty sends the request again at once, from the transfer thread on the
+    // same connection, and reaches no one; `completion` gets the first other
+    // reply or error. So a poll's renewals wake no thread but the client's.
+    // `isEmpty` runs on the transfer thread: it must be short and never block.
+    // A request with an output file or a body file is not renewed.
+    using IsEmptyReply = std::function<bool(const Response&)>;
+    std::shared_ptr<Task> sendRenewing(Request request, IsEmptyReply isEmpty, Completion completion,
+                                       foundation::QueuePtr queue = nullptr);
+
     void cancelAll();
     void setMaxConcurrentTransfers(int count);
     int maxConcurrentTransfers() const;
@@ -107,6 +118,10 @@ class HttpClient {
     std::size_t transferCount() const;
 
   private:
+    std::shared_ptr<Task> enqueue(Request request, Completion completion,
+                                  foundation::QueuePtr queue, ProgressHandler progress,
+                                  IsEmptyReply isEmpty);
+
     Options options_;
     std::shared_ptr<TransferLoop> loop_;
     std::unique_ptr<BlockingRunner> blocking_;

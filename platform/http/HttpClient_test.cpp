@@ -1,5 +1,6 @@
 #include "platform/http/HttpClient.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
@@ -40,6 +43,29 @@ void writeFile(const fs::path& path, const std::string& data) {
 
 Error errorOf(const Result<Response>& r) {
     return r.isOk() ? Error{} : static_cast<Error>(r.status().code());
+}
+
+// The voluntary context switches of this process's threads called `name`:
+// each wake-up of a thread ends in one.
+long wakeupsOf(const std::string& name) {
+    long total = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (dirent* entry = tasks ? ::readdir(tasks) : nullptr) {
+        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        std::string comm;
+        std::ifstream(dir + "/comm") >> comm;
+        if (entry->d_name[0] == '.' || comm != name)
+            continue;
+        std::stringstream status;
+        status << std::ifstream(dir + "/status").rdbuf();
+        const std::string text = status.str();
+        const auto at = text.find("voluntary_ctxt_switches:");
+        if (at != std::string::npos)
+            total += std::atol(text.c_str() + at + 24);
+    }
+    if (tasks)
+        ::closedir(tasks);
+    return total;
 }
 
 class HttpClientTest : public ::testing::Test {
@@ -118,14 +144,29 @@ class HttpClientTest : public ::testing::Test {
             res.set_content("status " + std::string(req.matches[1]), "text/plain");
         });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            {
+                std::lock_guard lock(concurrentMutex_);
+                ++inside_;
+                concurrentCv_.notify_all();
+            }
             server_.holdUntilReleased();
             res.set_content("late", "text/plain");
+        });
+        // A long poll: "nothing" until `pollsUntilNews_` polls came, then
+        // "news"; the connection of each poll (its client port) is noted.
+        s.Get("/poll", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(concurrentMutex_);
+            pollPorts_.push_back(req.remote_port);
+            res.set_content(static_cast<int>(pollPorts_.size()) < pollsUntilNews_ ? "nothing"
+                                                                                 : "news",
+                            "text/plain");
         });
         // Trickles bytes until the client goes away or the test ends.
         s.Get("/stream", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream",
                                              [this](std::size_t offset, httplib::DataSink& sink) {
-                                                 if (server_.isReleased() || offset > (8u << 20)) {
+                                                 if (server_.isReleased() || streamEnds_ ||
+                                                     offset > (8u << 20)) {
                                                      sink.done();
                                                      return true;
                                                  }
@@ -163,6 +204,9 @@ class HttpClientTest : public ::testing::Test {
     int inside_ = 0;
     int maxInside_ = 0;
     int width_ = 0;
+    std::vector<int> pollPorts_;
+    int pollsUntilNews_ = 0;
+    std::atomic<bool> streamEnds_{false};
 };
 
 TEST_F(HttpClientTest, GetReturnsStatusBodyAndHeaders) {
@@ -537,6 +581,114 @@ TEST_F(HttpClientTest, DestroyingTheClientCancelsItsTransfers) {
     ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(errorOf(future.get()), Error::Cancelled);
     EXPECT_TRUE(task->isFinished());
+}
+
+// The idle time-out is the client's, not curl's speed check: a transfer
+// that moves no byte for that long ends as timed out, one that trickles
+// goes on past it; queued and blocking alike.
+TEST_F(HttpClientTest, TheIdleTimeOutEndsOnlyATransferThatMovesNothing) {
+    struct Case {
+        const char* path;
+        bool queued;
+        Error expected;  // {}: the reply came
+    } cases[] = {{"/slow", false, Error::TimedOut},
+                 {"/slow", true, Error::TimedOut},
+                 {"/stream", false, Error{}},
+                 {"/stream", true, Error{}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.queued ? " queued" : " blocking"));
+        Request request = Request::get(server_.url(c.path));
+        request.idleTimeout = 1s;
+        // The trickle ends a little after the idle time-out would have.
+        std::thread releaser;
+        streamEnds_ = false;
+        if (c.expected == Error{})
+            releaser = std::thread([this] {
+                std::this_thread::sleep_for(1500ms);
+                streamEnds_ = true;
+            });
+        std::optional<Result<Response>> result;
+        if (c.queued) {
+            client_->send(request, [&](Result<Response> r) { result.emplace(std::move(r)); });
+            EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.has_value(); }));
+        } else {
+            result.emplace(client_->perform(request));
+        }
+        if (releaser.joinable())
+            releaser.join();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(errorOf(*result), c.expected)
+            << (result->isOk() ? "" : result->status().message());
+        if (c.expected == Error{})
+            EXPECT_GT(result->value().bytesReceived, 0u);
+    }
+}
+
+// A transfer that waits for its server (a long poll, held here by the
+// server) costs its thread no wake-up while it waits, idle time-out and
+// total time-out set: the thread sleeps until the socket or the nearest
+// time-out needs it, not on a tick.
+TEST_F(HttpClientTest, ATransferWaitingForItsServerCostsNoWakeup) {
+    HttpClient::Options options;
+    options.name = "http-waiting";
+    client_ = std::make_unique<HttpClient>(options);
+    Request request = Request::get(server_.url("/slow"));
+    request.timeout = 60s;
+    request.idleTimeout = 30s;
+    std::optional<Result<Response>> result;
+    client_->send(request, [&](Result<Response> r) { result.emplace(std::move(r)); });
+    {
+        std::unique_lock lock(concurrentMutex_);
+        ASSERT_TRUE(concurrentCv_.wait_for(lock, 10s, [&] { return inside_ == 1; }));
+    }
+    // The request is with the server; the thread goes to sleep.
+    std::this_thread::sleep_for(100ms);
+    const long before = wakeupsOf("http-waiting");
+    std::this_thread::sleep_for(3500ms);
+    const long during = wakeupsOf("http-waiting") - before;
+    server_.release();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->isOk()) << result->status().message();
+    EXPECT_EQ(result->value().body, "late");
+    // A one-second tick would have woken it three times.
+    EXPECT_LE(during, 1);
+}
+
+// A long poll's empty replies send it again from the transfer thread, on the
+// same connection, and reach no one; the first reply with news completes it.
+// A cancel ends it like any task.
+TEST_F(HttpClientTest, ALongPollIsRenewedOnItsConnectionUntilNewsCome) {
+    pollsUntilNews_ = 4;
+    int completions = 0;
+    std::optional<Result<Response>> result;
+    auto isEmpty = [](const Response& r) { return r.body == "nothing"; };
+    client_->sendRenewing(Request::get(server_.url("/poll")), isEmpty, [&](Result<Response> r) {
+        ++completions;
+        result.emplace(std::move(r));
+    });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->isOk()) << result->status().message();
+    EXPECT_EQ(result->value().body, "news");
+    EXPECT_EQ(completions, 1);
+    {
+        std::lock_guard lock(concurrentMutex_);
+        ASSERT_EQ(pollPorts_.size(), 4u);
+        EXPECT_EQ(std::set<int>(pollPorts_.begin(), pollPorts_.end()).size(), 1u)
+            << "each renewal opened a connection";
+    }
+
+    // Cancelled while it renews: it completes once, cancelled.
+    pollsUntilNews_ = 1 << 30;
+    std::optional<Result<Response>> cancelled;
+    auto task = client_->sendRenewing(Request::get(server_.url("/poll")), isEmpty,
+                                      [&](Result<Response> r) { cancelled.emplace(std::move(r)); });
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] {
+        std::lock_guard lock(concurrentMutex_);
+        return pollPorts_.size() > 10;
+    }));
+    task->cancel();
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return cancelled.has_value(); }));
+    EXPECT_EQ(errorOf(*cancelled), Error::Cancelled);
 }
 
 TEST(HttpClientTls, VerifiesCertificatesUnlessToldToTrustAny) {

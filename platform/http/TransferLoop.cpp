@@ -2,19 +2,12 @@
 
 #include <pthread.h>
 
-#include <limits>
+#include <chrono>
+#include <optional>
 
 #include "platform/http/HttpError.h"
 
 namespace http {
-
-namespace {
-// With transfers under way curl's own timers (time-outs, speed checks) cut
-// this wait short. With none the thread sleeps until a new transfer, a
-// cancel or the shutdown wakes it: an idle client costs no wake-up.
-constexpr int kBusyPollMs = 1000;
-constexpr int kIdlePollMs = std::numeric_limits<int>::max();
-}  // namespace
 
 std::shared_ptr<TransferLoop> TransferLoop::create(std::string name) {
     return std::shared_ptr<TransferLoop>(new TransferLoop(std::move(name)));
@@ -30,8 +23,10 @@ TransferLoop::~TransferLoop() {
     curl_multi_cleanup(multi_);
 }
 
-void TransferLoop::start(std::unique_ptr<CurlTransfer> transfer, Done done) {
-    Entry entry{std::move(transfer), std::move(done), 0};
+void TransferLoop::start(std::unique_ptr<CurlTransfer> transfer, Done done, Renew renew) {
+    if (renew && !transfer->canRestart())
+        renew = nullptr;
+    Entry entry{std::move(transfer), std::move(done), std::move(renew), 0};
     {
         std::unique_lock lock(mutex_);
         if (!stopping_) {
@@ -66,22 +61,47 @@ void TransferLoop::wake() {
 
 void TransferLoop::complete(Entry entry, CURLcode code) {
     CurlTransfer& t = *entry.transfer;
+    auto result = t.finish(code);
+    if (entry.renew && result.isOk() && !t.token().isCancelled() && entry.renew(*result)) {
+        // Sent again on the next turn, before the loop sleeps: no thread but
+        // this one hears of the renewal.
+        t.restart();
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            renewed_.push_back(std::move(entry));
+            return;
+        }
+    }
     if (entry.cancelRegistration)
         t.token().removeOnCancel(entry.cancelRegistration);
-    auto result = t.finish(code);
     entry.transfer.reset();
     entry.done(std::move(result));
 }
 
+void TransferLoop::add(Entry e) {
+    CURL* easy = e.transfer->handle();
+    if (!e.cancelRegistration) {
+        std::weak_ptr<TransferLoop> weak = weak_from_this();
+        e.cancelRegistration = e.transfer->token().onCancel([weak] {
+            if (auto self = weak.lock())
+                self->wake();
+        });
+    }
+    curl_multi_add_handle(multi_, easy);
+    active_.emplace(easy, std::move(e));
+}
+
 void TransferLoop::run() {
     pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
-    std::weak_ptr<TransferLoop> weak = weak_from_this();
     for (;;) {
         std::vector<Entry> arrived;
         bool stop;
         {
             std::lock_guard lock(mutex_);
-            arrived.swap(incoming_);
+            arrived.swap(renewed_);
+            for (Entry& e : incoming_)
+                arrived.push_back(std::move(e));
+            incoming_.clear();
             stop = stopping_;
         }
         for (Entry& e : arrived) {
@@ -89,17 +109,14 @@ void TransferLoop::run() {
                 complete(std::move(e), CURLE_ABORTED_BY_CALLBACK);
                 continue;
             }
-            CURL* easy = e.transfer->handle();
-            e.cancelRegistration = e.transfer->token().onCancel([weak] {
-                if (auto self = weak.lock())
-                    self->wake();
-            });
-            curl_multi_add_handle(multi_, easy);
-            active_.emplace(easy, std::move(e));
+            add(std::move(e));
         }
-        // Cancelled transfers leave at once rather than at curl's next progress call.
+        // Cancelled transfers leave at once rather than at curl's next
+        // progress call; idle ones when their idle time-out passed.
+        const auto now = std::chrono::steady_clock::now();
         for (auto it = active_.begin(); it != active_.end();) {
-            if (stop || it->second.transfer->token().isCancelled()) {
+            CurlTransfer& t = *it->second.transfer;
+            if (stop || t.token().isCancelled() || t.endIfIdle(now)) {
                 curl_multi_remove_handle(multi_, it->first);
                 Entry e = std::move(it->second);
                 it = active_.erase(it);
@@ -127,7 +144,22 @@ void TransferLoop::run() {
             active_.erase(it);
             complete(std::move(e), code);
         }
-        curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdlePollMs : kBusyPollMs, nullptr);
+        {
+            std::lock_guard lock(mutex_);
+            if (!renewed_.empty())
+                continue;
+        }
+        const auto after = std::chrono::steady_clock::now();
+        std::optional<std::chrono::steady_clock::time_point> idleDeadline;
+        for (auto& [easy, e] : active_) {
+            auto deadline = e.transfer->idleDeadline(after);
+            if (deadline && (!idleDeadline || *deadline < *idleDeadline))
+                idleDeadline = deadline;
+        }
+        // Until a socket, curl's own next time-out, an idle deadline or a
+        // wake-up (a new transfer, a cancel, the shutdown): a transfer that
+        // waits for its server costs no wake-up.
+        curl_multi_poll(multi_, nullptr, 0, pollWaitMs(multi_, idleDeadline), nullptr);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <SDL.h>
 
 #include "platform/foundation/ReadSources.h"
+#include "platform/foundation/MainLoopTimers.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Display.h"
 #include "platform/render/InputTranslator.h"
@@ -36,9 +37,11 @@
 namespace render {
 namespace {
 
-// The loop sleeps until input or work comes: a post to the main run loop (a
-// timer firing posts too) wakes it once, and no more until the loop has taken
-// it. Only a running animation wakes it on its own, once a frame.
+// The loop sleeps until input or work comes: a post to the main run loop
+// wakes it once, and no more until the loop has taken it. The main queue's
+// timers end its wait themselves (the run loop keeps them), so a step of the
+// notice ticker wakes this thread alone. A running animation wakes it on its
+// own, once a frame.
 //
 // On X the loop sleeps in poll() on the X connection and an eventfd, and a
 // post writes the eventfd. SDL's own wake-up (an event pushed from another
@@ -50,6 +53,15 @@ std::atomic<Uint32> wakeEventType{0};
 // Made once and kept for the process, like SDL's video: a thread may still
 // be posting while the window closes.
 std::atomic<int> wakeFd{-1};
+
+// The shorter of two waits, each -1 for none.
+int earlierWait(int a, int b) {
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return a < b ? a : b;
+}
 
 void wakeLoop() {
     if (wakePending.exchange(true)) {
@@ -159,7 +171,8 @@ class DesktopWindow final : public Display {
             // waker was there.
             const int waitMs = firstTurn || loop.pendingCount() > 0
                                    ? 0
-                                   : RedrawTracker::waitMs(ui::Animator::runningCount());
+                                   : earlierWait(RedrawTracker::waitMs(ui::Animator::runningCount()),
+                                                 foundation::main_loop::msUntilNextTimer());
             firstTurn = false;
             if (displayFd_ >= 0 && wakeFd.load() >= 0) {
                 if (waitForInput(waitMs)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,7 +10,9 @@
 #include <cstdlib>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -19,7 +22,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/render/Display.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Pasteboard.h"
@@ -242,6 +247,77 @@ TEST(DesktopWindowTest, SleepsUntilWorkIsPostedFromAnotherThread) {
     fallback.join();
     EXPECT_TRUE(ran);
     EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+// Voluntary context switches of this process's threads: of those called
+// `name`, or of the calling thread when `name` is empty.
+long wakeupsOf(const std::string& name) {
+    long total = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (dirent* entry = tasks ? ::readdir(tasks) : nullptr) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        std::string comm;
+        std::ifstream(dir + "/comm") >> comm;
+        const bool self = name.empty() && std::atol(entry->d_name) == ::gettid();
+        if (!self && (name.empty() || comm != name)) {
+            continue;
+        }
+        std::stringstream status;
+        status << std::ifstream(dir + "/status").rdbuf();
+        const std::string text = status.str();
+        const auto at = text.find("voluntary_ctxt_switches:");
+        if (at != std::string::npos) {
+            total += std::atol(text.c_str() + at + 24);
+        }
+    }
+    if (tasks) {
+        ::closedir(tasks);
+    }
+    return total;
+}
+
+// A step timer on the main queue and the real clock (the notice ticker's)
+// ends the window loop's own wait: each step wakes the main thread once and
+// the clock's thread never.
+TEST(DesktopWindowTest, AMainQueueTimerWakesTheWindowsLoopAlone) {
+    if (!haveDisplay()) {
+        GTEST_SKIP() << "no display and no Xvfb";
+    }
+    ui::testing::UiTestEnvironment env;
+    auto window = env.showWindow();
+    auto display = openTestWindow(1);
+    ASSERT_TRUE(display.isOk()) << display.status().message();
+    // The app's clock, not the test environment's virtual one.
+    auto virtualClock = foundation::Clock::currentShared();
+    foundation::Clock::setCurrent(std::make_shared<foundation::RealClock>());
+
+    constexpr int kSteps = 25;
+    int steps = 0;
+    long clockBefore = 0;
+    long mainBefore = 0;
+    // Counted from the first step on: the window's start-up is not the timer's.
+    auto timer = foundation::Timer::scheduled(
+        std::chrono::milliseconds(20), true, [&](foundation::Timer& t) {
+            if (steps++ == 0) {
+                clockBefore = wakeupsOf("vesko-clock");
+                mainBefore = wakeupsOf("");
+            }
+            if (steps == kSteps) {
+                t.invalidate();
+                (*display)->stop();
+            }
+        });
+    (*display)->run();
+    const long clockWoke = wakeupsOf("vesko-clock") - clockBefore;
+    const long mainWoke = wakeupsOf("") - mainBefore;
+    foundation::Clock::setCurrent(virtualClock);
+    EXPECT_EQ(steps, kSteps);
+    EXPECT_EQ(clockWoke, 0);
+    // One a step, and a little room for the X connection's own.
+    EXPECT_LE(mainWoke, kSteps + 3);
 }
 
 TEST(HeadlessDisplayTest, RunsTheMainLoopUntilStoppedAndDrawsTheScreen) {

@@ -246,6 +246,9 @@ void DevServer::installRoutes() {
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     http.set_payload_max_length(ctx.config.maxUploadBytes);
     http.set_keep_alive_timeout(2);
+    // As the operator's servers do: a client's connection serves many
+    // requests (a push long poll renews on it every 25 s), not five.
+    http.set_keep_alive_max_count(1000);
 
     // Test hooks apply to every route but the control API's own.
     auto guarded = [&ctx](auto handler) {
