@@ -198,6 +198,18 @@ void MySingletonReSignIn::reSignInStep1(const std::optional<std::string>& flag) 
     app_.setSipPassword(std::nullopt);
     countryCode_.setUserCountryCode("");
     app_.setUserMobile("");
+    // The role, region and business mode were this account's: the next one
+    // starts without them until its own arrive.
+    const std::string none;
+    app_.setExpertUserRoleIsAdmin(none);
+    app_.setUserCityId(none);
+    app_.setUserWelfareId(none);
+    app_.setUserLoginDate(none);
+    app_.setUserProvince(none);
+    app_.setIsLeader(none);
+    app_.setIsCustomerCity(none);
+    app_.setIsAddBusiness(none);
+    defaults.remove(kExpertUserPositionKey);
 
     defaults.set(kUserTimeStampKey, "");
     defaults.set(kCloudSyncSwitchKey, "CloudSync_Yes");

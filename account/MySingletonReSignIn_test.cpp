@@ -79,6 +79,27 @@ TEST_F(ReSignInTest, TheFirstStepClearsTheAccountAndResetsTheSwitches) {
     EXPECT_FALSE(d.string(patternKey()).empty());
 }
 
+TEST_F(ReSignInTest, NothingOfTheAccountsRoleOrModeReachesTheNextSignIn) {
+    MySingleton& app = env.app();
+    app.setIsCustomerCity(std::string("0"));
+    app.setIsAddBusiness(std::string("1"));
+    app.setIsLeader(std::string("1"));
+    app.setExpertUserRoleIsAdmin(std::string("1"));
+    app.setUserCityId(std::string("020"));
+    app.setUserProvince(std::string("44"));
+    reSignIn().reSignInStep1();
+
+    EXPECT_EQ(app.isCustomerCity(), "");
+    EXPECT_EQ(app.isAddBusiness(), "");
+    EXPECT_EQ(app.isLeader(), "");
+    EXPECT_EQ(app.getExpertUserRoleIsAdmin().value_or(""), "");
+    EXPECT_EQ(app.userCityId(), "");
+    EXPECT_EQ(app.userProvince(), "");
+    for (const char* key : {kVoktUserIsCustomerCityKey, kVoktUserIsAddBusinessKey,
+                            kExpertUserRoleIsAdminKey, kExpertUserCityIdKey})
+        EXPECT_EQ(env.defaults().string(key), "") << key;
+}
+
 TEST_F(ReSignInTest, AForgottenPatternIsDiscardedSoTheNextSignInAsksForANewOne) {
     reSignIn().reSignInForSwitchAccount(std::string(kDiscardGesturePattern));
     ui.advance(2);

@@ -63,7 +63,10 @@ void MySingletonProfile::TDJsonPersonDetailInfo() {
     if (!server || mobile.empty() || mobile == kNoMobileText)
         return;
     server->TDJsonPersonDetailByPhoneNo(
-        mobile, [this](const Json& reply, const foundation::Status& error) {
+        mobile, [this, mobile](const Json& reply, const foundation::Status& error) {
+            // A reply for an account signed out meanwhile is not this user's.
+            if (self().getUserMobile() != mobile)
+                return;
             if (!error.isOk()) {
                 debugTrace("连接失败，请检查你的网络设置。");
                 return;
@@ -90,9 +93,12 @@ void MySingletonProfile::fetchPermission(const char* function) {
     if (!server)
         return;
     const std::string name = function;
+    const std::string mobile = self().getUserMobile();
     server->getCanChooseQuestionType(
         Json{{"function_name", name}},
-        [this, name](const Json& reply, const foundation::Status& error) {
+        [this, name, mobile](const Json& reply, const foundation::Status& error) {
+            if (self().getUserMobile() != mobile)
+                return;
             std::optional<std::string> message;
             const auto status = jsonMemberText(reply, "status");
             if (!error.isOk()) {

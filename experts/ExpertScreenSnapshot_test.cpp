@@ -318,6 +318,25 @@ TEST_F(ExpertScreen, APickedDepartmentBecomesTheRootOnlyAfterItsAnswer) {
         EXPECT_NE(row.code, "H1");
 }
 
+TEST_F(ExpertScreen, FavouritesOfAnotherRegionKeepTheirRowsAfterTheRegionChanges) {
+    auto& favourites = *screen->favoriteExpertContentView();
+    ASSERT_EQ(favourites.rows().size(), 2u);
+    // The picked region holds none of the favourites among its experts.
+    host->nextAnswer = {{"status", "0"}, {"experts", Json::array()}, {"constacts", answer["constacts"]}};
+    screen->loadInitTDData("D1");
+    ASSERT_EQ(screen->directory()->experts().size(), 0u);
+    ASSERT_EQ(favourites.rows().size(), 2u);
+    const std::string mobiles[] = {kLiSi, kZhangSan};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(favourites.favourites()[i].mobile, mobiles[i]);
+        EXPECT_EQ(favourites.favourites()[i].name, host->nameOf(mobiles[i]));
+    }
+    // A tap ticks the expert into the bar as anywhere else.
+    favourites.tapRow(1);
+    ASSERT_NE(screen->toolBarView(), nullptr);
+    EXPECT_EQ(screen->toolBarView()->selectMemberArray(), std::vector<std::string>{kZhangSan});
+}
+
 TEST_F(ExpertScreen, TheAllDepartmentsPanelMovesTheRootToAPickedDepartment) {
     ui::testing::tap(*screen->rightButton());
     ui.advance(0.6);

@@ -229,11 +229,25 @@ void ExpertViewController::reloadExpertViewData(const std::string& group) {
     departmentView_->setDirectory(directory_);
     subjectView_->setDirectory(directory_);
     favouriteView_->setDirectory(directory_);
-    std::vector<std::string> favourites;
+    // A favourite of another region than the one shown is still a
+    // favourite: it keeps its row, named as its record names it.
+    std::vector<Expert> favourites;
     for (const Json& row : SingletonSharedData::instance().mergeFavourites(
-             answer, host_.userMobile(), [this](const std::string& m) { return host_.nameOf(m); }))
-        favourites.push_back(foundation::jsonMemberTextOr(row, "mobile"));
-    favouriteView_->setFavourites(favourites);
+             answer, host_.userMobile(), [this](const std::string& m) { return host_.nameOf(m); })) {
+        const std::string mobile = foundation::jsonMemberTextOr(row, "mobile");
+        if (mobile.empty())
+            continue;
+        if (const std::size_t index = directory_->expertIndex(mobile); index != kNone) {
+            favourites.push_back(directory_->experts()[index]);
+            continue;
+        }
+        Expert expert;
+        expert.mobile = mobile;
+        expert.name = foundation::jsonMemberTextOr(row, "name", mobile);
+        expert.level = expertLevelOf(foundation::jsonMember(row, "ICR"));
+        favourites.push_back(std::move(expert));
+    }
+    favouriteView_->setFavourites(std::move(favourites));
     updateContentScrollSubViewsSize();
 }
 

@@ -38,11 +38,11 @@ void TDDepartmentView::setSearchResult(std::shared_ptr<SearchResult> result) {
 
 void TDDepartmentView::clearSearchResultData() { setSearchResult(nullptr); }
 
-void TDDepartmentView::setFavourites(const std::vector<std::string>& mobiles) {
+void TDDepartmentView::setFavourites(std::vector<Expert> favourites) {
+    favourites_ = std::move(favourites);
     std::vector<DirectoryRow> rows;
-    for (const auto& mobile : mobiles)
-        if (const std::size_t index = directory_->expertIndex(mobile); index != kNone)
-            rows.push_back(DirectoryRow::forExpert(index, 0));
+    for (std::size_t i = 0; i < favourites_.size(); ++i)
+        rows.push_back(DirectoryRow::forExpert(i, 0));
     rows_ = RowList(std::move(rows));
     // The favourites offer their pull control from the first fill on.
     addDropDownRefreshView1(pullRefresh_.refreshType());
@@ -80,13 +80,16 @@ void TDDepartmentView::setOnlineDic(std::unordered_set<std::string> online) {
     table_->reloadData();
 }
 
+const Expert& TDDepartmentView::expertOf(const DirectoryRow& row) const {
+    return kind_ == Kind::kFavourites ? favourites_[row.expert] : directory_->experts()[row.expert];
+}
+
 void TDDepartmentView::reloadCellByMobile(const std::string& mobile) {
-    const std::size_t index = directory_->expertIndex(mobile);
-    if (index == kNone)
+    if (kind_ != Kind::kFavourites && directory_->expertIndex(mobile) == kNone)
         return;
     std::vector<ui::IndexPath> paths;
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].kind == DirectoryRow::Kind::kExpert && rows_[i].expert == index)
+        if (rows_[i].kind == DirectoryRow::Kind::kExpert && expertOf(rows_[i]).mobile == mobile)
             paths.push_back({0, static_cast<int>(i)});
     if (!paths.empty())
         table_->reloadRows(paths);
@@ -136,7 +139,7 @@ std::shared_ptr<ui::TableViewCell> TDDepartmentView::cellForRow(ui::TableView& t
         return cell;
     }
     auto cell = directoryCell(table, "FindExpertCellIdentifier");
-    const Expert& e = directory_->experts()[row.expert];
+    const Expert& e = expertOf(row);
     PersonCellLook look;
     look.name = e.name;
     // Experts shown directly under a subject group carry their department.
@@ -164,7 +167,7 @@ void TDDepartmentView::tapRow(std::size_t index) {
         return;
     const DirectoryRow row = rows_[index];
     if (row.kind == DirectoryRow::Kind::kExpert) {
-        const std::string mobile = directory_->experts()[row.expert].mobile;
+        const std::string mobile = expertOf(row).mobile;
         if (handleDidSelectExpertEvent)
             handleDidSelectExpertEvent(mobile);
         reloadCellByMobile(mobile);
@@ -177,7 +180,7 @@ void TDDepartmentView::tapRow(std::size_t index) {
 void TDDepartmentView::tapAvatar(std::size_t index) {
     if (index >= rows_.size() || rows_[index].kind != DirectoryRow::Kind::kExpert)
         return;
-    const Expert& e = directory_->experts()[rows_[index].expert];
+    const Expert& e = expertOf(rows_[index]);
     if (handleDidClickAvatarImageEvent)
         handleDidClickAvatarImageEvent(e.mobile, SingletonSharedData::levelImageName(e.level));
 }

@@ -33,9 +33,11 @@ class TDDepartmentView : public ui::View,
     // The search's rows and marks (search view only).
     void setSearchResult(std::shared_ptr<SearchResult> result);
     void clearSearchResultData();
-    // The favourite experts (favourites view only), by mobile; mobiles the
-    // directory does not hold are left out.
-    void setFavourites(const std::vector<std::string>& mobiles);
+    // The favourite experts (favourites view only), in their order: those of
+    // another region than the directory's too, as their favourite record
+    // names them.
+    void setFavourites(std::vector<Expert> favourites);
+    const std::vector<Expert>& favourites() const { return favourites_; }
 
     // The shared selection list (owned by the selection bar).
     void setDidSelectExpert(const std::vector<std::string>* selected) { selected_ = selected; }
@@ -86,12 +88,16 @@ class TDDepartmentView : public ui::View,
 
   private:
     std::vector<DirectoryRow> childrenOf(const DirectoryRow& row, int level) const;
+    // The expert an expert row shows: the favourites view's own list, else
+    // the directory's.
+    const Expert& expertOf(const DirectoryRow& row) const;
 
     Kind kind_;
     std::shared_ptr<ui::TableView> table_;
     std::shared_ptr<const ExpertDirectory> directory_ = ExpertDirectory::empty();
     std::shared_ptr<SearchResult> search_;
     RowList rows_;
+    std::vector<Expert> favourites_;
     const std::vector<std::string>* selected_ = nullptr;
     std::unordered_set<std::string> online_;
     DirectoryPullRefresh pullRefresh_{[this] { slimeRefreshStartRefresh(); }};

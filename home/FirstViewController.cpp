@@ -38,6 +38,12 @@ const char* const kSyncNotifications[] = {"JsonContactInfoBackSynStart",
                                           "JsonContactInfoBackSynReadFileError",
                                           "JsonContactInfoBackSynError"};
 
+// What changes the unread sums of the conversations: messages stored, a
+// conversation's history synced, the list reloaded.
+const char* const kUnreadNotifications[] = {"ListNewMessage", "TDmessageNoReadNotice",
+                                            "IMListTableViewReloadDataNotice",
+                                            "IMSynMessageReloadData"};
+
 std::shared_ptr<ui::View> area(const std::string& title, std::shared_ptr<ui::Label>* titleOut) {
     auto v = std::make_shared<ui::View>();
     v->setBackgroundColor(Color::white());
@@ -200,6 +206,9 @@ void FirstViewController::viewWillAppear(bool animated) {
         navigationController()->setNavigationBarHidden(true);
     searchBar_->setText("");
     searchBar_->setDelegate(this);
+    // The mode arrives after sign-in and changes with the account: the
+    // launcher offers what its tap opens.
+    animationView_->showShortProMode(*context_.app);
     if (context_.app->getExpertUserRoleIsAdmin().value_or("") == "1") {
         setupMainRingView();
         getObserverTotal();
@@ -216,6 +225,15 @@ void FirstViewController::viewWillAppear(bool animated) {
     // nothing for them.
     for (const char* name : kSyncNotifications)
         context_.center->addObserver(this, name, [](const foundation::Notification&) {});
+    // The message count follows the store while the tab shows.
+    auto weak = ui::alive(this);
+    for (const char* name : kUnreadNotifications) {
+        context_.center->removeObserver(this, name);
+        context_.center->addObserver(this, name, [weak](const foundation::Notification&) {
+            if (auto s = weak.lock())
+                s->TDmessageNoReadNotice();
+        });
+    }
     context_.server->syncDirectory(false, true);
     getNoticeCount();
     TDmessageNoReadNotice();
@@ -227,6 +245,8 @@ void FirstViewController::viewWillAppear(bool animated) {
 void FirstViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
     for (const char* name : kSyncNotifications)
+        context_.center->removeObserver(this, name);
+    for (const char* name : kUnreadNotifications)
         context_.center->removeObserver(this, name);
 }
 
@@ -348,10 +368,9 @@ void FirstViewController::showBadge(int count) {
 
 void FirstViewController::TDmessageNoReadNotice() {
     const int unread = routes_.unreadMessages ? routes_.unreadMessages() : 0;
-    if (unread > 0) {
-        badgeView_->setHidden(false);
-        msgCountLabel_->setText(std::to_string(unread));
-    }
+    // Read conversations take the count and the dot away again.
+    badgeView_->setHidden(unread <= 0);
+    msgCountLabel_->setText(unread > 0 ? std::to_string(unread) : std::string());
 }
 
 // ----- Search -----

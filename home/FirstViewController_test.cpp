@@ -62,6 +62,7 @@ class HomeScreen : public testing::HomeTest {
         };
         routes.unreadNotices = [this] { return unreadNotices; };
         routes.setUnreadNotices = [this](int count) { unreadNotices = count; };
+        routes.unreadMessages = [this] { return unreadMessages; };
         screen = std::make_shared<FirstViewController>(context(), routes);
         nav = std::make_shared<ui::NavigationController>(screen);
         nav->setNavigationBarHidden(true);
@@ -93,6 +94,7 @@ class HomeScreen : public testing::HomeTest {
     }
 
     int unreadNotices = 0;
+    int unreadMessages = 0;
     std::vector<std::string> opened;
     std::shared_ptr<FirstViewController> screen;
     std::shared_ptr<ui::NavigationController> nav;
@@ -194,6 +196,34 @@ TEST_F(HomeScreen, TheBadgeFollowsTheServersUnreadNotices) {
     EXPECT_TRUE(screen->noticeBadgeView()->isHidden());
 }
 
+TEST_F(HomeScreen, TheMessageCountFollowsTheStoreWhileShownAndClearsWhenRead) {
+    unreadMessages = 3;
+    open();
+    EXPECT_EQ(screen->msgCountLabel()->text(), "3");
+    EXPECT_FALSE(screen->badgeView()->isHidden());
+    // Each post that may change the sums rereads them: a message arrives,
+    // the room is read, history is synced.
+    const std::pair<const char*, int> steps[] = {{"ListNewMessage", 4},
+                                                 {"TDmessageNoReadNotice", 5},
+                                                 {"ListNewMessage", 0},
+                                                 {"IMListTableViewReloadDataNotice", 2},
+                                                 {"IMSynMessageReloadData", 0}};
+    for (auto [name, count] : steps) {
+        unreadMessages = count;
+        center.post(name);
+        EXPECT_EQ(screen->msgCountLabel()->text(), count ? std::to_string(count) : "") << name;
+        EXPECT_EQ(screen->badgeView()->isHidden(), count == 0) << name;
+    }
+    // Reading the rooms on another tab: coming back shows no count.
+    unreadMessages = 6;
+    reappear();
+    EXPECT_EQ(screen->msgCountLabel()->text(), "6");
+    unreadMessages = 0;
+    reappear();
+    EXPECT_EQ(screen->msgCountLabel()->text(), "");
+    EXPECT_TRUE(screen->badgeView()->isHidden());
+}
+
 TEST_F(HomeScreen, TheSearchPageGetsTheTextAndCityAsWholeFields) {
     auto config = env.app().configuration();
     config.businessBase = "http://biz.example/";
@@ -249,6 +279,28 @@ TEST_F(HomeScreen, TheLauncherOpensEachActionsScreen) {
         dismissPresented();
         EXPECT_EQ(opened, (std::vector<std::string>{c.topTarget, "expert", "ask"}))
             << c.customerCity << c.addBusiness;
+    }
+}
+
+TEST_F(HomeScreen, TheLauncherFollowsAModeThatChangesAfterItWasMade) {
+    // Made while the mode is not known yet (or is another account's), then
+    // the user's own arrives: the next appearance offers what the tap opens.
+    const std::pair<bool, bool> changes[] = {{true, false}, {false, true}};
+    for (auto [before, after] : changes) {
+        auto setMode = [this](bool business) {
+            env.app().setIsCustomerCity(std::string(business ? "0" : "1"));
+            env.app().setIsAddBusiness(std::string(business ? "1" : "0"));
+        };
+        setMode(before);
+        opened.clear();
+        open();
+        setMode(after);
+        reappear();
+        auto* launcher = screen->animationView();
+        EXPECT_EQ(launcher->shortProLabel()->text(), after ? "提商机" : "短流程") << before;
+        launcher->tapShortProAction();
+        dismissPresented();
+        EXPECT_EQ(opened, std::vector<std::string>{after ? "business" : "shortprocess"}) << before;
     }
 }
 

@@ -74,13 +74,17 @@ void TDAnimationView::initWithBySuperView(ui::View& container, MySingleton& app)
     isStartingAnimation_ = false;
     shortProView_->setAlpha(0);
     bgImageView_->setAlpha(0);
+    showShortProMode(app);
+    setNeedsLayout();
+}
+
+void TDAnimationView::showShortProMode(MySingleton& app) {
     const bool business = app.isCustomerCity() == "0" && app.isAddBusiness() == "1";
     shortProLabel_->setText(business ? "提商机" : "短流程");
     if (auto* button = dynamic_cast<ui::Button*>(shortProView_->subviews().front().get())) {
         showPicture(*button, business ? "bus_title" : "shot_process.png",
                     business ? "商" : "短", Color::rgb255(48, 196, 144));
     }
-    setNeedsLayout();
 }
 
 void TDAnimationView::showPicture(ui::Button& button, const std::string& picture,

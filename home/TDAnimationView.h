@@ -26,6 +26,9 @@ class TDAnimationView : public ui::View {
 
     // Fills `container`; picks the top item by the user's two flags.
     void initWithBySuperView(ui::View& container, MySingleton& app);
+    // Names the third item after the user's mode: "提商机" in business mode,
+    // else "短流程".
+    void showShortProMode(MySingleton& app);
     void showAnimation() { showOrHiddenBgImageViewAndShortProViewByShow(true); }
     void showOrHiddenBgImageViewAndShortProViewByShow(bool show);
     // Starts the marker's orbit.

@@ -197,7 +197,9 @@ IMListViewController::Subtitle IMListViewController::subtitleFor(
             app().getStringFromBody(message, key), localized("[贴子]"));
         return app().handleHTMLByString(decoded);
     };
-    if (style == "1" || style == "4")
+    // An expert group's notice (its end) reads as its text, as the expert
+    // group list shows the same row.
+    if (style == "1" || style == "4" || style == "1003")
         return {message, darkGray};
     if (style == "0005")
         return {localized("[视频]"), brown};

@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         SubtitleCase{"14", "html=@@@not base64", "[贴子]", ui::Color::blue()},
         SubtitleCase{"22", "x", "[抖动]", ui::Color::brown()},
         SubtitleCase{"31", "x", "未识别信息.", ui::Color::clear()},
+        SubtitleCase{"1003", "专家讨论组已结束", "专家讨论组已结束", ui::Color::darkGray()},
         // A business-flow step (the service desk's last message) has no
         // subtitle of its own in the list either.
         SubtitleCase{"1006", "智慧园区已结项，请评价", "未识别信息.", ui::Color::clear()}));

@@ -15,6 +15,17 @@ void add(std::vector<FunctionItem>& items, std::initializer_list<FunctionItem> m
     items.insert(items.end(), more.begin(), more.end());
 }
 
+// The asker a question room names: its id is "<prefix>_<n>_<asker>_...";
+// empty for a room of another shape.
+std::string questionRoomAsker(const std::string& jid) {
+    const std::size_t first = jid.find('_');
+    const std::size_t second = first == std::string::npos ? first : jid.find('_', first + 1);
+    if (second == std::string::npos)
+        return {};
+    const std::size_t third = jid.find('_', second + 1);
+    return jid.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
+}
+
 }  // namespace
 
 bool canReopenQuestion(const chatcore::ChatWorkItem& item) {
@@ -43,6 +54,11 @@ FunctionPanelPlan updateFunctionScrollView(const chatcore::ChatWorkItem& item,
     if (item.isQuestionChat()) {
         if (isOneOf(item.imMode, {"gs", "chat", "room"}) || item.imJID.rfind("gz_", 0) == 0)
             add(items, base);
+        // Urging, cancelling, closing and reopening are the asker's: the
+        // expert in the asker's room is offered none of them.
+        const std::string asker = questionRoomAsker(item.imJID);
+        if (!asker.empty() && asker != userMobile)
+            return plan;
         const std::string& s = item.queState;
         if (isOneOf(s, {"94", "95", "96", "97", "98", "1"})) {
             add(items, {F::Urge, F::Cancel, F::Close});

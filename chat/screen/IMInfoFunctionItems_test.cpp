@@ -105,6 +105,32 @@ TEST(FunctionItems, PlainChatsKeepTheScreensOwnPanel) {
     EXPECT_TRUE(plan.inputShown);
 }
 
+TEST(FunctionItems, TheExpertInTheAskersRoomIsOfferedNoneOfTheAskersOperations) {
+    // The room names its asker; the expert keeps what any member may send.
+    const struct {
+        const char* state;
+        const char* firstExp;
+        bool inputShown;
+    } cases[] = {{"0", "", true},   {"1", "13800000002", true},  {"96", "13800000002", true},
+                 {"2", "13800000002", true}, {"4", "13800000002", true}, {"4", "", true},
+                 {"3", "13800000002", false}};
+    for (const auto& c : cases) {
+        chatcore::ChatWorkItem item;
+        item.imViewType = 2;
+        item.isShowQuestionMsg = true;
+        item.queId = "Q1";
+        item.imMode = "room";
+        item.imJID = "dorva_1_13800000003_1";
+        item.queState = c.state;
+        item.firstExp = c.firstExp;
+        const auto plan = updateFunctionScrollView(item, "13800000002");
+        EXPECT_EQ(plan.inputShown, c.inputShown) << c.state;
+        if (c.inputShown)
+            EXPECT_EQ(plan.items, kBase) << c.state;
+        EXPECT_FALSE(plan.enableAgain) << c.state;
+    }
+}
+
 TEST(FunctionItems, ReopenIsOfferedInTwoAndInFourWithoutAnExpert) {
     struct Row {
         const char* state;

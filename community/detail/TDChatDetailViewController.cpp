@@ -5,6 +5,7 @@
 #include "community/CommunityViews.h"
 #include "community/detail/CommentBar.h"
 #include "community/detail/TDDiscuessTableViewCell.h"
+#include "community/forum/NewPostSubmission.h"
 #include "community/forum/TDChatTableViewCell.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -109,18 +110,33 @@ void TDChatDetailViewController::refreshCounts() {
 
 void TDChatDetailViewController::getChatDetailList(bool firstLoad) {
     // The post held stays until the fresh one is here.
+    std::weak_ptr<TDChatDetailViewController> weak = self();
     context_.server->call(net::RestOp::kChatInfoList, {{"theme_id", themId_}},
-                          whenSucceeded(self(), [firstLoad](TDChatDetailViewController& s, const Json& reply) {
-                              const Json& post = foundation::jsonMemberObject(reply, "showTalkMoreMessage");
-                              if (!post.is_object() || post.empty())
+                          [weak, firstLoad](const Json& reply, const Status& error) {
+                              auto s = weak.lock();
+                              if (!s)
                                   return;
-                              s.chatAry_ = {post};
-                              s.setLabelFrame(post);
-                              if (firstLoad)
-                                  s.getCommentList(true);
-                              else
-                                  s.table_->reloadData();
-                          }));
+                              if (isForumSuccess(reply, error))
+                                  return s->postArrived(reply, firstLoad);
+                              s->context_.alertFailure(reply, error);
+                              // The server answered and would not give the post: it
+                              // is gone, and the lists that show it drop it.
+                              if (error.isOk() && foundation::jsonMemberText(reply, "status") &&
+                                  s->context_.center)
+                                  s->context_.center->post(kTalkPostGoneNotice, Json(s->themId_));
+                          });
+}
+
+void TDChatDetailViewController::postArrived(const Json& reply, bool firstLoad) {
+    const Json& post = foundation::jsonMemberObject(reply, "showTalkMoreMessage");
+    if (!post.is_object() || post.empty())
+        return;
+    chatAry_ = {post};
+    setLabelFrame(post);
+    if (firstLoad)
+        getCommentList(true);
+    else
+        table_->reloadData();
 }
 
 void TDChatDetailViewController::getAllSupportCount() {

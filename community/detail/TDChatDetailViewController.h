@@ -71,6 +71,8 @@ class TDChatDetailViewController : public CommentListScreen {
     double heightForRow(ui::TableView& table, const ui::IndexPath& path) override;
 
   protected:
+    // The post's reply: the post row and the counts, then (first load) the comments.
+    void postArrived(const foundation::Json& reply, bool firstLoad);
     void pulledDown() override;
     void loadMore() override;
     void send(const std::string& text, const std::string& anonymity) override {

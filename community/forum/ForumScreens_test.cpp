@@ -207,6 +207,36 @@ TEST_F(ForumScreens, TheForumTabPagesLikesAndOpensAPost) {
     EXPECT_EQ(server->last().fields, (Json{{"theme_id", "T3"}}));
 }
 
+// A post its writer deleted leaves the list once its opening finds it gone;
+// a failed connection says nothing of the post and leaves it.
+TEST_F(ForumScreens, APostFoundGoneOnOpeningLeavesTheList) {
+    const struct {
+        Json reply;
+        foundation::Status error;
+        std::size_t rowsAfter;
+    } cases[] = {{Json{{"status", "1"}, {"desc", "帖子不存在"}}, foundation::Status::ok(), 1},
+                 {Json(), foundation::Status::error("down"), 2}};
+    for (const auto& c : cases) {
+        auto tabs = std::make_shared<TDMessageTabbarViewController>(context());
+        show(tabs);
+        tabs->tapTab(1);
+        ui.advance(1);
+        answerPage(RestOp::kChatList, "showTalkList",
+                   {talk("T3", "13800000002", "王芳", "周末机房割接"), talk("T2", "13800000004", "刘洋", "新帖")});
+        auto* list = dynamic_cast<TDChatViewController*>(tabs->selectedViewController());
+        ASSERT_NE(list, nullptr);
+        list->didSelectRow(*list->tableListView(), ui::IndexPath(0, 0));
+        ui.advance(1);
+        const std::size_t alertsBefore = prompts->alerts().size();
+        ASSERT_TRUE(server->answerOp(RestOp::kChatInfoList, c.reply, c.error));
+        ui.advance(1);
+        EXPECT_EQ(prompts->alerts().size(), alertsBefore + 1);  // and says why
+        ASSERT_EQ(list->dataSource().size(), c.rowsAfter) << c.reply.dump();
+        EXPECT_EQ(list->dataSource().back()["THEME_ID"], "T2");
+        EXPECT_EQ(list->tableListView()->numberOfRows(0), static_cast<int>(c.rowsAfter));
+    }
+}
+
 // One's own new post is in the list as soon as it was accepted.
 TEST_F(ForumScreens, ANewPostShowsInTheListAtOnce) {
     auto tabs = std::make_shared<TDMessageTabbarViewController>(context());

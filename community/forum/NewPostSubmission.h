@@ -21,6 +21,9 @@ namespace community {
 // Posted (no object) when a new talk post was accepted: the talk lists show
 // it at once.
 inline constexpr const char* kTalkPostSentNotice = "TalkPostSentNotice";
+// A post the server would not give any more (its writer deleted it): its
+// THEME_ID as the object. The lists drop its row, and the comments on it.
+inline constexpr const char* kTalkPostGoneNotice = "TalkPostGoneNotice";
 
 // One chosen picture: what the form's grid shows and what goes up in full.
 struct PostPicture {

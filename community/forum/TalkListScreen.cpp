@@ -54,6 +54,13 @@ void TalkListScreen::viewDidLoad() {
             if (auto s = weak.lock())
                 s->refresh();
         });
+    // A post found gone on opening leaves this list too.
+    if (context_.center)
+        context_.center->addObserver(this, kTalkPostGoneNotice, [weak](const foundation::Notification& n) {
+            auto s = weak.lock();
+            if (s && n.object.is_string() && s->posts_.forget(n.object.get<std::string>()) && s->table_)
+                s->table_->reloadData();
+        });
     getChatList();
 }
 

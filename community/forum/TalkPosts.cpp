@@ -57,6 +57,19 @@ std::optional<std::size_t> TalkPosts::rowOf(const std::string& themeId) const {
     return std::nullopt;
 }
 
+bool TalkPosts::forget(const std::string& themeId) {
+    if (themeId.empty())
+        return false;
+    const std::size_t before = posts_.size();
+    std::erase_if(posts_, [&themeId](const Json& row) {
+        using foundation::jsonMemberTextOr;
+        // A comment row names its post by TALK_ID with OPR_TYPE "5".
+        return jsonMemberTextOr(row, "THEME_ID") == themeId ||
+               (jsonMemberTextOr(row, "TALK_ID") == themeId && jsonMemberTextOr(row, "OPR_TYPE") == "5");
+    });
+    return posts_.size() != before;
+}
+
 Json TalkPosts::liked(const Json& post, const std::string& status) {
     Json copy = post;
     const std::string count = foundation::jsonMemberTextOr(post, "PRAISE_COUNT", "0");

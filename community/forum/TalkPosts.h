@@ -53,6 +53,9 @@ class TalkPosts {
     void remove(const std::string& themeId, RowDone done);
 
     std::optional<std::size_t> rowOf(const std::string& themeId) const;
+    // Drops the post `themeId` and the comments written on it, which the
+    // server no longer gives; true when a row went.
+    bool forget(const std::string& themeId);
     // The post after a like ("1") or a take-back ("0") of `status`.
     static foundation::Json liked(const foundation::Json& post, const std::string& status);
 

@@ -99,6 +99,27 @@ TEST_F(TalkPostsTest, MyPostsComeFromTheirOwnMethod) {
     ASSERT_EQ(mine.dataSource().size(), 1u);
 }
 
+TEST_F(TalkPostsTest, AGonePostLeavesWithTheCommentsWrittenOnIt) {
+    posts.refresh(nullptr);
+    server->answer(page({"T3", "T2"}));
+    EXPECT_TRUE(posts.forget("T3"));
+    EXPECT_EQ(ids(), std::vector<std::string>{"T2"});
+    EXPECT_FALSE(posts.forget("T9"));
+    EXPECT_FALSE(posts.forget(""));
+
+    // The user's comments: one on the post ("5"), one on an answer ("9")
+    // whose id happens to be the same.
+    TalkPosts comments{server, {RestOp::kMyCommentList, "comment_list"}};
+    comments.refresh(nullptr);
+    server->answer({{"status", "0"},
+                    {"comment_list", Json::array({{{"COMMENT_ID", "C1"}, {"TALK_ID", "T3"}, {"OPR_TYPE", "5"}},
+                                                  {{"COMMENT_ID", "C2"}, {"TALK_ID", "T3"}, {"OPR_TYPE", "9"}}})}});
+    ASSERT_EQ(comments.dataSource().size(), 2u);
+    EXPECT_TRUE(comments.forget("T3"));
+    ASSERT_EQ(comments.dataSource().size(), 1u);
+    EXPECT_EQ(comments.dataSource()[0]["COMMENT_ID"], "C2");
+}
+
 // Like and delete replies find their post by id when they arrive.
 TEST_F(TalkPostsTest, LikeAndDeleteRepliesApplyToThePostByItsId) {
     struct Case {

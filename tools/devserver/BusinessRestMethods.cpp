@@ -399,7 +399,9 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         return ok({{"data", {{"XZ_ORDER", medals}, {"JF_TOTAL", "120"}, {"JF_CUR_MONTH", "15"}}}});
     });
     stateful("staffservice", "msErGiftMy", [phoneOf](const RestCall& call, Json& data) {
-        return ok({{"data", packetListData(packetsOf(data, phoneOf(call)),
+        const std::string mobile = phoneOf(call);
+        const std::int64_t paid = paidOutFen(data, mobile);
+        return ok({{"data", packetListData(packetsOf(data, mobile), paid,
                                            number(call.body, "pno", 1),
                                            number(call.body, "psize", 20))}});
     });

@@ -138,10 +138,22 @@ std::size_t countOf(const Json& comments, const std::string& id, const char* typ
     }));
 }
 
+// Whether `phone` has answered the square question `id`.
+bool hasAnswered(Json& data, const std::string& phone, const std::string& id) {
+    const Json& comments = collection(data, "comments");
+    return std::any_of(comments.begin(), comments.end(), [&](const Json& c) {
+        return c.value("TALK_ID", "") == id && c.value("TYPE", "") == kAnswer &&
+               c.value("PHONE_NO", "") == phone;
+    });
+}
+
+// The asker and those who answered read a featured question free; everyone
+// else once paid for.
 bool hasRead(Json& data, const std::string& phone, const Json& question) {
+    const std::string id = question.value("QUESTION_ID", "");
     return question.value("TYPE", "") != "2" || question.value("CREATER_PHONE", "") == phone ||
-           contains(object(data, "squareReads").value(phone, Json::array()),
-                    question.value("QUESTION_ID", ""));
+           contains(object(data, "squareReads").value(phone, Json::array()), id) ||
+           hasAnswered(data, phone, id);
 }
 
 // A square question as the list and the detail answer it, for `phone`.

@@ -95,12 +95,33 @@ TEST_F(ForumTest, ReadingChargeIsTakenOncePerReaderAndQuestion) {
     EXPECT_EQ(charge("SQ1", "-5")["status"], "0");  // again, e.g. after a lost reply
     EXPECT_EQ(balance(), "95");
     EXPECT_EQ(readMark(kAdmin), "1");
-    EXPECT_EQ(readMark(kExpert), "0");
     EXPECT_EQ(list({{"type", "0"}, {"start", "1"}}, kAdmin)[1]["READ_RECODE"], "1");
-    EXPECT_EQ(list({{"type", "0"}, {"start", "1"}}, kExpert)[1]["READ_RECODE"], "0");
     // The asker and the one who paid.
     EXPECT_EQ(call("qryQuestionOfSquare", {{"question_id", "SQ1"}})["question"][0]["READ_COUNT"],
               "2");
+}
+
+TEST_F(ForumTest, WhoAnsweredAFeaturedQuestionReadsItFreeAsTheAskerDoes) {
+    // Whoever wrote an answer reads the question it stands under, in the
+    // square as in their own answers; whoever did not, once paid.
+    context->business.update([](Json& data) {
+        data["ecoins"][kExpert] = 0;
+        return Json();
+    });
+    const struct {
+        const char* phone;
+        const char* read;
+    } cases[] = {{kExpert, "1"}, {"13800000004", "1"}, {kUser, "1"}, {kAdmin, "0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(list({{"type", "0"}, {"start", "1"}}, c.phone)[1]["READ_RECODE"], c.read) << c.phone;
+        EXPECT_EQ(call("qryQuestionOfSquare", {{"question_id", "SQ1"}}, c.phone)["question"][0]
+                      ["READ_RECODE"],
+                  c.read)
+            << c.phone;
+    }
+    // Nothing to pay: the charge takes nothing from an empty purse.
+    EXPECT_EQ(charge("SQ1", "-5", kExpert)["status"], "0");
+    EXPECT_EQ(balance(kExpert), "0");
 }
 
 TEST_F(ForumTest, ReadingChargeRefusesWrongAmountsAndShortBalances) {

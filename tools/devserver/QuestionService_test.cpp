@@ -365,6 +365,11 @@ TEST_F(QuestionServiceTest, ARewardIsPaidOncePerQuestion) {
         }
     }
     EXPECT_EQ(found, 1);
+    // The expert paid nothing out; the asker paid out the reward.
+    EXPECT_EQ(mine["data"]["TOTAL_PAYMONEY"], "0.00");
+    EXPECT_EQ(call("staffservice", "msErGiftMy", {{"pno", "1"}, {"psize", "20"}}, kCarol)["data"]
+                  ["TOTAL_PAYMONEY"],
+              "5.00");
 
     // Refused: another's balance, oneself, an unknown question, a bad amount.
     Json other = reward;

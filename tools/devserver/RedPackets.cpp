@@ -72,13 +72,27 @@ Json& packetsOf(Json& data, const std::string& mobile) {
     return packets;
 }
 
-Json packetListData(const Json& packets, int pageNo, int pageSize) {
+std::int64_t paidOutFen(const Json& data, const std::string& mobile) {
+    const Json* all = data.is_object() && data.contains("packets") ? &data["packets"] : nullptr;
+    if (!all || !all->is_object() || mobile.empty())
+        return 0;
+    std::int64_t fen = 0;
+    for (const auto& [owner, packets] : all->items()) {
+        if (!packets.is_array())
+            continue;
+        for (const Json& p : packets) {
+            if (p.is_object() && p.value("OPERATOR", "") == mobile)
+                fen += fenOf(p);
+        }
+    }
+    return fen;
+}
+
+Json packetListData(const Json& packets, std::int64_t paidOutFen, int pageNo, int pageSize) {
     std::int64_t received = 0;
     std::int64_t receivedFen = 0;
-    std::int64_t grantedFen = 0;
     Json rows = Json::array();
     for (const Json& p : packets) {
-        grantedFen += fenOf(p);
         if (p.value("IS_GETED", "0") == "1") {
             ++received;
             receivedFen += fenOf(p);
@@ -90,7 +104,7 @@ Json packetListData(const Json& packets, int pageNo, int pageSize) {
     }
     return {{"TOTAL_GIFT", std::to_string(received)},
             {"TOTAL_MONEY", yuanOfFen(receivedFen)},
-            {"TOTAL_PAYMONEY", yuanOfFen(grantedFen)},
+            {"TOTAL_PAYMONEY", yuanOfFen(paidOutFen)},
             {"GIFT_LIST", business::page(rows, pageNo, pageSize)}};
 }
 

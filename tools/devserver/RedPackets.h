@@ -25,8 +25,13 @@ std::string yuanOfFen(std::int64_t fen);
 // The user's packets in the business state, made with the hidden welcome
 // packet of the system operator on first use.
 foundation::Json& packetsOf(foundation::Json& data, const std::string& mobile);
-// The list reply's `data`: totals and the page `pageNo` of `pageSize`.
-foundation::Json packetListData(const foundation::Json& packets, int pageNo, int pageSize);
+// What `mobile` paid out: the packets of every user whose operator it is
+// (the rewards it gave), in fen.
+std::int64_t paidOutFen(const foundation::Json& data, const std::string& mobile);
+// The list reply's `data`: what the user received (the packets taken, their
+// count and sum), what it paid out, and the page `pageNo` of `pageSize`.
+foundation::Json packetListData(const foundation::Json& packets, std::int64_t paidOutFen,
+                                int pageNo, int pageSize);
 // Marks the packet taken once: "0" on success, "2" when already taken, "1" unknown.
 std::string claimPacket(foundation::Json& packets, const std::string& questionId,
                         const std::string& type);

@@ -32,13 +32,33 @@ TEST(RedPacketsTest, ListsInDecimalYuanAndClaimsOnce) {
     EXPECT_EQ(claimPacket(packets, "P1", "1"), "0");
     EXPECT_EQ(claimPacket(packets, "P1", "1"), "2");
     EXPECT_EQ(claimPacket(packets, "P1", "2"), "1");
-    const Json first = packetListData(packets, 1, 20);
+    const Json first = packetListData(packets, 0, 1, 20);
     EXPECT_EQ(first["GIFT_LIST"].size(), 20u);  // the hidden welcome packet counts too
     EXPECT_EQ(first["GIFT_LIST"][2]["MONEY"], "0.11");
     EXPECT_FALSE(first["GIFT_LIST"][2].contains("FEN"));
     EXPECT_EQ(first["TOTAL_GIFT"], "1");
     EXPECT_EQ(first["TOTAL_MONEY"], "0.11");
-    EXPECT_EQ(packetListData(packets, 2, 20)["GIFT_LIST"].size(), 2u);
+    EXPECT_EQ(packetListData(packets, 0, 2, 20)["GIFT_LIST"].size(), 2u);
+}
+
+TEST(RedPacketsTest, PaidOutIsWhatTheUserGaveNotWhatItWasGranted) {
+    // An expert holding the welcome packet and a 10 yuan reward has paid out
+    // nothing; the asker who gave the reward has paid out 10 yuan.
+    const std::string expert = "13800000002", asker = "13800000003";
+    Json data = Json::object();
+    packetsOf(data, expert).push_back({{"IS_GETED", "1"}, {"QUESTION_ID", "Q1"}, {"TYPE", "2"},
+                                       {"FEN", 1000}, {"OPERATOR", asker}});
+    packetsOf(data, asker);
+    const struct {
+        std::string mobile;
+        const char* paid;
+        const char* received;
+    } cases[] = {{expert, "0.00", "10.00"}, {asker, "10.00", "0.00"}, {"13800000001", "0.00", "0.00"}};
+    for (const auto& c : cases) {
+        const Json list = packetListData(packetsOf(data, c.mobile), paidOutFen(data, c.mobile), 1, 20);
+        EXPECT_EQ(list["TOTAL_PAYMONEY"], c.paid) << c.mobile;
+        EXPECT_EQ(list["TOTAL_MONEY"], c.received) << c.mobile;
+    }
 }
 
 }  // namespace
