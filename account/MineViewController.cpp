@@ -202,19 +202,6 @@ double MineViewController::heightForFooter(ui::TableView&, int) {
     return kGapHeight;
 }
 
-// The directory's name for the own number; an account the directory does not
-// list yet (a newly registered one) shows the nickname it chose rather than
-// its number a second time.
-std::string MineViewController::ownName(const std::string& mobile) const {
-    std::string name = context_.app->nameFromDBMobile(mobile);
-    if (name.empty() || name == mobile) {
-        const auto nickname = context_.app->userDefaults().object(kUserNickNameKey);
-        if (nickname && nickname->is_string() && !nickname->get<std::string>().empty())
-            return nickname->get<std::string>();
-    }
-    return name;
-}
-
 std::shared_ptr<ui::TableViewCell> MineViewController::cellForRow(ui::TableView& table,
                                                                   const ui::IndexPath& path) {
     const Row& row = sections_[static_cast<std::size_t>(path.section)]
@@ -222,7 +209,7 @@ std::shared_ptr<ui::TableViewCell> MineViewController::cellForRow(ui::TableView&
     if (row.sectionId == 0) {
         auto cell = std::make_shared<MinePersonCell>();
         const std::string mobile = context_.app->getUserMobile();
-        cell->mineNameLabel()->setText(ownName(mobile));
+        cell->mineNameLabel()->setText(context_.app->ownDisplayName());
         cell->mineMobileNumLabel()->setText(shownMobile(mobile));
         cell->minePicImage()->setImage(context_.app->getYouAvatar());
         // The avatar answers a tap of its own: the person card.

@@ -132,7 +132,6 @@ class MineViewController : public ui::ViewController,
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
   private:
-    std::string ownName(const std::string& mobile) const;
     // The product's download page, which invitations name.
     std::string downloadSite() const;
     std::shared_ptr<MineViewController> self();
