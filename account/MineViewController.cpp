@@ -202,19 +202,6 @@ double MineViewController::heightForFooter(ui::TableView&, int) {
     return kGapHeight;
 }
 
-// The directory's name for the own number; an account the directory does not
-// list yet (a newly registered one) shows the nickname it chose rather than
-// its number a second time.
-std::string MineViewController::ownName(const std::string& mobile) const {
-    std::string name = context_.app->nameFromDBMobile(mobile);
-    if (name.empty() || name == mobile) {
-        const auto nickname = context_.app->userDefaults().object(kUserNickNameKey);
-        if (nickname && nickname->is_string() && !nickname->get<std::string>().empty())
-            return nickname->get<std::string>();
-    }
-    return name;
-}
-
 std::shared_ptr<ui::TableViewCell> MineViewController::cellForRow(ui::TableView& table,
                                                                   const ui::IndexPath& path) {
     const Row& row = sections_[static_cast<std::size_t>(path.section)]
@@ -222,7 +209,7 @@ std::shared_ptr<ui::TableViewCell> MineViewController::cellForRow(ui::TableView&
     if (row.sectionId == 0) {
         auto cell = std::make_shared<MinePersonCell>();
         const std::string mobile = context_.app->getUserMobile();
-        cell->mineNameLabel()->setText(ownName(mobile));
+        cell->mineNameLabel()->setText(context_.app->ownDisplayName());
         cell->mineMobileNumLabel()->setText(shownMobile(mobile));
         cell->minePicImage()->setImage(context_.app->getYouAvatar());
         // The avatar answers a tap of its own: the person card.
@@ -460,8 +447,26 @@ void MineViewController::pickInvitees(const std::string& channel) {
         return;
     selectType_ = channel;
     selectUserInfo_.clear();
+    const bool byMail = channel == kInviteFriendByEmail;
+    controls::ColleaguePickerViewController::Search search = routes_.searchColleagues;
+    if (byMail) {
+        // A mail needs an address: the directory's, else the one the phone's
+        // address book keeps for the colleague's number. Whoever has neither
+        // is not offered, so a tick always addresses the mail to someone.
+        search = [search, book = mailAddressesOfBook()](const std::string& text) {
+            std::vector<controls::Colleague> people = search(text);
+            for (auto& person : people) {
+                if (person.email.empty())
+                    person.email = addressFor(book, person.mobile);
+            }
+            std::erase_if(people, [](const controls::Colleague& c) { return c.email.empty(); });
+            return people;
+        };
+    }
     auto picker = std::make_shared<controls::ColleaguePickerViewController>(
-        localizedString(channel == kInviteFriendByEmail ? "邮件邀请" : "短信邀请"), routes_.searchColleagues);
+        localizedString(byMail ? "邮件邀请" : "短信邀请"), search);
+    if (byMail)
+        picker->emptyText = localizedString("没有可以邮件邀请的同事：通讯录中没有他们的邮件地址");
     std::weak_ptr<MineViewController> weak = self();
     picker->handleToggle = [weak](const controls::Colleague& person, bool ticked) {
         auto screen = weak.lock();
@@ -477,6 +482,41 @@ void MineViewController::pickInvitees(const std::string& channel) {
             screen->gotoSendVesko();
     };
     push(picker);
+}
+
+std::vector<std::pair<std::string, std::string>> MineViewController::mailAddressesOfBook() const {
+    std::vector<std::pair<std::string, std::string>> book;
+    for (const Json& record : context_.app->getAllHaveEmailContact().value_or(std::vector<Json>{})) {
+        const std::string phone = foundation::jsonMemberStringOr(record, "phone");
+        std::string email = foundation::jsonMemberStringOr(record, "email");
+        // The book joins a person's addresses with "&&"; the first one is
+        // theirs to write to.
+        if (const auto more = email.find("&&"); more != std::string::npos)
+            email.erase(more);
+        if (!phone.empty() && !email.empty())
+            book.emplace_back(phone, email);
+    }
+    return book;
+}
+
+std::string MineViewController::addressFor(const std::vector<std::pair<std::string, std::string>>& book,
+                                           const std::string& mobile) {
+    if (mobile.empty())
+        return {};
+    for (const auto& [phone, email] : book) {
+        // The book writes numbers as people type them: with "+86", "0086"
+        // or "86" in front, or none.
+        std::string digits;
+        for (char c : phone) {
+            if (c >= '0' && c <= '9')
+                digits += c;
+        }
+        if (digits.starts_with("00"))
+            digits.erase(0, 2);
+        if (digits == mobile || (digits.starts_with("86") && digits.substr(2) == mobile))
+            return email;
+    }
+    return {};
 }
 
 void MineViewController::contactsSelectingDic(const Json& contact) {

@@ -107,6 +107,11 @@ class MineViewController : public ui::ViewController,
     // "邀请": a sheet of the two channels, then the colleague picker.
     void offerInvitation();
     void pickInvitees(const std::string& channel);
+    // The phone's address book as (number, first mail address) pairs, and
+    // the address it keeps for a directory mobile ("" when none).
+    std::vector<std::pair<std::string, std::string>> mailAddressesOfBook() const;
+    static std::string addressFor(const std::vector<std::pair<std::string, std::string>>& book,
+                                  const std::string& mobile);
     // A contact ({mobile, email}) picked for the invitation, replacing an
     // earlier one of the same mobile; and one unpicked by its mobile.
     void contactsSelectingDic(const foundation::Json& contact);
@@ -132,7 +137,6 @@ class MineViewController : public ui::ViewController,
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
   private:
-    std::string ownName(const std::string& mobile) const;
     // The product's download page, which invitations name.
     std::string downloadSite() const;
     std::shared_ptr<MineViewController> self();

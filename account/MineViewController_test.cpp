@@ -12,12 +12,14 @@
 #include "account/ModifyPasswordController.h"
 #include "account/TDAboutViewController.h"
 #include "account/testing/AccountTest.h"
+#include "app/services/AddressBook.h"
 #include "app/services/MailComposer.h"
 #include "app/services/MessageComposer.h"
 #include "app/services/UserPrompts.h"
 #include "app/MySingleton.h"
 #include "app/testing/FakeServerClient.h"
 #include "platform/ui/ImageView.h"
+#include "ui/controls/ColleaguePickerViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
@@ -361,6 +363,64 @@ TEST_F(MineBarTest, AnInvitationByTextGoesToThePickedNumbers) {
     screen->sendSystemMessageForMobileArray({"13900000001"});
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->message(), "该设备没有短信功能");
+}
+
+class FixedAddressBook : public AddressBook {
+  public:
+    explicit FixedAddressBook(std::vector<AddressBookEntry> entries) : entries_(std::move(entries)) {}
+    foundation::Result<std::vector<AddressBookEntry>> allEntries() override { return entries_; }
+
+  private:
+    std::vector<AddressBookEntry> entries_;
+};
+
+// The mail invitation's picker offers the colleagues a mail can reach: with
+// the directory's address, else the one the phone's address book keeps for
+// their number (however it is written); a ticked colleague is the mail's
+// addressee. With nobody to reach, the picker says why.
+TEST_F(MineBarTest, TheMailInvitationAddressesTheTickedColleague) {
+    auto mail = std::make_shared<RecordingMailComposer>();
+    env.app().setMailComposer(mail);
+    env.app().setAddressBook(std::make_shared<FixedAddressBook>(std::vector<AddressBookEntry>{
+        {"李四", "", "", {"+86 139-0000-0002"}, {"li@book.test", "li@home.test"}},
+        {"赵六", "", "", {"13900000009"}, {"zhao@book.test"}}}));
+    auto routes = chatRoutes();
+    routes.searchColleagues = [](const std::string&) {
+        return std::vector<controls::Colleague>{{"张三", "13900000001", "zhang@kovara.test"},
+                                                {"李四", "13900000002", ""},
+                                                {"王五", "13900000003", ""}};
+    };
+    open(routes);
+    screen->pickInvitees(kInviteFriendByEmail);
+    ui.advance(1);
+    auto* picker = dynamic_cast<controls::ColleaguePickerViewController*>(nav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    std::vector<std::string> offered;
+    for (const auto& person : picker->rows())
+        offered.push_back(person.name + " " + person.email);
+    EXPECT_EQ(offered, (std::vector<std::string>{"张三 zhang@kovara.test", "李四 li@book.test"}));
+    EXPECT_EQ(picker->shownEmptyText(), "");
+    picker->toggleRow(1);
+    picker->doneAction();
+    ui.advance(1);
+    auto shown = mail->open();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->recipients, std::vector<std::string>{"li@book.test"});
+    EXPECT_TRUE(shown->bccRecipients.empty());
+    mail->finish(MailComposeResult::Cancelled);
+    ui.advance(1);
+
+    env.app().setAddressBook(std::make_shared<FixedAddressBook>(std::vector<AddressBookEntry>{}));
+    routes.searchColleagues = [](const std::string&) {
+        return std::vector<controls::Colleague>{{"王五", "13900000003", ""}};
+    };
+    open(routes);
+    screen->pickInvitees(kInviteFriendByEmail);
+    ui.advance(1);
+    picker = dynamic_cast<controls::ColleaguePickerViewController*>(nav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->rows().empty());
+    EXPECT_NE(picker->shownEmptyText(), "");
 }
 
 // By mail: the first address is the addressee, the others blind copies;

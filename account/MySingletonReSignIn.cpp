@@ -99,6 +99,22 @@ void MySingletonReSignIn::reSignInForSwitchAccount(const std::optional<std::stri
     });
 }
 
+void MySingletonReSignIn::reSignInForOtherTerminal() {
+    reSignInForSwitchAccount();
+    // After sequence A's last step (1.5 s), on the sign-in screen it left.
+    later(1.6, [](MySingletonReSignIn& self) {
+        auto prompts = self.app_.userPrompts();
+        if (!prompts)
+            return;
+        AlertRequest alert;
+        alert.title = localizedString("温馨提示");
+        alert.message = localizedString(kSignedInElsewhereMessage);
+        alert.cancelButton = localizedString("确定");
+        alert.tag = kSignedInElsewhereAlertTag;
+        prompts->showAlert(alert, {});
+    });
+}
+
 void MySingletonReSignIn::changeMobileSwitchAccountByNewMobile(const std::string& mobile,
                                                                const std::string& countryCode) {
     (void)mobile;

@@ -35,6 +35,9 @@ inline constexpr const char* kDoSipLogoutNotification = "DoSipLogoutNotification
 // Flag of reSignInForSwitchAccount that also discards the gesture pattern.
 inline constexpr const char* kDiscardGesturePattern = "1";
 inline constexpr int kXmppPasswordErrorAlertTag = 7004;
+inline constexpr int kSignedInElsewhereAlertTag = 7005;
+inline constexpr const char* kSignedInElsewhereMessage =
+    "您的账号已在另一台设备上登录，本机已退出。如非本人操作，请尽快修改密码。";
 
 class MySingletonReSignIn {
   public:
@@ -58,6 +61,9 @@ class MySingletonReSignIn {
     // Sequence A: log-off and account switch; the flag "1" also discards the
     // gesture pattern.
     void reSignInForSwitchAccount(const std::optional<std::string>& flag = std::nullopt);
+    // Sequence A because the account signed in on another terminal: once
+    // the sign-in screen is back, an alert says why the user was signed out.
+    void reSignInForOtherTerminal();
     // Sequence B, after the mobile number changed (the new values are not used).
     void changeMobileSwitchAccountByNewMobile(const std::string& mobile,
                                               const std::string& countryCode);

@@ -140,6 +140,23 @@ TEST_F(ReSignInTest, AMobileChangeSignsOutWithoutTellingTheScreens) {
     EXPECT_EQ(phoneChanges, 0);
 }
 
+// Signed out because the account signed in on another terminal: the same
+// log-off, and on the sign-in screen it leaves, an alert says why.
+TEST_F(ReSignInTest, ASignInElsewhereSignsOutAndSaysWhy) {
+    auto prompts = std::make_shared<RecordingUserPrompts>();
+    env.app().setUserPrompts(prompts);
+    reSignIn().reSignInForOtherTerminal();
+    ui.advance(1.5);
+    EXPECT_EQ(env.app().getUserSigninStatus(), "NO");
+    EXPECT_EQ(host->entries, 1);
+    EXPECT_TRUE(prompts->alerts().empty());
+    ui.advance(0.1);
+    ASSERT_EQ(prompts->alerts().size(), 1u);
+    EXPECT_EQ(prompts->alerts()[0].title, "温馨提示");
+    EXPECT_EQ(prompts->alerts()[0].message, kSignedInElsewhereMessage);
+    EXPECT_EQ(prompts->alerts()[0].cancelButton, "确定");
+}
+
 TEST_F(ReSignInTest, ARefusedMessagingPasswordAsksTheUserFirst) {
     auto prompts = std::make_shared<RecordingUserPrompts>();
     env.app().setUserPrompts(prompts);

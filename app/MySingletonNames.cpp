@@ -2,7 +2,9 @@
 
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
+#include "app/MySingletonSettings.h"
 #include "app/avatar/AvatarLoader.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/media/ImageResources.h"
 
@@ -38,6 +40,19 @@ std::string MySingletonNames::getNameByMobile(const std::string& mobile) {
         }
     }
     return mobile;
+}
+
+std::string MySingletonNames::ownDisplayName() {
+    return ownDisplayName(getNameByMobile(self().getUserMobile()));
+}
+
+std::string MySingletonNames::ownDisplayName(const std::string& name) {
+    if (name.empty() || name == self().getUserMobile()) {
+        const auto nickname = self().userDefaults().object(kUserNickNameKey);
+        if (nickname && nickname->is_string() && !nickname->get<std::string>().empty())
+            return nickname->get<std::string>();
+    }
+    return name;
 }
 
 std::string MySingletonNames::createUUIDForMessage() const {

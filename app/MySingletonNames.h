@@ -21,6 +21,13 @@ class MySingletonNames : public MySingletonCategory<MySingletonNames> {
     // contacts store (then cached); else the text itself.
     std::string getNameByMobile(const std::string& mobile);
     std::string nameFromDBMobile(const std::string& mobile) { return getNameByMobile(mobile); }
+    // The signed-in user's own name: the directory's, else the nickname the
+    // user chose (an account the directory does not list yet), else the
+    // number.
+    std::string ownDisplayName();
+    // The same with the directory's name already looked up (the number
+    // itself when it has none).
+    std::string ownDisplayName(const std::string& directoryName);
     // The same without the contacts store; nothing when none matches.
     std::optional<std::string> getCacheNameByMobile(const std::string& mobile);
 

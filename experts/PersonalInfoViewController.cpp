@@ -334,7 +334,10 @@ std::shared_ptr<ui::TableViewCell> PersonalInfoViewController::cellForRow(
     ui::TableView& table, const ui::IndexPath& path) {
     if (path.section == 0 && path.row == 0) {
         auto cell = std::make_shared<account::MinePersonCell>("Section0Row0Cell");
-        cell->mineNameLabel()->setText(host_.nameOf(TD_JID_));
+        // The own card names the user as the personal page does, by the
+        // nickname while the directory does not list the account.
+        const std::string name = host_.nameOf(TD_JID_);
+        cell->mineNameLabel()->setText(isOwnCard() ? host_.app().ownDisplayName(name) : name);
         cell->mineMobileNumLabel()->setText(TD_JID_.starts_with("00") ? "+" + TD_JID_.substr(2)
                                                                      : TD_JID_);
         if (isOwnCard())

@@ -51,7 +51,9 @@ class CardHost : public PersonCardHost {
 
     std::string userMobile() override { return "13800000001"; }
     std::string nameOf(const std::string& mobile) override {
-        return mobile == "13800000001" ? "陈明" : "张三";
+        if (mobile == "13800000001")
+            return ownListed ? "陈明" : mobile;
+        return "张三";
     }
     void personDetail(const std::string& mobile, Reply reply) override {
         asked.push_back(mobile);
@@ -99,6 +101,8 @@ class CardHost : public PersonCardHost {
     ui::Image avatar = ui::Image(media::Bitmap(8, 8, 0xFF5B8DEFu));
     std::string copied;
     int waiting = 0;
+    // Whether the directory lists the user's own number.
+    bool ownListed = true;
     // Replies to the detail and the favourite wait here when `hold`.
     bool hold = false;
     std::vector<Reply> held;
@@ -177,6 +181,36 @@ TEST_F(PersonCard, OwnCardShowsNumbersSubjectAndNoStars) {
     EXPECT_TRUE(card->rows().back().disclosure);
     EXPECT_EQ(host.waiting, 0);
     EXPECT_TRUE(matches("person_card_own"));
+}
+
+// The header names the person: the directory's name; on the own card of an
+// account the directory does not list, the nickname the user chose, and the
+// number only when there is none. Another person is never named by the
+// user's nickname.
+TEST_F(PersonCard, TheHeaderShowsTheOwnNicknameWhereTheDirectoryHasNoName) {
+    host.env.app().setUserMobile("13800000001");
+    const struct {
+        const char* card;
+        bool listed;
+        const char* nickname;
+        const char* shown;
+    } cases[] = {
+        {"13800000001", true, "小陈", "陈明"},
+        {"13800000001", false, "小陈", "小陈"},
+        {"13800000001", false, "", "13800000001"},
+        {"13800000002", false, "小陈", "张三"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.card) + " " + c.nickname);
+        host.ownListed = c.listed;
+        host.env.app().userDefaults().set(kUserNickNameKey, Json(c.nickname));
+        host.detail = {{"status", "0"}};
+        open(c.card);
+        auto cell = std::dynamic_pointer_cast<account::MinePersonCell>(
+            card->cellForRow(*card->tableView(), {0, 0}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->mineNameLabel()->text(), c.shown);
+    }
 }
 
 TEST_F(PersonCard, TheOwnAvatarIsChangedFromTheHeader) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "media/VHPhotoBrowser.h"
+#include "platform/media/ImageCodec.h"
 #include "notices/TDBulletinListViewController.h"
 #include "notices/TDNoticeDetailViewController.h"
 #include "notices/TDNoticeListViewController.h"
@@ -337,6 +338,50 @@ TEST_F(NoticeScreens, TheStripDownloadsThenOpensOnlyRegularFiles) {
     for (int tag : {0, 3, 6})
         strip->attachmentDidClick(tag);
     EXPECT_EQ(downloads.size(), 2u);
+}
+
+// A picture attachment, once there, shows in the app's picture browser as
+// every other picture does; a file that only claims to be one, and every
+// other kind, goes to the open-in port.
+TEST_F(NoticeScreens, APictureAttachmentOpensInThePictureBrowser) {
+    auto list = show(std::make_shared<TDBulletinListViewController>(context()));
+    server->answer("qryAllAffiche",
+                   {{"status", "0"},
+                    {"last_read_time", ""},
+                    {"affiche", Json::array({{{"AFFICHE_TITLE", "值班表"}, {"AFFICHE_CONTENT", "见附件。"},
+                                              {"PUBLISH_DATE", "2016-03-02 08:00:00"},
+                                              {"attachments",
+                                               Json::array({{{"url", "http://127.0.0.1:1/M00/00/AB/duty.PNG"}},
+                                                            {{"url", "http://127.0.0.1:1/M00/00/AB/fake.jpg"}}})}}})}});
+    TDAttachmentsView* strip = list->attachmentsOfRow(0);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->dataList().size(), 2u);
+    const auto png = media::pngRepresentation(media::Image(media::Bitmap(6, 4, 0xFF2C9CEFu)));
+    ASSERT_TRUE(png.isOk());
+    for (int tag : {1, 2}) {
+        strip->attachmentDidClick(tag);
+        ASSERT_EQ(downloads.size(), static_cast<std::size_t>(tag));
+        std::ofstream(folder.path() / downloads.back().name, std::ios::binary)
+            << (tag == 1 ? *png : std::string("not a picture"));
+        downloads.back().done(true);
+    }
+
+    strip->attachmentDidClick(1);
+    photos::VHPhotoBrowser* browser = nullptr;
+    for (const auto& child : nav->childViewControllers())
+        if (auto* b = dynamic_cast<photos::VHPhotoBrowser*>(child.get()))
+            browser = b;
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->photos()->size(), 1u);
+    EXPECT_EQ(browser->photos()->at(0)->image.width(), 6);
+    EXPECT_TRUE(opener->opened().empty());
+    EXPECT_TRUE(alerts.empty());
+    browser->backAction();
+    ui.advance(1);
+
+    strip->attachmentDidClick(2);
+    EXPECT_EQ(opener->opened(),
+              (std::vector<std::string>{(folder.path() / downloads[1].name).string()}));
 }
 
 TEST_F(NoticeScreens, AStripShowsTheFirstFiveUsableAttachments) {

@@ -1,7 +1,13 @@
 #include "notices/TDBulletinListViewController.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+
 #include "app/MySingleton.h"
 #include "app/services/DocumentOpener.h"
+#include "media/VHPhotoBrowser.h"
 #include "notices/BulletinRows.h"
 #include "net/ReplyCheck.h"
 #include "platform/foundation/JsonText.h"
@@ -146,8 +152,34 @@ void TDBulletinListViewController::clearNotice() {
 }
 
 void TDBulletinListViewController::openInOtherApp(const std::string& path) {
+    // A picture is the app's to show, as it shows every other picture; the
+    // other files go to the apps that read them.
+    if (showPicture(path))
+        return;
     if (!context_.opener || !context_.opener->open(path))
         context_.alert("没有可以打开该文件的应用", "确定");
+}
+
+bool TDBulletinListViewController::showPicture(const std::string& path) {
+    std::string type = std::filesystem::path(path).extension().string();
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static constexpr std::array<std::string_view, 5> kPictureTypes = {".gif", ".jpg", ".jpeg", ".bmp",
+                                                                      ".png"};
+    if (std::find(kPictureTypes.begin(), kPictureTypes.end(), type) == kPictureTypes.end())
+        return false;
+    auto picture = media::imageWithContentsOfFile(path);
+    if (!picture.isOk())
+        return false;
+    auto photo = std::make_shared<photos::VHPhoto>();
+    photo->image = *picture;
+    photo->imagePath = path;
+    auto browser = std::make_shared<photos::VHPhotoBrowser>();
+    browser->setCurrentPhotoIndex(0);
+    browser->setPhotos(std::make_shared<std::vector<photos::VHPhotoPtr>>(std::vector{photo}));
+    ui::ViewController* over = navigationController();
+    browser->showIn(over ? *over : *this);
+    return true;
 }
 
 TDAttachmentsView* TDBulletinListViewController::attachmentsOfRow(int row) {

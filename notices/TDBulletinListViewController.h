@@ -52,6 +52,9 @@ class TDBulletinListViewController : public ui::ViewController,
     void clearNotice();
     void backAction();
     void openInOtherApp(const std::string& path) override;
+    // Shows a picture file in the full-screen browser; false for any other
+    // file, or a picture that does not decode.
+    bool showPicture(const std::string& path);
 
     ui::TableView* bulletinTableView() const { return bulletinTableView_.get(); }
     const foundation::Json& bulletinList() const { return bulletinList_; }

@@ -140,10 +140,16 @@ std::shared_ptr<messaging::AppEngineExtensions> makeEngineExtensions(
             delegate->popTabToRoot(tab);
         }
     };
+    // The engine signs the user out when the account signed in on another
+    // terminal: the user is told so on the sign-in screen.
     hooks.reSignInForSwitchAccount = [&app](int flag) {
-        if (auto services = account::AccountServices::of(app))
-            services->reSignIn().reSignInForSwitchAccount(
-                flag == 0 ? std::nullopt : std::optional<std::string>(std::to_string(flag)));
+        auto services = account::AccountServices::of(app);
+        if (!services)
+            return;
+        if (flag == 0)
+            services->reSignIn().reSignInForOtherTerminal();
+        else
+            services->reSignIn().reSignInForSwitchAccount(std::to_string(flag));
     };
     hooks.JsonDownloadOthersPicture = [](const foundation::Json& input,
                                          std::function<void()> done) {

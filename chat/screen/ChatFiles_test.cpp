@@ -28,6 +28,8 @@
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
+#include "platform/ui/MenuController.h"
 
 namespace chatscreen {
 namespace {
@@ -323,6 +325,49 @@ TEST_F(ChatFiles, ADocumentTapOpensItFetchingItFirstByItsIdOnly) {
             alert = shown;
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), "下载失败");
+}
+
+// A document row, received or own, answers a long press with the message
+// menu, whose "删除" takes that one message away; a tap still opens it.
+TEST_F(ChatFiles, ALongPressOnADocumentOffersTheMenuAndDeletesItAlone) {
+    const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=8|||url=group1/M00/00/04/"
+                             "d0c.pdf|||name=report.pdf|||size=2048";
+    put("chat", kPeer, "got", {.style = "8", .message = body, .status = "0", .from = "2", .bigURL = "/00/04/d0c.pdf"});
+    put("chat", kPeer, "sent", {.style = "8", .message = body, .status = "1", .from = "1"});
+    put("chat", kPeer, "later", {.style = "1", .message = "收到", .status = "0", .from = "2"});
+    fake->local["got"] = "/docs/report.pdf";
+    open("chat", kPeer);
+    auto& menu = ui::MenuController::shared();
+    for (const char* id : {"sent", "got"}) {
+        SCOPED_TRACE(id);
+        auto* cell = dynamic_cast<IMFileCell*>(cellOf(id));
+        ASSERT_NE(cell, nullptr);
+        ui::Button& card = *cell->ifcClickBtn();
+        ui::testing::longPress(card, ui::testing::centreOf(card));
+        ASSERT_TRUE(menu.isMenuVisible());
+        std::vector<std::string> titles;
+        for (const auto& item : menu.visibleItems())
+            titles.push_back(item.title);
+        EXPECT_EQ(titles, (std::vector<std::string>{"删除", "删除全部"}));
+        EXPECT_TRUE(fake->opened.empty());
+        menu.setMenuVisible(false);
+    }
+    ui::testing::tap(*dynamic_cast<IMFileCell*>(cellOf("got"))->ifcClickBtn(),
+                     ui::testing::centreOf(*dynamic_cast<IMFileCell*>(cellOf("got"))->ifcClickBtn()));
+    settle();
+    EXPECT_EQ(fake->opened, std::vector<std::string>{"/docs/report.pdf"});
+
+    ui::Button& card = *dynamic_cast<IMFileCell*>(cellOf("got"))->ifcClickBtn();
+    ui::testing::longPress(card, ui::testing::centreOf(card));
+    const auto items = menu.visibleItems();
+    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(items[0].title, "删除");
+    EXPECT_TRUE(menu.performItem(0));
+    settle();
+    std::vector<std::string> left;
+    for (const auto& row : chat->core().rows().rows())
+        left.push_back(row.mMessageID.value_or(""));
+    EXPECT_EQ(left, (std::vector<std::string>{"sent", "later"}));
 }
 
 // A fetch shows the waiting view until it ends; one that ends after the

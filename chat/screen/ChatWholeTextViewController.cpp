@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ChatLongText.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/Alive.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -49,6 +50,18 @@ std::vector<std::pair<std::size_t, std::size_t>> ChatWholeTextViewController::pi
         at += length;
     }
     return pieces;
+}
+
+std::size_t ChatWholeTextViewController::wholeLinesOf(std::string_view piece, double width) {
+    ui::TextAttributes attributes;
+    attributes.font = ui::Font::system(kFontSize);
+    const ui::TextLayout layout =
+        ui::TextMeasurer::current().layout(ui::AttributedString(piece, attributes), width);
+    if (layout.lines.size() < 2)
+        return piece.size();
+    const std::size_t lastLine = layout.lines.back().range.location;
+    const std::size_t bytes = foundation::substringTo(piece, lastLine).size();
+    return bytes > 0 ? bytes : piece.size();
 }
 
 std::string_view ChatWholeTextViewController::piece(int index) const {
@@ -101,17 +114,37 @@ int ChatWholeTextViewController::numberOfRows(ui::TableView&, int) {
 }
 
 double ChatWholeTextViewController::heightForRow(ui::TableView&, const ui::IndexPath& path) {
-    double& height = heights_.at(static_cast<std::size_t>(path.row));
-    if (height < 0) {
-        height = ui::TextMeasurer::current()
-                     .size(piece(path.row), ui::Font::system(kFontSize), textWidth())
-                     .height;
-        // The first and last pieces keep a margin from the bars.
-        if (path.row == 0)
-            height += kMargin;
-        if (path.row == pieceCount() - 1)
-            height += kMargin;
+    return measure(path.row);
+}
+
+double ChatWholeTextViewController::measure(int index) {
+    const std::size_t row = static_cast<std::size_t>(index);
+    if (heights_.at(row) >= 0)
+        return heights_[row];
+    for (std::size_t earlier = 0; earlier < row; ++earlier) {
+        if (heights_[earlier] < 0)
+            measure(static_cast<int>(earlier));
     }
+    const double width = textWidth();
+    // Cut where the piece's own lines end: its last line, unfinished where
+    // the piece was cut, starts the next piece instead of ending a row short.
+    auto& [offset, length] = pieces_[row];
+    const std::string_view whole(text_);
+    if (row + 1 < pieces_.size() && whole[offset + length - 1] != '\n') {
+        const std::size_t kept = wholeLinesOf(whole.substr(offset, length), width);
+        auto& next = pieces_[row + 1];
+        next.first -= length - kept;
+        next.second += length - kept;
+        length = kept;
+    }
+    double height =
+        ui::TextMeasurer::current().size(piece(index), ui::Font::system(kFontSize), width).height;
+    // The first and last pieces keep a margin from the bars.
+    if (index == 0)
+        height += kMargin;
+    if (index == pieceCount() - 1)
+        height += kMargin;
+    heights_[row] = height;
     return height;
 }
 

@@ -3,7 +3,9 @@
 // under the bubble opens it). The text is cut into pieces, at line ends where
 // it can be, and a piece is measured and laid out only when the reader
 // scrolls near it: a text of a megabyte opens as fast as a short one, and the
-// main thread never measures more than a few pieces at a time.
+// main thread never measures more than a few pieces at a time. A piece that
+// does not end at a line break gives its last, unfinished line to the next
+// piece when it is measured, so the rows wrap exactly as one label would.
 
 #include <cstddef>
 #include <memory>
@@ -32,6 +34,10 @@ class ChatWholeTextViewController : public ui::ViewController,
     // characters.
     static std::vector<std::pair<std::size_t, std::size_t>> piecesOf(std::string_view text,
                                                                      std::size_t bytes);
+    // The longest beginning of `piece` that ends where a line of its layout
+    // at `width` ends (its last line left out); all of it when it has one
+    // line only.
+    static std::size_t wholeLinesOf(std::string_view piece, double width);
 
     void viewDidLoad() override;
     void backAction();
@@ -57,6 +63,9 @@ class ChatWholeTextViewController : public ui::ViewController,
     // Adds the next page of pieces when the reader is within a screen of
     // the end of those shown.
     void showMoreWhenNearTheEnd();
+    // Measures piece `index`, the pieces before it first: a piece's start
+    // is known only once the one before has given up its unfinished line.
+    double measure(int index);
 
     std::string text_;
     std::vector<std::pair<std::size_t, std::size_t>> pieces_;

@@ -7,8 +7,10 @@
 #include "chat/screen/ChatWholeTextViewController.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/testing/IMInfoTest.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/Window.h"
 
 namespace chatscreen {
@@ -82,6 +84,50 @@ TEST_F(ChatWholeTextTest, PiecesAreMeasuredAsTheReaderScrolls) {
     for (const auto& [offset, length] : ChatWholeTextViewController::piecesOf(text, ChatWholeTextViewController::kPieceBytes))
         joined += text.substr(offset, length);
     EXPECT_EQ(joined, text);
+}
+
+// The lines of `text` laid out at `width` in the screen's font, as texts.
+std::vector<std::string> linesOf(std::string_view text, double width) {
+    ui::TextAttributes attributes;
+    attributes.font = ui::Font::system(16);
+    std::vector<std::string> lines;
+    for (const auto& line :
+         ui::TextMeasurer::current().layout(ui::AttributedString(text, attributes), width).lines)
+        lines.push_back(foundation::substring(text, line.range));
+    return lines;
+}
+
+// The rows break lines only where the whole text, laid out in one label,
+// would: a piece cut inside a line of a text without line breaks (Latin
+// with spaces, Chinese without) does not end its row with a short line.
+TEST_F(ChatWholeTextTest, RowsBreakLinesWhereTheWholeTextWould) {
+    std::string latin, chinese;
+    while (latin.size() < 9000)
+        latin += "the quick brown fox jumps over the lazy dog ";
+    while (chinese.size() < 9000)
+        chinese += "这个方案我看了整体没问题细节再对一下";
+    for (const std::string& text : {latin, chinese}) {
+        auto screen = std::make_shared<ChatWholeTextViewController>(text);
+        root = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<ui::NavigationController>(root);
+        window = ui.showWindow(nav);
+        nav->pushViewController(screen, false);
+        settle();
+        window->layoutIfNeeded();
+        ASSERT_GT(screen->pieceCount(), 2);
+        ASSERT_EQ(screen->shownPieces(), screen->pieceCount());
+        ASSERT_EQ(screen->measuredPieces(), screen->pieceCount());
+        const double width = screen->table()->bounds().width() - 24;
+        std::vector<std::string> rows;
+        std::string joined;
+        for (int i = 0; i < screen->pieceCount(); ++i) {
+            joined += screen->piece(i);
+            for (auto& line : linesOf(screen->piece(i), width))
+                rows.push_back(std::move(line));
+        }
+        EXPECT_EQ(joined, text);
+        EXPECT_EQ(rows, linesOf(text, width));
+    }
 }
 
 // From the chat: the bubble of a long text has "全文", which opens the whole

@@ -734,6 +734,9 @@ std::pair<int, Json> projectControl(ServerContext& context, std::string_view wha
             if (state != "3" && state != "4")
                 return rpcReply("1", "state is 3 (closed) or 4 (finished)");
             (*circle)["PROJECT_STATUS"] = state;
+            // A closed project has gone through its stages: none is current
+            // any more, whichever stage was said last.
+            (*circle)["PRO_LIFECIRCLE"] = "7";
             const std::string name = textField(*circle, "CIRCLE_NAME");
             said.push_back({room, state == "3"
                                       ? projectNotice(*circle, "1", name + "已结项，请评价")

@@ -258,7 +258,15 @@ TEST_F(ProjectServiceTest, OnlyTheCreatorRatesAClosedProjectAndTheRatingEndsIt) 
                          {"question_id", "Q0"}};
     EXPECT_EQ(call("applyClosureAndClosure", rating, kCreator)["STATUS"], "3");  // still open
 
+    ASSERT_EQ(control("stage", {{"circle_id", "P1"}, {"stage", "3"}})["status"], "0");
     ASSERT_EQ(control("state", {{"circle_id", "P1"}, {"state", "3"}})["status"], "0");
+    // Closed, the project has no current stage: every stage shows done.
+    for (const char* list : {"getProjectList", "getProjectDetails"}) {
+        const Json reply = call(list, {{"circle_id", "P1"}}, kMember);
+        const Json& record = reply.contains("PROJECTLIST") ? reply["PROJECTLIST"][0]
+                                                           : reply["PROJECT_DETAILS"][0];
+        EXPECT_EQ(record["PRO_LIFECIRCLE"], "7") << list;
+    }
     EXPECT_EQ(call("applyClosureAndClosure", rating, kMember)["STATUS"], "2");
     Json bad = rating;
     bad["com_level"] = "6";
@@ -268,8 +276,9 @@ TEST_F(ProjectServiceTest, OnlyTheCreatorRatesAClosedProjectAndTheRatingEndsIt) 
     EXPECT_EQ(call("getProjectList", Json::object(), kMember)["PROJECTLIST"][0]["PROJECT_STATUS"],
               "4");
 
-    const auto said = saidIn(room);
-    ASSERT_EQ(said.size(), 2u);
+    auto said = saidIn(room);
+    ASSERT_EQ(said.size(), 3u);
+    said.erase(said.begin());  // the stage
     EXPECT_TRUE(has(said[0], "subtype=1"));
     EXPECT_TRUE(has(said[0], "state=1"));  // closed: the rating is due
     EXPECT_TRUE(has(said[1], "subtype=1"));

@@ -51,6 +51,13 @@ void ColleaguePickerViewController::loadView() {
     table_->setDataSource(this);
     table_->setDelegate(this);
     root->addSubview(table_);
+    emptyLabel_ = std::make_shared<ui::Label>(ui::Rect{});
+    emptyLabel_->setFont(ui::Font::system(15));
+    emptyLabel_->setTextColor(ui::Color::gray());
+    emptyLabel_->setTextAlignment(ui::TextAlignment::Center);
+    emptyLabel_->setNumberOfLines(0);
+    emptyLabel_->setHidden(true);
+    root->addSubview(emptyLabel_);
     setView(root);
 }
 
@@ -71,6 +78,11 @@ void ColleaguePickerViewController::viewDidLayoutSubviews() {
     const ui::Rect b = view()->bounds();
     searchBar_->setFrame({0, 0, b.width(), ui::SearchBar::kHeight});
     table_->setFrame({0, ui::SearchBar::kHeight, b.width(), std::max(0.0, b.height() - ui::SearchBar::kHeight)});
+    emptyLabel_->setFrame({20, ui::SearchBar::kHeight + 40, std::max(0.0, b.width() - 40), 60});
+}
+
+std::string ColleaguePickerViewController::shownEmptyText() const {
+    return emptyLabel_ && !emptyLabel_->isHidden() ? emptyLabel_->text() : std::string();
 }
 
 void ColleaguePickerViewController::searchFor(const std::string& text) {
@@ -79,6 +91,10 @@ void ColleaguePickerViewController::searchFor(const std::string& text) {
     std::erase_if(rows_, [](const Colleague& c) { return c.mobile.empty(); });
     if (table_)
         table_->reloadData();
+    if (emptyLabel_) {
+        emptyLabel_->setText(emptyText);
+        emptyLabel_->setHidden(!rows_.empty() || emptyText.empty());
+    }
 }
 
 bool ColleaguePickerViewController::isPicked(const std::string& mobile) const {

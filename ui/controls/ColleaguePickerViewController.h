@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Label.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -38,6 +39,9 @@ class ColleaguePickerViewController : public ui::ViewController,
     std::function<void(const Colleague& person, bool ticked)> handleToggle;
     // "确定": the ticked people; runs once the picker has closed.
     std::function<void(const std::vector<Colleague>& picked)> handleDone;
+    // Said in the list's place when a search finds nobody to pick; none:
+    // an empty list.
+    std::string emptyText;
 
     void searchFor(const std::string& text);
     void toggleRow(int row);
@@ -46,6 +50,8 @@ class ColleaguePickerViewController : public ui::ViewController,
 
     const std::vector<Colleague>& rows() const { return rows_; }
     const std::vector<Colleague>& picked() const { return picked_; }
+    // What the list says instead of rows, "" while it has some.
+    std::string shownEmptyText() const;
     bool isPicked(const std::string& mobile) const;
     ui::TableView* tableView() const { return table_.get(); }
     ui::SearchBar* searchBar() const { return searchBar_.get(); }
@@ -68,6 +74,7 @@ class ColleaguePickerViewController : public ui::ViewController,
     void close();
 
     Search search_;
+    std::shared_ptr<ui::Label> emptyLabel_;
     std::vector<Colleague> rows_;
     std::vector<Colleague> picked_;
     std::shared_ptr<ui::SearchBar> searchBar_;

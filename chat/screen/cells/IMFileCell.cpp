@@ -98,7 +98,9 @@ void IMFileCell::beganTosSetCell() {
 
 void IMFileCell::beganToLayout() {
     const double width = beginLayout();
-    makeGestures(*back_);
+    // The card's button lies over the bubble and takes its touches: the long
+    // press for the message menu sits on it, beside its tap.
+    makeGestures(*click_);
     layoutDateLine(width);
     layoutAvatar(avatar_, width);
     beganTosSetCell();
