@@ -32,6 +32,7 @@
 #include <pango/pangocairo.h>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,7 @@
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "store/messages/AppIMDBServices.h"
@@ -326,7 +328,8 @@ void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
 
         std::vector<double> times;
         times.reserve(kArrivals);
-        double rssAt1000 = 0, rssAt2500 = 0, heapAt4000 = 0;
+        double rssAt500 = 0, rssAt1000 = 0, rssAt2500 = 0, heapAt4000 = 0;
+        std::map<int, std::pair<int, double>> heapAtRows;  // rows -> (arrival, heap)
         for (int n = 0; n < kArrivals; ++n) {
             char date[32];
             std::snprintf(date, sizeof date, "2026-12-01 %02d:%02d:%02d", n / 3600, n / 60 % 60,
@@ -343,11 +346,24 @@ void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
                 "ListNewMessage", foundation::Json::array({"chat", peer}));
             window->layoutIfNeeded();
             listWindow->layoutIfNeeded();
+            // What the arrival handed back to the main thread (the list's
+            // badge count, read off it) runs, as the app's loop runs it; left
+            // queued it piled up here, 63 bytes an arrival, and was taken for
+            // what the chat holds.
+            foundation::RunLoop::main().runUntilIdle();
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            if (n + 1 == 500)
+                rssAt500 = residentMiB();
             if (n + 1 == 1000)
                 rssAt1000 = residentMiB();
             if (n + 1 == 2500)
                 rssAt2500 = residentMiB();
+            // The heap at the first arrival of the second half that left
+            // this many rows in the window: compared with the end at the same
+            // count, the window's fill does not count as growth.
+            if (n + 1 >= kArrivals / 2)
+                heapAtRows.try_emplace(static_cast<int>(chat->core().rows().size()), n,
+                                       heapInUse());
             if (n + 1 == 4000)
                 heapAt4000 = heapInUse();
         }
@@ -379,8 +395,16 @@ void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
         state.counters["rss_mib_1000"] = rssAt1000;
         state.counters["rss_mib_2500"] = rssAt2500;
         state.counters["rss_mib_5000"] = residentMiB();
+        // Flat once the row window is full: what the last 4,500 arrivals added.
+        state.counters["rss_mib_growth_500_to_5000"] = residentMiB() - rssAt500;
         // What the C++ heap grew by over the last thousand arrivals, per arrival.
         state.counters["heap_bytes_per_arrival_last_1000"] = (heapInUse() - heapAt4000) / 1000;
+        // The same at the same number of rows in the window: what arrivals
+        // leave behind, whatever the window's fill.
+        if (auto same = heapAtRows.find(static_cast<int>(chat->core().rows().size()));
+            same != heapAtRows.end() && same->second.first < kArrivals - 1)
+            state.counters["heap_bytes_per_arrival_same_rows"] =
+                (heapInUse() - same->second.second) / (kArrivals - 1 - same->second.first);
         window.reset();
         nav.reset();
         chat.reset();

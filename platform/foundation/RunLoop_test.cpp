@@ -4,12 +4,7 @@
 
 #include <unistd.h>
 
-#include <dirent.h>
-
 #include <atomic>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +13,7 @@
 #include "platform/foundation/MainLoopTimers.h"
 #include "platform/foundation/ReadSources.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/testing/ThreadWakeups.h"
 
 namespace foundation {
 namespace {
@@ -149,32 +145,6 @@ TEST(RunLoopTest, ReadSourcesWakeTheLoopAndRunOnTheMainThread) {
     ::close(fds[1]);
 }
 
-// The voluntary context switches of this process's threads called `name`
-// (each wake-up of a thread ends in one), or of the calling thread alone.
-long wakeupsOf(const std::string& name) {
-    long total = 0;
-    DIR* tasks = ::opendir("/proc/self/task");
-    while (dirent* entry = tasks ? ::readdir(tasks) : nullptr) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
-        std::string comm;
-        std::ifstream(dir + "/comm") >> comm;
-        const bool self = name.empty() && std::atol(entry->d_name) == ::gettid();
-        if (!self && (name.empty() || comm != name))
-            continue;
-        std::ifstream in(dir + "/status");
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string status = text.str();
-        const auto at = status.find("voluntary_ctxt_switches:");
-        if (at != std::string::npos)
-            total += std::atol(status.c_str() + at + 24);
-    }
-    if (tasks)
-        ::closedir(tasks);
-    return total;
-}
 
 // The loop's own timers run among the posted blocks, in deadline order; a
 // cancelled one does not; run() sleeps until the next one, whether it waits
@@ -237,8 +207,8 @@ TEST(RunLoopTest, AMainQueueTimerWakesTheMainThreadAlone) {
     RunLoop& loop = RunLoop::main();
     loop.runUntilIdle();
     constexpr int kFirings = 20;
-    const long clockBefore = wakeupsOf("vesko-clock");
-    const long mainBefore = wakeupsOf("");
+    const long clockBefore = testing::wakeupsOf("vesko-clock");
+    const long mainBefore = testing::wakeupsOf("");
     int firings = 0;
     auto timer = Timer::scheduled(5ms, true, [&](Timer& t) {
         if (++firings == kFirings) {
@@ -248,10 +218,10 @@ TEST(RunLoopTest, AMainQueueTimerWakesTheMainThreadAlone) {
     });
     loop.run();
     EXPECT_EQ(firings, kFirings);
-    EXPECT_EQ(wakeupsOf("vesko-clock") - clockBefore, 0);
+    EXPECT_EQ(testing::wakeupsOf("vesko-clock") - clockBefore, 0);
     // One a firing and one for the delay, and a little room for the
     // scheduler's own.
-    EXPECT_LE(wakeupsOf("") - mainBefore, kFirings + 1 + 3);
+    EXPECT_LE(testing::wakeupsOf("") - mainBefore, kFirings + 1 + 3);
 }
 
 }  // namespace

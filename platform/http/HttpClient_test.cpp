@@ -1,6 +1,5 @@
 #include "platform/http/HttpClient.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,10 +10,10 @@
 #include <future>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/ThreadWakeups.h"
 #include "platform/http/testing/LocalServer.h"
 
 namespace http {
@@ -45,28 +44,6 @@ Error errorOf(const Result<Response>& r) {
     return r.isOk() ? Error{} : static_cast<Error>(r.status().code());
 }
 
-// The voluntary context switches of this process's threads called `name`:
-// each wake-up of a thread ends in one.
-long wakeupsOf(const std::string& name) {
-    long total = 0;
-    DIR* tasks = ::opendir("/proc/self/task");
-    while (dirent* entry = tasks ? ::readdir(tasks) : nullptr) {
-        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
-        std::string comm;
-        std::ifstream(dir + "/comm") >> comm;
-        if (entry->d_name[0] == '.' || comm != name)
-            continue;
-        std::stringstream status;
-        status << std::ifstream(dir + "/status").rdbuf();
-        const std::string text = status.str();
-        const auto at = text.find("voluntary_ctxt_switches:");
-        if (at != std::string::npos)
-            total += std::atol(text.c_str() + at + 24);
-    }
-    if (tasks)
-        ::closedir(tasks);
-    return total;
-}
 
 class HttpClientTest : public ::testing::Test {
   protected:
@@ -643,9 +620,9 @@ TEST_F(HttpClientTest, ATransferWaitingForItsServerCostsNoWakeup) {
     }
     // The request is with the server; the thread goes to sleep.
     std::this_thread::sleep_for(100ms);
-    const long before = wakeupsOf("http-waiting");
+    const long before = foundation::testing::wakeupsOf("http-waiting");
     std::this_thread::sleep_for(3500ms);
-    const long during = wakeupsOf("http-waiting") - before;
+    const long during = foundation::testing::wakeupsOf("http-waiting") - before;
     server_.release();
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->isOk()) << result->status().message();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,7 +11,6 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -25,6 +23,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/testing/ThreadWakeups.h"
 #include "platform/render/Display.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Pasteboard.h"
@@ -249,35 +248,6 @@ TEST(DesktopWindowTest, SleepsUntilWorkIsPostedFromAnotherThread) {
     EXPECT_LT(took, std::chrono::seconds(3));
 }
 
-// Voluntary context switches of this process's threads: of those called
-// `name`, or of the calling thread when `name` is empty.
-long wakeupsOf(const std::string& name) {
-    long total = 0;
-    DIR* tasks = ::opendir("/proc/self/task");
-    while (dirent* entry = tasks ? ::readdir(tasks) : nullptr) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
-        std::string comm;
-        std::ifstream(dir + "/comm") >> comm;
-        const bool self = name.empty() && std::atol(entry->d_name) == ::gettid();
-        if (!self && (name.empty() || comm != name)) {
-            continue;
-        }
-        std::stringstream status;
-        status << std::ifstream(dir + "/status").rdbuf();
-        const std::string text = status.str();
-        const auto at = text.find("voluntary_ctxt_switches:");
-        if (at != std::string::npos) {
-            total += std::atol(text.c_str() + at + 24);
-        }
-    }
-    if (tasks) {
-        ::closedir(tasks);
-    }
-    return total;
-}
 
 // A step timer on the main queue and the real clock (the notice ticker's)
 // ends the window loop's own wait: each step wakes the main thread once and
@@ -302,8 +272,8 @@ TEST(DesktopWindowTest, AMainQueueTimerWakesTheWindowsLoopAlone) {
     auto timer = foundation::Timer::scheduled(
         std::chrono::milliseconds(20), true, [&](foundation::Timer& t) {
             if (steps++ == 0) {
-                clockBefore = wakeupsOf("vesko-clock");
-                mainBefore = wakeupsOf("");
+                clockBefore = foundation::testing::wakeupsOf("vesko-clock");
+                mainBefore = foundation::testing::wakeupsOf("");
             }
             if (steps == kSteps) {
                 t.invalidate();
@@ -311,8 +281,8 @@ TEST(DesktopWindowTest, AMainQueueTimerWakesTheWindowsLoopAlone) {
             }
         });
     (*display)->run();
-    const long clockWoke = wakeupsOf("vesko-clock") - clockBefore;
-    const long mainWoke = wakeupsOf("") - mainBefore;
+    const long clockWoke = foundation::testing::wakeupsOf("vesko-clock") - clockBefore;
+    const long mainWoke = foundation::testing::wakeupsOf("") - mainBefore;
     foundation::Clock::setCurrent(virtualClock);
     EXPECT_EQ(steps, kSteps);
     EXPECT_EQ(clockWoke, 0);

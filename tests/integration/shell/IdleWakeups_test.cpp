@@ -1,9 +1,10 @@
 // A quiet app sleeps. The whole app in-process on the stack, signed in, a
-// room and a one-to-one chat arrived, and the start-up's delayed work done
-// (the cache and history checks a minute after the tab bar): the main
-// thread sleeps in the app's own loop (as `vesko --headless` runs it) while
-// nothing happens, and the test counts the context switches of the app's
-// threads from /proc/self/task (each wake-up of a thread is at least one).
+// room and a one-to-one chat arrived, the push service's long poll open,
+// and the start-up's delayed work done (the cache and history checks a
+// minute after the tab bar): the main thread sleeps in the app's own loop
+// (as `vesko --headless` runs it) while nothing happens, and the test counts
+// the context switches of every thread the app started, from
+// /proc/self/task (each wake-up of a thread is at least one).
 // Three quiet windows: the message tab, an open chat, and the background
 // (SIGUSR1's path). The bounds are counts: what a second may cost on a
 // screen and in the background, plus an allowance for each firing of the
@@ -12,14 +13,15 @@
 // The arithmetic, for a 20 s window:
 //   the app's timers: the 10 s network refresh (2 firings), the 15 s
 //   reconnect check (2), the 30 s unsent-message check (1), the 60 s ping
-//   (1) and the 120 s keep-alive (1): 7 firings of at most 6 wake-ups, 42;
-//   the window's own end: the test's timer wakes the clock's thread and the
-//   main thread, 2;
-//   a screen: 1 a second, 20, so 20 + 42 + 2 = 64;
-//   the background: 1 every 5 seconds, 4, so 4 + 42 + 2 = 48.
-// Measured (sanitizer build, load average about 30): 9-17 on the screens,
-// 10-16 in the background. A one-second timer costs two wake-ups a second
-// (the clock's thread and the thread its work goes to), 40 in a window.
+//   (1) and the 120 s keep-alive (1): 7 firings of at most 3 wake-ups (the
+//   thread that times it, the one that runs it, what it hands on), 21;
+//   the window's own end: the test's delay on the main loop, 1;
+//   a screen: 1 every 4 seconds (the push poll's renewal every 25 s among
+//   them), 5, so 5 + 21 + 1 = 27;
+//   the background: 1 every 10 seconds, 2, so 2 + 21 + 1 = 24.
+// Measured (sanitizer build, load average about 35): 10-15 on the screens,
+// 14 in the background. A thread woken every second (the HTTP loop that
+// woke each second while the push poll waited) adds 20: 33-40 measured.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,7 @@
 #include <string_view>
 
 #include "app/MySingleton.h"
+#include "app/services/PushService.h"
 #include "chat/parts/IMListViewController.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "platform/foundation/AppState.h"
@@ -63,15 +66,16 @@ const std::string kOwner = "13800000002";
 // The length of a quiet window.
 constexpr double kWindowSeconds = 20;
 // What a quiet second may cost: a screen without a moving view wakes at most
-// once a second in all; the background at most once every five seconds.
-constexpr double kScreenWakeupsPerSecond = 1.0;
-constexpr double kBackgroundWakeupsPerSecond = 0.2;
-// One firing of one of the app's own timers: the clock's thread, the thread
-// that runs it, and what it hands on (a store query, a ping's answer).
-constexpr int kWakeupsPerAppTimer = 6;
+// once every four seconds in all; the background at most once every ten.
+constexpr double kScreenWakeupsPerSecond = 0.25;
+constexpr double kBackgroundWakeupsPerSecond = 0.1;
+// One firing of one of the app's own timers: the thread that times it (the
+// main loop's timers wake no other), the thread that runs it, and what it
+// hands on (a store query, a ping's answer).
+constexpr int kWakeupsPerAppTimer = 3;
 constexpr double kAppTimerPeriods[] = {10, 15, 30, 60, 120};
-// The test's own timer that ends a window: the clock's thread and the main thread.
-constexpr int kWakeupsOfTheWindowsEnd = 2;
+// The test's own delay that ends a window: the main thread alone.
+constexpr int kWakeupsOfTheWindowsEnd = 1;
 // Threads the test's fixture starts (the raw XMPP client's) are named so;
 // they are not the app's and are left out.
 constexpr std::string_view kFixtureThreadPrefix = "test-";
@@ -182,6 +186,11 @@ TEST(IdleWakeups, AQuietAppSleepsOnItsScreensAndMoreSoInTheBackground) {
     // As the process entry does: the network monitor on the kernel's events.
     MySingleton::instance().installNetworkMonitor();
     shell::AppLifecycle lifecycle(delegate);
+    // The push layer as the app runs it: registered, its long poll open on
+    // the devserver, its thread among those counted.
+    auto push = std::dynamic_pointer_cast<DevserverPushService>(PushService::shared());
+    ASSERT_NE(push, nullptr) << "the app's push service is the stack's";
+    ASSERT_TRUE(waitUntil([&] { return !push->tokenText().empty(); })) << "the push token";
 
     delegate->setSelectedBar(1);
     foundation::RunLoop::main().runUntilIdle();
