@@ -6,7 +6,11 @@
 // is up and the messaging engine connected, for the test that then ends it;
 // a step that does not come ends it with status 4.
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <exception>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -99,8 +103,21 @@ void signIn(AppDelegate& delegate, MySingleton& app) {
     std::fflush(stdout);
 }
 
+// The app's own handler describes an uncaught end only to its trace; the
+// test reads standard error, so the stack goes there (the app's handler
+// calls this one after its own).
+[[noreturn]] void terminateWithStack() {
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    static const char kHeading[] = "signed_in_vesko: terminate, stack:\n";
+    (void)!::write(STDERR_FILENO, kHeading, sizeof kHeading - 1);
+    ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_terminate(&terminateWithStack);
     return shell::veskoMain(argc, argv, &signIn);
 }
