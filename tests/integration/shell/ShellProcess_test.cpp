@@ -63,9 +63,13 @@ int waitForExit(pid_t pid, std::chrono::seconds timeout) {
 
 // A program started with `args` (standard error to `errors`, standard
 // output to a pipe) and extra environment `env`.
+// With no `errors` file, standard error is a pipe (`err`), which reaches
+// its end only once every process that shares it has ended: the app and
+// any helper it started.
 struct Started {
     pid_t pid = -1;
     int out = -1;
+    int err = -1;
 };
 Started start(const std::vector<std::string>& args, const std::filesystem::path& errors,
               const std::vector<std::string>& env = {}) {
@@ -76,9 +80,13 @@ Started start(const std::vector<std::string>& args, const std::filesystem::path&
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return {};
+    int errPipe[2] = {-1, -1};
+    if (errors.empty() && ::pipe2(errPipe, O_CLOEXEC) != 0)
+        return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = errors.empty() ? errPipe[1]
+                                       : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0)
             ::dup2(err, STDERR_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
@@ -88,7 +96,20 @@ Started start(const std::vector<std::string>& args, const std::filesystem::path&
         ::_exit(127);
     }
     ::close(out[1]);
-    return {pid, out[0]};
+    if (errPipe[1] >= 0)
+        ::close(errPipe[1]);
+    return {pid, out[0], errPipe[0]};
+}
+
+// Everything written to `fd` until its last writer has gone.
+std::string readToEnd(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -266,16 +287,20 @@ TEST(ShellProcess, TermAtRandomMomentsNeverAborts) {
         SCOPED_TRACE(std::string(names[moment]) + ", trial " + std::to_string(trial) + ", seed " +
                      std::to_string(seed));
         foundation::testing::TemporaryDirectory documents;
-        const auto errors = documents / "vesko.err";
+        // Read as it comes, to its end: a helper the app leaves behind (the
+        // leak check's symbolizer) may still write after the app ended.
         const Started app = start({SIGNED_IN_VESKO, "--headless", "--stack", stackEnv,
                                    "--documents", (documents / "app").string()},
-                                  errors,
+                                  {},
                                   {"KOVARA_TEST_USER=" + std::string(user),
                                    "KOVARA_TEST_PASSWORD=123456"});
         ASSERT_GT(app.pid, 0);
+        std::string said;
+        std::thread errors([&said, fd = app.err] { said = readToEnd(fd); });
         if (!waitForLine(app.out, "online", 120s)) {
             stopProcess(app.pid);
-            FAIL() << "the app did not come online: " << readFile(errors);
+            errors.join();
+            FAIL() << "the app did not come online: " << said;
         }
 
         if (moment == kBurst) {
@@ -299,6 +324,7 @@ TEST(ShellProcess, TermAtRandomMomentsNeverAborts) {
         ::close(app.out);
         if (status == -1) {
             stopProcess(app.pid);
+            errors.join();
             FAIL() << "the app did not end";
         }
         std::cout << names[moment] << ": status " << WEXITSTATUS(status) << " after "
@@ -306,7 +332,7 @@ TEST(ShellProcess, TermAtRandomMomentsNeverAborts) {
                          std::chrono::steady_clock::now() - signalled)
                          .count()
                   << " ms\n";
-        const std::string said = readFile(errors);
+        errors.join();
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << said;
         EXPECT_TRUE(WEXITSTATUS(status) == 0 ||
                     WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus)
