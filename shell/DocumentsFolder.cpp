@@ -77,8 +77,7 @@ foundation::Result<DocumentsFolderLock> DocumentsFolderLock::claim(
     return foundation::Result<DocumentsFolderLock>(std::move(lock));
 }
 
-DocumentsFolderLock::DocumentsFolderLock(DocumentsFolderLock&& other) noexcept
-    : fd_(other.fd_) {
+DocumentsFolderLock::DocumentsFolderLock(DocumentsFolderLock&& other) noexcept : fd_(other.fd_) {
     other.fd_ = -1;
 }
 

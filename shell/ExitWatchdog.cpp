@@ -1,5 +1,6 @@
 #include "shell/ExitWatchdog.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -7,6 +8,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "store/contacts/DBAction.h"
@@ -21,6 +25,55 @@ namespace {
 constexpr int kLookMs = 20;
 
 std::atomic<ExitWatchdog*> signalTarget{nullptr};
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VESKO_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+
+// Up to `size - 1` bytes of a small /proc file, empty when unreadable.
+std::string readProcFile(const std::string& path) {
+    char text[4096];
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The sanitizer build checks for leaks as the process exits and names what
+// it found through an llvm-symbolizer child, which takes seconds. A forced
+// end cuts that check short; the child, its pipe gone, would then write
+// "LLVM ERROR: IO failure on output stream: Broken pipe", "pure virtual
+// method called" and "terminate called without an active exception" to our
+// standard error after the app has ended. It ends with the app instead.
+void endLeakCheckSymbolizer() {
+#ifdef VESKO_LEAK_CHECK_AT_EXIT
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        const std::string children =
+            readProcFile(std::string("/proc/self/task/") + task->d_name + "/children");
+        const char* at = children.c_str();
+        while (*at) {
+            char* end = nullptr;
+            const long pid = std::strtol(at, &end, 10);
+            if (end == at)
+                break;
+            at = end;
+            if (pid > 0 && readProcFile("/proc/" + std::to_string(pid) + "/comm")
+                                   .rfind("llvm-symbolizer", 0) == 0)
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
+    ::closedir(tasks);
+#endif
+}
 
 void onSignal(int) {
     if (ExitWatchdog* w = signalTarget.load())
@@ -122,6 +175,7 @@ void ExitWatchdog::closeSharedStores() {
 }
 
 void ExitWatchdog::exitProcess(int status) {
+    endLeakCheckSymbolizer();
     std::fflush(nullptr);
     ::_exit(status);
 }

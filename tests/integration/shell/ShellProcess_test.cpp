@@ -1,6 +1,9 @@
 // The `vesko` program itself, headless on the test stack, ended as a desktop
 // or a service manager ends it: TERM or INT end it in an orderly way with
-// status 0, and a second TERM during that exit ends it at once, also with 0.
+// status 0, and a second TERM during that exit ends it at once with the
+// status of a forced end. TERM at random moments of a signed-in app (idle,
+// amid a burst of messages, amid its exit) never aborts it. A second start
+// on a folder a running app holds, or on a file, is refused.
 
 #include <gtest/gtest.h>
 
@@ -8,14 +11,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+
 #include <chrono>
 #include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/TemporaryDirectory.h"
+#include "shell/ExitWatchdog.h"
+#include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/XmppTestClient.h"
 
 namespace integration {
 namespace {
@@ -49,15 +61,100 @@ int waitForExit(pid_t pid, std::chrono::seconds timeout) {
     return -1;
 }
 
-TEST(ShellProcess, TermAndIntEndTheRunningAppWithStatusZero) {
+// A program started with `args` (standard error to `errors`, standard
+// output to a pipe) and extra environment `env`.
+// With no `errors` file, standard error is a pipe (`err`), which reaches
+// its end only once every process that shares it has ended: the app and
+// any helper it started.
+struct Started {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+};
+Started start(const std::vector<std::string>& args, const std::filesystem::path& errors,
+              const std::vector<std::string>& env = {}) {
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    int errPipe[2] = {-1, -1};
+    if (errors.empty() && ::pipe2(errPipe, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = errors.empty() ? errPipe[1]
+                                       : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0)
+            ::dup2(err, STDERR_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        for (const auto& e : env)
+            ::putenv(const_cast<char*>(e.c_str()));
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    if (errPipe[1] >= 0)
+        ::close(errPipe[1]);
+    return {pid, out[0], errPipe[0]};
+}
+
+// Everything written to `fd` until its last writer has gone.
+std::string readToEnd(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Whether `line` came on the program's standard output within `timeout`.
+bool waitForLine(int fd, const std::string& line, std::chrono::seconds timeout) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        seen.append(buffer, static_cast<std::size_t>(n));
+        if (seen.find(line + "\n") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+void stopProcess(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+TEST(ShellProcess, TermAndIntEndTheRunningApp) {
     struct Case {
         const char* name;
         std::vector<int> signals;
+        int status;
     };
     const Case cases[] = {
-        {"TERM", {SIGTERM}},
-        {"INT", {SIGINT}},
-        {"TERM twice", {SIGTERM, SIGTERM}},
+        {"TERM", {SIGTERM}, 0},
+        {"INT", {SIGINT}, 0},
+        // Two signals sent at once may arrive as one: the end is orderly or
+        // forced, never anything else.
+        {"TERM twice", {SIGTERM, SIGTERM}, -1},
     };
     const std::string stackEnv = stack().stateDir + "/stack.env";
     for (const auto& c : cases) {
@@ -94,8 +191,156 @@ TEST(ShellProcess, TermAndIntEndTheRunningAppWithStatusZero) {
             FAIL() << "the app did not end";
         }
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (c.status >= 0)
+            EXPECT_EQ(WEXITSTATUS(status), c.status);
+        else
+            EXPECT_TRUE(WEXITSTATUS(status) == 0 ||
+                        WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus)
+                << WEXITSTATUS(status);
     }
+}
+
+// One app per documents folder: a second start on a folder a running app
+// holds, or on a file, ends at once with the reason and status 1; the
+// running one goes on and ends as usual.
+TEST(ShellProcess, ASecondStartOnAHeldFolderOrAFileIsRefused) {
+    const std::string stackEnv = stack().stateDir + "/stack.env";
+    foundation::testing::TemporaryDirectory root;
+    const auto held = root / "held";
+    const Started first = start({VESKO_BINARY, "--headless", "--stack", stackEnv, "--documents",
+                                 held.string()},
+                                root / "first.err");
+    ASSERT_GT(first.pid, 0);
+    const auto started = std::chrono::steady_clock::now();
+    while (!catches(first.pid, SIGTERM) && std::chrono::steady_clock::now() - started < 120s)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(catches(first.pid, SIGTERM));
+    std::ofstream(root / "file") << "not a folder";
+
+    struct Case {
+        const char* name;
+        std::filesystem::path documents;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"held by a running app", held, "is in use by another vesko"},
+        {"a file", root / "file", "is a file, not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto errors = root / "second.err";
+        const Started second = start({VESKO_BINARY, "--headless", "--stack", stackEnv,
+                                      "--documents", c.documents.string()},
+                                     errors);
+        ASSERT_GT(second.pid, 0);
+        const int status = waitForExit(second.pid, 120s);
+        ::close(second.out);
+        if (status == -1) {
+            stopProcess(second.pid);
+            ADD_FAILURE() << "the second start runs";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(readFile(errors).find(c.says), std::string::npos) << readFile(errors);
+        EXPECT_NE(readFile(errors).find(c.documents.string()), std::string::npos);
+    }
+
+    ASSERT_EQ(::waitpid(first.pid, nullptr, WNOHANG), 0) << "the first app ended";
+    ::kill(first.pid, SIGTERM);
+    const int status = waitForExit(first.pid, 120s);
+    ::close(first.out);
+    if (status == -1)
+        stopProcess(first.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// TERM at random moments of a signed-in, online app: while it idles, amid a
+// burst of messages coming in, and a second TERM amid its exit. Every end is
+// an orderly one (0) or a forced one (its own status), never an abort, a
+// sanitizer's report or a signal. The moments come from a seed the test
+// prints, so a failure can be replayed.
+TEST(ShellProcess, TermAtRandomMomentsNeverAborts) {
+    const std::string stackEnv = stack().stateDir + "/stack.env";
+    const char* const user = "13800000002";
+    const std::string peer = "13960002001";
+    ASSERT_TRUE(AdminApi(stack()).createUser(peer, "pw-peer").isOk());
+    XmppTestClient client(stack());
+    ASSERT_TRUE(client.connect(peer, "pw-peer", "burst").isOk());
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::cout << "seed " << seed << "\n";
+    auto millis = [&](int low, int high) {
+        return std::chrono::milliseconds(std::uniform_int_distribution<int>(low, high)(random));
+    };
+    enum Moment { kIdle, kBurst, kExit };
+    const char* const names[] = {"idle", "amid a burst", "amid the exit"};
+    // Each trial starts and signs in an app of its own (about 10 s on the
+    // sanitizer build): four keep the test's time sensible; the moments
+    // differ from run to run.
+    constexpr int kTrials = 4;
+    int message = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        const Moment moment = static_cast<Moment>(trial % 3);
+        SCOPED_TRACE(std::string(names[moment]) + ", trial " + std::to_string(trial) + ", seed " +
+                     std::to_string(seed));
+        foundation::testing::TemporaryDirectory documents;
+        // Read as it comes, to its end: a helper the app leaves behind (the
+        // leak check's symbolizer) may still write after the app ended.
+        const Started app = start({SIGNED_IN_VESKO, "--headless", "--stack", stackEnv,
+                                   "--documents", (documents / "app").string()},
+                                  {},
+                                  {"KOVARA_TEST_USER=" + std::string(user),
+                                   "KOVARA_TEST_PASSWORD=123456"});
+        ASSERT_GT(app.pid, 0);
+        std::string said;
+        std::thread errors([&said, fd = app.err] { said = readToEnd(fd); });
+        if (!waitForLine(app.out, "online", 120s)) {
+            stopProcess(app.pid);
+            errors.join();
+            FAIL() << "the app did not come online: " << said;
+        }
+
+        if (moment == kBurst) {
+            // The burst is under way when the signal comes.
+            const auto burstEnd = message + 300;
+            for (; message < burstEnd; ++message)
+                client.send("<message type='chat' to='" + stack().jidOf(user) + "' id='burst-" +
+                            std::to_string(message) + "'><body>第" + std::to_string(message) +
+                            "条</body><x xmlns='jabber:x:vesko_devicetype' value='1'/></message>");
+            std::this_thread::sleep_for(millis(0, 1500));
+        } else {
+            std::this_thread::sleep_for(millis(0, 2000));
+        }
+        ::kill(app.pid, SIGTERM);
+        if (moment == kExit) {
+            std::this_thread::sleep_for(millis(0, 3000));
+            ::kill(app.pid, SIGTERM);
+        }
+        const auto signalled = std::chrono::steady_clock::now();
+        const int status = waitForExit(app.pid, 120s);
+        ::close(app.out);
+        if (status == -1) {
+            stopProcess(app.pid);
+            errors.join();
+            FAIL() << "the app did not end";
+        }
+        std::cout << names[moment] << ": status " << WEXITSTATUS(status) << " after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - signalled)
+                         .count()
+                  << " ms\n";
+        errors.join();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << said;
+        EXPECT_TRUE(WEXITSTATUS(status) == 0 ||
+                    WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus)
+            << "status " << WEXITSTATUS(status) << "\n" << said;
+        for (const char* abort : {"pure virtual", "terminate called", "Sanitizer", "runtime error"})
+            EXPECT_EQ(said.find(abort), std::string::npos) << said;
+    }
+    client.disconnect();
 }
 
 }  // namespace
