@@ -104,6 +104,14 @@ void QuestionMessages::receiveTDExpand1001Message(const Stanza& message, const s
     std::string state = field(body, "state=");
     if (bizid.empty())
         return;
+    // A question's number, state, handler and the rest of its conversation
+    // row are the operator's to say, by its system account's nick in the
+    // question's room (which no member may take). Anyone else's message is
+    // a message of the question and nothing more, whatever fields it carries.
+    if (!(mode == kinds::kModeRoom && phoneJid == kinds::kSystemAccount)) {
+        receiveSpokenMessage(*engine, message, mode, roomJid, phoneJid, messageId, body);
+        return;
+    }
     if (subtype == kNoticeSubtype && body::fieldOf(body, "message=").empty())
         return;
     const std::string qcname = state == "1" ? std::string(kQuestionFiller) : field(body, "qcname=");
@@ -120,7 +128,48 @@ void QuestionMessages::receiveTDExpand1001Message(const Stanza& message, const s
             state.clear();
     }
     const Json dict = questionDictionary(body, qcname, state);
+    dispatch(message, mode, roomJid, phoneJid, messageId, body, dict);
+}
 
+void QuestionMessages::receiveSpokenMessage(XMPPDelegate& engine, const Stanza& message,
+                                            const std::string& mode, const std::string& roomJid,
+                                            const std::string& phoneJid,
+                                            const std::string& messageId,
+                                            const std::string& body) {
+    // Only the operator gives notice; a hidden message stays hidden whoever
+    // says it (it changes nothing either way).
+    if (body::fieldOf(body, "subtype=") == kNoticeSubtype ||
+        isHiddenState(body::fieldOf(body, "state=")))
+        return;
+    // The question's conversation: the room, or the chat's peer (the person
+    // the user wrote to, for the user's own words from another terminal).
+    std::string jid = roomJid;
+    if (mode == kinds::kModeChat) {
+        jid = phoneJid;
+        const std::string to(xmpp::nodeOf(message.attr("to")));
+        if (engine.isFromMeMobile(phoneJid) && !to.empty())
+            jid = to;
+    }
+    const auto db = engine.store();
+    const auto said = db ? ::store::TDQuestionConversationFields(*db, jid, field(body, "bizid="))
+                         : std::nullopt;
+    // A question the room does not hold is nobody's to start: a member's
+    // message would make a question conversation of its own.
+    if (!said && mode == kinds::kModeRoom)
+        return;
+    // The question's fields stay what the operator said last.
+    Json dict = questionDictionary(body, "", "");
+    for (const char* key : {"qno", "qcname", "state", "sid", "sname", "stype", "operator",
+                            "optime", "TDmessageBG", "TDscene"})
+        dict[key] = said ? dictText(*said, key) : std::string();
+    dispatch(message, mode, roomJid, phoneJid, messageId, body, dict);
+}
+
+void QuestionMessages::dispatch(const Stanza& message, const std::string& mode,
+                                const std::string& roomJid, const std::string& phoneJid,
+                                const std::string& messageId, const std::string& body,
+                                const Json& dict) {
+    const std::string subtype = dictText(dict, "subtype");
     if (subtype == "1") {
         TDReceiveTextMessage(message, mode, roomJid, phoneJid, messageId, body, dict);
     } else if (subtype == "2") {
@@ -168,7 +217,7 @@ bool QuestionMessages::isReopenNotice(XMPPDelegate& engine, const Stanza& messag
     // over again, stamped with its first sending, after the question has moved
     // on: only a stamped notice newer than every stored one opens it again.
     // A notice without a stamp is live, so it is the newest.
-    if (!XMPPDelegateMethod::isDelayedMessage(message))
+    if (!engine.isDelayedMessage(message))
         return true;
     return engine.parsingXmppStampElement(message) > newest->date;
 }

@@ -99,6 +99,17 @@ class QuestionMessages {
 
   private:
     struct Incoming;
+    // A question message said by anyone but the operator (members, the
+    // user's other terminals, one-to-one peers): stored with the fields the
+    // question's conversation holds, never with its own.
+    void receiveSpokenMessage(XMPPDelegate& engine, const Stanza& message,
+                              const std::string& mode, const std::string& roomJid,
+                              const std::string& phoneJid, const std::string& messageId,
+                              const std::string& body);
+    // The receiver of the dictionary's subtype.
+    void dispatch(const Stanza& message, const std::string& mode, const std::string& roomJid,
+                  const std::string& phoneJid, const std::string& messageId,
+                  const std::string& body, const Json& dict);
     enum class Kind { kOrdinary, kText, kNotice };
     Incoming begin(XMPPDelegate& engine, const Stanza& message, const std::string& mode,
                    const std::string& roomJid, const std::string& phoneJid, const Json& messageDict,

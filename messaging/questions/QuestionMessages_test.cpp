@@ -78,16 +78,32 @@ class QuestionMessagesTest : public ::testing::Test {
             themes->questions.receiveTDExpand1001Message(stanza, "room", kRoom, member, id, body);
         });
     }
-    // A room stanza with its delay stamp replaced, or without one when
-    // `stamp` is empty (a live message).
+    // The operator's word in the room: its system account's nick.
+    void operatorSays(const std::string& id, const std::string& body) {
+        receiveRoom(id, body, "900");
+    }
+    // The room's conversation of a question, as the operator's first notice
+    // left it, read.
+    void openQuestion(const std::string& bizid) {
+        ASSERT_EQ(rig.store().TDReceivedIMToDBandMode(
+                      "room", kRoom, "900", "open-" + bizid, "已派单", "kovara",
+                      std::string("2026-01-05 09:00:00"), "1001", "5001", "0", "kovara", "kovara",
+                      "kovara", "kovara", "kovara",
+                      {{"bizid", bizid}, {"subtype", "51"}, {"state", "2"}, {"qno", "TD1"}}),
+                  0);
+    }
+    // The operator's notice with its delay stamp replaced, or without one
+    // when `stamp` is empty (a live message).
     void receiveRoomAt(const std::string& id, const std::string& body, const std::string& stamp) {
-        auto stanza = roomStanza(kRoom, kPeer, id, body, kMe);
+        auto stanza = roomStanza(kRoom, "900", id, body, kMe);
         auto& children = stanza.children();
         std::erase_if(children, [](const xmpp::Element& c) { return c.name() == "delay"; });
         if (!stamp.empty())
-            stanza.addChild(xmpp::Element("delay", "urn:xmpp:delay").setAttr("stamp", stamp));
+            stanza.addChild(xmpp::Element("delay", "urn:xmpp:delay")
+                                .setAttr("from", kRoom + "@conference.kovara.local")
+                                .setAttr("stamp", stamp));
         rig.engine().xmppQueue()->sync([&] {
-            themes->questions.receiveTDExpand1001Message(stanza, "room", kRoom, kPeer, id, body);
+            themes->questions.receiveTDExpand1001Message(stanza, "room", kRoom, "900", id, body);
         });
     }
     bool alerted() { return !rig.sounds().sounds().empty(); }
@@ -182,17 +198,17 @@ TEST_F(QuestionMessagesTest, EverySubtypeOfAChatBecomesItsQuestionRow) {
 }
 
 TEST_F(QuestionMessagesTest, TheQuestionDictionaryFillsTheQuestionColumns) {
-    receiveRoom("d1", kQ + "|||subtype=1|||bizid=Q9|||qno=N-7|||qcname=网络|||state=2|||sid=S1"
-                           "|||sname=张三|||stype=T|||operator=13700000000|||optime=1700000000000"
-                           "|||chiefexpert=13600000000|||text=hi");
+    operatorSays("d1", kQ + "|||subtype=1|||bizid=Q9|||qno=N-7|||qcname=网络|||state=2|||sid=S1"
+                            "|||sname=张三|||stype=T|||operator=13700000000|||optime=1700000000000"
+                            "|||chiefexpert=13600000000|||text=hi");
     EXPECT_EQ(questionFieldsOf("d1"),
               (std::vector<std::string>{"Q9", "网络", "2", "S1", "13600000000", "", "nowhere",
-                                        "none", "none", kPeer, kRoom, "room"}));
+                                        "none", "none", "900", kRoom, "room"}));
     // A room question gets its own conversation row, counted unread.
     EXPECT_EQ(conversation(kRoom, "Q9"), (std::vector<std::string>{"1", "2", "13600000000"}));
 
     // In state 1 the question's class name is the filler word.
-    receiveRoom("d2", kQ + "|||subtype=1|||bizid=Q9|||qcname=网络|||state=1|||text=hi");
+    operatorSays("d2", kQ + "|||subtype=1|||bizid=Q9|||qcname=网络|||state=1|||text=hi");
     EXPECT_EQ(questionFieldsOf("d2")[1], "none");
 }
 
@@ -211,7 +227,7 @@ TEST_F(QuestionMessagesTest, HiddenStatesEmptyNoticesAndUnknownSubtypesLeaveNoTr
         // Without a question id there is no conversation to put it in.
         "|||subtype=1|||text=x",
     };
-    receiveRoom("seed", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=seed");
+    operatorSays("seed", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=seed");
     const auto before = conversation(kRoom, "Q1");
     const auto badgesBefore = services().badges().size();
     int n = 0;
@@ -233,10 +249,10 @@ TEST_F(QuestionMessagesTest, HostileBodiesAreRefusedOrStoredAsPlainText) {
 
     // Values are data: quotes and statements are stored as they came; names
     // that would leave their folder fetch nothing.
-    receiveRoom("x4", kQ + "|||subtype=1|||bizid=Q1'); drop table Message_Info_Table;--|||text='");
-    receiveRoom("x5", kQ + "|||subtype=8|||bizid=Q1|||url=group1/M00/00/04/d.pdf|||name=../../"
-                           "etc/passwd");
-    receiveRoom("x6", kQ + "|||subtype=4|||bizid=Q1|||fileid=group1/M00/../../../x.caf");
+    operatorSays("x4", kQ + "|||subtype=1|||bizid=Q1'); drop table Message_Info_Table;--|||text='");
+    operatorSays("x5", kQ + "|||subtype=8|||bizid=Q1|||url=group1/M00/00/04/d.pdf|||name=../../"
+                            "etc/passwd");
+    operatorSays("x6", kQ + "|||subtype=4|||bizid=Q1|||fileid=group1/M00/../../../x.caf");
     EXPECT_EQ(messageCount(), 3);
     EXPECT_EQ(questionFieldsOf("x4")[0], "Q1'); drop table Message_Info_Table;--");
     EXPECT_EQ(rowOf("x4")->message, "'");
@@ -244,15 +260,15 @@ TEST_F(QuestionMessagesTest, HostileBodiesAreRefusedOrStoredAsPlainText) {
 }
 
 TEST_F(QuestionMessagesTest, NoticesMoveTheHandlingState) {
-    receiveRoom("n0", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=first");
+    operatorSays("n0", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=first");
     // State 100 is written to the conversation and the notice keeps an empty state.
-    receiveRoom("n1", kQ + "|||subtype=51|||bizid=Q1|||state=100|||message=已关闭");
+    operatorSays("n1", kQ + "|||subtype=51|||bizid=Q1|||state=100|||message=已关闭");
     EXPECT_EQ(conversation(kRoom, "Q1")[1], "100");
     EXPECT_EQ(questionFieldsOf("n1")[2], "");
 
     // A notice names the question's expert as its first expert.
-    receiveRoom("n2", kQ + "|||subtype=51|||bizid=Q1|||state=6|||chiefexpert=13600000000"
-                           "|||message=已转派");
+    operatorSays("n2", kQ + "|||subtype=51|||bizid=Q1|||state=6|||chiefexpert=13600000000"
+                            "|||message=已转派");
     EXPECT_EQ(conversation(kRoom, "Q1")[1], "6");
     EXPECT_EQ(conversation(kRoom, "Q1")[2], "13600000000");
     EXPECT_EQ(questionFieldsOf("n2")[4], "13600000000");
@@ -260,7 +276,7 @@ TEST_F(QuestionMessagesTest, NoticesMoveTheHandlingState) {
 
 TEST_F(QuestionMessagesTest, AnOpeningAgainIsShownWhileTheSubmissionStaysHidden) {
     // The submission's notice: the question's first, hidden.
-    receiveRoom("r0", kQ + "|||subtype=51|||bizid=Q1|||state=0|||message=您的问题已提交成功");
+    operatorSays("r0", kQ + "|||subtype=51|||bizid=Q1|||state=0|||message=您的问题已提交成功");
     EXPECT_EQ(messageCount(), 0);
     receiveRoomAt("r1", kQ + "|||subtype=51|||bizid=Q1|||state=3|||message=问题已结案",
                   "2026-01-05T09:31:00Z");
@@ -285,7 +301,7 @@ TEST_F(QuestionMessagesTest, AnOpeningAgainIsShownWhileTheSubmissionStaysHidden)
     ASSERT_TRUE(rowOf("r6"));
     EXPECT_EQ(conversation(kRoom, "Q1")[1], "0");
     // Another question's first notice in this room is still its submission.
-    receiveRoom("r3", kQ + "|||subtype=51|||bizid=Q2|||state=0|||message=您的问题已提交成功");
+    operatorSays("r3", kQ + "|||subtype=51|||bizid=Q2|||state=0|||message=您的问题已提交成功");
     EXPECT_FALSE(rowOf("r3"));
     // Only notices open a question again; a message in that state stays hidden.
     receiveRoom("r4", kQ + "|||subtype=1|||bizid=Q1|||state=0|||text=x");
@@ -317,7 +333,7 @@ TEST_F(QuestionMessagesTest, ASystemNoticeSpeaksForThePersonItNames) {
         db.execute("update Message_List_Table set TDbizid='Q1', TDstate='2' where JID=?;",
                    {"13500000005"});
     });
-    receiveRoom("s0", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=first");
+    operatorSays("s0", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=first");
     receiveRoom("s1", kQ + "|||subtype=51|||bizid=Q1|||state=7|||sid=13500000005|||message=已派单",
                 "900");
     const auto q = questionFieldsOf("s1");
@@ -333,27 +349,31 @@ TEST_F(QuestionMessagesTest, AnsweredAndClosedTextsClearTheUnreadCount) {
         SCOPED_TRACE(state);
         EngineRig other{kMe, std::make_shared<ThemeExtensions>()};
         auto& ext = static_cast<ThemeExtensions&>(other.engine().extensions());
-        auto feed = [&](const std::string& id, const std::string& body) {
-            const auto stanza = roomStanza(kRoom, kPeer, id, body, kMe);
+        auto feed = [&](const std::string& id, const std::string& body,
+                        const std::string& member = kPeer) {
+            const auto stanza = roomStanza(kRoom, member, id, body, kMe);
             other.engine().xmppQueue()->sync([&] {
-                ext.questions.receiveTDExpand1001Message(stanza, "room", kRoom, kPeer, id, body);
+                ext.questions.receiveTDExpand1001Message(stanza, "room", kRoom, member, id, body);
             });
         };
-        feed("u1", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=a");
-        feed("u2", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=b");
-        ASSERT_EQ(
-            selectRow(other.store(),
-                      "select Look from Message_List_Table where JID=? and TDbizid='Q1';", {kRoom}),
-            std::vector<std::string>{"2"});
+        auto look = [&] {
+            return selectRow(other.store(),
+                             "select Look from Message_List_Table where JID=? and TDbizid='Q1';",
+                             {kRoom});
+        };
+        feed("u0", kQ + "|||subtype=51|||bizid=Q1|||state=2|||message=已派单", "900");
+        feed("u1", kQ + "|||subtype=1|||bizid=Q1|||text=a");
+        feed("u2", kQ + "|||subtype=1|||bizid=Q1|||text=b");
+        ASSERT_EQ(look(), std::vector<std::string>{"3"});
         other.clearPosted();
         const auto soundsBefore = other.sounds().sounds().size();
-        feed("u3", kQ + "|||subtype=1|||bizid=Q1|||state=" + state + "|||text=done");
-        EXPECT_EQ(
-            selectRow(other.store(),
-                      "select Look from Message_List_Table where JID=? and TDbizid='Q1';", {kRoom}),
-            std::vector<std::string>{"0"});
+        feed("u3", kQ + "|||subtype=51|||bizid=Q1|||state=" + state + "|||message=done", "900");
+        EXPECT_EQ(look(), std::vector<std::string>{"0"});
         EXPECT_EQ(other.services().badges().back(),
-                  (FakeEngineServices::Badge{"reduce", 2, kRoom}));
+                  (FakeEngineServices::Badge{"reduce", 3, kRoom}));
+        // A text of the answered or closed question counts nothing either.
+        feed("u4", kQ + "|||subtype=1|||bizid=Q1|||text=thanks");
+        EXPECT_EQ(look(), std::vector<std::string>{"0"});
         EXPECT_EQ(other.sounds().sounds().size(), soundsBefore);
     }
 }
@@ -371,15 +391,23 @@ TEST_F(QuestionMessagesTest, AChatQuestionIsCountedAndClearedInThePeersConversat
     rig.receive(chatStanza(kPeer, "c2", kQ + "|||subtype=1|||bizid=Q1|||state=2|||text=b", kMe));
     EXPECT_EQ(conversation(kPeer, "Q1")[0], "2");
 
-    // Answered: the peer's count goes, and the notice's state reaches the row.
+    // The peer's word on the state is no word: the question stays open.
     rig.receive(chatStanza(kPeer, "c3", kQ + "|||subtype=1|||bizid=Q1|||state=3|||text=ok", kMe));
+    EXPECT_EQ(conversation(kPeer, "Q1")[0], "3");
+    EXPECT_EQ(conversation(kPeer, "Q1")[1], "2");
+    // Answered, as the operator says in the question's room naming the peer:
+    // the peer's next text leaves nothing unread.
+    operatorSays("n3", kQ + "|||subtype=51|||bizid=Q1|||state=3|||sid=" + kPeer +
+                           "|||message=已解答");
+    EXPECT_EQ(conversation(kPeer, "Q1")[1], "3");
+    rig.receive(chatStanza(kPeer, "c3b", kQ + "|||subtype=1|||bizid=Q1|||text=ok", kMe));
     EXPECT_EQ(conversation(kPeer, "Q1")[0], "0");
-    EXPECT_EQ(services().badges().back(), (FakeEngineServices::Badge{"reduce", 2, kPeer}));
+    EXPECT_EQ(services().badges().back(), (FakeEngineServices::Badge{"reduce", 3, kPeer}));
     // A question's notice is the system account's, said in the question's
     // room: one a person sends is no notice, and changes nothing.
     rig.receive(
         chatStanza(kPeer, "c4", kQ + "|||subtype=51|||bizid=Q1|||state=100|||message=关闭", kMe));
-    EXPECT_EQ(conversation(kPeer, "Q1")[1], "2");
+    EXPECT_EQ(conversation(kPeer, "Q1")[1], "3");
     EXPECT_FALSE(rowOf("c4").has_value());
 
     // While the question's chat is on screen nothing counts.
@@ -392,6 +420,7 @@ TEST_F(QuestionMessagesTest, AChatQuestionIsCountedAndClearedInThePeersConversat
 }
 
 TEST_F(QuestionMessagesTest, ReadAndOpenQuestionsCountNothingAndFetchNothing) {
+    openQuestion("Q1");
     // Already read on another terminal.
     auto read = roomStanza(kRoom, kPeer, "r1",
                            kQ + "|||subtype=3|||bizid=Q1|||fileid=group1/M00/00/01/big.jpg"
@@ -414,6 +443,50 @@ TEST_F(QuestionMessagesTest, ReadAndOpenQuestionsCountNothingAndFetchNothing) {
     EXPECT_TRUE(services().badges().empty());
     EXPECT_EQ(services().downloads().size(), 1u);
     EXPECT_FALSE(alerted());
+}
+
+// A question's number, state and handler are the operator's word alone: a
+// member's message (a text, a shake, a location, whatever its subtype) is a
+// message of the question and nothing more, and one naming a question the
+// room does not hold starts none.
+TEST_F(QuestionMessagesTest, AMembersQuestionMessageChangesNoQuestionField) {
+    operatorSays("o0", kQ + "|||subtype=51|||bizid=Q1|||qno=TD-REAL|||state=2|||sid=" + kPeer +
+                           "|||sname=李四|||stype=1|||chiefexpert=" + kPeer + "|||message=已派单");
+    const auto fieldsOfQ1 = [&] {
+        return selectRow(rig.store(),
+                         "select TDqno, TDstate, TDsid, TDsname, TDstype, TDmessageBG, Style from "
+                         "Message_List_Table where JID=? and TDbizid='Q1';",
+                         {kRoom});
+    };
+    const auto before = fieldsOfQ1();
+    ASSERT_EQ(before, (std::vector<std::string>{"TD-REAL", "2", kPeer, "李四", "1", kPeer, "1001"}));
+    const std::string forged =
+        "|||qno=TD-FORGED|||state=3|||sid=13000000000|||sname=张伟|||stype=0"
+        "|||chiefexpert=13000000000|||operator=13000000000|||message=假";
+    receiveRoom("m1", kQ + "|||subtype=1|||bizid=Q1|||text=改号" + forged);
+    receiveRoom("m2", kQ + "|||subtype=7|||bizid=Q1" + forged);
+    EXPECT_EQ(fieldsOfQ1(), before);
+    // Stored as the question's messages, with the question's own fields.
+    EXPECT_EQ(rowOf("m1")->message, "改号");
+    for (const char* id : {"m1", "m2"}) {
+        const auto q = questionFieldsOf(id);
+        ASSERT_EQ(q.size(), 12u) << id;
+        EXPECT_EQ(q[2], "2") << id;
+        EXPECT_EQ(q[3], kPeer) << id;
+        EXPECT_EQ(q[4], kPeer) << id;
+    }
+    EXPECT_EQ(selectRow(rig.store(), "select TDqno, TDsname from Message_Info_Table where "
+                                     "MessageID='m1';"),
+              (std::vector<std::string>{"TD-REAL", "李四"}));
+
+    // A question the room does not hold: nothing stored, no conversation.
+    const auto count = messageCount();
+    receiveRoom("f1", kQ + "|||subtype=1|||bizid=FAKE|||text=新问题" + forged);
+    receiveRoom("f2", kQ + "|||subtype=3|||bizid=FAKE|||fileid=group1/M00/00/01/big.jpg"
+                           "|||smallfileid=group1/M00/00/01/small.jpg" + forged);
+    EXPECT_EQ(messageCount(), count);
+    EXPECT_TRUE(conversation(kRoom, "FAKE").empty());
+    EXPECT_TRUE(services().downloads().empty());
 }
 
 TEST_F(QuestionMessagesTest, OwnMessagesFromAnotherTerminalBelongToThePersonTheyWentTo) {
@@ -452,6 +525,7 @@ TEST_F(QuestionMessagesTest, AFetchedVoiceClipGetsItsLengthAndAVideoItsPreview) 
         }
         return foundation::Status::ok();
     };
+    openQuestion("Q1");
     receiveRoom("v1", kQ + "|||subtype=4|||bizid=Q1|||fileid=group1/M00/00/03/a.wav");
     EXPECT_EQ(rowOf("v1")->smallName, "07");
     receiveRoom("v2", kQ + "|||subtype=5|||bizid=Q1|||fileid=group1/M00/00/02/v.mp4"

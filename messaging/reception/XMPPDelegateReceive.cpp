@@ -56,8 +56,9 @@ void XMPPDelegateReceive::didReceiveMessage(const Stanza& message) {
         extensions.receiveRoomSubject(message);
     } else if (message.child("x", kMucUserNs)) {
         // Room status messages: nothing to store.
-    } else if (message.child("x", "jabber:x:delay") || message.child("delay", "urn:xmpp:delay")) {
-        // Only the server's stamp proves a live room message went through it.
+    } else if (self().isDelayedMessage(message)) {
+        // Only the server's stamp (the room's or our server's own, never one
+        // its sender wrote) proves a live room message went through it.
         extensions.receiveGroupChatMessage(message);
     }
 }
@@ -99,6 +100,38 @@ void XMPPDelegateReceive::sendChatReceipt(const Stanza& message, const std::stri
     }
 }
 
+bool XMPPDelegateReceive::isReceiptOfItsReader(std::string_view from,
+                                               const std::string& messageId) {
+    auto& engine = self();
+    const auto store = engine.store();
+    const auto sender = xmpp::Jid::parse(from);
+    const auto server = xmpp::Jid::parse(engine.services().getIMServer());
+    if (!store || !sender.isOk() || !server.isOk() || sender->domain() != server->domain())
+        return false;
+    const MessageInfo row = store->GetOneMessageInfoByID(messageId);
+    // Only the user's own messages have a delivery state.
+    if (row.mStyle.value_or("0") == "0" || row.mFrom.value_or("") != kinds::kFromSelf)
+        return false;
+    const std::string reader = sender->node();
+    if (reader.empty())
+        return true;  // the server itself
+    const std::string mode = row.mMode.value_or("");
+    if (mode == kinds::kModeChat) {
+        const std::string peer = row.mPhoneJID.value_or("");
+        if (reader == peer)
+            return true;
+        for (const auto& form : engine.services().dealWithCountryCodeForMobile(reader))
+            if (form == peer)
+                return true;
+        return false;
+    }
+    if (mode == kinds::kModeRoom)
+        return store->isHaveRoomJidInTable3(row.mRoomJID.value_or(""), reader);
+    if (mode == kinds::kModeGroupSend)
+        return store->isHaveRoomJidInTable3(row.mPhoneJID.value_or(""), reader);
+    return false;
+}
+
 // The open chat hears of its new rows; a message the user wrote on another
 // terminal refreshes the chat of its peer.
 void XMPPDelegateReceive::announceChat(const Stanza& message, const std::string& sender,
@@ -135,6 +168,14 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
         return;
     const std::string body(message.childText("body"));
     const BodyForm form = body::formOf(body);
+
+    // A receipt moves the status of a message only when it is the word of
+    // our server or of the message's reader: anyone else (a peer relaying a
+    // body through the server's services, say) could mark any id.
+    const bool receipt = form == BodyForm::kServerReceipt || form == BodyForm::kPeerReceived ||
+                         form == BodyForm::kPeerRead;
+    if (receipt && !isReceiptOfItsReader(from, messageId))
+        return;
 
     switch (form) {
         case BodyForm::kServerReceipt:

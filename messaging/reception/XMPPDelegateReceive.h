@@ -138,6 +138,10 @@ class XMPPDelegateReceive : public XMPPDelegateCategory<XMPPDelegateReceive> {
     // A message this phone already has, or had until the user deleted it:
     // either way another copy of it is a repeat.
     bool isStored(const std::string& messageId);
+    // Whether a receipt from `from` may change the status of the user's own
+    // message `messageId`: said by our server itself or by the one the message
+    // went to (the peer of a chat, a member of the room or group send).
+    bool isReceiptOfItsReader(std::string_view from, const std::string& messageId);
     // The contacts store re-checks a sender's registration, on the main queue.
     void recheckRegistration(const std::string& mobile);
     std::mutex recheckMutex_;

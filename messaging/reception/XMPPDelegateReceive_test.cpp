@@ -29,7 +29,9 @@ Element chat(const std::string& from, const std::string& id, const std::string& 
     if (!id.empty())
         m.setAttr("id", id);
     m.addChild(Element("body").setText(body));
-    m.addChild(Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00"));
+    m.addChild(Element("delay", "urn:xmpp:delay")
+                   .setAttr("from", "kovara.local")
+                   .setAttr("stamp", "2026-01-05 17:30:00"));
     m.addChild(Element("x", "jabber:x:vesko_devicetype").setAttr("value", "1"));
     return m;
 }
@@ -518,6 +520,54 @@ TEST_F(ReceiveTest, ReceiptsMoveOwnMessagesForward) {
     EXPECT_FALSE(stored("m2"));
 }
 
+// A message's status is the word of our server or of the one it went to:
+// anyone else's receipt (a third person, a room occupant, another server)
+// leaves a failed message failed, and nobody's receipt touches a message the
+// user received.
+TEST_F(ReceiveTest, OnlyTheServerOrTheReaderMovesAMessagesStatus) {
+    auto receipt = [](const std::string& from, const std::string& id, const std::string& body) {
+        return Element("message")
+            .setAttr("type", "chat")
+            .setAttr("from", from)
+            .setAttr("to", kMe + "@kovara.local/ios")
+            .setAttr("id", id)
+            .addChild(Element("body").setText(body));
+    };
+    const std::string delivered = "server_feedback_client_msg@@@kovara-vesko@@@v1.0";
+    const std::string read = delivered + "|||subtype=1";
+    const std::string sent = "server_feedback_msg@@@kovara-vesko@@@v1.0";
+    rig.storeOwnMessage("f1", kPeer);
+    rig.engine().changeImStatus(4, "f1");
+    ASSERT_EQ(rig.statusOf("f1"), "4");
+    for (const std::string from :
+         {"13700000009@kovara.local/android", "r_1@conference.kovara.local/13900000002_x",
+          "13900000002@kovara.example/android", "kovara.example", "conference.kovara.local"}) {
+        for (const auto& body : {sent, delivered, read})
+            rig.receive(receipt(from, "f1", body));
+        EXPECT_EQ(rig.statusOf("f1"), "4") << from;
+    }
+    // The one it went to, and our server itself.
+    rig.receive(receipt(kPeer + "@kovara.local/android", "f1", delivered));
+    EXPECT_EQ(rig.statusOf("f1"), "2");
+    rig.receive(receipt("kovara.local", "f1", read));
+    EXPECT_EQ(rig.statusOf("f1"), "3");
+
+    // A room message's readers are the room's members.
+    rig.storeOwnMessage("f2", "team_1", "hi room", "room");
+    rig.engine().changeImStatus(4, "f2");
+    rig.receive(receipt(kPeer + "@kovara.local/android", "f2", delivered));
+    EXPECT_EQ(rig.statusOf("f2"), "4");
+    rig.store().insertNewMember("team_1", std::string("member"), kPeer, std::string("member"));
+    rig.receive(receipt(kPeer + "@kovara.local/android", "f2", delivered));
+    EXPECT_EQ(rig.statusOf("f2"), "2");
+
+    // A received message has no delivery state to move.
+    rig.receive(chat(kPeer, "f3", "你好"));
+    const std::string device = rig.statusOf("f3");
+    rig.receive(receipt(kPeer + "@kovara.local/android", "f3", read));
+    EXPECT_EQ(rig.statusOf("f3"), device);
+}
+
 class RecordingExtensions : public EngineExtensions {
   public:
     void receiveConversationReadState(const Stanza&, const std::string&) override {
@@ -666,16 +716,42 @@ TEST_F(ReceiveTest, GroupchatStanzasAreRoutedByTheirShape) {
             .setAttr("id", id)
             .addChild(Element("body").setText("hi"));
     };
-    roomRig.receive(groupchat("live").addChild(
-        Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00")));
-    roomRig.receive(groupchat("legacy").addChild(
-        Element("x", "jabber:x:delay").setAttr("stamp", "20260105T09:30:00")));
+    auto stamped = [&](const std::string& id, const char* by) {
+        auto m = groupchat(id);
+        Element delay("delay", "urn:xmpp:delay");
+        if (by)
+            delay.setAttr("from", by);
+        m.addChild(std::move(delay.setAttr("stamp", "2026-01-05 17:30:00")));
+        return m;
+    };
+    roomRig.receive(stamped("live", "r_1@conference.kovara.local"));
+    roomRig.receive(stamped("server", "kovara.local"));
+    roomRig.receive(groupchat("legacy").addChild(Element("x", "jabber:x:delay")
+                                                     .setAttr("from", "conference.kovara.local")
+                                                     .setAttr("stamp", "20260105T09:30:00")));
+    // Only the room or the server stamps a live message: not its writer, not
+    // another room, not a stamp that names nobody.
+    roomRig.receive(stamped("writer", "13900000002@kovara.local"));
+    roomRig.receive(stamped("occupant", "r_1@conference.kovara.local/13900000002_x"));
+    roomRig.receive(stamped("another room", "r_2@conference.kovara.local"));
+    roomRig.receive(stamped("elsewhere", "kovara.example"));
+    roomRig.receive(stamped("nobody", nullptr));
     roomRig.receive(groupchat("unstamped"));
     roomRig.receive(
         groupchat("status").addChild(Element("x", "http://jabber.org/protocol/muc#user")));
     roomRig.receive(groupchat("topic").addChild(Element("subject").setText("new")));
-    EXPECT_EQ(rooms->seen,
-              (std::vector<std::string>{"message live", "message legacy", "subject topic"}));
+    EXPECT_EQ(rooms->seen, (std::vector<std::string>{"message live", "message server",
+                                                     "message legacy", "subject topic"}));
+    // A writer's stamp before the server's is passed over for the server's.
+    auto both = groupchat("both");
+    both.addChild(Element("delay", "urn:xmpp:delay")
+                      .setAttr("from", "13900000002@kovara.local")
+                      .setAttr("stamp", "2001-01-01 08:00:00"));
+    both.addChild(Element("delay", "urn:xmpp:delay")
+                      .setAttr("from", "r_1@conference.kovara.local")
+                      .setAttr("stamp", "2026-01-05 17:30:00"));
+    EXPECT_EQ(roomRig.engine().parsingXmppStampElement(both),
+              roomRig.engine().parsingXmppStampElement(stamped("x", "kovara.local")));
 }
 
 }  // namespace

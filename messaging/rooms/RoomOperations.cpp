@@ -56,11 +56,11 @@ Element RoomOperations::leavePresence(const std::string& own, const std::string&
         .setAttr("type", "unavailable");
 }
 
-Element RoomOperations::configurationRequest(const std::string& from, const std::string& to) {
+Element RoomOperations::configurationRequest(const std::string& room, const std::string& own) {
     return Element("iq")
-        .setAttr("from", to)
+        .setAttr("from", own)
         .setAttr("id", XMPPDelegate::kGetRoomConfigurationId)
-        .setAttr("to", from)
+        .setAttr("to", room)
         .setAttr("type", "get")
         .addChild(Element("query", kMucOwnerNs));
 }
@@ -132,6 +132,7 @@ void RoomOperations::leaveRoom(const std::string& room) {
     {
         std::lock_guard lock(mutex_);
         entered_.erase(room);
+        configuring_.erase(room);
     }
     (void)engine->xmppStream().send(leavePresence(ownAddress(*engine), roomAddress(*engine, room),
                                                   engine->services().getUserMobile()));
@@ -146,11 +147,26 @@ void RoomOperations::ConfigurationRoom(const std::string& from, const std::strin
     const auto engine = engine_.lock();
     if (!engine)
         return;
-    const std::string room(xmpp::nodeOf(from));
+    // Only the room itself says it was made, to its own occupant: a room of
+    // our conference host that this app entered, under the app's own nick.
+    // Anyone may send a presence with that status from anywhere.
+    const auto occupant = xmpp::Jid::parse(from);
+    const auto host = xmpp::Jid::parse(engine->conferenceHost());
+    if (!occupant.isOk() || !host.isOk() || !host->node().empty() ||
+        occupant->domain() != host->domain() || occupant->node().empty())
+        return;
+    const auto nick = xmpp::Jid::parse(occupant->bareString() + "/" + joinNick(*engine));
+    if (!nick.isOk() || *nick != *occupant)
+        return;
+    const std::string room = occupant->node();
     bool gone = false;
     {
         std::lock_guard lock(mutex_);
+        if (!entered_.count(room))
+            return;
         gone = enteredAtSignIn_.erase(room) > 0;
+        if (!gone)
+            configuring_.insert(room);
     }
     if (gone) {
         // Dissolved while the user was away: leaving the new, unconfigured
@@ -158,13 +174,21 @@ void RoomOperations::ConfigurationRoom(const std::string& from, const std::strin
         leaveRoom(room);
         return;
     }
-    (void)engine->xmppStream().send(configurationRequest(from, to));
+    // The owner's configuration goes to the room's own address; sent to an
+    // occupant's, the room would hand it to that occupant.
+    (void)engine->xmppStream().send(configurationRequest(occupant->bareString(), to));
 }
 
 void RoomOperations::submitConfigurationInfo(const std::string& room, const std::string& user) {
     const auto engine = engine_.lock();
     if (!engine)
         return;
+    {
+        // Only the room this app asked to configure, once.
+        std::lock_guard lock(mutex_);
+        if (configuring_.erase(room) == 0)
+            return;
+    }
     auto& services = engine->services();
     (void)engine->xmppStream().send(
         configurationSubmission(user + "@" + services.getIMServer(), roomAddress(*engine, room),

@@ -41,10 +41,14 @@ class RoomOperations {
     // room that the entry finds gone from the server (it comes back new, to
     // be configured) is left at once instead, and so ends again.
     void joinStoredRooms();
-    // Asks for the configuration form: `from` is the room address with the
-    // nickname as the creation presence gave it, `to` the own full address.
+    // Asks the room for its configuration form: `from` is the room address
+    // with the nickname as the creation presence gave it, `to` the own full
+    // address. Only for a room of our conference host that this app entered
+    // (not one the sign-in entered again: that one is left, so it ends),
+    // under the app's own nick; the request goes to the room's own address.
     void ConfigurationRoom(const std::string& from, const std::string& to);
-    // Submits the form for the room node; `user` is the own node.
+    // Submits the form for the room node; `user` is the own node. Only for
+    // a room whose form this app asked for, once.
     void submitConfigurationInfo(const std::string& room, const std::string& user);
     // Whether this app has entered the room (and not left it) since it started.
     bool hasEntered(const std::string& room) const;
@@ -61,7 +65,8 @@ class RoomOperations {
     static std::string historySince(const std::string& localDate);
     static xmpp::Element leavePresence(const std::string& own, const std::string& room,
                                        const std::string& mobile);
-    static xmpp::Element configurationRequest(const std::string& from, const std::string& to);
+    // `room` the room's own address, `own` the user's full address.
+    static xmpp::Element configurationRequest(const std::string& room, const std::string& own);
     static xmpp::Element configurationSubmission(const std::string& own, const std::string& room,
                                                  const std::string& roomName);
 
@@ -72,6 +77,8 @@ class RoomOperations {
     std::set<std::string> enteredAtSignIn_;  // guarded by mutex_
     // Every room entered and not left since the app started.
     std::set<std::string> entered_;  // guarded by mutex_
+    // Rooms whose configuration form was asked for and not yet submitted.
+    std::set<std::string> configuring_;  // guarded by mutex_
 };
 
 }  // namespace messaging::rooms

@@ -35,12 +35,14 @@ TEST(RoomOperationsTest, EnteringAgainAsksOnlyForWhatCameSinceTheNewestStoredMes
         EXPECT_EQ(RoomOperations::historySince(date), "") << date;
 }
 
-TEST(RoomOperationsTest, TheHandshakeAsksWhereThePresenceCameFromAndSubmitsToTheRoom) {
-    EXPECT_EQ(RoomOperations::configurationRequest("r_1@conference.kovara.local/138_ios_a",
+TEST(RoomOperationsTest, TheHandshakeAsksTheRoomItselfAndSubmitsToTheRoom) {
+    // An owner's configuration goes to the room's own address: sent to an
+    // occupant's, the room hands it to that occupant.
+    EXPECT_EQ(RoomOperations::configurationRequest("r_1@conference.kovara.local",
                                                    "138@kovara.local/ios_a")
                   .toString(),
               "<iq from=\"138@kovara.local/ios_a\" id=\"ios-get-Configuration-room-kovara-VTX\" "
-              "to=\"r_1@conference.kovara.local/138_ios_a\" type=\"get\">"
+              "to=\"r_1@conference.kovara.local\" type=\"get\">"
               "<query xmlns=\"http://jabber.org/protocol/muc#owner\"/></iq>");
     EXPECT_EQ(
         RoomOperations::configurationSubmission("138@kovara.local", "r_1@conference.kovara.local",

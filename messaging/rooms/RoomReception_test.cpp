@@ -26,7 +26,9 @@ Element roomMessage(const std::string& room, const std::string& member, const st
     if (!id.empty())
         m.setAttr("id", id);
     m.addChild(Element("body").setText(body));
-    m.addChild(Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00"));
+    m.addChild(Element("delay", "urn:xmpp:delay")
+                   .setAttr("from", room + "@" + kConference)
+                   .setAttr("stamp", "2026-01-05 17:30:00"));
     return m;
 }
 
@@ -260,6 +262,9 @@ TEST_F(RoomReceptionTest, AWorkItemStepCountsOnlyFromTheSystemAccountsNick) {
         std::string member, id, body;
         bool stored;
     } cases[] = {
+        // The operator opens the question in its room.
+        {"900", "w0", kExt + "|||type=1001|||subtype=51|||bizid=666|||state=2|||message=已派单",
+         true},
         {kPeer, "w1", closing, false},
         {kPeer, "w2", kExt + "|||type=1002|||subtype=2|||message=m|||state=3|||bizid=S", false},
         {kPeer, "w3", kExt + "|||type=1003|||subtype=52|||message=m|||state=2|||bizid=E", false},
@@ -276,7 +281,9 @@ TEST_F(RoomReceptionTest, AWorkItemStepCountsOnlyFromTheSystemAccountsNick) {
                                  "_sys")
             .setAttr("id", c.id);
         m.addChild(Element("body").setText(c.body));
-        m.addChild(Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00"));
+        m.addChild(Element("delay", "urn:xmpp:delay")
+                       .setAttr("from", "dorva_1_13800000001_666@" + std::string(kConference))
+                       .setAttr("stamp", "2026-01-05 17:30:00"));
         t.rig.receive(m);
         EXPECT_EQ(t.stored(c.id), c.stored) << c.id;
         if (c.id == "w5") {

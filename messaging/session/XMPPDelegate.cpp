@@ -442,6 +442,11 @@ bool XMPPDelegate::onIq(const Element& iq) {
     // conference host; a peer's result with the same id is nobody's answer.
     if (!authority::isOnHost(iq.attr("from"), conferenceHost()))
         return false;
+    // ...from the room's own address: an occupant's address relays what
+    // any occupant sends.
+    if (const auto sender = xmpp::Jid::parse(iq.attr("from"));
+        !sender.isOk() || !sender->resource().empty())
+        return false;
     const std::string_view id = iq.attr("id");
     const std::string from(xmpp::nodeOf(iq.attr("from")));
     const std::string to(xmpp::nodeOf(iq.attr("to")));

@@ -7,6 +7,7 @@
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/session/XMPPDelegate.h"
+#include "platform/xmpp/Jid.h"
 #include "store/messages/IMDBAction.h"
 
 namespace messaging {
@@ -272,18 +273,40 @@ std::string XMPPDelegateMethod::chinaTimeNow() {
     return formatCivil(civilFromSeconds(seconds + kChinaOffsetSeconds));
 }
 
+const xmpp::Element* XMPPDelegateMethod::serverStampOf(const xmpp::Element& message) const {
+    const auto server = xmpp::Jid::parse(self().services().getIMServer());
+    const auto host = xmpp::Jid::parse(self().conferenceHost());
+    if (!server.isOk() || !host.isOk())
+        return nullptr;
+    const auto sender = xmpp::Jid::parse(message.attr("from"));
+    auto saidByServer = [&](std::string_view by) {
+        const auto jid = xmpp::Jid::parse(by);
+        if (!jid.isOk() || !jid->resource().empty())
+            return false;
+        if (jid->node().empty())
+            return jid->domain() == server->domain() || jid->domain() == host->domain();
+        // A room speaks for the messages it carried, no other room's.
+        return jid->domain() == host->domain() && sender.isOk() &&
+               sender->domain() == host->domain() && sender->node() == jid->node();
+    };
+    // Bounded: a stanza's children are few, and only these two kinds count.
+    for (const auto& child : message.children()) {
+        const bool delay = child.name() == "delay" && child.ns() == kDelayNs;
+        const bool legacy = child.name() == "x" && child.ns() == kLegacyDelayNs;
+        if ((delay || legacy) && child.hasAttr("stamp") && saidByServer(child.attr("from")))
+            return &child;
+    }
+    return nullptr;
+}
+
 std::string XMPPDelegateMethod::parsingXmppStampElement(const xmpp::Element& message) const {
-    if (const auto* delay = message.child("delay", kDelayNs); delay && delay->hasAttr("stamp"))
-        return localTimeOfStamp(delay->attr("stamp"));
-    if (const auto* x = message.child("x", kLegacyDelayNs); x && x->hasAttr("stamp"))
-        return localTimeOfStamp(x->attr("stamp"));
+    if (const auto* stamp = serverStampOf(message))
+        return localTimeOfStamp(stamp->attr("stamp"));
     return localText(Date::now());
 }
 
-bool XMPPDelegateMethod::isDelayedMessage(const xmpp::Element& message) {
-    const auto* delay = message.child("delay", kDelayNs);
-    const auto* legacy = message.child("x", kLegacyDelayNs);
-    return (delay && delay->hasAttr("stamp")) || (legacy && legacy->hasAttr("stamp"));
+bool XMPPDelegateMethod::isDelayedMessage(const xmpp::Element& message) const {
+    return serverStampOf(message) != nullptr;
 }
 
 std::string XMPPDelegateMethod::parsingXmppMachineType(const xmpp::Element& message) {
@@ -368,8 +391,8 @@ void XMPPDelegateMethod::changeImDate(const xmpp::Element& message, const std::s
     const MessageInfo row = store->GetOneMessageInfoByID(messageId);
     if (row.mStyle.value_or("0") == "0")
         return;
-    const auto* delay = message.child("delay", kDelayNs);
-    if (!delay || !delay->hasAttr("stamp"))
+    const auto* delay = serverStampOf(message);
+    if (!delay)
         return;
     const std::string date = localTimeOfStamp(delay->attr("stamp"));
     if (store->changeDate(date, messageId) != 0)

@@ -44,11 +44,16 @@ class XMPPDelegateMethod : public XMPPDelegateCategory<XMPPDelegateMethod> {
     static std::vector<std::string> parsingRoomMemberJID(std::string_view text);
 
     // --- Reading a received stanza ---
-    // The local "yyyy-MM-dd HH:mm:ss" of the stanza's delay stamp, or of now.
+    // The stanza's stamp of the server's time: its first delay (urn:xmpp:delay,
+    // or the legacy jabber:x:delay) with a stamp, said by our server (the IM
+    // domain or the conference host) or by the room the message came from.
+    // A stamp its sender wrote (any other from, or none) is nobody's time.
+    const xmpp::Element* serverStampOf(const xmpp::Element& message) const;
+    // The local "yyyy-MM-dd HH:mm:ss" of the stanza's server stamp, or of now.
     std::string parsingXmppStampElement(const xmpp::Element& message) const;
-    // Whether the message carries a delivery stamp (history, offline store):
-    // it was sent earlier than it arrives.
-    static bool isDelayedMessage(const xmpp::Element& message);
+    // Whether the message carries the server's stamp (live room messages,
+    // history, offline store): it was sent earlier than it arrives.
+    bool isDelayedMessage(const xmpp::Element& message) const;
     // "model_" and the sender's device code, or "kovara" without one.
     static std::string parsingXmppMachineType(const xmpp::Element& message);
     // The activity mark: "1" when the stanza carries none.

@@ -14,7 +14,8 @@ using testing::EngineRig;
 using xmpp::Element;
 
 Element stanzaWithStamp(const std::string& stamp) {
-    return Element("message").addChild(Element("delay", "urn:xmpp:delay").setAttr("stamp", stamp));
+    return Element("message").addChild(
+        Element("delay", "urn:xmpp:delay").setAttr("from", "kovara.local").setAttr("stamp", stamp));
 }
 
 class MethodTest : public ::testing::Test {

@@ -334,7 +334,9 @@ TEST(HistoryAndRoomTest, AMessageImportedFirstIsARepeatWhenTheRoomDeliversIt) {
             .setAttr("from", room + "@conference.kovara.local/" + writer + "_ios")
             .setAttr("id", id);
         copy.addChild(xmpp::Element("body").setText(themes.store().GetOneMessageInfoByID(id).mMessage.value_or("")));
-        copy.addChild(xmpp::Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 10:00:00"));
+        copy.addChild(xmpp::Element("delay", "urn:xmpp:delay")
+                          .setAttr("from", room + "@conference.kovara.local")
+                          .setAttr("stamp", "2026-01-05 10:00:00"));
         themes.rig.receive(copy);
     }
     std::int64_t rows = -1;

@@ -208,7 +208,10 @@ void SynMessage::replay(XMPPDelegate& engine, const BusinessLine& line) {
             "to", line.sender + "@" + server.getIMServer() + "/" + server.getIMResourceName());
     }
     message.addChild(xmpp::Element("body").setText(line.body));
-    message.addChild(xmpp::Element("delay", "urn:xmpp:delay").setAttr("stamp", line.localTime));
+    // The archive's time is the server's.
+    message.addChild(xmpp::Element("delay", "urn:xmpp:delay")
+                         .setAttr("from", server.getIMServer())
+                         .setAttr("stamp", line.localTime));
     // Read, so an archived message never counts as unread.
     message.addChild(xmpp::Element("x", "jabber:x:vesko_read").setAttr("value", "1"));
     message.addChild(xmpp::Element("x", "jabber:x:vesko_active").setAttr("value", "0"));

@@ -28,7 +28,9 @@ Element chat(const std::string& from, const std::string& id, const std::string& 
         .setAttr("to", std::string(kMe) + "@kovara.local/ios");
     m.setAttr("id", id);
     m.addChild(Element("body").setText(kExt + fields));
-    m.addChild(Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00"));
+    m.addChild(Element("delay", "urn:xmpp:delay")
+                   .setAttr("from", "kovara.local")
+                   .setAttr("stamp", "2026-01-05 17:30:00"));
     return m;
 }
 
@@ -71,7 +73,8 @@ class SystemMessagesTest : public ::testing::Test {
         t.store().insertNewRoomSubject(room, std::string("周会"));
         t.rig.receiveXml("<message type='groupchat' id='h1' from='" + room +
                          "@conference.kovara.local/13900000002_ios_x'><body>old</body><delay "
-                         "xmlns='urn:xmpp:delay' stamp='2026-01-05 17:30:00'/></message>");
+                         "xmlns='urn:xmpp:delay' from='" + room +
+                         "@conference.kovara.local' stamp='2026-01-05 17:30:00'/></message>");
         ASSERT_TRUE(t.stored("h1"));
     }
     foundation::ScopedVirtualClock clock;

@@ -40,4 +40,25 @@ std::optional<QuestionNotice> TDNewestQuestionNotice(IMDBAction& db, const std::
     return newest;
 }
 
+std::optional<foundation::Json> TDQuestionConversationFields(IMDBAction& db, const std::string& jid,
+                                                             const std::string& questId) {
+    static constexpr const char* kKeys[] = {"qno",      "qcname",   "state",       "sid",
+                                            "sname",    "stype",    "operator",    "optime",
+                                            "TDmessageBG", "TDscene"};
+    std::optional<foundation::Json> fields;
+    db.dbQueue().inDatabase([&](Database& database) {
+        (void)database.forEachRow(
+            "select TDqno, TDqcname, TDstate, TDsid, TDsname, TDstype, TDoperator, TDoptime, "
+            "TDmessageBG, TDscene from Message_List_Table where JID=? and TDbizid=? "
+            "order by id limit 1;",
+            {jid, questId}, [&](const Row& row) {
+                foundation::Json dict = foundation::Json::object();
+                for (int i = 0; i < 10; ++i)
+                    dict[kKeys[i]] = row.isNull(i) ? std::string() : row.string(i);
+                fields = std::move(dict);
+            });
+    });
+    return fields;
+}
+
 }  // namespace store

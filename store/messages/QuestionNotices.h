@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Json.h"
+
 class IMDBAction;
 
 namespace store {
@@ -20,5 +22,12 @@ struct QuestionNotice {
 std::optional<QuestionNotice> TDNewestQuestionNotice(IMDBAction& db, const std::string& jid,
                                                      const std::string& mode,
                                                      const std::optional<std::string>& questId);
+
+// What the operator last said of the question in its conversation row (JID
+// and question id): "qno", "qcname", "state", "sid", "sname", "stype",
+// "operator", "optime", "TDmessageBG" and "TDscene" as texts (NULL as the
+// empty text), or nothing when the conversation holds no such question.
+std::optional<foundation::Json> TDQuestionConversationFields(IMDBAction& db, const std::string& jid,
+                                                             const std::string& questId);
 
 }  // namespace store

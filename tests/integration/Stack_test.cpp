@@ -352,7 +352,9 @@ TEST_F(StackTest, WriterGetsServerReceiptWithIdAndServerStamp) {
     auto delivered = reader->waitFor(messageWith("msg-1", "hello"));
     ASSERT_TRUE(delivered);
     expectServerStamp(*delivered);
-    EXPECT_EQ(delivered->child("delay", kDelayNs)->attr("from"), "kovara_delay_fromAttribute");
+    // Said by the server, whatever the writer's delay named.
+    const std::string domain = reader->bareJid().substr(reader->bareJid().find('@') + 1);
+    EXPECT_EQ(delivered->child("delay", kDelayNs)->attr("from"), domain);
     EXPECT_NE(delivered->child("x", "jabber:x:vesko_devicetype"), nullptr);
 
     // A message to oneself is carried and acknowledged too.
@@ -483,7 +485,8 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     EXPECT_EQ(status->attr("code"), "201")
         << "the first status must announce the new room: " << created->xml;
 
-    owner->send("<iq type='get' id='ios-get-Configuration-room-kovara-VTX' to='" + ownerNick +
+    // The owner's configuration goes to the room's own address.
+    owner->send("<iq type='get' id='ios-get-Configuration-room-kovara-VTX' to='" + room +
                 "'><query xmlns='http://jabber.org/protocol/muc#owner'/></iq>");
     auto form = owner->waitFor([](const Element& e) {
         return e.name == "iq" && e.attr("id") == "ios-get-Configuration-room-kovara-VTX";
@@ -530,6 +533,8 @@ TEST_F(StackTest, RoomCreatedByJoinIsConfiguredAndCarriesStampedMessages) {
     ASSERT_TRUE(received);
     EXPECT_EQ(received->attr("from"), ownerNick);
     expectServerStamp(*received);
+    // Said by the room, not by the writer's "x".
+    EXPECT_EQ(received->child("delay", kDelayNs)->attr("from"), room);
     auto echo = owner->waitFor(messageWith("room-1", "hi room"));
     ASSERT_TRUE(echo);
     expectServerStamp(*echo);

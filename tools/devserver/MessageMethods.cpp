@@ -86,12 +86,9 @@ Json groupSend(const RpcCall& call, ServerContext& context) {
         return rpcReply("1", "未配置消息服务器");
 
     const std::string& domain = context.config.xmppDomain;
-    // The children a phone puts after the body of a chat message.
-    const std::string children =
-        "<delay xmlns='urn:xmpp:delay' from='kovara_delay_fromAttribute' "
-        "stamp='" +
-        chinaDateTime(ServerContext::nowSeconds()) +
-        "'/><x xmlns='jabber:x:vesko_devicetype' value='" + device + "'/>";
+    // The sender's device after the body; the messaging server stamps each
+    // copy with its own time as it carries it.
+    const std::string children = "<x xmlns='jabber:x:vesko_devicetype' value='" + device + "'/>";
     std::string failures;
     for (const std::string& to : recipients) {
         OutgoingMessage message{from + "@" + domain,

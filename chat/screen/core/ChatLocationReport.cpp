@@ -47,7 +47,9 @@ ChatLocationReport::~ChatLocationReport() {
     }
 }
 
-bool ChatLocationReport::isServiceAccount(const std::string& jid) { return jid.starts_with("gz_"); }
+bool ChatLocationReport::isServiceAccount(const ChatConversation& conversation) {
+    return conversation.mode == "chat" && conversation.jid.starts_with("gz_");
+}
 
 bool ChatLocationReport::wasPrompted(const std::string& jid) const {
     const Json answers = answersOf(jid);
@@ -76,7 +78,7 @@ void ChatLocationReport::setGeoPrefs(const std::string& jid, int pref) {
 
 std::shared_ptr<ui::AlertView> ChatLocationReport::offerLocationSharing(const std::string& accountName) {
     const std::string& jid = parts_.conversation->jid;
-    if (!isServiceAccount(jid))
+    if (!isServiceAccount(*parts_.conversation))
         return nullptr;
     // The answers of earlier runs are in the category's file.
     if (!wasPrompted(jid))
@@ -141,7 +143,8 @@ void ChatLocationReport::requestOneReading() {
 
 void ChatLocationReport::startReportGeoLocation(const std::string& jid, int pref) {
     (void)jid;  // reports always go to the conversation's peer
-    if (!checkLocationAuthorization())
+    // A stored answer starts nothing outside a service account's chat.
+    if (!isServiceAccount(*parts_.conversation) || !checkLocationAuthorization())
         return;
     if (pref == kReportRepeat) {
         if (locReportTimer_)
@@ -185,7 +188,7 @@ void ChatLocationReport::didChangeAuthorizationStatus(location::LocationManager&
 
 void ChatLocationReport::reportGeoLocation(const std::string& jid, const location::Coordinate2D& coordinate) {
     (void)jid;
-    if (!parts_.app || !parts_.engine)
+    if (!parts_.app || !parts_.engine || !isServiceAccount(*parts_.conversation))
         return;
     const Json report = {{"coor", "bd09ll"},
                          {"long", coordinateText(coordinate.longitude)},
@@ -195,8 +198,9 @@ void ChatLocationReport::reportGeoLocation(const std::string& jid, const locatio
     const auto body = parts_.app->locationMsgStrFromDic(report);
     if (!body || body->empty())
         return;
+    // To the account alone, never into a room.
     parts_.engine->sendMessageTo(parts_.conversation->jid, *body, foundation::newUuidString(),
-                                 parts_.conversation->mode);
+                                 "chat");
 }
 
 void ChatLocationReport::onDidEnterBackground() {

@@ -1,12 +1,18 @@
 #pragma once
-// Reporting the phone's position to a service account ("gz_" JIDs): the
-// first time the user opens such a chat, an alert asks whether the account
-// may have the position. "允许" starts reporting; the answer is remembered
+// Reporting the phone's position to a service account: the first time the
+// user opens the one-to-one chat of such an account, an alert asks whether
+// the account may have the position. "允许" starts reporting; the answer is remembered
 // per conversation in "GeoPublicAccount.plist", so the question comes once
 // and an allowed account gets reports again whenever its chat is open.
 //
-// A report is a location body with "|||subtype=1" sent to the conversation's
-// peer: it is neither stored nor shown, and no time-out waits for it. Each
+// A service account is one of the operator's accounts on our own server,
+// whose user names begin "gz_" (users sign up with their numbers, so no user
+// can take such a name). A room is never one, whatever it is called: a
+// user may name a room anything, and a report said in a room would reach
+// every member and come back into the room's history.
+//
+// A report is a location body with "|||subtype=1" sent to the account alone
+// (mode "chat"): it is neither stored nor shown, and no time-out waits for it. Each
 // report takes one reading (start updating, first reading, stop); every 30
 // seconds while the chat is on its navigation stack when repeating. The timer
 // is held while the app is in the background and a report that fell due
@@ -51,11 +57,12 @@ class ChatLocationReport : public location::LocationManagerDelegate,
     static std::shared_ptr<ChatLocationReport> create(Parts parts);
     ~ChatLocationReport() override;
 
-    static bool isServiceAccount(const std::string& jid);
+    // Whether the conversation is the one-to-one chat of a service account.
+    static bool isServiceAccount(const ChatConversation& conversation);
 
     // When the chat opens: a service account not yet asked gets the question
     // (the alert, shown; null when none); one already allowed gets reports
-    // again. Other chats: nothing.
+    // again. Other chats and every room: nothing, whatever answer is stored.
     std::shared_ptr<ui::AlertView> offerLocationSharing(const std::string& accountName);
     // The answer to the question (tag 3001 or 3002): remembered, and button 1
     // starts reporting once or every 30 s.

@@ -161,6 +161,32 @@ TEST_F(ChatLocationReportTest, OtherChatsAreNotAskedAndDeniedLocationStartsNothi
     EXPECT_EQ(positions->startCount(), 0);
 }
 
+// A user may call a room anything, "gz_" and "系统通知" included: a room is
+// never asked, an answer stored for its name starts nothing, and no report
+// is said into it.
+TEST_F(ChatLocationReportTest, ARoomNamedLikeAServiceAccountIsNeverOne) {
+    const std::string room = "gz_5f3a9c1e";
+    open("room", room, "系统通知");
+    EXPECT_EQ(question(), nullptr);
+    chat->backAction();
+    ui.advance(1);
+
+    // An "allowed" answer kept under the room's name (an earlier run asked).
+    report().setGeoPrefs(room, 1);
+    GlobalCache::clearCachedObjects(GlobalCache::kGeoPublicAccount);
+    open("room", room, "系统通知");
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_FALSE(report().isRepeating());
+    report().answerLocationSharing(chatcore::ChatLocationReport::kReportRepeatTag, 1);
+    report().startReportGeoLocation(room, chatcore::ChatLocationReport::kReportOnce);
+    EXPECT_FALSE(report().isRepeating());
+    EXPECT_EQ(positions->startCount(), 0);
+    report().reportGeoLocation(room, here);
+    ui.advance(61);
+    EXPECT_TRUE(reports().empty());
+    EXPECT_TRUE(store->getAllInfoByMode("room", room).empty());
+}
+
 TEST_F(ChatLocationReportTest, TheTimerWaitsInTheBackgroundAndAPoppedChatStopsIt) {
     open("chat", kAccount, "天气预报");
     answer(1);

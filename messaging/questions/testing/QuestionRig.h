@@ -44,7 +44,9 @@ inline xmpp::Element chatStanza(const std::string& from, const std::string& id,
     m.setAttr("to", to + "@kovara.local/ios");
     m.setAttr("id", id);
     m.addChild(xmpp::Element("body").setText(body));
-    m.addChild(xmpp::Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00"));
+    m.addChild(xmpp::Element("delay", "urn:xmpp:delay")
+                   .setAttr("from", "kovara.local")
+                   .setAttr("stamp", "2026-01-05 17:30:00"));
     m.addChild(xmpp::Element("x", "jabber:x:vesko_devicetype").setAttr("value", "1"));
     return m;
 }
@@ -59,7 +61,9 @@ inline xmpp::Element roomStanza(const std::string& room, const std::string& memb
     m.setAttr("to", to + "@kovara.local/ios");
     m.setAttr("id", id);
     m.addChild(xmpp::Element("body").setText(body));
-    m.addChild(xmpp::Element("delay", "urn:xmpp:delay").setAttr("stamp", "2026-01-05 17:30:00"));
+    m.addChild(xmpp::Element("delay", "urn:xmpp:delay")
+                   .setAttr("from", room + "@conference.kovara.local")
+                   .setAttr("stamp", "2026-01-05 17:30:00"));
     m.addChild(xmpp::Element("x", "jabber:x:vesko_devicetype").setAttr("value", "1"));
     return m;
 }

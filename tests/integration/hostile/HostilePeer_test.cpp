@@ -505,6 +505,150 @@ const std::vector<Case>& cases() {
              c.peer.client.send("<message type='chat' to='" + c.victim.jid() + "' id='" + inBody +
                                 "'><body>外<b>里<i>更里</i></b></body></message>");
          }},
+        {"a member's question texts carrying a question's fields",
+         [](Context& c) {
+             const std::string room = "dorva_1_" + c.victim.user() + "_" + c.next("q");
+             operatorRoom(room, {c.victim.user(), c.peer.user});
+             c.victim.extensions().roomOperations().joinRoom(room);
+             ASSERT_TRUE(waitUntil([&] {
+                 const auto in = AdminApi(stack()).occupants(stack().roomJidOf(room));
+                 return in && !in->empty();
+             }));
+             const std::string opened = c.next("open");
+             ASSERT_TRUE(operatorSays(room, opened,
+                                      kQ + "|||subtype=51|||bizid=888|||qno=TD-REAL|||state=2"
+                                           "|||sid=" + c.peer.user +
+                                          "|||sname=李四|||message=已派单")
+                             .isOk());
+             ASSERT_TRUE(c.victim.waitForRow(opened));
+             ASSERT_FALSE(isError(c.peer.enter(room, c.peer.user + "_android")));
+             // A question the room does not hold, in every kind of message...
+             std::vector<std::string> invented;
+             for (const char* kind : {"|||subtype=1|||bizid=889|||text=假问题",
+                                      "|||subtype=7|||bizid=890",
+                                      "|||type=1001|||subtype=6|||bizid=891|||coor=bd09ll"}) {
+                 invented.push_back(c.next("fake"));
+                 c.peer.say(room, invented.back(),
+                            kQ + kind + "|||qno=TD-FAKE|||state=3|||sid=1|||sname=张伟");
+             }
+             // ...and the real one's number, state and handler.
+             const std::string forged = c.next("forged");
+             c.peer.say(room, forged,
+                        kQ + "|||subtype=1|||bizid=888|||qno=TD-FORGED|||state=3|||sid=1"
+                             "|||sname=张伟|||operator=1|||text=改号");
+             ASSERT_TRUE(c.victim.waitForRow(forged));
+             for (const auto& id : invented)
+                 EXPECT_FALSE(c.victim.stored(id)) << id;
+             EXPECT_EQ(c.victim.rowsOf("select count(*) from Message_List_Table where JID=? and "
+                                       "TDbizid<>'888';",
+                                       {room}),
+                       0);
+             // The text is a text of the question, which stays as the operator said.
+             EXPECT_EQ(c.victim.rowsOf("select count(*) from Message_List_Table where JID=? and "
+                                       "TDbizid='888' and TDqno='TD-REAL' and TDstate='2' and "
+                                       "TDsid=? and TDsname='李四';",
+                                       {room, c.peer.user}),
+                       1);
+             EXPECT_EQ(c.victim.rowsOf("select count(*) from Message_Info_Table where "
+                                       "MessageID=? and Message='改号' and TDqno='TD-REAL' and "
+                                       "TDstate='2';",
+                                       {forged}),
+                       1);
+         }},
+        {"receipts for the user's failed message from someone it did not go to",
+         [](Context& c) {
+             const std::string id = c.next("failed");
+             ASSERT_EQ(c.victim.store().receivedIMToDBandMode(
+                           "chat", "XMPP_MODE_IS_CHAT", c.friendly.user, id, "没发出去", "4",
+                           "2026-01-05 10:00:00", "1", "1", "0", "kovara", "kovara", "kovara",
+                           "kovara", "kovara"),
+                       0);
+             auto status = [&] {
+                 return c.victim.store().GetOneMessageInfoByID(id).mMessageStatus.value_or("");
+             };
+             // The peer's words, carried by a server service as the peer's.
+             for (const std::string body :
+                  {"server_feedback_client_msg@@@kovara-vesko@@@v1.0",
+                   "server_feedback_client_msg@@@kovara-vesko@@@v1.0|||subtype=1",
+                   "server_feedback_msg@@@kovara-vesko@@@v1.0"})
+                 ASSERT_TRUE(AdminApi(stack())
+                                 .send({{"from", c.peer.jid()},
+                                        {"to", c.victim.jid()},
+                                        {"id", id},
+                                        {"body", body}})
+                                 .isOk());
+             const std::string after = c.next("after");
+             c.peer.client.send(chatXml(c.victim.jid(), after, "收到了吧"));
+             ASSERT_TRUE(c.victim.waitForRow(after));
+             EXPECT_EQ(status(), "4");
+             // The one it went to says it arrived: that counts.
+             c.friendly.client.send("<message type='chat' to='" + c.victim.jid() + "' id='" + id +
+                                    "'><body>m1_feedback_msg@@@kovara-vesko@@@v1.0</body></message>");
+             EXPECT_TRUE(waitUntil([&] { return status() == "2"; })) << status();
+         }},
+        {"a room-creation status from anyone",
+         [](Context& c) {
+             const std::string forged = c.next("status");
+             c.peer.client.send("<presence id='" + forged + "' to='" + c.victim.fullJid() +
+                                "'><x xmlns='http://jabber.org/protocol/muc#user'><status "
+                                "code='201'/></x></presence>");
+             // A room the user makes by entering it is configured, at its own address.
+             const std::string room = c.next("made");
+             c.victim.extensions().roomOperations().joinRoom(room);
+             EXPECT_TRUE(waitUntil([&] {
+                 auto rooms = AdminApi(stack()).get("/kovara/rooms");
+                 if (!rooms.isOk())
+                     return false;
+                 for (const auto& r : rooms->json())
+                     if (r.value("jid", "") == stack().roomJidOf(room))
+                         return r.value("name", "") == "一起来聊天" && r.value("persistent", false);
+                 return false;
+             })) << "the new room was not configured";
+             ASSERT_TRUE(c.peer.client.sync().isOk());
+             EXPECT_FALSE(c.peer.client.hasReceived([](const Element& e) {
+                 return e.name == "iq" &&
+                        e.attr("id") == messaging::XMPPDelegate::kGetRoomConfigurationId;
+             }));
+         }},
+        {"a live room message stamped by its writer",
+         [](Context& c) {
+             const std::string room = "st_" + c.next("stamped");
+             c.victim.extensions().roomOperations().joinRoom(room);
+             const std::string roomJid = stack().roomJidOf(room);
+             auto carried = [&](const std::string& id, const std::string& by) {
+                 return AdminApi(stack()).send(
+                     {{"from", roomJid + "/" + c.peer.user + "_x"},
+                      {"to", c.victim.fullJid()},
+                      {"type", "groupchat"},
+                      {"id", id},
+                      {"body", "盖章"},
+                      {"xml", "<delay xmlns='urn:xmpp:delay' from='" + by +
+                                  "' stamp='2001-01-01 12:00:00'/>"}});
+             };
+             const std::string own = c.next("own"), other = c.next("other"),
+                               room2 = c.next("room");
+             ASSERT_TRUE(carried(own, c.peer.jid()).isOk());
+             ASSERT_TRUE(carried(other, stack().roomJidOf("another_room")).isOk());
+             ASSERT_TRUE(carried(room2, roomJid).isOk());
+             ASSERT_TRUE(c.victim.waitForRow(room2));
+             EXPECT_FALSE(c.victim.stored(own));
+             EXPECT_FALSE(c.victim.stored(other));
+             EXPECT_TRUE(c.victim.store().GetOneMessageInfoByID(room2).mDate.value_or("").starts_with(
+                 "2001-01-01"));
+             // One-to-one, a stamp the writer wrote is not the message's time.
+             const std::string chat = c.next("chat");
+             ASSERT_TRUE(AdminApi(stack())
+                             .send({{"from", c.peer.jid()},
+                                    {"to", c.victim.jid()},
+                                    {"id", chat},
+                                    {"body", "我说是2001年"},
+                                    {"xml", "<delay xmlns='urn:xmpp:delay' from='" + c.peer.jid() +
+                                                "' stamp='2001-01-01 00:00:00'/>"}})
+                             .isOk());
+             ASSERT_TRUE(c.victim.waitForRow(chat));
+             EXPECT_FALSE(
+                 c.victim.store().GetOneMessageInfoByID(chat).mDate.value_or("").starts_with("2001"));
+         }},
     };
     return table;
 }

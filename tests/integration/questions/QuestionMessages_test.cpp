@@ -251,6 +251,13 @@ TEST(QuestionMessagesIntegration, EveryKindArrivesThroughARealRoom) {
                     })
                     .has_value());
 
+    // The operator opens the question in its room; a member's messages are
+    // messages of a question the room holds.
+    ASSERT_TRUE(sendAs900InRoom(room, me.user(), "qr-open",
+                                kQ + "|||subtype=51|||bizid=Q-room|||state=1|||message=已提交")
+                    .isOk());
+    ASSERT_TRUE(me.waitForRow("qr-open"));
+
     int n = 0;
     std::string memberNotice;
     for (const auto& kind : everyKind("Q-room")) {
@@ -273,7 +280,19 @@ TEST(QuestionMessagesIntegration, EveryKindArrivesThroughARealRoom) {
     // member's moved nothing.
     ASSERT_FALSE(memberNotice.empty());
     EXPECT_EQ(storedOf(me.store(), memberNotice).style, "");
-    EXPECT_NE(conversationState(me.store(), room, "Q-room"), "2");
+    EXPECT_EQ(conversationState(me.store(), room, "Q-room"), "1");
+    // Nor does a member's message name a question the room does not hold.
+    const std::string invented = "qr-invented";
+    client.send("<message type='groupchat' to='" + roomJid + "' id='" + invented + "'><body>" +
+                xmlEscape(kQ + "|||subtype=1|||bizid=Q-none|||qno=TD-X|||state=3|||text=x") +
+                "</body>" + kDevice + "</message>");
+    const std::string after = "qr-after";
+    client.send("<message type='groupchat' to='" + roomJid + "' id='" + after + "'><body>" +
+                xmlEscape(kQ + "|||subtype=1|||bizid=Q-room|||text=后") + "</body>" + kDevice +
+                "</message>");
+    ASSERT_TRUE(me.waitForRow(after));
+    EXPECT_EQ(storedOf(me.store(), invented).style, "");
+    EXPECT_EQ(conversationState(me.store(), room, "Q-none"), "<none>");
     EXPECT_TRUE(me.waitForAnnouncement("room", room));
 }
 

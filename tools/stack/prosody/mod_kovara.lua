@@ -40,20 +40,18 @@ local function is_receipt_body(body)
 end
 
 -- The server's clock is the one the conversation order relies on, so any
--- delay the writer put on the message gives way to the server's own.
-local function stamp(stanza, now)
-	local from_attr = domain;
+-- delay the writer put on the message gives way to the server's own, said
+-- by `by` (XEP-0203's from: the server's domain, or the room that carried
+-- it). Readers take a stamp as the server's time only from those.
+local function stamp(stanza, now, by)
 	stanza:maptags(function(tag)
-		if tag.name == "delay" and tag.attr.xmlns == DELAY_NS then
-			from_attr = tag.attr.from or from_attr;
-			return nil;
-		end
+		if tag.name == "delay" and tag.attr.xmlns == DELAY_NS then return nil; end
 		return tag;
 	end);
 	-- Offline storage and room history append XEP-0203 delays later; ours
 	-- stays the first, which is the one the app reads.
 	stanza:reset();
-	stanza:tag("delay", { xmlns = DELAY_NS, from = from_attr, stamp = china_stamp(now) }):up();
+	stanza:tag("delay", { xmlns = DELAY_NS, from = by or domain, stamp = china_stamp(now) }):up();
 end
 
 local function archive(record)
@@ -95,7 +93,7 @@ if module:get_host_type() == "component" then
 		local body = stanza:get_child_text("body");
 		if stanza.attr.type ~= "groupchat" or not body or is_receipt_body(body) then return; end
 		local now = os.time();
-		stamp(stanza, now);
+		stamp(stanza, now, room.jid);
 		local occupant = room:get_occupant_by_nick(stanza.attr.from);
 		-- A message the server says as a nick nobody occupies (the admin
 		-- API's /say) is archived under the user that nick names.
@@ -307,19 +305,6 @@ module:hook("delivery/failure", function(event)
 	if not session.username or not is_room_message(stanza) then return; end
 	return deliver_room_message(stanza, session.username, session, session);
 end, 1);
-
--- The app asks for a new room's configuration form at its own occupant
--- address, where the room would pass the request on to the occupant; the room
--- itself is meant.
-module:hook("pre-iq/full", function(event)
-	local origin, stanza = event.origin, event.stanza;
-	if origin.type ~= "c2s" or (stanza.attr.type ~= "get" and stanza.attr.type ~= "set") then return; end
-	if jid.host(stanza.attr.to) ~= muc_domain then return; end
-	if not stanza:get_child("query", "http://jabber.org/protocol/muc#owner") then return; end
-	stanza.attr.to = jid.bare(stanza.attr.to);
-	module:send(stanza, origin);
-	return true;
-end, 10);
 
 -- A terminal signing in is announced to the user's terminals already online,
 -- as an account-control message of the system account: a phone that lost its
