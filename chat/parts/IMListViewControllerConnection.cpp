@@ -243,9 +243,8 @@ void IMListViewController::onListXMPPStatus(const Notification& n) {
         // What the engine is by then: a session that came back meanwhile is
         // not shown as lost.
         foundation::DispatchQueue::main()->asyncAfter(
-            seconds(kStateDelaySeconds), ui::whileAlive(this, [](IMListViewController& self) {
-                self.showWhichTableHeader();
-            }));
+            seconds(kStateDelaySeconds),
+            ui::whileAlive(this, [](IMListViewController& self) { self.showWhichTableHeader(); }));
     }
 }
 
