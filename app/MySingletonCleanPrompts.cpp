@@ -296,7 +296,7 @@ void MySingletonCleanPrompts::cleanMsgByType(const std::string& type) {
     auto store = app.messageStore();
     if (!store)
         return;
-    store->delMsgByDate(cutOff);
+    const bool deleted = store->delMsgByDate(cutOff) == 0;
 
     auto engine = app.messagingEngine();
     Json updates = Json::object();
@@ -309,10 +309,14 @@ void MySingletonCleanPrompts::cleanMsgByType(const std::string& type) {
         updates[*jid] = {{"k_subtitle", ""}, {"k_date", ""}, {"k_style", "1"}};
         store->setAttSpare2ByJid(*jid, "0");
     }
+    bool listed = true;
     if (!updates.empty()) {
-        store->updateAllMessageToTable1(updates);
+        listed = store->updateAllMessageToTable1(updates) == 0;
         foundation::NotificationCenter::defaultCenter().post(kCleanMsgCacheDataNotice);
     }
-    setLastCleanMsgTimesByDay(getCurrentCleanCacheDate());
+    // A cleaning the store could not write (a full disk) is not the day's
+    // cleaning: it runs again at the next chance.
+    if (deleted && listed)
+        setLastCleanMsgTimesByDay(getCurrentCleanCacheDate());
     foundation::DispatchQueue::global()->async([this] { self().cleanLocalPartCacheResource(); });
 }

@@ -212,4 +212,23 @@ TEST_F(CleanPromptsTest, LeavingTheForegroundCleansOnceADay) {
     EXPECT_EQ(messages->listUpdates.size(), 2u);
 }
 
+// A cleaning the store could not write (a full disk) is not counted as the
+// day's: it runs again once the store writes.
+TEST_F(CleanPromptsTest, ACleaningTheStoreCouldNotWriteRunsAgainTheSameDay) {
+    messages->messages = {{{"2", "", "", "", "", ""}, "2015-01-01 10:00:00"}};
+    messages->rows = {{"chat", "", "13900000000", "2015-01-01 10:00:00"}};
+    messages->cannotWrite = true;
+    app.appWillResignActive();
+    settle();
+    EXPECT_EQ(messages->messages.size(), 1u);
+    EXPECT_NE(app.getLastCleanMsgTimes(), "20160503");
+
+    messages->cannotWrite = false;
+    app.appWillResignActive();
+    settle();
+    EXPECT_TRUE(messages->messages.empty());
+    EXPECT_EQ(messages->listUpdates.size(), 1u);
+    EXPECT_EQ(app.getLastCleanMsgTimes(), "20160503");
+}
+
 }  // namespace

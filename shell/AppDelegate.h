@@ -48,6 +48,7 @@
 #include "ui/controls/AppDelegateHooks.h"
 
 class IMDBAction;
+class MessagingEngine;
 class KRAlbumActionSheet;
 class MySingleton;
 class Reachability;
@@ -175,6 +176,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     void stopAppTimer() override;
     void handleMessageStatusIs0();
     void handleXMPPIsConnect();
+    // Starts the engine; the connecting notice follows only when it started.
+    void connectEngine(MessagingEngine& engine);
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
     void reachabilityChanged();

@@ -89,8 +89,15 @@ void AppDelegate::handleXMPPIsConnect() {
     auto engine = app().messagingEngine();
     if (!engine || engine->isXmppStatus() != kXmppStatusDisconnected)
         return;
-    engine->xmppInit();
-    center().post("xmppStatusConnecttingNotice");
+    connectEngine(*engine);
+}
+
+void AppDelegate::connectEngine(MessagingEngine& engine) {
+    engine.xmppInit();
+    // The list shows "connecting" only for a session that did start: an
+    // engine waiting for a store that can keep messages stays disconnected.
+    if (engine.isXmppStatus() != kXmppStatusDisconnected)
+        center().post("xmppStatusConnecttingNotice");
 }
 
 // ===== Background and foreground =====
@@ -109,10 +116,8 @@ void AppDelegate::applicationWillEnterForeground() {
     if (app().isSynEnter() && app().getUserDBIsInit() == "YES")
         onMainAfter(kDirectoryResyncDelaySeconds,
                     [](AppDelegate& self) { self.runDirectoryResync(); });
-    if (auto engine = app().messagingEngine(); engine && engine->isXmppDisconnect()) {
-        engine->xmppInit();
-        center().post("xmppStatusConnecttingNotice");
-    }
+    if (auto engine = app().messagingEngine(); engine && engine->isXmppDisconnect())
+        connectEngine(*engine);
 }
 
 void AppDelegate::runDirectoryResync() {
@@ -164,10 +169,8 @@ void AppDelegate::reachabilityChanged() {
                 return;
             }
             defaults.set(status == NetworkStatus::ReachableViaWiFi ? "WIFI" : "3G", "YES");
-            if (engine && engine->isXmppStatus() == kXmppStatusDisconnected) {
-                engine->xmppInit();
-                self->center().post("xmppStatusConnecttingNotice");
-            }
+            if (engine && engine->isXmppStatus() == kXmppStatusDisconnected)
+                self->connectEngine(*engine);
         });
     });
 }

@@ -53,6 +53,20 @@ TEST_F(Timers, ADisconnectedEngineIsStartedOncePerTick) {
     EXPECT_EQ(posted("xmppStatusConnecttingNotice").size(), 1u);
 }
 
+// An engine that starts nothing (it waits for a store that can keep
+// messages) is not shown as connecting: the list keeps the real state.
+TEST_F(Timers, AnEngineThatStartsNothingIsNotAnnouncedAsConnecting) {
+    record("xmppStatusConnecttingNotice");
+    launchToTabBar();
+    engine->refusesToConnect = true;
+    engine->setIsXmppStatus(kXmppStatusDisconnected);
+    engine->connectCount = 0;
+    ui.advance(AppDelegate::kReconnectCheckSeconds);
+    app->applicationWillEnterForeground();
+    EXPECT_EQ(engine->connectCount, 2);
+    EXPECT_TRUE(posted("xmppStatusConnecttingNotice").empty());
+}
+
 TEST_F(Timers, StoppedTimersFireNoMore) {
     launchToTabBar();
     app->stopAppTimer();

@@ -21,6 +21,9 @@ class FakeMessageStore : public MessageStore {
     std::vector<foundation::Json> listUpdates;
     // Reported by countMessageInfoTable() instead of the list's size when set.
     std::optional<int> countOverride;
+    // A store that cannot write (a full disk): the writers change nothing
+    // and answer 1.
+    bool cannotWrite = false;
 
     std::vector<MessageFileFields> getAllFailAndWaitingMessages() override {
         std::lock_guard lock(mutex_);
@@ -44,6 +47,8 @@ class FakeMessageStore : public MessageStore {
     }
     int delMsgByDate(const std::string& date) override {
         std::lock_guard lock(mutex_);
+        if (cannotWrite)
+            return 1;
         std::erase_if(messages, [&](const Message& m) { return m.date < date; });
         return 0;
     }
@@ -58,6 +63,8 @@ class FakeMessageStore : public MessageStore {
     }
     int updateAllMessageToTable1(const foundation::Json& update) override {
         std::lock_guard lock(mutex_);
+        if (cannotWrite)
+            return 1;
         listUpdates.push_back(update);
         for (ConversationListRow& row : rows) {
             const std::string jid = row.mode == "room" ? row.roomJID : row.phoneJID;

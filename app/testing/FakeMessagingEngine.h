@@ -14,12 +14,16 @@ class FakeMessagingEngine : public MessagingEngine {
     std::set<std::string> waiting;                           // ids still being sent
     std::vector<std::pair<std::string, int>> statusChanges;  // (message id, status)
     int connectCount = 0;
+    // A connect that starts nothing (an engine waiting for a store that can
+    // keep messages): the status stays as it was.
+    bool refusesToConnect = false;
 
     void setIsXmppStatus(int status) override { status_ = status; }
     int isXmppStatus() const override { return status_; }
     void xmppInit() override {
         ++connectCount;
-        status_ = kXmppStatusConnected;
+        if (!refusesToConnect)
+            status_ = kXmppStatusConnected;
     }
     void disconnectXMPP() override { status_ = kXmppStatusDisconnected; }
     bool isXmppDisconnect() const override { return status_ == kXmppStatusDisconnected; }

@@ -120,10 +120,16 @@ void IMListViewController::startImConnectingTimer() {
 void IMListViewController::handleImConnectingTimer() {
     if (isShowQuestionMsg_)
         return;
-    if (auto engine = app().messagingEngine())
+    auto engine = app().messagingEngine();
+    const bool wasDisconnected = !engine || engine->isXmppStatus() == kXmppStatusDisconnected;
+    if (engine)
         engine->disconnectXMPP();
     if (ICTimer_)
         ICTimer_->invalidate();
+    // An engine that never started connecting sends no status notice: the
+    // title shows the real state now.
+    if (wasDisconnected)
+        showWhichTableHeader();
 }
 
 void IMListViewController::gotoConnectXMPP() {
@@ -131,8 +137,17 @@ void IMListViewController::gotoConnectXMPP() {
     startImConnectingTimer();
     foundation::DispatchQueue::main()->asyncAfter(
         seconds(kStateDelaySeconds), ui::whileAlive(this, [](IMListViewController& self) {
-            if (auto engine = self.app().messagingEngine())
-                engine->xmppInit();
+            auto engine = self.app().messagingEngine();
+            if (!engine)
+                return;
+            engine->xmppInit();
+            // Nothing was started (the engine waits for a store that can keep
+            // messages, or has no account): the title does not claim otherwise.
+            if (engine->isXmppStatus() == kXmppStatusDisconnected) {
+                if (self.ICTimer_)
+                    self.ICTimer_->invalidate();
+                self.showWhichTableHeader();
+            }
         }));
 }
 
@@ -225,10 +240,11 @@ void IMListViewController::onListXMPPStatus(const Notification& n) {
     if (state == "1") {
         showHeaderViewForIMConnected();
     } else if (state == "0") {
+        // What the engine is by then: a session that came back meanwhile is
+        // not shown as lost.
         foundation::DispatchQueue::main()->asyncAfter(
-            seconds(kStateDelaySeconds), ui::whileAlive(this, [](IMListViewController& self) {
-                self.showHeaderViewForIMDisconnect();
-            }));
+            seconds(kStateDelaySeconds),
+            ui::whileAlive(this, [](IMListViewController& self) { self.showWhichTableHeader(); }));
     }
 }
 

@@ -327,6 +327,7 @@ TEST_F(IMList, ALostConnectionShowsOneNotConnectedRowThreeSecondsLater) {
     ASSERT_EQ(storeChat("p1", "m1", dateAt(1)), 0);
     show();
     EXPECT_EQ(list->titleText(), "专家");
+    engine->setIsXmppStatus(kXmppStatusDisconnected);
     center.post("ListXMPPStatus", "0");
     center.post("ListXMPPStatus", "0");
     ui.advance(2.9);
@@ -340,6 +341,44 @@ TEST_F(IMList, ALostConnectionShowsOneNotConnectedRowThreeSecondsLater) {
     settle();
     EXPECT_EQ(list->titleText(), "专家");
     EXPECT_THAT(listedJids(), ElementsAre("p1"));
+}
+
+// The title follows the engine: a session lost and back within the delay
+// is not shown as lost, and a tap on the row of an engine that starts
+// nothing (it waits for a store that can keep messages) does not leave a
+// spinning "connecting" behind.
+TEST_F(IMList, TheTitleShowsTheEnginesRealState) {
+    show();
+    engine->setIsXmppStatus(kXmppStatusDisconnected);
+    center.post("ListXMPPStatus", "0");
+    ui.advance(1);
+    engine->setIsXmppStatus(kXmppStatusConnected);
+    center.post("ListXMPPStatus", "1");
+    ui.advance(2.5);
+    EXPECT_EQ(list->titleText(), "专家");
+    EXPECT_TRUE(list->listArray().empty());
+
+    engine->refusesToConnect = true;
+    engine->setIsXmppStatus(kXmppStatusDisconnected);
+    center.post("ListXMPPStatus", "0");
+    ui.advance(3.1);
+    ASSERT_EQ(list->titleText(), "专家(未连接)");
+    list->gotoConnectXMPP();
+    EXPECT_EQ(list->titleText(), "连接中...");
+    ui.advance(3.1);
+    EXPECT_EQ(engine->connectCount, 1);
+    EXPECT_EQ(list->titleText(), "专家(未连接)");
+    EXPECT_FALSE(list->isTitleIndicatorRunning());
+    EXPECT_FALSE(list->isConnectingTimerRunning());
+    EXPECT_THAT(listedJids(), ElementsAre(IMListViewController::kNoConnectRow));
+
+    // A connecting notice whose minute runs out with nothing started.
+    center.post("xmppStatusConnecttingNotice");
+    settle();
+    EXPECT_EQ(list->titleText(), "连接中...");
+    ui.advance(60.1);
+    EXPECT_EQ(list->titleText(), "专家(未连接)");
+    EXPECT_FALSE(list->isTitleIndicatorRunning());
 }
 
 TEST_F(IMList, TappingTheNotConnectedRowConnectsAndGivesUpAfterAMinute) {

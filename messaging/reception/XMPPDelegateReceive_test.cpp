@@ -193,8 +193,8 @@ TEST_F(ReceiveTest, NoStoreADamagedOneOrOneThatCannotWriteLeavesTheMessageToTheS
     };
     const auto noFault = [this] { rig.store().dbQueue().setWriteFault(nullptr); };
     const Case cases[] = {
-        {"no store", [this] { rig.setStoreOpen(false); }, [this] { rig.setStoreOpen(true); },
-         true, "聊天记录无法读写"},
+        {"no store", [this] { rig.setStoreOpen(false); }, [this] { rig.setStoreOpen(true); }, true,
+         "聊天记录无法读写"},
         {"not writable", fault(store::WriteFault::kReadOnly), noFault, true, "聊天记录无法读写"},
         {"no room and no store",
          [this] {
@@ -223,8 +223,9 @@ TEST_F(ReceiveTest, NoStoreADamagedOneOrOneThatCannotWriteLeavesTheMessageToTheS
     };
     const std::vector<std::string> bodies = {
         "你好",
-        kFile + "|||fileid=group1/M00/00/01/big.jpg|||smallfileid=group1/M00/00/01/small.jpg"
-                "|||filetype=pic",
+        kFile +
+            "|||fileid=group1/M00/00/01/big.jpg|||smallfileid=group1/M00/00/01/small.jpg"
+            "|||filetype=pic",
         kExt + "|||type=3|||name=e01.gif|||desc=[笑]",
     };
     // The session the end of a wait opens is refused at once.

@@ -56,10 +56,9 @@ void XMPPDelegate::tellStorageTrouble(StorageTrouble trouble) {
         return;
     if (storageFullTold_.exchange(true))
         return;
-    services_->showAlert(kStorageTitle,
-                         trouble == StorageTrouble::kNoRoom ? kStorageFullText
-                                                            : kStorageUnusableText,
-                         kStorageButton);
+    services_->showAlert(
+        kStorageTitle, trouble == StorageTrouble::kNoRoom ? kStorageFullText : kStorageUnusableText,
+        kStorageButton);
 }
 
 void XMPPDelegate::messageNotStored() {
@@ -93,9 +92,9 @@ void XMPPDelegate::leaveMessagesWithServer() {
             if (auto self = weak.lock())
                 self->probeStorage();
         });
-        probe->schedule(trouble == StorageTrouble::kDamaged ? kDamagedStoreProbeDelay
-                                                           : kStorageProbeInterval,
-                        kStorageProbeInterval);
+        probe->schedule(
+            trouble == StorageTrouble::kDamaged ? kDamagedStoreProbeDelay : kStorageProbeInterval,
+            kStorageProbeInterval);
         probe->resume();
         storageProbe_ = std::move(probe);
     }
@@ -132,8 +131,8 @@ bool XMPPDelegate::storageHasRoom() const {
     if (storageHasRoom_)
         return storageHasRoom_();
     const auto db = store();
-    const std::filesystem::path folder =
-        db ? db->dbQueue().file().parent_path() : std::filesystem::path(services_->userDataFolder());
+    const std::filesystem::path folder = db ? db->dbQueue().file().parent_path()
+                                            : std::filesystem::path(services_->userDataFolder());
     std::error_code error;
     const auto space = std::filesystem::space(folder, error);
     return !error && space.available >= kStorageHeadroom;

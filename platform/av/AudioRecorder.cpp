@@ -112,9 +112,16 @@ void AudioRecorder::stop() {
         failed = shared_->failed;
     }
     bool ok = !failed && !samples.empty();
+    failure_ = ok ? Failure::kNone : Failure::kNothingRecorded;
     if (ok) {
         auto caf = encodeIma4Caf(samples, kSampleRate);
-        ok = caf && writeFileAtomically(file_, caf.value()).isOk();
+        if (!caf) {
+            ok = false;
+            failure_ = Failure::kNothingRecorded;
+        } else if (!writeFileAtomically(file_, caf.value()).isOk()) {
+            ok = false;
+            failure_ = Failure::kNotWritten;
+        }
     }
     if (!ok) {
         std::error_code ec;

@@ -49,6 +49,12 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
     float peakPowerForChannel(int channel) const;
     float averagePowerForChannel(int channel) const;
 
+    // Why the last recording failed: nothing usable came from the input,
+    // or the file could not be written (the storage's fault: a full disk,
+    // a folder that went away).
+    enum class Failure { kNone, kNothingRecorded, kNotWritten };
+    Failure failure() const { return failure_; }
+
     bool deleteRecording();
     // What is recorded from ("microphone", or "file <name>" for a stand-in); empty before prepareToRecord().
     std::string inputName() const { return source_ ? source_->name() : std::string(); }
@@ -61,6 +67,7 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
     bool prepared_ = false;
     bool recording_ = false;
     bool metering_ = false;
+    Failure failure_ = Failure::kNone;
     float peakDb_ = kSilenceDecibels;
     float averageDb_ = kSilenceDecibels;
     FinishBlock finish_;

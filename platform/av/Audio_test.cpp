@@ -201,6 +201,7 @@ TEST_F(AudioRecorderTest, AFileThatCannotBeWrittenIsReportedAsAFailure) {
     clock_->runDue();
     EXPECT_EQ(finish.calls, 1);
     EXPECT_FALSE(finish.ok);
+    EXPECT_EQ(recorder->failure(), AudioRecorder::Failure::kNotWritten);
     EXPECT_FALSE(std::filesystem::exists(recorder->url()));
 }
 

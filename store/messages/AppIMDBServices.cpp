@@ -31,8 +31,9 @@ void AppIMDBServices::messageStoreSetAside(const std::filesystem::path& damaged,
     (void)damaged;
     AlertRequest alert;
     alert.title = "提示";
-    alert.message = "聊天记录文件已损坏，无法读写。原文件已原样保留在：\n" + aside.string() +
-                    "\n新消息将保存到新的聊天记录中。如需找回以前的聊天记录，请保留该文件并联系管理员。";
+    alert.message =
+        "聊天记录文件已损坏，无法读写。原文件已原样保留在：\n" + aside.string() +
+        "\n新消息将保存到新的聊天记录中。如需找回以前的聊天记录，请保留该文件并联系管理员。";
     alert.cancelButton = "确定";
     MySingleton* app = &app_;
     foundation::DispatchQueue::main()->async([app, alert] {

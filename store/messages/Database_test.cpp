@@ -9,11 +9,11 @@ namespace {
 
 using store::Database;
 using store::DatabaseQueue;
+using store::isDamagedFileCode;
+using store::isStorageFailureCode;
 using store::Row;
 using store::TransactionEnd;
 using store::WriteFault;
-using store::isDamagedFileCode;
-using store::isStorageFailureCode;
 
 class DatabaseTest : public ::testing::Test {
   protected:
@@ -158,7 +158,7 @@ TEST_F(DatabaseTest, ADamagedOrReadOnlyFileIsAStorageFailureAndOnlyDamageMarksTh
     EXPECT_TRUE(isStorageFailureCode(26));  // SQLITE_NOTADB
     EXPECT_TRUE(isDamagedFileCode(26));
     EXPECT_TRUE(isDamagedFileCode(11 | (1 << 8)));  // SQLITE_CORRUPT_VTAB
-    EXPECT_FALSE(isStorageFailureCode(19));  // SQLITE_CONSTRAINT
+    EXPECT_FALSE(isStorageFailureCode(19));         // SQLITE_CONSTRAINT
 }
 
 // What a closed store is handed is not kept: it counts as a storage failure,

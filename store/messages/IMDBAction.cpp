@@ -13,8 +13,8 @@
 #include <set>
 #include <system_error>
 
-#include "app/MySingleton.h"
 #include "app/DebugTrace.h"
+#include "app/MySingleton.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/SafeName.h"
@@ -170,8 +170,8 @@ foundation::Result<std::filesystem::path> IMDBAction::setAsideDamagedFile(
         if (!renameNoReplace(file, aside)) {
             if (errno == EEXIST)
                 continue;
-            return foundation::Status::error("cannot set " + file.string() + " aside: " +
-                                             std::generic_category().message(errno));
+            return foundation::Status::error("cannot set " + file.string() +
+                                             " aside: " + std::generic_category().message(errno));
         }
         // The log and the lock files go with it: left beside a new file of
         // the same name they would be taken as its own.

@@ -161,7 +161,12 @@ void ChatVoice::audioRecorderDidFinishRecording(av::AudioRecorder& recorder, boo
         // that cannot play and the user a row that cannot be resent.
         trace("=== recording failed, nothing is sent");
         recorder.deleteRecording();
-        showAlert(foundation::localizedString("录音失败，未发送!"), kRecorderAlertTag);
+        // A clip the storage could not take (a full disk) says so, as a
+        // message or picture that cannot be saved does.
+        showAlert(recorder.failure() == av::AudioRecorder::Failure::kNotWritten
+                      ? ChatSender::alertText(ChatSender::Outcome::NotStored)
+                      : foundation::localizedString("录音失败，未发送!"),
+                  kRecorderAlertTag);
         return;
     }
     if (imTimerNum_ != 0) {

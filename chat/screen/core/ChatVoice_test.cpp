@@ -212,7 +212,8 @@ TEST_F(ChatVoiceTest, PressesShorterThanASecondOrLongerThanAMinute) {
     EXPECT_EQ(transfer->uploaded.size(), 1u);
 }
 
-TEST_F(ChatVoiceTest, AFailedRecordingIsNeverSent) {
+// The storage's fault is named as such, as for a message that cannot be saved.
+TEST_F(ChatVoiceTest, AClipTheStorageCannotTakeIsNeverSentAndSaysWhy) {
     open("chat", "13900000001");
     speak()->sendActions(ui::ControlEvent::TouchDown);
     ui.advance(2);
@@ -223,7 +224,7 @@ TEST_F(ChatVoiceTest, AFailedRecordingIsNeverSent) {
     EXPECT_EQ(chat->core().rows().size(), 0);
     EXPECT_TRUE(transfer->uploaded.empty());
     EXPECT_TRUE(engine_->sent.empty());
-    EXPECT_EQ(lastAlert(), "录音失败，未发送!");
+    EXPECT_EQ(lastAlert(), "消息保存失败，未发送。");
 }
 
 TEST_F(ChatVoiceTest, NoMicrophoneAlertsAndRecordsNothing) {

@@ -335,8 +335,8 @@ TEST(MessagingEngineTest, AStartWithoutAStoreLeavesEverythingWithTheServer) {
 
     b.rig().setStoreOpen(true);
     clock->advance(30s);
-    ASSERT_TRUE(waitUntil(
-        [&] { return b.rig().store().getAllInfoByMode("chat", c).size() == kCount; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return b.rig().store().getAllInfoByMode("chat", c).size() == kCount; }));
     for (int i = 0; i < kCount; ++i) {
         ASSERT_TRUE(raw->waitFor([&](const Element& e) {
             return e.attr("id") == idOf(i) && answered(e);
