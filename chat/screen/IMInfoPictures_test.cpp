@@ -334,7 +334,7 @@ TEST_F(IMInfoPictures, ReceivedThumbnailsAreFetchedAndShown) {
     EXPECT_EQ(first->ipcMessagePic().pixelWidth(), loading.pixelWidth());
     EXPECT_EQ(first->ipcDataLabel()->text(), "2.00 KB");
 
-    // The first arrives (portrait), the second fails.
+    // The first arrives (portrait), the second fails each time it is asked for.
     const std::string jpeg = *media::jpegRepresentation(media::samplePicture(100, 130, 5), 1.0);
     ASSERT_TRUE(files::writeAtomically(pictureFolder() / "in-1-small.jpg", jpeg).isOk());
     recorder->downloads[0].success();
@@ -343,6 +343,12 @@ TEST_F(IMInfoPictures, ReceivedThumbnailsAreFetchedAndShown) {
     auto shown = std::dynamic_pointer_cast<IMPicCell>(chat->core().rows().cellAt(0));
     EXPECT_EQ(shown->ipcMessagePic().pixelHeight(), 130);
     EXPECT_EQ(shown->ipcImageBtn()->frame().height(), 130);
+    for (std::size_t again = 2; again < 4; ++again) {
+        ui.advance(60);
+        ASSERT_EQ(recorder->downloads.size(), again + 1);
+        recorder->downloads[again].failure(foundation::Status::error("404"));
+        settle();
+    }
     auto failed = std::dynamic_pointer_cast<IMPicCell>(chat->core().rows().cellAt(1));
     EXPECT_EQ(failed->ipcMessagePic().pixelWidth(),
               media::ImageResources::shared().imageNamed("Loadfail.png").pixelWidth());
@@ -356,6 +362,63 @@ TEST_F(IMInfoPictures, ReceivedThumbnailsAreFetchedAndShown) {
     EXPECT_EQ(viewer->lbiJid, "13900000002");
     EXPECT_EQ(viewer->curMessageID, "in-1");
     EXPECT_EQ(viewer->imageCount(), 2);
+}
+
+// A thumbnail that arrives as something that is no picture (a few bytes named
+// .png) is not taken for one: it is fetched again a bounded number of times
+// after growing pauses, however often its row is redrawn meanwhile, then the
+// row shows that it failed; a tap tries again and a good picture then shows.
+TEST_F(IMInfoPictures, AThumbnailThatIsNoPictureIsFetchedAFewTimesThenShownFailed) {
+    ASSERT_EQ(store->receivedIMToDBandMode(
+                  std::string("chat"), std::string("XMPP_MODE_IS_CHAT"), std::string("13900000002"),
+                  std::string("bad-1"), std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||filesize=20"),
+                  std::string("model_0"), std::string("2026-01-05 08:00:00"), std::string("2"),
+                  std::string("2"), std::string("0"), std::string("kovara"),
+                  std::string("/00/01/bad-big.png"), std::string("/00/01/bad-small.png"),
+                  std::string("kovara"), std::string("kovara")),
+              0);
+    open("chat", "13900000002");
+    const auto small = pictureFolder() / "bad-small.png";
+    auto answerGarbage = [&] {
+        ASSERT_TRUE(files::writeAtomically(small, std::string(20, 'x')).isOk());
+        recorder->downloads.back().success();
+        settle();
+    };
+    auto cell = [&] { return std::dynamic_pointer_cast<IMPicCell>(chat->core().rows().cellAt(0)); };
+    const auto loading = media::ImageResources::shared().imageNamed("Loading.png");
+    const auto loadfail = media::ImageResources::shared().imageNamed("Loadfail.png");
+    ASSERT_EQ(recorder->downloads.size(), 1u);
+    answerGarbage();
+    // Redrawn meanwhile, the row asks for nothing more.
+    chat->core().reloadCellByMsgId("bad-1");
+    settle();
+    EXPECT_EQ(recorder->downloads.size(), 1u);
+    EXPECT_TRUE(cell()->ipcMessagePic().sharesPixelsWith(loading));
+    EXPECT_FALSE(std::filesystem::exists(small));  // no picture: not kept
+    // Ten minutes of the clock: two more attempts, each answered alike,
+    // and nothing after them.
+    std::size_t answered = 1;
+    for (int second = 0; second < 600; ++second) {
+        ui.advance(1);
+        if (recorder->downloads.size() > answered) {
+            answered = recorder->downloads.size();
+            answerGarbage();
+        }
+    }
+    EXPECT_EQ(recorder->downloads.size(), 3u);
+    EXPECT_TRUE(cell()->ipcMessagePic().sharesPixelsWith(loadfail));
+
+    // A tap on the failed picture tries again; a real picture then shows.
+    cell()->ipcImageBtn()->sendActions(ui::ControlEvent::TouchUpInside);
+    settle();
+    ASSERT_EQ(recorder->downloads.size(), 4u);
+    EXPECT_TRUE(cell()->ipcMessagePic().sharesPixelsWith(loading));
+    EXPECT_EQ(dynamic_cast<LookBigImageViewController*>(nav->topViewController()), nullptr);
+    const std::string jpeg = *media::jpegRepresentation(media::samplePicture(130, 100, 3), 1.0);
+    ASSERT_TRUE(files::writeAtomically(small, jpeg).isOk());
+    recorder->downloads.back().success();
+    settle();
+    EXPECT_EQ(cell()->ipcMessagePic().pixelWidth(), 130);
 }
 
 // A finger held on a picture bubble turns it to the pressed bubble of its

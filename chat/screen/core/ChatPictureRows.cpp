@@ -86,32 +86,48 @@ double ChatPictureRows::height(const MessageInfo& row, const ChatRowMetrics& met
 
 std::shared_ptr<IMPicCell> ChatPictureRows::build(const MessageInfo& row) {
     auto cell = std::make_shared<IMPicCell>();
+    const std::string id = textOf(row.mMessageID);
     ui::Image thumbnail = localThumbnail(row);
     if (thumbnail.isNull()) {
-        thumbnail = resource("Loading.png");
-        fetchThumbnail(row);
+        const auto fetch = fetches_.find(id);
+        if (fetch != fetches_.end() && fetch->second.failed) {
+            thumbnail = resource("Loadfail.png");
+        } else {
+            thumbnail = resource("Loading.png");
+            if (fetch == fetches_.end())
+                fetchThumbnail(row);
+        }
     }
     cell->setIpcMessagePic(thumbnail);
     cell->setIpcSizeText(sizeText(row));
     core_.layOut(cell, row);
-    const std::string id = textOf(row.mMessageID);
     cell->ipcImageBtn()->addAction(ui::ControlEvent::TouchUpInside,
-                                   lifetime_.bind(this, [id](ChatPictureRows& self, ui::Control&) {
-                                       self.core_.openPicture(id);
+                                   lifetime_.bind(this, [row](ChatPictureRows& self, ui::Control&) {
+                                       self.tapped(row);
                                    }));
     return cell;
 }
 
+void ChatPictureRows::tapped(const MessageInfo& row) {
+    const std::string id = textOf(row.mMessageID);
+    const auto fetch = fetches_.find(id);
+    if (fetch == fetches_.end() || !fetch->second.failed || !localThumbnail(row).isNull()) {
+        core_.openPicture(id);
+        return;
+    }
+    // A picture shown as failed: the tap tries again, as many times anew.
+    fetches_.erase(fetch);
+    if (auto index = core_.rows().indexOf(id)) {
+        if (auto cell = std::dynamic_pointer_cast<IMPicCell>(core_.rows().builtCellAt(*index)))
+            cell->showThumbnail(resource("Loading.png"), true);
+    }
+    fetchThumbnail(row);
+}
+
 void ChatPictureRows::fetchThumbnail(const MessageInfo& row) {
     const std::string id = textOf(row.mMessageID);
+    ++fetches_[id].attempts;
     const auto rows = lifetime_.of(this);
-    auto failed = rows.bind([id](ChatPictureRows& self) {
-        if (auto index = self.core_.rows().indexOf(id)) {
-            if (auto cell =
-                    std::dynamic_pointer_cast<IMPicCell>(self.core_.rows().builtCellAt(*index)))
-                cell->showThumbnail(resource("Loadfail.png"), true);
-        }
-    });
     // Own rows name the small picture's id in their body; received rows keep it.
     const std::string fileId = textOf(row.mFrom) == "1"
                                    ? app_.getStringFromBody(textOf(row.mMessage), "smallfileid=")
@@ -120,12 +136,55 @@ void ChatPictureRows::fetchThumbnail(const MessageInfo& row) {
     const auto name = messaging::XMPPDelegateReceive::localNameOf(textOf(row.mSmallImageURL));
     if (!url || !name) {
         // Nothing to fetch from: the row shows that its picture is missing.
-        foundation::DispatchQueue::main()->async(failed);
+        fetches_[id].attempts = kMaxThumbnailAttempts;
+        foundation::DispatchQueue::main()->async(
+            rows.bind([row](ChatPictureRows& self) { self.thumbnailFailed(row); }));
         return;
     }
     files_->download(*url, app_.getImageInfoPath(), *name,
-                     rows.bind([id](ChatPictureRows& self) { self.core_.reloadCellByMsgId(id); }),
-                     [failed](const foundation::Status&) mutable { failed(); });
+                     rows.bind([row, file = *name](ChatPictureRows& self) {
+                         self.thumbnailArrived(row, file);
+                     }),
+                     [failed = rows.bind([row](ChatPictureRows& self) {
+                          self.thumbnailFailed(row);
+                      })](const foundation::Status&) mutable { failed(); });
+}
+
+void ChatPictureRows::thumbnailArrived(const MessageInfo& row, const std::string& fileName) {
+    const std::string id = textOf(row.mMessageID);
+    if (!localThumbnail(row).isNull()) {
+        fetches_.erase(id);
+        core_.reloadCellByMsgId(id);
+        return;
+    }
+    // It came, but it is no picture: not kept, and it counts as a failure.
+    (void)foundation::files::remove(std::filesystem::path(app_.getImageInfoPath()) / fileName);
+    thumbnailFailed(row);
+}
+
+void ChatPictureRows::thumbnailFailed(const MessageInfo& row) {
+    const std::string id = textOf(row.mMessageID);
+    auto fetch = fetches_.find(id);
+    if (fetch == fetches_.end())
+        return;
+    const int attempts = fetch->second.attempts;
+    if (attempts >= kMaxThumbnailAttempts) {
+        fetch->second.failed = true;
+        showFailed(id);
+        return;
+    }
+    foundation::Clock::Duration pause = kFirstThumbnailPause;
+    for (int i = 1; i < attempts; ++i)
+        pause *= 2;
+    foundation::DispatchQueue::main()->asyncAfter(
+        pause, lifetime_.bind(this, [row](ChatPictureRows& self) { self.fetchThumbnail(row); }));
+}
+
+void ChatPictureRows::showFailed(const std::string& messageId) {
+    if (auto index = core_.rows().indexOf(messageId)) {
+        if (auto cell = std::dynamic_pointer_cast<IMPicCell>(core_.rows().builtCellAt(*index)))
+            cell->showThumbnail(resource("Loadfail.png"), true);
+    }
 }
 
 }  // namespace chatcore

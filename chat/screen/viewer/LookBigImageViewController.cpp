@@ -243,8 +243,12 @@ void LookBigImageViewController::downloadImageByTag(int tag, ui::ProgressView* p
         owner.get(), *url,
         alive.bind([tag, url = *url](LookBigImageViewController& self,
                                      foundation::Result<media::Image> image) {
-            if (!image.isOk())
-                return;  // a failed download leaves the placeholder; the next visit tries again
+            if (!image.isOk()) {
+                // The cache tried a few times already; the page says so and
+                // a tap (or the next visit) tries again.
+                self.downloadFailed(tag);
+                return;
+            }
             self.keepDownloaded(tag, url, *image);
             if (tag == self.curImageTag_)
                 self.updateSaveButton();
@@ -415,7 +419,28 @@ void LookBigImageViewController::updateSaveButton() {
         saveButton_->setEnabled(isHaveThisImageByTag(curImageTag_));
 }
 
+void LookBigImageViewController::downloadFailed(int tag) {
+    auto it = pages_.find(tag);
+    if (it == pages_.end() || !it->second.caption)
+        return;
+    it->second.failed = true;
+    it->second.caption->setText(foundation::localizedString("图片加载失败，轻触重试"));
+    if (it->second.progress)
+        it->second.progress->setHidden(true);
+}
+
 void LookBigImageViewController::handleSingleTap() {
+    if (auto it = pages_.find(curImageTag_); it != pages_.end() && it->second.failed) {
+        Page& page = it->second;
+        page.failed = false;
+        page.caption->setText(foundation::localizedString("正在加载图片..."));
+        if (page.progress) {
+            page.progress->setProgress(0);
+            page.progress->setHidden(false);
+        }
+        downloadImageByTag(curImageTag_, page.progress.get());
+        return;
+    }
     auto* nav = navigationController();
     if (!nav)
         return;
@@ -544,4 +569,9 @@ ui::ImageView* LookBigImageViewController::imageViewAt(int tag) const {
 ui::ProgressView* LookBigImageViewController::progressViewAt(int tag) const {
     auto it = pages_.find(tag);
     return it == pages_.end() ? nullptr : it->second.progress.get();
+}
+
+ui::Label* LookBigImageViewController::captionAt(int tag) const {
+    auto it = pages_.find(tag);
+    return it == pages_.end() ? nullptr : it->second.caption.get();
 }

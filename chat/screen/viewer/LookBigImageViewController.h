@@ -118,6 +118,8 @@ class LookBigImageViewController : public ui::ViewController, public ui::ScrollV
     ui::ImageView* imageViewAt(int tag) const;
     // Null once the page shows its large picture.
     ui::ProgressView* progressViewAt(int tag) const;
+    // The page's caption while its large picture is missing, else null.
+    ui::Label* captionAt(int tag) const;
     ui::BarButtonItem* saveButton() const { return saveButton_.get(); }
     ui::ImageView* saveImageNoteView() const { return saveNote_.get(); }
 
@@ -127,11 +129,15 @@ class LookBigImageViewController : public ui::ViewController, public ui::ScrollV
         std::shared_ptr<ui::ImageView> picture;
         std::shared_ptr<ui::Label> caption;
         std::shared_ptr<ui::ProgressView> progress;
+        // The large picture could not be had (the picture cache tried a few
+        // times): the caption says so and a tap tries again.
+        bool failed = false;
     };
     ui::Size pageSize() const;
     ui::Image largePicture(int tag) const;
     void placePicture(Page& page, const ui::Image& image, bool missing);
     void keepDownloaded(int tag, const std::string& url, const ui::Image& image);
+    void downloadFailed(int tag);
     void updateSaveButton();
     void showSaveNote(bool saved);
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "app/MySingleton.h"
 #include "chat/screen/testing/IMInfoTest.h"
@@ -224,6 +225,42 @@ TEST_F(LookBigImage, TheLargePictureDownloadsWithProgressAndCanBeSaved) {
     ui.advance(10);
     EXPECT_NE(viewer->progressViewAt(0), nullptr);
     EXPECT_FALSE(viewer->saveButton()->isEnabled());
+}
+
+// A large picture that arrives as something that is no picture: the cache
+// tries it a few times with growing pauses, then the page says it failed
+// (no endless "loading"), and a tap on it tries again.
+TEST_F(LookBigImage, ALargePictureThatIsNoPictureEndsAsFailedAndATapTriesAgain) {
+    storePictures(1);
+    openViewer("p0");
+    std::size_t answered = 0;
+    auto answerGarbage = [&] {
+        const auto fetches = fetcher->fetches();
+        for (; answered < fetches.size(); ++answered)
+            fetches[answered].done(std::string(20, 'x'));
+    };
+    // The cache works on its own threads: give each step real time too.
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            answerGarbage();
+            ui.advance(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_NE(viewer->captionAt(0), nullptr);
+    ASSERT_TRUE(waitFor([&] { return viewer->captionAt(0)->text() != "正在加载图片..."; }));
+    EXPECT_EQ(viewer->captionAt(0)->text(), "图片加载失败，轻触重试");
+    const std::size_t tries = fetcher->fetches().size();
+    EXPECT_EQ(tries, 3u);
+    ui.advance(600);
+    EXPECT_EQ(fetcher->fetches().size(), tries);
+
+    viewer->handleSingleTap();
+    settle();
+    EXPECT_FALSE(viewer->isFullScreen());
+    EXPECT_EQ(viewer->captionAt(0)->text(), "正在加载图片...");
+    ASSERT_TRUE(waitFor([&] { return fetcher->fetches().size() > tries; }));
 }
 
 TEST_F(LookBigImage, ATapHidesTheBars) {
