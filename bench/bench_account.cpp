@@ -20,12 +20,13 @@
 #include "store/contacts/ContactsServices.h"
 #include "store/contacts/DBAction.h"
 #include "store/contacts/SharedContactsStore.h"
+#include "bench/Smoke.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr int kPeople = 10000;
+const int kPeople = static_cast<int>(bench::sized(10000, 100));
 
 struct Row {
     std::string mobile, name, email;
@@ -136,7 +137,7 @@ void BM_ImportAddressBook(benchmark::State& state) {
     state.counters["stored"] = static_cast<double>(stored);
     state.counters["ratio"] = bare / appSeconds;
 }
-BENCHMARK(BM_ImportAddressBook)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportAddressBook)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5));
 
 }  // namespace
 

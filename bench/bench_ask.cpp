@@ -23,6 +23,7 @@
 #include "platform/video/Video.h"
 #include "platform/video/testing/TestClips.h"
 #include "questions/submit/AskAttachments.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -184,6 +185,6 @@ void BM_VideoThumbnail(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PrepareFivePhotos)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VideoThumbnail)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareFivePhotos)->Iterations(bench::iterations(10))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VideoThumbnail)->Iterations(bench::iterations(30))->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -19,6 +19,7 @@ extern "C" {
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/CafFile.h"
 #include "platform/av/testing/AudioFixtures.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -151,9 +152,9 @@ void BM_DecodeSixtySecondsOfIma4(benchmark::State& state) {
     decodeBench(state, av::encodeIma4Caf(speech(), kRate).value(), AV_CODEC_ID_ADPCM_IMA_QT, 34);
 }
 
-BENCHMARK(BM_EncodeSixtySecondsToIma4Caf)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeSixtySecondsOfIlbc)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeSixtySecondsOfIma4)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeSixtySecondsToIma4Caf)->Iterations(bench::iterations(20))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSixtySecondsOfIlbc)->Iterations(bench::iterations(20))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSixtySecondsOfIma4)->Iterations(bench::iterations(20))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,6 +25,7 @@ extern "C" {
 #include "platform/video/GrowingFile.h"
 #include "platform/video/VideoFrameReader.h"
 #include "platform/video/testing/DownloadInProgress.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -169,5 +170,5 @@ void BM_PicturesAndSoundOfADownloadedVideo(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PicturesOfADownloadedVideo)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PicturesAndSoundOfADownloadedVideo)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturesOfADownloadedVideo)->Iterations(bench::iterations(5))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturesAndSoundOfADownloadedVideo)->Iterations(bench::iterations(5))->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@ extern "C" {
 #include "bench/BareVideo.h"
 #include "platform/video/Video.h"
 #include "platform/video/testing/TestClips.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -240,5 +241,5 @@ void BM_FirstFrameOf1080p(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ExportTenSecondsOf720p)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstFrameOf1080p)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportTenSecondsOf720p)->Iterations(bench::iterations(3))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameOf1080p)->Iterations(bench::iterations(30))->UseManualTime()->Unit(benchmark::kMillisecond);

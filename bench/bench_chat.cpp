@@ -59,6 +59,7 @@
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/Database.h"
 #include "store/messages/IMDBAction.h"
+#include "bench/Smoke.h"
 
 // Bytes the program's C++ allocations hold now, on every thread (the store's
 // queue allocates the records it reads on its own thread). Each block keeps
@@ -289,7 +290,7 @@ void BM_ArrivalIntoChatOf5000(benchmark::State& state) {
     chat.reset();
     w.ui.advance(0);
 }
-BENCHMARK(BM_ArrivalIntoChatOf5000)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(500);
+BENCHMARK(BM_ArrivalIntoChatOf5000)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(bench::iterations(500));
 
 double heapInUse() {
     return static_cast<double>(gLiveBytes.load(std::memory_order_relaxed));
@@ -307,8 +308,8 @@ double residentMiB() {
 }
 
 void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
-    constexpr int kArrivals = 5000;
-    constexpr int kWindow = 1000;
+    const int kArrivals = static_cast<int>(bench::sized(5000, 200));
+    const int kWindow = static_cast<int>(bench::sized(1000, 50));
     auto& w = world();
     int round = 0;
     for (auto _ : state) {
@@ -414,7 +415,7 @@ void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
         w.ui.advance(0);
     }
 }
-BENCHMARK(BM_ArrivalsIntoAGrowingChat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ArrivalsIntoAGrowingChat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(1));
 
 void BM_PagingToTheTopOf2000(benchmark::State& state) {
     auto& w = world();
@@ -499,7 +500,7 @@ void BM_PagingMemoryOf2000(benchmark::State& state) {
         state.counters["record_bytes_per_row"] = (bareAfter - bareBefore) / rows;
     }
 }
-BENCHMARK(BM_PagingMemoryOf2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PagingMemoryOf2000)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(1));
 
 }  // namespace
 

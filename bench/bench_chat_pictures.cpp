@@ -51,6 +51,7 @@
 #include "store/messages/Database.h"
 #include "store/messages/IMDBAction.h"
 #include "tools/devserver/DevServer.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ void BM_PrepareA4000x3000Picture(benchmark::State& state) {
     state.counters["ratio"] = bare / app;
     state.counters["main_ms"] = longestMain * 1000;
 }
-BENCHMARK(BM_PrepareA4000x3000Picture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_PrepareA4000x3000Picture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(10));
 
 // --- Nine pictures through the devserver ---
 

@@ -27,6 +27,7 @@
 #include "store/contacts/DBAction.h"
 #include "store/contacts/DirectoryImport.h"
 #include "tools/dirgen/DirectoryGenerator.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ void BM_ImportDirectory(benchmark::State& state) {
     state.counters["bare_ms"] = bareSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = bareSeconds / appSeconds;
 }
-BENCHMARK(BM_ImportDirectory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportDirectory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(3));
 
 std::shared_ptr<DBAction> importedStore() {
     static std::shared_ptr<DBAction> store = [] {

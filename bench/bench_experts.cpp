@@ -37,6 +37,7 @@
 #include "store/contacts/DBAction.h"
 #include "store/contacts/DirectoryImport.h"
 #include "tools/dirgen/DirectoryGenerator.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void BM_BuildModel(benchmark::State& state) {
     state.counters["departments"] = static_cast<double>(s.directory->departments().size());
     state.counters["ratio"] = bare / app;
 }
-BENCHMARK(BM_BuildModel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BuildModel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5));
 
 double median(std::vector<double> values) {
     if (values.empty())
@@ -265,7 +266,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     state.counters["p95_ms"] = appTimes[appTimes.size() * 95 / 100] * 1000;
 }
 // Every keystroke of the table a hundred times over.
-BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12 * 100);
+BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(12 * 100));
 
 void BM_OpenFirstLevelDepartment(benchmark::State& state) {
     Setup& s = setup();

@@ -33,6 +33,7 @@
 #include "platform/foundation/Date.h"
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBAction.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 using namespace messaging::sync;
 
 constexpr const char* kMe = "13800000001";
-constexpr long kMessages = 50000;
+const long kMessages = bench::sized(50000, 200);
 const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
 const std::string kFile = "m1_file_msg@@@kovara-vesko@@@v1.0";
 
@@ -231,7 +232,7 @@ void BM_HistoryImport(benchmark::State& state) {
     testing::FakeSyncServices services;
     runImport(state, services);
 }
-BENCHMARK(BM_HistoryImport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryImport)->Iterations(bench::iterations(3))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_HistoryImportMeasured(benchmark::State& state) {
     // The row-height caches are as large as the app makes them at launch.
@@ -241,7 +242,7 @@ void BM_HistoryImportMeasured(benchmark::State& state) {
     MeasuringServices services(fixture().env.app());
     runImport(state, services);
 }
-BENCHMARK(BM_HistoryImportMeasured)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryImportMeasured)->Iterations(bench::iterations(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void BM_BuildChart500(benchmark::State& state) {
     window.reset();
     w.ui.advance(200);  // the delayed chart steps find their charts gone
 }
-BENCHMARK(BM_BuildChart500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BuildChart500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(20));
 
 void BM_LayoutPassSameSize(benchmark::State& state) {
     World w;
@@ -149,7 +150,7 @@ void BM_LayoutPassSameSize(benchmark::State& state) {
     window.reset();
     w.ui.advance(200);
 }
-BENCHMARK(BM_LayoutPassSameSize)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_LayoutPassSameSize)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(2000));
 
 void BM_RankingScrollFrame(benchmark::State& state) {
     World w;
@@ -191,7 +192,7 @@ void BM_RankingScrollFrame(benchmark::State& state) {
     state.counters["p95_ms"] = times[times.size() * 95 / 100] * 1000;
     state.counters["ratio"] = bare / app;
 }
-BENCHMARK(BM_RankingScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_RankingScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(200));
 
 }  // namespace
 

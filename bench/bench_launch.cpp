@@ -35,10 +35,11 @@
 #include "shell/AppDelegate.h"
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBAction.h"
+#include "bench/Smoke.h"
 
 namespace {
 
-constexpr int kConversations = 5000;
+const int kConversations = static_cast<int>(bench::sized(5000, 50));
 constexpr const char* kMobile = "13800000001";
 
 class PatternSignIn : public FakeSignIn {

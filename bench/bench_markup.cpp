@@ -11,10 +11,11 @@
 
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
 #include "platform/foundation/Regex.h"
+#include "bench/Smoke.h"
 
 namespace {
 
-constexpr int kTexts = 10000;
+const int kTexts = static_cast<int>(bench::sized(10000, 100));
 
 std::vector<std::string> mixedTexts() {
     const char* kinds[] = {
@@ -81,7 +82,7 @@ void BM_MarkupParsing(benchmark::State& state) {
     state.counters["ratio"] = appSeconds > 0 ? baselineSeconds / appSeconds : 0;
     state.SetItemsProcessed(state.iterations() * kTexts);
 }
-BENCHMARK(BM_MarkupParsing)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkupParsing)->Iterations(bench::iterations(5))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

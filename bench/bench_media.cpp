@@ -29,6 +29,7 @@
 #include "platform/media/PictureFilters.h"
 #include "platform/media/PictureLoading.h"
 #include "platform/media/SampleMedia.h"
+#include "bench/Smoke.h"
 
 #ifndef MEDIA_CURVES_DIR
 #define MEDIA_CURVES_DIR "media/resources/curves"
@@ -68,7 +69,7 @@ void BM_Thumbnail(benchmark::State& state) {
     state.counters["bare_ms"] = bare * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = bare / app;
 }
-BENCHMARK(BM_Thumbnail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Thumbnail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5));
 
 struct BigFolder {
     foundation::testing::TemporaryDirectory dir;
@@ -122,7 +123,7 @@ void BM_Enumerate(benchmark::State& state) {
     state.counters["bare_ms"] = bare * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = bare / app;
 }
-BENCHMARK(BM_Enumerate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Enumerate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5));
 
 const media::Image& twelveMegapixels() {
     static const media::Image image = media::samplePicture(4000, 3000, 3);
@@ -159,7 +160,7 @@ void BM_Filter(benchmark::State& state) {
     state.counters["bare_ms"] = bare * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = bare / app;
 }
-BENCHMARK(BM_Filter)->DenseRange(0, 8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Filter)->DenseRange(0, 8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5));
 
 }  // namespace
 

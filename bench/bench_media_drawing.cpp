@@ -18,6 +18,7 @@
 #include "media/TDTouchDrawImageView.h"
 #include "platform/render/CairoBitmapContext.h"
 #include "platform/ui/Window.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -74,10 +75,10 @@ void BM_StrokeSegment(benchmark::State& state) {
 }
 BENCHMARK(BM_StrokeSegment)
     ->Arg(100)
-    ->Arg(4999)
-    ->Arg(50000)
+    ->Arg(bench::sized(4999, 200))
+    ->Arg(bench::sized(50000, 300))
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(2000);
+    ->Iterations(bench::iterations(2000));
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/media/CodeReader.h"
 #include "platform/media/SampleMedia.h"
+#include "bench/Smoke.h"
 
 using namespace zbar;
 
@@ -62,6 +63,6 @@ void BM_ScanFrame(benchmark::State& state) {
     state.counters["bare_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = baseline / app;
 }
-BENCHMARK(BM_ScanFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ScanFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(200));
 
 }  // namespace

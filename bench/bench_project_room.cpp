@@ -26,13 +26,14 @@
 #include "projects/cells/TDNPTaskCell.h"
 #include "store/messages/Database.h"
 #include "store/messages/IMDBAction.h"
+#include "bench/Smoke.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kRoom = "dorva_5_p1_bench";
 constexpr const char* kCircle = "P1";
-constexpr int kMessages = 100000;
+const int kMessages = static_cast<int>(bench::sized(100000, 500));
 
 std::string dateOf(int i) {
     // One message every five minutes, the newest late in 2026.
@@ -183,7 +184,7 @@ void BM_OpenProjectRoomOf100000(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenProjectRoomOf100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-constexpr int kScrolledPages = 100;
+const int kScrolledPages = static_cast<int>(bench::sized(100, 2));
 
 void drawAppFrame(World& w) {
     cairo_t* cr = cairo_create(w.appFrame.surface());

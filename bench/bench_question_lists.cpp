@@ -18,12 +18,13 @@
 #include "questions/lists/ListMerge.h"
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBAction.h"
+#include "bench/Smoke.h"
 
 namespace {
 
 constexpr const char* kUserMobile = "13800000003";
-constexpr int kQuestionRooms = 5000;
-constexpr int kOtherConversations = 5000;
+const int kQuestionRooms = static_cast<int>(bench::sized(5000, 50));
+const int kOtherConversations = static_cast<int>(bench::sized(5000, 50));
 constexpr int kPageRows = 15;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -118,5 +119,5 @@ void BM_MergeAPageWithUnreadCounts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MergeAPageWithUnreadCounts)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeAPageWithUnreadCounts)->Iterations(bench::iterations(50))->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -40,6 +40,7 @@
 #include "platform/xmpp/Stream.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -266,11 +267,11 @@ void BM_ReceptionThroughput(benchmark::State& state) {
     state.counters["ratio_same_work"] = answeringSeconds / engineSeconds;
 }
 BENCHMARK(BM_ReceptionThroughput)
-    ->Args({5000, 1})
-    ->Args({5000, 0})
+    ->Args({bench::sized(5000, 50), 1})
+    ->Args({bench::sized(5000, 50), 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(8);
+    ->Iterations(bench::iterations(8));
 
 }  // namespace
 

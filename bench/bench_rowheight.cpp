@@ -22,10 +22,11 @@
 #include "app/testing/AppTestEnvironment.h"
 #include "platform/ui/FixedMetricsTextMeasurer.h"
 #include "platform/ui/TextMeasurer.h"
+#include "bench/Smoke.h"
 
 namespace {
 
-constexpr int kMessages = 50000;
+const int kMessages = static_cast<int>(bench::sized(50000, 200));
 
 struct Rows {
     std::vector<std::string> ids, texts;
@@ -104,7 +105,7 @@ void BM_RowHeights_New(benchmark::State& state) {
     clearRowHeights();
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_RowHeights_New)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowHeights_New)->Iterations(bench::iterations(5))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RowHeights_Stored(benchmark::State& state) {
     MySingleton& app = services().env.app();
@@ -115,7 +116,7 @@ void BM_RowHeights_Stored(benchmark::State& state) {
     clearRowHeights();
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_RowHeights_Stored)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowHeights_Stored)->Iterations(bench::iterations(5))->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_Measure(benchmark::State& state) {
     services();
@@ -124,7 +125,7 @@ void BM_Baseline_Measure(benchmark::State& state) {
         benchmark::DoNotOptimize(baselineMeasure());
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_Baseline_Measure)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_Measure)->Iterations(bench::iterations(5))->Unit(benchmark::kMillisecond);
 
 // state.range(0): the category's capacity, 0 for none.
 void BM_CacheWrites(benchmark::State& state) {
@@ -144,7 +145,7 @@ void BM_CacheWrites(benchmark::State& state) {
     GlobalCache::clearCachedObjects(category);
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_CacheWrites)->Arg(0)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheWrites)->Arg(0)->Arg(1000)->Iterations(bench::iterations(5))->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_MapWrites(benchmark::State& state) {
     const Rows& r = rows();
@@ -160,7 +161,7 @@ void BM_Baseline_MapWrites(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_Baseline_MapWrites)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_MapWrites)->Iterations(bench::iterations(5))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

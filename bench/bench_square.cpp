@@ -45,6 +45,7 @@
 #include "platform/ui/testing/UiTestEnvironment.h"
 #include "questions/ask/TDAudioView.h"
 #include "ui/controls/WebImageLoader.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -334,7 +335,7 @@ void BM_SquarePageOf10(benchmark::State& state) {
     open.window.reset();
     w.ui.advance(10);
 }
-BENCHMARK(BM_SquarePageOf10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SquarePageOf10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(30));
 
 void BM_SquareScrollFrame(benchmark::State& state) {
     World w(667);
@@ -371,7 +372,7 @@ void BM_SquareScrollFrame(benchmark::State& state) {
     open.window.reset();
     w.ui.advance(10);
 }
-BENCHMARK(BM_SquareScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_SquareScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(300));
 
 }  // namespace
 

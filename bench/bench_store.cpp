@@ -26,6 +26,7 @@
 #include "app/testing/FakeSignIn.h"
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBAction.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -205,15 +206,15 @@ void BM_StoreReceivedMessages(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_StoreReceivedMessages)
-    ->Arg(100000)
-    ->Iterations(1)
+    ->Arg(bench::sized(100000, 500))
+    ->Iterations(bench::iterations(1))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // ---- Reads from a large database ----
 
-constexpr long kBigMessages = 1000000;
-constexpr long kBigConversations = 5000;
+const long kBigMessages = bench::sized(1000000, 5000);
+const long kBigConversations = bench::sized(5000, 50);
 
 // 1,000,000 messages in 5,000 conversations (4,000 chats, 1,000 rooms of
 // several families) with their conversation rows, written once per process.

@@ -28,6 +28,7 @@
 #include "platform/xmpp/testing/FakeXmppServer.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "bench/Smoke.h"
 
 namespace {
 
@@ -257,11 +258,11 @@ void BM_StreamMessageThroughput(benchmark::State& state) {
     state.counters["ratio"] = rawSeconds / appSeconds;
 }
 BENCHMARK(BM_StreamMessageThroughput)
-    ->Arg(1000)
-    ->Arg(5000)
+    ->Arg(bench::sized(1000, 50))
+    ->Arg(bench::sized(5000, 100))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(bench::iterations(3));
 
 // Bare libstrophe signing in once, driven by the calling thread; the time to
 // its connect event.
@@ -322,7 +323,7 @@ void BM_StreamSignIn(benchmark::State& state) {
     }
     state.counters["ratio"] = rawSeconds / appSeconds;
 }
-BENCHMARK(BM_StreamSignIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StreamSignIn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(10));
 
 // ---- A hostile server's stanzas ---------------------------------------------------
 
@@ -428,12 +429,12 @@ void BM_StreamHostileStanza(benchmark::State& state) {
 BENCHMARK(BM_StreamHostileStanza)
     ->ArgNames({"body_mib", "attributes"})
     ->Args({1, 0})
-    ->Args({10, 0})
+    ->Args({bench::sized(10, 1), 0})
     ->Args({0, 10000})
-    ->Args({0, 100000})
+    ->Args({0, bench::sized(100000, 10000)})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(bench::iterations(3));
 
 }  // namespace
 

@@ -8,6 +8,9 @@
 
 #include "net/NetError.h"
 #include "account/testing/FixedAvatarPicker.h"
+#include "media/UIImagePickerController.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "platform/media/CameraSource.h"
 #include "app/MySingletonAvatar.h"
 #include "app/MySingletonPath.h"
 #include "app/MySingletonSettings.h"
@@ -45,7 +48,7 @@ Json nineMedals() {
 class CardHost : public PersonCardHost {
   public:
     MySingleton& app() override { return env.app(); }
-    account::AvatarPicker& avatarPicker() override { return picker; }
+    account::AvatarPicker& avatarPicker() override { return appPicker ? *appPicker : picker; }
     void sendPersonalPicture(const Json& input) override { pictures.push_back(input); }
     foundation::NotificationCenter& center() override { return centre; }
 
@@ -91,6 +94,8 @@ class CardHost : public PersonCardHost {
 
     AppTestEnvironment env;
     account::testing::FixedAvatarPicker picker;
+    // The app's own picker (the photo folder and the camera port), when set.
+    std::shared_ptr<account::AvatarPicker> appPicker;
     foundation::NotificationCenter centre;
     std::vector<Json> pictures;
     Json detail;
@@ -261,6 +266,32 @@ TEST_F(PersonCard, TheOwnAvatarIsChangedFromTheHeader) {
     host.picker.picks.clear();
     open("13900000002");
     EXPECT_FALSE(tapHeaderThen("Choose from gallery"));
+}
+
+// The own card takes a new photo through the camera port, as the chat does.
+TEST_F(PersonCard, TheOwnCardTakesANewPhotoThroughTheCameraPort) {
+    media::setSharedCamera(media::testPatternCameraSource(320, 240));
+    foundation::testing::TemporaryDirectory library;
+    host.appPicker = account::AvatarPicker::photoLibraryFolder(library.path());
+    host.detail = {{"status", "0"}, {"position", "工程师"}};
+    open("13800000001");
+    card->didSelectRow(*card->tableView(), {0, 0});
+    ui.advance(1);
+    ui::ActionSheet* sheet = ui::testing::shownActionSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(ui::testing::clickActionSheetButton(*sheet, "Take a new photo"));
+    ui.advance(1);
+    auto* camera = dynamic_cast<photos::UIImagePickerController*>(card->presentedViewController());
+    if (!camera && card->navigationController())
+        camera = dynamic_cast<photos::UIImagePickerController*>(
+            card->navigationController()->presentedViewController());
+    ASSERT_NE(camera, nullptr) << "the camera is presented";
+    camera->takePicture();
+    ui.advance(1);
+    ASSERT_EQ(host.pictures.size(), 1u);
+    EXPECT_EQ(host.pictures[0]["147_photo_type"], "jpg");
+    EXPECT_EQ(host.waiting, 1);
+    media::setSharedCamera(media::testPatternCameraSource(640, 480));
 }
 
 TEST_F(PersonCard, AnotherExpertsCardHasMedalsIntroductionAndFavourite) {
