@@ -287,11 +287,11 @@ TEST_F(XmppStreamTest, CreatesARoomWithTheConfigurationHandshakeAndTalksInIt) {
     });
     ASSERT_TRUE(created) << "no room-created presence";
 
-    // The owner asks for the form at its occupant address, then submits it.
+    // The owner asks the room itself for the form, then submits it.
     Element ask("iq");
     ask.setAttr("from", std::string(created->attr("to")))
         .setAttr("id", "ios-get-Configuration-room-kovara-VTX")
-        .setAttr("to", std::string(created->attr("from")))
+        .setAttr("to", room)
         .setAttr("type", "get")
         .addChild(Element("query", kMucOwnerNs));
     ASSERT_TRUE(a.stream().send(ask).isOk());
