@@ -20,6 +20,7 @@ using foundation::Json;
 namespace {
 
 constexpr const char* kLoadingPicture = "Loading.png";
+constexpr const char* kFailedPicture = "Loadfail.png";
 constexpr const char* kNoFile = "kovara";
 
 ui::Image picture(const std::string& name) { return media::ImageResources::shared().imageNamed(name); }
@@ -124,8 +125,16 @@ void TDImageCell::td_downloadImage(const Json& msg) {
     files_.files->download(
         file->url, file->folder, file->name,
         alive.bind([path = file->path(), index](TDImageCell& self) {
-            if (auto image = media::imageWithContentsOfFile(path); image && !image->isNull())
-                self.msgImage_->setImage(*image);
+            auto image = media::imageWithContentsOfFile(path);
+            if (!image || image->isNull()) {
+                // It came, but it is no picture: not kept, and the row is not
+                // laid out again for it (that would only fetch it again).
+                std::error_code ec;
+                std::filesystem::remove(path, ec);
+                self.msgImage_->setImage(picture(kFailedPicture));
+                return;
+            }
+            self.msgImage_->setImage(*image);
             // The table measures the row again for its picture.
             if (ui::TableView* table = self.cellTableView())
                 table->reloadRows({ui::IndexPath{0, index}}, ui::RowAnimation::Fade);

@@ -186,6 +186,24 @@ TEST_F(MsgInfoTest, AMissingPictureIsFetchedAndItsRowMeasuredAgain) {
               media::ImageResources::shared().imageNamed("Loading.png").pixelWidth());
 }
 
+// A picture that arrives as something that is no picture is not kept and
+// does not bring its row back for another fetch: one request, then the row
+// shows that it failed.
+TEST_F(MsgInfoTest, APictureThatIsNoPictureIsFetchedOnceAndShownFailed) {
+    transfer->clip = std::string(20, 'x');
+    auto screen = std::make_shared<TDMsgInfoViewController>(msgContext());
+    showRoot(screen);
+    screen->setMsgList(Json::array({pictureMessage("group1/M00/bad.png")}));
+    auto* cell = dynamic_cast<TDImageCell*>(screen->TDInfoList()->cellForRow({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    for (int i = 0; i < 20; ++i)
+        ui.advance(1);
+    EXPECT_EQ(transfer->downloaded.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(pictures.path() / "bad.png"));
+    EXPECT_TRUE(cell->msgImage()->image().sharesPixelsWith(
+        media::ImageResources::shared().imageNamed("Loadfail.png")));
+}
+
 // The question list's "最新消息" opens the screen over the store; its back
 // button closes it.
 TEST_F(MsgInfoTest, TheQuestionListOpensItAndItShowsTheStoresNewestUnreadMessages) {

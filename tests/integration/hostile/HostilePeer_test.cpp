@@ -25,6 +25,7 @@
 #include "platform/foundation/Json.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/EngineOnStack.h"
+#include "tests/integration/RoomControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
@@ -283,6 +284,56 @@ const std::vector<Case>& cases() {
              EXPECT_EQ(c.victim.rowsOf("select count(*) from Message_Info_Table where RoomJID=?;",
                                        {room}),
                        0);
+         }},
+        {"the room service's calls in another's name, under the operator's names, into "
+         "another's room",
+         [](Context& c) {
+             if (!stack().hasDevserver())
+                 return;
+             auto status = [](const Json& reply) {
+                 return reply.is_object() ? reply.value("status", "") : std::string("<none>");
+             };
+             auto groupAdd = [](const std::string& creator, const std::string& prefix) {
+                 Json body = {{"subject", "系统通知"}, {"creator", creator}};
+                 if (!prefix.empty())
+                     body["group_prefix"] = prefix;
+                 return roomControl("m1_group_add", body);
+             };
+             // Nobody signed in as this account: no room is made in its name.
+             EXPECT_NE(status(groupAdd("13800000004", "")), "0");
+             // Signed in, a user makes rooms of its own, never under a name
+             // of the operator's flows or its service accounts.
+             const std::string user = "13800000003";
+             Json signIn = {{"type", "m1_contact_voktlogin"}, {"version", "1.0"},
+                            {"id", c.next("signin")}, {"action", "request"},
+                            {"username", user}, {"password", "123456"}};
+             http::HttpClient client;
+             auto signedIn = client.perform(http::Request::post(
+                 stack().httpBase + "httpserver/auth/apis/m1_contact_voktlogin/v1.0",
+                 http::Body::bytes(signIn.dump()), "application/json"));
+             ASSERT_TRUE(signedIn.isOk());
+             const Json plain = groupAdd(user, "");
+             ASSERT_EQ(status(plain), "0");
+             EXPECT_FALSE(plain.value("groupId", "").starts_with("gz")) << plain.dump();
+             for (const char* prefix : {"dorva_1", "dorva_0", "dorva_5", "dorva_7", "gz"})
+                 EXPECT_NE(status(groupAdd(user, prefix)), "0") << prefix;
+
+             // The user's question room takes members from its owner only.
+             const std::string room = "dorva_1_" + c.victim.user() + "_" + c.next("q");
+             operatorRoom(room, {c.victim.user()});
+             const std::string roomJid = stack().roomJidOf(room);
+             EXPECT_NE(status(roomControl(
+                           "m1_chatroom_member_add",
+                           {{"roomJID", roomJid},
+                            {"userJID", c.peer.jid()},
+                            {"memberlist", Json::array({{{"memberJID", c.peer.jid()},
+                                                         {"role", "member"}}})}})),
+                       "0");
+             EXPECT_TRUE(isError(c.peer.enter(room, c.peer.user + "_android")));
+             EXPECT_NE(status(roomControl("m1_chatroom_leave", {{"roomJID", roomJid},
+                                                                {"userJID", c.peer.jid()},
+                                                                {"memberJID", c.victim.jid()}})),
+                       "0");
          }},
         {"a forged roster, then a subscription request from its author",
          [](Context& c) {
