@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <queue>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainLoopTimers.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TimerHeap.h"
 
 namespace foundation {
 
@@ -77,19 +77,9 @@ void Clock::setCurrent(std::shared_ptr<Clock> clock) {
 // RealClock: one timer thread, started with the first schedule().
 
 struct RealClock::Impl {
-    struct Entry {
-        TimePoint deadline;
-        Token token;
-        bool operator>(const Entry& o) const {
-            return deadline != o.deadline ? deadline > o.deadline : token > o.token;
-        }
-    };
-
     std::mutex mutex;
     std::condition_variable cv;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
-    std::unordered_map<Token, std::function<void()>> calls;
-    Token nextToken = 1;
+    TimerHeap<TimePoint, Token> timers;
     bool stopping = false;
     std::thread thread;
 
@@ -97,44 +87,18 @@ struct RealClock::Impl {
         ::pthread_setname_np(::pthread_self(), "vesko-clock");
         std::unique_lock lock(mutex);
         while (!stopping) {
-            if (heap.empty()) {
+            if (auto fn = timers.takeDue(std::chrono::steady_clock::now())) {
+                lock.unlock();
+                (*fn)();
+                fn.reset();
+                lock.lock();
+                continue;
+            }
+            if (auto deadline = timers.earliest())
+                cv.wait_until(lock, *deadline);
+            else
                 cv.wait(lock);
-                continue;
-            }
-            const Entry top = heap.top();
-            auto it = calls.find(top.token);
-            if (it == calls.end()) {  // cancelled
-                heap.pop();
-                continue;
-            }
-            if (std::chrono::steady_clock::now() < top.deadline) {
-                cv.wait_until(lock, top.deadline);
-                continue;
-            }
-            heap.pop();
-            std::function<void()> fn = std::move(it->second);
-            calls.erase(it);
-            lock.unlock();
-            fn();
-            fn = nullptr;
-            lock.lock();
         }
-    }
-
-    // Cancelled entries stay in the heap until due; rebuild it when they
-    // outnumber the live ones, so long timeouts cancelled by the thousand
-    // do not pile up.
-    void compactIfSparse() {
-        if (heap.size() < 64 || heap.size() < 2 * calls.size())
-            return;
-        std::vector<Entry> live;
-        live.reserve(calls.size());
-        while (!heap.empty()) {
-            if (calls.count(heap.top().token))
-                live.push_back(heap.top());
-            heap.pop();
-        }
-        heap = decltype(heap)(std::greater<Entry>(), std::move(live));
     }
 };
 
@@ -164,9 +128,7 @@ Clock::Token RealClock::schedule(TimePoint deadline, std::function<void()> fn) {
         std::lock_guard lock(impl_->mutex);
         if (!impl_->thread.joinable())
             impl_->thread = std::thread([this] { impl_->loop(); });
-        token = impl_->nextToken++;
-        impl_->calls.emplace(token, std::move(fn));
-        impl_->heap.push({deadline, token});
+        token = impl_->timers.add(deadline, std::move(fn));
     }
     impl_->cv.notify_one();
     return token;
@@ -175,18 +137,13 @@ Clock::Token RealClock::schedule(TimePoint deadline, std::function<void()> fn) {
 bool RealClock::cancel(Token token) {
     if (main_loop::isMainLoopToken(token))
         return main_loop::cancelTimer(token & ~(Token{1} << 63));
-    std::function<void()> fn;
+    std::optional<std::function<void()>> fn;
     {
         std::lock_guard lock(impl_->mutex);
-        auto it = impl_->calls.find(token);
-        if (it == impl_->calls.end())
-            return false;
-        fn = std::move(it->second);
-        impl_->calls.erase(it);
-        impl_->compactIfSparse();
+        fn = impl_->timers.cancel(token);
     }
     // `fn` may own the last reference to a timer; it dies outside the lock.
-    return true;
+    return fn.has_value();
 }
 
 // The main loop's timers share the real clock's token space: their tokens

@@ -14,22 +14,20 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <queue>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainLoopTimers.h"
 #include "platform/foundation/ReadSources.h"
+#include "platform/foundation/TimerHeap.h"
 
 namespace foundation {
 
 namespace {
 
-// The main loop's own timers. A cancelled timer leaves its call at once; its
-// heap entry goes when it comes to the top, or in a compaction.
+// The main loop's own timers, locked: any thread may add or cancel one.
 class TimerSet {
   public:
     using Deadline = main_loop::Deadline;
@@ -38,46 +36,35 @@ class TimerSet {
     // True when it is now the earliest.
     bool add(TimerId* id, Deadline deadline, std::function<void()> fn) {
         std::lock_guard lock(mutex_);
-        const auto before = nextDeadline();
-        *id = next_++;
-        calls_.emplace(*id, std::move(fn));
-        heap_.push({deadline, *id});
+        const auto before = heap_.earliest();
+        *id = heap_.add(deadline, std::move(fn));
         return !before || deadline < *before;
     }
 
     std::function<void()> cancel(TimerId id) {
         std::lock_guard lock(mutex_);
-        auto it = calls_.find(id);
-        if (it == calls_.end())
-            return nullptr;
-        std::function<void()> fn = std::move(it->second);
-        calls_.erase(it);
-        compactIfSparse();
+        auto fn = heap_.cancel(id);
         if (!fn)
-            fn = [] {};
-        return fn;
+            return nullptr;
+        if (!*fn)
+            *fn = [] {};
+        return std::move(*fn);
     }
 
     // The calls of the timers that are due, in deadline order, to `out`.
     template <typename Blocks>
     void takeDue(Blocks& out) {
         std::lock_guard lock(mutex_);
-        if (heap_.empty())
+        if (heap_.heapSize() == 0)
             return;
         const Deadline now = std::chrono::steady_clock::now();
-        while (auto deadline = nextDeadline()) {
-            if (*deadline > now)
-                return;
-            auto it = calls_.find(heap_.top().id);
-            heap_.pop();
-            out.push_back(std::move(it->second));
-            calls_.erase(it);
-        }
+        while (auto fn = heap_.takeDue(now))
+            out.push_back(std::move(*fn));
     }
 
     std::optional<Deadline> earliest() {
         std::lock_guard lock(mutex_);
-        return nextDeadline();
+        return heap_.earliest();
     }
 
     // What a poll() may wait: -1 for ever, else milliseconds rounded up, so
@@ -94,42 +81,8 @@ class TimerSet {
     }
 
   private:
-    struct Entry {
-        Deadline deadline;
-        TimerId id;
-        bool operator>(const Entry& o) const {
-            return deadline != o.deadline ? deadline > o.deadline : id > o.id;
-        }
-    };
-
-    // mutex_ held.
-    std::optional<Deadline> nextDeadline() {
-        while (!heap_.empty()) {
-            if (calls_.count(heap_.top().id))
-                return heap_.top().deadline;
-            heap_.pop();
-        }
-        return std::nullopt;
-    }
-
-    // mutex_ held. Timers parked far ahead and cancelled would pile up.
-    void compactIfSparse() {
-        if (heap_.size() < 64 || heap_.size() < 2 * calls_.size())
-            return;
-        std::vector<Entry> live;
-        live.reserve(calls_.size());
-        while (!heap_.empty()) {
-            if (calls_.count(heap_.top().id))
-                live.push_back(heap_.top());
-            heap_.pop();
-        }
-        heap_ = decltype(heap_)(std::greater<Entry>(), std::move(live));
-    }
-
     std::mutex mutex_;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap_;
-    std::unordered_map<TimerId, std::function<void()>> calls_;
-    TimerId next_ = 1;
+    TimerHeap<Deadline, TimerId> heap_;
 };
 
 // Never destroyed, as the loop: other threads may cancel while the program exits.
