@@ -17,6 +17,7 @@
 #include "shell/AppDelegate.h"
 #include "store/contacts/DirectoryFirstImport.h"
 #include "tests/integration/TestUsers.h"
+#include "tests/integration/DirectoryOffer.h"
 
 namespace integration {
 
@@ -58,12 +59,7 @@ inline void signInThroughScreens(AppDelegate& delegate, const std::string& numbe
                         (alert->tag() == contacts::kAlertDownload || alert->tag() == contacts::kAlertImported))
                         alert->clickButton(alert->tag() == contacts::kAlertDownload ? 1 : 0);
             } else {
-                download->onClickRightBar();
-                foundation::RunLoop::main().runUntilIdle();
-                for (const auto& overlay : ui::AlertWindow::shared().overlays())
-                    if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
-                        alert && alert->tag() == contacts::kAlertSkip && alert->isVisible())
-                        alert->clickButton(1);
+                integration::skipDirectoryOffer(*download);
             }
         }
         return dynamic_cast<account::GestureLockSetViewController*>(topScreen(delegate)) !=

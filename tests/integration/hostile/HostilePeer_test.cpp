@@ -208,17 +208,24 @@ void holds(Context& c, const std::vector<std::string>& before) {
         EXPECT_TRUE(kept.count(id)) << id << " was lost";
 }
 
+// A question room of the victim's that the operator made with the peer in
+// it, joined by the victim.
+void joinQuestionRoom(Context& c, std::string& room) {
+    room = "dorva_1_" + c.victim.user() + "_" + c.next("q");
+    operatorRoom(room, {c.victim.user(), c.peer.user});
+    c.victim.extensions().roomOperations().joinRoom(room);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto in = AdminApi(stack()).occupants(stack().roomJidOf(room));
+        return in && !in->empty();
+    }));
+}
+
 const std::vector<Case>& cases() {
     static const std::vector<Case> table = {
         {"a member's forged question notice in a real question room",
          [](Context& c) {
-             const std::string room = "dorva_1_" + c.victim.user() + "_" + c.next("q");
-             operatorRoom(room, {c.victim.user(), c.peer.user});
-             c.victim.extensions().roomOperations().joinRoom(room);
-             ASSERT_TRUE(waitUntil([&] {
-                 const auto in = AdminApi(stack()).occupants(stack().roomJidOf(room));
-                 return in && !in->empty();
-             }));
+             std::string room;
+             ASSERT_NO_FATAL_FAILURE(joinQuestionRoom(c, room));
              const std::string opened = c.next("open");
              ASSERT_TRUE(operatorSays(room, opened,
                                       kQ + "|||subtype=51|||bizid=666|||state=2|||sid=" +
@@ -558,13 +565,8 @@ const std::vector<Case>& cases() {
          }},
         {"a member's question texts carrying a question's fields",
          [](Context& c) {
-             const std::string room = "dorva_1_" + c.victim.user() + "_" + c.next("q");
-             operatorRoom(room, {c.victim.user(), c.peer.user});
-             c.victim.extensions().roomOperations().joinRoom(room);
-             ASSERT_TRUE(waitUntil([&] {
-                 const auto in = AdminApi(stack()).occupants(stack().roomJidOf(room));
-                 return in && !in->empty();
-             }));
+             std::string room;
+             ASSERT_NO_FATAL_FAILURE(joinQuestionRoom(c, room));
              const std::string opened = c.next("open");
              ASSERT_TRUE(operatorSays(room, opened,
                                       kQ + "|||subtype=51|||bizid=888|||qno=TD-REAL|||state=2"

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <utility>
 #include <memory>
@@ -96,6 +97,33 @@ std::string chatXml(const std::string& to, const std::string& id, const std::str
                     const std::string& extra = "") {
     return "<message type='chat' to='" + to + "' id='" + id + "'><body>" + xmlEscape(body) +
            "</body><x xmlns='jabber:x:vesko_devicetype' value='1'/>" + extra + "</message>";
+}
+
+// Sends `count` texts to `to` and waits until the server has accepted each.
+void sendAccepted(XmppTestClient& raw, const std::string& to, int count,
+                  const std::function<std::string(int)>& idOf) {
+    for (int i = 0; i < count; ++i)
+        raw.send(chatXml(to, idOf(i), "第" + std::to_string(i) + "条"));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(raw.waitFor([&](const Element& e) {
+            return e.attr("id") == idOf(i) &&
+                   e.childText("body") == "server_feedback_msg@@@kovara-vesko@@@v1.0";
+        })) << idOf(i);
+    }
+}
+
+// The receiver's own receipt, which it sends only for a message it stored.
+bool answeredByReceiver(const Element& e) {
+    return e.childText("body").starts_with("server_feedback_client_msg");
+}
+
+// Waits until the receiver has answered each of the `count` messages.
+void waitAnswered(XmppTestClient& raw, int count, const std::function<std::string(int)>& idOf) {
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(raw.waitFor(
+            [&](const Element& e) { return e.attr("id") == idOf(i) && answeredByReceiver(e); }))
+            << idOf(i);
+    }
 }
 
 TEST(MessagingEngineTest, SignsInOverStartTlsAndIsOnlineOnlyOnceAuthenticated) {
@@ -254,24 +282,14 @@ TEST(MessagingEngineTest, MessagesTheStoreCannotWriteWaitOnTheServerUntilItHasRo
 
     constexpr int kCount = 40;
     auto idOf = [](int i) { return "full-" + std::to_string(i); };
-    for (int i = 0; i < kCount; ++i)
-        raw->send(chatXml(to, idOf(i), "第" + std::to_string(i) + "条"));
     // The server accepted every one of them.
-    for (int i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(raw->waitFor([&](const Element& e) {
-            return e.attr("id") == idOf(i) &&
-                   e.childText("body") == "server_feedback_msg@@@kovara-vesko@@@v1.0";
-        }));
-    }
+    ASSERT_NO_FATAL_FAILURE(sendAccepted(*raw, to, kCount, idOf));
     ASSERT_TRUE(waitUntil([&] {
         return b.engine().isWaitingForStorage() &&
                b.engine().isXmppStatus() == kXmppStatusDisconnected;
     }));
-    const auto answered = [](const Element& e) {
-        return e.childText("body").starts_with("server_feedback_client_msg");
-    };
     ASSERT_TRUE(raw->sync().isOk());
-    EXPECT_FALSE(raw->hasReceived(answered));
+    EXPECT_FALSE(raw->hasReceived(answeredByReceiver));
     EXPECT_TRUE(b.rig().store().getAllInfoByMode("chat", c).empty());
     EXPECT_EQ(b.rig().services().alerts().size(), 1u);
 
@@ -286,11 +304,7 @@ TEST(MessagingEngineTest, MessagesTheStoreCannotWriteWaitOnTheServerUntilItHasRo
     clock->advance(30s);
     ASSERT_TRUE(waitUntil(
         [&] { return b.rig().store().getAllInfoByMode("chat", c).size() == kCount; }));
-    for (int i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(raw->waitFor([&](const Element& e) {
-            return e.attr("id") == idOf(i) && answered(e);
-        })) << idOf(i);
-    }
+    ASSERT_NO_FATAL_FAILURE(waitAnswered(*raw, kCount, idOf));
     ASSERT_TRUE(raw->sync().isOk());
     EXPECT_EQ(b.rig().store().getAllInfoByMode("chat", c).size(), std::size_t(kCount));
     EXPECT_EQ(b.rig().services().alerts().size(), 1u);
@@ -309,14 +323,7 @@ TEST(MessagingEngineTest, AStartWithoutAStoreLeavesEverythingWithTheServer) {
     const std::string to = stack().jidOf(b.user());
     constexpr int kCount = 20;
     auto idOf = [](int i) { return "nostore-" + std::to_string(i); };
-    for (int i = 0; i < kCount; ++i)
-        raw->send(chatXml(to, idOf(i), "第" + std::to_string(i) + "条"));
-    for (int i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(raw->waitFor([&](const Element& e) {
-            return e.attr("id") == idOf(i) &&
-                   e.childText("body") == "server_feedback_msg@@@kovara-vesko@@@v1.0";
-        }));
-    }
+    ASSERT_NO_FATAL_FAILURE(sendAccepted(*raw, to, kCount, idOf));
 
     b.rig().setStoreOpen(false);
     b.engine().xmppInit();
@@ -324,11 +331,8 @@ TEST(MessagingEngineTest, AStartWithoutAStoreLeavesEverythingWithTheServer) {
         return b.engine().isWaitingForStorage() &&
                b.engine().isXmppStatus() == kXmppStatusDisconnected;
     }));
-    const auto answered = [](const Element& e) {
-        return e.childText("body").starts_with("server_feedback_client_msg");
-    };
     ASSERT_TRUE(raw->sync().isOk());
-    EXPECT_FALSE(raw->hasReceived(answered));
+    EXPECT_FALSE(raw->hasReceived(answeredByReceiver));
     EXPECT_TRUE(b.rig().store().getAllInfoByMode("chat", c).empty());
     ASSERT_EQ(b.rig().services().alerts().size(), 1u);
     EXPECT_NE(b.rig().services().alerts()[0].find("聊天记录无法读写"), std::string::npos);
@@ -337,11 +341,7 @@ TEST(MessagingEngineTest, AStartWithoutAStoreLeavesEverythingWithTheServer) {
     clock->advance(30s);
     ASSERT_TRUE(
         waitUntil([&] { return b.rig().store().getAllInfoByMode("chat", c).size() == kCount; }));
-    for (int i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(raw->waitFor([&](const Element& e) {
-            return e.attr("id") == idOf(i) && answered(e);
-        })) << idOf(i);
-    }
+    ASSERT_NO_FATAL_FAILURE(waitAnswered(*raw, kCount, idOf));
     ASSERT_TRUE(raw->sync().isOk());
     EXPECT_EQ(b.rig().store().getAllInfoByMode("chat", c).size(), std::size_t(kCount));
     EXPECT_EQ(b.rig().services().alerts().size(), 1u);

@@ -43,6 +43,7 @@
 #include "tests/integration/SignInFlow.h"
 #include "tests/integration/replies/ReplyWalk.h"
 #include "tests/integration/replies/SignInSteps.h"
+#include "tests/integration/DirectoryOffer.h"
 
 namespace integration::walk {
 
@@ -145,12 +146,7 @@ Outcome drive(Walk& walk, std::chrono::seconds bound) {
     while (Clock::now() < deadline) {
         foundation::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(30));
         if (auto* download = rootTop<account::DownloadContactsViewController>(walk)) {
-            download->onClickRightBar();
-            foundation::RunLoop::main().runUntilIdle();
-            for (const auto& overlay : ui::AlertWindow::shared().overlays())
-                if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
-                    alert && alert->tag() == contacts::kAlertSkip && alert->isVisible())
-                    alert->clickButton(1);
+            integration::skipDirectoryOffer(*download);
         }
         if (auto* lock = rootTop<account::GestureLockSetViewController>(walk); lock && patterns < 4) {
             lock->gestureLockViewDidEndWithPasscode(*lock->lockView(), "0,1,2,5");

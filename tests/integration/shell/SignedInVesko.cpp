@@ -28,6 +28,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "store/contacts/DirectoryFirstImport.h"
+#include "tests/integration/DirectoryOffer.h"
 
 namespace {
 
@@ -76,12 +77,7 @@ void signIn(AppDelegate& delegate, MySingleton& app) {
     if (!waitUntil([&] {
             auto* root = delegate.window()->rootViewController();
             if (auto* download = topOf<account::DownloadContactsViewController>(root)) {
-                download->onClickRightBar();
-                foundation::RunLoop::main().runUntilIdle();
-                for (const auto& overlay : ui::AlertWindow::shared().overlays())
-                    if (auto* alert = dynamic_cast<ui::AlertView*>(overlay.get());
-                        alert && alert->tag() == contacts::kAlertSkip && alert->isVisible())
-                        alert->clickButton(1);
+                integration::skipDirectoryOffer(*download);
             }
             return topOf<account::GestureLockSetViewController>(root) != nullptr;
         }))
