@@ -67,12 +67,14 @@ TEST_F(NoticeScreens, TheListShowsBothKindsAndHandsTheDetailTheReadState) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->noticeTitleLb()->text(), "系统升级通知");
     EXPECT_EQ(first->noticeTimerLb()->text(), "2026-01-02 09:00:00");
-    // The whole date and time shows, the title beside it.
+    // The time in its 100 points, the whole date and time in them; the
+    // title has the rest of the row from 55 points on.
     first->layoutIfNeeded();
-    EXPECT_GE(first->noticeTimerLb()->frame().width(),
-              ui::TextMeasurer::current().size("2026-01-02 09:00:00", first->noticeTimerLb()->font()).width);
-    EXPECT_LE(first->noticeTimerLb()->frame().maxX(), first->contentView()->bounds().width());
-    EXPECT_LE(first->noticeTitleLb()->frame().maxX(), first->noticeTimerLb()->frame().x());
+    const double width = first->contentView()->bounds().width();
+    EXPECT_EQ(first->noticeTimerLb()->frame(), (ui::Rect{width - 110, 5, 100, 25}));
+    EXPECT_LE(ui::TextMeasurer::current().size("2026-01-02 09:00:00", first->noticeTimerLb()->font()).width,
+              100.0);
+    EXPECT_EQ(first->noticeTitleLb()->frame(), (ui::Rect{55, 5, width - 165, 25}));
     EXPECT_EQ(first->noticeDetailLb()->text(), "本周六凌晨系统升级。");
     EXPECT_EQ(first->noticeTitleLb()->textColor(), ui::Color::black());
 

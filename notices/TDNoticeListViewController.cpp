@@ -27,6 +27,9 @@ namespace {
 
 constexpr const char* kCellId = "NoticeCell";
 constexpr const char* kBusy = "当前服务器繁忙或网络异常,请稍后再试!";
+constexpr double kTimeWidth = 100;
+constexpr double kTimeFontSize = 16;
+constexpr double kSmallestTimeFontSize = 9;
 
 bool isUnread(const Json& record) {
     return jsonMemberTextOr(record, "READ_STATUS") == "0";
@@ -38,7 +41,7 @@ TDNoticeTableViewCell::TDNoticeTableViewCell() : ui::TableViewCell(Style::Defaul
     noticeImageView_ = std::make_shared<ui::ImageView>();
     noticeImageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     noticeTimerLb_ = std::make_shared<ui::Label>();
-    noticeTimerLb_->setFont(ui::Font::system(16));
+    noticeTimerLb_->setFont(ui::Font::system(kTimeFontSize));
     noticeTimerLb_->setTextAlignment(ui::TextAlignment::Right);
     noticeTitleLb_ = std::make_shared<ui::Label>();
     noticeTitleLb_->setFont(ui::Font::system(18));
@@ -54,18 +57,23 @@ void TDNoticeTableViewCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     const ui::Rect b = contentView()->bounds();
     noticeImageView_->setFrame({5, (b.height() - 45) / 2, 45, 45});
-    // The time is as wide as it reads (a whole date and time is wider than
-    // 100 points); the title takes what is left.
-    const double time = std::max(
-        100.0, std::ceil(ui::TextMeasurer::current().size(noticeTimerLb_->text(), noticeTimerLb_->font()).width));
-    noticeTimerLb_->setFrame({b.width() - 10 - time, 5, time, 25});
-    noticeTitleLb_->setFrame({55, 5, std::max(0.0, noticeTimerLb_->frame().x() - 55 - 6), 25});
+    // The time keeps its 100 points and the title has everything left of it.
+    noticeTimerLb_->setFrame({b.width() - 10 - kTimeWidth, 5, kTimeWidth, 25});
+    noticeTitleLb_->setFrame({55, 5, std::max(0.0, noticeTimerLb_->frame().x() - 55), 25});
     noticeDetailLb_->setFrame({55, b.height() - 5 - 20, b.width() - 10 - 55, 20});
 }
 
 void TDNoticeTableViewCell::fill(const Json& record) {
     noticeTitleLb_->setText(foundation::jsonMemberString(record, "TITLE").value_or(""));
-    noticeTimerLb_->setText(jsonMemberTextOr(record, "PUBLISH_TIME"));
+    const std::string time = jsonMemberTextOr(record, "PUBLISH_TIME");
+    noticeTimerLb_->setText(time);
+    // A day fits the time's width at 16 points; a whole date and time is
+    // drawn smaller, so that it still shows whole in the same width.
+    double size = kTimeFontSize;
+    while (size > kSmallestTimeFontSize &&
+           ui::TextMeasurer::current().size(time, ui::Font::system(size)).width > kTimeWidth)
+        size -= 0.5;
+    noticeTimerLb_->setFont(ui::Font::system(size));
     noticeDetailLb_->setText(foundation::jsonMemberString(record, "NOTICE_CONTENT").value_or(""));
     setNeedsLayout();
     const bool unread = isUnread(record);

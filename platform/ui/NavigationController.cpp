@@ -130,6 +130,12 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
                                       std::shared_ptr<ViewController> to, bool push, bool animated,
                                       std::vector<std::shared_ptr<ViewController>> leaving) {
     updateBar();
+    // The tab bar goes or comes back as the new stack asks before the new
+    // top is laid out: a screen that hides it gets the whole height from its
+    // first layout, and the screen it leaves for gets its own back.
+    updateBottomBar();
+    if (TabBarController* tabs = tabBarController(); tabs && tabs->isViewLoaded())
+        tabs->view()->layoutIfNeeded();
     bool loaded = isViewLoaded();
     bool visible = loaded && isVisible() && view()->window();
     // Pushed or popped while this controller is itself coming on screen but

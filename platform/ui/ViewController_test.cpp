@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <gtest/gtest.h>
 
 #include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextField.h"
@@ -280,6 +282,42 @@ TEST(ViewControllerTest, TabsSwitchAskTheDelegateAndReselectPopsToRoot) {
 
     a->tabBarItem().setBadgeValue("3");
     EXPECT_EQ(tabs->tabBar()->items()[0]->badgeValue(), "3");
+}
+
+// A screen that hides the tab bar has the whole height below the navigation
+// bar from the moment it appears, and the screen under it gets the height
+// above the tab bar back as it comes back, pushed or popped with animation.
+TEST(ViewControllerTest, TheTabBarHidesAndShowsBeforeThePushedScreenIsLaidOut) {
+    UiTestEnvironment env;
+    Log log;
+    auto a = std::make_shared<Screen>("A", &log);
+    auto b = std::make_shared<Screen>("B", &log);
+    auto nav = std::make_shared<NavigationController>(b);
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({a, nav});
+    tabs->setSelectedIndex(1);
+    auto window = env.showWindow(tabs);
+    const Rect aboveTheTabBar{0, 64, 320, 568 - 64 - TabBar::kHeight};
+    const Rect whole{0, 64, 320, 568 - 64};
+    EXPECT_EQ(b->view()->frame(), aboveTheTabBar);
+
+    auto c = std::make_shared<Screen>("C", &log);
+    c->setHidesBottomBarWhenPushed(true);
+    std::optional<Rect> appearing;
+    c->onWillAppear = [&] { appearing = c->view()->frame(); };
+    nav->pushViewController(c, true);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    env.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(appearing, whole);
+    EXPECT_EQ(c->view()->frame(), whole);
+
+    appearing.reset();
+    b->onWillAppear = [&] { appearing = b->view()->frame(); };
+    nav->popViewController(true);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    env.advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(appearing, aboveTheTabBar);
+    EXPECT_EQ(b->view()->frame(), aboveTheTabBar);
 }
 
 TEST(ViewControllerTest, ModalPresentationCoversAndDismissalRestores) {

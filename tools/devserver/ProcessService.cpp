@@ -251,8 +251,6 @@ StepOutcome runStep(ServerContext& context, const StepRequest& request) {
         return {"1", "操作人帐号不存在", ""};
     std::string room;
     std::string body;
-    std::optional<std::string> newMember;
-    std::string ownerUsername;
     const Json result = context.business.update([&](Json& data) -> Json {
         Json* p = findById(collection(data, kProcesses), "sid", request.sid);
         if (!p)
@@ -289,10 +287,6 @@ StepOutcome runStep(ServerContext& context, const StepRequest& request) {
                     flow = flowStep("1", handlerName, actor->name, "", leadsTo.c_str());
                     (*p)["current_handler_id"] = actor->mobile;
                     (*p)["current_handler_name"] = actor->name;
-                    const std::string jid = context.rooms.userJid(actor->username);
-                    const Json members = context.users.roomMembers(textField(*p, "im_group_id"));
-                    if (std::find(members.begin(), members.end(), Json(jid)) == members.end())
-                        newMember = jid;
                 }
                 message = actor->name + "正在处理您的流程";
                 break;
@@ -328,7 +322,6 @@ StepOutcome runStep(ServerContext& context, const StepRequest& request) {
         if (!flow.is_null())
             (*p)["flow"].push_back(std::move(flow));
         room = textField(*p, "im_group_id");
-        ownerUsername = textField(*p, "owner_username");
         body = noticeBody(*p, *next, *actor, flowCodeOf(request.step), message);
         return Json::array({"0", "成功", *next});
     });
@@ -339,8 +332,6 @@ StepOutcome runStep(ServerContext& context, const StepRequest& request) {
     const StepOutcome outcome{part(0), part(1), part(2)};
     if (outcome.status != "0")
         return outcome;
-    if (newMember)
-        (void)context.rooms.invite(room, context.rooms.userJid(ownerUsername), {*newMember});
     (void)context.rooms.say(room, std::string(kSystemNick), body);
     return outcome;
 }
@@ -477,18 +468,18 @@ void addProcessMethods(RestTable& table, ServerContext& context) {
         const std::string sid = process["sid"];
         const std::string serial = process["serial_no"];
         // The room comes first: a process whose room could not be made is
-        // not accepted.
-        const std::string room = context.rooms.newRoomId(WorkItem::kShortProcess, owner->username);
+        // not accepted. It is the submitter's alone: the app lists, counts
+        // and takes a process room only for the one who raised it, and the
+        // handler works the process from the operator's side (the step
+        // route), whose every step the system account says in the room.
+        const std::string room =
+            context.rooms.newCreatorRoomId(WorkItem::kShortProcess, owner->mobile);
         if (auto opened = context.rooms.open(room, owner->username, owner->name + "[" + serial + "]");
             !opened)
             return fail("1", "流程群组创建失败: " + opened.message());
         // The submitter's app does not make the room itself: it joins when
         // the server says the room was made for it.
         context.rooms.announceCreated(room, context.rooms.userJid(owner->username));
-        if (auto invited = context.rooms.invite(room, context.rooms.userJid(owner->username),
-                                                {context.rooms.userJid(handler->username)});
-            !invited)
-            return fail("1", "流程群组创建失败: " + invited.message());
 
         process.update({{"sp_code", (*sp)["sp_code"]},
                         {"sp_name", spName},

@@ -112,14 +112,17 @@ TEST_F(ProcessServiceTest, TheCatalogueIsATreeOfCodedCategoriesAndProcesses) {
     EXPECT_EQ(call("querySpConfig", {{"sp_id", "C10"}})["status"], "1");
 }
 
-TEST_F(ProcessServiceTest, ASubmissionMakesTheRoomWithTheHandlerAndSaysTheFirstNotice) {
+TEST_F(ProcessServiceTest, ASubmissionMakesTheSubmittersRoomAndSaysTheFirstNotice) {
     const Json reply = submit();
     ASSERT_EQ(reply["status"], "0") << reply.dump();
     const std::string room = reply["im_group_id"];
-    EXPECT_EQ(room.rfind("dorva_0_13800000003_", 0), 0u);
-    const Json members = context->users.roomMembers(room);
-    EXPECT_NE(std::find(members.begin(), members.end(), Json(context->rooms.userJid(kBob))),
-              members.end());
+    // Five parts: the process prefix, the submitter's mobile and "0", the
+    // room the submitter made, so only the submitter's app takes and counts it.
+    EXPECT_EQ(room.rfind("dorva_0_13800000003_0_", 0), 0u) << room;
+    EXPECT_EQ(std::count(room.begin(), room.end(), '_'), 4) << room;
+    EXPECT_FALSE(membersTakeRoomId(room));
+    EXPECT_EQ(context->users.roomMembers(room),
+              Json::array({context->rooms.userJid(kCarol)}));
     EXPECT_EQ(statesSaidIn(room), std::vector<std::string>{"0"});
 
     const Json shown = detail(reply["sid"]);
@@ -225,6 +228,20 @@ TEST_F(ProcessServiceTest, AReturnedProcessCannotBeUrgedAndIsRetreatedWithoutARe
     EXPECT_EQ(retreat["sp_status"], "4") << retreat.dump();
     EXPECT_EQ(list("1")["sp_info_list"][0]["sp_status"], "4");
     EXPECT_EQ(call("retreatSpInfo", {{"sid", sid}})["status"], "1");
+}
+
+TEST_F(ProcessServiceTest, AHandlerWhoTakesAProcessOverIsNotMadeAMemberOfItsRoom) {
+    const Json reply = submit();
+    const std::string sid = reply["sid"];
+    const std::string room = reply["im_group_id"];
+    EXPECT_EQ(step(sid, "return", "转交").second["sp_status"], "5");
+    const auto [code, taken] = processControlStep(
+        *context, Json{{"sid", sid}, {"step", "handle"}, {"handler", kAlice}}.dump());
+    EXPECT_EQ(taken["sp_status"], "1") << taken.dump();
+    EXPECT_EQ(detail(sid)["current_handler_id"], kAlice);
+    EXPECT_EQ(context->users.roomMembers(room),
+              Json::array({context->rooms.userJid(kCarol)}));
+    EXPECT_EQ(statesSaidIn(room), (std::vector<std::string>{"0", "5", "1"}));
 }
 
 TEST_F(ProcessServiceTest, BusinessModeIsTheAccountsOwn) {

@@ -74,6 +74,11 @@ std::string RoomService::newRoomId(WorkItem kind, std::string_view owner) {
            std::to_string(nextSerial_++);
 }
 
+std::string RoomService::newCreatorRoomId(WorkItem kind, std::string_view creatorMobile) {
+    return std::string(roomPrefix(kind)) + "_" + std::string(creatorMobile) + "_0_" +
+           std::to_string(nextSerial_++);
+}
+
 std::string RoomService::newProjectRoomId(std::string_view circle) {
     char hex[24];
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(nextSerial_++));

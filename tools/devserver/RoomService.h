@@ -48,6 +48,10 @@ class RoomService {
     // "<prefix>_<owner>_<serial>", four parts, with a serial no earlier room
     // of this server (before a reset or a restart) had.
     std::string newRoomId(WorkItem kind, std::string_view owner);
+    // "<prefix>_<mobile>_0_<serial>", five parts: a room only its creator's
+    // app takes (five parts name their reader) and counts among the rooms
+    // the user made (third part the mobile, fourth "0", the creator's role).
+    std::string newCreatorRoomId(WorkItem kind, std::string_view creatorMobile);
     // "dorva_5_<circle>_<serial in hex>", the circle in lower case: the room
     // of a project circle.
     std::string newProjectRoomId(std::string_view circle);

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/MySingleton.h"
@@ -156,12 +158,22 @@ TEST_F(ShortProcessOnStack, AProcessFromTheCatalogueToItsClosing) {
     const std::string room = foundation::jsonMemberTextOr(record, "im_group_id", "");
     EXPECT_EQ(room.rfind("dorva_0_" + kSubmitter + "_", 0), 0u);
     // The server made the room for the submitter and said so: the app joins
-    // it, so what the submitter writes there reaches the handler.
+    // it, so what the submitter writes there reaches the operator's side.
     ASSERT_TRUE(waitUntil([&] {
         const auto occupants =
             AdminApi(stack()).occupants(stack().roomJidOf(room)).value_or(std::vector<std::string>{});
         return std::find(occupants.begin(), occupants.end(), stack().jidOf(kSubmitter)) != occupants.end();
     })) << "the submitter never joined " << room;
+    // The room is the submitter's own: its unread first notice counts on the
+    // process entry, and the recount a restart makes finds the found tab's
+    // badge as it stands.
+    ASSERT_TRUE(waitUntil([&] {
+        return delegate->store()->getShortProMsgTotalLookValues() > 0 &&
+               delegate->shortProcessBadgeNum() > 0;
+    })) << "the process entry never counted " << room;
+    const std::int64_t badge = delegate->shortProcessBadgeNum();
+    delegate->changeBadgeMode("initial", 0, std::nullopt);
+    EXPECT_EQ(delegate->shortProcessBadgeNum(), badge);
 
     // Its status screen, pushed on the found tab as the list does.
     Json row = record;
