@@ -22,6 +22,7 @@ local READ_SUFFIX = "|||subtype=1";
 local SERVER_RECEIPT = "server_feedback_msg" .. MARK;
 local PEER_RECEIPT = "server_feedback_client_msg" .. MARK;
 local DELAY_NS = "urn:xmpp:delay";
+local LEGACY_DELAY_NS = "jabber:x:delay";
 
 local domain = module:get_option_string("kovara_domain", module.host);
 local muc_domain = module:get_option_string("kovara_muc_domain", "conference." .. domain);
@@ -46,6 +47,8 @@ end
 local function stamp(stanza, now, by)
 	stanza:maptags(function(tag)
 		if tag.name == "delay" and tag.attr.xmlns == DELAY_NS then return nil; end
+		-- The legacy form (XEP-0091) is a writer's stamp all the same.
+		if tag.name == "x" and tag.attr.xmlns == LEGACY_DELAY_NS then return nil; end
 		return tag;
 	end);
 	-- Offline storage and room history append XEP-0203 delays later; ours
@@ -147,15 +150,26 @@ if module:get_host_type() == "component" then
 		event.origin.send(st.error_reply(event.stanza, "cancel", "not-allowed", "This room has ended"));
 		return true;
 	end, 60);
-	-- Nor is a room made by a join under someone else's nick, nor one of the
-	-- operator's work items ("dorva_..."), which only the operator makes.
-	local function work_item_room(room_jid) return (jid.node(room_jid) or ""):sub(1, 6) == "dorva_"; end
+	-- Nor is a room made by a join under someone else's nick, nor under a
+	-- name only the operator gives: its work items ("dorva_..."), its
+	-- service accounts ("gz..."), the system account's keys ("900",
+	-- "900_..."), or an expert room "dv_<kind>_<owner>_..." of another owner,
+	-- whose phone would count it as its own.
+	local function operator_room(room_jid, real_jid)
+		local node = (jid.node(room_jid) or ""):lower();
+		if node:sub(1, 6) == "dorva_" or node:sub(1, 2) == "gz" or node == system_account
+			or node:sub(1, #system_account + 1) == system_account .. "_" then
+			return true;
+		end
+		local owner = node:match("^dv_[^_]*_([^_]*)");
+		return owner ~= nil and owner ~= (jid.node(real_jid) or ""):lower();
+	end
 	module:hook("muc-room-pre-create", function(event)
 		local stanza = event.stanza;
 		if stanza.name ~= "presence" then return; end
 		local reason;
-		if work_item_room(stanza.attr.to) then
-			reason = "Work-item rooms are made by the operator";
+		if operator_room(stanza.attr.to, stanza.attr.from) then
+			reason = "This room name is the operator's to give";
 		elseif not names_self(jid.resource(stanza.attr.to), stanza.attr.from) then
 			reason = "A nick begins with your own user name";
 		else
