@@ -297,8 +297,7 @@ void FirstViewController::requestNewNotice() {
     noticeUser_ = mobile;
     auto weak = ui::alive(this);
     context_.server->noticeList(
-        mobile, "0",
-        [weak, mobile](const Json& reply, const foundation::Status& error) {
+        mobile, "0", [weak, mobile](const Json& reply, const foundation::Status& error) {
             auto s = weak.lock();
             if (!s)
                 return;

@@ -91,7 +91,8 @@ void VHPhotoView::showImage() {
     }
     if (photo_->firstShow) {
         // Without a thumbnail, a picture already held zooms up itself.
-        imageView_->setImage(photo_->placeholder().isNull() ? photo_->image : photo_->placeholder());
+        imageView_->setImage(photo_->placeholder().isNull() ? photo_->image
+                                                            : photo_->placeholder());
         if (photo_->srcImageView()) photo_->srcImageView()->setImage({});
         if (photo_->isWaitPublish) {
             photoStartLoad();

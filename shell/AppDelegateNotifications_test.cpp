@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Tags, StaleNotifications,
 // The invitations opened from their notice are looked at, as opened from
 // their entry: neither the entry nor the tab goes on counting them.
 TEST_F(Notifications, InvitationsOpenedFromTheirNoticeAreNoLongerCounted) {
-    ASSERT_EQ(store->saveRedPacketsInfo("inv1", "3", "dorva_5_p2_1", "A1", "", "2026-12-16 05:20:00", "0"),
+    ASSERT_EQ(store->saveRedPacketsInfo("inv1", "3", "dorva_5_p2_1", "A1", "",
+                                        "2026-12-16 05:20:00", "0"),
               0);
     launchToTabBar();
     ASSERT_EQ(store->get900ChatTotalLookValues("900_invite_", "3"), 1);

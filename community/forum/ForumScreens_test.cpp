@@ -243,7 +243,8 @@ TEST_F(ForumScreens, TheLastPostFoundGoneLeavesTheListSayingItIsEmpty) {
     show(tabs);
     tabs->tapTab(1);
     ui.advance(1);
-    answerPage(RestOp::kChatList, "showTalkList", {talk("T3", "13800000002", "王芳", "周末机房割接")});
+    answerPage(RestOp::kChatList, "showTalkList",
+               {talk("T3", "13800000002", "王芳", "周末机房割接")});
     auto* list = dynamic_cast<TDChatViewController*>(tabs->selectedViewController());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(controls::emptyListNote(*list->tableListView()), nullptr);
