@@ -235,6 +235,8 @@ void FirstViewController::viewWillAppear(bool animated) {
         });
     }
     context_.server->syncDirectory(false, true);
+    if (context_.app->getUserMobile() != noticeUser_)
+        requestNewNotice();
     getNoticeCount();
     TDmessageNoReadNotice();
     const std::string handedOver = context_.app->userDefaults().string(kCanOpenSystemIdKey);
@@ -291,14 +293,20 @@ void FirstViewController::requestNewNotice() {
     if (isLoadNotice_)
         return;
     isLoadNotice_ = true;
+    const std::string mobile = context_.app->getUserMobile();
+    noticeUser_ = mobile;
     auto weak = ui::alive(this);
     context_.server->noticeList(
-        context_.app->getUserMobile(), "0",
-        [weak](const Json& reply, const foundation::Status& error) {
+        mobile, "0", [weak, mobile](const Json& reply, const foundation::Status& error) {
             auto s = weak.lock();
             if (!s)
                 return;
             s->isLoadNotice_ = false;
+            // Asked for the account signed out meanwhile: ask for this one's.
+            if (s->context_.app->getUserMobile() != mobile) {
+                s->requestNewNotice();
+                return;
+            }
             const net::ReplyVerdict verdict = net::checkReply(reply, error);
             if (verdict.ok()) {
                 // Every member of a notice is a text but its pictures.

@@ -83,6 +83,9 @@ class FirstViewController : public ui::ViewController,
     HomeRoutes routes_;
     foundation::Json noticeArray_ = foundation::Json::array();
     bool isLoadNotice_ = false;
+    // Whose notices the ticker and badge show: the tab outlives a sign-out,
+    // and the next account has its own unread notices.
+    std::string noticeUser_;
     int noticeCount_ = 0;
     std::shared_ptr<ui::View> topView_, noticeView_, msgView_, tableFootView_;
     std::shared_ptr<ui::Label> logo_, noticeTitle_, msgTitle_, msgCountLabel_;

@@ -196,6 +196,41 @@ TEST_F(HomeScreen, TheBadgeFollowsTheServersUnreadNotices) {
     EXPECT_TRUE(screen->noticeBadgeView()->isHidden());
 }
 
+TEST_F(HomeScreen, TheNextAccountSignedInGetsItsOwnNotices) {
+    // The tab outlives a sign-out: the next account's first appearance asks
+    // for its own unread notices, and a reply asked for the one before
+    // counts for nobody.
+    open();
+    server->answer(0, notices(5));
+    EXPECT_EQ(screen->noticeBadgeLabel()->text(), "4");
+
+    const std::string next = "13800000004";
+    env.app().setUserMobile(next);
+    unreadNotices = 0;  // the next account's store
+    reappear();
+    ASSERT_EQ(count("shownoticeandrole"), 2u);
+    EXPECT_EQ(last("shownoticeandrole").phone, next);
+    server->answer(1, notices(3));
+    EXPECT_EQ(unreadNotices, 2);
+    EXPECT_FALSE(screen->noticeBadgeView()->isHidden());
+    EXPECT_EQ(screen->noticeBadgeLabel()->text(), "2");
+    reappear();  // the same account again: nothing more is asked
+    EXPECT_EQ(count("shownoticeandrole"), 2u);
+
+    // Signed out while its request ran: the answer is dropped and the next
+    // account's asked for.
+    center.post(kNewNoticeMessage);
+    env.app().setUserMobile(testing::kAdmin);
+    unreadNotices = 0;
+    reappear();
+    server->answer(2, notices(9));
+    EXPECT_EQ(unreadNotices, 0);
+    ASSERT_EQ(count("shownoticeandrole"), 4u);
+    EXPECT_EQ(last("shownoticeandrole").phone, testing::kAdmin);
+    server->answer(3, notices(2));
+    EXPECT_EQ(screen->noticeBadgeLabel()->text(), "1");
+}
+
 TEST_F(HomeScreen, TheMessageCountFollowsTheStoreWhileShownAndClearsWhenRead) {
     unreadMessages = 3;
     open();

@@ -168,6 +168,26 @@ TEST_F(BrowserTest, ARemotePictureShowsTheRingWhileLoadingThenThePicture) {
     EXPECT_DOUBLE_EQ(page->imageView()->frame().height(), 160);
 }
 
+// A picture the opener already holds, with no address and no thumbnail
+// (a downloaded attachment), zooms up from the middle and shows.
+TEST_F(BrowserTest, APictureHeldWithoutAddressOrThumbnailShows) {
+    auto photo = std::make_shared<VHPhoto>();
+    photo->image = testing::solidPicture(200, 100, 1, 0xff2060a0);
+    photo->imagePath = "/documents/notice/map.jpg";
+    open(std::make_shared<std::vector<VHPhotoPtr>>(std::vector<VHPhotoPtr>{photo}), 0);
+    ui_.advance(0.5);
+    VHPhotoView* page = browser_->pageAt(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(photo->firstShow);
+    ASSERT_FALSE(page->imageView()->image().isNull());
+    EXPECT_EQ(page->imageView()->image().pixelWidth(), 200);
+    EXPECT_EQ(page->loadingView()->superview(), nullptr);
+    EXPECT_TRUE(page->isScrollEnabled());
+    EXPECT_DOUBLE_EQ(page->imageView()->frame().width(), 320);
+    EXPECT_DOUBLE_EQ(page->imageView()->frame().height(), 160);
+    EXPECT_TRUE(fetcher_->urls().empty());
+}
+
 TEST_F(BrowserTest, AFailedLoadShowsTheFailureStateAndNoRing) {
     open(remotePhotos(2), 0);
     ui_.advance(0.5);

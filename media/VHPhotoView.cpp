@@ -90,7 +90,9 @@ void VHPhotoView::showImage() {
         return;
     }
     if (photo_->firstShow) {
-        imageView_->setImage(photo_->placeholder());
+        // Without a thumbnail, a picture already held zooms up itself.
+        imageView_->setImage(photo_->placeholder().isNull() ? photo_->image
+                                                            : photo_->placeholder());
         if (photo_->srcImageView()) photo_->srcImageView()->setImage({});
         if (photo_->isWaitPublish) {
             photoStartLoad();

@@ -300,6 +300,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     void presentOverTop(std::shared_ptr<ui::ViewController> screen);
     void openTarget(std::int64_t tag, const foundation::Json& target);
     void openPendingTarget();
+    void markInvitationsLookedAt();
     void showHintAlert(const std::string& title, const std::string& message);
     void runDirectoryResync();
 

@@ -179,11 +179,26 @@ void AppDelegate::openTarget(std::int64_t tag, const Json& target) {
             return;
         case kTagInvitation:
             screen = screens().makeInviteList();
+            markInvitationsLookedAt();
             break;
         default:
             return;
     }
     presentOverTop(std::move(screen));
+}
+
+// The invitations shown are looked at, wherever the list was opened from:
+// the found page's entry and the tab stop counting them.
+void AppDelegate::markInvitationsLookedAt() {
+    auto db = store();
+    if (!db)
+        return;
+    const std::string prefix(kInviteMessagePreStr);
+    const int unread = db->get900ChatTotalLookValues(prefix, std::string("3"));
+    if (unread <= 0)
+        return;
+    db->updateRedPacketsInfo(std::string("3"), std::string("1"));
+    changeBadgeMode("reduce", unread, prefix);
 }
 
 void AppDelegate::openPendingTarget() {

@@ -92,6 +92,24 @@ INSTANTIATE_TEST_SUITE_P(Tags, StaleNotifications,
                                            StaleCase{110028, "talk T1 9/11/6"},
                                            StaleCase{110030, "invites"}));
 
+// The invitations opened from their notice are looked at, as opened from
+// their entry: neither the entry nor the tab goes on counting them.
+TEST_F(Notifications, InvitationsOpenedFromTheirNoticeAreNoLongerCounted) {
+    ASSERT_EQ(store->saveRedPacketsInfo("inv1", "3", "dorva_5_p2_1", "A1", "",
+                                        "2026-12-16 05:20:00", "0"),
+              0);
+    launchToTabBar();
+    ASSERT_EQ(store->get900ChatTotalLookValues("900_invite_", "3"), 1);
+    ASSERT_EQ(app->shortProcessBadgeNum(), 1);
+    app->didReceiveLocalNotification(notice(110030, "", 1));
+    ASSERT_NE(banner(), nullptr);
+    app->pushToSlectViewController();
+    settle();
+    EXPECT_EQ(presentedName(), "invites");
+    EXPECT_EQ(store->get900ChatTotalLookValues("900_invite_", "3"), 0);
+    EXPECT_EQ(app->shortProcessBadgeNum(), 0);
+}
+
 TEST_F(Notifications, UndatedOnesAreStaleAndOthersThanTheSystemsAreIgnored) {
     launchToTabBar();
     Json other = notice(110024, "N1", 0);

@@ -237,6 +237,26 @@ TEST_F(ForumScreens, APostFoundGoneOnOpeningLeavesTheList) {
     }
 }
 
+// The last post found gone leaves a list that says it is empty.
+TEST_F(ForumScreens, TheLastPostFoundGoneLeavesTheListSayingItIsEmpty) {
+    auto tabs = std::make_shared<TDMessageTabbarViewController>(context());
+    show(tabs);
+    tabs->tapTab(1);
+    ui.advance(1);
+    answerPage(RestOp::kChatList, "showTalkList",
+               {talk("T3", "13800000002", "王芳", "周末机房割接")});
+    auto* list = dynamic_cast<TDChatViewController*>(tabs->selectedViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(controls::emptyListNote(*list->tableListView()), nullptr);
+    list->didSelectRow(*list->tableListView(), ui::IndexPath(0, 0));
+    ui.advance(1);
+    ASSERT_TRUE(server->answerOp(RestOp::kChatInfoList, {{"status", "1"}, {"desc", "帖子不存在"}}));
+    ui.advance(1);
+    ASSERT_TRUE(list->dataSource().empty());
+    ASSERT_NE(controls::emptyListNote(*list->tableListView()), nullptr);
+    EXPECT_EQ(controls::emptyListNote(*list->tableListView())->text(), "暂无八卦");
+}
+
 // One's own new post is in the list as soon as it was accepted.
 TEST_F(ForumScreens, ANewPostShowsInTheListAtOnce) {
     auto tabs = std::make_shared<TDMessageTabbarViewController>(context());

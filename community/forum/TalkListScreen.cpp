@@ -58,8 +58,11 @@ void TalkListScreen::viewDidLoad() {
     if (context_.center)
         context_.center->addObserver(this, kTalkPostGoneNotice, [weak](const foundation::Notification& n) {
             auto s = weak.lock();
-            if (s && n.object.is_string() && s->posts_.forget(n.object.get<std::string>()) && s->table_)
+            if (s && n.object.is_string() && s->posts_.forget(n.object.get<std::string>()) &&
+                s->table_) {
                 s->table_->reloadData();
+                s->showEmptyNote();
+            }
         });
     getChatList();
 }

@@ -648,8 +648,15 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
             return failUpper("1", "打赏对象不存在");
         const int yuan = std::stoi(money);
         const Json paid = context.business.update([&](Json& data) -> Json {
-            if (!findById(collection(data, "questions"), "QUESTION_ID", question))
+            const Json* asked = findById(collection(data, "questions"), "QUESTION_ID", question);
+            if (!asked)
                 return failUpper("1", "问题不存在");
+            // The packet is named after the question as its asker wrote it.
+            std::string title = textField(*asked, "QUESTION_TITLE");
+            if (title.empty())
+                title = textField(*asked, "QUESTION_CONTENT");
+            if (title.empty())
+                title = question;
             // One reward per asker and question: a retried request pays nothing more.
             Json& done = object(data, "rewardsPaid")[payer];
             if (!done.is_array())
@@ -664,7 +671,7 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
             packetsOf(data, receiver->mobile)
                 .push_back({{"IS_GETED", "0"},
                             {"QUESTION_ID", question},
-                            {"QUESTION_TITLE", question},
+                            {"QUESTION_TITLE", title},
                             {"TYPE", "2"},
                             {"FEN", static_cast<std::int64_t>(yuan) * 100},
                             {"GIFT_TIME", now()},

@@ -362,6 +362,8 @@ TEST_F(QuestionServiceTest, ARewardIsPaidOncePerQuestion) {
             ++found;
             EXPECT_EQ(p["TYPE"], "2");
             EXPECT_EQ(p["OPERATOR"], kCarol);
+            // Named after the question, as the opened packet shows it.
+            EXPECT_EQ(p["QUESTION_TITLE"], "打印机不能用 ");
         }
     }
     EXPECT_EQ(found, 1);
