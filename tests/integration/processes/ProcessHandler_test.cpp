@@ -75,7 +75,7 @@ Shown shownOf(AppDelegate& delegate, const std::string& room) {
     auto tabs = delegate.getTabbarViewControllers();
     if (tabs.size() > kFoundTab && tabs[kFoundTab])
         shown.tabBadge = tabs[kFoundTab]->tabBarItem().badgeValue();
-    auto store = delegate.store();
+    auto store = IMDBAction::instance();
     shown.otherItems = store->getAllICTMessageLookValues() + store->getAllBusinessItemLookValues() +
                        store->get900ChatTotalLookValues(std::string(kInviteMessagePreStr), std::string("3"));
     shown.entryCount = store->getShortProMsgTotalLookValues();
@@ -136,7 +136,7 @@ TEST(ProcessHandlerOnStack, TheHandlersWindowShowsNothingOfTheSubmittersRoomBefo
                            {"id", "process-handler-barrier"},
                            {"body", "电脑的事麻烦你了"}})
                     .isOk());
-    auto store = delegate->store();
+    auto store = IMDBAction::instance();
     ASSERT_TRUE(waitUntil([&] {
         return store->GetOneMessageInfoByID("process-handler-barrier").mMessageID.has_value();
     })) << "the submitter's chat never reached the handler";
