@@ -140,7 +140,15 @@ TEST(ProcessHandlerOnStack, TheHandlersWindowShowsNothingOfTheSubmittersRoomBefo
     ASSERT_TRUE(waitUntil([&] {
         return store->GetOneMessageInfoByID("process-handler-barrier").mMessageID.has_value();
     })) << "the submitter's chat never reached the handler";
-    foundation::RunLoop::main().runUntilIdle();
+    // Nor does anything of the room come a while later (a member's app
+    // would join it and be given the room's history then).
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            const Shown now = shownOf(*delegate, room);
+            return now.roomStored || now.tabCounter != now.otherItems;
+        },
+        std::chrono::seconds(8)))
+        << "the handler's app took the submitter's room";
 
     const Shown live = shownOf(*delegate, room);
     EXPECT_EQ(live.tabCounter, live.otherItems);
