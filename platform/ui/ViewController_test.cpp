@@ -296,6 +296,9 @@ TEST(ViewControllerTest, TheTabBarHidesAndShowsBeforeThePushedScreenIsLaidOut) {
     auto tabs = std::make_shared<TabBarController>();
     tabs->setViewControllers({a, nav});
     tabs->setSelectedIndex(1);
+    // Opaque bars, as the app's pictures make them: screens lie between them.
+    nav->navigationBar()->setTranslucent(false);
+    tabs->tabBar()->setTranslucent(false);
     auto window = env.showWindow(tabs);
     const Rect aboveTheTabBar{0, 64, 320, 568 - 64 - TabBar::kHeight};
     const Rect whole{0, 64, 320, 568 - 64};

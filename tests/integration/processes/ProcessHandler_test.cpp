@@ -75,7 +75,7 @@ Shown shownOf(AppDelegate& delegate, const std::string& room) {
     auto tabs = delegate.getTabbarViewControllers();
     if (tabs.size() > kFoundTab && tabs[kFoundTab])
         shown.tabBadge = tabs[kFoundTab]->tabBarItem().badgeValue();
-    auto store = delegate.store();
+    auto store = IMDBAction::instance();
     shown.otherItems = store->getAllICTMessageLookValues() + store->getAllBusinessItemLookValues() +
                        store->get900ChatTotalLookValues(std::string(kInviteMessagePreStr), std::string("3"));
     shown.entryCount = store->getShortProMsgTotalLookValues();
@@ -136,11 +136,19 @@ TEST(ProcessHandlerOnStack, TheHandlersWindowShowsNothingOfTheSubmittersRoomBefo
                            {"id", "process-handler-barrier"},
                            {"body", "电脑的事麻烦你了"}})
                     .isOk());
-    auto store = delegate->store();
+    auto store = IMDBAction::instance();
     ASSERT_TRUE(waitUntil([&] {
         return store->GetOneMessageInfoByID("process-handler-barrier").mMessageID.has_value();
     })) << "the submitter's chat never reached the handler";
-    foundation::RunLoop::main().runUntilIdle();
+    // Nor does anything of the room come a while later (a member's app
+    // would join it and be given the room's history then).
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            const Shown now = shownOf(*delegate, room);
+            return now.roomStored || now.tabCounter != now.otherItems;
+        },
+        std::chrono::seconds(8)))
+        << "the handler's app took the submitter's room";
 
     const Shown live = shownOf(*delegate, room);
     EXPECT_EQ(live.tabCounter, live.otherItems);

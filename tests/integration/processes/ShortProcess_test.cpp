@@ -36,6 +36,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppProcessScreens.h"
 #include "shell/VeskoMain.h"
+#include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
@@ -168,7 +169,7 @@ TEST_F(ShortProcessOnStack, AProcessFromTheCatalogueToItsClosing) {
     // process entry, and the recount a restart makes finds the found tab's
     // badge as it stands.
     ASSERT_TRUE(waitUntil([&] {
-        return delegate->store()->getShortProMsgTotalLookValues() > 0 &&
+        return IMDBAction::instance()->getShortProMsgTotalLookValues() > 0 &&
                delegate->shortProcessBadgeNum() > 0;
     })) << "the process entry never counted " << room;
     const std::int64_t badge = delegate->shortProcessBadgeNum();
