@@ -20,7 +20,9 @@ std::string quoted(const std::filesystem::path& p) {
     return "\"" + p.string() + "\"";
 }
 
-Status unwritable(const std::filesystem::path& folder, int error) {
+Status unwritable(const std::filesystem::path& folder, int error, FolderRefusal* refusal) {
+    if (refusal)
+        *refusal = {FolderRefusal::Reason::kUnwritable, folder, std::strerror(error)};
     return Status::error("the documents folder " + quoted(folder) + " cannot be written (" +
                          std::strerror(error) +
                          "); the app keeps its messages and settings there: make it writable "
@@ -45,35 +47,44 @@ int probeWrite(const std::filesystem::path& folder) {
 }  // namespace
 
 foundation::Result<DocumentsFolderLock> DocumentsFolderLock::claim(
-    const std::filesystem::path& folder) {
+    const std::filesystem::path& folder, FolderRefusal* refusal) {
+    auto refuse = [&](FolderRefusal::Reason reason, std::string cause, Status status) {
+        if (refusal)
+            *refusal = {reason, folder, std::move(cause)};
+        return status;
+    };
     std::error_code ec;
     const auto status = std::filesystem::status(folder, ec);
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-        return Status::error("the documents folder " + quoted(folder) +
-                             " is a file, not a folder; move it away or start with "
-                             "--documents <another folder>");
+        return refuse(FolderRefusal::Reason::kNotAFolder, {},
+                      Status::error("the documents folder " + quoted(folder) +
+                                    " is a file, not a folder; move it away or start with "
+                                    "--documents <another folder>"));
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        return Status::error("cannot make the documents folder " + quoted(folder) + " (" +
-                             ec.message() + "); start with --documents <another folder>");
+        return refuse(FolderRefusal::Reason::kCannotMake, ec.message(),
+                      Status::error("cannot make the documents folder " + quoted(folder) + " (" +
+                                    ec.message() + "); start with --documents <another folder>"));
     }
     // The claim is on the folder itself: no file to make on a full disk,
     // none left behind.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return unwritable(folder, errno);
+        return unwritable(folder, errno, refusal);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         if (error != EWOULDBLOCK)
-            return unwritable(folder, error);
-        return Status::error("the documents folder " + quoted(folder) +
-                             " is in use by another vesko; one app runs on a folder at a time: "
-                             "end that one, or start this one with --documents <another folder>");
+            return unwritable(folder, error, refusal);
+        return refuse(
+            FolderRefusal::Reason::kHeld, {},
+            Status::error("the documents folder " + quoted(folder) +
+                          " is in use by another vesko; one app runs on a folder at a time: "
+                          "end that one, or start this one with --documents <another folder>"));
     }
     DocumentsFolderLock lock(fd);
     if (const int error = probeWrite(folder); error != 0)
-        return unwritable(folder, error);
+        return unwritable(folder, error, refusal);
     return foundation::Result<DocumentsFolderLock>(std::move(lock));
 }
 

@@ -17,12 +17,22 @@
 
 namespace shell {
 
+// Why a folder was refused, for words of the app's own (FolderRefusalAlert.h).
+struct FolderRefusal {
+    enum class Reason { kHeld, kNotAFolder, kCannotMake, kUnwritable };
+    Reason reason = Reason::kUnwritable;
+    std::filesystem::path folder;
+    // The system's word for an error (strerror), when one caused it.
+    std::string cause;
+};
+
 class DocumentsFolderLock {
   public:
     // Makes the folder when it is missing, checks that it can be written and
     // claims it; the error says why not, in words for the person starting
-    // the app.
-    static foundation::Result<DocumentsFolderLock> claim(const std::filesystem::path& folder);
+    // the app, and `refusal` (when given) says it to the app.
+    static foundation::Result<DocumentsFolderLock> claim(const std::filesystem::path& folder,
+                                                         FolderRefusal* refusal = nullptr);
 
     DocumentsFolderLock(DocumentsFolderLock&& other) noexcept;
     DocumentsFolderLock& operator=(DocumentsFolderLock&& other) noexcept;

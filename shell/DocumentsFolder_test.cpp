@@ -15,6 +15,11 @@
 #include <string>
 
 #include "platform/foundation/TemporaryDirectory.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
+#include "platform/ui/testing/UiTestEnvironment.h"
+#include "shell/FolderRefusalAlert.h"
 
 namespace shell {
 namespace {
@@ -24,6 +29,8 @@ namespace fs = std::filesystem;
 struct Outcome {
     bool claimed = false;
     std::string message;
+    // What the app's alert says of the refusal.
+    std::string alert;
 };
 
 // Claims `folder` in a process of its own, as a second start of the app
@@ -32,7 +39,7 @@ struct Outcome {
 Outcome claimInAnotherProcess(const fs::path& folder, bool asOtherUser = false) {
     int out[2];
     if (::pipe(out) != 0)
-        return {false, "no pipe"};
+        return {false, "no pipe", {}};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(out[0]);
@@ -40,8 +47,11 @@ Outcome claimInAnotherProcess(const fs::path& folder, bool asOtherUser = false) 
             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(2);
         }
-        auto claim = DocumentsFolderLock::claim(folder);
-        const std::string message = claim.isOk() ? std::string() : claim.status().message();
+        FolderRefusal refusal;
+        auto claim = DocumentsFolderLock::claim(folder, &refusal);
+        const std::string message =
+            claim.isOk() ? std::string()
+                         : claim.status().message() + '\0' + folderRefusalText(refusal);
         (void)!::write(out[1], message.data(), message.size());
         ::_exit(claim.isOk() ? 0 : 1);
     }
@@ -57,6 +67,10 @@ Outcome claimInAnotherProcess(const fs::path& folder, bool asOtherUser = false) 
     outcome.claimed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
         outcome.message = "could not become another user";
+    if (const auto end = outcome.message.find('\0'); end != std::string::npos) {
+        outcome.alert = outcome.message.substr(end + 1);
+        outcome.message.resize(end);
+    }
     return outcome;
 }
 
@@ -66,6 +80,8 @@ TEST(DocumentsFolder, AFolderTheAppCannotHaveIsRefusedWithTheReason) {
         // Makes the folder's state; answers the folder to claim.
         std::function<fs::path(const fs::path& root)> make;
         const char* says;
+        // In the app's own alert, beside the folder.
+        const char* alertSays;
         bool asOtherUser = false;
     };
     // Held by this process while the case runs.
@@ -79,7 +95,7 @@ TEST(DocumentsFolder, AFolderTheAppCannotHaveIsRefusedWithTheReason) {
                  held.emplace(std::move(claim).value());
              return root / "docs";
          },
-         "is in use by another vesko"},
+         "is in use by another vesko", "正在使用文件夹"},
         {"read-only",
          [](const fs::path& root) {
              fs::create_directories(root / "docs");
@@ -87,19 +103,19 @@ TEST(DocumentsFolder, AFolderTheAppCannotHaveIsRefusedWithTheReason) {
                                                 fs::perms::others_read | fs::perms::others_exec);
              return root / "docs";
          },
-         "cannot be written", /*asOtherUser=*/true},
+         "cannot be written", "无法写入", /*asOtherUser=*/true},
         {"a file where the folder should be",
          [](const fs::path& root) {
              std::ofstream(root / "docs") << "x";
              return root / "docs";
          },
-         "is a file, not a folder"},
+         "is a file, not a folder", "是一个文件，不是文件夹"},
         {"a file where a folder above it should be",
          [](const fs::path& root) {
              std::ofstream(root / "docs") << "x";
              return root / "docs" / "kovara";
          },
-         "cannot make the documents folder"},
+         "cannot make the documents folder", "无法创建文件夹"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +128,9 @@ TEST(DocumentsFolder, AFolderTheAppCannotHaveIsRefusedWithTheReason) {
         EXPECT_FALSE(outcome.claimed);
         EXPECT_THAT(outcome.message, ::testing::HasSubstr(c.says));
         EXPECT_THAT(outcome.message, ::testing::HasSubstr(folder.string()));
+        EXPECT_THAT(outcome.alert, ::testing::HasSubstr(c.alertSays));
+        EXPECT_THAT(outcome.alert, ::testing::HasSubstr("“" + folder.string() + "”"));
+        EXPECT_THAT(outcome.alert, ::testing::HasSubstr("--documents"));
         held.reset();
     }
 }
@@ -148,6 +167,35 @@ TEST(DocumentsFolder, TheClaimEndsWithItsHolder) {
         EXPECT_FALSE(claimInAnotherProcess(folder).claimed);
     }
     EXPECT_TRUE(claimInAnotherProcess(folder).claimed);
+}
+
+// A start from a desktop is told in the app's own alert, which ends the
+// start once answered, by a tap or the keyboard.
+TEST(DocumentsFolder, TheRefusalIsToldInTheAppsOwnAlertUntilAnswered) {
+    const FolderRefusal refusal{FolderRefusal::Reason::kHeld, "/home/user/.local/share/kovara", {}};
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Return" : "tap");
+        ui::testing::UiTestEnvironment env;
+        int answered = 0;
+        const auto shown = presentFolderRefusal(refusal, [&] { ++answered; });
+        env.advance(ui::AlertView::kAnimationDuration);
+        ASSERT_EQ(ui::AlertWindow::shared().overlays().size(), 1u);
+        EXPECT_EQ(ui::AlertWindow::shared().overlays()[0].get(), shown.alert.get());
+        EXPECT_TRUE(shown.alert->isVisible());
+        EXPECT_EQ(shown.alert->title(), "提示");
+        EXPECT_EQ(shown.alert->message(), folderRefusalText(refusal));
+        ASSERT_EQ(shown.alert->numberOfButtons(), 1);
+        EXPECT_EQ(shown.alert->buttonTitleAtIndex(0), "确定");
+        EXPECT_EQ(answered, 0);
+        if (byKey)
+            EXPECT_TRUE(ui::AlertWindow::shared().pressReturn());
+        else
+            ui::testing::tap(*shown.alert->buttonAt(0));
+        env.advance(ui::AlertView::kAnimationDuration);
+        EXPECT_EQ(answered, 1);
+        EXPECT_FALSE(shown.alert->isVisible());
+        ui::AlertWindow::shared().reset();
+    }
 }
 
 }  // namespace

@@ -13,6 +13,16 @@
 #include <string>
 #include <thread>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VESKO_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+
+#ifdef VESKO_LEAK_CHECK_AT_EXIT
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "store/contacts/DBAction.h"
 #include "store/messages/IMDBAction.h"
 
@@ -25,12 +35,6 @@ namespace {
 constexpr int kLookMs = 20;
 
 std::atomic<ExitWatchdog*> signalTarget{nullptr};
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define VESKO_LEAK_CHECK_AT_EXIT 1
-#endif
-#endif
 
 // Up to `size - 1` bytes of a small /proc file, empty when unreadable.
 std::string readProcFile(const std::string& path) {
@@ -166,6 +170,15 @@ void ExitWatchdog::hardExit() {
         actions_.closeStores();
     if (actions_.exitNow)
         actions_.exitNow(kForcedExitStatus);
+}
+
+void ExitWatchdog::startLeakCheckSymbolizer() {
+#ifdef VESKO_LEAK_CHECK_AT_EXIT
+    // Naming any address starts the child, which then stays for the run.
+    char name[256];
+    __sanitizer_symbolize_pc(reinterpret_cast<void*>(&ExitWatchdog::startLeakCheckSymbolizer),
+                             "%f", name, sizeof name);
+#endif
 }
 
 void ExitWatchdog::closeSharedStores() {

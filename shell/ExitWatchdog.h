@@ -66,6 +66,16 @@ class ExitWatchdog {
     // Never returns: the forced end under way ends the process.
     [[noreturn]] static void waitForTheEnd();
 
+    // The sanitizer build checks for leaks as the process exits, with every
+    // other thread stopped, and the watchdog cannot cut that short. Matching
+    // the system libraries' allocations to their suppressions names each
+    // one's first frame through an llvm-symbolizer child; started at that
+    // point, the child is forked from a process of hundreds of megabytes and
+    // then loads LLVM, which was half the check. This starts it at launch,
+    // while the process is small; the check at exit only asks it. Nothing in
+    // other builds.
+    static void startLeakCheckSymbolizer();
+
     // The process's own actions: close the two shared stores; flush the
     // standard streams and _exit with the status.
     static void closeSharedStores();

@@ -33,6 +33,7 @@
 #include "shell/AppWiring.h"
 #include "shell/DocumentsFolder.h"
 #include "shell/ExitWatchdog.h"
+#include "shell/FolderRefusalAlert.h"
 
 #ifndef VESKO_RESOURCES_DIR
 #define VESKO_RESOURCES_DIR "resources"
@@ -46,6 +47,31 @@ std::atomic<render::Display*> runningDisplay{nullptr};
 foundation::Clock::Duration seconds(double s) {
     return std::chrono::duration_cast<foundation::Clock::Duration>(
         std::chrono::duration<double>(s));
+}
+
+// A start from a desktop has nobody reading standard error: with a display,
+// the refusal of the documents folder shows in the app's own alert too, and
+// the process ends once it is answered or its window is closed. Nothing in
+// the refused folder is touched.
+void tellRefusalInAWindow(const FolderRefusal& refusal, const AppConfiguration& config) {
+    foundation::RunLoop::main().bindToCurrentThread();
+    const auto device = foundation::DeviceInfo::current();
+    ui::Screen::main().setSize({device.screenWidth, device.screenHeight});
+    ui::Screen::main().setScale(device.screenScale);
+    auto measurer = render::PangoTextMeasurer::create();
+    if (!measurer.isOk())
+        return;
+    ui::TextMeasurer::setCurrent(*measurer);
+    render::WindowOptions options;
+    options.zoom = config.zoom;
+    options.title = device.appName;
+    auto window = render::openWindow(options);
+    if (!window.isOk())
+        return;
+    const auto display = std::move(window).value();
+    render::Display* shown = display.get();
+    const auto alert = presentFolderRefusal(refusal, [shown] { shown->stop(); });
+    display->run();
 }
 
 }  // namespace
@@ -144,15 +170,21 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
 
     // Before anything reads or writes the folder. Held until the process
     // ends (never released by an exit that other threads outlive).
+    FolderRefusal refusal;
     auto claimed = DocumentsFolderLock::claim(config.documentsRoot.empty()
                                                   ? foundation::files::rootDirectory()
-                                                  : std::filesystem::path(config.documentsRoot));
+                                                  : std::filesystem::path(config.documentsRoot),
+                                              &refusal);
     if (!claimed.isOk()) {
         std::cerr << "vesko: " << claimed.status().message() << "\n";
+        if (!config.headless)
+            tellRefusalInAWindow(refusal, config);
         return 1;
     }
     static auto* const documentsClaim = new DocumentsFolderLock(std::move(claimed).value());
     (void)documentsClaim;
+    // While the process is small (ExitWatchdog.h).
+    ExitWatchdog::startLeakCheckSymbolizer();
 
     foundation::RunLoop::main().bindToCurrentThread();
     if (auto prepared = preparePlatform(config, resourcesFolder()); !prepared.isOk()) {

@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -198,6 +200,61 @@ TEST(ShellProcess, TermAndIntEndTheRunningApp) {
                         WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus)
                 << WEXITSTATUS(status);
     }
+}
+
+// The names of the process's children (each one's /proc comm).
+std::vector<std::string> childNames(pid_t pid) {
+    std::vector<std::string> names;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream children(task.path() / "children");
+        pid_t child;
+        while (children >> child) {
+            std::string name;
+            std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// The sanitizer build's leak check at exit runs with every thread stopped,
+// so the watchdog's bound cannot cut it short: the symbolizer it asks is
+// started at launch, while the process is small, not forked from the grown
+// process at exit.
+TEST(ShellProcess, TheLeakChecksSymbolizerRunsFromLaunch) {
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+    GTEST_SKIP() << "no leak check at exit in this build";
+#endif
+#endif
+    if (std::system("command -v llvm-symbolizer >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no llvm-symbolizer on the PATH";
+    const std::string stackEnv = stack().stateDir + "/stack.env";
+    foundation::testing::TemporaryDirectory documents;
+    const Started app = start({VESKO_BINARY, "--headless", "--stack", stackEnv, "--documents",
+                               documents.path().string()},
+                              documents / "app.err");
+    ASSERT_GT(app.pid, 0);
+    const auto started = std::chrono::steady_clock::now();
+    while (!catches(app.pid, SIGTERM) && std::chrono::steady_clock::now() - started < 120s)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(catches(app.pid, SIGTERM));
+    const auto children = childNames(app.pid);
+    EXPECT_TRUE(std::any_of(children.begin(), children.end(),
+                            [](const std::string& name) {
+                                return name.rfind("llvm-symbolizer", 0) == 0;
+                            }))
+        << children.size() << " children";
+
+    ::kill(app.pid, SIGTERM);
+    const int status = waitForExit(app.pid, 120s);
+    ::close(app.out);
+    if (status == -1)
+        stopProcess(app.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(documents / "app.err");
 }
 
 // One app per documents folder: a second start on a folder a running app
