@@ -233,6 +233,9 @@ TEST_F(HandlerTest, TheRoomServletChecksWhoAsks) {
     EXPECT_EQ(memberAdd("team_1", bob, alice), "0");
     EXPECT_EQ(memberAdd("gz_1", bob, alice), "1");
     EXPECT_EQ(memberAdd("dorva_1_13800000001_1", bob, alice), "1");
+    // An expert room names its owner: only that owner makes one.
+    EXPECT_EQ(memberAdd("dv_2_13800000003_0_a1_b2", bob, alice), "1");
+    EXPECT_EQ(memberAdd("dv_2_" + std::string(kBob) + "_0_a1_b2", bob, alice), "0");
 }
 
 TEST_F(HandlerTest, MedalsAreTheNineKindsAndOnlineStaffAreMobiles) {

@@ -54,7 +54,8 @@ bool isReservedRoomName(std::string_view name) {
 
 // An expert room's prefix "dv_<kind>_<owner>_..." names its owner, whose
 // phone counts the room as its own: only that owner may make one.
-bool namesAnotherOwner(std::string_view prefix, const Account& creator) {
+bool namesAnotherOwner(std::string_view prefix, std::string_view mobile,
+                       std::string_view username) {
     const std::string text = lower(prefix);
     if (!text.starts_with("dv_"))
         return false;
@@ -63,7 +64,22 @@ bool namesAnotherOwner(std::string_view prefix, const Account& creator) {
         return false;
     const std::size_t end = text.find('_', start + 1);
     const std::string owner = text.substr(start + 1, end == std::string::npos ? end : end - start - 1);
-    return owner != lower(creator.mobile) && owner != lower(creator.username);
+    return owner != lower(mobile) && owner != lower(username);
+}
+bool namesAnotherOwner(std::string_view prefix, const Account& creator) {
+    return namesAnotherOwner(prefix, creator.mobile, creator.username);
+}
+
+// Names no user holds a room under, whoever the messaging server lists as
+// its owner: a service account's, the system account's keys, another
+// owner's expert room. (Work-item rooms the messaging server lets no user
+// make by entering them, so its owner of one is the operator's word: the
+// asker of a question room of an earlier run.)
+bool isNeverTheCallersRoom(std::string_view room, std::string_view callerJid) {
+    const std::string text = lower(room);
+    const std::string_view caller = nodeOf(callerJid);
+    return (isReservedRoomName(text) && !text.starts_with("dorva")) ||
+           namesAnotherOwner(text, caller, caller);
 }
 
 // Signed in on the application server since its start, or with a session on
@@ -81,13 +97,17 @@ enum class Standing { kOwner, kNotOwner, kNoSuchRoom, kUnknown };
 
 // Whether `callerJid` owns `room`: the maker this servlet or the room
 // service recorded, else the owners the messaging server lists (rooms of an
-// earlier run, rooms a user made by entering them).
+// earlier run, rooms a user made by entering them). The messaging server's
+// word makes nobody the owner of a name only the operator gives: a user who
+// entered "gz_..." first is not a service account.
 Standing standingIn(const ServerContext& context, const std::string& room,
                     const std::string& callerJid) {
     const std::string caller = lower(callerJid);
     if (const auto creator = context.users.roomCreator(room))
         return lower(*creator + "@" + context.config.xmppDomain) == caller ? Standing::kOwner
                                                                             : Standing::kNotOwner;
+    if (isNeverTheCallersRoom(room, callerJid))
+        return Standing::kNotOwner;
     if (!context.prosody.configured())
         return context.users.hasRoom(room) ? Standing::kNotOwner : Standing::kNoSuchRoom;
     const auto rooms = context.prosody.rooms();
@@ -159,7 +179,7 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
                 return rpcReply("1", "群组信息暂不可用");
             case Standing::kNoSuchRoom: {
                 // A room nobody has yet is the caller's, under a name of its own.
-                if (isReservedRoomName(room))
+                if (isReservedRoomName(room) || isNeverTheCallersRoom(room, caller))
                     return rpcReply("1", "群组名称不可使用");
                 const std::string owner(nodeOf(caller));
                 context.users.registerRoom(room, owner, "");

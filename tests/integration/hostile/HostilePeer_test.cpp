@@ -341,6 +341,30 @@ const std::vector<Case>& cases() {
                                                                 {"userJID", c.peer.jid()},
                                                                 {"memberJID", c.victim.jid()}})),
                        "0");
+
+             // Nor does entering a room first make a name of the operator's,
+             // or of the user's own expert rooms, the peer's to fill.
+             auto addVictim = [&](const std::string& to) {
+                 return status(roomControl(
+                     "m1_chatroom_member_add",
+                     {{"roomJID", stack().roomJidOf(to)},
+                      {"userJID", c.peer.jid()},
+                      {"memberlist", Json::array({{{"memberJID", c.victim.jid()},
+                                                   {"role", "member"}}})}}));
+             };
+             for (const std::string& name :
+                  {"gz_" + c.next("svc"), "900_" + c.next("key"),
+                   "dv_2_" + c.victim.user() + "_0_" + c.next("g") + "_1"}) {
+                 EXPECT_TRUE(isError(c.peer.enter(name, c.peer.user + "_android"))) << name;
+                 EXPECT_NE(addVictim(name), "0") << name;
+                 // A messaging server that let the peer own one still makes
+                 // it no room of the peer's.
+                 ASSERT_TRUE(AdminApi(stack())
+                                 .setAffiliation(stack().roomJidOf(name), c.peer.jid(), "owner")
+                                 .isOk());
+                 EXPECT_NE(addVictim(name), "0") << name;
+                 EXPECT_FALSE(c.victim.listed(name)) << name;
+             }
          }},
         {"a forged roster, then a subscription request from its author",
          [](Context& c) {
@@ -701,6 +725,30 @@ const std::vector<Case>& cases() {
              ASSERT_TRUE(c.victim.waitForRow(chat));
              EXPECT_FALSE(
                  c.victim.store().GetOneMessageInfoByID(chat).mDate.value_or("").starts_with("2001"));
+
+             // Through the server, a stamp in the legacy form the writer put
+             // on the message gives way to the server's, in a room and one-to-one.
+             const std::string shared = "st_" + c.next("legacy");
+             operatorRoom(shared, {c.victim.user(), c.peer.user});
+             c.victim.extensions().roomOperations().joinRoom(shared);
+             ASSERT_TRUE(waitUntil([&] {
+                 const auto in = AdminApi(stack()).occupants(stack().roomJidOf(shared));
+                 return in && !in->empty();
+             }));
+             ASSERT_FALSE(isError(c.peer.enter(shared, c.peer.user + "_android")));
+             const std::string legacy = "<x xmlns='jabber:x:delay' from='" + stack().xmppDomain +
+                                        "' stamp='20010101T00:00:00'/>";
+             const std::string inRoom = c.next("legacy"), oneToOne = c.next("legacy");
+             c.peer.client.send("<message type='groupchat' to='" + stack().roomJidOf(shared) +
+                                "' id='" + inRoom + "'><body>旧章</body>" + kDevice + legacy +
+                                "</message>");
+             c.peer.client.send(chatXml(c.victim.jid(), oneToOne, "旧章", legacy));
+             for (const auto& id : {inRoom, oneToOne}) {
+                 ASSERT_TRUE(c.victim.waitForRow(id)) << id;
+                 EXPECT_FALSE(
+                     c.victim.store().GetOneMessageInfoByID(id).mDate.value_or("").starts_with("2001"))
+                     << id;
+             }
          }},
     };
     return table;
