@@ -412,9 +412,6 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
                 break;
         }
 
-        // The room comes first: a question whose room could not be made is
-        // not accepted.
-        const std::string room = context.rooms.newRoomId(WorkItem::kQuestion, asker->username);
         Json question = context.business.update([&](Json& data) {
             const std::string id = nextId(data, "question", "Q");
             return Json{{"QUESTION_ID", id},
@@ -422,6 +419,12 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
         });
         const std::string id = question["QUESTION_ID"];
         const std::string qno = question["TD_QNO"];
+        // The room comes first: a question whose room could not be made is
+        // not accepted. Its id names the asker as the one who made it, so
+        // the asker's app counts it among her own rooms (the question tab's
+        // badge and its recount at a start), and has six parts, which the
+        // expert's app takes too.
+        const std::string room = context.rooms.newQuestionRoomId(asker->mobile, id.substr(1));
         if (auto opened = context.rooms.open(room, asker->username, asker->name + "[" + qno + "]");
             !opened)
             return fail("1", "问题群组创建失败: " + opened.message());

@@ -5,8 +5,8 @@
 //
 // A question lives in the business state under "questions" (upper-case
 // record keys; the forum reads them too) and in its room
-// "dorva_1_<asker>_<serial>", made by the room service with the asker as
-// owner and the dispatcher as member. Every step of its life is said in the
+// "dorva_1_<asker's mobile>_0_<question>_<serial>", made by the room service
+// with the asker as owner and the dispatcher as member. Every step of its life is said in the
 // room as the system account's question notice (type 1001, subtype 51, the
 // new status as its state); the expert's replies as the expert's question
 // text messages (subtype 1).

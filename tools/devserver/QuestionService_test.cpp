@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tools/devserver/testing/NoticeBody.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
 
@@ -96,13 +98,18 @@ TEST(QuestionSteps, EachStepLeadsFromTheStatusesItIsAllowedIn) {
     EXPECT_EQ(stepOfControlName("reopen"), std::nullopt);
 }
 
-TEST(QuestionRoomIds, MembersTakeOnlyIdsOfFourParts) {
+TEST(QuestionRoomIds, MembersTakeIdsOfFourOrSixPartsButNotOfThreeOrFive) {
     struct Case {
         const char* id;
         bool taken;
-    } cases[] = {{"dorva_1_13800000003_17", true}, {"dorva_1_13800000003", false},
-                 {"dorva", false},                 {"dorva_0_13800000003_0_1", false},
-                 {"dorva_5_a_b_c", true},          {"dorva_7_a_b_c", true}};
+    } cases[] = {{"dorva_1_13800000003_17", true},
+                 {"dorva_1_13800000003", false},
+                 {"dorva", false},
+                 {"dorva_0_13800000003_0_1", false},
+                 {"dorva_1_13800000003_0_4_17", true},
+                 {"dorva_1_13800000003_0_17", false},
+                 {"dorva_5_a_b_c", true},
+                 {"dorva_7_a_b_c", true}};
     for (const auto& c : cases)
         EXPECT_EQ(membersTakeRoomId(c.id), c.taken) << c.id;
     EXPECT_EQ(roomPrefix(WorkItem::kQuestion), "dorva_1");
@@ -124,7 +131,13 @@ TEST_F(QuestionServiceTest, ANewQuestionKeepsEveryAttachmentAndOpensItsRoom) {
                                                  {{"type", "image"}, {"value", "http://h/s.jpg"}}})}});
     ASSERT_EQ(asked["status"], "0") << asked.dump();
     const std::string room = asked["td_groupid"];
-    EXPECT_TRUE(room.starts_with(std::string("dorva_1_") + kCarol + "_")) << room;
+    // Six parts: the question prefix, the asker's mobile and "0" (the room
+    // she made, counted among her own), the question and a serial; the
+    // dispatcher's and the handler's apps take a six-part room as well.
+    const std::string id = asked["question_id"];
+    EXPECT_TRUE(room.starts_with(std::string("dorva_1_") + kCarol + "_0_" + id.substr(1) + "_"))
+        << room;
+    EXPECT_EQ(std::count(room.begin(), room.end(), '_'), 5) << room;
     EXPECT_TRUE(membersTakeRoomId(room));
     EXPECT_EQ(asked["td_dispatcher"], kBob);
     EXPECT_FALSE(asked.value("td_qno", "").empty());

@@ -79,6 +79,12 @@ std::string RoomService::newCreatorRoomId(WorkItem kind, std::string_view creato
            std::to_string(nextSerial_++);
 }
 
+std::string RoomService::newQuestionRoomId(std::string_view askerMobile,
+                                           std::string_view questionNumber) {
+    return std::string(roomPrefix(WorkItem::kQuestion)) + "_" + std::string(askerMobile) + "_0_" +
+           std::string(questionNumber) + "_" + std::to_string(nextSerial_++);
+}
+
 std::string RoomService::newProjectRoomId(std::string_view circle) {
     char hex[24];
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(nextSerial_++));

@@ -52,6 +52,10 @@ class RoomService {
     // app takes (five parts name their reader) and counts among the rooms
     // the user made (third part the mobile, fourth "0", the creator's role).
     std::string newCreatorRoomId(WorkItem kind, std::string_view creatorMobile);
+    // "dorva_1_<mobile>_0_<question>_<serial>", six parts: the asker's own
+    // room (third part the mobile, fourth "0"), which the experts' apps take
+    // as well, since only five-part ids are kept to the one they name.
+    std::string newQuestionRoomId(std::string_view askerMobile, std::string_view questionNumber);
     // "dorva_5_<circle>_<serial in hex>", the circle in lower case: the room
     // of a project circle.
     std::string newProjectRoomId(std::string_view circle);
