@@ -211,7 +211,7 @@ void holds(Context& c, const std::vector<std::string>& before) {
 // A question room of the victim's that the operator made with the peer in
 // it, joined by the victim.
 void joinQuestionRoom(Context& c, std::string& room) {
-    room = "dorva_1_" + c.victim.user() + "_" + c.next("q");
+    room = "dorva_1_" + c.victim.user() + "_0_" + c.next("q") + "_1";
     operatorRoom(room, {c.victim.user(), c.peer.user});
     c.victim.extensions().roomOperations().joinRoom(room);
     ASSERT_TRUE(waitUntil([&] {
@@ -250,7 +250,7 @@ const std::vector<Case>& cases() {
         {"a room of the peer's own, named like a question room or not",
          [](Context& c) {
              // Work-item rooms are the operator's to make.
-             const std::string lookalike = "dorva_1_" + c.victim.user() + "_777";
+             const std::string lookalike = "dorva_1_" + c.victim.user() + "_0_777_1";
              EXPECT_TRUE(isError(c.peer.enter(lookalike, c.peer.user + "_android")));
 
              // Any other room the peer may make; the user never entered it.
@@ -326,7 +326,7 @@ const std::vector<Case>& cases() {
                  EXPECT_NE(status(groupAdd(user, prefix)), "0") << prefix;
 
              // The user's question room takes members from its owner only.
-             const std::string room = "dorva_1_" + c.victim.user() + "_" + c.next("q");
+             const std::string room = "dorva_1_" + c.victim.user() + "_0_" + c.next("q") + "_1";
              operatorRoom(room, {c.victim.user()});
              const std::string roomJid = stack().roomJidOf(room);
              EXPECT_NE(status(roomControl(

@@ -11,19 +11,18 @@
 #include <memory>
 #include <string>
 
-#include "account/GestureLockViewController.h"
 #include "app/MySingleton.h"
 #include "app/RoomIdPrefixes.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/http/HttpClient.h"
-#include "platform/ui/Animator.h"
 #include "platform/ui/TabBarController.h"
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StartAgain.h"
 
 namespace integration {
 namespace {
@@ -81,27 +80,6 @@ Shown shownOf(AppDelegate& delegate, const std::string& room) {
     shown.entryCount = store->getShortProMsgTotalLookValues();
     shown.roomStored = store->GetOneQueListInfoByJID(room).mMode.value_or("") == "room";
     return shown;
-}
-
-// The app ended and started again on the same documents: the start's
-// gesture lock drawn, then the tab bar with its session.
-std::shared_ptr<AppDelegate> startAgain(std::shared_ptr<AppDelegate> before) {
-    shell::quitApp(*before, MySingleton::instance());
-    before.reset();
-    foundation::RunLoop::main().runUntilIdle();
-    auto delegate = AppDelegate::create();
-    delegate->didFinishLaunchingWithOptions();
-    const bool up = waitUntil(
-        [&] {
-            if (auto* lock = dynamic_cast<account::GestureLockViewController*>(topScreen(*delegate));
-                lock && ui::Animator::runningCount() == 0)
-                lock->gestureLockViewDidEndWithPasscode(*lock->lockView(), "0,1,2,5");
-            auto engine = messaging::XMPPDelegate::instance();
-            return delegate->window()->rootViewController() == delegate->MainTabBarController() &&
-                   engine && engine->isXmppStatus() == kXmppStatusConnected;
-        },
-        std::chrono::seconds(60));
-    return up ? delegate : nullptr;
 }
 
 TEST(ProcessHandlerOnStack, TheHandlersWindowShowsNothingOfTheSubmittersRoomBeforeOrAfterARestart) {

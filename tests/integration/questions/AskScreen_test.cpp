@@ -135,7 +135,7 @@ TEST(AskScreen, OpenedFromHomeAndThePortalTheFormReachesTheSubmitterAndTheChatOp
     ASSERT_EQ(submitter->pending.size(), 1u);
     questions::AskOutcome ok;
     ok.ok = true;
-    ok.roomId = "dorva_1_" + kAsker + "_1";
+    ok.roomId = "dorva_1_" + kAsker + "_0_1_1";
     ok.questionId = "1";
     ok.serialNo = "Q1";
     submitter->pending.front()(ok);
@@ -171,7 +171,7 @@ TEST(AskScreen, OpenedFromHomeAndThePortalTheFormReachesTheSubmitterAndTheChatOp
         return delegate->MainTabBarController()->presentedViewController() == nullptr &&
                openChat() && openChat() != fakeChat;
     }, std::chrono::seconds(120))) << "no chat for the new question";
-    EXPECT_TRUE(openChat()->imJID.starts_with("dorva_1_" + kAsker + "_")) << openChat()->imJID;
+    EXPECT_TRUE(openChat()->imJID.starts_with("dorva_1_" + kAsker + "_0_")) << openChat()->imJID;
 
     // The question was urgent: the next form counts down to the next one and
     // lists who urged.

@@ -251,7 +251,8 @@ TEST_F(AskOnStack, AQuestionWithEveryAttachmentReachesTheServerAndGetsItsRoom) {
     const questions::AskOutcome outcome = submit();
     ASSERT_TRUE(outcome.ok) << outcome.message;
     EXPECT_TRUE(host->alerts.empty());
-    EXPECT_TRUE(outcome.roomId.starts_with(std::string("dorva_1_") + kAsker + "_")) << outcome.roomId;
+    EXPECT_TRUE(outcome.roomId.starts_with(std::string("dorva_1_") + kAsker + "_0_"))
+        << outcome.roomId;
     EXPECT_FALSE(outcome.dispatcher.empty());
 
     // The request the devserver received, with every address.

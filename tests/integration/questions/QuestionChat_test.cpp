@@ -155,7 +155,7 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
 
     const Asked q = ask("三楼会议室的投影仪连不上笔记本电脑");
     ASSERT_FALSE(q.id.empty());
-    ASSERT_EQ(q.room.rfind("dorva_1_" + kAsker + "_", 0), 0u) << q.room;
+    ASSERT_EQ(q.room.rfind("dorva_1_" + kAsker + "_0_", 0), 0u) << q.room;
     joinOnThePhone(q.room);
     auto chat = openChat(*delegate, q);
 
