@@ -19,7 +19,7 @@ TEST(ProjectKeys, ProjectAndBusinessItemRoomsAreToldApartByTheirBeginning) {
         bool project, businessItem, workRoom;
     } cases[] = {
         {"dorva_5_p1_1a2b", true, false, true}, {"dorva_7_b1", false, true, true},
-        {"dorva_5", false, false, true},        {"dorva_1_13800000003_7", false, false, true},
+        {"dorva_5", false, false, true},        {"dorva_1_13800000003_0_7_1", false, false, true},
         {"900_invite_", false, false, false},   {"xdorva_5_p1", false, false, false},
     };
     for (const auto& c : cases) {

@@ -29,7 +29,8 @@ TEST(TDQuestion, RoomIdsTellQuestionRoomsApart) {
         const char* room;
         bool question;
     };
-    for (const Case& c : {Case{"dorva_1_13800000003_4", true}, Case{"dorva_1", true},
+    for (const Case& c : {Case{"dorva_1_13800000003_0_4_1", true}, Case{"dorva_1", true},
+                          Case{"dorva_1_13800000003_4", true},  // a room of the earlier shape
                           Case{"dorva_0_13800000003_4", false}, Case{"dorva_t1_900", false},
                           Case{"dorva_", false}, Case{"", false}})
         EXPECT_EQ(MySingletonTDQuestion::isQuestionRoomID(c.room), c.question) << c.room;

@@ -15,7 +15,7 @@ using foundation::Json;
 
 TEST(TDShortPro, TheRoomPrefixTellsProcessRoomsApart) {
     EXPECT_TRUE(MySingletonTDShortPro::isShortProRoomID("dorva_0_13800000003_4"));
-    EXPECT_FALSE(MySingletonTDShortPro::isShortProRoomID("dorva_1_13800000003_4"));
+    EXPECT_FALSE(MySingletonTDShortPro::isShortProRoomID("dorva_1_13800000003_0_4_1"));
     EXPECT_FALSE(MySingletonTDShortPro::isShortProRoomID(""));
 }
 

@@ -31,7 +31,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string roomOf(int n) { return "dorva_1_" + std::string(kUserMobile) + "_" + std::to_string(n); }
+std::string roomOf(int n) {
+    return "dorva_1_" + std::string(kUserMobile) + "_0_" + std::to_string(n) + "_1";
+}
 
 struct Data {
     Data() {

@@ -42,7 +42,7 @@ TEST_P(FunctionItemsTable, OffersTheItemsOfTheState) {
     item.isShowQuestionMsg = c.question;
     item.queId = c.question ? "Q1" : "";
     item.imMode = c.mode;
-    item.imJID = "dorva_1_13800000003_1";
+    item.imJID = "dorva_1_13800000003_0_1_1";
     item.queState = c.state;
     item.firstExp = c.firstExp;
     item.isRateExpert = c.rateExpert;
@@ -120,7 +120,7 @@ TEST(FunctionItems, TheExpertInTheAskersRoomIsOfferedNoneOfTheAskersOperations) 
         item.isShowQuestionMsg = true;
         item.queId = "Q1";
         item.imMode = "room";
-        item.imJID = "dorva_1_13800000003_1";
+        item.imJID = "dorva_1_13800000003_0_1_1";
         item.queState = c.state;
         item.firstExp = c.firstExp;
         const auto plan = updateFunctionScrollView(item, "13800000002");

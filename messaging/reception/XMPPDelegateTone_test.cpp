@@ -122,6 +122,9 @@ TEST_F(ToneTest, BackgroundNotificationsFollowTheConversationsRules) {
         {"dorva_1_13800000001_0", "room", true},   // the user's own question
         {"dorva_1_13900000002_0", "room", false},  // someone else's
         {"dorva_1_13800000001_1", "room", false},
+        {"dorva_1_13800000001_0_4_9", "room", true},   // the user's own, as the server names it
+        {"dorva_1_13900000002_0_4_9", "room", false},  // someone else's, as an expert sees it
+        {"dorva_1_13800000001_9", "room", false},      // an earlier room of the user's
         {"dorva_0_own", "room", true},
         {"dorva_0_theirs", "room", false},
         {"plainroom", "room", false},

@@ -50,6 +50,9 @@ TEST(RoomIdRuleTest, PartsDecideWhoseRoomIsTaken) {
         {"dorva_5_13900000002_1_9", RoomIdRule::kAccept},
         {"dorva_7_13900000002_1_9", RoomIdRule::kAccept},
         {"a_b_c_d_e_f", RoomIdRule::kAccept},
+        // A question room of six parts is taken by its experts as by its asker.
+        {"dorva_1_13900000002_0_4_9", RoomIdRule::kAccept},
+        {"dorva_1_13800000001_0_4_9", RoomIdRule::kAccept},
     };
     for (const auto& c : cases)
         EXPECT_EQ(roomIdRule(c.room, kMe), c.rule) << c.room;

@@ -105,7 +105,7 @@ TEST_F(ShortProListTest, AProcessNoticeReloadsOtherMessagesOnlyRedraw) {
     server->answer("queryMySpInfoList", processPage({}), "1");
     settle();
     const std::size_t before = listCalls("0");
-    center.post(kListNewMessage, Json::array({"room", "dorva_1_13800000003_1"}));
+    center.post(kListNewMessage, Json::array({"room", "dorva_1_13800000003_0_1_1"}));
     center.post(kListNewMessage, Json::array({"room", "dorva_0_13800000003_1"}));
     EXPECT_EQ(listCalls("0"), before);  // no notice is the newest message
     ASSERT_EQ(store->receivedIMToDBandMode(std::string("room"), std::string("dorva_0_13800000003_1"),

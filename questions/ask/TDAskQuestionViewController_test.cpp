@@ -202,7 +202,7 @@ TEST_F(AskScreenTest, SuccessClosesTheFormAndOpensTheQuestionsChat) {
     EXPECT_EQ(submitter->forms.size(), 1u);
     AskOutcome ok;
     ok.ok = true;
-    ok.roomId = "dorva_1_13800000003_4";
+    ok.roomId = "dorva_1_13800000003_0_4_1";
     ok.questionId = "4";
     ok.serialNo = "Q20261213004";
     submitter->answer(ok);
@@ -210,7 +210,7 @@ TEST_F(AskScreenTest, SuccessClosesTheFormAndOpensTheQuestionsChat) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].imMode, "room");
-    EXPECT_EQ(opened[0].imJID, "dorva_1_13800000003_4");
+    EXPECT_EQ(opened[0].imJID, "dorva_1_13800000003_0_4_1");
     EXPECT_EQ(opened[0].queId, "4");
     EXPECT_TRUE(opened[0].isShowQuestionMsg);
     // Not an expert group's chat, which would hide the input bar.

@@ -43,7 +43,7 @@ namespace {
 using foundation::Json;
 
 constexpr const char* kBase = "http://files.test/dfs/download/M00/";
-constexpr const char* kRoomOfQ1 = "dorva_1_13800000001_1";
+constexpr const char* kRoomOfQ1 = "dorva_1_13800000001_0_1_1";
 
 TEST(DetailButtonsTest, EachStatusShowsItsButtons) {
     struct Case {

@@ -207,8 +207,8 @@ TEST_F(MsgInfoTest, APictureThatIsNoPictureIsFetchedOnceAndShownFailed) {
 // The question list's "最新消息" opens the screen over the store; its back
 // button closes it.
 TEST_F(MsgInfoTest, TheQuestionListOpensItAndItShowsTheStoresNewestUnreadMessages) {
-    storeRoomMessage("dorva_1_13800000003_1", "m1", "2", "1");
-    storeRoomMessage("dorva_1_13800000003_1", "m2", "2", "51");
+    storeRoomMessage("dorva_1_13800000003_0_1_1", "m1", "2", "1");
+    storeRoomMessage("dorva_1_13800000003_0_1_1", "m2", "2", "51");
     auto list = std::make_shared<TDQuestionListViewController>(context());
     showRoot(list);
     auto item = list->navigationItem().rightBarButtonItem();

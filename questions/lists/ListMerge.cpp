@@ -35,7 +35,8 @@ std::int64_t mergeUnreadCounts(int kind, std::vector<foundation::Json>& rows, IM
 
 namespace {
 
-// The owner's number in a question room's id ("dorva_1_<mobile>_<n>").
+// The owner's number in a question room's id ("dorva_1_<mobile>_0_<question>_<n>",
+// or "dorva_1_<mobile>_<n>" in rooms of the earlier shape).
 std::string_view ownerOfQuestionRoom(std::string_view room) {
     std::size_t start = 0;
     for (int field = 0; field < 2; ++field) {

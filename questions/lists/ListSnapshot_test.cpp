@@ -50,8 +50,8 @@ TEST_F(ListSnapshots, QuestionPages) {
             page["sp_info_list"][i]["handler"] = "";
     }
     page["sp_info_list"][4]["is_busi_order"] = "1";
-    storeRoomMessage("dorva_1_13800000003_1", "m1", "3");
-    storeRoomMessage("dorva_1_13800000003_2", "m2", "27", "1", "Q2");
+    storeRoomMessage("dorva_1_13800000003_0_1_1", "m1", "3");
+    storeRoomMessage("dorva_1_13800000003_0_2_1", "m2", "27", "1", "Q2");
     screen->contentUnCloseView().refreshDataList();
     server->answer("qryquestionlistwithtag", page, "0");
     EXPECT_TRUE(matches("question_list_open_page"));

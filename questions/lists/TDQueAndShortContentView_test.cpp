@@ -34,7 +34,7 @@ class ListPageTest : public testing::QuestionListTest {
 
 TEST_F(ListPageTest, TheCacheShowsFirstThenTheServersRowsWithTheStoresUnreadCounts) {
     env.app().cacheQuestionListBlogByArray(questionPage(1, 2, true)["sp_info_list"], 1);
-    storeRoomMessage("dorva_1_13800000003_1", "m1", "3");
+    storeRoomMessage("dorva_1_13800000003_0_1_1", "m1", "3");
     showQuestions();
     ASSERT_EQ(open().dataList().size(), 2u);
     EXPECT_EQ(look(open().dataList()[0]), "3");
@@ -49,7 +49,7 @@ TEST_F(ListPageTest, TheCacheShowsFirstThenTheServersRowsWithTheStoresUnreadCoun
     EXPECT_EQ(look(open().dataList()[2]), "-");
     EXPECT_EQ(open().tableView()->numberOfRows(0), 3);
     // The counts are the store's at each redraw.
-    storeRoomMessage("dorva_1_13800000003_3", "m2", "2");
+    storeRoomMessage("dorva_1_13800000003_0_3_1", "m2", "2");
     EXPECT_EQ(open().reloadTableView(), 5);
     EXPECT_EQ(look(open().dataList()[2]), "2");
 }
@@ -261,7 +261,7 @@ TEST_F(ListPageTest, AQuestionNoticeRefreshesTheListOneSecondLater) {
     showQuestions();
     server->answer("qryquestionlistwithtag", questionPage(1, 2, true), "0");
     server->answer("qryquestionlistwithtag", questionPage(1, 0, true), "1");
-    const std::string room = "dorva_1_13800000003_1";
+    const std::string room = "dorva_1_13800000003_0_1_1";
     // An ordinary message: only the marks are redrawn.
     storeRoomMessage(room, "m1", "1", "1");
     center.post("ListNewMessage", Json::array({"room", room}));
@@ -306,7 +306,7 @@ TEST_F(ListPageTest, AnOwnOpenQuestionWhoseRoomThePhoneNeverHadIsSetUpOnce) {
     c.setUpQuestionRoom = [&](const QuestionRoom& room) { setUp.push_back(room); };
     screen = std::make_shared<TDQuestionListViewController>(c);
     showRoot(screen);
-    store->insertTable4NewMode(std::string("room"), "dorva_1_" + me + "_2", std::string("yes"),
+    store->insertTable4NewMode(std::string("room"), "dorva_1_" + me + "_0_2_1", std::string("yes"),
                                std::string("yes"), std::string("yes"), std::string("no"),
                                std::string("c"), std::string("kovara"), std::string("kovara"));
     auto row = [](const std::string& id, const std::string& room) {
@@ -316,15 +316,15 @@ TEST_F(ListPageTest, AnOwnOpenQuestionWhoseRoomThePhoneNeverHadIsSetUpOnce) {
     const Json page = {{"status", "0"},
                        {"is_last_page", "1"},
                        {"sp_info_list",
-                        {row("Q1", "dorva_1_" + me + "_1"),        // lost answer: set up
-                         row("Q2", "dorva_1_" + me + "_2"),        // the phone has it
-                         row("Q3", "dorva_1_13800000003_3"),       // someone else's
-                         row("Q4", "dorva_1_" + me + "_4/../x"),   // no room id
-                         row("Q5", "dorva_0_" + me + "_5")}}};     // not a question room
+                        {row("Q1", "dorva_1_" + me + "_0_1_1"),   // lost answer: set up
+                         row("Q2", "dorva_1_" + me + "_0_2_1"),   // the phone has it
+                         row("Q3", "dorva_1_13800000003_0_3_1"),  // someone else's
+                         row("Q4", "dorva_1_" + me + "_4/../x"),  // no room id
+                         row("Q5", "dorva_0_" + me + "_5")}}};    // not a question room
     ASSERT_TRUE(server->answer("qryquestionlistwithtag", page, "0"));
     ASSERT_TRUE(server->answer("qryquestionlistwithtag", page, "1"));  // closed: left alone
     ASSERT_EQ(setUp.size(), 1u);
-    EXPECT_EQ(setUp[0].roomId, "dorva_1_" + me + "_1");
+    EXPECT_EQ(setUp[0].roomId, "dorva_1_" + me + "_0_1_1");
     EXPECT_EQ(setUp[0].questionId, "Q1");
     EXPECT_EQ(setUp[0].serialNo, "TDQ1");
 
@@ -408,12 +408,12 @@ TEST_F(ListPageTest, WithoutADetailScreenAQuestionRowOpensItsChat) {
     settle();
     Json page = questionPage(1, 1, true, "6");
     server->answer("qryquestionlistwithtag", page, "0");
-    storeRoomMessage("dorva_1_13800000003_1", "m1", "2");
+    storeRoomMessage("dorva_1_13800000003_0_1_1", "m1", "2");
     open().reloadTableView();
     open().didSelectRow(*open().tableView(), {0, 0});
     ASSERT_EQ(host.openings.size(), 1u);
     const IMChatOpening& opening = host.openings[0];
-    EXPECT_EQ(opening.imJID, "dorva_1_13800000003_1");
+    EXPECT_EQ(opening.imJID, "dorva_1_13800000003_0_1_1");
     EXPECT_EQ(opening.queId, "Q1");
     EXPECT_EQ(opening.queState, "2");  // awaiting the asker's closing
     EXPECT_EQ(opening.imViewType, IMChatOpening::kQuestionDetail);
@@ -423,7 +423,7 @@ TEST_F(ListPageTest, WithoutADetailScreenAQuestionRowOpensItsChat) {
     EXPECT_EQ(opening.otherName, "王芳[TD202601011]");
     ASSERT_EQ(host.badgeCalls.size(), 1u);
     EXPECT_EQ(host.badgeCalls[0].num, 2);
-    EXPECT_EQ(store->GetOneQueListInfoByJID("dorva_1_13800000003_1").mLook.value_or(""), "0");
+    EXPECT_EQ(store->GetOneQueListInfoByJID("dorva_1_13800000003_0_1_1").mLook.value_or(""), "0");
     EXPECT_EQ(nav->topViewController()->title(), opening.otherName);
     // One chat over the list at a time.
     open().didSelectRow(*open().tableView(), {0, 0});
@@ -447,7 +447,7 @@ class ExpertListTest : public testing::QuestionListTest {
 
 TEST_F(ExpertListTest, OnlyAnExpertGroupNoticeRefreshesThePages) {
     ASSERT_EQ(screen->contentUnCloseView().dataList().size(), 1u);
-    center.post("ListNewMessage", Json::array({"room", "dorva_1_13800000003_1"}));
+    center.post("ListNewMessage", Json::array({"room", "dorva_1_13800000003_0_1_1"}));
     EXPECT_TRUE(server->pending("findExpertGroup").empty());
     ASSERT_EQ(store->receivedIMToDBandMode(std::string("room"), std::string(kRoom),
                                            std::string("13800000004"), std::string("e1"),

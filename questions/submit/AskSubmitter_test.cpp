@@ -26,7 +26,7 @@ namespace {
 using foundation::Json;
 namespace fs = std::filesystem;
 
-constexpr const char* kRoom = "dorva_1_13800000003_7";
+constexpr const char* kRoom = "dorva_1_13800000003_0_7_1";
 constexpr const char* kFailed = "问题提交失败，请稍后再试，或联系系统管理人员。";
 
 class AskSubmitterTest : public MessageStoreTest {
@@ -364,7 +364,7 @@ TEST_F(AskSubmitterTest, TheOutcomeWaitsForTheInvitationsAnswer) {
         std::optional<AskOutcome> outcome;
         submitter->submitQuestion(AskForm{}, [&](const AskOutcome& o) { outcome = o; });
         ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return !host->invitations.empty(); }));
-        host->answerInvitation("0", "dorva_1_13800000003_6");  // another room's
+        host->answerInvitation("0", "dorva_1_13800000003_0_6_1");  // another room's
         EXPECT_FALSE(outcome);
         host->answerInvitation(c.status, kRoom);
         ASSERT_TRUE(outcome);
@@ -405,7 +405,8 @@ TEST(AskAttachments, DownloadAddresses) {
 }
 
 TEST(AskAttachments, IdsAReplyMayName) {
-    for (const char* room : {"dorva_1_13800000003_7", "dorva_1", "dorva_1_a-b.c"})
+    for (const char* room :
+         {"dorva_1_13800000003_0_7_1", "dorva_1_13800000003_7", "dorva_1", "dorva_1_a-b.c"})
         EXPECT_TRUE(isQuestionRoomNode(room)) << room;
     for (const char* room : {"", "dorva_0_1", "dorva_", "x_dorva_1", "dorva_1 x", "dorva_1@c",
                              "dorva_1/r", "dorva_1'--", "dorva_1_\xe4\xb8\xad"})

@@ -14,7 +14,7 @@
 namespace questions {
 namespace {
 
-constexpr const char* kRoom = "dorva_1_13800000003_7";
+constexpr const char* kRoom = "dorva_1_13800000003_0_7_1";
 
 class QuestionRoomTest : public MessageStoreTest {
   protected:

@@ -40,6 +40,10 @@ TEST_F(Unread, EachSumCountsItsKindOfConversation) {
     row("room", "grp_b_13999999999_0", "7");          // someone else's room
     row("room", "dorva_1" + own, "2", "Q1");          // own question room
     row("room", "dorva_1_13999999999_0", "6", "Q2");  // another user's question room
+    row("room", "dorva_1" + own + "_4_9", "5", "Q3");     // own, as the server names it
+    row("room", "dorva_1_13999999999_0_4_9", "1", "Q4");  // another's, as an expert sees it
+    const std::string earlier = std::string("dorva_1_") + kMobile + "_9";
+    row("room", earlier, "4", "Q5");                  // an earlier shape: nobody's own
     row("room", "dorva_0" + own, "3");                // own short-process room
     row("room", "dorva_t1_900", "3");                 // the notice room
     row("room", "dorva_5_p", "8");                    // project room
@@ -49,12 +53,12 @@ TEST_F(Unread, EachSumCountsItsKindOfConversation) {
     row("room", "dorva_x_y" + own, "0");              // read
 
     const Sums s = sums();
-    EXPECT_EQ(s.all, 4 + 2 + 3 + 3);
+    EXPECT_EQ(s.all, 4 + 2 + 5 + 3 + 3);
     EXPECT_EQ(s.list, 4);
-    EXPECT_EQ(s.question, 2);
+    EXPECT_EQ(s.question, 2 + 5);
     EXPECT_EQ(s.shortPro, 3);
     EXPECT_EQ(s.notice, 3);
-    EXPECT_EQ(s.tdQuestion, 2 + 6);
+    EXPECT_EQ(s.tdQuestion, 2 + 6 + 5 + 1 + 4);
     EXPECT_EQ(s.ict, 8);
     EXPECT_EQ(s.item, 9);
     EXPECT_EQ(s.itemAll, 9 + 1);

@@ -58,7 +58,7 @@ class FakeQuestionChatServer : public QuestionChatServer, public RecordedCalls {
 
 class QuestionChatTest : public chatscreen::testing::IMInfoTest {
   protected:
-    static constexpr const char* kRoom = "dorva_1_13800000001_7";
+    static constexpr const char* kRoom = "dorva_1_13800000001_0_7_1";
     static constexpr const char* kExpert = "13800000002";
 
     QuestionChatTest() {

@@ -74,7 +74,7 @@ inline foundation::Json questionPage(int first, int count, bool last,
         const std::string n = std::to_string(i);
         rows.push_back({{"question_id", "Q" + n},
                         {"question_status", status},
-                        {"group_id", "dorva_1_13800000003_" + n},
+                        {"group_id", "dorva_1_13800000003_0_" + n + "_1"},
                         {"serial_no", "TD20260101" + n},
                         {"asker", "王芳"},
                         {"handler", status == "0" ? "" : "刘洋"},

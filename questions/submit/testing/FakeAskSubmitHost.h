@@ -35,7 +35,7 @@ class FakeAskSubmitHost : public AskSubmitHost {
     std::vector<std::size_t> answerOrder;
     Json reply = Json{{"status", "0"},
                       {"question_id", "Q7"},
-                      {"td_groupid", "dorva_1_13800000003_7"},
+                      {"td_groupid", "dorva_1_13800000003_0_7_1"},
                       {"td_qno", "TD20260105Q7"},
                       {"td_dispatcher", "13800000002"}};
     foundation::Status replyError = foundation::Status::ok();
