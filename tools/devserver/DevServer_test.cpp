@@ -562,6 +562,36 @@ TEST_F(DevServerTest, UploadOverTheLimitIs413AndStoresNothing) {
     EXPECT_EQ(upload("small.jpg", std::string(500, 'x')).status, 200);
 }
 
+// The operator's publications take their files whatever the body is called:
+// `curl -d` sends a form, which the server alone would stop at 8 KB.
+TEST_F(DevServerTest, PublicationsTakeTheirFilesUpToTheirBound) {
+    auto withFile = [](const char* filesKey, std::size_t fileBytes) {
+        return Json{{"title", "图"},
+                    {"content", "正文"},
+                    {filesKey, Json::array({{{"name", "a.png"},
+                                             {"base64", foundation::base64Encode(
+                                                            std::string(fileBytes, 'p'))}}})}}
+            .dump();
+    };
+    const std::string form = "application/x-www-form-urlencoded";
+    struct Case {
+        const char* path;
+        std::string body;
+        std::string type;
+        int status;
+    } cases[] = {
+        {"/_control/bulletin", withFile("attachments", 36'000), form, 200},
+        {"/_control/notice", withFile("pictures", 36'000), form, 200},
+        {"/_control/bulletin", withFile("attachments", 1 << 20), "application/json", 200},
+        {"/_control/bulletin", withFile("attachments", (1 << 20) + 1), form, 400},
+        {"/_control/bulletin", std::string(17 << 20, ' '), form, 413},
+    };
+    for (const Case& c : cases) {
+        Reply reply = post(c.path, c.body, c.type);
+        EXPECT_EQ(reply.status, c.status) << c.path << " " << c.body.size() << " " << reply.body;
+    }
+}
+
 // --- room control and group send ---------------------------------------------------
 
 TEST_F(DevServerTest, RoomMembersAndTheUsersRooms) {
