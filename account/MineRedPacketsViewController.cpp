@@ -188,7 +188,8 @@ void MineRedPacketsViewController::loadView() {
     detailMoneyLabel_->setTextAlignment(ui::TextAlignment::Center);
     detailContentView_->addSubview(detailQueTitleLabel_);
     detailContentView_->addSubview(detailMoneyLabel_);
-    closeDetailBtn_ = std::make_shared<ui::Button>(ui::Rect{(width - 44) / 2, 70 + ph + 16, 44, 44});
+    // Placed on the picture's corner when the screen lays out.
+    closeDetailBtn_ = std::make_shared<ui::Button>(ui::Rect{(width + pw) / 2 - 30, 70, 30, 30});
     closeDetailBtn_->setTitle("✕");
     closeDetailBtn_->setTitleColor(ui::Color::white());
     packetDetailView_->addSubview(packetDetailImageView_);
@@ -196,6 +197,16 @@ void MineRedPacketsViewController::loadView() {
     packetDetailView_->addSubview(closeDetailBtn_);
     root->addSubview(packetDetailView_);
     setView(root);
+}
+
+void MineRedPacketsViewController::viewWillLayoutSubviews() {
+    ui::ViewController::viewWillLayoutSubviews();
+    // The close button on the picture's top-right corner; the pull control
+    // as wide as the list.
+    const ui::Rect picture = packetDetailImageView_->frame();
+    closeDetailBtn_->setFrame({picture.maxX() - 30, picture.y(), 30, 30});
+    if (refreshView_)
+        refreshView_->setWidth(packetsTableView_->bounds().width());
 }
 
 void MineRedPacketsViewController::viewDidLoad() {

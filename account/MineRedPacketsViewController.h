@@ -70,11 +70,13 @@ class MineRedPacketsViewController : public ui::ViewController,
     ui::Label* distributeLabel() const { return distributeLabel_.get(); }
     ui::View* packetDetailView() const { return packetDetailView_.get(); }
     ui::Button* closeDetailBtn() const { return closeDetailBtn_.get(); }
+    ui::ImageView* packetDetailImageView() const { return packetDetailImageView_.get(); }
     ui::Label* detailQueTitleLabel() const { return detailQueTitleLabel_.get(); }
     ui::Label* detailMoneyLabel() const { return detailMoneyLabel_.get(); }
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
 
     void getPacketsDataFromWeb(Mode mode);
     void refreshNumLabelValue();

@@ -135,6 +135,11 @@ TEST_F(RedPacketsScreenTest, AnOpenedPacketIsCreditedOnlyWhenTheClaimSucceeds) {
     EXPECT_FALSE(screen->packetDetailView()->isHidden());
     EXPECT_EQ(screen->detailQueTitleLabel()->text(), "Kerul日红包");
     EXPECT_EQ(screen->detailMoneyLabel()->text(), "1.10元");
+    // Its close button sits on the picture's top-right corner.
+    window->layoutIfNeeded();
+    const ui::Rect picture = screen->packetDetailImageView()->frame();
+    EXPECT_EQ(screen->closeDetailBtn()->frame(), (ui::Rect{picture.maxX() - 30, picture.y(), 30, 30}));
+    EXPECT_FALSE(screen->closeDetailBtn()->isHidden());
     // Refused: nothing credited, no reload.
     server->claimAnswers.back()(Json{{"status", "2"}, {"desc", "already opened"}}, Status::ok());
     screen->clickedClosedBtnAction();

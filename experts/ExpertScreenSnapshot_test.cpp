@@ -322,14 +322,23 @@ TEST_F(ExpertScreen, FavouritesOfAnotherRegionKeepTheirRowsAfterTheRegionChanges
     auto& favourites = *screen->favoriteExpertContentView();
     ASSERT_EQ(favourites.rows().size(), 2u);
     // The picked region holds none of the favourites among its experts.
-    host->nextAnswer = {{"status", "0"}, {"experts", Json::array()}, {"constacts", answer["constacts"]}};
+    // The server's favourite row gives its level; so does the card's pending one.
+    Json contacts = Json::array({kLiSi, Json{{"CONTACT_STAFF_ID", kZhangSan}, {"ICR", "5"}}});
+    const std::string added = "13700000077";
+    SingletonSharedData::instance().addFavoriteExpert(added, host->userMobile(),
+                                                      Json{{"mobile", added}, {"ICR", "3"}});
+    host->nextAnswer = {{"status", "0"}, {"experts", Json::array()}, {"constacts", contacts}};
     screen->loadInitTDData("D1");
     ASSERT_EQ(screen->directory()->experts().size(), 0u);
-    ASSERT_EQ(favourites.rows().size(), 2u);
-    const std::string mobiles[] = {kLiSi, kZhangSan};
-    for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(favourites.favourites()[i].mobile, mobiles[i]);
-        EXPECT_EQ(favourites.favourites()[i].name, host->nameOf(mobiles[i]));
+    ASSERT_EQ(favourites.rows().size(), 3u);
+    struct Row {
+        std::string mobile;
+        std::optional<int> level;
+    } const rows[] = {{kLiSi, std::nullopt}, {kZhangSan, 5}, {added, 3}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(favourites.favourites()[i].mobile, rows[i].mobile);
+        EXPECT_EQ(favourites.favourites()[i].name, host->nameOf(rows[i].mobile));
+        EXPECT_EQ(favourites.favourites()[i].level, rows[i].level) << rows[i].mobile;
     }
     // A tap ticks the expert into the bar as anywhere else.
     favourites.tapRow(1);

@@ -244,7 +244,7 @@ void ExpertViewController::reloadExpertViewData(const std::string& group) {
         Expert expert;
         expert.mobile = mobile;
         expert.name = foundation::jsonMemberTextOr(row, "name", mobile);
-        expert.level = expertLevelOf(foundation::jsonMember(row, "ICR"));
+        expert.level = expertLevelOf(row);
         favourites.push_back(std::move(expert));
     }
     favouriteView_->setFavourites(std::move(favourites));

@@ -313,6 +313,14 @@ TEST_F(HandlerTest, TheExpertDirectoryOfALocalGroupListsTheExpertsOfThatRegion) 
     EXPECT_EQ(card["parentDept"], "Kerul演示企业");
     EXPECT_EQ(card["is_expert"], "Y");
     EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", "13999999999"}})["status"], "1");
+    // A favourite brings its level too, also to a region it is not in.
+    ASSERT_EQ(restCall("staffservice", "addTopContact", {{"userId", kAlice}, {"contecterId", kBob}})["status"],
+              "0");
+    const Json elsewhere = restCall("addrbookservice", "qrySpecifiedOrgByLocalgroup",
+                                    {{"user_id", kAlice}, {"local_group", "0755"}}, kAlice);
+    ASSERT_EQ(elsewhere["constacts"].size(), 1u) << elsewhere.dump();
+    EXPECT_EQ(elsewhere["constacts"][0]["CONTACT_STAFF_ID"], kBob);
+    EXPECT_EQ(elsewhere["constacts"][0].value("ICR", ""), "5");
 }
 
 TEST_F(HandlerTest, APersonCardShowsWhetherTheCallerKeepsThePersonAsAFavourite) {

@@ -150,9 +150,17 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
                                      {"ICR", profile.value("icr", "")},
                                      {"EXPERT_DESC", profile.value("staff_desc", "")}});
                  }
+                 // A favourite carries its level wherever its region is, so a
+                 // favourite outside the group shown keeps its badge.
                  Json contacts = Json::array();
-                 for (const Json& id : object(data, "top").value(phoneOf(call), Json::array()))
-                     contacts.push_back({{"CONTACT_STAFF_ID", id}});
+                 for (const Json& id : object(data, "top").value(phoneOf(call), Json::array())) {
+                     Json row = {{"CONTACT_STAFF_ID", id}};
+                     const Account* account =
+                         id.is_string() ? accounts->findByMobile(id.get<std::string>()) : nullptr;
+                     if (account && account->profile.is_object())
+                         row["ICR"] = account->profile.value("icr", "");
+                     contacts.push_back(std::move(row));
+                 }
                  return ok({{"experts", list}, {"constacts", contacts}});
              });
     plain("addrbookservice", "qryDescByGroupId", [](const RestCall& call) {

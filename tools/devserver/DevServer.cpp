@@ -54,6 +54,26 @@ void mangleReply(httplib::Response& response, const ManglingRule& rule) {
         replyJson(response, response.status, mangled(reply, rule.how, rule.seed));
 }
 
+// The body a route read itself (below), for the request journal, which
+// runs after the route on the same worker thread.
+thread_local std::string readBody;
+
+// Reads a request's body up to `limit` bytes; false when it is longer. The
+// server itself would stop a form at 8 KB, and every JSON-RPC call is a form.
+bool readWhole(const httplib::ContentReader& reader, std::size_t limit, std::string& body) {
+    body.clear();
+    bool tooLarge = false;
+    reader([&](const char* data, std::size_t length) {
+        if (body.size() + length > limit) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    });
+    return !tooLarge;
+}
+
 int intParam(const httplib::Request& request, const char* name, int fallback) {
     if (!request.has_param(name))
         return fallback;
@@ -267,20 +287,33 @@ void DevServer::installRoutes() {
             }
         };
     };
+    // The same for a route that reads its own body, up to the JSON bound.
+    auto guardedReading = [&ctx, guarded](auto handler) {
+        return [&ctx, guarded, handler](const httplib::Request& request, httplib::Response& response,
+                                        const httplib::ContentReader& reader) {
+            const bool whole = readWhole(reader, ctx.config.maxJsonBytes, readBody);
+            guarded([&](const httplib::Request& r, httplib::Response& out) {
+                if (!whole) {
+                    replyJson(out, 413, rpcReply(kStatusMalformed, "请求内容过大"));
+                    return;
+                }
+                handler(r, out, readBody);
+            })(request, response);
+        };
+    };
     auto bodyTooLarge = [&ctx](const httplib::Request& request, httplib::Response& response) {
         if (request.body.size() <= ctx.config.maxJsonBytes)
             return false;
         replyJson(response, 413, rpcReply(kStatusMalformed, "请求内容过大"));
         return true;
     };
-    auto rpcRoute = [this, &ctx, bodyTooLarge](Endpoint endpoint, bool methodInPath) {
-        return [this, &ctx, bodyTooLarge, endpoint, methodInPath](const httplib::Request& request,
-                                                                  httplib::Response& response) {
-            if (bodyTooLarge(request, response))
-                return;
+    auto rpcRoute = [this, &ctx](Endpoint endpoint, bool methodInPath) {
+        return [this, &ctx, endpoint, methodInPath](const httplib::Request& request,
+                                                    httplib::Response& response,
+                                                    const std::string& body) {
             std::string pathMethod =
                 methodInPath ? request.matches[request.matches.size() - 1].str() : std::string();
-            auto outcome = rpc_->dispatch(endpoint, pathMethod, request.body, ctx.config.appKeys,
+            auto outcome = rpc_->dispatch(endpoint, pathMethod, body, ctx.config.appKeys,
                                           ctx.jsonLimits());
             replyJson(response, outcome.httpStatus, outcome.reply);
         };
@@ -288,15 +321,15 @@ void DevServer::installRoutes() {
 
     // JSON-RPC modules: httpserver/<module>/apis/<method>/v1.0
     http.Post(R"(/httpserver/auth/apis/([A-Za-z0-9_]+)/v1\.0)",
-              guarded(rpcRoute(Endpoint::kAuth, true)));
+              guardedReading(rpcRoute(Endpoint::kAuth, true)));
     http.Post(R"(/httpserver/common/apis/([A-Za-z0-9_]+)/v1\.0)",
-              guarded(rpcRoute(Endpoint::kCommon, true)));
+              guardedReading(rpcRoute(Endpoint::kCommon, true)));
     http.Post(R"(/httpserver/contact/apis/([A-Za-z0-9_]+)/v1\.0)",
-              guarded(rpcRoute(Endpoint::kContact, true)));
-    http.Post(R"(/apis/([A-Za-z0-9_]+)/v1\.0)", guarded(rpcRoute(Endpoint::kImServer, true)));
-    http.Post("/plugins/contacts/apis", guarded(rpcRoute(Endpoint::kContactsPlugin, false)));
+              guardedReading(rpcRoute(Endpoint::kContact, true)));
+    http.Post(R"(/apis/([A-Za-z0-9_]+)/v1\.0)", guardedReading(rpcRoute(Endpoint::kImServer, true)));
+    http.Post("/plugins/contacts/apis", guardedReading(rpcRoute(Endpoint::kContactsPlugin, false)));
     http.Post("/plugins/controlchatroom/chatroomservlet",
-              guarded(rpcRoute(Endpoint::kRoomControl, false)));
+              guardedReading(rpcRoute(Endpoint::kRoomControl, false)));
 
     http.Post("/plugins/conferenceService/conferenceservice",
               guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
@@ -582,8 +615,10 @@ void DevServer::installRoutes() {
         [&ctx](const httplib::Request& request, httplib::Response& response) {
             if (request.path.starts_with("/_control/"))
                 return;
+            const std::string& body = request.body.empty() ? readBody : request.body;
             ctx.hooks.record(JournalEntry{0, request.method, request.path, queryOf(request.target),
-                                          response.status, request.body});
+                                          response.status, body});
+            readBody.clear();
         });
     http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
         if (!logRequests_ || request.path.starts_with("/_control/"))

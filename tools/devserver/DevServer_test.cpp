@@ -386,6 +386,32 @@ TEST_F(DevServerTest, FormEncodedRequestJson) {
     }
 }
 
+// A form is read up to the JSON bound, as the operator's servers read it: a
+// long phone-book check or group send is longer than the 8 KB at which the
+// HTTP server alone would stop a form.
+TEST_F(DevServerTest, FormBodiesAreReadUpToTheJsonBound) {
+    struct Case {
+        std::size_t padding;
+        int status;
+    } cases[] = {{100, 200}, {20'000, 200}, {900'000, 200}, {1'100'000, 413}};
+    for (const Case& c : cases) {
+        const std::string json =
+            envelope("m1_contact_server_query", {{"username", kAlice}, {"pad", std::string(c.padding, 'x')}})
+                .dump();
+        Reply reply = post("/plugins/contacts/apis",
+                           "requestJson=" + foundation::percentEncode(
+                                                json, foundation::PercentEncodingSet::Unreserved),
+                           "application/x-www-form-urlencoded");
+        EXPECT_EQ(reply.status, c.status) << c.padding << " " << reply.body.substr(0, 200);
+        if (c.status == 200)
+            EXPECT_EQ(reply.json["status"], "0") << c.padding;
+    }
+    // The journal keeps what such a form said.
+    const Json journal = get("/_control/requests?path=/plugins/").json["requests"];
+    ASSERT_FALSE(journal.empty());
+    EXPECT_TRUE(journal[0]["body"].get<std::string>().starts_with("requestJson=")) << journal[0].dump();
+}
+
 // --- REST and the token ------------------------------------------------------
 
 TEST_F(DevServerTest, TokenRefusedExpiredAndRenewed) {
@@ -560,6 +586,39 @@ TEST_F(DevServerTest, UploadOverTheLimitIs413AndStoresNothing) {
     EXPECT_EQ(reply.status, 413);
     EXPECT_EQ(storedFiles(), 0u);
     EXPECT_EQ(upload("small.jpg", std::string(500, 'x')).status, 200);
+}
+
+// The operator's publications take their files whatever the body is called:
+// `curl -d` sends a form, which the server alone would stop at 8 KB.
+TEST_F(DevServerTest, PublicationsTakeTheirFilesUpToTheirBound) {
+    auto withFile = [](const char* filesKey, std::size_t fileBytes) {
+        return Json{{"title", "图"},
+                    {"content", "正文"},
+                    {filesKey, Json::array({{{"name", "a.png"},
+                                             {"base64", foundation::base64Encode(
+                                                            std::string(fileBytes, 'p'))}}})}}
+            .dump();
+    };
+    const std::string form = "application/x-www-form-urlencoded";
+    struct Case {
+        const char* path;
+        std::string body;
+        std::string type;
+        int status;
+    } cases[] = {
+        {"/_control/bulletin", withFile("attachments", 36'000), form, 200},
+        {"/_control/notice", withFile("pictures", 36'000), form, 200},
+        {"/_control/bulletin", withFile("attachments", 1 << 20), "application/json", 200},
+        {"/_control/bulletin", withFile("attachments", (1 << 20) + 1), form, 400},
+        {"/_control/bulletin", std::string(17 << 20, ' '), form, 413},
+    };
+    // Megabytes through a sanitizer build on a loaded machine take their time.
+    client_->set_read_timeout(std::chrono::seconds(120));
+    client_->set_write_timeout(std::chrono::seconds(120));
+    for (const Case& c : cases) {
+        Reply reply = post(c.path, c.body, c.type);
+        EXPECT_EQ(reply.status, c.status) << c.path << " " << c.body.size() << " " << reply.body;
+    }
 }
 
 // --- room control and group send ---------------------------------------------------

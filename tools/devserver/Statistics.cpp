@@ -27,6 +27,8 @@ constexpr std::size_t kMaxNoticeText = 4096;
 constexpr std::size_t kMaxPublished = 500;
 constexpr std::size_t kMaxControlFiles = 9;
 constexpr std::size_t kMaxControlFileBytes = 1 << 20;
+// Nine files of 1 MB in base64 and the texts, with room to spare.
+constexpr std::size_t kMaxPublicationBytes = 16 << 20;
 constexpr const char* kNoticePrefix = "m1_extend_msg@@@kovara-vesko@@@v1.0";
 
 // FNV-1a: the same orders for the same department and day on every run.
@@ -523,10 +525,30 @@ static foundation::Result<Json> storeControlFiles(ServerContext& context, const 
 }
 
 // The body of a control call that publishes {title, content, ...}.
+// The body is read here rather than by the server, whatever its declared type:
+// `curl -d` calls it a form, and forms stop at 8 KB in the server, far short
+// of the files a publication may carry.
 static foundation::Result<Json> publicationBody(ServerContext& context,
-                                                const httplib::Request& request,
-                                                const char* shape) {
-    auto body = foundation::parseBoundedJson(request.body, context.jsonLimits());
+                                                const httplib::ContentReader& reader,
+                                                const char* shape, int& refusal) {
+    refusal = 400;
+    std::string text;
+    bool tooLarge = false;
+    reader([&](const char* data, std::size_t length) {
+        if (text.size() + length > kMaxPublicationBytes) {
+            tooLarge = true;
+            return false;
+        }
+        text.append(data, length);
+        return true;
+    });
+    if (tooLarge) {
+        refusal = 413;
+        return foundation::Status::error("a publication is at most 16 MB");
+    }
+    foundation::JsonLimits limits = context.jsonLimits();
+    limits.maxBytes = kMaxPublicationBytes;
+    auto body = foundation::parseBoundedJson(text, limits);
     if (!body || !body->is_object())
         return foundation::Status::error(std::string("wants a JSON object ") + shape);
     const std::string title = textField(*body, "title");
@@ -560,11 +582,12 @@ std::string publishedNoticeMessage(const std::string& id, const std::string& tit
 }
 
 void addStatisticsRoutes(httplib::Server& http, ServerContext& context) {
-    http.Post("/_control/bulletin", [&context](const httplib::Request& request,
-                                               httplib::Response& response) {
-        auto body = publicationBody(context, request, "{title, content[, attachments]}");
+    http.Post("/_control/bulletin", [&context](const httplib::Request&, httplib::Response& response,
+                                               const httplib::ContentReader& reader) {
+        int refusal = 400;
+        auto body = publicationBody(context, reader, "{title, content[, attachments]}", refusal);
         if (!body)
-            return answerJson(response, 400, rpcReply("1", body.status().message()));
+            return answerJson(response, refusal, rpcReply("1", body.status().message()));
         auto files = storeControlFiles(context, foundation::jsonMember(*body, "attachments"));
         if (!files)
             return answerJson(response, 400, rpcReply("1", files.status().message()));
@@ -584,12 +607,13 @@ void addStatisticsRoutes(httplib::Server& http, ServerContext& context) {
         answerJson(response, 200, reply);
     });
 
-    http.Post("/_control/notice", [&context](const httplib::Request& request,
-                                             httplib::Response& response) {
+    http.Post("/_control/notice", [&context](const httplib::Request&, httplib::Response& response,
+                                             const httplib::ContentReader& reader) {
         auto answer = [&response](int code, const Json& reply) { answerJson(response, code, reply); };
-        auto body = publicationBody(context, request, "{title, content[, mobile]}");
+        int refusal = 400;
+        auto body = publicationBody(context, reader, "{title, content[, mobile]}", refusal);
         if (!body)
-            return answer(400, rpcReply("1", body.status().message()));
+            return answer(refusal, rpcReply("1", body.status().message()));
         const std::string title = textField(*body, "title");
         const std::string content = textField(*body, "content");
         const std::string mobile = textField(*body, "mobile");
