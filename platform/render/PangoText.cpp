@@ -94,6 +94,39 @@ void addAttribute(PangoAttrList* list, PangoAttribute* attr, int start, int end)
     pango_attr_list_insert(list, attr);
 }
 
+bool isLineBreakUnit(char16_t c) {
+    return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029 || c == 0x85;
+}
+
+bool isSpaceUnit(char16_t c) {
+    return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0 || isLineBreakUnit(c);
+}
+
+// Hyphen-minus signs that begin a word ("--documents", "-v") belong to it:
+// pango would break after them, leaving "--" at a line's end and the option
+// name on the next. No break from the run's first sign up to the word's
+// first character; the word itself wraps as any other.
+void keepLeadingHyphensWithTheirWord(PangoAttrList* list, const std::u16string& units,
+                                     const Utf8Text& utf8) {
+    std::size_t i = 0;
+    while (i < units.size()) {
+        if (units[i] != u'-' || (i > 0 && !isSpaceUnit(units[i - 1]))) {
+            ++i;
+            continue;
+        }
+        std::size_t word = i;
+        while (word < units.size() && units[word] == u'-')
+            ++word;
+        if (word < units.size() && !isSpaceUnit(units[word])) {
+            const bool pair =
+                units[word] >= 0xD800 && units[word] <= 0xDBFF && word + 1 < units.size();
+            addAttribute(list, pango_attr_allow_breaks_new(FALSE), utf8.byteAt[i],
+                         utf8.byteAt[word + (pair ? 2 : 1)]);
+        }
+        i = word;
+    }
+}
+
 PangoAttrList* attributesFor(const AttributedString& text, const Utf8Text& utf8) {
     PangoAttrList* list = pango_attr_list_new();
     const ui::Font fallback = ui::Font::system(17);
@@ -137,15 +170,8 @@ PangoAttrList* attributesFor(const AttributedString& text, const Utf8Text& utf8)
     // the phone: the hyphen would read as part of an address.
     addAttribute(list, pango_attr_insert_hyphens_new(FALSE), 0,
                  static_cast<int>(utf8.bytes.size()));
+    keepLeadingHyphensWithTheirWord(list, text.utf16(), utf8);
     return list;
-}
-
-bool isLineBreakUnit(char16_t c) {
-    return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029 || c == 0x85;
-}
-
-bool isSpaceUnit(char16_t c) {
-    return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0 || isLineBreakUnit(c);
 }
 
 // Width a line shows, in pango units: up to its last character that is not

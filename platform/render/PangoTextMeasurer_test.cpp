@@ -119,6 +119,46 @@ TEST_F(PangoTextMeasurerTest, CharacterWrappingKeepsLatinWordsWhole) {
     EXPECT_EQ(cjk.lines[0].range.length, 6u);
 }
 
+// Hyphen-minus signs that begin a word stay with it: an option name is never
+// cut into "--" at a line's end and "documents" on the next, at any width. A
+// hyphen inside a word ("well-known") may still end a line.
+TEST_F(PangoTextMeasurerTest, LeadingHyphensStayWithTheirWord) {
+    const auto isLetter = [](char16_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+    // Lines that end after a hyphen with a letter next, over a sweep of
+    // widths: "leading" when the hyphen run starts the text or follows a space.
+    struct Ends {
+        int leading = 0;
+        int inner = 0;
+    };
+    const auto endsAfterHyphens = [&](const char* s, LineBreakMode mode) {
+        ParagraphStyle style;
+        style.lineBreakMode = mode;
+        const AttributedString sample = text(s, Font::system(13), style);
+        const std::u16string& units = sample.utf16();
+        Ends ends;
+        for (double width = 30; width <= 240; width += 1) {
+            const auto layout = measurer_->layout(sample, width);
+            for (std::size_t i = 0; i + 1 < layout.lineCount(); ++i) {
+                std::size_t end = layout.lines[i].range.end();
+                if (units[end - 1] != u'-' || !isLetter(units[end]))
+                    continue;
+                while (end > 0 && units[end - 1] == u'-')
+                    --end;
+                ++(end == 0 || units[end - 1] == u' ' ? ends.leading : ends.inner);
+            }
+        }
+        return ends;
+    };
+    for (LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap}) {
+        for (const char* s :
+             {"同一文件夹只能运行一个Kerul，请先退出另一个，或用 --documents 指定其他文件夹。",
+              "--documents folder", "run it with -v or --verbose to see more"}) {
+            EXPECT_EQ(endsAfterHyphens(s, mode).leading, 0) << s;
+        }
+        EXPECT_GT(endsAfterHyphens("a well-known and long-standing rule", mode).inner, 0);
+    }
+}
+
 // Emoji measure with the colour emoji font, one advance per picture.
 TEST_F(PangoTextMeasurerTest, EmojiMeasureWithTheEmojiFont) {
     ASSERT_TRUE(measurer_->fonts()->hasEmoji());

@@ -41,6 +41,7 @@ struct Cluster {
     // A line may break before this cluster (CJK and emoji break anywhere).
     bool breakBefore = false;
     bool breakAfter = false;
+    bool leadingHyphen = false;
 };
 
 }  // namespace
@@ -128,7 +129,13 @@ TextLayout FixedMetricsTextMeasurer::layout(const AttributedString& text, double
             CharacterClass cls = classify(c);
             bool anywhere = cls == CharacterClass::Wide || cls == CharacterClass::Emoji;
             k.breakBefore = anywhere;
-            k.breakAfter = anywhere || k.space || c == '-';
+            // Hyphen-minus signs that begin a word ("--documents") belong
+            // to it; one inside a word ("e-mail") may end a line.
+            const bool leadingHyphen =
+                c == '-' && (clusters.empty() || clusters.back().space ||
+                             clusters.back().lineBreak || clusters.back().leadingHyphen);
+            k.leadingHyphen = leadingHyphen;
+            k.breakAfter = anywhere || k.space || (c == '-' && !leadingHyphen);
         }
         clusters.push_back(k);
     }

@@ -85,6 +85,30 @@ TEST(FixedMetricsTextMeasurerTest, CharacterWrappingKeepsLatinWordsWhole) {
     }
 }
 
+// Hyphen-minus signs that begin a word belong to it ("--docs" is never
+// "--" | "docs"); a hyphen inside a word may end a line.
+TEST(FixedMetricsTextMeasurerTest, LeadingHyphensStayWithTheirWord) {
+    FixedMetricsTextMeasurer m;
+    const struct {
+        const char* text;
+        double width;
+        std::vector<Range> lines;
+    } cases[] = {
+        {"use --docs", 30, {{0, 4}, {4, 6}}},
+        {"ab-cd", 15, {{0, 3}, {3, 2}}},   // inside a word
+        {"a -- b", 20, {{0, 5}, {5, 1}}},  // a run that is no word's start
+    };
+    for (LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap}) {
+        for (const auto& c : cases) {
+            const TextLayout l = m.layout(text(c.text, 10, mode), c.width);
+            std::vector<Range> lines;
+            for (const auto& line : l.lines)
+                lines.push_back(line.range);
+            EXPECT_EQ(lines, c.lines) << c.text << " mode " << static_cast<int>(mode);
+        }
+    }
+}
+
 TEST(FixedMetricsTextMeasurerTest, HardBreaksSpacingAndLineLimits) {
     FixedMetricsTextMeasurer m;
     TextLayout l = m.layout(text("a\nb\n\nc", 10, LineBreakMode::WordWrap, 3), kUnboundedWidth);
