@@ -21,6 +21,7 @@
 
 #ifdef VESKO_LEAK_CHECK_AT_EXIT
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 #include "store/contacts/DBAction.h"
@@ -153,7 +154,39 @@ void ExitWatchdog::waitForTheEnd() {
         ::pause();
 }
 
+bool ExitWatchdog::runOutsideTheBound(const std::function<void()>& work) {
+    int expected = kOrderly;
+    if (!phase_.compare_exchange_strong(expected, kOutsideTheBound))
+        return false;
+    work();
+    phase_.store(kOrderly);
+    return true;
+}
+
+void ExitWatchdog::checkLeaksNow() {
+#ifdef VESKO_LEAK_CHECK_AT_EXIT
+    runOutsideTheBound([] { __lsan_do_leak_check(); });
+#endif
+}
+
 void ExitWatchdog::hardExit() {
+    // Claim the end. Work the main thread runs outside the bound is waited
+    // for; what is left of the exit after it gets the close bound (a second
+    // signal, still in the pipe, ends it at once).
+    int seen = phase_.load();
+    for (;;) {
+        if (seen == kOutsideTheBound) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
+            seen = phase_.load();
+            if (seen != kOutsideTheBound) {
+                waitForByte(clock_->now() + closeBound_);
+                seen = phase_.load();
+            }
+            continue;
+        }
+        if (phase_.compare_exchange_weak(seen, kForced))
+            break;
+    }
     // Closing may wait on a store's queue, and even ending the process
     // flushes the standard streams; this bound ends it whatever held it up.
     const auto closeDeadline = clock_->now() + closeBound_;
@@ -166,7 +199,7 @@ void ExitWatchdog::hardExit() {
     // Once the orderly exit has begun it may be destroying what closing the
     // stores reaches: ending the process is all that is left to do. Before
     // it, nothing else closes them.
-    if (phase_.exchange(kForced) != kOrderly && actions_.closeStores)
+    if (seen != kOrderly && actions_.closeStores)
         actions_.closeStores();
     if (actions_.exitNow)
         actions_.exitNow(kForcedExitStatus);

@@ -66,6 +66,18 @@ class ExitWatchdog {
     // Never returns: the forced end under way ends the process.
     [[noreturn]] static void waitForTheEnd();
 
+    // From the main thread, once the orderly exit has begun: runs `work`
+    // outside the grace period. A bound that passes meanwhile, or a second
+    // signal, waits for it to finish and then gives what is left of the exit
+    // the close bound. False, with `work` not run, when a forced end has
+    // begun. For the sanitizer build's leak check, which stops every thread
+    // for as long as the heap takes to scan: cut short, its verdict is lost
+    // and the exit reads as forced though the app's own exit was done.
+    bool runOutsideTheBound(const std::function<void()>& work);
+    // The sanitizer build's leak check, now, outside the bound (the one at
+    // exit then does not run again); nothing in other builds.
+    void checkLeaksNow();
+
     // The sanitizer build checks for leaks as the process exits, with every
     // other thread stopped, and the watchdog cannot cut that short. Matching
     // the system libraries' allocations to their suppressions names each
@@ -92,7 +104,7 @@ class ExitWatchdog {
     foundation::Clock::Duration closeBound_;
     int pipe_[2] = {-1, -1};
 
-    enum Phase : int { kRunning, kOrderly, kForced };
+    enum Phase : int { kRunning, kOrderly, kForced, kOutsideTheBound };
     std::atomic<int> phase_{kRunning};
 };
 

@@ -175,5 +175,56 @@ TEST_F(ExitWatchdogTest, AMainThreadThatLeavesItsLoopDuringAForcedEndDoesNotExit
     EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "close", kForced}));
 }
 
+// Work the orderly exit runs outside the bound (the sanitizer build's leak
+// check, which stops every thread) is not cut short: a bound that passes
+// meanwhile waits for it, and what is left of the exit then gets the close
+// bound before it is forced.
+TEST_F(ExitWatchdogTest, WorkOutsideTheBoundIsNotCutShort) {
+    watchdog->signalReceived();
+    ASSERT_TRUE(journal.waitForCount(1));
+    ASSERT_TRUE(watchdog->beginOrderlyExit());
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false, finish = false;
+    std::thread check([&] {
+        EXPECT_TRUE(watchdog->runOutsideTheBound([&] {
+            std::unique_lock lock(m);
+            inside = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return finish; });
+            journal.note("checked");
+        }));
+    });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return inside; }));
+    }
+    clock->advance(5s);  // the bound passes during the check
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(journal.snapshot(), std::vector<std::string>{"quit"});
+    {
+        std::lock_guard lock(m);
+        finish = true;
+        cv.notify_all();
+    }
+    check.join();
+    ASSERT_TRUE(clock->waitForReads(3));  // waiting out the close bound
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "checked"}));
+    clock->advance(2s);
+    ASSERT_TRUE(journal.waitForCount(3));
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "checked", kForced}));
+}
+
+TEST_F(ExitWatchdogTest, NoWorkRunsOutsideTheBoundOnceAForcedEndBegan) {
+    journal.holdClose = true;
+    watchdog->signalReceived();
+    watchdog->signalReceived();
+    ASSERT_TRUE(journal.waitForCount(2));
+    EXPECT_FALSE(watchdog->runOutsideTheBound([&] { journal.note("checked"); }));
+    journal.release();
+    ASSERT_TRUE(journal.waitForCount(3));
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "close", kForced}));
+}
+
 }  // namespace
 }  // namespace shell

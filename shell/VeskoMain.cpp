@@ -290,6 +290,9 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
     if (!watchdog->beginOrderlyExit())
         ExitWatchdog::waitForTheEnd();
     quitApp(*delegate, app);
+    // The app's own exit is done; the sanitizer build's leak check (it stops
+    // every thread for as long as the heap takes to scan) is not cut short.
+    watchdog->checkLeaksNow();
     return 0;
 }
 
