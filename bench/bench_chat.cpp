@@ -31,6 +31,9 @@
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pango/pangocairo.h>
 
 #include <atomic>
@@ -50,6 +53,7 @@
 #include "chat/parts/IMListViewController.h"
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/testing/FakeChatEngine.h"
+#include "platform/foundation/HeapSetup.h"
 #include "platform/media/ImageResources.h"
 #include "platform/render/CairoGraphicsContext.h"
 #include "platform/render/PangoFonts.h"
@@ -310,6 +314,16 @@ double residentMiB() {
     return 0;
 }
 
+// Bytes freed and still held by the heap (glibc's arenas), in MiB: what
+// blocks of many sizes made and dropped leave behind.
+double heapHeldFreeMiB() {
+#if defined(__GLIBC__)
+    return static_cast<double>(mallinfo2().fordblks) / (1 << 20);
+#else
+    return 0;
+#endif
+}
+
 // The screen drawn into the app's frame buffer, as the window draws a frame.
 void drawFrame(ChatBenchWorld& w) {
     cairo_t* cr = cairo_create(w.appFrame.surface());
@@ -345,7 +359,7 @@ void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
         std::uint64_t placedBefore = 0;
         std::vector<double> times;
         times.reserve(kArrivals);
-        double rssAt500 = 0, rssAt1000 = 0, rssAt2500 = 0, heapAt4000 = 0;
+        double rssAt500 = 0, rssAt1000 = 0, rssAt2500 = 0, heapAt4000 = 0, heldAt500 = 0;
         std::map<int, std::pair<int, double>> heapAtRows;  // rows -> (arrival, heap)
         for (int n = 0; n < kArrivals; ++n) {
             char date[32];
@@ -376,8 +390,10 @@ void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
             if (n + 1 == kArrivals - kWindow)
                 placedBefore = render::placedPictureCount();
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            if (n + 1 == 500)
+            if (n + 1 == 500) {
                 rssAt500 = residentMiB();
+                heldAt500 = heapHeldFreeMiB();
+            }
             if (n + 1 == 1000)
                 rssAt1000 = residentMiB();
             if (n + 1 == 2500)
@@ -421,6 +437,8 @@ void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
         state.counters["rss_mib_5000"] = residentMiB();
         // Flat once the row window is full: what the last 4,500 arrivals added.
         state.counters["rss_mib_growth_500_to_5000"] = residentMiB() - rssAt500;
+        // Of which freed but kept by the heap.
+        state.counters["heap_held_free_mib_growth_500_to_5000"] = heapHeldFreeMiB() - heldAt500;
         // Pictures filtered anew onto the pixel grid over the last thousand
         // frames, per frame: the new row's bubble and avatar, not every
         // picture on screen again.
@@ -532,4 +550,13 @@ BENCHMARK(BM_PagingMemoryOf2000)->Unit(benchmark::kMillisecond)->Iterations(benc
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The heap set up as the app sets it up at its start.
+int main(int argc, char** argv) {
+    foundation::giveLargeBlocksTheirOwnMappings();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
