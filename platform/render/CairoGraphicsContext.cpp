@@ -295,6 +295,7 @@ class PlacedImages {
             // Drawn again: worth finding its opaque middle (a picture placed
             // once, as in a fling, is not searched).
             Entry& e = entries_.front();
+            e.lastFrame = frame_;
             if (!e.searched) {
                 e.searched = true;
                 e.opaque = opaqueMiddle(e.placed.bitmap());
@@ -302,10 +303,12 @@ class PlacedImages {
         } else {
             placements_.fetch_add(1, std::memory_order_relaxed);
             entries_.push_front(
-                {key, source,
+                {key,
+                 source,
                  place(bitmap, ctm, left, top, r, static_cast<int>(boxW), static_cast<int>(boxH)),
                  false,
-                 {}});
+                 {},
+                 frame_});
             bytes_ += bytesOf(source) + bytesOf(entries_.front().placed);
             trim();
         }
@@ -315,12 +318,33 @@ class PlacedImages {
 
     std::uint64_t placements() const { return placements_.load(std::memory_order_relaxed); }
 
+    // A frame of the screen was drawn. A screen draws what it shows at the
+    // same places frame after frame; a picture that none of the last
+    // `kFramesKept` frames drew has moved on (a row scrolling, a new row
+    // pushing the others up) or left the screen, and goes. Kept by count and
+    // size alone, the pictures of rows moving by fractions of a pixel filled
+    // the cache to its bounds (16 MB of pictures no frame would draw again)
+    // and turned it over with every arrival.
+    void frameDrawn() {
+        std::lock_guard lock(mutex_);
+        ++frame_;
+        while (!entries_.empty() && entries_.back().lastFrame + kFramesKept < frame_) {
+            dropOldest();
+        }
+    }
+
+    std::size_t held() {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
+    }
+
   private:
     static constexpr double kMaxPixels = 1024.0 * 1024;
     static constexpr double kMaxOffset = 1 << 20;
     static constexpr std::size_t kCapacity = 256;
     static constexpr std::size_t kMaxBytes = 32u << 20;
     static constexpr std::size_t kMaxSourceBytes = 4u << 20;
+    static constexpr std::uint64_t kFramesKept = 2;
 
     struct Key {
         const void* source;
@@ -336,6 +360,7 @@ class PlacedImages {
         media::Image placed;
         bool searched = false;
         PixelBox opaque;
+        std::uint64_t lastFrame = 0;  // the frame that last drew it
     };
 
     // A middle smaller than this is not worth the extra composites.
@@ -375,15 +400,20 @@ class PlacedImages {
     // entry stays, whatever its size.
     void trim() {
         while (entries_.size() > 1 && (entries_.size() > kCapacity || bytes_ > kMaxBytes)) {
-            bytes_ -= bytesOf(entries_.back().source) + bytesOf(entries_.back().placed);
-            entries_.pop_back();
+            dropOldest();
         }
+    }
+
+    void dropOldest() {
+        bytes_ -= bytesOf(entries_.back().source) + bytesOf(entries_.back().placed);
+        entries_.pop_back();
     }
 
     std::mutex mutex_;
     std::list<Entry> entries_;  // most recently drawn first
     std::size_t bytes_ = 0;
     std::atomic<std::uint64_t> placements_{0};
+    std::uint64_t frame_ = 0;  // frames drawn so far
 };
 
 PlacedImages& placedImages() {
@@ -395,6 +425,14 @@ PlacedImages& placedImages() {
 
 std::uint64_t placedPictureCount() {
     return placedImages().placements();
+}
+
+void placedPicturesFrameDrawn() {
+    placedImages().frameDrawn();
+}
+
+std::size_t placedPicturesHeld() {
+    return placedImages().held();
 }
 
 CairoGraphicsContext::CairoGraphicsContext(cairo_t* cr, std::shared_ptr<PangoFonts> fonts)
