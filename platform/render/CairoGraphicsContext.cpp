@@ -124,6 +124,10 @@ cairo_operator_t cairoOperator(ui::BlendMode mode) {
     return CAIRO_OPERATOR_OVER;
 }
 
+// Pictures made for drawing are kept while one of this many last frames drew
+// them (`placedPicturesFrameDrawn`).
+constexpr std::uint64_t kFramesKept = 2;
+
 // Stretchable pictures drawn at a size are made once per size: a table of
 // chat bubbles draws the same few sizes again and again.
 class ResizedImages {
@@ -136,16 +140,34 @@ class ResizedImages {
                 it->source.resizingMode() == image.resizingMode() &&
                 it->source.scale() == image.scale()) {
                 entries_.splice(entries_.begin(), entries_, it);
+                entries_.front().lastFrame = frame_;
                 return entries_.front().result;
             }
         }
         // The entry holds the source, so its pixels (the key) cannot be
         // freed and their address reused while the entry lives.
-        entries_.push_front({image, w, h, scale, media::resizedImage(image, w, h, scale)});
+        entries_.push_front({image, w, h, scale, media::resizedImage(image, w, h, scale), frame_});
         if (entries_.size() > kCapacity) {
             entries_.pop_back();
         }
         return entries_.front().result;
+    }
+
+    // As with the placed pictures: sizes that none of the last frames drew
+    // go. Kept by count alone, every size of bubble that arrivals brought
+    // stayed, up to 64 pictures of a few hundred KB for a screen that shows
+    // five.
+    void frameDrawn(std::uint64_t framesKept) {
+        std::lock_guard lock(mutex_);
+        ++frame_;
+        while (!entries_.empty() && entries_.back().lastFrame + framesKept < frame_) {
+            entries_.pop_back();
+        }
+    }
+
+    std::size_t held() {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
     }
 
   private:
@@ -155,9 +177,11 @@ class ResizedImages {
         int w, h;
         double scale;
         media::Image result;
+        std::uint64_t lastFrame = 0;  // the frame that last drew it
     };
     std::mutex mutex_;
     std::list<Entry> entries_;
+    std::uint64_t frame_ = 0;  // frames drawn so far
 };
 
 ResizedImages& resizedImages() {
@@ -344,7 +368,6 @@ class PlacedImages {
     static constexpr std::size_t kCapacity = 256;
     static constexpr std::size_t kMaxBytes = 32u << 20;
     static constexpr std::size_t kMaxSourceBytes = 4u << 20;
-    static constexpr std::uint64_t kFramesKept = 2;
 
     struct Key {
         const void* source;
@@ -429,10 +452,11 @@ std::uint64_t placedPictureCount() {
 
 void placedPicturesFrameDrawn() {
     placedImages().frameDrawn();
+    resizedImages().frameDrawn(kFramesKept);
 }
 
 std::size_t placedPicturesHeld() {
-    return placedImages().held();
+    return placedImages().held() + resizedImages().held();
 }
 
 CairoGraphicsContext::CairoGraphicsContext(cairo_t* cr, std::shared_ptr<PangoFonts> fonts)

@@ -19,11 +19,12 @@ namespace render {
 // shows pictures where an earlier frame showed them adds nothing.
 std::uint64_t placedPictureCount();
 
-// A frame of the screen was drawn: placed pictures that none of the last few
-// frames drew are let go (the screen draws what it shows again where it
-// shows it). Called by whoever draws the screen, after each frame.
+// A frame of the screen was drawn: placed pictures, and stretchable ones made
+// at a size, that none of the last few frames drew are let go (the screen
+// draws what it shows again where it shows it). Called by whoever draws the
+// screen, after each frame.
 void placedPicturesFrameDrawn();
-// How many placed pictures are kept now.
+// How many such pictures are kept now.
 std::size_t placedPicturesHeld();
 
 class CairoGraphicsContext final : public ui::GraphicsContext {

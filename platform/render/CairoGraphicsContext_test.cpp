@@ -278,6 +278,17 @@ TEST(CairoGraphicsContextTest, PlacedPicturesAreKeptForWhatTheLastFramesDrew) {
     }
     EXPECT_EQ(placedPictureCount() - movingBefore, 40u);
     EXPECT_LE(placedPicturesHeld(), 4u);
+
+    // A stretchable picture made at a new size every frame (the bubbles of
+    // new rows, each as long as its text) keeps only the sizes the last
+    // frames drew.
+    const media::Image bubble =
+        media::Image(media::Bitmap(20, 20, argb(255, 250, 250, 250)), 2).stretchableImage(4, 4);
+    for (int frame = 0; frame < 40; ++frame) {
+        canvas.context().drawImage(bubble, {2, 2, 20.0 + frame, 16});
+        placedPicturesFrameDrawn();
+    }
+    EXPECT_LE(placedPicturesHeld(), 4u);
 }
 
 TEST(CairoGraphicsContextTest, UnreasonablePictureRectanglesDrawNothingAndBreakNothing) {
