@@ -15,6 +15,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/HeapSetup.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/MemoryPressure.h"
 #include "platform/foundation/OwnFiles.h"
@@ -147,6 +148,10 @@ int veskoMain(int argc, char** argv) {
 }
 
 int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
+    // Before any other thread allocates: pictures made and dropped frame
+    // after frame go back to the system instead of leaving holes in the heap
+    // (HeapSetup.h).
+    foundation::giveLargeBlocksTheirOwnMappings();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = parseCommandLine(
         arguments,

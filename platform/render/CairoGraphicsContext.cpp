@@ -1,6 +1,7 @@
 #include "platform/render/CairoGraphicsContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -123,6 +124,10 @@ cairo_operator_t cairoOperator(ui::BlendMode mode) {
     return CAIRO_OPERATOR_OVER;
 }
 
+// Pictures made for drawing are kept while one of this many last frames drew
+// them (`placedPicturesFrameDrawn`).
+constexpr std::uint64_t kFramesKept = 2;
+
 // Stretchable pictures drawn at a size are made once per size: a table of
 // chat bubbles draws the same few sizes again and again.
 class ResizedImages {
@@ -135,16 +140,34 @@ class ResizedImages {
                 it->source.resizingMode() == image.resizingMode() &&
                 it->source.scale() == image.scale()) {
                 entries_.splice(entries_.begin(), entries_, it);
+                entries_.front().lastFrame = frame_;
                 return entries_.front().result;
             }
         }
         // The entry holds the source, so its pixels (the key) cannot be
         // freed and their address reused while the entry lives.
-        entries_.push_front({image, w, h, scale, media::resizedImage(image, w, h, scale)});
+        entries_.push_front({image, w, h, scale, media::resizedImage(image, w, h, scale), frame_});
         if (entries_.size() > kCapacity) {
             entries_.pop_back();
         }
         return entries_.front().result;
+    }
+
+    // As with the placed pictures: sizes that none of the last frames drew
+    // go. Kept by count alone, every size of bubble that arrivals brought
+    // stayed, up to 64 pictures of a few hundred KB for a screen that shows
+    // five.
+    void frameDrawn(std::uint64_t framesKept) {
+        std::lock_guard lock(mutex_);
+        ++frame_;
+        while (!entries_.empty() && entries_.back().lastFrame + framesKept < frame_) {
+            entries_.pop_back();
+        }
+    }
+
+    std::size_t held() {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
     }
 
   private:
@@ -154,9 +177,11 @@ class ResizedImages {
         int w, h;
         double scale;
         media::Image result;
+        std::uint64_t lastFrame = 0;  // the frame that last drew it
     };
     std::mutex mutex_;
     std::list<Entry> entries_;
+    std::uint64_t frame_ = 0;  // frames drawn so far
 };
 
 ResizedImages& resizedImages() {
@@ -294,21 +319,47 @@ class PlacedImages {
             // Drawn again: worth finding its opaque middle (a picture placed
             // once, as in a fling, is not searched).
             Entry& e = entries_.front();
+            e.lastFrame = frame_;
             if (!e.searched) {
                 e.searched = true;
                 e.opaque = opaqueMiddle(e.placed.bitmap());
             }
         } else {
+            placements_.fetch_add(1, std::memory_order_relaxed);
             entries_.push_front(
-                {key, source,
+                {key,
+                 source,
                  place(bitmap, ctm, left, top, r, static_cast<int>(boxW), static_cast<int>(boxH)),
                  false,
-                 {}});
+                 {},
+                 frame_});
             bytes_ += bytesOf(source) + bytesOf(entries_.front().placed);
             trim();
         }
         return Placed{entries_.front().placed, static_cast<int>(left), static_cast<int>(top),
                       entries_.front().opaque};
+    }
+
+    std::uint64_t placements() const { return placements_.load(std::memory_order_relaxed); }
+
+    // A frame of the screen was drawn. A screen draws what it shows at the
+    // same places frame after frame; a picture that none of the last
+    // `kFramesKept` frames drew has moved on (a row scrolling, a new row
+    // pushing the others up) or left the screen, and goes. Kept by count and
+    // size alone, the pictures of rows moving by fractions of a pixel filled
+    // the cache to its bounds (16 MB of pictures no frame would draw again)
+    // and turned it over with every arrival.
+    void frameDrawn() {
+        std::lock_guard lock(mutex_);
+        ++frame_;
+        while (!entries_.empty() && entries_.back().lastFrame + kFramesKept < frame_) {
+            dropOldest();
+        }
+    }
+
+    std::size_t held() {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
     }
 
   private:
@@ -332,6 +383,7 @@ class PlacedImages {
         media::Image placed;
         bool searched = false;
         PixelBox opaque;
+        std::uint64_t lastFrame = 0;  // the frame that last drew it
     };
 
     // A middle smaller than this is not worth the extra composites.
@@ -371,14 +423,20 @@ class PlacedImages {
     // entry stays, whatever its size.
     void trim() {
         while (entries_.size() > 1 && (entries_.size() > kCapacity || bytes_ > kMaxBytes)) {
-            bytes_ -= bytesOf(entries_.back().source) + bytesOf(entries_.back().placed);
-            entries_.pop_back();
+            dropOldest();
         }
+    }
+
+    void dropOldest() {
+        bytes_ -= bytesOf(entries_.back().source) + bytesOf(entries_.back().placed);
+        entries_.pop_back();
     }
 
     std::mutex mutex_;
     std::list<Entry> entries_;  // most recently drawn first
     std::size_t bytes_ = 0;
+    std::atomic<std::uint64_t> placements_{0};
+    std::uint64_t frame_ = 0;  // frames drawn so far
 };
 
 PlacedImages& placedImages() {
@@ -387,6 +445,19 @@ PlacedImages& placedImages() {
 }
 
 }  // namespace
+
+std::uint64_t placedPictureCount() {
+    return placedImages().placements();
+}
+
+void placedPicturesFrameDrawn() {
+    placedImages().frameDrawn();
+    resizedImages().frameDrawn(kFramesKept);
+}
+
+std::size_t placedPicturesHeld() {
+    return placedImages().held() + resizedImages().held();
+}
 
 CairoGraphicsContext::CairoGraphicsContext(cairo_t* cr, std::shared_ptr<PangoFonts> fonts)
     : cr_(cairo_reference(cr)), fonts_(std::move(fonts)) {}

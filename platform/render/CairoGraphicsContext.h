@@ -2,6 +2,8 @@
 // The drawing context of views, on a cairo target. The target's user space
 // must already be in points (scaled by the screen's scale), y downwards.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,19 @@
 #include <cairo.h>
 
 namespace render {
+
+// How many pictures drawing has filtered onto the pixel grid since the
+// program started: the misses of the placed-picture cache. A frame that
+// shows pictures where an earlier frame showed them adds nothing.
+std::uint64_t placedPictureCount();
+
+// A frame of the screen was drawn: placed pictures, and stretchable ones made
+// at a size, that none of the last few frames drew are let go (the screen
+// draws what it shows again where it shows it). Called by whoever draws the
+// screen, after each frame.
+void placedPicturesFrameDrawn();
+// How many such pictures are kept now.
+std::size_t placedPicturesHeld();
 
 class CairoGraphicsContext final : public ui::GraphicsContext {
   public:

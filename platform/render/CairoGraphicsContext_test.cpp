@@ -255,6 +255,42 @@ TEST(CairoGraphicsContextTest, AnOpaqueMiddleIsCopiedToTheSamePixels) {
     }
 }
 
+// What the screen's frames draw decides which placed pictures stay: a picture
+// drawn where every frame draws it is placed once, while one moving by a
+// fraction of a pixel a frame (a row scrolling) leaves only what the last
+// few frames drew, not a picture for every place it passed.
+TEST(CairoGraphicsContextTest, PlacedPicturesAreKeptForWhatTheLastFramesDrew) {
+    const media::Image picture(media::Bitmap(60, 60, argb(255, 40, 90, 200)), 2);
+    Canvas canvas(80, 80, 2);
+
+    const std::uint64_t placedBefore = placedPictureCount();
+    for (int frame = 0; frame < 10; ++frame) {
+        canvas.context().drawImage(picture, {1.3, 1.1, 30, 30});
+        placedPicturesFrameDrawn();
+    }
+    EXPECT_EQ(placedPictureCount() - placedBefore, 1u);
+    EXPECT_GE(placedPicturesHeld(), 1u);
+
+    const std::uint64_t movingBefore = placedPictureCount();
+    for (int frame = 0; frame < 40; ++frame) {
+        canvas.context().drawImage(picture, {1.3, 1.1 + 0.37 * (frame + 1), 30, 30});
+        placedPicturesFrameDrawn();
+    }
+    EXPECT_EQ(placedPictureCount() - movingBefore, 40u);
+    EXPECT_LE(placedPicturesHeld(), 4u);
+
+    // A stretchable picture made at a new size every frame (the bubbles of
+    // new rows, each as long as its text) keeps only the sizes the last
+    // frames drew.
+    const media::Image bubble =
+        media::Image(media::Bitmap(20, 20, argb(255, 250, 250, 250)), 2).stretchableImage(4, 4);
+    for (int frame = 0; frame < 40; ++frame) {
+        canvas.context().drawImage(bubble, {2, 2, 20.0 + frame, 16});
+        placedPicturesFrameDrawn();
+    }
+    EXPECT_LE(placedPicturesHeld(), 4u);
+}
+
 TEST(CairoGraphicsContextTest, UnreasonablePictureRectanglesDrawNothingAndBreakNothing) {
     const media::Image picture = media::Image(media::Bitmap(4, 4, kRed)).stretchableImage(1, 1);
     Canvas canvas(4, 4);

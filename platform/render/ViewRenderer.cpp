@@ -258,6 +258,7 @@ std::vector<PixelRect> drawScreen(cairo_t* cr, double scale, bool whole) {
     cairo_scale(cr, scale, scale);
     drawWindows(cr, PangoFonts::shared(), windows, true);
     cairo_restore(cr);
+    placedPicturesFrameDrawn();
     return rects;
 }
 

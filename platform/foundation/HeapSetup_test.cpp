@@ -1,0 +1,69 @@
+#include "platform/foundation/HeapSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <unistd.h>
+#endif
+
+namespace foundation {
+namespace {
+
+#if defined(__GLIBC__)
+void keep(void* p) {
+    asm volatile("" : : "r"(p) : "memory");
+}
+
+void* filled(std::size_t size) {
+    void* p = std::malloc(size);
+    std::memset(p, 1, size);
+    keep(p);
+    return p;
+}
+
+// Bytes the heap holds free: freed, not given back.
+long heldFree() {
+    return static_cast<long>(mallinfo2().fordblks);
+}
+
+// Pictures of many sizes made and dropped among small blocks that stay (a
+// screen's rows and texts), after a large block was freed once (a frame
+// buffer, a photo), as a window placing pictures frame after frame does.
+// The exit status is the heap's free bytes grown, in MiB.
+int heldAfterPictureTurnover() {
+    if (!giveLargeBlocksTheirOwnMappings())
+        return 100;
+    const long before = heldFree();
+    std::free(filled(2u << 20));
+    std::vector<void*> pictures, rows;
+    for (int i = 0; i < 200; ++i) {
+        pictures.push_back(filled(kOwnMappingBytes + static_cast<std::size_t>(i % 7) * 37 * 1024));
+        rows.push_back(filled(96));
+    }
+    for (void* p : pictures)
+        std::free(p);
+    const long held = heldFree() - before;
+    for (void* p : rows)
+        std::free(p);
+    return static_cast<int>(std::min(held / (1 << 20), 99L));
+}
+#endif
+
+TEST(HeapSetup, PicturesFreedAmongBlocksThatStayLeaveNoHeapHeld) {
+#if defined(__GLIBC__)
+    if (!kHeapHasOwnMappingBound)
+        GTEST_SKIP() << "this build's allocator (a sanitizer's) has no such setting";
+    // In a child of its own: the setting is the process's.
+    EXPECT_EXIT(_exit(heldAfterPictureTurnover()), ::testing::ExitedWithCode(0), "");
+#else
+    GTEST_SKIP() << "not glibc";
+#endif
+}
+
+}  // namespace
+}  // namespace foundation
