@@ -24,6 +24,7 @@
 #include "shell/AppAskSubmitter.h"
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
+#include "chat/parts/TextValue.h"
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StartAgain.h"
@@ -119,13 +120,18 @@ TEST(QuestionBadgeOnStack, TheAskersQuestionBadgeIsTheRecountAfterARestart) {
     ASSERT_TRUE(waitUntil([&] {
         return store->TDGetQuestionsHandleStatusByJID(room, question).value_or("") == "6";
     })) << "the steps never reached the asker";
-    // The assignment, the answer and the request to close are unread.
-    ASSERT_TRUE(waitUntil([&] {
+    // The assignment, the answer and the request to close are unread, and
+    // the tab counts them.
+    auto unread = [&] {
+        return chatparts::integerValue(store->GetOneQueListInfoByJID(room).mLook);
+    };
+    ASSERT_TRUE(waitUntil([&] { return unread() >= 3; })) << "unread " << unread();
+    EXPECT_TRUE(waitUntil([&] {
         foundation::RunLoop::main().runUntilIdle();
-        return shownOf(*delegate).counter >= 3;
-    })) << "counter "
-        << shownOf(*delegate).counter;
+        return shownOf(*delegate).counter >= unread();
+    })) << "counter " << shownOf(*delegate).counter << " for " << unread() << " unread";
     const Shown live = shownOf(*delegate);
+    EXPECT_EQ(live.counter, unread());
     EXPECT_EQ(live.badge, AppDelegate::getBadgeNumStr(live.counter));
     EXPECT_EQ(live.recount, live.counter) << "the tab counts a room that is not the asker's own";
 
@@ -141,7 +147,7 @@ TEST(QuestionBadgeOnStack, TheAskersQuestionBadgeIsTheRecountAfterARestart) {
     const Shown again = shownOf(*delegate);
     EXPECT_EQ(again.counter, live.counter);
     EXPECT_EQ(again.badge, live.badge);
-    EXPECT_EQ(again.recount, live.recount);
+    EXPECT_EQ(again.recount, again.counter);
     shell::quitApp(*delegate, MySingleton::instance());
 }
 
