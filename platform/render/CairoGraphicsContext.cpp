@@ -1,6 +1,7 @@
 #include "platform/render/CairoGraphicsContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -299,6 +300,7 @@ class PlacedImages {
                 e.opaque = opaqueMiddle(e.placed.bitmap());
             }
         } else {
+            placements_.fetch_add(1, std::memory_order_relaxed);
             entries_.push_front(
                 {key, source,
                  place(bitmap, ctm, left, top, r, static_cast<int>(boxW), static_cast<int>(boxH)),
@@ -310,6 +312,8 @@ class PlacedImages {
         return Placed{entries_.front().placed, static_cast<int>(left), static_cast<int>(top),
                       entries_.front().opaque};
     }
+
+    std::uint64_t placements() const { return placements_.load(std::memory_order_relaxed); }
 
   private:
     static constexpr double kMaxPixels = 1024.0 * 1024;
@@ -379,6 +383,7 @@ class PlacedImages {
     std::mutex mutex_;
     std::list<Entry> entries_;  // most recently drawn first
     std::size_t bytes_ = 0;
+    std::atomic<std::uint64_t> placements_{0};
 };
 
 PlacedImages& placedImages() {
@@ -387,6 +392,10 @@ PlacedImages& placedImages() {
 }
 
 }  // namespace
+
+std::uint64_t placedPictureCount() {
+    return placedImages().placements();
+}
 
 CairoGraphicsContext::CairoGraphicsContext(cairo_t* cr, std::shared_ptr<PangoFonts> fonts)
     : cr_(cairo_reference(cr)), fonts_(std::move(fonts)) {}

@@ -2,6 +2,7 @@
 // The drawing context of views, on a cairo target. The target's user space
 // must already be in points (scaled by the screen's scale), y downwards.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include <cairo.h>
 
 namespace render {
+
+// How many pictures drawing has filtered onto the pixel grid since the
+// program started: the misses of the placed-picture cache. A frame that
+// shows pictures where an earlier frame showed them adds nothing.
+std::uint64_t placedPictureCount();
 
 class CairoGraphicsContext final : public ui::GraphicsContext {
   public:

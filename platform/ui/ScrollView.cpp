@@ -5,6 +5,7 @@
 
 #include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Screen.h"
 
 namespace ui {
 
@@ -22,6 +23,24 @@ constexpr double kPageFlickSpeed = 300;
 
 double easeOut(double t) {
     return Animator::curveValue(Animator::Curve::EaseOut, t);
+}
+
+// The offset on the nearest whole pixel of the screen, so the content is
+// drawn on the pixel grid as it was laid out: on a fraction of a pixel every
+// picture and text of it would be filtered anew (and blurred) for each
+// fraction, and a table that follows its newest row moves by row heights
+// that rarely come to whole pixels. An offset within [lo, hi] stays within
+// them; one that cannot is left as it is.
+double onPixels(double v, double lo, double hi) {
+    const double scale = Screen::main().scale();
+    if (!(scale > 0) || !std::isfinite(v))
+        return v;
+    double snapped = std::round(v * scale) / scale;
+    if (v <= hi && snapped > hi)
+        snapped = std::floor(hi * scale) / scale;
+    if (v >= lo && snapped < lo)
+        snapped = std::ceil(lo * scale) / scale;
+    return (v >= lo && snapped < lo) || (v <= hi && snapped > hi) ? v : snapped;
 }
 
 }  // namespace
@@ -120,6 +139,9 @@ bool ScrollView::canScrollVertically() const {
 }
 
 void ScrollView::applyOffset(Point offset) {
+    const Point lo = minimumContentOffset();
+    const Point hi = maximumContentOffset();
+    offset = {onPixels(offset.x, lo.x, hi.x), onPixels(offset.y, lo.y, hi.y)};
     if (offset == contentOffset())
         return;
     Rect b = bounds();

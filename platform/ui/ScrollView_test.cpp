@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
@@ -160,6 +162,30 @@ TEST(ScrollViewTest, AnimatedOffsetsTickOnTheClock) {
 
     f.scroll->scrollRectToVisible({0, 900, 320, 50}, false);
     EXPECT_EQ(f.scroll->contentOffset().y, 550);
+}
+
+// The content stands on whole pixels of the screen (scale 2 here), however
+// the offset was reached, and an offset within the edges stays within them.
+TEST(ScrollViewTest, OffsetsLandOnWholePixels) {
+    Fixture f;
+    f.scroll->setContentOffset({0.3, 10.3});
+    EXPECT_EQ(f.scroll->contentOffset(), (Point{0.5, 10.5}));
+    f.scroll->setContentOffset({0, 10.2});
+    EXPECT_EQ(f.scroll->contentOffset(), (Point{0, 10}));
+
+    // A content 1000.7 tall: the last offset is 600.7, which shows the
+    // content's end on no pixel; the content stops on the pixel above it.
+    f.scroll->setContentSize({320, 1000.7});
+    f.scroll->setContentOffset({0, f.scroll->maximumContentOffset().y}, true);
+    std::vector<double> steps;
+    for (int i = 0; i < 30; ++i) {
+        f.env.advance(ScrollView::kTick);
+        steps.push_back(f.scroll->contentOffset().y);
+    }
+    for (double y : steps)
+        EXPECT_EQ(y * 2, std::round(y * 2)) << y;
+    EXPECT_EQ(steps.back(), 600.5);
+    EXPECT_EQ(f.log.events, std::vector<std::string>{"didEndScrollingAnimation"});
 }
 
 TEST(ScrollViewTest, HorizontalScrollersLeaveVerticalDragsToTheirParent) {
