@@ -7,12 +7,14 @@
 // - arrival: one received message into an open chat of 5,000 rows (store,
 //   notice, append, its cell, the table's update) against building the new
 //   row's cell alone; the app's cost must not grow with the rows shown;
-// - growing arrivals (the soak): 5,000 messages one by one into an open
-//   chat that starts empty, with the conversation list shown beside it
-//   (store, both screens' notices, both windows laid out);
-//   `ratio_last_to_first` is the first thousand arrivals' time over the
-//   last thousand's (1.0: an arrival costs the same in a full chat as in an
-//   empty one), beside the process's resident memory as the chat fills;
+// - growing arrivals (the soak): 5,000 messages one by one, 25 ms apart on
+//   the clock, into an open chat that starts empty, with the conversation
+//   list shown beside it (store, both screens' notices, both windows laid
+//   out, the screen drawn in a frame); `ratio_last_to_first` is the first
+//   thousand arrivals' time over the last thousand's (1.0: an arrival costs
+//   the same in a full chat as in an empty one), beside the process's
+//   resident memory as the chat fills, its growth from the 500th arrival
+//   to the last, and the pictures each frame had to filter anew;
 // - paging: a chat of 2,000 rows paged to the top against the bare page
 //   reads of the same pages;
 // - long text: a chat whose newest message is a text of 256 KiB (all the
@@ -49,6 +51,7 @@
 #include "chat/screen/IMInfoViewController.h"
 #include "chat/screen/testing/FakeChatEngine.h"
 #include "platform/media/ImageResources.h"
+#include "platform/render/CairoGraphicsContext.h"
 #include "platform/render/PangoFonts.h"
 #include "platform/render/PangoTextMeasurer.h"
 #include "platform/render/ViewRenderer.h"
@@ -307,6 +310,17 @@ double residentMiB() {
     return 0;
 }
 
+// The screen drawn into the app's frame buffer, as the window draws a frame.
+void drawFrame(ChatBenchWorld& w) {
+    cairo_t* cr = cairo_create(w.appFrame.surface());
+    const auto drawn = render::drawScreen(cr, 2, true);
+    cairo_destroy(cr);
+    cairo_surface_flush(w.appFrame.surface());
+    benchmark::DoNotOptimize(drawn);
+}
+
+constexpr double kArrivalGap = 0.025;
+
 void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
     const int kArrivals = static_cast<int>(bench::sized(5000, 200));
     const int kWindow = static_cast<int>(bench::sized(1000, 50));
@@ -327,6 +341,8 @@ void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
         auto window = w.ui.showWindow(nav);
         window->layoutIfNeeded();
 
+        drawFrame(w);
+        std::uint64_t placedBefore = 0;
         std::vector<double> times;
         times.reserve(kArrivals);
         double rssAt500 = 0, rssAt1000 = 0, rssAt2500 = 0, heapAt4000 = 0;
@@ -352,6 +368,13 @@ void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
             // queued it piled up here, 63 bytes an arrival, and was taken for
             // what the chat holds.
             foundation::RunLoop::main().runUntilIdle();
+            // Arrivals 25 ms apart, as a busy sender's, each drawn in a frame
+            // as the window draws it: the scroll to the newest row goes on
+            // meanwhile, so the frame shows the rows part of the way there.
+            w.ui.advance(kArrivalGap);
+            drawFrame(w);
+            if (n + 1 == kArrivals - kWindow)
+                placedBefore = render::placedPictureCount();
             times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
             if (n + 1 == 500)
                 rssAt500 = residentMiB();
@@ -398,6 +421,11 @@ void BM_ArrivalsIntoAGrowingChat(benchmark::State& state) {
         state.counters["rss_mib_5000"] = residentMiB();
         // Flat once the row window is full: what the last 4,500 arrivals added.
         state.counters["rss_mib_growth_500_to_5000"] = residentMiB() - rssAt500;
+        // Pictures filtered anew onto the pixel grid over the last thousand
+        // frames, per frame: the new row's bubble and avatar, not every
+        // picture on screen again.
+        state.counters["placed_pictures_per_arrival"] =
+            static_cast<double>(render::placedPictureCount() - placedBefore) / kWindow;
         // What the C++ heap grew by over the last thousand arrivals, per arrival.
         state.counters["heap_bytes_per_arrival_last_1000"] = (heapInUse() - heapAt4000) / 1000;
         // The same at the same number of rows in the window: what arrivals
