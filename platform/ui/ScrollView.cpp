@@ -6,6 +6,7 @@
 #include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollViewDrawing.h"
 
 namespace ui {
 
@@ -25,22 +26,18 @@ double easeOut(double t) {
     return Animator::curveValue(Animator::Curve::EaseOut, t);
 }
 
-// The offset on the nearest whole pixel of the screen, so the content is
-// drawn on the pixel grid as it was laid out: on a fraction of a pixel every
-// picture and text of it would be filtered anew (and blurred) for each
-// fraction, and a table that follows its newest row moves by row heights
-// that rarely come to whole pixels. An offset within [lo, hi] stays within
-// them; one that cannot is left as it is.
+// An offset on whole pixels of the screen (ScrollViewDrawing.h).
 double onPixels(double v, double lo, double hi) {
     const double scale = Screen::main().scale();
     if (!(scale > 0) || !std::isfinite(v))
         return v;
-    double snapped = std::round(v * scale) / scale;
-    if (v <= hi && snapped > hi)
-        snapped = std::floor(hi * scale) / scale;
-    if (v >= lo && snapped < lo)
-        snapped = std::ceil(lo * scale) / scale;
-    return (v >= lo && snapped < lo) || (v <= hi && snapped > hi) ? v : snapped;
+    // An edge offset computed the other way round may differ in its last bits.
+    constexpr double kSame = 1e-6;
+    if (v <= lo + kSame)
+        return std::floor(v * scale + kSame) / scale;
+    if (v >= hi - kSame)
+        return std::ceil(v * scale - kSame) / scale;
+    return std::round(v * scale) / scale;
 }
 
 }  // namespace
@@ -105,10 +102,16 @@ void ScrollView::setContentSize(Size size) {
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset) {
+    const Point drawn = drawnContentOffset(*this);
     inset_ = inset;
     // Keep the content where it may rest.
     if (!dragging_ && !animating_)
         applyOffset(clampOffset(contentOffset()));
+    // An edge moved under an offset that stayed: the content is drawn a
+    // pixel from where it was, all of it. (A new content size lays out
+    // and so draws the window anew.)
+    if (!(drawnContentOffset(*this) == drawn))
+        invalidateBox();
 }
 
 Point ScrollView::minimumContentOffset() const {
@@ -139,9 +142,6 @@ bool ScrollView::canScrollVertically() const {
 }
 
 void ScrollView::applyOffset(Point offset) {
-    const Point lo = minimumContentOffset();
-    const Point hi = maximumContentOffset();
-    offset = {onPixels(offset.x, lo.x, hi.x), onPixels(offset.y, lo.y, hi.y)};
     if (offset == contentOffset())
         return;
     Rect b = bounds();
@@ -469,6 +469,22 @@ void ScrollView::pinchChanged(GestureRecognizer& g) {
         default:
             break;
     }
+}
+
+Point drawnContentOffset(const ScrollView& scrollView) {
+    const Point offset = scrollView.contentOffset();
+    const Point lo = scrollView.minimumContentOffset();
+    const Point hi = scrollView.maximumContentOffset();
+    return {onPixels(offset.x, lo.x, hi.x), onPixels(offset.y, lo.y, hi.y)};
+}
+
+Point drawnBoundsOrigin(const View& view, Point origin) {
+    const auto* scrollView = dynamic_cast<const ScrollView*>(&view);
+    if (!scrollView)
+        return origin;
+    const Point lo = scrollView->minimumContentOffset();
+    const Point hi = scrollView->maximumContentOffset();
+    return {onPixels(origin.x, lo.x, hi.x), onPixels(origin.y, lo.y, hi.y)};
 }
 
 }  // namespace ui
