@@ -86,6 +86,9 @@ class PrivateXServer {
         }
     }
 
+    // The server's process when it is the test's own and running.
+    pid_t pid() const { return started_ ? pid_ : 0; }
+
   private:
     pid_t pid_ = 0;
     bool started_ = false;
@@ -93,8 +96,13 @@ class PrivateXServer {
 
 // One X server for the whole program: SDL's video, once started, stays
 // connected to the first one.
-bool haveDisplay() {
+PrivateXServer& privateServer() {
     static PrivateXServer server;
+    return server;
+}
+
+bool haveDisplay() {
+    privateServer();
     return std::getenv("DISPLAY") != nullptr;
 }
 
@@ -288,6 +296,72 @@ TEST(DesktopWindowTest, AMainQueueTimerWakesTheWindowsLoopAlone) {
     EXPECT_EQ(clockWoke, 0);
     // One a step, and a little room for the X connection's own.
     EXPECT_LE(mainWoke, kSteps + 3);
+}
+
+// A frame goes out without waiting for the X server to read the ones
+// before: a server a few frames behind (a busy machine; here stopped for
+// 0.4 s) does not hold up the steps of a strip that moves every 20 ms, as
+// the notice ticker's does. The default room of the connection (208 KiB,
+// a write only while less than a quarter of it waits) held two such
+// frames; the loop then slept in the flush until the server read them.
+TEST(DesktopWindowTest, AServerAFewFramesBehindDoesNotHoldTheStepsUp) {
+    if (!haveDisplay()) {
+        GTEST_SKIP() << "no display and no Xvfb";
+    }
+    const pid_t server = privateServer().pid();
+    if (server == 0) {
+        GTEST_SKIP() << "the display is not the test's own to stop";
+    }
+    // The strip: 160 x 42 window pixels, 27 KB a frame.
+    constexpr int kStopMs = 400;
+    constexpr long kStripBytes = 160L * 42 * 4;
+    long wmemMax = 0;
+    std::ifstream("/proc/sys/net/core/wmem_max") >> wmemMax;
+    if (wmemMax < 2 * kStripBytes * (kStopMs / 20)) {
+        GTEST_SKIP() << "the kernel caps a socket's buffer at " << wmemMax << " bytes";
+    }
+    ui::testing::UiTestEnvironment env;
+    auto window = env.showWindow();
+    auto strip = std::make_shared<ui::View>(ui::Rect{80, 100, 160, 42});
+    strip->setBackgroundColor(ui::Color::red());
+    strip->setClipsToBounds(true);  // its box alone is drawn again
+    window->addSubview(strip);
+    auto display = openTestWindow(1);
+    ASSERT_TRUE(display.isOk()) << display.status().message();
+    auto virtualClock = foundation::Clock::currentShared();
+    foundation::Clock::setCurrent(std::make_shared<foundation::RealClock>());
+
+    std::atomic<bool> stopped{false};
+    std::thread resume;
+    int steps = 0;
+    int stepsWhileStopped = 0;
+    auto timer = foundation::Timer::scheduled(
+        std::chrono::milliseconds(20), true, [&](foundation::Timer& t) {
+            strip->setNeedsDisplay();
+            if (++steps == 5) {
+                kill(server, SIGSTOP);
+                stopped = true;
+                resume = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kStopMs));
+                    stopped = false;
+                    kill(server, SIGCONT);
+                });
+            } else if (stopped) {
+                ++stepsWhileStopped;
+            }
+            if (steps > 5 && !stopped && resume.joinable()) {
+                t.invalidate();
+                (*display)->stop();
+            }
+        });
+    (*display)->run();
+    if (resume.joinable()) {
+        resume.join();
+    }
+    kill(server, SIGCONT);
+    foundation::Clock::setCurrent(virtualClock);
+    // About 20 steps in the 0.4 s: a loop asleep in the flush makes two or three.
+    EXPECT_GE(stepsWhileStopped, 12);
 }
 
 TEST(HeadlessDisplayTest, RunsTheMainLoopUntilStoppedAndDrawsTheScreen) {

@@ -1,5 +1,9 @@
 #include "platform/render/X11Window.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -16,6 +20,26 @@ bool x11Info(SDL_Window* window, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
     return window && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
            info.subsystem == SDL_SYSWM_X11 && info.info.x11.display;
+}
+
+// Makes the connection's send buffer hold a few whole frames of the
+// window. A frame goes out in its requests and the server reads them when
+// it gets to them; a unix socket takes a write only while less than a
+// quarter of its buffer waits, so with the default buffer (208 KiB) a
+// server two ticker steps behind (a busy machine) made the next step's
+// flush sleep until it read: a second wake-up of the main thread with
+// nothing to do, in about one step of ten. The kernel doubles what is asked
+// and caps it (net.core.wmem_max); it is never made smaller.
+void roomForFrames(int fd, int width, int height) {
+    constexpr long kFrames = 4;
+    const long frame = 4L * std::max(width, 1) * std::max(height, 1);
+    const int wanted = static_cast<int>(std::min<long>(kFrames * frame, 64L << 20));
+    int current = 0;
+    socklen_t size = sizeof current;
+    if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &current, &size) == 0 && current / 2 >= wanted) {
+        return;
+    }
+    (void)setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &wanted, sizeof wanted);
 }
 
 }  // namespace
@@ -73,6 +97,7 @@ std::unique_ptr<X11Upload> X11Upload::forWindow(SDL_Window* window) {
     if (!upload->impl_->gc) {
         return nullptr;
     }
+    roomForFrames(ConnectionNumber(display), attributes.width, attributes.height);
     return upload;
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollViewDrawing.h"
 
 namespace ui {
 
@@ -22,6 +24,20 @@ constexpr double kPageFlickSpeed = 300;
 
 double easeOut(double t) {
     return Animator::curveValue(Animator::Curve::EaseOut, t);
+}
+
+// An offset on whole pixels of the screen (ScrollViewDrawing.h).
+double onPixels(double v, double lo, double hi) {
+    const double scale = Screen::main().scale();
+    if (!(scale > 0) || !std::isfinite(v))
+        return v;
+    // An edge offset computed the other way round may differ in its last bits.
+    constexpr double kSame = 1e-6;
+    if (v <= lo + kSame)
+        return std::floor(v * scale + kSame) / scale;
+    if (v >= hi - kSame)
+        return std::ceil(v * scale - kSame) / scale;
+    return std::round(v * scale) / scale;
 }
 
 }  // namespace
@@ -86,10 +102,16 @@ void ScrollView::setContentSize(Size size) {
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset) {
+    const Point drawn = drawnContentOffset(*this);
     inset_ = inset;
     // Keep the content where it may rest.
     if (!dragging_ && !animating_)
         applyOffset(clampOffset(contentOffset()));
+    // An edge moved under an offset that stayed: the content is drawn a
+    // pixel from where it was, all of it. (A new content size lays out
+    // and so draws the window anew.)
+    if (!(drawnContentOffset(*this) == drawn))
+        invalidateBox();
 }
 
 Point ScrollView::minimumContentOffset() const {
@@ -447,6 +469,22 @@ void ScrollView::pinchChanged(GestureRecognizer& g) {
         default:
             break;
     }
+}
+
+Point drawnContentOffset(const ScrollView& scrollView) {
+    const Point offset = scrollView.contentOffset();
+    const Point lo = scrollView.minimumContentOffset();
+    const Point hi = scrollView.maximumContentOffset();
+    return {onPixels(offset.x, lo.x, hi.x), onPixels(offset.y, lo.y, hi.y)};
+}
+
+Point drawnBoundsOrigin(const View& view, Point origin) {
+    const auto* scrollView = dynamic_cast<const ScrollView*>(&view);
+    if (!scrollView)
+        return origin;
+    const Point lo = scrollView->minimumContentOffset();
+    const Point hi = scrollView->maximumContentOffset();
+    return {onPixels(origin.x, lo.x, hi.x), onPixels(origin.y, lo.y, hi.y)};
 }
 
 }  // namespace ui

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ui/Application.h"
+#include "platform/ui/ScrollViewDrawing.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -160,6 +163,76 @@ TEST(ScrollViewTest, AnimatedOffsetsTickOnTheClock) {
 
     f.scroll->scrollRectToVisible({0, 900, 320, 50}, false);
     EXPECT_EQ(f.scroll->contentOffset().y, 550);
+}
+
+// The content is drawn on whole pixels of the screen (scale 2 here),
+// however the offset was reached; at an edge on no whole pixel it is drawn
+// so that the content's end (or start) is whole in sight. The offset itself
+// stays where it was set, edges and bounces included.
+TEST(ScrollViewTest, TheContentIsDrawnOnWholePixels) {
+    Fixture f;
+    auto drawn = [&] { return drawnContentOffset(*f.scroll); };
+    f.scroll->setContentOffset({0.3, 10.3});
+    EXPECT_EQ(f.scroll->contentOffset(), (Point{0.3, 10.3}));
+    EXPECT_EQ(drawn(), (Point{0.5, 10.5}));
+    f.scroll->setContentOffset({0, 10.2});
+    EXPECT_EQ(drawn(), (Point{0, 10}));
+
+    // A content 1000.7 tall under an inset of 20.3: the edges are -20.3
+    // and 600.7, on no pixel.
+    f.scroll->setContentInset({20.3, 0, 0, 0});
+    f.scroll->setContentSize({320, 1000.7});
+    f.scroll->setContentOffset({0, 600.7}, true);
+    std::vector<double> steps;
+    for (int i = 0; i < 30; ++i) {
+        f.env.advance(ScrollView::kTick);
+        steps.push_back(drawn().y);
+    }
+    for (double y : steps)
+        EXPECT_EQ(y * 2, std::round(y * 2)) << y;
+    EXPECT_EQ(f.scroll->contentOffset().y, 600.7);
+    EXPECT_EQ(steps.back(), 601);  // the end 0.3 above the bottom, not cut
+    EXPECT_EQ(f.log.events, std::vector<std::string>{"didEndScrollingAnimation"});
+    f.scroll->setContentOffset({0, -20.3});
+    EXPECT_EQ(drawn().y, -20.5);  // the start whole below the top
+    // Past the edges (a bounce) the drawing stays on whole pixels too.
+    f.scroll->setContentOffset({0, -40.3});
+    EXPECT_EQ(drawn().y, -40.5);
+    f.scroll->setContentOffset({0, 640.3});
+    EXPECT_EQ(drawn().y, 640.5);
+}
+
+// An inset that moves the end away from an offset that stays there leaves
+// that offset between the edges, drawn on another pixel: the whole box is
+// drawn again.
+TEST(ScrollViewTest, AnInsetThatMovesTheDrawnContentRedrawsIt) {
+    Fixture f;
+    f.scroll->setContentInset({0, 0, 0.2, 0});
+    f.scroll->setContentOffset({0, 600.2});
+    EXPECT_EQ(drawnContentOffset(*f.scroll).y, 600.5);
+    f.window->clearNeedsRedraw();
+    f.scroll->setContentInset({0, 0, 0.6, 0});
+    EXPECT_EQ(f.scroll->contentOffset().y, 600.2);
+    EXPECT_EQ(drawnContentOffset(*f.scroll).y, 600);
+    ASSERT_TRUE(f.window->needsRedraw());
+    ASSERT_FALSE(f.window->damagedRects().empty());
+    EXPECT_EQ(f.window->damagedRects().back(), f.scroll->frame());
+}
+
+// A view in the content that draws itself again is damaged where it is
+// drawn, up to a pixel from where the exact offset puts it.
+TEST(ScrollViewTest, AViewRedrawnInNudgedContentIsDamagedWhereItIsDrawn) {
+    Fixture f;
+    auto row = std::make_shared<View>(Rect{0, 100, 320, 20});
+    row->setClipsToBounds(true);
+    f.scroll->addSubview(row);
+    f.scroll->setContentOffset({0, 10.3});
+    f.env.advance(1);
+    f.window->clearNeedsRedraw();
+    row->setNeedsDisplay();
+    ASSERT_EQ(f.window->damagedRects().size(), 1u);
+    const Rect drawnAt{0, 100 - drawnContentOffset(*f.scroll).y, 320, 20};
+    EXPECT_TRUE(f.window->damagedRects()[0].contains(drawnAt)) << drawnAt.y();
 }
 
 TEST(ScrollViewTest, HorizontalScrollersLeaveVerticalDragsToTheirParent) {

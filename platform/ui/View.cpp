@@ -10,6 +10,7 @@
 #include "platform/ui/DrawPlanning.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ScrollViewDrawing.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -632,8 +633,9 @@ class DrawPlan {
         }
         Box drawn;
         if (!inner.isEmpty()) {
+            const Point origin = drawnBoundsOrigin(view, p.bounds.origin);
             const AffineTransform contentToDevice =
-                AffineTransform::translation(-p.bounds.x(), -p.bounds.y()).concat(boxToDevice);
+                AffineTransform::translation(-origin.x, -origin.y).concat(boxToDevice);
             const auto& subviews = view.subviews();
             for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
                 drawn = drawn.unionWith(plan(**it, contentToDevice, inner, innerCover));
@@ -851,9 +853,10 @@ void View::drawHierarchy(GraphicsContext& ctx) {
     ctx.save();
     if (clipsToBounds_)
         ctx.clipToRect(box, cornerRadius_);
-    ctx.translate(-p.bounds.x(), -p.bounds.y());
+    const Point origin = drawnBoundsOrigin(*this, p.bounds.origin);
+    ctx.translate(-origin.x, -origin.y);
     if (!(culled & kSkipContent))
-        draw(ctx, p.bounds);
+        draw(ctx, {origin, p.bounds.size});
     for (auto& s : std::vector<std::shared_ptr<View>>(subviews_))
         s->drawHierarchy(ctx);
     ctx.restore();
@@ -876,9 +879,14 @@ void View::invalidate() {
 }
 
 void View::invalidateBox() {
+    // A scroll view above draws this box up to a pixel from where its
+    // bounds put it (its content stands on whole pixels).
+    bool nudged = false;
     View* v = this;
-    while (v->superview_)
+    while (v->superview_) {
         v = v->superview_;
+        nudged = nudged || !(drawnBoundsOrigin(*v, v->bounds_.origin) == v->bounds_.origin);
+    }
     auto* w = dynamic_cast<Window*>(v);
     if (!w)
         return;
@@ -889,7 +897,8 @@ void View::invalidateBox() {
     // What draw() paints may reach just past an unclipped box, as the
     // out-of-sight test in drawHierarchy() allows for.
     const Rect box = clipsToBounds_ ? bounds_ : bounds_.insetBy(-kOverhang, -kOverhang);
-    w->markDamaged(convertRect(box, nullptr));
+    const Rect damaged = convertRect(box, nullptr);
+    w->markDamaged(nudged ? damaged.insetBy(-1, -1) : damaged);
 }
 
 // --- Animation ---
