@@ -1,7 +1,10 @@
 #include "media/VHPhotoBrowser.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "media/testing/DrawingTest.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -19,11 +22,15 @@ class ManualFetcher : public media::ImageFetcher {
         std::string url;
         Progress progress;
         Done done;
-        bool cancelled = false;
+        std::atomic<bool> cancelled{false};
     };
     std::function<void()> fetch(const std::string& url, Progress progress, Done done) override {
         std::lock_guard lock(mutex_);
-        calls_.push_back(std::make_shared<Call>(Call{url, progress, done}));
+        auto made = std::make_shared<Call>();
+        made->url = url;
+        made->progress = progress;
+        made->done = done;
+        calls_.push_back(std::move(made));
         auto call = calls_.back();
         return [call] {
             call->cancelled = true;
@@ -205,12 +212,19 @@ TEST_F(BrowserTest, AFailedLoadShowsTheFailureStateAndNoRing) {
 TEST_F(BrowserTest, APageThatGoesWithdrawsItsDownload) {
     open(remotePhotos(4), 0);
     ui_.advance(0.5);
+    // The cache starts a download on a worker thread: wait until page 0's is
+    // under way, and after the page goes until the withdrawal reached it.
+    const auto until = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    std::shared_ptr<ManualFetcher::Call> call;
+    ASSERT_TRUE(until([&] { return (call = fetcher_->callFor("http://pictures.test/p0.jpg")) != nullptr; }));
     browser_->pager()->setContentOffset({320.0 * 3, 0});  // page 0 leaves for reuse
     browser_->pager()->setContentOffset({320.0 * 2, 0});  // page 0 is reused for 2
     browser_->pager()->setContentOffset({320.0 * 1, 0});
-    auto call = fetcher_->callFor("http://pictures.test/p0.jpg");
-    ASSERT_TRUE(call);
-    EXPECT_TRUE(call->cancelled);
+    EXPECT_TRUE(until([&] { return call->cancelled.load(); }));
 }
 
 TEST_F(BrowserTest, ASingleTapClosesOntoTheThumbnailAndADoubleTapInBetweenKeepsItOpen) {
