@@ -26,18 +26,7 @@
 namespace chatscreen {
 namespace {
 
-// Every avatar is the app's default one, as for contacts with no picture.
-class AvatarServices : public FakeChatCellServices {
-  public:
-    void loadAvatar(const std::shared_ptr<ui::Button>& button, const std::string& jid) override {
-        button->setBackgroundImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
-        (void)jid;
-    }
-    void loadAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& jid) override {
-        view->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
-        (void)jid;
-    }
-};
+using AvatarServices = DefaultAvatarCellServices;
 
 class IMInfoArrivalFrames : public testing::IMInfoTest {
   protected:

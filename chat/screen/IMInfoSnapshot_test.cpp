@@ -38,16 +38,8 @@
 namespace chatscreen {
 namespace {
 
-class SnapshotServices : public FakeChatCellServices {
+class SnapshotServices : public DefaultAvatarCellServices {
   public:
-    void loadAvatar(const std::shared_ptr<ui::Button>& button, const std::string& jid) override {
-        button->setBackgroundImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
-        (void)jid;
-    }
-    void loadAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& jid) override {
-        view->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
-        (void)jid;
-    }
     std::shared_ptr<ui::View> nameLine(const std::string& mobile) override {
         auto label = std::make_shared<ui::Label>();
         label->setFont(ui::Font::boldSystem(13));

@@ -11,6 +11,9 @@
 
 #include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
+#include "platform/media/ImageResources.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 class FakeChatCellServices : public ChatCellServices {
@@ -50,6 +53,20 @@ class FakeChatCellServices : public ChatCellServices {
     std::string localized(const std::string& key) override {
         auto found = strings.find(key);
         return found == strings.end() ? key : found->second;
+    }
+};
+
+// For pictures of the screen: every avatar is the app's default one, as for
+// contacts with no picture (the loads are still recorded).
+class DefaultAvatarCellServices : public FakeChatCellServices {
+  public:
+    void loadAvatar(const std::shared_ptr<ui::Button>& button, const std::string& jid) override {
+        FakeChatCellServices::loadAvatar(button, jid);
+        button->setBackgroundImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
+    }
+    void loadAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& jid) override {
+        FakeChatCellServices::loadAvatar(view, jid);
+        view->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
     }
 };
 
