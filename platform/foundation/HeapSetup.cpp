@@ -16,4 +16,11 @@ bool giveLargeBlocksTheirOwnMappings() {
     }
 }
 
+bool returnFreePagesToSystem() {
+    if constexpr (!kHeapReturnsFreePages)
+        return false;
+    else
+        return malloc_trim(0) == 1;
+}
+
 }  // namespace foundation

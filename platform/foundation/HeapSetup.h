@@ -31,12 +31,22 @@ inline constexpr std::size_t kOwnMappingBytes = 64 * 1024;
 // sanitizer's (which maps large blocks apart by itself) has not.
 #if defined(__GLIBC__) && !defined(APP_HEAP_SANITIZED)
 inline constexpr bool kHeapHasOwnMappingBound = true;
+inline constexpr bool kHeapReturnsFreePages = true;
 #else
 inline constexpr bool kHeapHasOwnMappingBound = false;
+// The sanitizer's allocator gives freed memory back on its own schedule.
+inline constexpr bool kHeapReturnsFreePages = false;
 #endif
 
 // Call once at start-up, before other threads allocate; false where the
 // allocator has no such setting.
 bool giveLargeBlocksTheirOwnMappings();
+
+// Hands the whole free pages inside the heap back to the system. The heap
+// keeps the pages of small blocks that are freed among blocks that stay (a
+// chat letting its oldest rows go while newer ones stay) until something
+// asks for them again; call this after letting many such blocks go. False
+// where the allocator has no such call or nothing was given back.
+bool returnFreePagesToSystem();
 
 }  // namespace foundation

@@ -37,6 +37,7 @@
 #include "chat/screen/core/ChatRowStatus.h"
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDExpView.h"
+#include "platform/foundation/HeapSetup.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -374,7 +375,9 @@ void ChatCore::insertRows(const std::vector<int>& indexes, bool scroll) {
     if (indexes.empty())
         return;
     // Following the newest in a chat left open long: the oldest rows go,
-    // so memory stays with what is near the reader.
+    // so memory stays with what is near the reader. Their records and cells
+    // were small blocks among the newer rows' that stay, so the heap would
+    // keep their pages; once every couple of hundred arrivals they go back.
     if (scroll && window_->size() > ChatRowWindow::kMaxRows &&
         window_->trimTop(ChatRowWindow::kKeptRows) > 0) {
         updateLoadingHeader();
@@ -382,6 +385,7 @@ void ChatCore::insertRows(const std::vector<int>& indexes, bool scroll) {
             table_->reloadData();
             chatTableScrollToBottom(false);
         }
+        foundation::returnFreePagesToSystem();
         return;
     }
     if (table_) {
