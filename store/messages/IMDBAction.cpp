@@ -97,7 +97,7 @@ constexpr std::array<const char*, 3> kTablesWithBusinessColumns = {
 // and Style; the two history indexes carry those columns and the row id in
 // the reads' order, so counting a long conversation and skipping to its
 // newest page walk index entries only, never the table.
-constexpr std::array<const char*, 13> kCreateIndexes = {
+constexpr std::array<const char*, 14> kCreateIndexes = {
     "create index if not exists IMDB_Info_MessageID on Message_Info_Table(MessageID)",
     "create index if not exists IMDB_Info_PhoneJID_RoomJID_Date on Message_Info_Table(PhoneJID, "
     "RoomJID, Date)",
@@ -112,6 +112,10 @@ constexpr std::array<const char*, 13> kCreateIndexes = {
     "create index if not exists IMDB_MessageID_MegID on Message_ID_Table(MegID)",
     "create index if not exists IMDB_Business_JID on Message_Business_Table(JID)",
     "create index if not exists IMDB_Type900_MsgID on Message_Type900Msg_Table(MsgID)",
+    // The unsent check every half minute reads the own messages still
+    // waiting or failed: a handful, found without reading every message.
+    "create index if not exists IMDB_Info_Unsent on Message_Info_Table(MessageStatus) where "
+    "MessageStatus = 4 Or MessageStatus = 0",
     // Every room opened and left asks for its mentions.
     "create index if not exists IMDB_MentionSelf_RoomJID on "
     "Message_MentionSelf_Info_Table(RoomJID)",
@@ -299,6 +303,12 @@ foundation::Status IMDBAction::initializeDb(Database& db, bool& createdNow) {
     if (auto status = db.exec("pragma journal_mode = wal"); !status)
         return status;
     if (auto status = db.exec("pragma synchronous = normal"); !status)
+        return status;
+    // The connection's own page cache (SQLite's default is 2,000 KiB) fills
+    // as messages arrive and is never given back while the store is open;
+    // the system's file cache keeps the file's pages anyway, so a page
+    // missing here costs a copy, not a disk read.
+    if (auto status = db.exec("pragma cache_size = " + std::to_string(-kPageCacheKiB)); !status)
         return status;
 
     if (auto status = db.beginExclusive(); !status)

@@ -47,6 +47,8 @@ inline constexpr std::string_view kRoomJidOfGroupSend = "XMPP_MODE_IS_GS";
 inline constexpr std::string_view kIMDBCurrentVersionKey = "IM_DB_Current_Version";
 // The mark the upgrade chain brings every file to.
 inline constexpr int kIMDBCurrentVersion = 10;
+// At most this much of the file's pages stays in the store's memory.
+inline constexpr int kPageCacheKiB = 1024;
 
 class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
   public:

@@ -37,6 +37,8 @@ TEST_F(Store, NewFileHasTheTenTablesTheIndexesAndTheCurrentMark) {
     EXPECT_TRUE(namesOf(*store, "index").count("IMDB_Info_PhoneJID_RoomJID_Date"));
     EXPECT_EQ(store->currentSchemaVersion(), kIMDBCurrentVersion);
     EXPECT_EQ(text("pragma journal_mode"), "wal");
+    // What stays of the file in memory is bounded (negative: KiB).
+    EXPECT_EQ(text("pragma cache_size"), std::to_string(-kPageCacheKiB));
 }
 
 TEST_F(Store, FileNameIsOneSafeComponent) {
@@ -100,6 +102,7 @@ TEST_F(Store, HistoryReadsUseTheirIndexesInOldFilesToo) {
     const auto indexes = namesOf(*store, "index");
     EXPECT_TRUE(indexes.count("IMDB_Info_History"));
     EXPECT_TRUE(indexes.count("IMDB_Info_RoomHistory"));
+    EXPECT_TRUE(indexes.count("IMDB_Info_Unsent"));
     EXPECT_EQ(store->getMessageCountByPhoneId("p1", "chat"), 1);
     const auto page = store->getTopMessageInfo(13, 0, "p1", "chat");
     ASSERT_EQ(page.size(), 1u);
@@ -124,6 +127,10 @@ TEST_F(Store, HistoryReadsUseTheirIndexesInOldFilesToo) {
         {"select * from Message_Info_Table where RoomJID=? and TDbizid is null order by Date, id "
          "limit ?, ?",
          "IMDB_Info_RoomHistory"},
+        // The unsent check and the resend of failed messages.
+        {"select * from Message_Info_Table where MessageStatus = 0", "IMDB_Info_Unsent"},
+        {"select * from Message_Info_Table where MessageStatus = 4 Or MessageStatus = 0",
+         "IMDB_Info_Unsent"},
     };
     for (const Case& c : cases) {
         std::string plan;
@@ -132,8 +139,10 @@ TEST_F(Store, HistoryReadsUseTheirIndexesInOldFilesToo) {
             const auto onRow = [&](const store::Row& row) { plan += row.string(3) + "; "; };
             if (std::string_view(c.sql).find("limit") != std::string_view::npos)
                 db.forEachRow(sql, {"p1", 0, 13}, onRow);
-            else
+            else if (std::string_view(c.sql).find('?') != std::string_view::npos)
                 db.forEachRow(sql, {"p1"}, onRow);
+            else
+                db.forEachRow(sql, {}, onRow);
         });
         EXPECT_NE(plan.find(c.index), std::string::npos) << c.sql << " -> " << plan;
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << c.sql << " -> " << plan;
