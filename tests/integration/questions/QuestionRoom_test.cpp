@@ -95,6 +95,19 @@ class Member : public WorkRoomMember {
     }
 };
 
+// Whether the messaging server's archive holds a message of `user` to
+// `room` whose body ends with `tail`: the room carried it.
+bool archived(const std::string& user, const std::string& room, const std::string& tail) {
+    const auto records = AdminApi(stack()).get("/kovara/archive?user=" + stack().jidOf(user));
+    if (!records.isOk())
+        return false;
+    for (const Json& record : records->json())
+        if (record.value("to", "") == stack().roomJidOf(room) &&
+            record.value("body", "").ends_with(tail))
+            return true;
+    return false;
+}
+
 // The phone's time text of a moment `seconds` from now.
 std::string localTimeIn(double seconds) {
     const auto at = foundation::Date::fromSecondsSince1970(
@@ -147,8 +160,9 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
                   .value("question_status", ""),
               "1");
     ASSERT_TRUE(asker.waitForRow(room, "李娜催单，请尽快处理"));
-    // The asker's own words in the room.
+    // The asker's own words in the room, carried before the next step.
     asker.say(room, question, "asker-words-1", "型号是HP M1005");
+    ASSERT_TRUE(waitUntil([&] { return archived(kAsker, room, "|||text=型号是HP M1005"); }));
 
     // A second expert becomes a member, then asks to close.
     EXPECT_EQ(step(question, "assign", {{"expert", kLateExpert}}).value("question_status", ""), "1");
@@ -181,7 +195,8 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
     ASSERT_TRUE(late.signIn());
     late.enter(room);
     EXPECT_TRUE(late.waitForRow(room, "已处理完毕，请确认并结案"));
-    for (const char* text : {"问题已分派给王芳处理", "请重启打印机", "李娜催单，请尽快处理"})
+    for (const char* text : {"问题已分派给王芳处理", "请重启打印机", "李娜催单，请尽快处理",
+                             "型号是HP M1005"})
         EXPECT_TRUE(late.waitForRow(room, text)) << text;
 
     // Every member keeps every row at the time it was said, in the phone's
@@ -192,7 +207,7 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
         {&asker, {"问题已分派给王芳处理", "李娜催单，请尽快处理", "已处理完毕，请确认并结案"}},
         {&dispatcher,
          {"问题已分派给王芳处理", "李娜催单，请尽快处理", "型号是HP M1005", "已处理完毕，请确认并结案"}},
-        {&late, {"问题已分派给王芳处理", "请重启打印机", "已处理完毕，请确认并结案"}}};
+        {&late, {"问题已分派给王芳处理", "型号是HP M1005", "已处理完毕，请确认并结案"}}};
     for (const auto& [member, texts] : kept) {
         for (const char* text : texts) {
             const std::string date = member->rowDate(room, text);
