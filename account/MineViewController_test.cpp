@@ -77,19 +77,22 @@ TEST_F(MinePageTest, RowsAreThoseWhoseScreensExist) {
     EXPECT_EQ(texts().size(), 10u) << "red packets need the entitlement as well";
 }
 
-// Every plain row shows its picture beside its text.
-TEST_F(MinePageTest, EveryPlainRowHasItsIcon) {
+// Every row below the person shows its picture beside its text, the
+// red-packet row too.
+TEST_F(MinePageTest, EveryRowHasItsIcon) {
+    env.app().setUserWelfareId("1");
     MineViewController::Routes routes;
     auto blank = [] { return std::make_shared<ui::ViewController>(); };
     routes.makeKnowledge = blank;
     routes.makeQRShare = blank;
+    routes.makeRedPackets = blank;
     open(routes);
     auto& table = *screen->mineTableView();
     int plainRows = 0;
     for (int section = 0; section < screen->numberOfSections(table); ++section) {
         const auto& rows = screen->sections()[static_cast<std::size_t>(section)];
         for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-            if (rows[static_cast<std::size_t>(row)].sectionId < 2)
+            if (rows[static_cast<std::size_t>(row)].sectionId < 1)
                 continue;
             SCOPED_TRACE(rows[static_cast<std::size_t>(row)].icon);
             ++plainRows;
@@ -103,7 +106,7 @@ TEST_F(MinePageTest, EveryPlainRowHasItsIcon) {
             EXPECT_FALSE(icon->image().isNull());
         }
     }
-    EXPECT_EQ(plainRows, 9);
+    EXPECT_EQ(plainRows, 10);
 }
 
 TEST_F(MinePageTest, RedPacketRowShowsUnreadAndOpeningMarksThemRead) {

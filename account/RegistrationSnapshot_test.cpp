@@ -75,6 +75,19 @@ TEST_F(RegistrationSnapshots, ThePersonalPage) {
     EXPECT_TRUE(matches("personal_page"));
 }
 
+// With the red-packet entitlement: the row with its envelope and its badge.
+TEST_F(RegistrationSnapshots, ThePersonalPageWithRedPackets) {
+    signInUser();
+    env.app().setUserWelfareId("1");
+    MineViewController::Routes routes;
+    routes.makeRedPackets = [] { return std::make_shared<ui::ViewController>(); };
+    routes.unreadRedPackets = [] { return 2; };
+    auto screen = std::make_shared<MineViewController>(context(), routes);
+    window = ui.showWindow(std::make_shared<ui::NavigationController>(screen));
+    ui.advance(1);
+    EXPECT_TRUE(matches("personal_page_red_packets"));
+}
+
 TEST_F(RegistrationSnapshots, ThePasswordChange) {
     signInUser();
     auto screen = std::make_shared<ModifyPasswordController>(context());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "experts/ExpertViewController.h"
 #include "experts/SingletonSharedData.h"
 #include "experts/TDDepartmentViewController.h"
@@ -33,7 +35,11 @@ class ScreenHost : public ExpertScreenHost {
     DBAction& contacts() override { return contacts_; }
     std::string enterCode() override { return enterCode_; }
     std::string userCityId() override { return "D0"; }
-    Json cachedAnswer(const std::string&) override { return answer_; }
+    // Each region's kept answer; the one given at the start for the others.
+    Json cachedAnswer(const std::string& group) override {
+        auto it = kept_.find(group);
+        return it != kept_.end() ? it->second : answer_;
+    }
     void queryOnlineExperts(std::function<void(const Json&, const foundation::Status&)> reply) override {
         reply(onlineReply, foundation::Status::ok());
     }
@@ -56,7 +62,7 @@ class ScreenHost : public ExpertScreenHost {
     }
     void writeCache(const std::string& group, const Json& answer) override {
         written.push_back(group);
-        answer_ = answer;
+        kept_[group] = answer;
     }
     void writeUserGroup(const std::string& group) override { userGroups.push_back(group); }
     void toast(const std::string& text) override { toasts.push_back(text); }
@@ -113,6 +119,7 @@ class ScreenHost : public ExpertScreenHost {
     DBAction& contacts_;
     std::string enterCode_;
     Json answer_;
+    std::map<std::string, Json> kept_;
     foundation::NotificationCenter center_;
 };
 
@@ -344,6 +351,31 @@ TEST_F(ExpertScreen, FavouritesOfAnotherRegionKeepTheirRowsAfterTheRegionChanges
     favourites.tapRow(1);
     ASSERT_NE(screen->toolBarView(), nullptr);
     EXPECT_EQ(screen->toolBarView()->selectMemberArray(), std::vector<std::string>{kZhangSan});
+}
+
+TEST_F(ExpertScreen, AFavouriteMadeElsewhereIsListedBackInTheOwnRegion) {
+    // Made on the card: pending until a directory answer lists it.
+    const std::string added = "13700000077";
+    SingletonSharedData::instance().addFavoriteExpert(added, host->userMobile(),
+                                                      Json{{"mobile", added}, {"ICR", "3"}});
+    // Another region's answer lists it among the user's favourites.
+    Json contacts = answer["constacts"];
+    contacts.push_back({{"CONTACT_STAFF_ID", added}, {"ICR", "3"}});
+    host->nextAnswer = {{"status", "0"}, {"experts", Json::array()}, {"constacts", contacts}};
+    screen->loadInitTDData("D1");
+    ASSERT_EQ(screen->favoriteExpertContentView()->rows().size(), 3u);
+
+    // Opened again, the screen starts on the own region from its kept answer.
+    screen = std::make_shared<ExpertViewController>(*host);
+    window = ui.showWindow(std::make_shared<ui::NavigationController>(screen));
+    ui.advance(1);
+    ASSERT_EQ(screen->defaultDeptId(), "D0");
+    auto& favourites = *screen->favoriteExpertContentView();
+    ASSERT_EQ(favourites.rows().size(), 3u);
+    EXPECT_EQ(favourites.favourites()[2].mobile, added);
+    EXPECT_EQ(favourites.favourites()[2].level, 3);
+    // The own region's experts are its own still.
+    EXPECT_FALSE(screen->directory()->experts().empty());
 }
 
 TEST_F(ExpertScreen, TheAllDepartmentsPanelMovesTheRootToAPickedDepartment) {

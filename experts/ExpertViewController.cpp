@@ -265,6 +265,22 @@ bool ExpertViewController::isGoodAnswer(const Json& reply, const foundation::Sta
     return true;
 }
 
+void ExpertViewController::keepAnswer(const std::string& group, const Json& reply) {
+    host_.writeCache(group, reply);
+    // The screen opens on the own region from its kept answer: a favourite
+    // made or dropped while another region was shown must show there too,
+    // not only after a pull (the pending change is gone once caught up).
+    const std::string home = host_.userCityId();
+    const Json& favourites = foundation::jsonMember(reply, "constacts");
+    if (home.empty() || home == group || !favourites.is_array())
+        return;
+    Json kept = host_.cachedAnswer(home);
+    if (!kept.is_object() || kept.empty() || foundation::jsonMember(kept, "constacts") == favourites)
+        return;
+    kept["constacts"] = favourites;
+    host_.writeCache(home, kept);
+}
+
 void ExpertViewController::refreshFavourites() {
     favouriteView_->dropDownLoadingStart();
     const auto alive = ui::alive(this);
@@ -277,7 +293,7 @@ void ExpertViewController::refreshFavourites() {
             return;
         if (group != self.userDeptId_)
             return;  // another department was picked meanwhile; its own load wins
-        self.host_.writeCache(group, reply);
+        self.keepAnswer(group, reply);
         self.reloadExpertViewData(group);
         self.getOnlineExpertList();
     }));
@@ -299,7 +315,7 @@ void ExpertViewController::loadInitTDData(const std::string& group) {
         // Only now is the picked department the root, and the user's group.
         if (group != self.userDeptId_)
             self.host_.writeUserGroup(group);
-        self.host_.writeCache(group, reply);
+        self.keepAnswer(group, reply);
         self.defaultDeptId_ = group;
         self.userDeptId_ = group;
         self.reloadExpertViewData(group);

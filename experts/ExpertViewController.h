@@ -162,6 +162,9 @@ class ExpertViewController : public ui::ViewController,
     void pageShown(int page);
     // A directory answer with status "0"; otherwise the failure's toast.
     bool isGoodAnswer(const foundation::Json& reply, const foundation::Status& error);
+    // Keeps a good answer of `group`; its favourites, which are the user's
+    // whatever the region, go into the own region's kept answer as well.
+    void keepAnswer(const std::string& group, const foundation::Json& reply);
 
     ExpertScreenHost& host_;
     std::shared_ptr<const ExpertDirectory> directory_ = ExpertDirectory::empty();

@@ -377,7 +377,8 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
             // a chat file has the sync's JID, or the peer in a whole-history sync.
             const std::string& room = !chatFile || jid.empty() ? key : jid;
             if (replay_)
-                replay_({businessType, room, id, std::string(sender), bodyText, date, own});
+                replay_({businessType, room, id, std::string(sender), bodyText, std::string(time),
+                         own});
             rowDates_[room] = date;
             knownIds_.insert(std::move(id));
             ++outcome.business;

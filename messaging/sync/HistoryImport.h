@@ -33,7 +33,8 @@ struct BusinessLine {
     std::string messageId;
     std::string sender;
     std::string body;
-    std::string localTime;
+    // The archive's own time: China time, the form of the server's stamp.
+    std::string serverTime;
     bool own = false;
 };
 

@@ -269,7 +269,7 @@ TEST_F(HistoryImportTest, BusinessLinesGoToTheirReceiversNotTheBatch) {
     EXPECT_EQ(replayed_[0].messageId, "b3");
     EXPECT_EQ(replayed_[0].sender, kMe);
     EXPECT_TRUE(replayed_[0].own);
-    EXPECT_EQ(replayed_[0].localTime, "2026-01-05 10:00:02");
+    EXPECT_EQ(replayed_[0].serverTime, "2026-01-05 10:00:02");
     EXPECT_EQ(replayed_[1].type, "1006");
     EXPECT_FALSE(replayed_[1].own);
     EXPECT_EQ(count("select count(*) from Message_Info_Table;"), 0);

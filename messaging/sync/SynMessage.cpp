@@ -208,10 +208,12 @@ void SynMessage::replay(XMPPDelegate& engine, const BusinessLine& line) {
             "to", line.sender + "@" + server.getIMServer() + "/" + server.getIMResourceName());
     }
     message.addChild(xmpp::Element("body").setText(line.body));
-    // The archive's time is the server's.
+    // The archive's time is the server's, in the server's own form: the
+    // phone's rendering of it would be read as China time again, hours off
+    // the live rows wherever the phone is not on China time.
     message.addChild(xmpp::Element("delay", "urn:xmpp:delay")
                          .setAttr("from", server.getIMServer())
-                         .setAttr("stamp", line.localTime));
+                         .setAttr("stamp", line.serverTime));
     // Read, so an archived message never counts as unread.
     message.addChild(xmpp::Element("x", "jabber:x:vesko_read").setAttr("value", "1"));
     message.addChild(xmpp::Element("x", "jabber:x:vesko_active").setAttr("value", "0"));

@@ -126,6 +126,38 @@ TEST_F(SynMessageTest, ARoomSyncImportsTheArchiveAndTellsTheScreens) {
     EXPECT_TRUE(XMPPDelegateReceive::checkMessageIsArrived(*stanza));
 }
 
+// The archive's times are China time; a phone in another zone must not take
+// its own rendering of them for the server's stamp, which readers take as
+// China time (the question row then sorted hours away from the notices).
+TEST_F(SynMessageTest, AReplayedQuestionLineKeepsTheServersTimeInAnyZone) {
+    struct Case {
+        const char* zone;
+        const char* local;  // 2026-01-05 10:00:01 China time there
+    };
+    for (const Case& c : {Case{"Asia/Shanghai", "2026-01-05 10:00:01"},
+                          Case{"UTC", "2026-01-05 02:00:01"},
+                          Case{"America/New_York", "2026-01-04 21:00:01"}}) {
+        SCOPED_TRACE(c.zone);
+        foundation::ScopedLocalTimeZone zone(c.zone);
+        const std::string id = std::string("q-") + c.zone;
+        serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:01", id, "13900000002", "r1",
+                                          kExt + "|||type=1001|||subtype=1")}});
+        {
+            std::lock_guard lock(services_->mutex);
+            services_->waitingRemoved = 0;
+            services_->alerts.clear();
+        }
+        sync_->synRoomMessageByJID("r1");
+        ASSERT_TRUE(waitForEnd());
+        std::lock_guard lock(recorder_->mutex);
+        ASSERT_FALSE(recorder_->stanzas.empty());
+        auto stanza = xmpp::Element::parse(recorder_->stanzas.back());
+        ASSERT_TRUE(stanza.isOk());
+        ASSERT_EQ(stanza->attr("id"), id);
+        EXPECT_EQ(rig_.engine().parsingXmppStampElement(*stanza), c.local);
+    }
+}
+
 TEST_F(SynMessageTest, AWholeHistorySyncReadsBothFiles) {
     serve({{"p2p_h9.txt", archiveLine("2026-01-05 10:00:00", "p1", "13900000002", kMe, "chat")},
            {"group_h9.txt", archiveLine("2026-01-05 10:00:00", "g1", "13900000002", "r7", "room")}},

@@ -630,6 +630,17 @@ void personalPageIcons(const fs::path& images) {
     const Rgba green = hex(0x34C759);
     const Rgba orange = hex(0xFF9500);
     const Rgba red = hex(0xFF3B30);
+    // Red packets: an envelope standing up, its flap and the seal.
+    png(images, "mine_redpackets", 20, 22, [=](cairo_t* cr) {
+        lineStyle(cr, red);
+        roundedRect(cr, 3.5, 2.5, 13, 17, 2);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 3.5, 7);
+        cairo_curve_to(cr, 7, 10.5, 13, 10.5, 16.5, 7);
+        cairo_stroke(cr);
+        cairo_arc(cr, 10, 10.5, 2, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
     // Password: a padlock.
     png(images, "mine_mycollect", 20, 22, [=](cairo_t* cr) {
         lineStyle(cr, blue);

@@ -237,6 +237,16 @@ std::pair<int, Json> inviteControl(ServerContext& context, std::string_view requ
                                        refusal = "the invitee is already in the circle";
                                        return Json("");
                                    }
+                                   // One invitation waits for a decision at a time.
+                                   for (const Json& audit : collection(data, kAudits)) {
+                                       if (textField(audit, "PRO_ID") == textField(*circle, "CIRCLE_ID") &&
+                                           textField(audit, "INVITEE_PHONE") == invitee->mobile &&
+                                           textField(audit, "AUDIT_STATUS") == "0") {
+                                           refusal = "the invitee already has an invitation to this circle "
+                                                     "waiting for its leader";
+                                           return Json("");
+                                       }
+                                   }
                                    room = textField(*circle, "GROUP_ID");
                                    std::string manager = textField(*body, "manager");
                                    if (manager.empty())

@@ -120,7 +120,9 @@ TEST_F(InviteServiceTest, RefusesWhatIsNotTheLeadersToDecide) {
     for (const Json& body : {Json{{"circle_id", "P9"}, {"invitee", kOutsider}},
                              Json{{"circle_id", "P1"}, {"invitee", kMember}},
                              Json{{"circle_id", "P1"}, {"invitee", "13899999999"}},
-                             Json{{"circle_id", "P1"}, {"invitee", kOutsider}, {"leader", kMember}}})
+                             Json{{"circle_id", "P1"}, {"invitee", kOutsider}, {"leader", kMember}},
+                             // the same invitee again while the first invitation waits
+                             Json{{"circle_id", "P1"}, {"invitee", kOutsider}}})
         EXPECT_EQ(invite(body)["status"], "1") << body.dump();
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
 #include "tests/integration/questions/WorkRoomMember.h"
 
 namespace integration {
@@ -58,6 +60,28 @@ class Member : public WorkRoomMember {
             return false;
         });
     }
+    // The stored time of the question row holding `text`, empty when none.
+    std::string rowDate(const std::string& room, const std::string& text) {
+        std::string date;
+        rig().store().dbQueue().inDatabase([&](store::Database& db) {
+            db.query("select Date from Message_Info_Table where RoomJID=? and Style='1001' and "
+                     "Message=?;",
+                     {room, text}, [&](const store::Row& row) {
+                         date = row.string(0);
+                         return false;
+                     });
+        });
+        return date;
+    }
+    // The user's own words in the question's room, as the chat sends them.
+    void say(const std::string& room, const std::string& question, const std::string& id,
+             const std::string& text) {
+        const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=1001|||subtype=1|||"
+                                 "bizid=" + question + "|||text=" + text;
+        ASSERT_EQ(rig().storeOwnMessage(id, room, body, "room"), 0);
+        rig().engine().addIDInWaitSendArray(id);
+        rig().engine().sendMessageTo(room, body, id, "room");
+    }
     std::string questionState(const std::string& room, const std::string& question) {
         std::string state;
         rig().store().dbQueue().inDatabase([&](store::Database& db) {
@@ -71,8 +95,31 @@ class Member : public WorkRoomMember {
     }
 };
 
+// Whether the messaging server's archive holds a message of `user` to
+// `room` whose body ends with `tail`: the room carried it.
+bool archived(const std::string& user, const std::string& room, const std::string& tail) {
+    const auto records = AdminApi(stack()).get("/kovara/archive?user=" + stack().jidOf(user));
+    if (!records.isOk())
+        return false;
+    for (const Json& record : records->json())
+        if (record.value("to", "") == stack().roomJidOf(room) &&
+            record.value("body", "").ends_with(tail))
+            return true;
+    return false;
+}
+
+// The phone's time text of a moment `seconds` from now.
+std::string localTimeIn(double seconds) {
+    const auto at = foundation::Date::fromSecondsSince1970(
+        foundation::Date::now().secondsSince1970() + seconds);
+    return foundation::formatDate(at, "yyyy-MM-dd HH:mm:ss");
+}
+
 TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
     ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
+    // A phone neither on China time (the server's stamps) nor on UTC (the
+    // XMPP server's own): a stamp read in the wrong zone shows.
+    foundation::ScopedLocalTimeZone zone("America/New_York");
     Member asker(kAsker);
     ASSERT_TRUE(asker.signIn());
 
@@ -113,6 +160,9 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
                   .value("question_status", ""),
               "1");
     ASSERT_TRUE(asker.waitForRow(room, "李娜催单，请尽快处理"));
+    // The asker's own words in the room, carried before the next step.
+    asker.say(room, question, "asker-words-1", "型号是HP M1005");
+    ASSERT_TRUE(waitUntil([&] { return archived(kAsker, room, "|||text=型号是HP M1005"); }));
 
     // A second expert becomes a member, then asks to close.
     EXPECT_EQ(step(question, "assign", {{"expert", kLateExpert}}).value("question_status", ""), "1");
@@ -134,8 +184,8 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
     Member dispatcher(kDispatcher);
     ASSERT_TRUE(dispatcher.signIn());
     dispatcher.enter(room);
-    for (const char* text : {"问题已分派给王芳处理", "李娜催单，请尽快处理", "问题已分派给刘洋处理",
-                             "已处理完毕，请确认并结案"})
+    for (const char* text : {"问题已分派给王芳处理", "李娜催单，请尽快处理", "型号是HP M1005",
+                             "问题已分派给刘洋处理", "已处理完毕，请确认并结案"})
         EXPECT_TRUE(dispatcher.waitForRow(room, text)) << text;
 
     // The late expert was a member only from the second assignment: what
@@ -145,8 +195,26 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
     ASSERT_TRUE(late.signIn());
     late.enter(room);
     EXPECT_TRUE(late.waitForRow(room, "已处理完毕，请确认并结案"));
-    for (const char* text : {"问题已分派给王芳处理", "请重启打印机", "李娜催单，请尽快处理"})
+    for (const char* text : {"问题已分派给王芳处理", "请重启打印机", "李娜催单，请尽快处理",
+                             "型号是HP M1005"})
         EXPECT_TRUE(late.waitForRow(room, text)) << text;
+
+    // Every member keeps every row at the time it was said, in the phone's
+    // zone: the asker's words among the notices, not hours before them.
+    // The texts order like the times: a time read in the wrong zone is hours away.
+    const std::string earliest = localTimeIn(-600), latest = localTimeIn(60);
+    const std::vector<std::pair<Member*, std::vector<const char*>>> kept = {
+        {&asker, {"问题已分派给王芳处理", "李娜催单，请尽快处理", "已处理完毕，请确认并结案"}},
+        {&dispatcher,
+         {"问题已分派给王芳处理", "李娜催单，请尽快处理", "型号是HP M1005", "已处理完毕，请确认并结案"}},
+        {&late, {"问题已分派给王芳处理", "型号是HP M1005", "已处理完毕，请确认并结案"}}};
+    for (const auto& [member, texts] : kept) {
+        for (const char* text : texts) {
+            const std::string date = member->rowDate(room, text);
+            EXPECT_TRUE(date >= earliest && date <= latest)
+                << text << " at " << date << ", not within " << earliest << " .. " << latest;
+        }
+    }
 
     // The archive holds the room's messages under their speakers.
     const auto archived = AdminApi(stack()).get("/kovara/archive?user=" + stack().jidOf(kDispatcher));

@@ -169,6 +169,23 @@ void circleOrder(Walk& walk) {
     walk.settle();
 }
 
+// The leader's refusal of an invitation, as the leader's app sends it;
+// one already decided stays as it is.
+void refuseAsLeader(const std::string& auditId) {
+    httplib::Client client(stackBase());
+    auto token = client.Post("/throwbill/CXF/rest/tokenservice/qrytoken",
+                             Json{{"phone_no", kAdmin}}.dump(), "application/json");
+    const Json tokenReply = token ? Json::parse(token->body, nullptr, false) : Json();
+    const Json body = {{"phone_no", kAdmin},
+                       {"user_id", kAdmin},
+                       {"token", foundation::jsonMemberTextOr(tokenReply, "token")},
+                       {"audit_type", "2"},
+                       {"audit_id", auditId},
+                       {"pro_circle_id", "P1"}};
+    (void)client.Post("/throwbill/CXF/rest/HdBusinessService/leadershipAudit", body.dump(),
+                      "application/json");
+}
+
 // An invitation opened from the leader's list and refused there (refused,
 // so that the next run's invitation is a new one to the same circle).
 void invitation(Walk& walk, const std::string& auditId) {
@@ -232,6 +249,10 @@ void addBusinessScenes(std::vector<Scene>& scenes) {
     Scene invited{"an invitation opened and refused", 4, {"TDInviteDetail", "TDHandleInvite"},
                   [audit](Walk& walk) { invitation(walk, *audit); }, nullptr,
                   [audit](Walk& walk) {
+                      // A bent run leaves its invitation waiting, and the server takes
+                      // no second one for the same person: the leader refuses it first.
+                      if (!audit->empty())
+                          refuseAsLeader(*audit);
                       const Json made = businessControl("invite", {{"circle_id", "P1"}, {"invitee", kUser}});
                       *audit = foundation::jsonMemberTextOr(made, "audit_id");
                       walk.expect([&] { return !audit->empty(); }, "an invitation made");
