@@ -154,9 +154,14 @@ void QuestionMessages::receiveSpokenMessage(XMPPDelegate& engine, const Stanza& 
     const auto said = db ? ::store::TDQuestionConversationFields(*db, jid, field(body, "bizid="))
                          : std::nullopt;
     // A question the room does not hold is nobody's to start: a member's
-    // message would make a question conversation of its own.
-    if (!said && mode == kinds::kModeRoom)
+    // message would make a question conversation of its own. It may only be
+    // early (said while the operator was adding this user, before the
+    // question's notice): set aside, not seen, so the room's history brings
+    // it again once the question is known.
+    if (!said && mode == kinds::kModeRoom) {
+        engine.messageSetAside();
         return;
+    }
     // The question's fields stay what the operator said last.
     Json dict = questionDictionary(body, "", "");
     for (const char* key : {"qno", "qcname", "state", "sid", "sname", "stype", "operator",

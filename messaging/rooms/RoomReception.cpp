@@ -166,6 +166,7 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
     auto& extensions = engine->extensions();
     bool announce = true;
     const std::uint64_t failuresBefore = engine->storageFailures();
+    const std::uint64_t setAsideBefore = engine->messagesSetAside();
     if (form == BodyForm::kExtension) {
         if (type == "1") {
             return;
@@ -215,6 +216,10 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
     // Not written: neither answered nor recorded as seen, so the server's
     // next delivery is taken in.
     if (engine->storageFailures() != failuresBefore)
+        return;
+    // Set aside until what it belongs to is known: a later copy must not
+    // be taken for a repeat, and nothing is answered for it.
+    if (engine->messagesSetAside() != setAsideBefore)
         return;
     // An id that cannot be recorded leaves the row to prove a repeat.
     if (store)

@@ -202,15 +202,55 @@ TEST_F(RoomReceptionTest, KindsARoomDoesNotShowAreRecordedOrDroppedByType) {
 }
 
 TEST_F(RoomReceptionTest, AnOpenQuestionHearsOfItsMessagesUnderItsOwnKey) {
+    t.rig.receive(roomMessage("dorva_1_x_y", "900", "q0",
+                              kExt + "|||type=1001|||subtype=51|||bizid=77|||state=1|||message=已派单"));
+    t.rig.clearPosted();
     // The question's screen is the room and its question id, not the room alone.
     t.rig.engine().setActiveJIDByValue("dorva_1_x_y");
-    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "q1", kExt + "|||type=1001|||bizid=77"));
+    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "q1",
+                              kExt + "|||type=1001|||subtype=1|||bizid=77|||text=a"));
     EXPECT_TRUE(t.rig.posted("IMInfoNewMessage").empty());
     EXPECT_TRUE(t.store().isHaveIDInTable5("q1"));
 
     t.rig.engine().setActiveJIDByValue("dorva_1_x_y77");
-    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "q2", kExt + "|||type=1001|||bizid=77"));
+    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "q2",
+                              kExt + "|||type=1001|||subtype=1|||bizid=77|||text=b"));
     EXPECT_EQ(t.rig.posted("IMInfoNewMessage").size(), 1u);
+}
+
+// A member's words can reach a user the operator is adding to a question's
+// room before the question's notice does. They are set aside unseen, so the
+// copy the room's history brings after the notice is kept, and kept once.
+TEST_F(RoomReceptionTest, QuestionWordsBeforeTheQuestionsNoticeAreTakenFromTheLaterCopyOnce) {
+    const std::string notice =
+        kExt + "|||type=1001|||subtype=51|||bizid=88|||state=1|||message=问题已分派给刘洋处理";
+    struct Case {
+        const char* id;
+        std::string body;
+    } cases[] = {
+        {"e1", kExt + "|||type=1001|||subtype=1|||bizid=88|||text=型号是HP M1005"},
+        {"e2", kExt + "|||type=1001|||subtype=7|||bizid=88"},
+        {"e3", kExt + "|||type=1001|||subtype=6|||bizid=88|||coor=bd09ll|||long=1|||lat=2|||loc=x"},
+    };
+    for (const auto& c : cases) {
+        t.rig.receive(roomMessage("dorva_1_x_y", kPeer, c.id, c.body));
+        EXPECT_FALSE(t.stored(c.id)) << c.id;
+        EXPECT_FALSE(t.store().isHaveIDInTable5(c.id)) << c.id;
+    }
+    EXPECT_TRUE(t.rig.posted("ListNewMessage").empty());
+
+    t.rig.receive(roomMessage("dorva_1_x_y", "900", "e0", notice));
+    ASSERT_TRUE(t.stored("e0"));
+    // The room's history: the words again, and a further copy of each.
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const auto& c : cases)
+            t.rig.receive(roomMessage("dorva_1_x_y", kPeer, c.id, c.body));
+    }
+    for (const auto& c : cases) {
+        EXPECT_TRUE(t.stored(c.id)) << c.id;
+        EXPECT_TRUE(t.store().isHaveIDInTable5(c.id)) << c.id;
+    }
+    EXPECT_EQ(t.store().getAllInfoByMode("room", "dorva_1_x_y").size(), 4u);
 }
 
 TEST_F(RoomReceptionTest, RoomsOfOthersAreDroppedWithoutARecord) {

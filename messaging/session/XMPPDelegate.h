@@ -152,6 +152,13 @@ class XMPPDelegate final : public MessagingEngine,
     // Counts messageNotStored calls: a caller compares it around a receiver
     // to learn whether that message was kept.
     std::uint64_t storageFailures() const { return storageFailures_.load(); }
+    // A receiver set a message aside until the phone knows what it belongs
+    // to (a question room's words before the question's first notice): it is
+    // neither kept nor answered, and its id stays unrecorded, so the copy the
+    // room's history brings later is judged again. Counted like
+    // storageFailures, for a caller to compare around a receiver.
+    void messageSetAside() { ++setAside_; }
+    std::uint64_t messagesSetAside() const { return setAside_.load(); }
     // The session waits for the store to have room.
     bool isWaitingForStorage() const;
 
@@ -248,6 +255,7 @@ class XMPPDelegate final : public MessagingEngine,
     std::shared_ptr<foundation::DispatchTimer> storageProbe_;  // guarded by sessionMutex_
     std::function<bool()> storageHasRoom_;
     std::atomic<std::uint64_t> storageFailures_{0};
+    std::atomic<std::uint64_t> setAside_{0};
     // The user was told the store cannot keep messages; reset once a row is written.
     std::atomic<bool> storageFullTold_{false};
     // Set as the app ends: the stream's close is awaited (finishForExit).
