@@ -160,12 +160,13 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
                   .value("question_status", ""),
               "1");
     ASSERT_TRUE(asker.waitForRow(room, "李娜催单，请尽快处理"));
-    // The asker's own words in the room, carried before the next step.
+    // The asker's own words in the room, racing the next step: the room may
+    // carry them before, after or while the operator adds the next expert.
     asker.say(room, question, "asker-words-1", "型号是HP M1005");
-    ASSERT_TRUE(waitUntil([&] { return archived(kAsker, room, "|||text=型号是HP M1005"); }));
 
     // A second expert becomes a member, then asks to close.
     EXPECT_EQ(step(question, "assign", {{"expert", kLateExpert}}).value("question_status", ""), "1");
+    ASSERT_TRUE(waitUntil([&] { return archived(kAsker, room, "|||text=型号是HP M1005"); }));
     EXPECT_EQ(step(question, "apply_close", {{"expert", kLateExpert}}).value("question_status", ""),
               "6");
     ASSERT_TRUE(asker.waitForRow(room, "已处理完毕，请确认并结案"));
@@ -198,6 +199,13 @@ TEST(QuestionRoomOnStack, StepsReachMembersLiveOnTheirReturnAndThroughHistory) {
     for (const char* text : {"问题已分派给王芳处理", "请重启打印机", "李娜催单，请尽快处理",
                              "型号是HP M1005"})
         EXPECT_TRUE(late.waitForRow(room, text)) << text;
+    // However the words raced the assignment, each member keeps them once.
+    for (Member* member : {&dispatcher, &late}) {
+        const auto rows = member->questionRows(room);
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [](const auto& row) { return row.first == "型号是HP M1005"; }),
+                  1);
+    }
 
     // Every member keeps every row at the time it was said, in the phone's
     // zone: the asker's words among the notices, not hours before them.
