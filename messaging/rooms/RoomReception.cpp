@@ -1,5 +1,7 @@
 #include "messaging/rooms/RoomReception.h"
 
+#include <vector>
+
 #include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
@@ -218,9 +220,15 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
     if (engine->storageFailures() != failuresBefore)
         return;
     // Set aside until what it belongs to is known: a later copy must not
-    // be taken for a repeat, and nothing is answered for it.
-    if (engine->messagesSetAside() != setAsideBefore)
+    // be taken for a repeat, and nothing is answered for it. It is judged
+    // again when the room next says something new (the question's notice).
+    if (engine->messagesSetAside() != setAsideBefore) {
+        std::lock_guard lock(setAsideMutex_);
+        setAside_.emplace_back(roomId, message);
+        if (setAside_.size() > kSetAsideLimit)
+            setAside_.pop_front();
         return;
+    }
     // An id that cannot be recorded leaves the row to prove a repeat.
     if (store)
         store->insertnewMode(kRoom, roomId, member, messageId, kPlaceholder, kPlaceholder,
@@ -239,6 +247,25 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
         engine->postNotificationListNewMessageByObject(Json::array({kRoom, roomId}));
     }
     receipt();
+    retakeSetAside(roomId);
+}
+
+void RoomReception::retakeSetAside(const std::string& roomId) {
+    std::vector<Stanza> again;
+    {
+        std::lock_guard lock(setAsideMutex_);
+        for (auto it = setAside_.begin(); it != setAside_.end();) {
+            if (it->first == roomId) {
+                again.push_back(std::move(it->second));
+                it = setAside_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // In the order they came; one still unplaced is set aside once more.
+    for (const Stanza& message : again)
+        receiveGroupChatMessage(message);
 }
 
 void RoomReception::receiveRoomSubject(const Stanza& message) {

@@ -6,7 +6,10 @@
 // receiver, accepted ids are recorded, the screens hear of it and the room
 // gets its receipt. Also the room's subject changes.
 
+#include <cstddef>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/xmpp/Element.h"
@@ -42,8 +45,15 @@ class RoomReception {
     void receiveGroupChatMessage(const Stanza& message);
     void receiveRoomSubject(const Stanza& message);
 
+    // Messages set aside at most (the oldest goes first): a dropped one
+    // still comes with the room's history at the next entry.
+    static constexpr std::size_t kSetAsideLimit = 64;
+
   private:
     bool isRepeat(XMPPDelegate& engine, const std::string& messageId);
+    // Judges again the messages of `roomId` its receivers set aside, now
+    // that the room has said something new.
+    void retakeSetAside(const std::string& roomId);
     // A room of our conference host that this app entered, or that the
     // store lists the user in (the room list of the operator said so).
     bool isUsersRoom(XMPPDelegate& engine, std::string_view from, const std::string& room);
@@ -51,6 +61,10 @@ class RoomReception {
     std::shared_ptr<RoomServices> services_;
     const RoomOperations* operations_;
     std::weak_ptr<XMPPDelegate> engine_;
+    // A receiver set these aside until the phone knows what they belong to
+    // (words of a question room heard before the question's notice).
+    std::mutex setAsideMutex_;
+    std::deque<std::pair<std::string, Stanza>> setAside_;  // guarded by setAsideMutex_
 };
 
 }  // namespace messaging::rooms

@@ -219,11 +219,14 @@ TEST_F(RoomReceptionTest, AnOpenQuestionHearsOfItsMessagesUnderItsOwnKey) {
 }
 
 // A member's words can reach a user the operator is adding to a question's
-// room before the question's notice does. They are set aside unseen, so the
-// copy the room's history brings after the notice is kept, and kept once.
-TEST_F(RoomReceptionTest, QuestionWordsBeforeTheQuestionsNoticeAreTakenFromTheLaterCopyOnce) {
-    const std::string notice =
-        kExt + "|||type=1001|||subtype=51|||bizid=88|||state=1|||message=问题已分派给刘洋处理";
+// room before the question's notice does. They are set aside unseen and
+// taken once the notice has come; a copy the room's history brings is a
+// repeat then, and if the words are still unplaced, the copy is taken.
+TEST_F(RoomReceptionTest, QuestionWordsBeforeTheQuestionsNoticeAreTakenOnceTheNoticeCame) {
+    const auto notice = [](const char* bizid) {
+        return kExt + "|||type=1001|||subtype=51|||bizid=" + bizid +
+               "|||state=1|||message=问题已分派给刘洋处理";
+    };
     struct Case {
         const char* id;
         std::string body;
@@ -238,19 +241,50 @@ TEST_F(RoomReceptionTest, QuestionWordsBeforeTheQuestionsNoticeAreTakenFromTheLa
         EXPECT_FALSE(t.store().isHaveIDInTable5(c.id)) << c.id;
     }
     EXPECT_TRUE(t.rig.posted("ListNewMessage").empty());
+    // Words of another question, heard before its notice too.
+    const std::string other = kExt + "|||type=1001|||subtype=1|||bizid=99|||text=还在吗";
+    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "o1", other));
 
-    t.rig.receive(roomMessage("dorva_1_x_y", "900", "e0", notice));
+    t.rig.receive(roomMessage("dorva_1_x_y", "900", "e0", notice("88")));
     ASSERT_TRUE(t.stored("e0"));
-    // The room's history: the words again, and a further copy of each.
-    for (int copy = 0; copy < 2; ++copy) {
-        for (const auto& c : cases)
-            t.rig.receive(roomMessage("dorva_1_x_y", kPeer, c.id, c.body));
-    }
     for (const auto& c : cases) {
         EXPECT_TRUE(t.stored(c.id)) << c.id;
         EXPECT_TRUE(t.store().isHaveIDInTable5(c.id)) << c.id;
     }
+    EXPECT_FALSE(t.stored("o1"));
+    // The room's history brings everything again, twice.
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const auto& c : cases)
+            t.rig.receive(roomMessage("dorva_1_x_y", kPeer, c.id, c.body));
+    }
     EXPECT_EQ(t.store().getAllInfoByMode("room", "dorva_1_x_y").size(), 4u);
+
+    // The other question's words: set aside still, and taken from the
+    // history's copy once that question's notice has come.
+    t.rig.receive(roomMessage("dorva_1_x_y", "900", "f0", notice("99")));
+    EXPECT_TRUE(t.stored("o1"));
+    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "o1", other));
+    EXPECT_EQ(t.store().getAllInfoByMode("room", "dorva_1_x_y").size(), 6u);
+}
+
+// What is set aside is bounded: the oldest goes, to come with the room's
+// history at the next entry.
+TEST_F(RoomReceptionTest, SetAsideWordsAreBounded) {
+    const std::size_t n = RoomReception::kSetAsideLimit + 3;
+    for (std::size_t i = 0; i < n; ++i)
+        t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "b" + std::to_string(i),
+                                  kExt + "|||type=1001|||subtype=1|||bizid=88|||text=" +
+                                      std::to_string(i)));
+    t.rig.receive(roomMessage(
+        "dorva_1_x_y", "900", "b-notice",
+        kExt + "|||type=1001|||subtype=51|||bizid=88|||state=1|||message=已派单"));
+    EXPECT_FALSE(t.stored("b0"));
+    EXPECT_FALSE(t.store().isHaveIDInTable5("b0"));
+    EXPECT_TRUE(t.stored("b3"));
+    EXPECT_TRUE(t.stored("b" + std::to_string(n - 1)));
+    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "b0",
+                              kExt + "|||type=1001|||subtype=1|||bizid=88|||text=0"));
+    EXPECT_TRUE(t.stored("b0"));
 }
 
 TEST_F(RoomReceptionTest, RoomsOfOthersAreDroppedWithoutARecord) {
