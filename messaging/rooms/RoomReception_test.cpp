@@ -202,8 +202,9 @@ TEST_F(RoomReceptionTest, KindsARoomDoesNotShowAreRecordedOrDroppedByType) {
 }
 
 TEST_F(RoomReceptionTest, AnOpenQuestionHearsOfItsMessagesUnderItsOwnKey) {
-    t.rig.receive(roomMessage("dorva_1_x_y", "900", "q0",
-                              kExt + "|||type=1001|||subtype=51|||bizid=77|||state=1|||message=已派单"));
+    t.rig.receive(
+        roomMessage("dorva_1_x_y", "900", "q0",
+                    kExt + "|||type=1001|||subtype=51|||bizid=77|||state=1|||message=已派单"));
     t.rig.clearPosted();
     // The question's screen is the room and its question id, not the room alone.
     t.rig.engine().setActiveJIDByValue("dorva_1_x_y");
@@ -272,12 +273,12 @@ TEST_F(RoomReceptionTest, QuestionWordsBeforeTheQuestionsNoticeAreTakenOnceTheNo
 TEST_F(RoomReceptionTest, SetAsideWordsAreBounded) {
     const std::size_t n = RoomReception::kSetAsideLimit + 3;
     for (std::size_t i = 0; i < n; ++i)
-        t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "b" + std::to_string(i),
-                                  kExt + "|||type=1001|||subtype=1|||bizid=88|||text=" +
-                                      std::to_string(i)));
-    t.rig.receive(roomMessage(
-        "dorva_1_x_y", "900", "b-notice",
-        kExt + "|||type=1001|||subtype=51|||bizid=88|||state=1|||message=已派单"));
+        t.rig.receive(
+            roomMessage("dorva_1_x_y", kPeer, "b" + std::to_string(i),
+                        kExt + "|||type=1001|||subtype=1|||bizid=88|||text=" + std::to_string(i)));
+    t.rig.receive(
+        roomMessage("dorva_1_x_y", "900", "b-notice",
+                    kExt + "|||type=1001|||subtype=51|||bizid=88|||state=1|||message=已派单"));
     EXPECT_FALSE(t.stored("b0"));
     EXPECT_FALSE(t.store().isHaveIDInTable5("b0"));
     EXPECT_TRUE(t.stored("b3"));
