@@ -32,16 +32,8 @@ const std::filesystem::path kImages =
     std::filesystem::path(APP_SOURCE_DIR) / "shell/resources/images";
 
 // Received avatars arrive as the default picture, as for a peer without one.
-class SnapshotServices : public FakeChatCellServices {
+class SnapshotServices : public DefaultAvatarCellServices {
   public:
-    void loadAvatar(const std::shared_ptr<ui::Button>& button, const std::string& jid) override {
-        FakeChatCellServices::loadAvatar(button, jid);
-        button->setBackgroundImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
-    }
-    void loadAvatar(const std::shared_ptr<ui::ImageView>& view, const std::string& jid) override {
-        FakeChatCellServices::loadAvatar(view, jid);
-        view->setImage(media::ImageResources::shared().imageNamed("Default_Avatar"));
-    }
     std::optional<std::int64_t> documentSize(const std::string&, const std::string& name) override {
         if (name == "这里有.docx")
             return 3 * 1024 * 1024 + 1234;
