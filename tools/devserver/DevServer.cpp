@@ -19,6 +19,7 @@
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/ReplyMangler.h"
 #include "tools/devserver/XmlMangler.h"
+#include "tools/devserver/RequestBody.h"
 #include "tools/devserver/Rest.h"
 #include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Rpc.h"
@@ -57,22 +58,6 @@ void mangleReply(httplib::Response& response, const ManglingRule& rule) {
 // The body a route read itself (below), for the request journal, which
 // runs after the route on the same worker thread.
 thread_local std::string readBody;
-
-// Reads a request's body up to `limit` bytes; false when it is longer. The
-// server itself would stop a form at 8 KB, and every JSON-RPC call is a form.
-bool readWhole(const httplib::ContentReader& reader, std::size_t limit, std::string& body) {
-    body.clear();
-    bool tooLarge = false;
-    reader([&](const char* data, std::size_t length) {
-        if (body.size() + length > limit) {
-            tooLarge = true;
-            return false;
-        }
-        body.append(data, length);
-        return true;
-    });
-    return !tooLarge;
-}
 
 int intParam(const httplib::Request& request, const char* name, int fallback) {
     if (!request.has_param(name))
@@ -287,11 +272,13 @@ void DevServer::installRoutes() {
             }
         };
     };
-    // The same for a route that reads its own body, up to the JSON bound.
+    // The same for a route that reads its own body, up to the JSON bound
+    // (the server itself would stop a form at 8 KB, and every JSON-RPC call
+    // is a form).
     auto guardedReading = [&ctx, guarded](auto handler) {
         return [&ctx, guarded, handler](const httplib::Request& request, httplib::Response& response,
                                         const httplib::ContentReader& reader) {
-            const bool whole = readWhole(reader, ctx.config.maxJsonBytes, readBody);
+            const bool whole = readWholeBody(reader, ctx.config.maxJsonBytes, readBody);
             guarded([&](const httplib::Request& r, httplib::Response& out) {
                 if (!whole) {
                     replyJson(out, 413, rpcReply(kStatusMalformed, "请求内容过大"));

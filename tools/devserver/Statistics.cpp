@@ -12,6 +12,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Uuid.h"
 #include "tools/devserver/Methods.h"
+#include "tools/devserver/RequestBody.h"
 #include "tools/devserver/WireText.h"
 #include "tools/devserver/WorkItemText.h"
 
@@ -533,16 +534,7 @@ static foundation::Result<Json> publicationBody(ServerContext& context,
                                                 const char* shape, int& refusal) {
     refusal = 400;
     std::string text;
-    bool tooLarge = false;
-    reader([&](const char* data, std::size_t length) {
-        if (text.size() + length > kMaxPublicationBytes) {
-            tooLarge = true;
-            return false;
-        }
-        text.append(data, length);
-        return true;
-    });
-    if (tooLarge) {
+    if (!readWholeBody(reader, kMaxPublicationBytes, text)) {
         refusal = 413;
         return foundation::Status::error("a publication is at most 16 MB");
     }
