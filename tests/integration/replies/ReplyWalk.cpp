@@ -7,6 +7,7 @@
 #include "net/JsonRpcMethods.h"
 #include "net/ReplyCheck.h"
 #include "net/RpcOperations.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/ActionSheet.h"
@@ -102,6 +103,16 @@ std::string stackBase() {
     while (!b.empty() && b.back() == '/')
         b.pop_back();
     return b;
+}
+
+foundation::Json administratorCall(httplib::Client& client) {
+    auto token = client.Post("/throwbill/CXF/rest/tokenservice/qrytoken",
+                             foundation::Json{{"phone_no", kAdmin}}.dump(), "application/json");
+    const foundation::Json reply =
+        token ? foundation::Json::parse(token->body, nullptr, false) : foundation::Json();
+    return {{"phone_no", kAdmin},
+            {"user_id", kAdmin},
+            {"token", foundation::jsonMemberTextOr(reply, "token")}};
 }
 
 namespace {

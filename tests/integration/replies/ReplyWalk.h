@@ -45,6 +45,11 @@ const std::vector<Bend>& bends();
 // The stack's HTTP base, without its final "/".
 std::string stackBase();
 
+// The body of an operator call signed by the administrator (`kAdmin`)
+// with a token fetched through `client`, as the administrator's app sends
+// it; add the call's own fields.
+foundation::Json administratorCall(httplib::Client& client);
+
 // The devserver's control routes the walk needs.
 class Control {
   public:

@@ -173,15 +173,10 @@ void circleOrder(Walk& walk) {
 // one already decided stays as it is.
 void refuseAsLeader(const std::string& auditId) {
     httplib::Client client(stackBase());
-    auto token = client.Post("/throwbill/CXF/rest/tokenservice/qrytoken",
-                             Json{{"phone_no", kAdmin}}.dump(), "application/json");
-    const Json tokenReply = token ? Json::parse(token->body, nullptr, false) : Json();
-    const Json body = {{"phone_no", kAdmin},
-                       {"user_id", kAdmin},
-                       {"token", foundation::jsonMemberTextOr(tokenReply, "token")},
-                       {"audit_type", "2"},
-                       {"audit_id", auditId},
-                       {"pro_circle_id", "P1"}};
+    Json body = administratorCall(client);
+    body["audit_type"] = "2";
+    body["audit_id"] = auditId;
+    body["pro_circle_id"] = "P1";
     (void)client.Post("/throwbill/CXF/rest/HdBusinessService/leadershipAudit", body.dump(),
                       "application/json");
 }

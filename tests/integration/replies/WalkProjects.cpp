@@ -193,12 +193,7 @@ std::map<std::string, long> unreadRows() {
 // The project's room, from the operator's project list.
 std::string projectRoom() {
     httplib::Client client(stackBase());
-    auto token = client.Post("/throwbill/CXF/rest/tokenservice/qrytoken",
-                             Json{{"phone_no", kAdmin}}.dump(), "application/json");
-    const Json tokenReply = token ? Json::parse(token->body, nullptr, false) : Json();
-    const Json body = {{"phone_no", kAdmin},
-                       {"user_id", kAdmin},
-                       {"token", foundation::jsonMemberTextOr(tokenReply, "token")}};
+    const Json body = administratorCall(client);
     auto list = client.Post("/throwbill/CXF/rest/businessService/getProjectList", body.dump(),
                             "application/json");
     const Json reply = list ? Json::parse(list->body, nullptr, false) : Json();
