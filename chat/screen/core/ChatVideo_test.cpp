@@ -294,6 +294,8 @@ TEST_F(ChatVideoTest, AReceivedVideoWithoutItsPreviewShowsTheServerThumbnail) {
     WebImageLoader::setShared(nullptr);
     ASSERT_EQ(loader->asked, std::vector<std::string>{loader->answered});
     EXPECT_EQ(ui::imageSize(cell->preViewImageView()->image()), (ui::Size{64, 48}));
+    // The fetched 4:3 thumbnail gives the bubble its shape.
+    EXPECT_EQ(cell->containVideoView()->frame().size, (ui::Size{200, 150}));
 }
 
 }  // namespace
