@@ -254,7 +254,8 @@ void BM_OpenStore(benchmark::State& state) {
         sqlite3* db = openBare(file);
         sqlite3_stmt* schema;
         sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &schema, nullptr);
-        benchmark::DoNotOptimize(readAll(schema));
+        while (sqlite3_step(schema) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_int(schema, 0));
         sqlite3_finalize(schema);
         sqlite3_close(db);
         baselineSeconds += secondsSince(start);
