@@ -51,7 +51,7 @@ XMPPDelegate::StorageTrouble XMPPDelegate::storageTrouble() const {
         return StorageTrouble::kUnusable;
     if (!storageHasRoom())
         return StorageTrouble::kNoRoom;
-    if (db && !db->dbQueue().canTakeWriteLock())
+    if (db && !db->dbQueue().isClosed() && !db->dbQueue().canTakeWriteLock())
         return StorageTrouble::kBusy;
     return StorageTrouble::kUnusable;
 }
