@@ -43,7 +43,7 @@ void XMPPDelegateReceive::didReceiveMessage(const Stanza& message) {
         return;
     // Nothing is answered or acknowledged that no store keeps: the server
     // keeps it until there is one.
-    if (!self().store()) {
+    if (!self().storeTakesMessages()) {
         self().messageNotStored();
         return;
     }

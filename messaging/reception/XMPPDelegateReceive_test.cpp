@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/Clock.h"
@@ -175,8 +177,9 @@ TEST_F(ReceiveTest, AMessageTheStoreCannotWriteIsLeftToTheServer) {
     EXPECT_EQ(rig.services().alerts().size(), 2u);
 }
 
-// Every way the store can fail to keep a message leaves it to the server as a
-// full disk does: not written, not answered, not announced, and the session
+// Every way the store can fail to keep a message (none, one that cannot
+// write, one another program keeps locked, one whose file was removed, a
+// damaged one) leaves it to the server as a full disk does: not written, not answered, not announced, and the session
 // waits for a store that writes (after a sign-out it only ends). The user is
 // told once what is wrong; a damaged store's provider tells of setting it
 // aside itself.
@@ -192,6 +195,7 @@ TEST_F(ReceiveTest, NoStoreADamagedOneOrOneThatCannotWriteLeavesTheMessageToTheS
         return [this, kind] { rig.store().dbQueue().setWriteFault([] { return true; }, kind); };
     };
     const auto noFault = [this] { rig.store().dbQueue().setWriteFault(nullptr); };
+    std::unique_ptr<store::Database> lock;  // the other program's connection
     const Case cases[] = {
         {"no store", [this] { rig.setStoreOpen(false); }, [this] { rig.setStoreOpen(true); }, true,
          "聊天记录无法读写"},
@@ -218,9 +222,32 @@ TEST_F(ReceiveTest, NoStoreADamagedOneOrOneThatCannotWriteLeavesTheMessageToTheS
              rig.services().password = "123456";
          },
          false, ""},
+        // Another program holds the write lock past the store's wait for it.
+        {"busy",
+         [&] {
+             rig.store().dbQueue().setBusyTimeout(20);
+             auto other = store::Database::open(rig.storeFile());
+             ASSERT_TRUE(other.isOk());
+             lock = std::move(*other);
+             ASSERT_TRUE(lock->exec("begin immediate").isOk());
+         },
+         [&] {
+             ASSERT_TRUE(lock->exec("rollback").isOk());
+             lock.reset();
+         },
+         true, "被其他程序占用"},
+        // The file (with its folder's other files) removed under the open
+        // store: until a file is at its path again nothing is kept.
+        {"unlinked",
+         [this] {
+             for (const char* suffix : {"", "-wal", "-shm"})
+                 std::filesystem::remove(rig.storeFile().string() + suffix);
+         },
+         [this] { ASSERT_TRUE(rig.reopenStore()); }, true, "聊天记录无法读写"},
         // Last: the rig's store stays damaged.
         {"damaged", fault(store::WriteFault::kDamaged), noFault, true, ""},
     };
+    std::size_t expectedRows = 0;
     const std::vector<std::string> bodies = {
         "你好",
         kFile +
@@ -269,13 +296,16 @@ TEST_F(ReceiveTest, NoStoreADamagedOneOrOneThatCannotWriteLeavesTheMessageToTheS
         EXPECT_FALSE(rig.engine().isWaitingForStorage());
         rig.engine().disconnectXMPP();
         // The server's copies come again and are kept, each once.
+        if (std::string_view(c.name) == "unlinked")
+            expectedRows = 0;  // a new file
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             rig.receive(chat(kPeer, ids[i], bodies[i]));
             rig.receive(chat(kPeer, ids[i], bodies[i]));
             EXPECT_TRUE(stored(ids[i])) << ids[i];
         }
+        expectedRows += bodies.size();
+        EXPECT_EQ(rowsOf(kPeer), expectedRows);
     }
-    EXPECT_EQ(rowsOf(kPeer), bodies.size() * 3);
 }
 
 // A row the store refuses for what it says is dropped as handled: a
