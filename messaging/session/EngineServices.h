@@ -31,6 +31,9 @@ struct ConnectionSettings {
     // system's store when that is empty).
     bool trustAnyCertificate = true;
     std::string caFile;
+    // The credentials go only over TLS; off only for a test's own plain
+    // server on loopback, never from the app's configuration.
+    bool requireTls = true;
     // The file server's base address, ending in "/".
     std::string fileServerBase;
     // XEP-0198 acknowledgements when the server offers them (off only to

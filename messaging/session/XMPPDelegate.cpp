@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
 constexpr const char* kRosterFileName = "XMPPRoster.json";
+constexpr const char* kNoTlsTitle = "提示";
+constexpr const char* kNoTlsText = "服务器没有提供加密连接,账号和密码未发送,暂时无法登录消息服务器。请联系管理员。";
+constexpr const char* kNoTlsButton = "确定";
 
 std::mutex& sharedMutex() {
     static std::mutex mutex;
@@ -193,6 +196,7 @@ bool XMPPDelegate::connect() {
     config.resource = services_->getIMResourceName();
     config.trustAnyCertificate = settings.trustAnyCertificate;
     config.caFile = settings.caFile;
+    config.requireTls = settings.requireTls;
     config.pingInterval = kPingInterval;
     config.pingTimeout = kPingTimeout;
     config.tcpKeepAlive = kKeepAlive;
@@ -295,6 +299,7 @@ void XMPPDelegate::didAuthenticate() {
         leaveMessagesWithServer();
         return;
     }
+    noTlsTold_.store(false);
     resetToneState();
     (void)stream_->send(roster_.fetchRequest());
     gotoQueryAllMessageStatus();
@@ -331,6 +336,10 @@ void XMPPDelegate::didDisconnect(const Status& why) {
     status_ = kXmppStatusDisconnected;
     closeStream();
     postNotificationName("ListXMPPStatus", "0");
+    // Nothing was sent; the user learns why the app stays offline, once
+    // until a sign-in succeeds (the reconnections keep trying meanwhile).
+    if (why.code() == xmpp::kStreamTlsNotOffered && !noTlsTold_.exchange(true))
+        services_->showAlert(kNoTlsTitle, services_->localizedString(kNoTlsText), kNoTlsButton);
     if (connectAgain)
         connect();
 }
