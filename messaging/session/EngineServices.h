@@ -73,6 +73,8 @@ class EngineServices {
     virtual std::vector<std::string> dealWithCountryCodeForMobile(const std::string& mobile) = 0;
     // Re-reads whether the number belongs to a registered user (main queue).
     virtual void optVeskoUserForMobile(const std::string& mobile) = 0;
+    // The directory's name for a number; the number itself when it has none.
+    virtual std::string getNameByMobile(const std::string& mobile) = 0;
 
     // --- Read state ---
     virtual std::optional<std::string> getLastReadMsgDateByAccount(const std::string& key) = 0;

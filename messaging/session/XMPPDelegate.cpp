@@ -412,7 +412,14 @@ void XMPPDelegate::subscriptionRequest(const std::string& from) {
     // words, and the server gets no answer (the request stays pending).
     if (!roster_.noteRequestTold(bare))
         return;
-    const std::string name = roster_.displayName(bare);
+    // The user's own name for the contact, else the directory's for a
+    // colleague of our own server; anyone else is shown by address.
+    std::string name = roster_.displayName(bare);
+    if (name == bare && authority::isColleagueAddress(bare, services_->getIMServer())) {
+        const std::string known = services_->getNameByMobile(jid->node());
+        if (!known.empty() && known != jid->node())
+            name = known;
+    }
     auto fill = [](std::string format, std::initializer_list<std::string> values) {
         std::size_t from = 0;
         for (const auto& value : values) {
