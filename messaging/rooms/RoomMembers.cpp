@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/rooms/RoomRemoval.h"
 #include "messaging/rooms/RoomServices.h"
 #include "messaging/session/XMPPDelegate.h"
-#include "messaging/system/SystemMessages.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "store/messages/IMDBAction.h"
 
@@ -53,7 +53,7 @@ void RoomMembers::roomMemberChange(const Stanza& message, const std::string& mes
         return;
     // Only the server speaks for a room's membership; anyone else could
     // otherwise make this phone drop a room and its history.
-    if (!system::isFromServerOrSystem(message.attr("from"), engine->services().getIMServer()))
+    if (!authority::mayAnnounceRoom(message.attr("from"), engine->services().getIMServer()))
         return;
     const auto store = engine->store();
     if (!store)
