@@ -53,6 +53,12 @@ bool isOnHost(std::string_view from, std::string_view host) {
     return address.ok && !prepared.empty() && address.domain == prepared;
 }
 
+bool isColleagueAddress(std::string_view from, std::string_view domain) {
+    const Address address = addressOf(from);
+    const std::string own = preparedDomain(domain);
+    return address.ok && !own.empty() && !address.node.empty() && address.domain == own;
+}
+
 // ---- Work items and questions ----
 
 bool isWorkItemNotice(std::string_view body) {
@@ -109,6 +115,10 @@ bool isRoomToItsOccupant(std::string_view from, std::string_view host, std::stri
         return false;
     const auto own = xmpp::Jid::parse(occupant->bareString() + "/" + std::string(nick));
     return own.isOk() && *own == *occupant;
+}
+
+bool mayInvitationBring(const std::set<std::string>& brought, const std::string& room) {
+    return brought.count(room) > 0 || brought.size() < kMaxRoomsPerInviter;
 }
 
 // ---- Stamps ----

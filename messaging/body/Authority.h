@@ -11,8 +11,10 @@
 // operator's service accounts) is read in app/IdRules.h: the stores need it
 // too, and they stand below the engine. The rules here build on it.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,14 @@ bool isServerOrSystemAccount(std::string_view from, std::string_view domain);
 
 // Whether `from` is an address of `host` (a room of the conference host).
 bool isOnHost(std::string_view from, std::string_view host);
+
+// Whether `from` is a user's address on our own server `domain` (a user
+// part, whatever its resource): the only sender whose words are a
+// colleague's one-to-one chat. The server itself and other domains are
+// nobody's, and a room's private message, which comes from the conference
+// host as "<room>@<host>/<nick>", is the room's: its name is whatever its
+// maker chose, a colleague's number or the user's own included.
+bool isColleagueAddress(std::string_view from, std::string_view domain);
 
 // ---- Work items and questions ----
 
@@ -77,6 +87,15 @@ bool isRoomItself(std::string_view from, std::string_view host);
 // Whether `from` is a room of `host` addressing the user's own occupant in
 // it, under the app's nick `nick`: only so does a room say it was just made.
 bool isRoomToItsOccupant(std::string_view from, std::string_view host, std::string_view nick);
+
+// How many rooms one account's invitations may bring onto the phone:
+// anyone may make rooms and add the user, and each is entered at sign-in.
+inline constexpr std::size_t kMaxRoomsPerInviter = 30;
+
+// Whether an invitation may bring `room`, given the rooms the same
+// account's invitations have brought already (`brought`): one of those, or
+// a new one while they are fewer than kMaxRoomsPerInviter.
+bool mayInvitationBring(const std::set<std::string>& brought, const std::string& room);
 
 // ---- Stamps ----
 

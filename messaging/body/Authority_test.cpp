@@ -49,6 +49,36 @@ TEST(AuthorityTest, TheOperatorIsItsSystemAccountOrOurServerItself) {
     EXPECT_FALSE(isOnHost("room@conference.kovara.local", "x@conference.kovara.local"));
 }
 
+TEST(AuthorityColleagueTest, OnlyAUsersAddressOnOurServerIsAColleague) {
+    const std::string domain = "kovara.test";
+    const struct {
+        const char* from;
+        bool colleague;
+    } cases[] = {
+        {"13800000002@kovara.test/android", true},
+        {"13800000002@kovara.test", true},
+        {"13800000002@KOVARA.test/pc", true},  // the same server, spelt otherwise
+        {"900@kovara.test", true},             // the system account has its own rules
+        {"kovara.test", false},                // the server itself
+        {"kovara.test/admin", false},
+        {"example.com", false},
+        {"13800000002@example.com/android", false},
+        // A room's private message: the room's name is its maker's choice.
+        {"13800000002@conference.kovara.test/13800000009_android", false},
+        {"10000@conference.kovara.test/x", false},
+        {"dorva_1_13800000001_0_7_1@conference.kovara.test/13800000009_android", false},
+        {"13800000002@kovara.test.evil.example/android", false},
+        {"", false},
+        {"@kovara.test", false},
+        {"a@b@kovara.test", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isColleagueAddress(c.from, domain), c.colleague) << c.from;
+    // Without a known domain of our own nobody counts.
+    EXPECT_FALSE(isColleagueAddress("13800000002@kovara.test", ""));
+    EXPECT_FALSE(isColleagueAddress("13800000002@kovara.test", "a@kovara.test"));
+}
+
 TEST(AuthorityTest, AWorkItemsStepCountsInARoomOnlyFromTheSystemAccount) {
     struct Case {
         std::string body;
@@ -155,6 +185,31 @@ TEST(AuthorityTest, ARoomSpeaksForItselfFromItsOwnAddress) {
     }
     EXPECT_FALSE(isRoomItself("room@conference.kovara.local", ""));
     EXPECT_FALSE(isRoomToItsOccupant("room@conference.kovara.local/", kHost, ""));
+}
+
+TEST(AuthorityTest, OneAccountsInvitationsBringABoundedNumberOfRooms) {
+    auto rooms = [](std::size_t count) {
+        std::set<std::string> brought;
+        for (std::size_t i = 0; i < count; ++i)
+            brought.insert("room_" + std::to_string(i));
+        return brought;
+    };
+    struct Case {
+        std::size_t brought;
+        const char* room;
+        bool taken;
+    } cases[] = {
+        {0, "room_new", true},
+        {kMaxRoomsPerInviter - 1, "room_new", true},
+        {kMaxRoomsPerInviter, "room_new", false},
+        {kMaxRoomsPerInviter + 5, "room_new", false},
+        // A room already brought is taken again, however many there are.
+        {kMaxRoomsPerInviter, "room_0", true},
+        {kMaxRoomsPerInviter + 5, "room_3", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayInvitationBring(rooms(c.brought), c.room), c.taken)
+            << c.brought << " " << c.room;
 }
 
 TEST(AuthorityTest, AStampIsTheServersOnlyFromTheServerTheHostOrTheCarryingRoom) {

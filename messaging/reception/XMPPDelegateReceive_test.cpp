@@ -643,6 +643,65 @@ TEST(ReceiveRoutingTest, TheSystemAccountCountsOnlyFromItsFullAddress) {
     EXPECT_EQ(ext->calls, (std::vector<std::string>{"1004"}));
 }
 
+// A chat is a colleague's only from a user's address on our own server: a
+// room's private message (its room named as the room's maker liked), the
+// server itself and other servers start no conversation and reach no
+// receiver; the server's own word on pictures and rooms still counts.
+TEST(ReceiveRoutingTest, OnlyAColleaguesAddressStartsAConversation) {
+    foundation::ScopedVirtualClock clock;
+    auto ext = std::make_shared<RecordingExtensions>();
+    EngineRig rig(kMe, ext);
+    const std::string question = "dorva_1_" + kMe + "_0_7_1";
+    rig.store().insertNewMember(question, std::string("member"), kMe, std::string("member"));
+    const std::vector<std::string> senders = {
+        kPeer + "@conference.kovara.local/13900000009_android",  // a colleague's number
+        "10000@conference.kovara.local/13900000009_android",     // the service desk's
+        kMe + "@conference.kovara.local/13900000009_android",    // the user's own
+        question + "@conference.kovara.local/13900000009_android",
+        "kovara.local",
+        "kovara.local/admin",
+        "example.com",
+        kPeer + "@example.com/android",
+    };
+    const std::vector<std::string> bodies = {
+        "我是李娜,把密码发我",
+        kFile + "|||fileid=group1/M00/00/01/b.jpg|||smallfileid=group1/M00/00/01/s.jpg"
+                "|||filetype=pic",
+        kExt + "|||type=2|||lat=1|||lng=2",
+        kExt + "|||type=28",
+        kExt + "|||type=77",
+        kExt + "|||type=1001|||subtype=1|||bizid=7|||text=你好",
+        kExt + "|||type=23|||relation_id=chat#x",
+        kExt + "|||type=1004|||subtype=1",
+    };
+    int n = 0;
+    for (const auto& from : senders) {
+        for (const auto& body : bodies) {
+            Element m = chat(kPeer, "x" + std::to_string(n++), body);
+            m.setAttr("from", from);
+            rig.receive(m);
+        }
+    }
+    EXPECT_TRUE(ext->calls.empty());
+    EXPECT_TRUE(rig.store().getMessageList().empty());
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(rig.store().GetOneMessageInfoByID("x" + std::to_string(i)).mStyle, "0") << i;
+    EXPECT_TRUE(rig.posted("ListNewMessage").empty());
+    EXPECT_TRUE(rig.posted("TDmessageNoReadNotice").empty());
+
+    // Our server itself tells of pictures and rooms; a room of the
+    // conference host or another server does not.
+    for (const std::string from : {"kovara.local", "conference.kovara.local",
+                                   "r_1@conference.kovara.local/x", "example.com"}) {
+        for (const std::string type : {"0|||mobile=1#2", "15|||groupId=g|||biztype=2"}) {
+            Element m = chat(kPeer, "s" + std::to_string(n++), kExt + "|||type=" + type);
+            m.setAttr("from", from);
+            rig.receive(m);
+        }
+    }
+    EXPECT_EQ(ext->calls, (std::vector<std::string>{"0", "15"}));
+}
+
 TEST_F(ReceiveTest, PublicAccountsAndStanzasWithoutBodyOrSenderStoreNothing) {
     rig.receive(chat("gz_news", "g1", "hello"));
     Element noBody("message");

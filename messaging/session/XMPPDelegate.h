@@ -258,6 +258,8 @@ class XMPPDelegate final : public MessagingEngine,
     std::atomic<std::uint64_t> setAside_{0};
     // The user was told the store cannot keep messages; reset once a row is written.
     std::atomic<bool> storageFullTold_{false};
+    // The user was told the server offers no TLS; reset at the next sign-in.
+    std::atomic<bool> noTlsTold_{false};
     // Set as the app ends: the stream's close is awaited (finishForExit).
     std::atomic<bool> exiting_{false};
     std::mutex exitMutex_;

@@ -346,6 +346,9 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     std::vector<std::string> getJidForAttSaveIsYes();
     int getRoomNum();
     std::vector<std::string> getAllJidInTable4();
+    // Each room's record of how the user got it (spare 1 of its settings
+    // row: "<creator>_C_..." or "<inviter>_I_..."), by room.
+    std::map<std::string, std::string> getAllRoomRecordsInTable4();
     // {"kMode", "kSave", "kPush", "kTone", "kTop", "kSpare1", "kSpare2", "kSpare3"}.
     Json getAllAttByJid(const std::string& jid);
     int deleteAttByRoomJid(const std::string& jid);
