@@ -1,5 +1,6 @@
 #include "account/MySingletonCountryCode.h"
 
+#include "app/IdRules.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -115,7 +116,7 @@ std::optional<std::vector<std::string>> MySingletonCountryCode::countryCodeForMo
 }
 
 std::string MySingletonCountryCode::getJIDWithCountryCode(const std::string& number) {
-    if (number.starts_with("gz_"))
+    if (ids::isServiceAccount(number))
         return number;
     if (auto contacts = app_.contactsStore()) {
         if (auto known = contacts->veskoUserForMobile(number))

@@ -47,8 +47,8 @@ class MySingletonCountryCode {
     std::optional<std::vector<std::string>> countryCodeForMobile(
         const std::optional<std::string>& number);
 
-    // "gz_" numbers as they are; else the registered user the contacts store
-    // knows for the number, or the number itself.
+    // A service account's id as it is; else the registered user the
+    // contacts store knows for the number, or the number itself.
     std::string getJIDWithCountryCode(const std::string& number);
     // The id that addresses a conversation: "chat" the phone id's messaging
     // id, "room" the room id, "gs" the phone id; nothing for other modes.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/GlobalCache.h"
+#include "app/IdRules.h"
 #include "app/MySingleton.h"
 #include "app/avatar/RoundBorderedImageView.h"
 #include "platform/foundation/Codecs.h"
@@ -67,8 +68,8 @@ AvatarLoader::~AvatarLoader() {
 }
 
 ui::Image AvatarLoader::defaultPlaceholder(const std::string& id) {
-    return resource(id.rfind("gz", 0) == 0 ? kPublicDefaultAvatarImageName
-                                           : kDefaultAvatarImageName);
+    return resource(ids::isServiceAccount(id) ? kPublicDefaultAvatarImageName
+                                            : kDefaultAvatarImageName);
 }
 
 AvatarLoader::Target AvatarLoader::targetOf(const std::shared_ptr<ui::ImageView>& view) {

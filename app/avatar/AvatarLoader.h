@@ -82,7 +82,7 @@ class AvatarLoader {
 
     // The serial queue of every check and download.
     foundation::OperationQueue& queue() { return *queue_; }
-    // The default placeholder of an id: public accounts ("gz...") have their own.
+    // The default placeholder of an id: service accounts have their own.
     static ui::Image defaultPlaceholder(const std::string& id);
 
   private:

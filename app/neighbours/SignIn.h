@@ -15,7 +15,7 @@ class SignIn {
     virtual std::optional<std::string> getUserCountryCode() = 0;
     virtual void setUserCountryCode(const std::string& code) = 0;
     // The form under which the contacts store knows the number; the text
-    // itself when it knows none or when it begins "gz_".
+    // itself when it knows none or when it names a service account.
     virtual std::string getJIDWithCountryCode(const std::string& number) = 0;
     virtual std::vector<std::string> dealWithRegStatusCountryCodeForArray(
         const std::vector<std::string>& numbers) = 0;

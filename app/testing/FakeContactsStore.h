@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/IdRules.h"
 #include "app/neighbours/ContactsStore.h"
 
 class FakeContactsStore : public ContactsStore {
@@ -57,7 +58,7 @@ class FakeContactsStore : public ContactsStore {
     std::optional<std::string> versionForDb() override { return version; }
     void initialUserDBArray() override { log("initialUserDBArray"); }
     std::optional<std::string> veskoUserForMobile(const std::string& number) override {
-        if (number.rfind("gz", 0) == 0)
+        if (ids::isServiceAccount(number))
             return number;
         std::lock_guard lock(mutex_);
         if (registered.count(number))

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "app/IdRules.h"
+#include "messaging/body/Authority.h"
+
 namespace chatscreen {
 
 namespace {
@@ -13,17 +16,6 @@ bool isOneOf(const std::string& value, std::initializer_list<const char*> codes)
 
 void add(std::vector<FunctionItem>& items, std::initializer_list<FunctionItem> more) {
     items.insert(items.end(), more.begin(), more.end());
-}
-
-// The asker a question room names: its id is "<prefix>_<n>_<asker>_...";
-// empty for a room of another shape.
-std::string questionRoomAsker(const std::string& jid) {
-    const std::size_t first = jid.find('_');
-    const std::size_t second = first == std::string::npos ? first : jid.find('_', first + 1);
-    if (second == std::string::npos)
-        return {};
-    const std::size_t third = jid.find('_', second + 1);
-    return jid.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
 }
 
 }  // namespace
@@ -52,12 +44,11 @@ FunctionPanelPlan updateFunctionScrollView(const chatcore::ChatWorkItem& item,
     const std::initializer_list<F> base = {F::Picture, F::Scan, F::Location, F::Shake};
     auto& items = plan.items;
     if (item.isQuestionChat()) {
-        if (isOneOf(item.imMode, {"gs", "chat", "room"}) || item.imJID.rfind("gz_", 0) == 0)
+        if (isOneOf(item.imMode, {"gs", "chat", "room"}) || ids::isServiceAccount(item.imJID))
             add(items, base);
         // Urging, cancelling, closing and reopening are the asker's: the
         // expert in the asker's room is offered none of them.
-        const std::string asker = questionRoomAsker(item.imJID);
-        if (!asker.empty() && asker != userMobile)
+        if (!messaging::authority::mayActAsAsker(item.imJID, userMobile))
             return plan;
         const std::string& s = item.queState;
         if (isOneOf(s, {"94", "95", "96", "97", "98", "1"})) {
@@ -93,7 +84,7 @@ FunctionPanelPlan updateFunctionScrollView(const chatcore::ChatWorkItem& item,
             add(items, {F::Close});
     } else if (item.imViewType == IMChatOpening::kExpertGroup) {
         // An expert group's chat, while its expert may be rated.
-        if (item.imMode == "gs" || item.imJID.rfind("gz_", 0) == 0) {
+        if (item.imMode == "gs" || ids::isServiceAccount(item.imJID)) {
             add(items, base);
             add(items, {F::Rate});
         } else if (item.imMode == "chat") {

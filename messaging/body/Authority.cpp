@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/IdRules.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "platform/xmpp/Jid.h"
@@ -11,7 +12,7 @@ namespace messaging::authority {
 namespace {
 
 struct Address {
-    std::string node, domain;
+    std::string node, domain, resource;
     bool ok = false;
 };
 
@@ -20,7 +21,7 @@ Address addressOf(std::string_view text) {
     auto jid = xmpp::Jid::parse(text);
     if (!jid.isOk())
         return {};
-    return {jid->node(), jid->domain(), true};
+    return {jid->node(), jid->domain(), jid->resource(), true};
 }
 
 std::string preparedDomain(std::string_view domain) {
@@ -30,18 +31,7 @@ std::string preparedDomain(std::string_view domain) {
 
 }  // namespace
 
-bool isWorkItemNotice(std::string_view body) {
-    if (body::formOf(body) != body::BodyForm::kExtension)
-        return false;
-    const std::string_view type = body::fieldOf(body, "type=");
-    if (type == "1002" || type == "1003" || type == "1006")
-        return true;
-    return type == "1001" && body::fieldOf(body, "subtype=") == "51";
-}
-
-bool mayTakeRoomMessage(std::string_view member, std::string_view body) {
-    return member == kinds::kSystemAccount || !isWorkItemNotice(body);
-}
+// ---- The operator and our servers ----
 
 bool isSystemAccount(std::string_view from, std::string_view domain) {
     const Address address = addressOf(from);
@@ -67,6 +57,110 @@ bool isColleagueAddress(std::string_view from, std::string_view domain) {
     const Address address = addressOf(from);
     const std::string own = preparedDomain(domain);
     return address.ok && !own.empty() && !address.node.empty() && address.domain == own;
+}
+
+// ---- Work items and questions ----
+
+bool isWorkItemNotice(std::string_view body) {
+    if (body::formOf(body) != body::BodyForm::kExtension)
+        return false;
+    const std::string_view type = body::fieldOf(body, "type=");
+    if (type == "1002" || type == "1003" || type == "1006")
+        return true;
+    return type == "1001" && body::fieldOf(body, "subtype=") == "51";
+}
+
+bool mayTakeRoomMessage(std::string_view member, std::string_view body) {
+    return member == kinds::kSystemAccount || !isWorkItemNotice(body);
+}
+
+bool maySetQuestion(std::string_view mode, std::string_view member) {
+    return mode == kinds::kModeRoom && member == kinds::kSystemAccount;
+}
+
+bool mayActAsAsker(std::string_view roomId, std::string_view userMobile) {
+    const std::string asker = ids::RoomId::parse(roomId).mobile();
+    return asker.empty() || asker == userMobile;
+}
+
+// ---- Rooms ----
+
+RoomIdRule roomIdRule(std::string_view roomId, std::string_view ownMobile) {
+    const ids::RoomId id = ids::RoomId::parse(roomId);
+    if (id.parts() < 2)
+        return RoomIdRule::kReject;
+    if (id.parts() == 3)
+        return RoomIdRule::kOwnerOnly;
+    if (id.parts() == 5 && id.kind() != "5" && id.kind() != "7")
+        return id.isMadeBy(ownMobile) ? RoomIdRule::kAccept : RoomIdRule::kReject;
+    return RoomIdRule::kAccept;
+}
+
+bool mayAnnounceRoom(std::string_view from, std::string_view domain) {
+    return isServerOrSystemAccount(from, domain);
+}
+
+bool isRoomItself(std::string_view from, std::string_view host) {
+    const Address address = addressOf(from);
+    const std::string prepared = preparedDomain(host);
+    return address.ok && !prepared.empty() && address.domain == prepared &&
+           !address.node.empty() && address.resource.empty();
+}
+
+bool isRoomToItsOccupant(std::string_view from, std::string_view host, std::string_view nick) {
+    const auto occupant = xmpp::Jid::parse(from);
+    const std::string prepared = preparedDomain(host);
+    if (!occupant.isOk() || prepared.empty() || occupant->domain() != prepared ||
+        occupant->node().empty())
+        return false;
+    const auto own = xmpp::Jid::parse(occupant->bareString() + "/" + std::string(nick));
+    return own.isOk() && *own == *occupant;
+}
+
+bool mayInvitationBring(const std::set<std::string>& brought, const std::string& room) {
+    return brought.count(room) > 0 || brought.size() < kMaxRoomsPerInviter;
+}
+
+// ---- Stamps ----
+
+bool isServerStamp(std::string_view stampFrom, std::string_view messageFrom,
+                   std::string_view domain, std::string_view host) {
+    const std::string server = preparedDomain(domain);
+    const std::string conference = preparedDomain(host);
+    const Address by = addressOf(stampFrom);
+    if (server.empty() || conference.empty() || !by.ok || !by.resource.empty())
+        return false;
+    if (by.node.empty())
+        return by.domain == server || by.domain == conference;
+    // A room speaks for the messages it carried, no other room's.
+    const Address sender = addressOf(messageFrom);
+    return by.domain == conference && sender.ok && sender.domain == conference &&
+           sender.node == by.node;
+}
+
+// ---- Receipts ----
+
+bool mayMoveReceipt(std::string_view from, std::string_view domain,
+                    const std::optional<OwnMessage>& message, const Readers& readers) {
+    const Address sender = addressOf(from);
+    const std::string own = preparedDomain(domain);
+    if (!message || !sender.ok || own.empty() || sender.domain != own)
+        return false;
+    const std::string& reader = sender.node;
+    if (reader.empty())
+        return true;  // the server itself
+    if (message->mode == kinds::kModeChat) {
+        if (reader == message->peer)
+            return true;
+        if (readers.formsOf)
+            for (const auto& form : readers.formsOf(reader))
+                if (form == message->peer)
+                    return true;
+        return false;
+    }
+    if (message->mode == kinds::kModeRoom || message->mode == kinds::kModeGroupSend)
+        return readers.isMember && readers.isMember(message->group, reader);
+    return false;
 }
 
 }  // namespace messaging::authority

@@ -1,22 +1,27 @@
 #pragma once
-// Who may say what. Anyone on the XMPP server can write to the user and make
-// a room, so the words that change a work item, a room or the user's account
-// count only from the operator: one-to-one from its system account on our
-// own server (or the server itself), in a room from the nick the server keeps
-// for the system account (no member may take it, the stack refuses it).
+// Who may say what: the one home of the app's trust rules, each a predicate
+// with its table of cases beside it (Authority_test.cpp). Anyone on the XMPP
+// server can write to the user and make a room, so the words that change a
+// work item, a room or the user's account count only from the operator:
+// one-to-one from its system account on our own server (or the server
+// itself), in a room from the nick the server keeps for the system account
+// (no member may take it, the stack refuses it).
+//
+// What an id alone says (a work room's parts, whose room its id makes it, the
+// operator's service accounts) is read in app/IdRules.h: the stores need it
+// too, and they stand below the engine. The rules here build on it.
 
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace messaging::authority {
 
-// A work item's step said in its room: a question notice (type 1001,
-// subtype 51) or a short-process, expert-group, project or business step
-// (types 1002, 1003, 1006).
-bool isWorkItemNotice(std::string_view body);
-
-// Whether a room message said by `member` (the mobile its nick names) may be
-// taken: a work item's step only from the system account.
-bool mayTakeRoomMessage(std::string_view member, std::string_view body);
+// ---- The operator and our servers ----
 
 // Whether `from` is the system account on `domain`, whatever its resource.
 bool isSystemAccount(std::string_view from, std::string_view domain);
@@ -34,5 +39,95 @@ bool isOnHost(std::string_view from, std::string_view host);
 // host as "<room>@<host>/<nick>", is the room's: its name is whatever its
 // maker chose, a colleague's number or the user's own included.
 bool isColleagueAddress(std::string_view from, std::string_view domain);
+
+// ---- Work items and questions ----
+
+// A work item's step said in its room: a question notice (type 1001,
+// subtype 51) or a short-process, expert-group, project or business step
+// (types 1002, 1003, 1006).
+bool isWorkItemNotice(std::string_view body);
+
+// Whether a room message said by `member` (the mobile its nick names) may be
+// taken: a work item's step only from the system account.
+bool mayTakeRoomMessage(std::string_view member, std::string_view body);
+
+// Whether a question message said by `member` in a conversation of `mode`
+// may set its question's fields (number, state, handler, the conversation's
+// kind: a closing too). Only the system account's nick in the question's
+// room, which no member may take; anyone else's is a message of the question
+// and nothing more, whatever fields it carries.
+bool maySetQuestion(std::string_view mode, std::string_view member);
+
+// Whether the user (`userMobile`) may take the asker's part in the question
+// chat of `roomId` (urging, cancelling, closing, reopening): unless the id
+// names another asker (ids::RoomId::mobile), as an expert's view of the
+// asker's room does.
+bool mayActAsAsker(std::string_view roomId, std::string_view userMobile);
+
+// ---- Rooms ----
+
+// Whether a new message of a room may be taken, by the room's id alone: an
+// id of one part is rejected; three parts are taken only from a room the
+// store records the user as owning (kOwnerOnly); five parts, other than
+// projects ("5") and service desks ("7"), only when the id says the user made
+// the room; every other id is taken.
+enum class RoomIdRule { kReject, kAccept, kOwnerOnly };
+RoomIdRule roomIdRule(std::string_view roomId, std::string_view ownMobile);
+
+// Whether `from` may announce that a room was made, dissolved or re-ranked,
+// or that its members changed: our own server `domain` or its system
+// account. Anyone else could otherwise make the phone drop a room and its
+// history.
+bool mayAnnounceRoom(std::string_view from, std::string_view domain);
+
+// Whether `from` is a room of the conference host `host` speaking as itself
+// (its bare address): an occupant's address relays what any occupant sends.
+bool isRoomItself(std::string_view from, std::string_view host);
+
+// Whether `from` is a room of `host` addressing the user's own occupant in
+// it, under the app's nick `nick`: only so does a room say it was just made.
+bool isRoomToItsOccupant(std::string_view from, std::string_view host, std::string_view nick);
+
+// How many rooms one account's invitations may bring onto the phone:
+// anyone may make rooms and add the user, and each is entered at sign-in.
+inline constexpr std::size_t kMaxRoomsPerInviter = 30;
+
+// Whether an invitation may bring `room`, given the rooms the same
+// account's invitations have brought already (`brought`): one of those, or
+// a new one while they are fewer than kMaxRoomsPerInviter.
+bool mayInvitationBring(const std::set<std::string>& brought, const std::string& room);
+
+// ---- Stamps ----
+
+// Whether a delay stamp said by `stampFrom` on a message from `messageFrom`
+// is the server's time: our server `domain` or the conference `host`
+// itself, or the very room that carried the message; never a stamp its
+// sender wrote, nor one of another room or with a resource.
+bool isServerStamp(std::string_view stampFrom, std::string_view messageFrom,
+                   std::string_view domain, std::string_view host);
+
+// ---- Receipts ----
+
+// The user's own message that a receipt names, as the store keeps it.
+struct OwnMessage {
+    std::string mode;   // "chat", "room" or "gs"
+    std::string peer;   // a chat's peer
+    std::string group;  // a room's id, or a group send's key
+};
+
+// What the stores know of those a message went to.
+struct Readers {
+    // The written forms of a number (a chat's peer may be stored under any).
+    std::function<std::vector<std::string>(const std::string& number)> formsOf;
+    // Whether `member` is a stored member of the room or group send `group`.
+    std::function<bool(const std::string& group, const std::string& member)> isMember;
+};
+
+// Whether a receipt from `from` may move the state of `message` (empty when
+// the id names no message of the user's own: only those have a state): our
+// server `domain` itself, or one the message went to (the chat's peer, a
+// member of the room or group send), on our server.
+bool mayMoveReceipt(std::string_view from, std::string_view domain,
+                    const std::optional<OwnMessage>& message, const Readers& readers);
 
 }  // namespace messaging::authority

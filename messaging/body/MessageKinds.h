@@ -64,7 +64,6 @@ inline constexpr std::string_view kDevicePrefix = "model_";
 
 // Accounts.
 inline constexpr std::string_view kSystemAccount = "900";
-inline constexpr std::string_view kPublicAccountPrefix = "gz";
 
 // File ids begin with the storage group; rows keep the rest.
 inline constexpr std::string_view kFileGroupPrefix = "group1/M00";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/reception/AudioDuration.h"
@@ -108,7 +109,7 @@ void QuestionMessages::receiveTDExpand1001Message(const Stanza& message, const s
     // row are the operator's to say, by its system account's nick in the
     // question's room (which no member may take). Anyone else's message is
     // a message of the question and nothing more, whatever fields it carries.
-    if (!(mode == kinds::kModeRoom && phoneJid == kinds::kSystemAccount)) {
+    if (!authority::maySetQuestion(mode, phoneJid)) {
         receiveSpokenMessage(*engine, message, mode, roomJid, phoneJid, messageId, body);
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/IdRules.h"
 #include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
@@ -104,32 +105,25 @@ bool XMPPDelegateReceive::isReceiptOfItsReader(std::string_view from,
                                                const std::string& messageId) {
     auto& engine = self();
     const auto store = engine.store();
-    const auto sender = xmpp::Jid::parse(from);
-    const auto server = xmpp::Jid::parse(engine.services().getIMServer());
-    if (!store || !sender.isOk() || !server.isOk() || sender->domain() != server->domain())
+    if (!store)
         return false;
     const MessageInfo row = store->GetOneMessageInfoByID(messageId);
-    // Only the user's own messages have a delivery state.
-    if (row.mStyle.value_or("0") == "0" || row.mFrom.value_or("") != kinds::kFromSelf)
-        return false;
-    const std::string reader = sender->node();
-    if (reader.empty())
-        return true;  // the server itself
-    const std::string mode = row.mMode.value_or("");
-    if (mode == kinds::kModeChat) {
-        const std::string peer = row.mPhoneJID.value_or("");
-        if (reader == peer)
-            return true;
-        for (const auto& form : engine.services().dealWithCountryCodeForMobile(reader))
-            if (form == peer)
-                return true;
-        return false;
+    std::optional<authority::OwnMessage> own;
+    if (row.mStyle.value_or("0") != "0" && row.mFrom.value_or("") == kinds::kFromSelf) {
+        const std::string mode = row.mMode.value_or("");
+        // A group send's members are stored under its key, the row's peer.
+        own = authority::OwnMessage{
+            mode, row.mPhoneJID.value_or(""),
+            mode == kinds::kModeGroupSend ? row.mPhoneJID.value_or("") : row.mRoomJID.value_or("")};
     }
-    if (mode == kinds::kModeRoom)
-        return store->isHaveRoomJidInTable3(row.mRoomJID.value_or(""), reader);
-    if (mode == kinds::kModeGroupSend)
-        return store->isHaveRoomJidInTable3(row.mPhoneJID.value_or(""), reader);
-    return false;
+    authority::Readers readers;
+    readers.formsOf = [&engine](const std::string& number) {
+        return engine.services().dealWithCountryCodeForMobile(number);
+    };
+    readers.isMember = [&store](const std::string& group, const std::string& member) {
+        return store->isHaveRoomJidInTable3(group, member);
+    };
+    return authority::mayMoveReceipt(from, engine.services().getIMServer(), own, readers);
 }
 
 // The open chat hears of its new rows; a message the user wrote on another
@@ -170,7 +164,7 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     const std::string messageId = messageIdOf(message);
 
     // Public service accounts are only acknowledged.
-    if (sender.starts_with(kinds::kPublicAccountPrefix)) {
+    if (ids::isServiceAccount(sender)) {
         engine.sendFeedbackMessage(message, kChat, messageId);
         return;
     }

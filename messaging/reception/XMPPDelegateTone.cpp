@@ -1,5 +1,6 @@
 #include "messaging/reception/XMPPDelegateTone.h"
 
+#include "app/IdRules.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/Date.h"
@@ -16,17 +17,6 @@ namespace {
 constexpr auto kQuietSecond = std::chrono::seconds(1);
 constexpr foundation::Clock::Duration kToneTick = std::chrono::seconds(1);
 constexpr const char* kLocalMessageType = "LOCALMESSAGE";
-
-std::vector<std::string> split(std::string_view text, std::string_view separator) {
-    std::vector<std::string> parts;
-    for (;;) {
-        const auto cut = text.find(separator);
-        parts.emplace_back(text.substr(0, cut));
-        if (cut == std::string_view::npos)
-            return parts;
-        text.remove_prefix(cut + separator.size());
-    }
-}
 
 // Every value as text, into dictionaries and arrays: numbers as their text,
 // null as the empty text.
@@ -94,13 +84,11 @@ bool XMPPDelegateTone::passesNotificationTest(const std::string& jid) {
     if (jid.empty())
         return true;
     auto& engine = self();
-    const bool roleZero = engine.services().getUserRoleType() == "0";
+    const std::string role = engine.services().getUserRoleType();
+    const bool roleZero = role == "0";
     const std::string own = engine.services().getUserMobile();
-    const auto parts = split(jid, "_");
-    if (parts.size() >= 4) {
-        const bool ownQuestion = parts[3] == "0" && parts[2] == own;
-        return roleZero ? ownQuestion : !ownQuestion;
-    }
+    if (const auto byId = ids::ownRoomByItsId(ids::RoomId::parse(jid), own, role))
+        return *byId;
     if (!jid.starts_with(kWorkRoomFamilyPreStr))
         return false;
     const auto store = engine.store();

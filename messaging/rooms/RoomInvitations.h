@@ -1,12 +1,13 @@
 #pragma once
-// How many rooms one account's invitations may bring. An invitation is the
+// Which rooms one account's invitations brought. An invitation is the
 // server's notice that somebody added the user to a room, and anyone may
 // make rooms and add the user to them: without a bound one stranger's
 // script puts hundreds of rooms on the phone and has it enter every one at
 // each sign-in. So the rooms the phone holds from one inviter's
-// invitations are at most kMaxRoomsPerInviter (a room left or removed
-// frees its place), and at sign-in no more than that many of one
-// inviter's rooms are entered again (the most recently active ones).
+// invitations are at most kMaxRoomsPerInviter (authority::mayInvitationBring;
+// a room left or removed frees its place), and at sign-in no more than that
+// many of one inviter's rooms are entered again (the most recently active
+// ones).
 
 #include <cstddef>
 #include <map>
@@ -16,9 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "messaging/body/Authority.h"
+
 namespace messaging::rooms {
 
-inline constexpr std::size_t kMaxRoomsPerInviter = 30;
+using authority::kMaxRoomsPerInviter;
 
 // The inviter a room's record names ("<inviter>_I_<time>_<version>", made
 // when an invitation brought the room); nothing for any other record.

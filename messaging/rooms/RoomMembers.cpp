@@ -4,13 +4,13 @@
 #include <unordered_set>
 
 #include "app/DebugTrace.h"
+#include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/rooms/RoomInvitations.h"
 #include "messaging/rooms/RoomRemoval.h"
 #include "messaging/rooms/RoomServices.h"
 #include "messaging/session/XMPPDelegate.h"
-#include "messaging/system/SystemMessages.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "store/messages/IMDBAction.h"
 
@@ -55,7 +55,7 @@ void RoomMembers::roomMemberChange(const Stanza& message, const std::string& mes
         return;
     // Only the server speaks for a room's membership; anyone else could
     // otherwise make this phone drop a room and its history.
-    if (!system::isFromServerOrSystem(message.attr("from"), engine->services().getIMServer()))
+    if (!authority::mayAnnounceRoom(message.attr("from"), engine->services().getIMServer()))
         return;
     const auto store = engine->store();
     if (!store)
@@ -152,9 +152,7 @@ bool RoomMembers::mayTakeInvitation(const Notice& notice) {
     std::lock_guard lock(invitedMutex_);
     auto& taken = invited_[notice.actor];
     rooms.insert(taken.begin(), taken.end());
-    if (rooms.count(notice.room))
-        return true;
-    if (rooms.size() >= kMaxRoomsPerInviter) {
+    if (!authority::mayInvitationBring(rooms, notice.room)) {
         debugTrace("room invitation from %s refused: %zu rooms from that account already",
                    notice.actor.c_str(), rooms.size());
         return false;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "messaging/body/Authority.h"
 #include "messaging/rooms/RoomInvitations.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/DateFormatter.h"
@@ -168,13 +169,10 @@ void RoomOperations::ConfigurationRoom(const std::string& from, const std::strin
     // Only the room itself says it was made, to its own occupant: a room of
     // our conference host that this app entered, under the app's own nick.
     // Anyone may send a presence with that status from anywhere.
-    const auto occupant = xmpp::Jid::parse(from);
-    const auto host = xmpp::Jid::parse(engine->conferenceHost());
-    if (!occupant.isOk() || !host.isOk() || !host->node().empty() ||
-        occupant->domain() != host->domain() || occupant->node().empty())
+    if (!authority::isRoomToItsOccupant(from, engine->conferenceHost(), joinNick(*engine)))
         return;
-    const auto nick = xmpp::Jid::parse(occupant->bareString() + "/" + joinNick(*engine));
-    if (!nick.isOk() || *nick != *occupant)
+    const auto occupant = xmpp::Jid::parse(from);
+    if (!occupant.isOk())
         return;
     const std::string room = occupant->node();
     bool gone = false;

@@ -1,7 +1,5 @@
 #include "messaging/rooms/RoomReception.h"
 
-#include <vector>
-
 #include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
@@ -26,18 +24,6 @@ const std::string kPlaceholder(kinds::kPlaceholder);
 // The expert group's state once its end was said.
 constexpr std::string_view kExpertGroupEnded = "1";
 
-std::vector<std::string_view> splitAt(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
 }  // namespace
 
 std::string parsingMemberJID(std::string_view from) {
@@ -51,17 +37,6 @@ std::string parsingMemberJID(std::string_view from) {
 std::string parsingRoomJID(std::string_view from) {
     const std::size_t slash = from.find('/');
     return slash == std::string_view::npos ? std::string() : std::string(from.substr(0, slash));
-}
-
-RoomIdRule roomIdRule(std::string_view roomId, std::string_view ownMobile) {
-    const auto parts = splitAt(roomId, '_');
-    if (parts.size() < 2)
-        return RoomIdRule::kReject;
-    if (parts.size() == 3)
-        return RoomIdRule::kOwnerOnly;
-    if (parts.size() == 5 && parts[1] != "5" && parts[1] != "7")
-        return parts[2] == ownMobile && parts[3] == "0" ? RoomIdRule::kAccept : RoomIdRule::kReject;
-    return RoomIdRule::kAccept;
 }
 
 RoomReception::RoomReception(std::shared_ptr<RoomServices> services,
@@ -143,14 +118,14 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
     }
 
     const auto store = engine->store();
-    switch (roomIdRule(roomId, ownMobile)) {
-        case RoomIdRule::kReject:
+    switch (authority::roomIdRule(roomId, ownMobile)) {
+        case authority::RoomIdRule::kReject:
             return;
-        case RoomIdRule::kOwnerOnly:
+        case authority::RoomIdRule::kOwnerOnly:
             if (!store || !store->getMyOwnerRoomJID(ownMobile, roomId).contains(roomId))
                 return;
             break;
-        case RoomIdRule::kAccept:
+        case authority::RoomIdRule::kAccept:
             break;
     }
 

@@ -28,12 +28,6 @@ std::string parsingMemberJID(std::string_view from);
 // The room's address without the nickname.
 std::string parsingRoomJID(std::string_view from);
 
-// Whether a new message of a room may be taken, from the room id's parts
-// cut at "_": rooms of three parts are taken only by their owner, rooms of
-// five parts (other than kinds "5" and "7") only when the id names the user.
-enum class RoomIdRule { kReject, kAccept, kOwnerOnly };
-RoomIdRule roomIdRule(std::string_view roomId, std::string_view ownMobile);
-
 class RoomReception {
   public:
     using Stanza = xmpp::Element;

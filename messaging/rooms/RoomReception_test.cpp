@@ -32,32 +32,6 @@ Element roomMessage(const std::string& room, const std::string& member, const st
     return m;
 }
 
-TEST(RoomIdRuleTest, PartsDecideWhoseRoomIsTaken) {
-    struct Case {
-        const char* room;
-        RoomIdRule rule;
-    } cases[] = {
-        {"lobby", RoomIdRule::kReject},
-        {"", RoomIdRule::kReject},
-        {"team_1", RoomIdRule::kAccept},
-        {"_", RoomIdRule::kAccept},
-        {"dorva_0_42", RoomIdRule::kOwnerOnly},
-        {"a__b", RoomIdRule::kOwnerOnly},
-        {"a_b_c_d", RoomIdRule::kAccept},
-        {"dorva_1_13800000001_0_9", RoomIdRule::kAccept},
-        {"dorva_1_13900000002_0_9", RoomIdRule::kReject},
-        {"dorva_1_13800000001_1_9", RoomIdRule::kReject},
-        {"dorva_5_13900000002_1_9", RoomIdRule::kAccept},
-        {"dorva_7_13900000002_1_9", RoomIdRule::kAccept},
-        {"a_b_c_d_e_f", RoomIdRule::kAccept},
-        // A question room of six parts is taken by its experts as by its asker.
-        {"dorva_1_13900000002_0_4_9", RoomIdRule::kAccept},
-        {"dorva_1_13800000001_0_4_9", RoomIdRule::kAccept},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(roomIdRule(c.room, kMe), c.rule) << c.room;
-}
-
 TEST(RoomAddressTest, MemberAndRoomComeFromTheOccupantAddress) {
     struct Case {
         const char* from;

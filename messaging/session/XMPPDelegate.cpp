@@ -455,13 +455,9 @@ bool XMPPDelegate::onIq(const Element& iq) {
     if (iq.attr("type") != "result")
         return false;
     // The room handshake's answers come from the room asked, on our
-    // conference host; a peer's result with the same id is nobody's answer.
-    if (!authority::isOnHost(iq.attr("from"), conferenceHost()))
-        return false;
-    // ...from the room's own address: an occupant's address relays what
-    // any occupant sends.
-    if (const auto sender = xmpp::Jid::parse(iq.attr("from"));
-        !sender.isOk() || !sender->resource().empty())
+    // conference host, from its own address; a peer's result with the same
+    // id is nobody's answer.
+    if (!authority::isRoomItself(iq.attr("from"), conferenceHost()))
         return false;
     const std::string_view id = iq.attr("id");
     const std::string from(xmpp::nodeOf(iq.attr("from")));

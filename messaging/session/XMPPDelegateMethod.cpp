@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/session/XMPPDelegate.h"
-#include "platform/xmpp/Jid.h"
 #include "store/messages/IMDBAction.h"
 
 namespace messaging {
@@ -274,26 +274,14 @@ std::string XMPPDelegateMethod::chinaTimeNow() {
 }
 
 const xmpp::Element* XMPPDelegateMethod::serverStampOf(const xmpp::Element& message) const {
-    const auto server = xmpp::Jid::parse(self().services().getIMServer());
-    const auto host = xmpp::Jid::parse(self().conferenceHost());
-    if (!server.isOk() || !host.isOk())
-        return nullptr;
-    const auto sender = xmpp::Jid::parse(message.attr("from"));
-    auto saidByServer = [&](std::string_view by) {
-        const auto jid = xmpp::Jid::parse(by);
-        if (!jid.isOk() || !jid->resource().empty())
-            return false;
-        if (jid->node().empty())
-            return jid->domain() == server->domain() || jid->domain() == host->domain();
-        // A room speaks for the messages it carried, no other room's.
-        return jid->domain() == host->domain() && sender.isOk() &&
-               sender->domain() == host->domain() && sender->node() == jid->node();
-    };
+    const std::string server = self().services().getIMServer();
+    const std::string host = self().conferenceHost();
     // Bounded: a stanza's children are few, and only these two kinds count.
     for (const auto& child : message.children()) {
         const bool delay = child.name() == "delay" && child.ns() == kDelayNs;
         const bool legacy = child.name() == "x" && child.ns() == kLegacyDelayNs;
-        if ((delay || legacy) && child.hasAttr("stamp") && saidByServer(child.attr("from")))
+        if ((delay || legacy) && child.hasAttr("stamp") &&
+            authority::isServerStamp(child.attr("from"), message.attr("from"), server, host))
             return &child;
     }
     return nullptr;

@@ -54,10 +54,6 @@ bool isDateTime(std::string_view text) {
 
 }  // namespace
 
-bool isFromServerOrSystem(std::string_view from, const std::string& domain) {
-    return authority::isServerOrSystemAccount(from, domain);
-}
-
 SystemMessages::SystemMessages(std::shared_ptr<SystemServices> services)
     : services_(std::move(services)) {}
 
@@ -322,7 +318,7 @@ void SystemMessages::receiveGroupOperationMessage(const Stanza& message, const s
     if (!engine)
         return;
     // Creating, dissolving and re-ranking rooms is the server's word alone.
-    if (!isFromServerOrSystem(message.attr("from"), engine->services().getIMServer()))
+    if (!authority::mayAnnounceRoom(message.attr("from"), engine->services().getIMServer()))
         return;
     const auto fields = body::parseFields(body);
     auto value = [&fields](const char* key) -> std::optional<std::string> {

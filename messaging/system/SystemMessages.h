@@ -32,10 +32,6 @@ inline constexpr int kTagInvitation = 110030;
 inline constexpr int kTagCircle = 110031;
 inline constexpr int kTagRedPacket = 110021;
 
-// Whether `from` is the server itself or the system account of `domain`,
-// compared as whole bare addresses.
-bool isFromServerOrSystem(std::string_view from, const std::string& domain);
-
 class SystemMessages {
   public:
     using Stanza = xmpp::Element;

@@ -34,28 +34,6 @@ Element chat(const std::string& from, const std::string& id, const std::string& 
     return m;
 }
 
-TEST(SystemSenderTest, OnlyTheWholeAddressOfTheServerOrTheSystemAccountCounts) {
-    struct Case {
-        const char* from;
-        bool accepted;
-    } cases[] = {
-        {"kovara.local", true},
-        {"kovara.local/admin", true},
-        {"900@kovara.local", true},
-        {"900@kovara.local/res", true},
-        {"900@other.example", false},
-        {"900", false},
-        {"9000@kovara.local", false},
-        {"x900@kovara.local", false},
-        {"13900000002@kovara.local", false},
-        {"kovara.local.evil", false},
-        {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(isFromServerOrSystem(c.from, "kovara.local"), c.accepted) << c.from;
-    EXPECT_FALSE(isFromServerOrSystem("", ""));
-}
-
 class SystemMessagesTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(t.rig.hasStore()); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/IdRules.h"
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/JsonText.h"
 #include "questions/submit/AskAttachments.h"
@@ -33,24 +34,6 @@ std::int64_t mergeUnreadCounts(int kind, std::vector<foundation::Json>& rows, IM
     return sum;
 }
 
-namespace {
-
-// The owner's number in a question room's id ("dorva_1_<mobile>_0_<question>_<n>",
-// or "dorva_1_<mobile>_<n>" in rooms of the earlier shape).
-std::string_view ownerOfQuestionRoom(std::string_view room) {
-    std::size_t start = 0;
-    for (int field = 0; field < 2; ++field) {
-        start = room.find('_', start);
-        if (start == std::string_view::npos)
-            return {};
-        ++start;
-    }
-    const std::size_t end = room.find('_', start);
-    return end == std::string_view::npos ? std::string_view() : room.substr(start, end - start);
-}
-
-}  // namespace
-
 std::vector<QuestionRoom> unknownOwnQuestionRooms(const std::vector<foundation::Json>& rows,
                                                   const std::string& userMobile,
                                                   const std::function<bool(const std::string&)>& known) {
@@ -61,7 +44,7 @@ std::vector<QuestionRoom> unknownOwnQuestionRooms(const std::vector<foundation::
         const std::string room = foundation::jsonMemberTextOr(row, "group_id");
         const std::string questionId = foundation::jsonMemberTextOr(row, "question_id");
         if (!isQuestionRoomNode(room) || questionId.empty() ||
-            ownerOfQuestionRoom(room) != userMobile)
+            ids::RoomId::parse(room).mobile() != userMobile)
             continue;
         const bool named = std::any_of(rooms.begin(), rooms.end(),
                                        [&](const QuestionRoom& r) { return r.roomId == room; });

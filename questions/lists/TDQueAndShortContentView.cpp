@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/IdRules.h"
 #include "app/MySingleton.h"
 #include "app/avatar/AvatarLoader.h"
 #include "chat/parts/IMChatOpening.h"
@@ -39,13 +40,6 @@ std::string L(std::string_view key) { return foundation::localizedString(key); }
 
 std::shared_ptr<ui::ImageView> sharedImage(ui::ImageView* view) {
     return std::static_pointer_cast<ui::ImageView>(view->sharedView());
-}
-
-std::size_t partsOf(const std::string& id) {
-    std::size_t parts = 1;
-    for (char c : id)
-        parts += c == '_';
-    return parts;
 }
 
 struct Subtitle {
@@ -361,7 +355,7 @@ void TDQueAndShortContentView::mergeExpertGroupRow(Json& row) {
     const std::string jid = text(row, "GROUP_ID");
     MessageInfo record = db ? db->GetOneQueListInfoByJID(jid) : MessageInfo{};
     record = repairRoomMessageInfo(std::move(record), jid);
-    if (partsOf(jid) < 4) {
+    if (ids::RoomId::parse(jid).parts() < 4) {
         row["Look"] = "0";
         record.mLook = std::string("0");
     } else {

@@ -1,6 +1,7 @@
 // Names by mobile from the database, the phone's address-book rows, and the
 // clearing of the directory before a full import.
 #include "app/GlobalCache.h"
+#include "app/IdRules.h"
 #include "platform/foundation/JsonText.h"
 #include "store/contacts/DBAction.h"
 
@@ -257,7 +258,7 @@ int DBAction::updateLocalAddressBookLabelForArray(const std::optional<std::vecto
 }
 
 bool DBAction::isMyLocalContactForMobile(const std::optional<std::string>& number) {
-    if (!number || number->starts_with("gz"))
+    if (!number || ids::isServiceAccount(*number))
         return false;
     const auto forms = services_->dealWithRegStatusCountryCodeForArray({*number});
     auto guard = lock();

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "app/GlobalCache.h"
+#include "app/IdRules.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Pinyin.h"
 #include "store/contacts/DBAction.h"
@@ -239,7 +240,7 @@ bool DBAction::isVeskoUserByMobile(const std::string&) const {
 bool DBAction::isVeskoUserForMobile(const std::optional<std::string>& number) {
     if (!number)
         return false;
-    if (number->starts_with("gz"))
+    if (ids::isServiceAccount(*number))
         return true;
     for (const auto& form : services_->dealWithRegStatusCountryCodeForArray({*number})) {
         if (isVeskoUserByMobile(form))
@@ -251,7 +252,7 @@ bool DBAction::isVeskoUserForMobile(const std::optional<std::string>& number) {
 std::optional<std::string> DBAction::veskoUserForMobile(const std::optional<std::string>& number) {
     if (!number)
         return std::nullopt;
-    if (number->starts_with("gz") || isVeskoUserByMobile(*number))
+    if (ids::isServiceAccount(*number) || isVeskoUserByMobile(*number))
         return number;
     for (const auto& form : services_->dealWithRegStatusCountryCodeForArray({*number})) {
         if (isVeskoUserByMobile(form))

@@ -2,13 +2,13 @@
 // business fields, their conversation rows (keyed by JID and business id) and
 // the business items of Message_Business_Table.
 
+#include "app/IdRules.h"
 #include "app/MySingletonPath.h"
 #include "store/messages/IMDBAction.h"
 #include "store/messages/IMDBActionInternal.h"
 
 using imdb::dictText;
 using imdb::intValue;
-using imdb::startsWith;
 using store::Row;
 
 namespace {
@@ -55,9 +55,10 @@ int IMDBAction::TDReceivedIMToDBandMode(const Text& mode, const Text& roomJID, c
         }
 
         int step = 0;
-        const bool ownShakeToGz =
-            mode == "chat" && startsWith(phoneJID, "gz") && style == "13" && from == "1";
-        if (rowJid && !ownShakeToGz) {
+        const bool ownShakeToService =
+            mode == "chat" && phoneJID && ids::isServiceAccount(*phoneJID) && style == "13" &&
+            from == "1";
+        if (rowJid && !ownShakeToService) {
             if (TDIsHaveJIDInListTable(*rowJid, bizid, db)) {
                 step = TDUpdateMessageListandMode(mode, rowJid, title, message, date, look, style,
                                                   number, tdInfo, db);

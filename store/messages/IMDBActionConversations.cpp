@@ -1,5 +1,6 @@
 // Storing a message and the conversation-list rows (Message_List_Table).
 
+#include "app/IdRules.h"
 #include "app/MySingletonPath.h"
 #include "store/messages/IMDBAction.h"
 #include "store/messages/IMDBActionInternal.h"
@@ -68,11 +69,12 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
         }
 
         int step = 0;
-        // An own shake to a "gz" peer leaves the conversation list alone; a
+        // An own shake to a service account leaves the conversation list alone; a
         // message of an unknown mode has no conversation row.
-        const bool ownShakeToGz =
-            mode == "chat" && startsWith(phoneJID, "gz") && style == "13" && from == "1";
-        if (key && !ownShakeToGz) {
+        const bool ownShakeToService =
+            mode == "chat" && phoneJID && ids::isServiceAccount(*phoneJID) && style == "13" &&
+            from == "1";
+        if (key && !ownShakeToService) {
             // One look-up answers both whether the row exists and its count.
             std::optional<std::int64_t> storedLook;
             db.forEachRow("select id, Look from Message_List_Table where JID=?;", {key},

@@ -202,11 +202,11 @@ inline bool startsWith(const store::Text& text, std::string_view prefix) {
     return text && startsWith(std::string_view(*text), prefix);
 }
 
-// A room the user created, told from its JID alone: four or more parts
-// split at "_", the third the user's mobile and the fourth "0". For role
-// types other than "0" the answer flips. JIDs of fewer parts are looked up in
-// the application's owner-room list, which nothing fills, so only the role
-// decides them.
+// A room the user created, told from its JID alone (ids::ownRoomByItsId):
+// four or more parts split at "_", the third the user's mobile and the fourth
+// "0". For role types other than "0" the answer flips. JIDs of fewer parts
+// are looked up in the application's owner-room list, which nothing fills,
+// so only the role decides them.
 bool isOwnRoom(std::string_view roomJid, std::string_view userMobile, std::string_view roleType);
 
 }  // namespace imdb

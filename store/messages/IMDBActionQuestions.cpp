@@ -2,6 +2,7 @@
 // question and short-process rooms, last messages, and own rooms.
 
 #include "app/DebugTrace.h"
+#include "app/IdRules.h"
 #include "store/messages/IMDBAction.h"
 #include "store/messages/IMDBActionInternal.h"
 
@@ -10,26 +11,13 @@ using store::Row;
 
 bool imdb::isOwnRoom(std::string_view roomJid, std::string_view userMobile,
                      std::string_view roleType) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = roomJid.find('_', start);
-        parts.push_back(roomJid.substr(start, end - start));
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
-    }
-    const bool ordinaryRole = roleType == "0";
-    if (parts.size() >= 4) {
-        const bool createdRoom = parts[3] == "0";
-        const bool mine = parts[2] == userMobile;
-        if (ordinaryRole)
-            return createdRoom && mine;
-        return createdRoom ? !mine : true;
-    }
+    if (const auto own = ids::ownRoomByItsId(ids::RoomId::parse(roomJid), userMobile, roleType))
+        return *own;
+    // Fewer parts: the application's owner-room list decides, which nothing
+    // fills, so only the role does.
     if (!startsWith(roomJid, kWorkRoomFamilyPreStr))
         return false;
-    return !ordinaryRole;
+    return roleType != "0";
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/GlobalCache.h"
+#include "app/IdRules.h"
 #include "app/MySingleton.h"
 #include "chat/screen/core/ChatEngine.h"
 #include "platform/foundation/Json.h"
@@ -48,7 +49,7 @@ ChatLocationReport::~ChatLocationReport() {
 }
 
 bool ChatLocationReport::isServiceAccount(const ChatConversation& conversation) {
-    return conversation.mode == "chat" && conversation.jid.starts_with("gz_");
+    return conversation.mode == "chat" && ids::isServiceAccount(conversation.jid);
 }
 
 bool ChatLocationReport::wasPrompted(const std::string& jid) const {

@@ -5,9 +5,9 @@
 // per conversation in "GeoPublicAccount.plist", so the question comes once
 // and an allowed account gets reports again whenever its chat is open.
 //
-// A service account is one of the operator's accounts on our own server,
-// whose user names begin "gz_" (users sign up with their numbers, so no user
-// can take such a name). A room is never one, whatever it is called: a
+// A service account is one of the operator's accounts on our own server
+// (ids::isServiceAccount: users sign up with their numbers, so no user can
+// take such a name). A room is never one, whatever it is called: a
 // user may name a room anything, and a report said in a room would reach
 // every member and come back into the room's history.
 //

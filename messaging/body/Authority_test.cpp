@@ -1,0 +1,289 @@
+// Who may say what: a table of cases for each rule.
+
+#include "messaging/body/Authority.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace messaging::authority {
+namespace {
+
+constexpr const char* kDomain = "kovara.local";
+constexpr const char* kHost = "conference.kovara.local";
+constexpr const char* kMe = "13800000001";
+const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
+
+TEST(AuthorityTest, TheOperatorIsItsSystemAccountOrOurServerItself) {
+    struct Case {
+        const char* from;
+        bool system, serverOrSystem, onHost;
+    } cases[] = {
+        {"900@kovara.local", true, true, false},
+        {"900@KOVARA.local/res", true, true, false},
+        {"kovara.local", false, true, false},
+        {"kovara.local/admin", false, true, false},
+        {"900@other.example", false, false, false},
+        {"900", false, false, false},
+        {"9000@kovara.local", false, false, false},
+        {"x900@kovara.local", false, false, false},
+        {"13900000002@kovara.local", false, false, false},
+        {"kovara.local.evil", false, false, false},
+        {"900@conference.kovara.local", false, false, true},
+        {"room@conference.kovara.local/900_ios", false, false, true},
+        {"conference.kovara.local", false, false, true},
+        {"", false, false, false},
+        {"@@", false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSystemAccount(c.from, kDomain), c.system) << c.from;
+        EXPECT_EQ(isServerOrSystemAccount(c.from, kDomain), c.serverOrSystem) << c.from;
+        // Room announcements are the server's word, as its other notices.
+        EXPECT_EQ(mayAnnounceRoom(c.from, kDomain), c.serverOrSystem) << c.from;
+        EXPECT_EQ(isOnHost(c.from, kHost), c.onHost) << c.from;
+    }
+    // No domain to compare with is nobody's.
+    EXPECT_FALSE(isServerOrSystemAccount("kovara.local", ""));
+    EXPECT_FALSE(mayAnnounceRoom("", ""));
+    EXPECT_FALSE(isOnHost("room@conference.kovara.local", "x@conference.kovara.local"));
+}
+
+TEST(AuthorityColleagueTest, OnlyAUsersAddressOnOurServerIsAColleague) {
+    const std::string domain = "kovara.test";
+    const struct {
+        const char* from;
+        bool colleague;
+    } cases[] = {
+        {"13800000002@kovara.test/android", true},
+        {"13800000002@kovara.test", true},
+        {"13800000002@KOVARA.test/pc", true},  // the same server, spelt otherwise
+        {"900@kovara.test", true},             // the system account has its own rules
+        {"kovara.test", false},                // the server itself
+        {"kovara.test/admin", false},
+        {"example.com", false},
+        {"13800000002@example.com/android", false},
+        // A room's private message: the room's name is its maker's choice.
+        {"13800000002@conference.kovara.test/13800000009_android", false},
+        {"10000@conference.kovara.test/x", false},
+        {"dorva_1_13800000001_0_7_1@conference.kovara.test/13800000009_android", false},
+        {"13800000002@kovara.test.evil.example/android", false},
+        {"", false},
+        {"@kovara.test", false},
+        {"a@b@kovara.test", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isColleagueAddress(c.from, domain), c.colleague) << c.from;
+    // Without a known domain of our own nobody counts.
+    EXPECT_FALSE(isColleagueAddress("13800000002@kovara.test", ""));
+    EXPECT_FALSE(isColleagueAddress("13800000002@kovara.test", "a@kovara.test"));
+}
+
+TEST(AuthorityTest, AWorkItemsStepCountsInARoomOnlyFromTheSystemAccount) {
+    struct Case {
+        std::string body;
+        bool notice;
+    } cases[] = {
+        {kExt + "|||type=1001|||subtype=51|||bizid=Q1|||state=3", true},
+        {kExt + "|||type=1001|||subtype=1|||bizid=Q1|||state=3", false},
+        {kExt + "|||type=1002|||operatetype=1", true},
+        {kExt + "|||type=1003|||operatetype=2", true},
+        {kExt + "|||type=1006", true},
+        {kExt + "|||type=2", false},
+        {"type=1002", false},  // a text, not an extension
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isWorkItemNotice(c.body), c.notice) << c.body;
+        EXPECT_TRUE(mayTakeRoomMessage("900", c.body)) << c.body;
+        EXPECT_EQ(mayTakeRoomMessage(kMe, c.body), !c.notice) << c.body;
+    }
+}
+
+TEST(AuthorityTest, AQuestionIsSetOnlyByTheSystemAccountInItsRoom) {
+    struct Case {
+        const char* mode;
+        const char* member;
+        bool sets;
+    } cases[] = {
+        {"room", "900", true},        {"room", "13900000002", false}, {"room", "900_sys", false},
+        {"room", "", false},          {"chat", "900", false},         {"gs", "900", false},
+        {"chat", "13900000002", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(maySetQuestion(c.mode, c.member), c.sets) << c.mode << " " << c.member;
+}
+
+TEST(AuthorityTest, TheAskersPartIsOfferedUnlessTheRoomNamesAnotherAsker) {
+    struct Case {
+        const char* room;
+        bool asker;
+    } cases[] = {
+        {"dorva_1_13800000001_0_4_9", true},
+        {"dorva_1_13900000002_0_4_9", false},
+        // The earlier shape names the asker too.
+        {"dorva_1_13800000001_9", true},
+        {"dorva_1_13900000002_9", false},
+        // Three parts name nobody: the Parts' own panel for everyone.
+        {"dorva_1_13900000002", true},
+        {"13900000002", true},
+        {"", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayActAsAsker(c.room, kMe), c.asker) << c.room;
+}
+
+TEST(AuthorityTest, ARoomsIdDecidesWhoseRoomsWordsAreTaken) {
+    struct Case {
+        const char* room;
+        RoomIdRule rule;
+    } cases[] = {
+        {"lobby", RoomIdRule::kReject},
+        {"", RoomIdRule::kReject},
+        {"team_1", RoomIdRule::kAccept},
+        {"_", RoomIdRule::kAccept},
+        {"dorva_0_42", RoomIdRule::kOwnerOnly},
+        {"a__b", RoomIdRule::kOwnerOnly},
+        {"a_b_c_d", RoomIdRule::kAccept},
+        {"dorva_1_13800000001_0_9", RoomIdRule::kAccept},
+        {"dorva_1_13900000002_0_9", RoomIdRule::kReject},
+        {"dorva_1_13800000001_1_9", RoomIdRule::kReject},
+        {"dorva_5_13900000002_1_9", RoomIdRule::kAccept},
+        {"dorva_7_13900000002_1_9", RoomIdRule::kAccept},
+        {"a_b_c_d_e_f", RoomIdRule::kAccept},
+        // A question room of six parts is taken by its experts as by its asker.
+        {"dorva_1_13900000002_0_4_9", RoomIdRule::kAccept},
+        {"dorva_1_13800000001_0_4_9", RoomIdRule::kAccept},
+        // An empty third part names nobody, not a user without a number.
+        {"a_b__0_e", RoomIdRule::kReject},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(roomIdRule(c.room, kMe), c.rule) << c.room;
+    EXPECT_EQ(roomIdRule("a_b__0_e", ""), RoomIdRule::kReject);
+}
+
+TEST(AuthorityTest, ARoomSpeaksForItselfFromItsOwnAddress) {
+    struct Case {
+        const char* from;
+        bool itself, toOccupant;
+    } cases[] = {
+        {"room@conference.kovara.local", true, false},
+        {"ROOM@Conference.kovara.local", true, false},
+        {"room@conference.kovara.local/13800000001_ios", false, true},
+        {"room@conference.kovara.local/13800000001_IOS", false, false},
+        {"room@conference.kovara.local/13900000002_ios", false, false},
+        {"room@conference.evil/13800000001_ios", false, false},
+        {"room@kovara.local/13800000001_ios", false, false},
+        {"room@kovara.local", false, false},
+        {"conference.kovara.local", false, false},
+        {"conference.kovara.local/13800000001_ios", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isRoomItself(c.from, kHost), c.itself) << c.from;
+        EXPECT_EQ(isRoomToItsOccupant(c.from, kHost, "13800000001_ios"), c.toOccupant) << c.from;
+    }
+    EXPECT_FALSE(isRoomItself("room@conference.kovara.local", ""));
+    EXPECT_FALSE(isRoomToItsOccupant("room@conference.kovara.local/", kHost, ""));
+}
+
+TEST(AuthorityTest, OneAccountsInvitationsBringABoundedNumberOfRooms) {
+    auto rooms = [](std::size_t count) {
+        std::set<std::string> brought;
+        for (std::size_t i = 0; i < count; ++i)
+            brought.insert("room_" + std::to_string(i));
+        return brought;
+    };
+    struct Case {
+        std::size_t brought;
+        const char* room;
+        bool taken;
+    } cases[] = {
+        {0, "room_new", true},
+        {kMaxRoomsPerInviter - 1, "room_new", true},
+        {kMaxRoomsPerInviter, "room_new", false},
+        {kMaxRoomsPerInviter + 5, "room_new", false},
+        // A room already brought is taken again, however many there are.
+        {kMaxRoomsPerInviter, "room_0", true},
+        {kMaxRoomsPerInviter + 5, "room_3", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayInvitationBring(rooms(c.brought), c.room), c.taken)
+            << c.brought << " " << c.room;
+}
+
+TEST(AuthorityTest, AStampIsTheServersOnlyFromTheServerTheHostOrTheCarryingRoom) {
+    struct Case {
+        const char* stampFrom;
+        const char* messageFrom;
+        bool server;
+    } cases[] = {
+        {"kovara.local", "13900000002@kovara.local/ios", true},
+        {"conference.kovara.local", "room@conference.kovara.local/x_ios", true},
+        {"room@conference.kovara.local", "room@conference.kovara.local/x_ios", true},
+        {"ROOM@conference.kovara.local", "room@conference.kovara.local/x_ios", true},
+        // Another room's stamp, a writer's own, one with a resource.
+        {"other@conference.kovara.local", "room@conference.kovara.local/x_ios", false},
+        {"13900000002@kovara.local", "13900000002@kovara.local/ios", false},
+        {"room@conference.kovara.local/x_ios", "room@conference.kovara.local/x_ios", false},
+        {"kovara.local/admin", "13900000002@kovara.local/ios", false},
+        {"room@conference.kovara.local", "room@kovara.local/ios", false},
+        {"evil.example", "13900000002@kovara.local/ios", false},
+        {"", "13900000002@kovara.local/ios", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isServerStamp(c.stampFrom, c.messageFrom, kDomain, kHost), c.server)
+            << c.stampFrom << " on " << c.messageFrom;
+    EXPECT_FALSE(isServerStamp("kovara.local", "a@kovara.local", "", kHost));
+    EXPECT_FALSE(isServerStamp("conference.kovara.local", "r@conference.kovara.local", kDomain, ""));
+}
+
+TEST(AuthorityTest, AReceiptMovesOnlyTheUsersOwnMessageFromTheServerOrItsReader) {
+    // The peer is stored under the national form; the receipt comes from the
+    // international one.
+    const std::map<std::string, std::vector<std::string>> forms = {
+        {"8613900000002", {"8613900000002", "13900000002"}}};
+    const std::set<std::pair<std::string, std::string>> members = {{"room1", "13900000003"},
+                                                                   {"gs1", "13900000004"}};
+    Readers readers;
+    readers.formsOf = [&](const std::string& number) {
+        const auto found = forms.find(number);
+        return found == forms.end() ? std::vector<std::string>{} : found->second;
+    };
+    readers.isMember = [&](const std::string& group, const std::string& member) {
+        return members.count({group, member}) > 0;
+    };
+    const OwnMessage chat{"chat", "13900000002", ""};
+    const OwnMessage room{"room", "", "room1"};
+    const OwnMessage groupSend{"gs", "gs1", "gs1"};
+    struct Case {
+        const char* from;
+        std::optional<OwnMessage> message;
+        bool moves;
+    } cases[] = {
+        {"kovara.local", chat, true},
+        {"13900000002@kovara.local/ios", chat, true},
+        {"8613900000002@kovara.local", chat, true},
+        {"13900000003@kovara.local", chat, false},
+        {"13900000002@evil.example", chat, false},
+        {"room1@conference.kovara.local", room, false},
+        {"13900000003@kovara.local", room, true},
+        {"13900000004@kovara.local", room, false},
+        {"13900000004@kovara.local", groupSend, true},
+        {"13900000003@kovara.local", groupSend, false},
+        {"kovara.local", std::nullopt, false},
+        {"13900000002@kovara.local", std::nullopt, false},
+        {"13900000002@kovara.local", OwnMessage{"other", "13900000002", ""}, false},
+        {"", chat, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayMoveReceipt(c.from, kDomain, c.message, readers), c.moves)
+            << c.from << " " << (c.message ? c.message->mode : "none");
+    // Without the stores' answers only the server and the stored peer count.
+    EXPECT_TRUE(mayMoveReceipt("13900000002@kovara.local", kDomain, chat, Readers{}));
+    EXPECT_FALSE(mayMoveReceipt("13900000003@kovara.local", kDomain, room, Readers{}));
+    EXPECT_FALSE(mayMoveReceipt("kovara.local", "", chat, readers));
+}
+
+}  // namespace
+}  // namespace messaging::authority
