@@ -1,9 +1,10 @@
 // The `vesko` program itself, headless on the test stack, ended as a desktop
 // or a service manager ends it: TERM or INT end it in an orderly way with
 // status 0, also while it is still launching, and a second TERM during that
-// exit ends it at once with the status of a forced end. TERM at random moments of a signed-in app (idle,
-// amid a burst of messages, amid its exit) never aborts it. A second start
-// on a folder a running app holds, or on a file, is refused.
+// exit ends it at once with the status of a forced end. TERM at random
+// moments of a signed-in app (idle, amid a burst of messages, amid its exit)
+// never aborts it. A second start on a folder a running app holds, or on a
+// file, is refused.
 
 #include <gtest/gtest.h>
 
@@ -178,13 +179,13 @@ TEST(ShellProcess, TermAndIntEndTheRunningApp) {
             ::close(app.out);
             FAIL() << "the app did not come online: " << readFile(documents / "app.err");
         }
-        ::close(app.out);
 
         for (int s : c.signals)
             ::kill(pid, s);
         // The bound is the watchdog's grace with room for a loaded machine
         // and the sanitizer's exit checks.
         const int status = waitForExit(pid, 120s);
+        ::close(app.out);
         if (status == -1) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -192,7 +193,11 @@ TEST(ShellProcess, TermAndIntEndTheRunningApp) {
         }
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         if (c.status >= 0)
-            EXPECT_EQ(WEXITSTATUS(status), c.status);
+            EXPECT_EQ(WEXITSTATUS(status), c.status)
+                << (WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus
+                        ? "the orderly exit outlasted its bound and was forced\n"
+                        : "")
+                << readFile(documents / "app.err");
         else
             EXPECT_TRUE(WEXITSTATUS(status) == 0 ||
                         WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus)
